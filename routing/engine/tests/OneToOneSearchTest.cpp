@@ -954,3 +954,77 @@ TEST_F(OneToOneSearch, TraceBackFollowsTheSearchTree) {
     ASSERT_EQ(search.FindPredecessorField(at, 0, at.LinkCount(), field, index), 0);
     EXPECT_TRUE(field->IsSettled());
 }
+
+// With banned turns considered, a node's field is the chain field from which the walk may turn
+// into the link it leaves by: the ban of a to b to c sends the walk from c back over x, while
+// leaving b towards d takes the cheaper field entered from a.
+TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t x = d.Node(100, 230);
+    const uint32_t down = d.Node(100, 30);
+    const uint32_t f = d.Node(10, 150);
+    const uint32_t g = d.Node(200, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    const uint32_t xb = d.Link(x, b, 500);
+    d.Link(a, x, 600);
+    const uint32_t bd = d.Link(b, down, 500);
+    d.Link(a, f, 100);
+    d.Link(f, g, 30000);
+    d.Ban(b, ab, bc);
+    OpenNetwork(d.net, "tracechain");
+    RouterParameter r = ExactParameters(0);
+    r.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+
+    const CLinkDesc start = NodeWaypoint(m_network.nodes[a], 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[g], 2);
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
+    rtg::LegSearchSettings settings;
+    ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
+    rtg::OneToOneSearch search(m_router, config, none, start, none, destination, noCallback, false);
+    search.SetSettings(&settings);
+    std::vector<rtg::SeedListEntry> startSeeds;
+    std::vector<rtg::SeedListEntry> destinationSeeds;
+    rtg::MeetingRecord meeting;
+    CEngineRoute leg;
+    rtg::LegStatistics statistics;
+    ASSERT_EQ(rtg::RunLegSearch(config, settings, search, startSeeds, destinationSeeds, meeting,
+                                leg, statistics),
+              0);
+
+    const auto id = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return CUniqueID(node.country, node.tile, node.index);
+    };
+    CUniqueID reached;
+    rtg::CalcField* field = nullptr;
+    uint32_t index = 0;
+    const rtg::RouterNodeCursor atC(id(c));
+    ASSERT_EQ(search.TraceBack(atC, false, nullptr, 2, 0, reached, field, index), 0);
+    EXPECT_EQ(reached, id(x));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->LinkIndex(), m_stored[xb].index);
+    ASSERT_EQ(search.TraceBack(atC, false, nullptr, 3, 0, reached, field, index), 0);
+    EXPECT_EQ(reached, id(a));
+
+    const rtg::RouterNodeCursor atB(id(b));
+    const auto position = [&](uint32_t edge) {
+        for (uint8_t k = 0; k < atB.LinkCount(); ++k) {
+            if ((atB.LinkReference(k) & 0x3FFF) == m_stored[edge].index) {
+                return k;
+            }
+        }
+        return atB.LinkCount();
+    };
+    ASSERT_EQ(search.FindPredecessorField(atB, 0, position(bc), field, index), 0);
+    EXPECT_EQ(field->LinkIndex(), m_stored[xb].index);
+    ASSERT_EQ(search.FindPredecessorField(atB, 0, position(bd), field, index), 0);
+    EXPECT_EQ(field->LinkIndex(), m_stored[ab].index);
+    EXPECT_EQ(field, m_router.CalcFieldAgency()->Field(index));
+}
