@@ -82,14 +82,15 @@ public:
             (distance != nullptr ? *distance : 0U) + length,
             (time != nullptr ? *time : 0U) + static_cast<uint32_t>(timeMs), length,
             static_cast<uint32_t>(timeMs)};
-        const auto [it, added] =
-            m_pCorridor->reachedSegments.try_emplace({KeyOf(u), KeyOf(v)}, record);
         // A later traversal replaces the record only when it ranks strictly lower; without a
         // ranking (cost crawls) the first record stays.
-        if (!added && m_State.ranking != nullptr &&
-            m_State.ranking(record.data()) < m_State.ranking(it->second.data())) {
-            it->second = record;
-        }
+        m_pCorridor->StoreSegment({KeyOf(u), KeyOf(v)}, record,
+                                  [this](const IsochroneCorridorData::SegmentRecord& fresh,
+                                         const IsochroneCorridorData::SegmentRecord& stored) {
+                                      return m_State.ranking != nullptr &&
+                                             m_State.ranking(fresh.data()) <
+                                                 m_State.ranking(stored.data());
+                                  });
     }
 
 private:

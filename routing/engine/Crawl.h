@@ -42,6 +42,42 @@ public:
     bool withSegments = true;
     std::unordered_map<uint64_t, uint32_t> reachedNodes;
     std::map<SegmentKey, SegmentRecord> reachedSegments;
+    // The current reason bits of a collection that runs several crawls over one map (0: none).
+    // While set, every record stored into or found in the segment map carries in the low 16
+    // bits of its first word the bits it held (none for a new segment) with the current bits
+    // added when none of them is among those yet.
+    uint16_t reasonBits = 0;
+
+    // Stores the record of a traversal: a new segment gets it, a known one only when better
+    // (ranked strictly lower by ranking, when given); then marks the stored record.
+    template <typename Ranking>
+    void StoreSegment(const SegmentKey& key, const SegmentRecord& record, Ranking&& ranking) {
+        const auto [it, added] = reachedSegments.try_emplace(key, record);
+        const uint32_t held = added ? 0U : it->second[0] & 0xFFFFU;
+        if (!added && ranking(record, it->second)) {
+            it->second = record;
+        }
+        Mark(it->second, static_cast<uint16_t>(held));
+    }
+
+    // The record of a segment, marked and written back; null when the segment is not known.
+    const SegmentRecord* FindSegment(const SegmentKey& key) {
+        const auto it = reachedSegments.find(key);
+        if (it == reachedSegments.end()) {
+            return nullptr;
+        }
+        Mark(it->second, static_cast<uint16_t>(it->second[0] & 0xFFFFU));
+        return &it->second;
+    }
+
+private:
+    void Mark(SegmentRecord& record, uint16_t held) const {
+        if (reasonBits == 0) {
+            return;
+        }
+        const uint32_t bits = (held & reasonBits) != 0 ? held : (held | reasonBits);
+        record[0] = (record[0] & 0xFFFF0000U) | bits;
+    }
 };
 
 // Tile number (column << 16 | row) -> the largest value of the tile's settled fields.

@@ -1091,8 +1091,12 @@ void OneToOneSearch::MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntr
 
 CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* base,
                                             const RouterLinkCursor& outgoing, uint8_t side) {
+    return ChooseChainFieldAt(node, base, node.LinkPosition(outgoing), side);
+}
+
+CalcField* OneToOneSearch::ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base,
+                                              uint8_t out, uint8_t side) {
     const NodeTurns turns(m_Router.Params(), node);
-    const uint8_t out = node.LinkPosition(outgoing);
     const uint16_t outReference = out < node.LinkCount() ? node.LinkReference(out) : 0;
     CalcField* best = nullptr;
     int64_t bestCost = 0;
@@ -1130,6 +1134,112 @@ CalcField* OneToOneSearch::PredecessorField(RouterNodeCursor& node, CalcField* b
         return base;
     }
     return ChooseChainField(node, base, outgoing, side);
+}
+
+int32_t OneToOneSearch::FindPredecessorField(const RouterNodeCursor& node, uint8_t side,
+                                             uint8_t leaving, CalcField*& field,
+                                             uint32_t& fieldIndex) {
+    field = nullptr;
+    fieldIndex = 0;
+    uint32_t own = 0;
+    uint32_t other = 0;
+    if (node.IsValid()) {
+        m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
+                          other);
+    }
+    CalcField* base = own != 0 ? m_Agency.Field(own + node.NodeIndex()) : nullptr;
+    CalcField* chosen = base;
+    if (base != nullptr && Chains() && TurnRestricted(node.FlagByte()) &&
+        !(base->IsSeed() && base->EntryKind() == EEntryKind::eekSeed)) {
+        chosen = ChooseChainFieldAt(node, base, leaving, side);
+    }
+    if (chosen == nullptr || !(chosen->IsSettled() || chosen->IsSeed())) {
+        LogText(kChannel, loglevel::Error, "No calcfield found.");
+        return routererr::NoCalcField;
+    }
+    field = chosen;
+    fieldIndex = own + node.NodeIndex() + static_cast<uint32_t>(chosen - base);
+    return 0;
+}
+
+int32_t OneToOneSearch::TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
+                                  uint32_t steps, uint8_t side, CUniqueID& outNode,
+                                  CalcField*& outField, uint32_t& outIndex) {
+    outField = nullptr;
+    outIndex = 0;
+    RouterNodeCursor current;
+    if (v.IsValid()) {
+        PositionNode(current, v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex());
+    }
+    if (!current.IsValid()) {
+        LogText(kChannel, loglevel::Error, "Internal error.");
+        return routererr::InternalError;
+    }
+    if (check && u != nullptr && u->IsValid()) {
+        RouterNodeCursor from;
+        PositionNode(from, u->Tile().CountryIndex(), u->Tile().TileNumber(), u->NodeIndex());
+        RouterLinkCursor link;
+        if (from.FindLinkTo(current, link)) {
+            RouterNodeCursor first;
+            const bool along = first.ToFirstNode(link) && first.IsSameNode(from);
+            const PrecomputedRouterParameter& p = m_Router.Params();
+            if (SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
+                             DirectionArg(side, along)) == kBlocked) {
+                outNode = IdOf(current);
+                return 0;
+            }
+        }
+    }
+    // The position in the current node's list of the link the walk leaves it by: none at v.
+    uint8_t leaving = current.LinkCount();
+    for (uint32_t step = 0; step < steps; ++step) {
+        CalcField* f = nullptr;
+        uint32_t fi = 0;
+        if (const int32_t error = FindPredecessorField(current, side, leaving, f, fi); error != 0) {
+            outNode = IdOf(current);
+            return error;
+        }
+        outField = f;
+        outIndex = fi;
+        if (f->IsSeed()) {
+            break;
+        }
+        RouterNodeCursor previous;
+        const EEntryKind kind = f->EntryKind();
+        if (kind == EEntryKind::eekFerry || kind == EEntryKind::eekTeleporter) {
+            ConnectionCursor here(kind == EEntryKind::eekFerry);
+            ConnectionCursor there(kind == EEntryKind::eekFerry);
+            here.Tile().Assign(current.Tile());
+            bool found = here.SetRecord(f->LinkIndex()) && here.FindCounterpart(there);
+            if (found) {
+                previous.Tile().Assign(there.Tile());
+                found = previous.SetNode(there.Record().startNode);
+            }
+            if (!found) {
+                LogText(kChannel, loglevel::Error, "Internal error.");
+                return routererr::InternalError;
+            }
+            leaving = previous.LinkCount();
+        } else if (kind == EEntryKind::eekLink) {
+            RouterLinkCursor link;
+            link.Tile().AssignAndStep(current.Tile(), f->TileOffset(), false);
+            const bool directionBit = f->IsAgainstDirection();
+            if (!link.SetLink(f->LinkIndex()) ||
+                !(directionBit ? previous.ToSecondNode(link) : previous.ToFirstNode(link))) {
+                LogText(kChannel, loglevel::Error, "Internal error.");
+                return routererr::InternalError;
+            }
+            leaving = previous.LinkPosition(link);
+        } else {
+            // A seed entry on a field without the seed bit.
+            LogText(kChannel, loglevel::Error, "Internal error.");
+            return routererr::InternalError;
+        }
+        current.Tile().Assign(previous.Tile());
+        current.SetNode(previous.NodeIndex());
+    }
+    outNode = IdOf(current);
+    return 0;
 }
 
 bool OneToOneSearch::FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field,

@@ -95,6 +95,24 @@ public:
     CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
                                 const RouterLinkCursor& outgoing, uint8_t side);
 
+    // The calc field through which the search on side reached node, for leaving it by the
+    // link at position leaving of its list (a position outside the list: by a connection or
+    // not at all). A turn-restricted node searched with banned turns gives the cheapest of its
+    // chain fields that allow that turn. 0, or -3233 "No calcfield found." (logged) when the
+    // side has no block for the node's tile or the field is neither settled nor a seed.
+    int32_t FindPredecessorField(const RouterNodeCursor& node, uint8_t side, uint8_t leaving,
+                                 CalcField*& field, uint32_t& fieldIndex);
+
+    // Follows the search tree of side from v at most steps steps back towards the seeds,
+    // stopping at a seed field. With check set and a link from u (the node before v) to v that
+    // the static malus blocks, stops at v at once. outNode: the node reached; outField and
+    // outIndex: the last field found, whose entry the last step followed (null and 0 when no
+    // step was looked at). 0, -3231 "Internal error." (a link or connection without its other
+    // end, a seed entry without the seed bit) or -3233.
+    int32_t TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
+                      uint32_t steps, uint8_t side, CUniqueID& outNode, CalcField*& outField,
+                      uint32_t& outIndex);
+
     // The last turn at node v on side: from the link that entered field (side 0) into the link
     // at leaving position, or (side 1) from that link into the field's link. True when the
     // node allows it (extra: the cost of a lifted ban); always true for a field entered other
@@ -155,6 +173,9 @@ private:
                        CRouteLink& routeLink) const;
     CalcField* ChooseChainField(RouterNodeCursor& node, CalcField* base,
                                 const RouterLinkCursor& outgoing, uint8_t side);
+    // The same for the link at position out of the node's list (outside it: no turn test).
+    CalcField* ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base, uint8_t out,
+                                  uint8_t side);
     void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
                          int16_t staticMalus, int16_t dynamicMalus);
 

@@ -29,6 +29,7 @@ namespace rtg::routererr {
 inline constexpr int32_t EmptyRoute = -3206;
 inline constexpr int32_t RouteNotFound = -3211;
 inline constexpr int32_t MaximumCostExceeded = -3232;
+inline constexpr int32_t NoCalcField = -3233;
 inline constexpr int32_t Canceled = -3503;
 
 } // namespace rtg::routererr

@@ -4,6 +4,7 @@
 // recomputed segments add up to the optimum with the reference path's length and links. The
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
+#include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
@@ -848,3 +849,182 @@ TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
 }
 
 } // namespace
+
+// The search tree of a forward search walked back from its settled nodes: over links and a
+// ferry, a given number of steps, up to the start's seed; a blocked last link stops the walk at
+// once; fields of the rebuilt route (no longer settled) and of the other side are not found.
+TEST_F(OneToOneSearch, TraceBackFollowsTheSearchTree) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    const uint32_t h = d.Node(240, 200);
+    const uint32_t f = d.Node(10, 150);
+    const uint32_t g = d.Node(200, 250);
+    d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 60, 0);
+    d.Link(c, e, 250);
+    d.Link(h, e, 100, 1U << 12); // closed from h to e
+    // The route to g leaves the tree above b untouched by its reconstruction.
+    d.Link(a, f, 100);
+    d.Link(f, g, 30000);
+    OpenNetwork(d.net, "trace");
+    RouterParameter r = ExactParameters(0);
+    r.AgainstOneWayMalus = 2501;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+
+    const CLinkDesc start = NodeWaypoint(m_network.nodes[a], 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[g], 2);
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
+    rtg::LegSearchSettings settings;
+    ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
+    rtg::OneToOneSearch search(m_router, config, none, start, none, destination, noCallback, false);
+    search.SetSettings(&settings);
+    std::vector<rtg::SeedListEntry> startSeeds;
+    std::vector<rtg::SeedListEntry> destinationSeeds;
+    rtg::MeetingRecord meeting;
+    CEngineRoute leg;
+    rtg::LegStatistics statistics;
+    ASSERT_EQ(rtg::RunLegSearch(config, settings, search, startSeeds, destinationSeeds, meeting,
+                                leg, statistics),
+              0);
+    ASSERT_EQ(leg.m_pNodeIDs.size(), 3U);
+
+    const auto id = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return CUniqueID(node.country, node.tile, node.index);
+    };
+    const rtg::RouterNodeCursor at(id(e));
+    const rtg::RouterNodeCursor closed(id(h));
+    const rtg::RouterNodeCursor open(id(c));
+    struct Case {
+        const char* name;
+        bool check;
+        const rtg::RouterNodeCursor* u;
+        uint32_t steps;
+        uint32_t reached;
+        int kind; // entry kind of the last field found; -1: none, 3: the seed
+    };
+    const Case cases[] = {
+        {"no step", false, nullptr, 0, e, -1},
+        {"one link back", false, nullptr, 1, c, int(rtg::EEntryKind::eekLink)},
+        {"over the ferry", false, nullptr, 2, b, int(rtg::EEntryKind::eekFerry)},
+        {"up to the seed", false, nullptr, 10, a, 3},
+        {"blocked last link", true, &closed, 10, e, -1},
+        {"open last link", true, &open, 10, a, 3},
+        {"blocked link unchecked", false, &closed, 10, a, 3},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        CUniqueID reached;
+        rtg::CalcField* field = nullptr;
+        uint32_t index = 7;
+        ASSERT_EQ(search.TraceBack(at, t.check, t.u, t.steps, 0, reached, field, index), 0);
+        EXPECT_EQ(reached, id(t.reached));
+        if (t.kind < 0) {
+            EXPECT_EQ(field, nullptr);
+            EXPECT_EQ(index, 0U);
+            continue;
+        }
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field, m_router.CalcFieldAgency()->Field(index));
+        if (t.kind == 3) {
+            EXPECT_TRUE(field->IsSeed());
+        } else {
+            EXPECT_EQ(int(field->EntryKind()), t.kind);
+            EXPECT_TRUE(field->IsSettled());
+        }
+    }
+
+    CUniqueID reached;
+    rtg::CalcField* field = nullptr;
+    uint32_t index = 0;
+    const rtg::RouterNodeCursor onRoute(id(f));
+    EXPECT_EQ(search.TraceBack(onRoute, false, nullptr, 5, 0, reached, field, index),
+              rtg::routererr::NoCalcField);
+    EXPECT_EQ(reached, id(f));
+    EXPECT_EQ(search.TraceBack(at, false, nullptr, 5, 1, reached, field, index),
+              rtg::routererr::NoCalcField);
+    EXPECT_EQ(search.FindPredecessorField(at, 1, at.LinkCount(), field, index),
+              rtg::routererr::NoCalcField);
+    EXPECT_EQ(field, nullptr);
+    ASSERT_EQ(search.FindPredecessorField(at, 0, at.LinkCount(), field, index), 0);
+    EXPECT_TRUE(field->IsSettled());
+}
+
+// With banned turns considered, a node's field is the chain field from which the walk may turn
+// into the link it leaves by: the ban of a to b to c sends the walk from c back over x, while
+// leaving b towards d takes the cheaper field entered from a.
+TEST_F(OneToOneSearch, TraceBackTakesTheChainFieldThatAllowsTheTurn) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(190);
+    const uint32_t x = d.Node(100, 230);
+    const uint32_t down = d.Node(100, 30);
+    const uint32_t f = d.Node(10, 150);
+    const uint32_t g = d.Node(200, 250);
+    const uint32_t ab = d.Link(a, b, 500);
+    const uint32_t bc = d.Link(b, c, 500);
+    const uint32_t xb = d.Link(x, b, 500);
+    d.Link(a, x, 600);
+    const uint32_t bd = d.Link(b, down, 500);
+    d.Link(a, f, 100);
+    d.Link(f, g, 30000);
+    d.Ban(b, ab, bc);
+    OpenNetwork(d.net, "tracechain");
+    RouterParameter r = ExactParameters(0);
+    r.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+
+    const CLinkDesc start = NodeWaypoint(m_network.nodes[a], 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[g], 2);
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
+    rtg::LegSearchSettings settings;
+    ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
+    rtg::OneToOneSearch search(m_router, config, none, start, none, destination, noCallback, false);
+    search.SetSettings(&settings);
+    std::vector<rtg::SeedListEntry> startSeeds;
+    std::vector<rtg::SeedListEntry> destinationSeeds;
+    rtg::MeetingRecord meeting;
+    CEngineRoute leg;
+    rtg::LegStatistics statistics;
+    ASSERT_EQ(rtg::RunLegSearch(config, settings, search, startSeeds, destinationSeeds, meeting,
+                                leg, statistics),
+              0);
+
+    const auto id = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return CUniqueID(node.country, node.tile, node.index);
+    };
+    CUniqueID reached;
+    rtg::CalcField* field = nullptr;
+    uint32_t index = 0;
+    const rtg::RouterNodeCursor atC(id(c));
+    ASSERT_EQ(search.TraceBack(atC, false, nullptr, 2, 0, reached, field, index), 0);
+    EXPECT_EQ(reached, id(x));
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(field->LinkIndex(), m_stored[xb].index);
+    ASSERT_EQ(search.TraceBack(atC, false, nullptr, 3, 0, reached, field, index), 0);
+    EXPECT_EQ(reached, id(a));
+
+    const rtg::RouterNodeCursor atB(id(b));
+    const auto position = [&](uint32_t edge) {
+        for (uint8_t k = 0; k < atB.LinkCount(); ++k) {
+            if ((atB.LinkReference(k) & 0x3FFF) == m_stored[edge].index) {
+                return k;
+            }
+        }
+        return atB.LinkCount();
+    };
+    ASSERT_EQ(search.FindPredecessorField(atB, 0, position(bc), field, index), 0);
+    EXPECT_EQ(field->LinkIndex(), m_stored[xb].index);
+    ASSERT_EQ(search.FindPredecessorField(atB, 0, position(bd), field, index), 0);
+    EXPECT_EQ(field->LinkIndex(), m_stored[ab].index);
+    EXPECT_EQ(field, m_router.CalcFieldAgency()->Field(index));
+}
