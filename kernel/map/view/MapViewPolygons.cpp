@@ -51,6 +51,11 @@ void CMapViewRenderer::DropPolygons() {
 
 HRESULT CMapView::AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, ULONG Color,
                                int16_t alpha, LONG kx_prio, LONG* pID) {
+    // A striped print paints every stripe: a polygon is taken only in the last one, so that
+    // it is added once.
+    if (StripeIndex() < StripeCount() - 1) {
+        return S_OK;
+    }
     if (pPoints == nullptr || pID == nullptr) {
         return E_POINTER;
     }

@@ -178,8 +178,8 @@ public:
     CARTAVION_FAKE_NOT_USED(put_ExclusiveSelectable(ILayerView*))
     CARTAVION_FAKE_NOT_USED(get_ScaleFactor(LONG, LONG, double*))
     CARTAVION_FAKE_NOT_USED(put_ScaleFactor(double))
-    CARTAVION_FAKE_NOT_USED(Export(BSTR, LONG, LONG, LONG))
-    CARTAVION_FAKE_NOT_USED(GraphicFormatSupported(LONG))
+    CARTAVION_FAKE_NOT_USED(Export(BSTR, EGraficFormat, BOOL*))
+    CARTAVION_FAKE_NOT_USED(GraphicFormatSupported(EGraficFormat, BOOL*))
     CARTAVION_FAKE_NOT_USED(get_ExtraScaleFactor(double*))
 
     // IMapViewManager
