@@ -197,21 +197,7 @@ HRESULT CGeoProperties::get__NewEnum(IUnknown** out) noexcept {
     if (out == nullptr) {
         return E_FAIL;
     }
-    *out = nullptr;
-    try {
-        auto items = std::make_shared<std::vector<OwnedVariant>>(m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            VARIANT& value = (*items)[i].Get();
-            value.vt = VT_DISPATCH;
-            value.pdispVal = ComPtr<IDispatch>(m_items[i]).Detach();
-        }
-        IEnumVARIANT* enumerator = nullptr;
-        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
-        *out = enumerator;
-        return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return layers::GeoNewDispatchEnum(m_items, out);
 }
 
 HRESULT CGeoProperties::Refresh() noexcept {

@@ -23,7 +23,10 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/VariantSnapshot.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace layers {
@@ -33,6 +36,28 @@ namespace layers {
 HRESULT GeoGetTypeInfoCount(UINT* count) noexcept;
 HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszNames, UINT cNames,
                          DISPID* rgDispId) noexcept;
+
+// _NewEnum of a collection whose members are dispatch objects: a new enumerator in *out (not
+// null) over a snapshot of the members, each a VT_DISPATCH variant holding its own reference.
+// No memory gives E_OUTOFMEMORY and a null *out.
+template <class Item>
+HRESULT GeoNewDispatchEnum(const std::vector<ComPtr<Item>>& members, IUnknown** out) noexcept {
+    *out = nullptr;
+    try {
+        auto items = std::make_shared<VariantEnumerator::Items>(members.size());
+        for (size_t i = 0; i < members.size(); ++i) {
+            VARIANT& value = (*items)[i].Get();
+            value.vt = VT_DISPATCH;
+            value.pdispVal = ComPtr<IDispatch>(members[i]).Detach();
+        }
+        IEnumVARIANT* enumerator = nullptr;
+        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
+        *out = enumerator;
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 class CGeoProperty final : public ComObject<CGeoProperty, IGeoProperty, ISupportErrorInfo> {
 public:
