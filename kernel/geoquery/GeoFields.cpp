@@ -328,23 +328,11 @@ HRESULT CGeoFields::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid
 }
 
 HRESULT CGeoFields::Add(IGeoField* item) noexcept {
-    if (item == nullptr) {
-        return E_POINTER;
-    }
-    try {
-        m_items.emplace_back(item);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return layers::GeoAddMember(m_items, item);
 }
 
 HRESULT CGeoFields::RemoveAt(LONG index) noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
-        return E_FAIL;
-    }
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return layers::GeoRemoveMember(m_items, index);
 }
 
 HRESULT CGeoFields::GetAt(LONG index, REFIID riid, void** out) noexcept {

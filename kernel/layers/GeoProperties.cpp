@@ -244,23 +244,11 @@ HRESULT CGeoProperties::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*
 }
 
 HRESULT CGeoProperties::Add(IDispatch* item) noexcept {
-    if (item == nullptr) {
-        return E_POINTER;
-    }
-    try {
-        m_items.emplace_back(item);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return layers::GeoAddMember(m_items, item);
 }
 
 HRESULT CGeoProperties::Remove(LONG index) noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
-        return E_FAIL;
-    }
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return layers::GeoRemoveMember(m_items, index);
 }
 
 HRESULT CGeoProperties::ItemAs(LONG index, REFIID riid, void** out) noexcept {

@@ -37,6 +37,29 @@ HRESULT GeoGetTypeInfoCount(UINT* count) noexcept;
 HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszNames, UINT cNames,
                          DISPID* rgDispId) noexcept;
 
+// Add and remove of such a collection's members: Add appends (E_POINTER for null, E_FAIL
+// without memory); RemoveAt drops the member at index (E_FAIL outside 0..count-1).
+template <class Item>
+HRESULT GeoAddMember(std::vector<ComPtr<Item>>& members, Item* item) noexcept {
+    if (item == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        members.emplace_back(item);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+template <class Item> HRESULT GeoRemoveMember(std::vector<ComPtr<Item>>& members, LONG index) {
+    if (index < 0 || static_cast<size_t>(index) >= members.size()) {
+        return E_FAIL;
+    }
+    members.erase(members.begin() + index);
+    return S_OK;
+}
+
 // _NewEnum of a collection whose members are dispatch objects: a new enumerator in *out (not
 // null) over a snapshot of the members, each a VT_DISPATCH variant holding its own reference.
 // No memory gives E_OUTOFMEMORY and a null *out.
