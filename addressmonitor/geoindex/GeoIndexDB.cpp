@@ -9,6 +9,7 @@
 #include "platform/com/TextConvert.h"
 
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -390,17 +391,44 @@ bool GeoIndexDB::ReadRefColNames() {
 }
 
 bool GeoIndexDB::StoreReferences(const std::vector<std::u16string>& list) {
+    // Each entry is "role=column[=...]"; a role without a column, or with "NULL", stays empty.
+    const auto fill = [&](_Recordset& recordset) {
+        for (const auto& entry : list) {
+            const auto eq = entry.find(u'=');
+            const auto role = entry.substr(0, eq);
+            std::u16string column = u"NULL";
+            if (eq != std::u16string::npos) {
+                const auto next = entry.find(u'=', eq + 1);
+                column = entry.substr(eq + 1, next == std::u16string::npos ? next : next - eq - 1);
+            }
+            if (column != u"NULL") {
+                recordset.PutCollect(role, TextVariant(column).Get());
+            }
+        }
+    };
+    if (!RewriteOneRowTable(gtREFERENCES, u"StoreReferences: ", fill)) {
+        return false;
+    }
+    m_references = list;
+    return true;
+}
+
+// Empties a table that keeps a single row (every row whose key is not -1) and adds the one new
+// row that fill writes, in one transaction that a failure rolls back. The opening and every
+// failure are reported under label.
+bool GeoIndexDB::RewriteOneRowTable(int32_t kind, const std::u16string& label,
+                                    const std::function<void(_Recordset&)>& fill) {
     (void)Connect();
     if (m_connection == nullptr) {
         return false;
     }
     const std::lock_guard lock(m_connection->UseLock());
     std::u16string key;
-    const auto references = CheckedTable(gtREFERENCES, u"StoreReferences: ");
-    if (references.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"StoreReferences: ")) {
+    const auto table = CheckedTable(kind, label);
+    if (table.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, label)) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + references + u" WHERE " + key + u" <> -1";
+    const auto sql = u"SELECT * FROM " + table + u" WHERE " + key + u" <> -1";
     ComPtr<_Connection> connection;
     bool begun = false;
     try {
@@ -421,24 +449,12 @@ bool GeoIndexDB::StoreReferences(const std::vector<std::u16string>& list) {
             }
         }
         recordset->AddNew();
-        for (const auto& entry : list) {
-            const auto eq = entry.find(u'=');
-            const auto role = entry.substr(0, eq);
-            std::u16string column = u"NULL";
-            if (eq != std::u16string::npos) {
-                const auto next = entry.find(u'=', eq + 1);
-                column = entry.substr(eq + 1, next == std::u16string::npos ? next : next - eq - 1);
-            }
-            if (column != u"NULL") {
-                recordset->PutCollect(role, TextVariant(column).Get());
-            }
-        }
+        fill(*recordset.Get());
         recordset->Update();
         connection->CommitTrans();
-        m_references = list;
         return true;
     } catch (const _com_error& e) {
-        ReportComError(e, u"StoreReferences: " + sql);
+        ReportComError(e, label + sql);
         if (begun && connection) {
             (void)connection->raw_RollbackTrans();
         }
@@ -978,48 +994,9 @@ bool GeoIndexDB::StoreProperties(const std::u16string& visibleName) {
     if (visibleName.empty()) {
         return true;
     }
-    (void)Connect();
-    if (m_connection == nullptr) {
-        return false;
-    }
-    const std::lock_guard lock(m_connection->UseLock());
-    std::u16string key;
-    const auto properties = CheckedTable(gtPROPERTIES, u"StoreProperties: ");
-    if (properties.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"StoreProperties: ")) {
-        return false;
-    }
-    const auto sql = u"SELECT * FROM " + properties + u" WHERE " + key + u" <> -1";
-    ComPtr<_Connection> connection;
-    bool begun = false;
-    try {
-        connection = GetConnection();
-        if (!connection) {
-            throw _com_error(E_POINTER);
-        }
-        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
-        recordset->PutCursorLocation(adUseClient);
-        recordset->Open(sql, connection.Get(), adOpenDynamic, adLockOptimistic, adCmdText);
-        connection->BeginTrans();
-        begun = true;
-        if (!recordset->GetEOF()) {
-            recordset->MoveLast();
-            while (!recordset->GetBOF()) {
-                recordset->Delete();
-                recordset->MovePrevious();
-            }
-        }
-        recordset->AddNew();
-        recordset->PutCollect(u"VISIBLENAME", TextVariant(visibleName).Get());
-        recordset->Update();
-        connection->CommitTrans();
-        return true;
-    } catch (const _com_error& e) {
-        ReportComError(e, u"StoreProperties: " + sql);
-        if (begun && connection) {
-            (void)connection->raw_RollbackTrans();
-        }
-        return false;
-    }
+    return RewriteOneRowTable(gtPROPERTIES, u"StoreProperties: ", [&](_Recordset& recordset) {
+        recordset.PutCollect(u"VISIBLENAME", TextVariant(visibleName).Get());
+    });
 }
 
 bool GeoIndexDB::ReadProperties(std::u16string& visibleName) {

@@ -26,6 +26,7 @@
 #include "mapeditor/connection/DatabaseConnection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -393,6 +394,9 @@ protected:
     // Quoted name or a reported refusal.
     bool QuoteOrReport(const std::u16string& name, std::u16string& quoted,
                        const std::u16string& label);
+    // Replaces the single row of a one-row table by the row fill writes, in one transaction.
+    bool RewriteOneRowTable(int32_t kind, const std::u16string& label,
+                            const std::function<void(_Recordset&)>& fill);
 
     int32_t m_providerKind;
     bool m_readOnly = false;

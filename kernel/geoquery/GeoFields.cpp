@@ -253,21 +253,7 @@ HRESULT CGeoFields::get__NewEnum(IUnknown** out) noexcept {
     if (out == nullptr) {
         return E_POINTER;
     }
-    *out = nullptr;
-    try {
-        auto items = std::make_shared<std::vector<OwnedVariant>>(m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            VARIANT& value = (*items)[i].Get();
-            value.vt = VT_DISPATCH;
-            value.pdispVal = ComPtr<IDispatch>(m_items[i]).Detach();
-        }
-        IEnumVARIANT* enumerator = nullptr;
-        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
-        *out = enumerator;
-        return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return layers::GeoNewDispatchEnum(m_items, out);
 }
 
 HRESULT CGeoFields::Refresh() noexcept {
@@ -342,23 +328,11 @@ HRESULT CGeoFields::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lcid
 }
 
 HRESULT CGeoFields::Add(IGeoField* item) noexcept {
-    if (item == nullptr) {
-        return E_POINTER;
-    }
-    try {
-        m_items.emplace_back(item);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return layers::GeoAddMember(m_items, item);
 }
 
 HRESULT CGeoFields::RemoveAt(LONG index) noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
-        return E_FAIL;
-    }
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return layers::GeoRemoveMember(m_items, index);
 }
 
 HRESULT CGeoFields::GetAt(LONG index, REFIID riid, void** out) noexcept {

@@ -197,21 +197,7 @@ HRESULT CGeoProperties::get__NewEnum(IUnknown** out) noexcept {
     if (out == nullptr) {
         return E_FAIL;
     }
-    *out = nullptr;
-    try {
-        auto items = std::make_shared<std::vector<OwnedVariant>>(m_items.size());
-        for (size_t i = 0; i < m_items.size(); ++i) {
-            VARIANT& value = (*items)[i].Get();
-            value.vt = VT_DISPATCH;
-            value.pdispVal = ComPtr<IDispatch>(m_items[i]).Detach();
-        }
-        IEnumVARIANT* enumerator = nullptr;
-        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
-        *out = enumerator;
-        return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return layers::GeoNewDispatchEnum(m_items, out);
 }
 
 HRESULT CGeoProperties::Refresh() noexcept {
@@ -258,23 +244,11 @@ HRESULT CGeoProperties::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*
 }
 
 HRESULT CGeoProperties::Add(IDispatch* item) noexcept {
-    if (item == nullptr) {
-        return E_POINTER;
-    }
-    try {
-        m_items.emplace_back(item);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return layers::GeoAddMember(m_items, item);
 }
 
 HRESULT CGeoProperties::Remove(LONG index) noexcept {
-    if (index < 0 || static_cast<size_t>(index) >= m_items.size()) {
-        return E_FAIL;
-    }
-    m_items.erase(m_items.begin() + index);
-    return S_OK;
+    return layers::GeoRemoveMember(m_items, index);
 }
 
 HRESULT CGeoProperties::ItemAs(LONG index, REFIID riid, void** out) noexcept {

@@ -23,7 +23,10 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/VariantSnapshot.h"
 
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace layers {
@@ -33,6 +36,51 @@ namespace layers {
 HRESULT GeoGetTypeInfoCount(UINT* count) noexcept;
 HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszNames, UINT cNames,
                          DISPID* rgDispId) noexcept;
+
+// Add and remove of such a collection's members: Add appends (E_POINTER for null, E_FAIL
+// without memory); RemoveAt drops the member at index (E_FAIL outside 0..count-1).
+template <class Item>
+HRESULT GeoAddMember(std::vector<ComPtr<Item>>& members, Item* item) noexcept {
+    if (item == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        members.emplace_back(item);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+template <class Item> HRESULT GeoRemoveMember(std::vector<ComPtr<Item>>& members, LONG index) {
+    if (index < 0 || static_cast<size_t>(index) >= members.size()) {
+        return E_FAIL;
+    }
+    members.erase(members.begin() + index);
+    return S_OK;
+}
+
+// _NewEnum of a collection whose members are dispatch objects: a new enumerator in *out (not
+// null) over a snapshot of the members, each a VT_DISPATCH variant holding its own reference.
+// No memory gives E_OUTOFMEMORY and a null *out.
+template <class Item>
+HRESULT GeoNewDispatchEnum(const std::vector<ComPtr<Item>>& members, IUnknown** out) noexcept {
+    *out = nullptr;
+    try {
+        auto items = std::make_shared<VariantEnumerator::Items>(members.size());
+        for (size_t i = 0; i < members.size(); ++i) {
+            VARIANT& value = (*items)[i].Get();
+            value.vt = VT_DISPATCH;
+            value.pdispVal = ComPtr<IDispatch>(members[i]).Detach();
+        }
+        IEnumVARIANT* enumerator = nullptr;
+        const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
+        *out = enumerator;
+        return hr;
+    } catch (...) {
+        return E_OUTOFMEMORY;
+    }
+}
 
 class CGeoProperty final : public ComObject<CGeoProperty, IGeoProperty, ISupportErrorInfo> {
 public:

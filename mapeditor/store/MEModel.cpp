@@ -708,6 +708,16 @@ HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void
         RefreshViews(rtRefresh);
         return S_OK;
     }
+    const HRESULT hr = ChangeInTransaction(inDatabase, true);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    RefreshViews(rtRefresh);
+    return S_OK;
+}
+
+HRESULT CMEModel::ChangeInTransaction(const std::function<void(_Connection*)>& change,
+                                      bool reportErrors) {
     if (!m_layerDatabase || RefuseReadOnly()) {
         return E_FAIL;
     }
@@ -720,13 +730,15 @@ HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void
     try {
         connection->BeginTrans();
         begun = true;
-        inDatabase(connection.Get());
+        change(connection.Get());
         connection->CommitTrans();
     } catch (const _com_error& e) {
         if (begun) {
             (void)connection->raw_RollbackTrans();
         }
-        kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
+        if (reportErrors) {
+            kernel::ReportComError(ExtBSTR(e.Description().c_str()), IID_IMEModel, kLogChannel);
+        }
         return E_FAIL;
     } catch (...) {
         if (begun) {
@@ -734,7 +746,6 @@ HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void
         }
         return E_FAIL;
     }
-    RefreshViews(rtRefresh);
     return S_OK;
 }
 
@@ -1626,23 +1637,13 @@ HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
         RefreshViews(rtALL);
         return S_OK;
     }
-    if (!m_layerDatabase || RefuseReadOnly()) {
-        return E_FAIL;
-    }
-    auto connection = m_layerDatabase->GetConnection();
-    if (!connection) {
-        return E_FAIL;
-    }
-    {
-        std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
-        bool begun = false;
-        try {
-            connection->BeginTrans();
-            begun = true;
+    // A failure of the filter table gives E_FAIL without error info.
+    const HRESULT hr = ChangeInTransaction(
+        [&](_Connection* connection) {
             std::vector<Bound> values;
             values.push_back(Bound::Text(name));
             ExecuteBound(
-                connection.Get(),
+                connection,
                 m_layerDatabase->PrepareSql(u"DELETE FROM %FltPropsTab% WHERE FilterName = ?"),
                 values);
             const auto insert = m_layerDatabase->PrepareSql(
@@ -1653,18 +1654,15 @@ HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
                 row.push_back(Bound::Text(entry.group));
                 row.push_back(Bound::Double(entry.maxScale));
                 try {
-                    ExecuteBound(connection.Get(), insert, row);
+                    ExecuteBound(connection, insert, row);
                 } catch (const _com_error&) {
                     // a row the table refuses is left out; the others stay
                 }
             }
-            connection->CommitTrans();
-        } catch (...) {
-            if (begun) {
-                (void)connection->raw_RollbackTrans();
-            }
-            return E_FAIL;
-        }
+        },
+        false);
+    if (FAILED(hr)) {
+        return hr;
     }
     RefreshViews(rtALL);
     return S_OK;

@@ -178,6 +178,10 @@ private:
     // error info). The views are refreshed after a change that succeeded; E_FAIL otherwise.
     HRESULT ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
                           const std::function<void(_Connection*)>& inDatabase);
+    // Runs change in one transaction of the layer database, under the shared connection's
+    // lock, and rolls it back when it throws; a database error's text becomes the error info
+    // when reportErrors is set. E_FAIL without a writable layer database or after a failure.
+    HRESULT ChangeInTransaction(const std::function<void(_Connection*)>& change, bool reportErrors);
     // Finds the data set's row of an ID (the cursor on it); false at the end.
     bool FindRow(LONG id);
     int32_t NextId();

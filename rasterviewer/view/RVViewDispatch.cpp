@@ -4,6 +4,8 @@
 #include "rasterviewer/view/RVView.h"
 
 #include <array>
+#include <type_traits>
+#include <vector>
 
 namespace rasterviewer {
 
@@ -26,6 +28,45 @@ constexpr std::array<DispatchName, 15> kNames{{
     {u"CreateRasterViewDBFile", 14},
     {u"GetErrorlog", 15},
 }};
+
+bool InCache(LONG pos, size_t size) {
+    return pos >= 0 && static_cast<size_t>(pos) < size;
+}
+
+// The entry at pos of a list the view caches from its model, read after fetch refreshed the
+// list: E_INVALIDARG for a null out or a position outside the list, E_PENDING while the view
+// has no model.
+template <class T, class Fetch>
+HRESULT ReadCachedEntry(T* out, LONG pos, bool hasModel, Fetch&& fetch,
+                        const std::vector<T>& cached) {
+    if (out == nullptr) {
+        return E_INVALIDARG;
+    }
+    if (!hasModel) {
+        return E_PENDING;
+    }
+    fetch();
+    if (!InCache(pos, cached.size())) {
+        return E_INVALIDARG;
+    }
+    *out = cached[static_cast<size_t>(pos)];
+    return S_OK;
+}
+
+// Replaces the entry at pos of a cached list, with the same answers; S_OK once it is written
+// and the caller hands the list back to the model.
+template <class T>
+HRESULT WriteCachedEntry(std::vector<T>& cached, LONG pos, std::type_identity_t<T> value,
+                         bool hasModel) {
+    if (!hasModel) {
+        return E_PENDING;
+    }
+    if (!InCache(pos, cached.size())) {
+        return E_INVALIDARG;
+    }
+    cached[static_cast<size_t>(pos)] = value;
+    return S_OK;
+}
 
 } // namespace
 
@@ -138,80 +179,43 @@ HRESULT CRVView::put_numRanges(LONG newVal) {
 }
 
 HRESULT CRVView::get_ScaleRange(double* pdRange, LONG pos) {
-    if (pdRange == nullptr) {
-        return E_INVALIDARG;
-    }
-    if (!m_dispatchModel) {
-        return E_PENDING;
-    }
-    FetchRanges();
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedRanges.size()) {
-        return E_INVALIDARG;
-    }
-    *pdRange = m_cachedRanges[static_cast<size_t>(pos)];
-    return S_OK;
+    return ReadCachedEntry(
+        pdRange, pos, m_dispatchModel != nullptr, [this] { FetchRanges(); }, m_cachedRanges);
 }
 
 HRESULT CRVView::put_ScaleRange(double dRange, LONG pos) {
-    if (!m_dispatchModel) {
-        return E_PENDING;
+    const HRESULT hr = WriteCachedEntry(m_cachedRanges, pos, dRange, m_dispatchModel != nullptr);
+    if (hr != S_OK) {
+        return hr;
     }
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedRanges.size()) {
-        return E_INVALIDARG;
-    }
-    m_cachedRanges[static_cast<size_t>(pos)] = dRange;
     return PutCachedRanges(static_cast<LONG>(m_cachedRanges.size()));
 }
 
 HRESULT CRVView::get_DrawCategory(LONG* plDrawCategory, LONG pos) {
-    if (plDrawCategory == nullptr) {
-        return E_INVALIDARG;
-    }
-    if (!m_dispatchModel) {
-        return E_PENDING;
-    }
-    FetchRanges();
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedCategories.size()) {
-        return E_INVALIDARG;
-    }
-    *plDrawCategory = m_cachedCategories[static_cast<size_t>(pos)];
-    return S_OK;
+    return ReadCachedEntry(
+        plDrawCategory, pos, m_dispatchModel != nullptr, [this] { FetchRanges(); },
+        m_cachedCategories);
 }
 
 HRESULT CRVView::put_DrawCategory(LONG lDrawCategory, LONG pos) {
-    if (!m_dispatchModel) {
-        return E_PENDING;
+    const HRESULT hr =
+        WriteCachedEntry(m_cachedCategories, pos, lDrawCategory, m_dispatchModel != nullptr);
+    if (hr != S_OK) {
+        return hr;
     }
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedCategories.size()) {
-        return E_INVALIDARG;
-    }
-    m_cachedCategories[static_cast<size_t>(pos)] = lDrawCategory;
     return PutCachedRanges(static_cast<LONG>(m_cachedCategories.size()));
 }
 
 HRESULT CRVView::get_CategoryVisible(VARIANT_BOOL* newVal, LONG pos) {
-    if (newVal == nullptr) {
-        return E_INVALIDARG;
-    }
-    if (!m_dispatchModel) {
-        return E_PENDING;
-    }
-    FetchFlags();
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedFlags.size()) {
-        return E_INVALIDARG;
-    }
-    *newVal = m_cachedFlags[static_cast<size_t>(pos)];
-    return S_OK;
+    return ReadCachedEntry(
+        newVal, pos, m_dispatchModel != nullptr, [this] { FetchFlags(); }, m_cachedFlags);
 }
 
 HRESULT CRVView::put_CategoryVisible(VARIANT_BOOL newVal, LONG pos) {
-    if (!m_dispatchModel) {
-        return E_PENDING;
+    const HRESULT hr = WriteCachedEntry(m_cachedFlags, pos, newVal, m_dispatchModel != nullptr);
+    if (hr != S_OK) {
+        return hr;
     }
-    if (pos < 0 || static_cast<size_t>(pos) >= m_cachedFlags.size()) {
-        return E_INVALIDARG;
-    }
-    m_cachedFlags[static_cast<size_t>(pos)] = newVal;
     static_cast<IRVView*>(this)->put_CategoryVisible(m_cachedFlags.data(),
                                                      static_cast<LONG>(m_cachedFlags.size()));
     return S_OK;

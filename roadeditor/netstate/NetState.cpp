@@ -510,52 +510,50 @@ HRESULT CoNetState::InterfaceSupportsErrorInfo(REFIID riid) {
     return riid == IID_INetState ? S_OK : S_FALSE;
 }
 
+namespace {
+
+// Sets or clears one attribute's state in the layer management: the step answers whether the
+// management took the change (E_FAIL when not); E_UNEXPECTED while no management is attached.
+template <typename Step>
+HRESULT ChangeAttributeState(rtg::CLayerManagement* management, Step&& step) {
+    if (management == nullptr) {
+        return E_UNEXPECTED;
+    }
+    return reobjects::Guarded(IID_INetState, [&] { return step(*management) ? S_OK : E_FAIL; });
+}
+
+} // namespace
+
 HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
                                            short valueDir1, short valueDir2) {
     Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " +
         Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2}));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->SetSegmentAttributeState(attrCode, malusDir1, malusDir2,
-                                                            static_cast<uint16_t>(valueDir1),
-                                                            static_cast<uint16_t>(valueDir2))
-                   ? S_OK
-                   : E_FAIL;
+    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+        return management.SetSegmentAttributeState(attrCode, malusDir1, malusDir2,
+                                                   static_cast<uint16_t>(valueDir1),
+                                                   static_cast<uint16_t>(valueDir2));
     });
 }
 
 HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->ClearSegmentAttributeState(attrCode) ? S_OK : E_FAIL;
+    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+        return management.ClearSegmentAttributeState(attrCode);
     });
 }
 
 HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short value) {
     Log(ThreadId() + " CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->SetTeleporterAttributeState(attrCode, malus,
-                                                               static_cast<uint16_t>(value))
-                   ? S_OK
-                   : E_FAIL;
+    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+        return management.SetTeleporterAttributeState(attrCode, malus,
+                                                      static_cast<uint16_t>(value));
     });
 }
 
 HRESULT CoNetState::DisableFerryAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
-    if (m_pLayerManagement == nullptr) {
-        return E_UNEXPECTED;
-    }
-    return reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->ClearTeleporterAttributeState(attrCode) ? S_OK : E_FAIL;
+    return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
+        return management.ClearTeleporterAttributeState(attrCode);
     });
 }
 

@@ -11,9 +11,22 @@ namespace builtinlayers {
 
 namespace {
 
-constexpr const char16_t* kPolylineText = u"*.ply";
-constexpr const char16_t* kStreetText = u"Street.str";
-constexpr const char16_t* kTownText = u"Town.twn";
+// A standard presenter's layer: its view and model classes and the text walked for it.
+struct LayerKind {
+    CLSID view;
+    CLSID model;
+    const char16_t* text;
+};
+
+template <class Presenter> constexpr LayerKind kLayerKind{};
+template <>
+constexpr LayerKind kLayerKind<CPolylinePresenter>{CLSID_PolylineView, CLSID_PolylineModel,
+                                                   u"*.ply"};
+template <>
+constexpr LayerKind kLayerKind<CStreetPresenter>{CLSID_StreetView, CLSID_StreetModel,
+                                                 u"Street.str"};
+template <>
+constexpr LayerKind kLayerKind<CTownPresenter>{CLSID_TownView, CLSID_TownModel, u"Town.twn"};
 
 HRESULT WriteClsid(CLSID* out, const CLSID& clsid) {
     if (out == nullptr) {
@@ -83,24 +96,33 @@ ComPtr<IUnknown> FindLayerModelByName(IMapModel* mapModel, const char16_t* name)
     return found;
 }
 
+// --- shared -------------------------------------------------------------------------------
+
+template <class Derived> HRESULT CStandardPresenter<Derived>::get_LayerViewCLSID(CLSID* out) {
+    return WriteClsid(out, kLayerKind<Derived>.view);
+}
+
+template <class Derived> HRESULT CStandardPresenter<Derived>::get_LayerModelCLSID(CLSID* out) {
+    return WriteClsid(out, kLayerKind<Derived>.model);
+}
+
+template <class Derived> HRESULT CStandardPresenter<Derived>::Locate(IMapModel* mapModel) {
+    return Walked([&] {
+        this->LocateLayerModels(mapModel, ExtBSTR(kLayerKind<Derived>.text), layers::kFindFiles);
+    });
+}
+
+template <class Derived> HRESULT CStandardPresenter<Derived>::Unlocate(IMapModel* mapModel) {
+    return Walked([&] {
+        this->UnlocateLayerModels(mapModel, ExtBSTR(kLayerKind<Derived>.text), layers::kFindFiles);
+    });
+}
+
+template class CStandardPresenter<CPolylinePresenter>;
+template class CStandardPresenter<CStreetPresenter>;
+template class CStandardPresenter<CTownPresenter>;
+
 // --- polyline -----------------------------------------------------------------------------
-
-HRESULT CPolylinePresenter::get_LayerViewCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_PolylineView);
-}
-
-HRESULT CPolylinePresenter::get_LayerModelCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_PolylineModel);
-}
-
-HRESULT CPolylinePresenter::Locate(IMapModel* mapModel) {
-    return Walked([&] { LocateLayerModels(mapModel, ExtBSTR(kPolylineText), layers::kFindFiles); });
-}
-
-HRESULT CPolylinePresenter::Unlocate(IMapModel* mapModel) {
-    return Walked(
-        [&] { UnlocateLayerModels(mapModel, ExtBSTR(kPolylineText), layers::kFindFiles); });
-}
 
 HRESULT CPolylinePresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/,
                                               BSTR path) {
@@ -116,22 +138,6 @@ HRESULT CPolylinePresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapMod
 }
 
 // --- street -------------------------------------------------------------------------------
-
-HRESULT CStreetPresenter::get_LayerViewCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_StreetView);
-}
-
-HRESULT CStreetPresenter::get_LayerModelCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_StreetModel);
-}
-
-HRESULT CStreetPresenter::Locate(IMapModel* mapModel) {
-    return Walked([&] { LocateLayerModels(mapModel, ExtBSTR(kStreetText), layers::kFindFiles); });
-}
-
-HRESULT CStreetPresenter::Unlocate(IMapModel* mapModel) {
-    return Walked([&] { UnlocateLayerModels(mapModel, ExtBSTR(kStreetText), layers::kFindFiles); });
-}
 
 HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
     try {
@@ -165,22 +171,6 @@ HRESULT CStreetPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel
 }
 
 // --- town ---------------------------------------------------------------------------------
-
-HRESULT CTownPresenter::get_LayerViewCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_TownView);
-}
-
-HRESULT CTownPresenter::get_LayerModelCLSID(CLSID* out) {
-    return WriteClsid(out, CLSID_TownModel);
-}
-
-HRESULT CTownPresenter::Locate(IMapModel* mapModel) {
-    return Walked([&] { LocateLayerModels(mapModel, ExtBSTR(kTownText), layers::kFindFiles); });
-}
-
-HRESULT CTownPresenter::Unlocate(IMapModel* mapModel) {
-    return Walked([&] { UnlocateLayerModels(mapModel, ExtBSTR(kTownText), layers::kFindFiles); });
-}
 
 HRESULT CTownPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
     try {

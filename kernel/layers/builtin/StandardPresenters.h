@@ -36,7 +36,10 @@ HRESULT OpenLayerModel(ILayerModel* model, BSTR path);
 // The layer model of mapModel whose name is name ("TOWN", "STREET"); null when there is none.
 ComPtr<IUnknown> FindLayerModelByName(IMapModel* mapModel, const char16_t* name);
 
-class CPolylinePresenter : public CLayerPresenter<CPolylinePresenter> {
+// What the three presenters share: the layer's view and model classes and the layer text that
+// Locate and Unlocate walk, each presenter's own (defined beside the presenters, which are its
+// only instantiations). The concrete presenter adds its own links to a new layer model.
+template <class Derived> class CStandardPresenter : public CLayerPresenter<Derived> {
 public:
     static constexpr bool kAggregatable = true;
 
@@ -44,38 +47,28 @@ public:
     HRESULT get_LayerModelCLSID(CLSID* out) override;
     HRESULT Locate(IMapModel* mapModel) override;
     HRESULT Unlocate(IMapModel* mapModel) override;
+};
 
+class CPolylinePresenter : public CStandardPresenter<CPolylinePresenter> {
 protected:
     HRESULT ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) override;
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 };
 
-class CStreetPresenter : public CLayerPresenter<CStreetPresenter> {
-public:
-    static constexpr bool kAggregatable = true;
-
-    HRESULT get_LayerViewCLSID(CLSID* out) override;
-    HRESULT get_LayerModelCLSID(CLSID* out) override;
-    HRESULT Locate(IMapModel* mapModel) override;
-    HRESULT Unlocate(IMapModel* mapModel) override;
-
+class CStreetPresenter : public CStandardPresenter<CStreetPresenter> {
 protected:
     HRESULT ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) override;
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 };
 
-class CTownPresenter : public CLayerPresenter<CTownPresenter> {
-public:
-    static constexpr bool kAggregatable = true;
-
-    HRESULT get_LayerViewCLSID(CLSID* out) override;
-    HRESULT get_LayerModelCLSID(CLSID* out) override;
-    HRESULT Locate(IMapModel* mapModel) override;
-    HRESULT Unlocate(IMapModel* mapModel) override;
-
+class CTownPresenter : public CStandardPresenter<CTownPresenter> {
 protected:
     HRESULT ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) override;
     HRESULT DisconnectLayerModel(ILayerModel* model, IMapModel* mapModel) override;
 };
+
+extern template class CStandardPresenter<CPolylinePresenter>;
+extern template class CStandardPresenter<CStreetPresenter>;
+extern template class CStandardPresenter<CTownPresenter>;
 
 } // namespace builtinlayers
