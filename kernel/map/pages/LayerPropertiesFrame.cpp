@@ -96,7 +96,8 @@ CLayerPropertiesFrame::~CLayerPropertiesFrame() {
     }
 }
 
-bool CLayerPropertiesFrame::Prepare(IUnknown* mapView, int x, int y, const std::u16string& caption) {
+bool CLayerPropertiesFrame::Prepare(IUnknown* mapView, int x, int y,
+                                    const std::u16string& caption) {
     if (m_dialog != nullptr) {
         SetFocus(m_dialog);
         ShowWindow(m_dialog, SW_SHOW);
@@ -214,8 +215,8 @@ int CLayerPropertiesFrame::CollectPages(IUnknown* object) {
     int added = 0;
     for (const CLSID& clsid : classes) {
         ComPtr<IPropertyPage> page;
-        if (FAILED(CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPropertyPage,
-                                    page.PutVoid()))) {
+        if (FAILED(
+                CoCreateInstance(clsid, nullptr, CLSCTX_ALL, IID_IPropertyPage, page.PutVoid()))) {
             continue;
         }
         page->SetPageSite(this);
@@ -348,12 +349,12 @@ void CLayerPropertiesFrame::InitDialog() {
     const int buttonHeight = buttonRect.bottom - buttonRect.top;
     const int tabRight = tabLeft + tabWidth;
     const int row = yUnit + tabHeight + yUnit;
-    MoveWindow(GetDlgItem(m_dialog, kApply), tabRight - buttonWidth, row, buttonWidth,
+    MoveWindow(GetDlgItem(m_dialog, kApply), tabRight - buttonWidth, row, buttonWidth, buttonHeight,
+               TRUE);
+    MoveWindow(GetDlgItem(m_dialog, IDCANCEL), tabRight - 2 * buttonWidth - xUnit, row, buttonWidth,
                buttonHeight, TRUE);
-    MoveWindow(GetDlgItem(m_dialog, IDCANCEL), tabRight - 2 * buttonWidth - xUnit, row,
-               buttonWidth, buttonHeight, TRUE);
-    MoveWindow(GetDlgItem(m_dialog, IDOK), tabRight - 3 * buttonWidth - 2 * xUnit, row,
-               buttonWidth, buttonHeight, TRUE);
+    MoveWindow(GetDlgItem(m_dialog, IDOK), tabRight - 3 * buttonWidth - 2 * xUnit, row, buttonWidth,
+               buttonHeight, TRUE);
     HWND box = GetDlgItem(m_dialog, kApplyDirectly);
     RECT boxRect{};
     GetWindowRect(box, &boxRect);
@@ -365,13 +366,12 @@ void CLayerPropertiesFrame::InitDialog() {
     EnableWindow(GetDlgItem(m_dialog, IDOK), TRUE);
 
     const int width = treeWidth + tabWidth + 3 * xUnit + 2 * GetSystemMetrics(SM_CXDLGFRAME);
-    const int height = tabHeight + buttonHeight + 3 * yUnit +
-                       2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION);
+    const int height = tabHeight + buttonHeight + 3 * yUnit + 2 * GetSystemMetrics(SM_CYDLGFRAME) +
+                       GetSystemMetrics(SM_CYCAPTION);
     RECT frame{};
     GetWindowRect(m_dialog, &frame);
     const bool placed = m_x >= 0 || m_y >= 0;
-    MoveWindow(m_dialog, placed ? m_x : frame.left, placed ? m_y : frame.top, width, height,
-               TRUE);
+    MoveWindow(m_dialog, placed ? m_x : frame.left, placed ? m_y : frame.top, width, height, TRUE);
 
     RECT pageRect{};
     GetClientRect(tabs, &pageRect);
@@ -405,8 +405,7 @@ void CLayerPropertiesFrame::FillTree() {
         if (i == 0) {
             root = item;
         }
-        if (m_currentPage >= entry.firstPage &&
-            m_currentPage < entry.firstPage + entry.pageCount) {
+        if (m_currentPage >= entry.firstPage && m_currentPage < entry.firstPage + entry.pageCount) {
             selected = item;
         }
     }
@@ -485,7 +484,8 @@ int CLayerPropertiesFrame::EntryUnderCursor() const {
 
 void CLayerPropertiesFrame::TabChanged() {
     HWND tree = Tree();
-    auto* selected = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
+    auto* selected =
+        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CARET, 0));
     if (selected == nullptr) {
         return;
     }
@@ -518,9 +518,8 @@ void CLayerPropertiesFrame::TreeDoubleClick() {
     }
     HWND tree = Tree();
     auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
-    auto* child =
-        reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD,
-                                                 reinterpret_cast<LPARAM>(root)));
+    auto* child = reinterpret_cast<HTREEITEM>(
+        SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
     for (; child != nullptr;
          child = reinterpret_cast<HTREEITEM>(
              SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {

@@ -212,9 +212,9 @@ protected:
         auto* root = reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
         auto* child = reinterpret_cast<HTREEITEM>(
             SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(root)));
-        for (; child != nullptr; child = reinterpret_cast<HTREEITEM>(SendMessageW(
-                                     tree, TVM_GETNEXTITEM, TVGN_NEXT,
-                                     reinterpret_cast<LPARAM>(child)))) {
+        for (; child != nullptr;
+             child = reinterpret_cast<HTREEITEM>(
+                 SendMessageW(tree, TVM_GETNEXTITEM, TVGN_NEXT, reinterpret_cast<LPARAM>(child)))) {
             char16_t buffer[64] = {};
             TVITEMW item{};
             item.mask = TVIF_TEXT;
@@ -292,18 +292,18 @@ TEST_F(LayerPropertiesFrameTest, RightClickTogglesVisibilityAndDoubleClickMakesT
     Open();
     HWND tree = m_frame->Tree();
     ASSERT_NE(Item(u"Orte"), nullptr);
-    ASSERT_TRUE(platform::window::ClickTreeItem(tree, Item(u"Orte"),
-                                                platform::window::TreeClick::right));
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::right));
     EXPECT_EQ(towns->state & lsVISIBLE, 0);
-    ASSERT_TRUE(platform::window::ClickTreeItem(tree, Item(u"Orte"),
-                                                platform::window::TreeClick::twice));
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::twice));
     EXPECT_EQ(m_map->exclusive, static_cast<ILayerView*>(towns.Get()));
     EXPECT_TRUE(m_frame->Entries()[1].bold);
     // A layer that cannot select is not made exclusive.
     towns->state &= ~lsSUPPORTSELECTION;
     m_map->exclusive = nullptr;
-    ASSERT_TRUE(platform::window::ClickTreeItem(tree, Item(u"Orte"),
-                                                platform::window::TreeClick::twice));
+    ASSERT_TRUE(
+        platform::window::ClickTreeItem(tree, Item(u"Orte"), platform::window::TreeClick::twice));
     EXPECT_EQ(m_map->exclusive, nullptr);
     EXPECT_TRUE(m_frame->Entries()[1].bold);
 }
