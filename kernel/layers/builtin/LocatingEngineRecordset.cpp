@@ -7,7 +7,6 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/LocatingEngine.h"
-#include "kernel/locating/ReverseLocatingData.h"
 #include "kernel/locating/ReverseLocator.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
@@ -72,15 +71,14 @@ int32_t ReverseLocatorHolder::OpenRoutingData(const std::string& folder) {
 }
 
 std::unique_ptr<layers::ReverseLocator>
-ReverseLocatorHolderFactory::CreateReverseLocator(CDataAccessManager_Impl* manager) {
-    // Reverse locating reads its map data through one manager per process.
-    if (manager != nullptr) {
-        SetReverseLocatingDataAccess(manager);
-    }
+ReverseLocatorHolderFactory::CreateReverseLocator(CDataAccessManager_Impl* /*manager*/) {
+    // The connection's manager is not lent to reverse locating: that one is process-wide and
+    // would outlive the connection. The library reads the folder through a manager of its own.
     return std::make_unique<ReverseLocatorHolder>();
 }
 
-CLocatingEngineGeoRecordset::CLocatingEngineGeoRecordset() : LayerRecordset(SearchSourceFactory()) {}
+CLocatingEngineGeoRecordset::CLocatingEngineGeoRecordset()
+    : LayerRecordset(SearchSourceFactory()) {}
 
 std::unique_ptr<layers::GeoRecordBase> CLocatingEngineGeoRecordset::CreateRecord() {
     return std::make_unique<geoquery::CLocatingResultRecord>();
@@ -90,13 +88,12 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
     IGeoConnection* connection = Connection();
     if (connection == nullptr) {
         return FailWith(u"IGeoRecordSet::put_ActiveConnection: This TownModel seems not to be a "
-                    u"LocatingEngineConnection",
-                    IID_IGeoRecordset);
+                        u"LocatingEngineConnection",
+                        IID_IGeoRecordset);
     }
     try {
         m_townConnection = dynamic_cast<layers::CLocatingEngineConnection*>(connection);
-        m_postcodeFiles =
-            m_townConnection != nullptr ? m_townConnection->GetEziFiles() : nullptr;
+        m_postcodeFiles = m_townConnection != nullptr ? m_townConnection->GetEziFiles() : nullptr;
         m_timeLimit = 0;
         LONG timeout = 0;
         if (SUCCEEDED(connection->get_CommandTimeout(&timeout))) {
@@ -104,8 +101,9 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
         }
         return LayerRecordset::OnActiveConnection();
     } catch (...) {
-        return FailWith(u"IGeoRecordSet::put_ActiveConnection: Exception while examining connection",
-                    IID_IGeoRecordset);
+        return FailWith(
+            u"IGeoRecordSet::put_ActiveConnection: Exception while examining connection",
+            IID_IGeoRecordset);
     }
 }
 
@@ -132,11 +130,11 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
     try {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
-        const HRESULT begun = BeginFill(
-            {u"ILocatingEngineGeoRecordset::openAndFill: Connection is invalid",
-             u"CLocatingEngineGeoRecordset::openAndFill: Connection is not open",
-             u"IGeoRecordset::Execute: Recordset is not closed",
-             u"IGeoRecordset::openAndFill: Error accessing LocatingEngine"});
+        const HRESULT begun =
+            BeginFill({u"ILocatingEngineGeoRecordset::openAndFill: Connection is invalid",
+                       u"CLocatingEngineGeoRecordset::openAndFill: Connection is not open",
+                       u"IGeoRecordset::Execute: Recordset is not closed",
+                       u"IGeoRecordset::openAndFill: Error accessing LocatingEngine"});
         if (begun != S_OK) {
             return begun;
         }
@@ -150,7 +148,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                                : nullptr;
             if (holder == nullptr) {
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
-                            IID_IGeoRecordset);
+                                IID_IGeoRecordset);
             }
             root = std::make_unique<geoquery::CReverseLocatingSearch>(&holder->Locator(),
                                                                       locatorLock, searchInfo);
@@ -163,7 +161,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                                : nullptr;
             if (holder == nullptr) {
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
-                            IID_IGeoRecordset);
+                                IID_IGeoRecordset);
             }
             root = std::make_unique<geoquery::CLocatingEngineSearch>(
                 &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
@@ -189,19 +187,19 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
         }
         layers::LocatingEngine* shared = nullptr;
         CSyncMutex* engineLock = nullptr;
-        auto* holder = m_townConnection != nullptr &&
-                               m_townConnection->GetLocatingEngine(shared, engineLock)
-                           ? dynamic_cast<AddressEngineHolder*>(shared)
-                           : nullptr;
+        auto* holder =
+            m_townConnection != nullptr && m_townConnection->GetLocatingEngine(shared, engineLock)
+                ? dynamic_cast<AddressEngineHolder*>(shared)
+                : nullptr;
         if (holder == nullptr) {
             return FailWith(u"CLocatingEngineGeoRecordset::openAndFillNative: Error accessing "
-                        u"LocatingEngine",
-                        IID_IGeoRecordset);
+                            u"LocatingEngine",
+                            IID_IGeoRecordset);
         }
-        const geoquery::NativeRequest request{
-            Text(address.countryCode), Text(address.postCode), Text(address.town),
-            Text(address.townpart),    Text(address.street),   Text(address.houseNumber),
-            Text(address.profilePath), address.countryCodeType};
+        const geoquery::NativeRequest request{Text(address.countryCode), Text(address.postCode),
+                                              Text(address.town),        Text(address.townpart),
+                                              Text(address.street),      Text(address.houseNumber),
+                                              Text(address.profilePath), address.countryCodeType};
         return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
             &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
     } catch (...) {
@@ -212,8 +210,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
 namespace {
 
 ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
-    ComPtr<CLocatingEngineGeoRecordset> recordset =
-        MakeComObject<CLocatingEngineGeoRecordset>();
+    ComPtr<CLocatingEngineGeoRecordset> recordset = MakeComObject<CLocatingEngineGeoRecordset>();
     VARIANT value;
     VariantInit(&value);
     value.vt = VT_DISPATCH;

@@ -38,9 +38,9 @@ private:
 class LocatingRecordsetTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection,
-                                                m_connection.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
+            S_OK);
         ASSERT_EQ(m_map.Open(*m_connection.Get()), S_OK);
         m_recordset = MakeComObject<CLocatingEngineGeoRecordset>();
     }
@@ -129,6 +129,25 @@ TEST_F(LocatingRecordsetTest, AFillOnAnOpenRecordsetClosesItAndFails) {
     EXPECT_EQ(State(), geoStateClosed);
     EXPECT_EQ(Fill(0), S_OK);
     EXPECT_EQ(State(), geoStateOpen);
+}
+
+TEST_F(LocatingRecordsetTest, BaseProfile100AloneAsksForTheReverseLocator) {
+    layers::SetReverseLocatorFactory(nullptr);
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(Fill(100), E_FAIL);
+    EXPECT_EQ(ErrorText(), "IGeoRecordset::openAndFill: Error accessing LocatingEngine");
+    EXPECT_EQ(State(), geoStateClosed);
+    for (const LONG profile : {0, 200}) {
+        SCOPED_TRACE(profile);
+        EXPECT_EQ(Fill(profile), S_OK) << ErrorText();
+        m_recordset->Close();
+    }
+}
+
+TEST_F(LocatingRecordsetTest, TheReverseSearchOfAPositionWithoutAddressesIsEmpty) {
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(Fill(100), S_OK) << ErrorText();
+    EXPECT_TRUE(AtEnd());
 }
 
 TEST_F(LocatingRecordsetTest, TheTimeLimitIsTheConnectionsCommandTimeout) {
