@@ -78,7 +78,8 @@ std::u16string FieldText(IGeoRecordset& recordset, const char16_t* name) {
     const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
     VariantClear(&index);
     if (found != S_OK) {
-        ADD_FAILURE() << "no field " << std::string(name, name + std::char_traits<char16_t>::length(name));
+        ADD_FAILURE() << "no field "
+                      << std::string(name, name + std::char_traits<char16_t>::length(name));
         return {};
     }
     VARIANT value;
@@ -96,13 +97,12 @@ protected:
     void SetUp() override {
         layers::SetLocatingEngineFactory(&m_engines);
         SetLocatingRecordsetMaker(&m_maker);
-        ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection,
-                                                m_connection.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(
+            CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
+            S_OK);
         const ExtBSTR path((SampleRoot() + "/").c_str());
         ASSERT_EQ(m_connection->Open(path.Get(), nullptr, nullptr, 0), S_OK);
-        ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProvider,
-                                               m_provider.PutVoid()),
+        ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProvider, m_provider.PutVoid()),
                   S_OK);
     }
     void TearDown() override {
@@ -123,9 +123,7 @@ protected:
         FillSearchInfo(info, texts, flags);
         ComPtr<IGeoRecordset> rows;
         EXPECT_EQ(m_provider->executeSearch(baseProfile, info, rows.ReleaseAndGetAddressOf()),
-                  S_OK)
-            << std::string(fixtures::TakeThreadError().description.begin(),
-                           fixtures::TakeThreadError().description.end());
+                  S_OK);
         VariantClear(&info);
         return rows;
     }
@@ -136,19 +134,41 @@ protected:
     ComPtr<_ILocatingEngineProvider> m_provider;
 };
 
+void ExpectHauptstrasse12First(IGeoRecordset& rows) {
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows.get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(rows, u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(rows, u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(rows, u"StreetName"), u"Hauptstraße");
+    EXPECT_EQ(FieldText(rows, u"HouseNumbers"), u"12");
+}
+
 TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {
-    {
-        // Two typos and the house number inside the street text.
-        ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
-        ASSERT_TRUE(rows);
-        VARIANT_BOOL eof = VARIANT_TRUE;
-        ASSERT_EQ(rows->get_EOF(&eof), S_OK);
-        ASSERT_EQ(eof, VARIANT_FALSE);
-        EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
-        EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
-        EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Hauptstraße");
-        EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"12");
-    }
+    // Two typos and the house number inside the street text.
+    ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
+    ASSERT_TRUE(rows);
+    ExpectHauptstrasse12First(*rows.Get());
+}
+
+TEST_F(SampleTownSearch, GeocodeSearchesTheSeparateFields) {
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    const ExtBSTR town(u"Berlin");
+    const ExtBSTR street(u"Unter den Linden");
+    const ExtBSTR number(u"5");
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, street.Get(), number.Get(),
+                                nullptr, 0, rows.ReleaseAndGetAddressOf()),
+              S_OK);
+    ASSERT_TRUE(rows);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Unter den Linden");
+    EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"5");
 }
 
 TEST_F(SampleTownSearch, SuggestionsComeBackInTheTownField) {
