@@ -252,4 +252,13 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::Geocode(IGeoConnection& conn
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 
+void InstallAddressSearch(bool install) noexcept {
+    static AddressEngineFactory engines;
+    static ReverseLocatorHolderFactory locators;
+    static LocatingEngineRecordsetMaker maker;
+    layers::SetLocatingEngineFactory(install ? &engines : nullptr);
+    layers::SetReverseLocatorFactory(install ? &locators : nullptr);
+    SetLocatingRecordsetMaker(install ? &maker : nullptr);
+}
+
 } // namespace builtinlayers

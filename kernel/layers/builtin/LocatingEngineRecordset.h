@@ -104,4 +104,9 @@ public:
                                   const NativeAddress& address, LONG resultLimit) override;
 };
 
+// Installs (true) or removes (false) the process's address search: the engine and reverse
+// locator factories of the town connections and the recordset maker of the town models. Done
+// once at start-up and undone at shut-down, while no town connection is open.
+void InstallAddressSearch(bool install) noexcept;
+
 } // namespace builtinlayers

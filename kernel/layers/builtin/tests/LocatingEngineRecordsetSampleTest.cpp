@@ -95,8 +95,7 @@ std::u16string FieldText(IGeoRecordset& recordset, const char16_t* name) {
 class SampleTownSearch : public ::testing::Test {
 protected:
     void SetUp() override {
-        layers::SetLocatingEngineFactory(&m_engines);
-        SetLocatingRecordsetMaker(&m_maker);
+        InstallAddressSearch(true);
         ASSERT_EQ(
             CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
             S_OK);
@@ -111,8 +110,7 @@ protected:
             m_connection->Close();
         }
         m_connection = nullptr;
-        SetLocatingRecordsetMaker(nullptr);
-        layers::SetLocatingEngineFactory(nullptr);
+        InstallAddressSearch(false);
     }
 
     ComPtr<IGeoRecordset> Search(LONG baseProfile,
@@ -128,8 +126,6 @@ protected:
         return rows;
     }
 
-    AddressEngineFactory m_engines;
-    LocatingEngineRecordsetMaker m_maker;
     ComPtr<IGeoConnection> m_connection;
     ComPtr<_ILocatingEngineProvider> m_provider;
 };
