@@ -62,6 +62,11 @@ public:
     // root of a previous query must have been cleared by ClearQuery.
     bool ParseQuery(const char16_t* commandText);
     void ClearQuery() noexcept;
+    // Replaces the query by a ready predicate tree (no select or order-by list).
+    void SetQueryRoot(std::unique_ptr<GeoPredicate> root) noexcept {
+        ClearQuery();
+        m_root = std::move(root);
+    }
 
     bool IsStar() const noexcept { return m_star; }
     const std::vector<SelectColumn>& SelectList() const noexcept { return m_selectList; }

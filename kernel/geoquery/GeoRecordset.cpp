@@ -636,6 +636,25 @@ void CGeoRecordset::ResetResults() {
 
 void CGeoRecordset::WaitForFetch() {}
 
+HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
+    SetQueryRoot(std::move(root));
+    if (Root() == nullptr) {
+        return S_OK;
+    }
+    EnsureRecord();
+    int32_t count = 0;
+    const layers::GeoFieldDescriptor* table = nullptr;
+    if (m_record->GetColumns(count, table) && table != nullptr) {
+        for (int32_t i = 0; i < count; ++i) {
+            m_columns.push_back(i);
+        }
+    }
+    Root()->SetFieldMask(GetRequiredFieldMask());
+    m_state = geoStateOpen;
+    const HRESULT first = MoveFirst();
+    return FAILED(first) ? first : S_OK;
+}
+
 bool CGeoRecordset::BuildColumnList() {
     EnsureRecord();
     int32_t count = 0;

@@ -186,6 +186,13 @@ protected:
     virtual std::unique_ptr<layers::GeoRecordBase> CreateRecord() = 0;
     virtual int32_t GetRowBufferSize() const { return kRowBufferSize; }
     virtual bool BuildColumnList();
+    // Fills the recordset from a ready predicate tree instead of a query text: every column of
+    // the record selected in table order, rows handed to GetRows as VARIANTs, the first row
+    // fetched (an S_FALSE of that fetch becomes S_OK). Without root it stays closed (S_OK).
+    // The caller holds the recordset's lock.
+    HRESULT FillFromRoot(std::unique_ptr<GeoPredicate> root);
+    CSyncMutex& RecordsetLock() noexcept { return m_lock; }
+    LONG CurrentState() const noexcept { return m_state.load(); }
     virtual int32_t GetRequiredFieldMask();
 
     // Runs the first fetch of an asynchronous open, holding a reference to the recordset.

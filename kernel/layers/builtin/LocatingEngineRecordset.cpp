@@ -1,0 +1,264 @@
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/geoquery/LocatingEngineSearch.h"
+#include "kernel/geoquery/LocatingResultRecord.h"
+#include "kernel/geoquery/ReverseLocatingSearch.h"
+#include "kernel/layers/KernelError.h"
+#include "kernel/locating/AddressDatabaseList.h"
+#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/ReverseLocator.h"
+#include "platform/com/Guid.h"
+#include "platform/com/Variant.h"
+
+#include <new>
+
+namespace builtinlayers {
+
+namespace {
+
+constexpr const char* kChannel = "CVN.KE";
+constexpr LONG kReverseProfile = 100;
+
+HRESULT FailWith(const char16_t* text, REFIID iid) {
+    kernel::ReportComError(ExtBSTR(text), iid);
+    return E_FAIL;
+}
+
+std::u16string Text(BSTR text) {
+    return text == nullptr ? std::u16string() : std::u16string(text);
+}
+
+} // namespace
+
+AddressEngineHolder::AddressEngineHolder(std::unique_ptr<ILocatingEngine> engine)
+    : m_engine(std::move(engine)) {}
+
+AddressEngineHolder::~AddressEngineHolder() = default;
+
+void AddressEngineHolder::CloseDatabaseGroup(int32_t group) {
+    CAddressDatabaseList* list = nullptr;
+    if (m_engine->GetDatabaseList(list) == 0 && list != nullptr) {
+        list->RemoveDatabases(static_cast<uint32_t>(group));
+    }
+}
+
+std::unique_ptr<layers::LocatingEngine> AddressEngineFactory::CreateEngine(const ExtPath& folder,
+                                                                           int32_t& group) {
+    CLocatingEngineFactory factory;
+    ILocatingEngine* made = nullptr;
+    if (factory.CreateEngine(made) != 0 || made == nullptr) {
+        return nullptr;
+    }
+    std::unique_ptr<ILocatingEngine> engine(made);
+    CAddressDatabaseList* list = nullptr;
+    if (engine->GetDatabaseList(list) != 0 || list == nullptr) {
+        return nullptr;
+    }
+    uint32_t opened = 0;
+    const char16_t* path = folder.Get() != nullptr ? folder.Get() : u"";
+    list->OpenDatabases(WideString(path), 0, opened);
+    group = static_cast<int32_t>(opened);
+    return std::make_unique<AddressEngineHolder>(std::move(engine));
+}
+
+ReverseLocatorHolder::ReverseLocatorHolder() : m_locator(std::make_unique<::ReverseLocator>()) {}
+
+ReverseLocatorHolder::~ReverseLocatorHolder() = default;
+
+int32_t ReverseLocatorHolder::OpenRoutingData(const std::string& folder) {
+    return m_locator->OpenRoutingData(Utf8String::FromUtf8(folder.c_str()));
+}
+
+std::unique_ptr<layers::ReverseLocator>
+ReverseLocatorHolderFactory::CreateReverseLocator(CDataAccessManager_Impl* /*manager*/) {
+    // The connection's manager is not lent to reverse locating: that one is process-wide and
+    // would outlive the connection. The library reads the folder through a manager of its own.
+    return std::make_unique<ReverseLocatorHolder>();
+}
+
+CLocatingEngineGeoRecordset::CLocatingEngineGeoRecordset()
+    : LayerRecordset(SearchSourceFactory()) {}
+
+std::unique_ptr<layers::GeoRecordBase> CLocatingEngineGeoRecordset::CreateRecord() {
+    return std::make_unique<geoquery::CLocatingResultRecord>();
+}
+
+HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
+    IGeoConnection* connection = Connection();
+    if (connection == nullptr) {
+        return FailWith(u"IGeoRecordSet::put_ActiveConnection: This TownModel seems not to be a "
+                        u"LocatingEngineConnection",
+                        IID_IGeoRecordset);
+    }
+    try {
+        m_townConnection = dynamic_cast<layers::CLocatingEngineConnection*>(connection);
+        m_postcodeFiles = m_townConnection != nullptr ? m_townConnection->GetEziFiles() : nullptr;
+        m_timeLimit = 0;
+        LONG timeout = 0;
+        if (SUCCEEDED(connection->get_CommandTimeout(&timeout))) {
+            m_timeLimit = timeout;
+        }
+        return LayerRecordset::OnActiveConnection();
+    } catch (...) {
+        return FailWith(
+            u"IGeoRecordSet::put_ActiveConnection: Exception while examining connection",
+            IID_IGeoRecordset);
+    }
+}
+
+HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
+    IGeoConnection* connection = Connection();
+    if (connection == nullptr) {
+        return FailWith(texts.invalid, GUID_NULL);
+    }
+    LONG state = 0;
+    if (FAILED(connection->get_State(&state)) || state != 1) {
+        return FailWith(texts.notOpen, GUID_NULL);
+    }
+    if (CurrentState() != geoStateClosed) {
+        LogText(kChannel, loglevel::Warning, "Recordset was still open!");
+        Close();
+        return FailWith(texts.stillOpen, IID_IGeoRecordset);
+    }
+    ResetResults();
+    return S_OK;
+}
+
+HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& searchInfo,
+                                                 LONG maxResults) {
+    try {
+        CSyncLock lock(RecordsetLock());
+        lock.Lock(INFINITE);
+        const HRESULT begun =
+            BeginFill({u"ILocatingEngineGeoRecordset::openAndFill: Connection is invalid",
+                       u"CLocatingEngineGeoRecordset::openAndFill: Connection is not open",
+                       u"IGeoRecordset::Execute: Recordset is not closed",
+                       u"IGeoRecordset::openAndFill: Error accessing LocatingEngine"});
+        if (begun != S_OK) {
+            return begun;
+        }
+        std::unique_ptr<geoquery::GeoPredicate> root;
+        if (baseProfile == kReverseProfile) {
+            layers::ReverseLocator* shared = nullptr;
+            CSyncMutex* locatorLock = nullptr;
+            auto* holder = m_townConnection != nullptr &&
+                                   m_townConnection->GetReverseLocator(shared, locatorLock)
+                               ? dynamic_cast<ReverseLocatorHolder*>(shared)
+                               : nullptr;
+            if (holder == nullptr) {
+                return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
+                                IID_IGeoRecordset);
+            }
+            root = std::make_unique<geoquery::CReverseLocatingSearch>(&holder->Locator(),
+                                                                      locatorLock, searchInfo);
+        } else {
+            layers::LocatingEngine* shared = nullptr;
+            CSyncMutex* engineLock = nullptr;
+            auto* holder = m_townConnection != nullptr &&
+                                   m_townConnection->GetLocatingEngine(shared, engineLock)
+                               ? dynamic_cast<AddressEngineHolder*>(shared)
+                               : nullptr;
+            if (holder == nullptr) {
+                return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
+                                IID_IGeoRecordset);
+            }
+            root = std::make_unique<geoquery::CLocatingEngineSearch>(
+                &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
+                baseProfile, maxResults);
+        }
+        return FillFromRoot(std::move(root));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& address,
+                                                       LONG maxResults) {
+    try {
+        CSyncLock lock(RecordsetLock());
+        lock.Lock(INFINITE);
+        const HRESULT begun = BeginFill(
+            {u"ILocatingEngineGeoRecordset::openAndFillNative: Connection is invalid",
+             u"CLocatingEngineGeoRecordset::openAndFillNative: Connection is not open",
+             u"CLocatingEngineGeoRecordset::openAndFillNative: Recordset is not Closed", nullptr});
+        if (begun != S_OK) {
+            return begun;
+        }
+        layers::LocatingEngine* shared = nullptr;
+        CSyncMutex* engineLock = nullptr;
+        auto* holder =
+            m_townConnection != nullptr && m_townConnection->GetLocatingEngine(shared, engineLock)
+                ? dynamic_cast<AddressEngineHolder*>(shared)
+                : nullptr;
+        if (holder == nullptr) {
+            return FailWith(u"CLocatingEngineGeoRecordset::openAndFillNative: Error accessing "
+                            u"LocatingEngine",
+                            IID_IGeoRecordset);
+        }
+        const geoquery::NativeRequest request{Text(address.countryCode), Text(address.postCode),
+                                              Text(address.town),        Text(address.townpart),
+                                              Text(address.street),      Text(address.houseNumber),
+                                              Text(address.profilePath), address.countryCodeType};
+        return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
+            &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+namespace {
+
+ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
+    ComPtr<CLocatingEngineGeoRecordset> recordset = MakeComObject<CLocatingEngineGeoRecordset>();
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = &connection;
+    if (FAILED(recordset->put_ActiveConnection(value))) {
+        return {};
+    }
+    return recordset;
+}
+
+} // namespace
+
+ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection& connection,
+                                                                  ITownModel& /*model*/,
+                                                                  LONG baseProfile,
+                                                                  const VARIANT& searchInfo,
+                                                                  LONG resultLimit) {
+    ComPtr<CLocatingEngineGeoRecordset> recordset = BoundRecordset(connection);
+    if (!recordset) {
+        return {};
+    }
+    VARIANT info;
+    VariantInit(&info);
+    VariantCopy(&info, &searchInfo);
+    recordset->openAndFill(baseProfile, info, resultLimit);
+    VariantClear(&info);
+    return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
+}
+
+ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::Geocode(IGeoConnection& connection,
+                                                            ITownModel& /*model*/,
+                                                            const NativeAddress& address,
+                                                            LONG resultLimit) {
+    ComPtr<CLocatingEngineGeoRecordset> recordset = BoundRecordset(connection);
+    if (!recordset) {
+        return {};
+    }
+    recordset->openAndFillNative(address, resultLimit);
+    return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
+}
+
+void InstallAddressSearch(bool install) noexcept {
+    static AddressEngineFactory engines;
+    static ReverseLocatorHolderFactory locators;
+    static LocatingEngineRecordsetMaker maker;
+    layers::SetLocatingEngineFactory(install ? &engines : nullptr);
+    layers::SetReverseLocatorFactory(install ? &locators : nullptr);
+    SetLocatingRecordsetMaker(install ? &maker : nullptr);
+}
+
+} // namespace builtinlayers

@@ -1,0 +1,183 @@
+// Address searches of the town model end to end: the sample map with its address index, the
+// address search library's engine behind the town connection and the recordsets it fills.
+
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
+
+#include "common/variant/VariantArray.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/Variant.h"
+#include "platform/fs/tests/TempTree.h"
+#include "testing/AddressIndexBuilder.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/SampleMap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace builtinlayers;
+
+struct SampleFolder {
+    TempTree tree;
+    SampleFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const std::string& SampleRoot() {
+    static SampleFolder folder;
+    return folder.tree.Root();
+}
+
+// A searchInfo array of (kind, text) rows and the flags row.
+void FillSearchInfo(VARIANT& out, const std::vector<std::pair<int32_t, std::u16string>>& texts,
+                    ULONG flags) {
+    VariantArray array(out, static_cast<int32_t>(texts.size()) + 1, 0, 2, 0);
+    int32_t row = 0;
+    auto put = [&](int32_t kind, VARIANT& value) {
+        VARIANT k;
+        VariantInit(&k);
+        k.vt = VT_I4;
+        k.lVal = kind;
+        array.SetAt(k, row, 0);
+        array.SetAt(value, row, 1);
+        VariantClear(&value);
+        ++row;
+    };
+    for (const auto& [kind, text] : texts) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BSTR;
+        v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        put(kind, v);
+    }
+    VARIANT f;
+    VariantInit(&f);
+    f.vt = VT_UI4;
+    f.ulVal = flags;
+    put(8, f);
+}
+
+std::u16string FieldText(IGeoRecordset& recordset, const char16_t* name) {
+    ComPtr<IGeoFields> fields;
+    EXPECT_EQ(recordset.get_Fields(fields.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = SysAllocString(name);
+    ComPtr<IGeoField> field;
+    const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
+    VariantClear(&index);
+    if (found != S_OK) {
+        ADD_FAILURE() << "no field "
+                      << std::string(name, name + std::char_traits<char16_t>::length(name));
+        return {};
+    }
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(field->get_Value(&value), S_OK);
+    std::u16string text = value.vt == VT_BSTR && value.bstrVal != nullptr
+                              ? std::u16string(value.bstrVal)
+                              : std::u16string();
+    VariantClear(&value);
+    return text;
+}
+
+class SampleTownSearch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        InstallAddressSearch(true);
+        ASSERT_EQ(
+            CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
+            S_OK);
+        const ExtBSTR path((SampleRoot() + "/").c_str());
+        ASSERT_EQ(m_connection->Open(path.Get(), nullptr, nullptr, 0), S_OK);
+        ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProvider, m_provider.PutVoid()),
+                  S_OK);
+    }
+    void TearDown() override {
+        m_provider = nullptr;
+        if (m_connection) {
+            m_connection->Close();
+        }
+        m_connection = nullptr;
+        InstallAddressSearch(false);
+    }
+
+    ComPtr<IGeoRecordset> Search(LONG baseProfile,
+                                 const std::vector<std::pair<int32_t, std::u16string>>& texts,
+                                 ULONG flags) {
+        VARIANT info;
+        VariantInit(&info);
+        FillSearchInfo(info, texts, flags);
+        ComPtr<IGeoRecordset> rows;
+        EXPECT_EQ(m_provider->executeSearch(baseProfile, info, rows.ReleaseAndGetAddressOf()),
+                  S_OK);
+        VariantClear(&info);
+        return rows;
+    }
+
+    ComPtr<IGeoConnection> m_connection;
+    ComPtr<_ILocatingEngineProvider> m_provider;
+};
+
+void ExpectHauptstrasse12First(IGeoRecordset& rows) {
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows.get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(rows, u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(rows, u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(rows, u"StreetName"), u"Hauptstraße");
+    EXPECT_EQ(FieldText(rows, u"HouseNumbers"), u"12");
+}
+
+TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {
+    // Two typos and the house number inside the street text.
+    ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
+    ASSERT_TRUE(rows);
+    ExpectHauptstrasse12First(*rows.Get());
+}
+
+TEST_F(SampleTownSearch, GeocodeSearchesTheSeparateFields) {
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_connection->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    const ExtBSTR town(u"Berlin");
+    const ExtBSTR street(u"Unter den Linden");
+    const ExtBSTR number(u"5");
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, street.Get(), number.Get(),
+                                nullptr, 0, rows.ReleaseAndGetAddressOf()),
+              S_OK);
+    ASSERT_TRUE(rows);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Unter den Linden");
+    EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"5");
+}
+
+TEST_F(SampleTownSearch, SuggestionsComeBackInTheTownField) {
+    ComPtr<IGeoRecordset> rows = Search(200, {{2, u"Ber"}}, 0);
+    ASSERT_TRUE(rows);
+    std::vector<std::u16string> cities;
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    while (SUCCEEDED(rows->get_EOF(&eof)) && eof == VARIANT_FALSE) {
+        cities.push_back(FieldText(*rows.Get(), u"Town"));
+        rows->MoveNext();
+    }
+    ASSERT_FALSE(cities.empty());
+    EXPECT_NE(std::find(cities.begin(), cities.end(), u"Berlin"), cities.end());
+}
+
+} // namespace

@@ -1,0 +1,159 @@
+// The locating-engine recordset of the town layer: its connection checks, a fill on an open
+// recordset, the fields after a fill and a search without rows, over a town model whose engine
+// is the address search library's own (no address database on the fixture map, so every search
+// ends without results).
+
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
+
+#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "platform/com/Variant.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace builtinlayers;
+using namespace layermap;
+
+class EngineFactoryScope {
+public:
+    EngineFactoryScope() {
+        layers::SetLocatingEngineFactory(&m_engines);
+        layers::SetReverseLocatorFactory(&m_locators);
+    }
+    ~EngineFactoryScope() {
+        layers::SetLocatingEngineFactory(nullptr);
+        layers::SetReverseLocatorFactory(nullptr);
+    }
+    EngineFactoryScope(const EngineFactoryScope&) = delete;
+    EngineFactoryScope& operator=(const EngineFactoryScope&) = delete;
+
+private:
+    AddressEngineFactory m_engines;
+    ReverseLocatorHolderFactory m_locators;
+};
+
+class LocatingRecordsetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(
+            CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, m_connection.PutVoid()),
+            S_OK);
+        ASSERT_EQ(m_map.Open(*m_connection.Get()), S_OK);
+        m_recordset = MakeComObject<CLocatingEngineGeoRecordset>();
+    }
+    void TearDown() override {
+        m_recordset = nullptr;
+        m_connection->Close();
+    }
+
+    HRESULT Bind() {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_DISPATCH;
+        value.pdispVal = m_connection.Get();
+        return m_recordset->put_ActiveConnection(value);
+    }
+    HRESULT Fill(LONG baseProfile) {
+        VARIANT info;
+        VariantInit(&info);
+        return m_recordset->openAndFill(baseProfile, info, 50);
+    }
+    bool AtEnd() {
+        VARIANT_BOOL eof = VARIANT_FALSE;
+        EXPECT_EQ(m_recordset->get_EOF(&eof), S_OK);
+        return eof == VARIANT_TRUE;
+    }
+    LONG State() {
+        LONG state = -1;
+        EXPECT_EQ(m_recordset->get_State(&state), S_OK);
+        return state;
+    }
+
+    EngineFactoryScope m_factories;
+    LayerMap m_map;
+    ComPtr<IGeoConnection> m_connection;
+    ComPtr<CLocatingEngineGeoRecordset> m_recordset;
+};
+
+TEST_F(LocatingRecordsetTest, AFillNeedsAnOpenConnection) {
+    EXPECT_EQ(Fill(0), E_FAIL);
+    EXPECT_EQ(ErrorText(), "ILocatingEngineGeoRecordset::openAndFill: Connection is invalid");
+    EXPECT_EQ(m_recordset->openAndFillNative(NativeAddress{}, 10), E_FAIL);
+    EXPECT_EQ(ErrorText(), "ILocatingEngineGeoRecordset::openAndFillNative: Connection is invalid");
+
+    ASSERT_EQ(Bind(), S_OK);
+    m_connection->Close();
+    EXPECT_EQ(Fill(0), E_FAIL);
+    EXPECT_EQ(ErrorText(), "CLocatingEngineGeoRecordset::openAndFill: Connection is not open");
+}
+
+TEST_F(LocatingRecordsetTest, ASearchWithoutResultsIsAnEmptyOpenRecordset) {
+    ASSERT_EQ(Bind(), S_OK);
+    for (const LONG profile : {0, 200}) {
+        SCOPED_TRACE(profile);
+        EXPECT_EQ(Fill(profile), S_OK) << ErrorText();
+        EXPECT_TRUE(AtEnd());
+        EXPECT_EQ(State(), geoStateOpen);
+        m_recordset->Close();
+    }
+}
+
+TEST_F(LocatingRecordsetTest, EveryFieldOfTheResultRecordIsSelected) {
+    ASSERT_EQ(Bind(), S_OK);
+    ASSERT_EQ(Fill(0), S_OK);
+    ComPtr<IGeoFields> fields;
+    ASSERT_EQ(m_recordset->get_Fields(fields.ReleaseAndGetAddressOf()), S_OK);
+    LONG count = 0;
+    ASSERT_EQ(fields->get_count(&count), S_OK);
+    EXPECT_EQ(count, 31);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_I4;
+    index.lVal = 0;
+    ComPtr<IGeoField> first;
+    ASSERT_EQ(fields->get_Item(index, first.ReleaseAndGetAddressOf()), S_OK);
+    BSTR name = nullptr;
+    ASSERT_EQ(first->get_name(&name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"IDHigh");
+    SysFreeString(name);
+}
+
+TEST_F(LocatingRecordsetTest, AFillOnAnOpenRecordsetClosesItAndFails) {
+    ASSERT_EQ(Bind(), S_OK);
+    ASSERT_EQ(Fill(0), S_OK);
+    EXPECT_EQ(Fill(0), E_FAIL);
+    EXPECT_EQ(ErrorText(), "IGeoRecordset::Execute: Recordset is not closed");
+    EXPECT_EQ(State(), geoStateClosed);
+    EXPECT_EQ(Fill(0), S_OK);
+    EXPECT_EQ(State(), geoStateOpen);
+}
+
+TEST_F(LocatingRecordsetTest, BaseProfile100AloneAsksForTheReverseLocator) {
+    layers::SetReverseLocatorFactory(nullptr);
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(Fill(100), E_FAIL);
+    EXPECT_EQ(ErrorText(), "IGeoRecordset::openAndFill: Error accessing LocatingEngine");
+    EXPECT_EQ(State(), geoStateClosed);
+    for (const LONG profile : {0, 200}) {
+        SCOPED_TRACE(profile);
+        EXPECT_EQ(Fill(profile), S_OK) << ErrorText();
+        m_recordset->Close();
+    }
+}
+
+TEST_F(LocatingRecordsetTest, TheReverseSearchOfAPositionWithoutAddressesIsEmpty) {
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(Fill(100), S_OK) << ErrorText();
+    EXPECT_TRUE(AtEnd());
+}
+
+TEST_F(LocatingRecordsetTest, TheTimeLimitIsTheConnectionsCommandTimeout) {
+    ASSERT_EQ(m_connection->put_CommandTimeout(7), S_OK);
+    ASSERT_EQ(Bind(), S_OK);
+    EXPECT_EQ(m_recordset->TimeLimit(), 7);
+}
+
+} // namespace
