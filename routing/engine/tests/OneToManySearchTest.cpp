@@ -1098,39 +1098,40 @@ TEST_F(OneToManySearch, IsochroneCallDrawsOnePolygonPerHorizon) {
             }
         }
     }
+}
 
-    // Reason bits of the corridor's segment map: stored and found records carry the bits of the
-    // collections that met them, a collection's bits added once; without reason bits the records
-    // stay as stored, and a traversal replaces a record only when ranked better.
-    TEST(CorridorReasonBits, StoredAndFoundRecordsAreMarked) {
-        using Record = rtg::IsochroneCorridorData::SegmentRecord;
-        const auto never = [](const Record&, const Record&) { return false; };
-        const auto shorter = [](const Record& fresh, const Record& stored) {
-            return fresh[2] < stored[2];
-        };
-        rtg::IsochroneCorridorData corridor;
-        const rtg::IsochroneCorridorData::SegmentKey ab{1, 2};
-        const rtg::IsochroneCorridorData::SegmentKey bc{2, 3};
-        corridor.StoreSegment(ab, Record{0x70000, 5, 300, 40}, never);
-        EXPECT_EQ(corridor.reachedSegments.at(ab)[0], 0x70000U);
+// Reason bits of the corridor's segment map: stored and found records carry the bits of the
+// collections that met them, a collection's bits added once; without reason bits the records
+// stay as stored, and a traversal replaces a record only when ranked better.
+TEST(CorridorReasonBits, StoredAndFoundRecordsAreMarked) {
+    using Record = rtg::IsochroneCorridorData::SegmentRecord;
+    const auto never = [](const Record&, const Record&) { return false; };
+    const auto shorter = [](const Record& fresh, const Record& stored) {
+        return fresh[2] < stored[2];
+    };
+    rtg::IsochroneCorridorData corridor;
+    const rtg::IsochroneCorridorData::SegmentKey ab{1, 2};
+    const rtg::IsochroneCorridorData::SegmentKey bc{2, 3};
+    corridor.StoreSegment(ab, Record{0x70000, 5, 300, 40}, never);
+    EXPECT_EQ(corridor.reachedSegments.at(ab)[0], 0x70000U);
 
-        corridor.reasonBits = 0x1;
-        EXPECT_EQ(corridor.FindSegment(bc), nullptr);
-        ASSERT_NE(corridor.FindSegment(ab), nullptr);
-        EXPECT_EQ(corridor.reachedSegments.at(ab)[0], 0x70001U);
-        corridor.StoreSegment(bc, Record{0x50000, 9, 200, 30}, never);
-        EXPECT_EQ(corridor.reachedSegments.at(bc)[0], 0x50001U);
+    corridor.reasonBits = 0x1;
+    EXPECT_EQ(corridor.FindSegment(bc), nullptr);
+    ASSERT_NE(corridor.FindSegment(ab), nullptr);
+    EXPECT_EQ(corridor.reachedSegments.at(ab)[0], 0x70001U);
+    corridor.StoreSegment(bc, Record{0x50000, 9, 200, 30}, never);
+    EXPECT_EQ(corridor.reachedSegments.at(bc)[0], 0x50001U);
 
-        corridor.reasonBits = 0x6;
-        corridor.StoreSegment(ab, Record{0x80000, 4, 100, 20}, shorter);
-        // Replaced by the shorter record, keeping the bit it held and gaining the new ones.
-        EXPECT_EQ(corridor.reachedSegments.at(ab), (Record{0x80007, 4, 100, 20}));
-        corridor.StoreSegment(bc, Record{0x10000, 1, 900, 90}, shorter);
-        EXPECT_EQ(corridor.reachedSegments.at(bc), (Record{0x50007, 9, 200, 30}));
+    corridor.reasonBits = 0x6;
+    corridor.StoreSegment(ab, Record{0x80000, 4, 100, 20}, shorter);
+    // Replaced by the shorter record, keeping the bit it held and gaining the new ones.
+    EXPECT_EQ(corridor.reachedSegments.at(ab), (Record{0x80007, 4, 100, 20}));
+    corridor.StoreSegment(bc, Record{0x10000, 1, 900, 90}, shorter);
+    EXPECT_EQ(corridor.reachedSegments.at(bc), (Record{0x50007, 9, 200, 30}));
 
-        // Bits that overlap the held ones add nothing.
-        corridor.reasonBits = 0x3;
-        EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x80007U);
-        corridor.reasonBits = 0x18;
-        EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x8001FU);
-    }
+    // Bits that overlap the held ones add nothing.
+    corridor.reasonBits = 0x3;
+    EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x80007U);
+    corridor.reasonBits = 0x18;
+    EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x8001FU);
+}

@@ -71,7 +71,7 @@ protected:
     // A layer that registers texts at points while it paints, and the model bound and painted.
     void PaintWithTexts(std::vector<std::pair<POINT, std::u16string>> texts) {
         auto layer = AddLayer("texts", {kBase});
-        layer->onPaint = [this, texts] {
+        layer->onPaintStarted = [this, texts] {
             for (const auto& [point, text] : texts) {
                 m_answers.push_back(m_view->InsertQuickInfo(point, ExtBSTR(text.c_str()).Get()));
             }
@@ -109,7 +109,7 @@ TEST_F(MapViewQuickInfoThreadsTest, TextsAreTakenOnlyWhileTheLayersPaint) {
 TEST_F(MapViewQuickInfoThreadsTest, OverlaysRegisterTheirTextsWhileTheyPaint) {
     std::vector<HRESULT> answers;
     auto overlay = AddLayer("overlay", {kOverlay});
-    overlay->onPaint = [&] {
+    overlay->onPaintStarted = [&] {
         answers.push_back(m_view->InsertDynamicQuickInfo(POINT{50, 50}, ExtBSTR(u"ov").Get()));
         answers.push_back(m_view->InsertQuickInfo(POINT{50, 50}, ExtBSTR(u"base").Get()));
     };
@@ -224,7 +224,7 @@ TEST_F(MapViewQuickInfoThreadsTest, TurningQuickInfoOffWhileALayerRegistersIsSaf
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<bool> armed{false};
     auto layer = AddLayer("texts", {kBase});
-    layer->onPaint = [&] {
+    layer->onPaintStarted = [&] {
         if (!armed) {
             return;
         }

@@ -63,8 +63,8 @@ public:
     }
     HRESULT Paint(LONG dc, LONG, RECT, ULONG painted) override {
         Log("Paint " + Hex(painted));
-        if (onPaint) {
-            onPaint();
+        if (onPaintStarted) {
+            onPaintStarted();
         }
         if (hold) {
             SetEvent(entered);
@@ -92,7 +92,7 @@ public:
     COLORREF colour = CLR_INVALID;
     RECT box{10, 10, 30, 30};
     // Runs in Paint (on the paint thread) before the view holds or draws.
-    std::function<void()> onPaint;
+    std::function<void()> onPaintStarted;
     std::atomic<bool> hold{false};
     HANDLE entered;
     HANDLE release;
