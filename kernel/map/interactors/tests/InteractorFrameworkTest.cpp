@@ -23,14 +23,14 @@ TEST_F(InteractorFrameworkTest, TheViewCreatesItsInteractorsInPriorityOrder) {
     for (const auto& interactor : Interactors()) {
         priorities.push_back(PriorityOf(interactor.Get()));
     }
-    // Scroll and scale are not served here; the temporary interactor needs a quick-info label.
-    EXPECT_EQ(priorities, (std::vector<ULONG>{0x6000000, 0x4000000, 0x900000, 0}));
+    // Scroll and scale are not served here.
+    EXPECT_EQ(priorities, (std::vector<ULONG>{0x6000000, 0x5000000, 0x4000000, 0x900000, 0}));
 
     // Equal priorities: the later one is asked first. Unsigned order: 0xFFFFFFFF first.
     auto later = MakeComObject<CZoomInteractor>();
     ASSERT_EQ(manager->InsertMapInteractor(later.Get()), S_OK);
     auto list = Interactors();
-    EXPECT_EQ(list[1].Get(), static_cast<IMapInteractor*>(later.Get()));
+    EXPECT_EQ(list[2].Get(), static_cast<IMapInteractor*>(later.Get()));
     auto high = MakeComObject<CPopupInteractor>();
     ASSERT_EQ(manager->InsertMapInteractor(high.Get()), S_OK);
     EXPECT_EQ(high->SetPriority(0x80000000U), S_OK);
