@@ -73,6 +73,12 @@ size_t ClientRegistry::Count() const {
     return m_entries.size();
 }
 
+size_t ClientRegistry::RegisteredCount() const {
+    std::lock_guard lock(m_lock);
+    return static_cast<size_t>(std::count_if(m_entries.begin(), m_entries.end(),
+                                             [](const auto& e) { return e->key != 0; }));
+}
+
 void ClientRegistry::Activate(int32_t key) {
     std::lock_guard lock(m_lock);
     for (const auto& e : m_entries) {

@@ -43,6 +43,9 @@ public:
     // no entry has the key.
     bool Remove(int32_t key);
     size_t Count() const;
+    // The clients registered now: Count without the entries a running broadcast still keeps
+    // for clients that already unregistered.
+    size_t RegisteredCount() const;
 
     // Makes the client of key the active connection; an unknown key leaves it unchanged.
     void Activate(int32_t key);

@@ -98,7 +98,7 @@ void CRouter::RegisterClient(IRouterClient* client, int32_t* clientId, CRouter**
                 self.m_nextClientId = id == -1 ? 1 : id + 1;
             }
             self.m_registry.Add(id, client);
-            first = self.m_registry.Count() == 1;
+            first = self.m_registry.RegisteredCount() == 1;
             if (first) {
                 self.m_queue.Start();
             }
@@ -122,7 +122,9 @@ HRESULT CRouter::UnregisterClient(int32_t clientId) {
     if (!m_registry.Remove(clientId)) {
         return E_FAIL;
     }
-    if (m_registry.Count() != 0) {
+    // A client a running broadcast still holds is gone already: the last registered client
+    // takes the router with it.
+    if (m_registry.RegisteredCount() != 0) {
         return S_OK;
     }
     try {
