@@ -133,12 +133,14 @@ std::vector<std::shared_ptr<ClientRegistry::Entry>> ClientRegistry::BeginBroadca
 void ClientRegistry::EndBroadcast(const std::vector<std::shared_ptr<Entry>>& copy) {
     std::lock_guard lock(m_lock);
     if (m_bRemovedDuringBroadcast) {
+        // A client registered after the broadcast took its copy and unregistered before it
+        // ended is not in the copy, so the registry itself is swept.
         for (const auto& e : copy) {
             if (e->key == 0) {
                 e->client = nullptr;
-                std::erase(m_entries, e);
             }
         }
+        std::erase_if(m_entries, [](const auto& e) { return e->key == 0; });
     }
     m_bBroadcasting = false;
 }

@@ -220,6 +220,21 @@ TEST_F(CommandWorkerTest, AClientUnregisteringDuringABroadcastIsSkippedAndFreedA
     EXPECT_EQ(registry.Count(), 2U);
 }
 
+// A client that registers after the broadcast began and leaves before it ends was never in
+// the broadcast's copy; it must not stay behind in the registry.
+TEST_F(CommandWorkerTest, AClientThatComesAndGoesDuringABroadcastLeavesNothingBehind) {
+    NiceMock<MockRouterClient> first;
+    NiceMock<MockRouterClient> visitor;
+    registry.Add(1, &first);
+    EXPECT_CALL(first, OnNextRoute()).WillOnce(Invoke([&] {
+        registry.Add(9, &visitor);
+        EXPECT_TRUE(registry.Remove(9));
+    }));
+    EXPECT_CALL(visitor, OnNextRoute()).Times(0);
+    registry.NotifyAll();
+    EXPECT_EQ(registry.Count(), 1U);
+}
+
 TEST_F(CommandWorkerTest, AClientThatThrowsDoesNotStopTheBroadcast) {
     NiceMock<MockRouterClient> first;
     NiceMock<MockRouterClient> second;
