@@ -9,11 +9,13 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/IndexRecords.h"
 #include "kernel/locating/WordList.h"
+#include "testing/SampleMap.h"
 
 namespace addressindex {
 
@@ -995,6 +997,23 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
     }
     writer.Close();
     return indexed;
+}
+
+std::vector<RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager) {
+    std::vector<RelationFiles> files;
+    const CAddressDatabase names{&manager};
+    for (const auto& relation : names.Relations()) {
+        files.push_back(
+            {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
+                                relation.kind == CAddressDatabase::rkMultiWordPhonetic});
+    }
+    return files;
+}
+
+std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folder) {
+    CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
+    mapfixture::BuildSampleMap(folder + "/", *manager.GetFileCache());
+    return BuildAddressIndex(folder, "deu", manager, RelationFilesOf(manager));
 }
 
 } // namespace addressindex

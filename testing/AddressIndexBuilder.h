@@ -66,4 +66,12 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
                                            CDataAccessManager_Impl& manager,
                                            const std::vector<RelationFiles>& relations);
 
+// The relation indices of an address database over manager, with the multi-word ones marked,
+// as BuildAddressIndex takes them.
+std::vector<RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager);
+
+// Writes the sample map into folder (without a final "/") and builds its address index "deu"
+// there, through a data access manager of its own; the names indexed.
+std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folder);
+
 } // namespace addressindex

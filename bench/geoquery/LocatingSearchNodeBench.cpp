@@ -43,21 +43,7 @@ constexpr mapfixture::BuildOptions kLinkable{.originColumn = 16384, .originRow =
 // The sample map with its address index, built once.
 struct SampleFolder {
     ScratchFolder folder{"search-node-bench"};
-    SampleFolder() {
-        CDataAccessManager_Impl manager{
-            WideString::FromUtf8((folder.Path() + "/none.ini").c_str())};
-        std::vector<addressindex::RelationFiles> relations;
-        {
-            const CAddressDatabase names{&manager};
-            for (const auto& relation : names.Relations()) {
-                relations.push_back(
-                    {relation.name, relation.kind == CAddressDatabase::rkMultiWord ||
-                                        relation.kind == CAddressDatabase::rkMultiWordPhonetic});
-            }
-        }
-        mapfixture::BuildSampleMap(folder.Path() + "/", *manager.GetFileCache());
-        addressindex::BuildAddressIndex(folder.Path(), "deu", manager, relations);
-    }
+    SampleFolder() { addressindex::BuildSampleMapWithAddressIndex(folder.Path()); }
 };
 
 const std::string& SampleRoot() {

@@ -3,10 +3,8 @@
 // Per crawl: milliseconds, reached nodes (the reached-node map), expanded nodes and heap pops.
 // The network and its files are made once, outside the timed loop.
 
+#include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/Crawl.h"
-#include "routing/engine/RouterImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,50 +16,14 @@
 
 namespace {
 
-constexpr uint32_t kMillionNodes = 1000000;
+using benchnet::Exact;
+using benchnet::Files;
+using benchnet::kMillionNodes;
+using benchnet::MillionNodes;
+using benchnet::NodeWaypoint;
+using benchnet::Router;
+
 constexpr int kStarts = 5;
-
-const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
-    return network;
-}
-
-rtgtest::GeneratedRoutingFiles& Files() {
-    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
-    return files;
-}
-
-rtg::CRouterImpl& Router() {
-    static rtg::CRouterImpl* router = [] {
-        auto* r = new rtg::CRouterImpl;
-        r->Init(&Files().Set());
-        return r;
-    }();
-    return *router;
-}
-
-CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node) {
-    CLinkDesc waypoint;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
-    return waypoint;
-}
-
-rtg::RouterParameter Exact() {
-    rtg::RouterParameter r;
-    r.RoutingMode = 0;
-    for (int16_t& scope : r.NetworkClassLevellingScope) {
-        scope = -1;
-    }
-    r.ConsiderBannedTurns = false;
-    return r;
-}
 
 void BM_TenMinuteCrawl(benchmark::State& state) {
     Files();

@@ -4,11 +4,9 @@
 // method. Per isochrone: milliseconds, reached nodes and polygon points. The network and its
 // files are made once, outside the timed loop.
 
+#include "bench/routingengine/MillionNodeNetwork.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/IsochroneRecords.h"
-#include "routing/engine/RouterImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,39 +18,17 @@
 
 namespace {
 
-constexpr uint32_t kMillionNodes = 1000000;
+using benchnet::Files;
+using benchnet::kMillionNodes;
+using benchnet::MillionNodes;
+using benchnet::Router;
+
 constexpr int kStarts = 5;
-
-const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
-    return network;
-}
-
-rtgtest::GeneratedRoutingFiles& Files() {
-    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
-    return files;
-}
-
-rtg::CRouterImpl& Router() {
-    static rtg::CRouterImpl* router = [] {
-        auto* r = new rtg::CRouterImpl;
-        r->Init(&Files().Set());
-        return r;
-    }();
-    return *router;
-}
 
 // The start at a node, with its grid position as the isochrone's centre.
 CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node) {
-    CLinkDesc waypoint;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CLinkDesc waypoint = benchnet::NodeWaypoint(node);
     CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
     const POINT at = Files().Set().GetNodeGridPosition(link.m_pRtgNodeIds[0]);
     link.m_pLinkPoint = std::make_unique<LinkPoint>();
     link.m_pLinkPoint->x = at.x;

@@ -9,11 +9,9 @@
 // (start and destination at one node: agency reset, heaps, seeding) is measured on its own. The
 // network, its files and the reference's answers are made once, outside the timed loops.
 
-#include "routing/engine/RouterImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
+#include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,44 +24,29 @@
 
 namespace {
 
-constexpr uint32_t kMillionNodes = 1000000;
+using benchnet::Exact;
+using benchnet::Files;
+using benchnet::MillionNodes;
+
 // Country-wide queries take seconds each: fewer of them.
 constexpr int kPairsPerBand[] = {12, 12, 4};
 constexpr int kBands = 3;
 
-const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
-    return network;
-}
-
-rtgtest::GeneratedRoutingFiles& Files() {
-    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
-    return files;
-}
-
+// The routing tile sets stay in use for every leg, as the route calculator keeps them in use
+// for a request.
 rtg::CRouterImpl& Router() {
-    static rtg::CRouterImpl* router = [] {
-        auto* r = new rtg::CRouterImpl;
-        r->Init(&Files().Set());
-        // The routing tile sets stay in use for every leg, as the route calculator keeps them
-        // in use for a request.
-        r->TakeCountryData();
+    static rtg::CRouterImpl& router = []() -> rtg::CRouterImpl& {
+        rtg::CRouterImpl& r = benchnet::Router();
+        r.TakeCountryData();
         return r;
     }();
-    return *router;
+    return router;
 }
 
 CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node, int32_t type) {
-    CLinkDesc waypoint;
+    CLinkDesc waypoint = benchnet::NodeWaypoint(node);
     waypoint.m_nWaypointType = type;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
     CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
     link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
     return waypoint;
 }
@@ -74,17 +57,6 @@ struct Pair {
     int64_t optimum = 0;      // the reference's cost with levelling off
     double referenceMs = 0.0; // the reference's time
 };
-
-rtg::RouterParameter Exact(int32_t mode) {
-    rtg::RouterParameter r;
-    r.RoutingMode = mode;
-    r.AstarAggressiveness = 1.0;
-    for (int16_t& scope : r.NetworkClassLevellingScope) {
-        scope = -1;
-    }
-    r.ConsiderBannedTurns = false;
-    return r;
-}
 
 // The seeded pairs of each band with the reference's optimum (node-based, exact parameters).
 const std::vector<Pair>& Pairs(int band) {

@@ -5,11 +5,10 @@
 // and priced, so every link is priced once from each end). The network and its files are made
 // once, outside the timed loops.
 
+#include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/RouterCursors.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +18,9 @@
 
 namespace {
 
-constexpr uint32_t kMillionNodes = 1000000;
-
-const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
-    return network;
-}
+using benchnet::Files;
+using benchnet::kMillionNodes;
+using benchnet::MillionNodes;
 
 std::vector<rtg::LinkPriceInput> LinkInputs() {
     std::vector<rtg::LinkPriceInput> inputs;
@@ -46,8 +41,8 @@ std::vector<rtg::LinkPriceInput> LinkInputs() {
 
 void BM_GenerateMillionNodes(benchmark::State& state) {
     for (auto _ : state) {
-        fixtures::GeneratedNetwork network =
-            fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
+        fixtures::GeneratedNetwork network = fixtures::GenerateRoadNetwork(
+            {.seed = benchnet::kNetworkSeed, .nodeCount = kMillionNodes});
         benchmark::DoNotOptimize(network.edges.data());
     }
     state.SetItemsProcessed(state.iterations() * kMillionNodes);
@@ -55,7 +50,8 @@ void BM_GenerateMillionNodes(benchmark::State& state) {
 BENCHMARK(BM_GenerateMillionNodes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void PriceThroughCursors(benchmark::State& state, const rtg::RouterParameter& parameters) {
-    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
+    // The cursors read the network through the routing files, made here before the timing.
+    Files();
     const rtg::PrecomputedRouterParameter p(parameters);
     const fixtures::GeneratedNetwork& network = MillionNodes();
     int64_t priced = 0;

@@ -6,12 +6,10 @@
 // share of destinations whose cost is the exact one. The network and its files are made once,
 // outside the timed loops.
 
+#include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/OneToManySearch.h"
-#include "routing/engine/RouterImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,51 +20,15 @@
 
 namespace {
 
-constexpr uint32_t kMillionNodes = 1000000;
+using benchnet::Exact;
+using benchnet::Files;
+using benchnet::kMillionNodes;
+using benchnet::MillionNodes;
+using benchnet::NodeWaypoint;
+using benchnet::Router;
+
 constexpr uint32_t kDestinations = 100;
 constexpr int kRows = 5;
-
-const fixtures::GeneratedNetwork& MillionNodes() {
-    static const fixtures::GeneratedNetwork network =
-        fixtures::GenerateRoadNetwork({.seed = 2026, .nodeCount = kMillionNodes});
-    return network;
-}
-
-rtgtest::GeneratedRoutingFiles& Files() {
-    static rtgtest::GeneratedRoutingFiles files(MillionNodes());
-    return files;
-}
-
-rtg::CRouterImpl& Router() {
-    static rtg::CRouterImpl* router = [] {
-        auto* r = new rtg::CRouterImpl;
-        r->Init(&Files().Set());
-        return r;
-    }();
-    return *router;
-}
-
-CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node) {
-    CLinkDesc waypoint;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
-    return waypoint;
-}
-
-rtg::RouterParameter Exact() {
-    rtg::RouterParameter r;
-    r.RoutingMode = 0;
-    for (int16_t& scope : r.NetworkClassLevellingScope) {
-        scope = -1;
-    }
-    r.ConsiderBannedTurns = false;
-    return r;
-}
 
 // The seeded rows: a start and its destinations.
 struct Row {

@@ -15,7 +15,6 @@
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
-#include "kernel/locating/tests/IndexedMapSupport.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/fs/tests/TempTree.h"
@@ -29,11 +28,7 @@ namespace {
 // The sample map with its address index, built once per test program.
 struct SampleFolder {
     TempTree tree;
-    SampleFolder() {
-        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
-        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
-        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
-    }
+    SampleFolder() { addressindex::BuildSampleMapWithAddressIndex(tree.Root()); }
 };
 
 const std::string& SampleRoot() {

@@ -5,7 +5,6 @@
 
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/locating/tests/IndexedMapSupport.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/tests/TempTree.h"
@@ -26,11 +25,7 @@ using namespace builtinlayers;
 
 struct SampleFolder {
     TempTree tree;
-    SampleFolder() {
-        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
-        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
-        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
-    }
+    SampleFolder() { addressindex::BuildSampleMapWithAddressIndex(tree.Root()); }
 };
 
 const std::string& SampleRoot() {
