@@ -254,6 +254,7 @@ const EngineError kEngineErrors[] = {
      "(1) Category Scope must be in increasing order (CategroyScope(NC[i]) >= "
      "CategroyScope(NC[i+1]))\n(2) Please check the routing parameter for CategoryScope",
      kOriginRouter, "ERROR"},
+    {-3233, "No calcfield found.", "-", kOriginRouter, "FATAL"},
     {-3232, "The maximum cost exceeded (MAX is 0x1FFFFFFF)",
      "(1) The route is too long\n(2) Please check the routing malus-factors (decrease the "
      "avoidance penalty)",

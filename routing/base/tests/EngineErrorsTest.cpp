@@ -134,6 +134,7 @@ const Listed kListed[] = {
     {-3243, "routing parameter AvoidTollRoads invalid/out of range", "ROUTING:ROUTER", "ERROR"},
     {-3242, "routing parameter OptFactor invalid/out of range", "ROUTING:ROUTER", "ERROR"},
     {-3241, "routing parameter CategoryScope invalid", "ROUTING:ROUTER", "ERROR"},
+    {-3233, "No calcfield found.", "ROUTING:ROUTER", "FATAL"},
     {-3232, "The maximum cost exceeded (MAX is 0x1FFFFFFF)", "ROUTING:ROUTER", "ERROR"},
     {-3231, "internal routing error", "ROUTING:ROUTER", "FATAL"},
     {-3222, "Invalid node tile", "ROUTING:ROUTER", "FATAL"},
@@ -190,7 +191,7 @@ TEST(EngineErrors, EveryListedCodeHasItsDescriptionOriginAndSeverity) {
         EXPECT_EQ(Text(c.code, 2), c.origin);
         EXPECT_EQ(Text(c.code, 3), c.severity);
     }
-    EXPECT_EQ(seen.size(), 112u);
+    EXPECT_EQ(seen.size(), 113u);
     // And the catalogue knows no code besides them.
     for (int32_t code = -4000; code <= 4000; ++code) {
         if (seen.count(code) == 0) {
