@@ -250,47 +250,7 @@ RoadMatchingAdapter::RoadMatchingAdapter(std::vector<RouteElementId>& nodes,
       m_nodes(nodes), m_times(MakeTravelTimeTable(parameters.m_speedTable)) {}
 
 void RoadMatchingAdapter::SetDefaults() {
-    MapMatcherConfig& c = m_config;
-    c.m_nDistRateFuncObjPointCounter = 3;
-    c.m_pDistRateFuncObjPoints = {{0, 1.0}, {10, 0.9}, {50, 0}};
-    c.m_nAngleRateFuncObjPointCounter = 3;
-    c.m_pAngleRateFuncObjPoints = {{0, 1.0}, {10, 0.9}, {60, 0}};
-    c.m_nQualityRateFuncObjPointCounter = 2;
-    c.m_pQualityRateFuncObjPoints = {{0, 0}, {100, 100}};
-    c.m_bDoAreaMatching = false;
-    c.m_fMaxHeadingTolerance = 60.0;
-    c.m_bInputLogging = false;
-    c.m_bOutputLogging = false;
-    c.m_bRawPositionsLogging = false;
-    c.m_bMapMatchedPositionsLogging = false;
-    c.m_fMaxStoppingVelocity = 1.8;
-    c.m_fMinLocalRating = 0.6;
-    c.m_fMaxQuotientLocalRating = 1.3;
-    c.m_nMaxNumOfCandidatesLocalRatingReduced = 10;
-    c.m_nMaxLinkingDistance = 40;
-    c.m_nMinAdditionalMovingDistance = 40;
-    c.m_nMaxAdditionalMovingDistance = 100;
-    c.m_nRelNormAdditionalMovingDistance = 50;
-    c.m_nMaxAbsCrawlingDistance = 2000;
-    c.m_nMaxNumOfCandidatesRouteRatingReduced = 10;
-    c.m_fMinRouteRating = 0.5;
-    c.m_fMaxQuotientRouteRating = 1.7;
-    c.m_nMinPropability = 100;
-    c.m_bUTurnsAllowed = true;
-    c.m_fMinTurnDetectionAngle = 12.5;
-    c.m_fMinWanderingDetectionDistance = 10.0;
-    c.m_nMaxLocalMatchingDelay = 3;
-    c.m_nMaxNumberHistoryElements = 900;
-    c.m_fWeightLinkingDistance = 0.45;
-    c.m_fWeightHeadingTolerance = 0.55;
-    c.m_fWeightGPSQuality = 0;
-    c.m_fWeightLocalRating = 0.65;
-    c.m_fWeightDistanceDifference = 0.1;
-    c.m_fWeightDistanceDifferenceWandering = 0.01;
-    c.m_fWeightHistoryRating = 0.25;
-    c.m_fWeightTurnHeadingTolerance = 0.25;
-    c.m_fTunnelCorrectionIncreaseFactor = 1.0;
-    c.m_fTunnelCorrectionDecreaseFactor = 1.0;
+    m_config = RoadMatchingConfig();
     m_probabilityDefault = 100;
 }
 
