@@ -74,6 +74,14 @@ constexpr NumberedText kStrings[] = {
     {188, u"Beschriftung"},
     {282, u"Symboldarstellung"},
     {292, u"Schraffur, Farben und Transparenz"},
+    {352, u"Niedrigste Qualität"},
+    {353, u"Niedrige Qualität"},
+    {354, u"Standard-Qualität"},
+    {355, u"Hohe Qualität"},
+    {356, u"Höchste Qualität"},
+    {365, u"Keine Animation"},
+    {366, u"Linear"},
+    {367, u"Weich"},
 };
 
 // The area type codes whose names are the strings from 122 on, in that order.

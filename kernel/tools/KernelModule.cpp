@@ -27,6 +27,8 @@
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
+#include "kernel/map/pages/MapViewPages.h"
+#include "kernel/map/pages/PrintTarget.h"
 #include "kernel/map/view/ExtMapView.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/Clip.h"
@@ -67,6 +69,11 @@ struct KernelClass {
 };
 
 void NoClassStep() noexcept {}
+
+// The print page's printer and map view are the process's until the module unloads.
+void ReleasePrintTargets() noexcept {
+    mappages::ReleasePrintTargets();
+}
 
 // The standard layer presenters are found by the locator through this category.
 const CATID kLayerPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
@@ -118,6 +125,24 @@ const KernelClass kKernelClasses[] = {
       {&CLSID_ExtMapView, u"Cartavion5.Kernel.MapView", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
+    {{&maps::CLSID_MapViewPropertyPage,
+      &CreateComInstance<mappages::CMapViewPropertyPage>,
+      {&maps::CLSID_MapViewPropertyPage, u"Cartavion5.Kernel.MapView.PropertyPage", nullptr,
+       nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&maps::CLSID_NavigationPropertyPage,
+      &CreateComInstance<mappages::CNavigationPropertyPage>,
+      {&maps::CLSID_NavigationPropertyPage, u"Cartavion5.Kernel.MapView.Navigation.PropertyPage",
+       nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&maps::CLSID_MapViewPropertyPage2,
+      &CreateComInstance<mappages::CMapViewPropertyPage2>,
+      {&maps::CLSID_MapViewPropertyPage2, u"Cartavion5.Kernel.MapView.PropertyPage2", nullptr,
+       nullptr, kApartment}},
+     &NoClassStep,
+     &ReleasePrintTargets},
     {{&CLSID_ZoomInteractor,
       &CreateComInstance<interactors::CZoomInteractor>,
       {&CLSID_ZoomInteractor, u"Cartavion5.Kernel.ZoomInteractor", nullptr, nullptr, kApartment}},

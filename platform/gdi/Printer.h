@@ -60,11 +60,13 @@ struct PRINTER_INFO_5W {
     DWORD TransmissionRetryTimeout;
 };
 inline constexpr DWORD PRINTER_ENUM_LOCAL = 0x2;
+inline constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x4;
 inline constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x4;
 inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x40;
 
-// The configured printers at level 1 or 5, in name order. With a buffer too small (or null)
+// The configured printers at level 1 or 5, in name order; every configured printer is local, so
+// asking for PRINTER_ENUM_CONNECTIONS alone lists none. With a buffer too small (or null)
 // FALSE with ERROR_INSUFFICIENT_BUFFER and *needed set; other levels ERROR_INVALID_LEVEL.
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned);

@@ -86,6 +86,7 @@ constexpr UINT BST_CHECKED = 1;
 constexpr WORD BN_CLICKED = 0;
 
 // Edits.
+constexpr DWORD ES_RIGHT = 0x0002; // alignment only: the headless edit keeps no layout
 constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;
