@@ -27,6 +27,7 @@
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
+#include "kernel/map/pages/InteractorPages.h"
 #include "kernel/map/pages/MapViewPages.h"
 #include "kernel/map/pages/PrintTarget.h"
 #include "kernel/map/view/ExtMapView.h"
@@ -143,6 +144,24 @@ const KernelClass kKernelClasses[] = {
        nullptr, kApartment}},
      &NoClassStep,
      &ReleasePrintTargets},
+    {{&interactors::CLSID_InteractorZoomPropertyPage,
+      &CreateComInstance<mappages::CInteractorZoomPropertyPage>,
+      {&interactors::CLSID_InteractorZoomPropertyPage,
+       u"Cartavion5.Kernel.ZoomInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&interactors::CLSID_InteractorSelectPropertyPage,
+      &CreateComInstance<mappages::CInteractorSelectPropertyPage>,
+      {&interactors::CLSID_InteractorSelectPropertyPage,
+       u"Cartavion5.Kernel.SelectInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&interactors::CLSID_InteractorTemporaryPropertyPage,
+      &CreateComInstance<mappages::CInteractorTemporaryPropertyPage>,
+      {&interactors::CLSID_InteractorTemporaryPropertyPage,
+       u"Cartavion5.Kernel.TemporaryInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
     {{&CLSID_ZoomInteractor,
       &CreateComInstance<interactors::CZoomInteractor>,
       {&CLSID_ZoomInteractor, u"Cartavion5.Kernel.ZoomInteractor", nullptr, nullptr, kApartment}},

@@ -6,6 +6,7 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "kernel/map/pages/LanguageList.h"
+#include "kernel/map/pages/PageSupport.h"
 #include "platform/gdi/Printer.h"
 
 #include <climits>
@@ -47,9 +48,8 @@ constexpr DialogItem kDisplayItems[] = {
     {-1, WC_STATICW, u"Millisekunden", 0, 128, 52, 46, 8},
     {-1, WC_BUTTONW, u"Quickinfos", BS_GROUPBOX, 4, 78, 173, 66},
     {kShowQuickInfo, WC_BUTTONW, u"Quickinfos generell anzeigen;", kBox, 10, 90, 160, 10},
-    {-1, WC_STATICW,
-     u"diese Eigenschaft kompensiert die Einstellungen der einzelnen Schichten", 0, 20, 102,
-     150, 16},
+    {-1, WC_STATICW, u"diese Eigenschaft kompensiert die Einstellungen der einzelnen Schichten", 0,
+     20, 102, 150, 16},
     {-1, WC_STATICW, u"Verzögerungszeit bis zur Darstellung (in Millisekunden)", 0, 10, 124, 120,
      16},
     {kQuickInfoDelay, WC_EDITW, nullptr, kEdit, 132, 124, 40, 12},
@@ -58,8 +58,8 @@ constexpr DialogItem kDisplayItems[] = {
     {-1, WC_BUTTONW, u"Sprache für Orte und Straßen", BS_GROUPBOX, 4, 186, 173, 34},
     {kGeoLanguage, WC_COMBOBOXW, nullptr, kList, 10, 200, 160, 120},
 };
-constexpr DialogTemplate kDisplayPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 181, 225, nullptr, kDisplayItems};
+constexpr DialogTemplate kDisplayPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 181, 225, nullptr,
+                                      kDisplayItems};
 
 // Navigation page, dialog 174 (151 x 257 dialog units).
 constexpr int kCenterX = 215;
@@ -110,8 +110,8 @@ constexpr DialogItem kNavigationItems[] = {
     {kAnimationDuration, WC_EDITW, nullptr, kEdit, 112, 226, 30, 12},
     {kLeftButtonPans, WC_BUTTONW, u"Panning mit linker Maustaste", kBox, 10, 240, 130, 10},
 };
-constexpr DialogTemplate kNavigationPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 151, 257, nullptr, kNavigationItems};
+constexpr DialogTemplate kNavigationPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 151, 257, nullptr,
+                                         kNavigationItems};
 
 // Print page, dialog 355 (210 x 188 dialog units).
 constexpr int kPrinterList = 202;
@@ -136,20 +136,10 @@ constexpr DialogItem kPrintItems[] = {
     {kPreview, WC_BUTTONW, u"Druckvorschau", kButton | WS_GROUP, 40, 160, 70, 14},
     {kPrintNow, WC_BUTTONW, u"Druck", kButton, 120, 160, 70, 14},
 };
-constexpr DialogTemplate kPrintPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 210, 188, nullptr, kPrintItems};
+constexpr DialogTemplate kPrintPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 210, 188, nullptr, kPrintItems};
 
 // What a rectangle field shows when the object cannot tell its rectangle.
 constexpr RECT kUnknownRect{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
-
-template <class Interface> ComPtr<Interface> QueryObject(IUnknown* object) {
-    ComPtr<Interface> result;
-    if (object == nullptr ||
-        FAILED(object->QueryInterface(Interface::kIid, result.PutVoid()))) {
-        return {};
-    }
-    return result;
-}
 
 // The language interface of the presenter of the object's map; null when any step is missing.
 ComPtr<ILanguageID> MapLanguages(IUnknown* object) {
@@ -162,6 +152,12 @@ ComPtr<ILanguageID> MapLanguages(IUnknown* object) {
 }
 
 } // namespace
+
+ExtBSTR TakeText(BSTR text) {
+    ExtBSTR taken(text == nullptr ? u"" : text);
+    SysFreeString(text);
+    return taken;
+}
 
 PageLifetime::PageLifetime(const char* name) noexcept : m_name(name) {
     CountObjectLifetime(m_name, true);
@@ -387,8 +383,9 @@ void CMapViewPropertyPage2::FillPrinterList() {
             return;
         }
         for (DWORD i = 0; i < count; ++i) {
-            LPWSTR name = level == 5 ? reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())[i].pPrinterName
-                                     : reinterpret_cast<PRINTER_INFO_1W*>(buffer.data())[i].pName;
+            LPWSTR name = level == 5
+                              ? reinterpret_cast<PRINTER_INFO_5W*>(buffer.data())[i].pPrinterName
+                              : reinterpret_cast<PRINTER_INFO_1W*>(buffer.data())[i].pName;
             if (name != nullptr) {
                 SendMessageW(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
             }

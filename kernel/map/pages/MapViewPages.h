@@ -16,8 +16,8 @@
 //
 // Threads: apartment-threaded; every call comes on the host's user-interface thread.
 
-#include "kernel/layers/PropertyPageBase.h"
 #include "interfaces/map/MapViewInterfaces.h"
+#include "kernel/layers/PropertyPageBase.h"
 #include "kernel/map/pages/PrintTarget.h"
 #include "platform/gdi/GdiTypes.h"
 
