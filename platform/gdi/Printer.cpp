@@ -205,7 +205,7 @@ int StartDocW(HDC hdc, const DOCINFOW* info) {
     }
     const std::u16string name = info && info->lpszDocName ? info->lpszDocName : u"";
     if (printer->settings.refuseStartDoc || !printer->document.empty() || name.empty() ||
-        name.find_first_of(u"\\/:") != std::u16string::npos || name == u"." || name == u"..") {
+        name.find_first_of(u"\\/") != std::u16string::npos || name == u"." || name == u"..") {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }

@@ -77,7 +77,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
 BOOL ClosePrinter(HANDLE printer);
 
 // The document's number (positive) or SP_ERROR. The document name must not be empty and may
-// not hold path separators; it names the page files.
+// not hold path separators (a colon, as in a job title, is kept); it names the page files.
 int StartDocW(HDC dc, const DOCINFOW* info);
 int StartPage(HDC dc);
 // Writes the page and clears it to white for the next one.

@@ -59,6 +59,7 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200; // a sunken edge; the headless window draws none
 constexpr DWORD DS_SETFONT = 0x40;
 constexpr DWORD DS_CONTROL = 0x0400;
 

@@ -113,8 +113,8 @@ constexpr DialogItem kCopyrightItems[] = {
     {363, WC_STATICW, u"MapPath", 0, 10, 200, 40, 8},
     {kMapPath, WC_EDITW, nullptr, kReadOnly, 52, 198, 140, 12},
 };
-constexpr DialogTemplate kCopyrightPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 201, 223, nullptr, kCopyrightItems};
+constexpr DialogTemplate kCopyrightPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 201, 223, nullptr,
+                                        kCopyrightItems};
 
 // ---- zoom page, dialog 159 (169 x 176) -------------------------------------------------------
 constexpr int kZoomable = 201;
@@ -131,8 +131,8 @@ constexpr DialogItem kZoomItems[] = {
     {kUseWheel, WC_BUTTONW, u"Das Mausrad kann für das  Zooming verwendet werden", kBox, 10, 30,
      150, 18},
     {kWheelForwardZoomsIn, WC_BUTTONW,
-     u"Es wird in die Karte hineingezoomt, wenn das Mausrad nach vorn gedreht wird.", kBox, 10,
-     50, 150, 18},
+     u"Es wird in die Karte hineingezoomt, wenn das Mausrad nach vorn gedreht wird.", kBox, 10, 50,
+     150, 18},
     {-1, WC_STATICW, u"Zoomfaktor, wenn man in die Karte hinein scrollt", 0, 10, 72, 110, 16},
     {kZoomInFactor, WC_EDITW, nullptr, kEdit, 122, 72, 38, 12},
     {-1, WC_STATICW, u"Zoomfaktor, wenn man aus der Karte heraus scrollt", 0, 10, 92, 110, 16},
@@ -171,8 +171,8 @@ constexpr DialogItem kScrollItems[] = {
     {kPattern, WC_COMBOBOXW, nullptr, kList, 52, 94, 86, 100},
     {kPatternColor, WC_BUTTONW, u"Musterfarbe", kButton, 52, 112, 86, 14},
 };
-constexpr DialogTemplate kScrollPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 146, 136, nullptr, kScrollItems};
+constexpr DialogTemplate kScrollPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 146, 136, nullptr,
+                                     kScrollItems};
 
 // ---- select page, dialog 179 (196 x 151) -----------------------------------------------------
 constexpr int kSelectLineStyle = 221;
@@ -186,8 +186,7 @@ constexpr DialogItem kSelectItems[] = {
     {-1, WC_BUTTONW, u"Darstellung", BS_GROUPBOX, 4, 4, 188, 32},
     {-1, WC_STATICW, u"Linienart", 0, 10, 18, 60, 8},
     {kSelectLineStyle, WC_COMBOBOXW, nullptr, kList, 80, 16, 106, 80},
-    {-1, WC_BUTTONW, u"Selektionsart bei gedrückter linker Maustaste", BS_GROUPBOX, 4, 40, 188,
-     50},
+    {-1, WC_BUTTONW, u"Selektionsart bei gedrückter linker Maustaste", BS_GROUPBOX, 4, 40, 188, 50},
     {-1, WC_STATICW, u"Shift-Taste gedrückt", 0, 10, 54, 68, 8},
     {kShiftMode, WC_COMBOBOXW, nullptr, kList, 80, 52, 106, 80},
     {-1, WC_STATICW, u"Alt-Shift-Tastenkombination", 0, 10, 72, 68, 8},
@@ -198,8 +197,8 @@ constexpr DialogItem kSelectItems[] = {
      u"Auswahl, welches Ergebnis selektiert werden soll.",
      kBox, 10, 106, 176, 28},
 };
-constexpr DialogTemplate kSelectPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 196, 151, nullptr, kSelectItems};
+constexpr DialogTemplate kSelectPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 196, 151, nullptr,
+                                     kSelectItems};
 
 // ---- temporary page, dialog 184 (159 x 161) --------------------------------------------------
 constexpr int kTemporaryVisible = 222;
@@ -227,8 +226,8 @@ constexpr DialogItem kTemporaryItems[] = {
     {kSymbolSize, WC_EDITW, nullptr, kEdit, 112, 114, 36, 12},
     {kSymbolColor, WC_BUTTONW, u"Konvertierungsfarbe", kButton, 10, 134, 138, 14},
 };
-constexpr DialogTemplate kTemporaryPage{
-    DS_SETFONT | WS_CHILD, 0, 0, 0, 159, 161, nullptr, kTemporaryItems};
+constexpr DialogTemplate kTemporaryPage{DS_SETFONT | WS_CHILD, 0, 0, 0, 159, 161, nullptr,
+                                        kTemporaryItems};
 
 } // namespace
 

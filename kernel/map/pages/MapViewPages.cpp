@@ -7,6 +7,7 @@
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "kernel/map/pages/LanguageList.h"
 #include "kernel/map/pages/PageSupport.h"
+#include "kernel/map/pages/PrintPreview.h"
 #include "platform/gdi/Printer.h"
 
 #include <climits>
@@ -467,6 +468,12 @@ void CMapViewPropertyPage2::OnControlChanged(int code, int id, HWND control) {
             m_view->put_PrintColorMode(static_cast<EPrintColorMode>(id - kColored));
         }
         SetDirty(Loaded());
+        break;
+    case kPrintNow:
+        PrintNow(m_view.Get(), PrintPrinter().get());
+        break;
+    case kPreview:
+        ShowPrintPreview(GetActiveWindow());
         break;
     default:
         break;

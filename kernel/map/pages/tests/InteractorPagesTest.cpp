@@ -279,7 +279,8 @@ TEST_F(InteractorPagesTest, ScrollPageEditsTheViewItsInteractorHolds) {
     EXPECT_EQ(factor, 40);
 }
 
-TEST_F(InteractorPagesTest, ScalePageOffersNoBottomRightForTheBarAndWritesRotationForAnUnknownCompass) {
+TEST_F(InteractorPagesTest,
+       ScalePageOffersNoBottomRightForTheBarAndWritesRotationForAnUnknownCompass) {
     auto scale = MakeComObject<ScaleDouble>();
     scale->CompassVisible = static_cast<ECompassVisible>(5);
     PageDriver driver(MakeComObject<mappages::CInteractorScalePropertyPage>().Get(),

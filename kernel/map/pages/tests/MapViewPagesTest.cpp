@@ -246,6 +246,16 @@ TEST_F(PrintPageTest, RadiosActAtOnceAndApplyShowsTheDefaultPrinterAgain) {
     EXPECT_FALSE(driver.Dirty());
 }
 
+TEST_F(PrintPageTest, PrintButtonPrintsThePagesViewOnTheChosenPrinter) {
+    PageDriver driver(MakeComObject<CMapViewPropertyPage2>().Get(), {View()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    ASSERT_TRUE(driver.Click(338));
+    const std::string page = m_host.Folder() + "/Print1: Druck-1.png";
+    auto file = platform::base::OpenStdioFile(page.c_str(), "rb");
+    EXPECT_TRUE(file != nullptr) << page;
+    EXPECT_FALSE(driver.Dirty());
+}
+
 TEST_F(PrintPageTest, AnUnknownColourModeChecksAutomatic) {
     ASSERT_TRUE(SUCCEEDED(m_view->put_PrintColorMode(static_cast<EPrintColorMode>(2))));
     PageDriver driver(MakeComObject<CMapViewPropertyPage2>().Get(), {View()});
