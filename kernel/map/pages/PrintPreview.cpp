@@ -96,8 +96,8 @@ void DrawTitleAndFrame(HDC dc, const RECT& frame, const std::u16string& title) {
 
 int ScaleBy(int value, int numerator, int denominator) {
     return denominator == 0 ? -1
-                            : static_cast<int>(std::llround(static_cast<double>(value) *
-                                                            numerator / denominator));
+                            : static_cast<int>(std::llround(static_cast<double>(value) * numerator /
+                                                            denominator));
 }
 
 // The preview window and the page picture it shows.
@@ -141,8 +141,7 @@ public:
         m_height = GetDeviceCaps(printer, VERTRES);
         const RECT mapFrame = PreviewMapFrame(m_width, m_height);
         const int perPixelX = m_width == 0 ? 0 : GetDeviceCaps(printer, HORZSIZE) * 100 / m_width;
-        const int perPixelY =
-            m_height == 0 ? 0 : GetDeviceCaps(printer, VERTSIZE) * 100 / m_height;
+        const int perPixelY = m_height == 0 ? 0 : GetDeviceCaps(printer, VERTSIZE) * 100 / m_height;
         const RECT frame{mapFrame.left * perPixelX, mapFrame.top * perPixelY,
                          mapFrame.right * perPixelX, mapFrame.bottom * perPixelY};
         HDC recorder = CreateEnhMetaFileW(printer, nullptr, &frame, nullptr);
@@ -307,8 +306,7 @@ void PrintNow(IMapView* view, PagePrinter* printer) {
         ShowArrowCursor();
         return;
     }
-    const DOCINFOW document{static_cast<int>(sizeof(DOCINFOW)), kDocumentName, nullptr, nullptr,
-                            0};
+    const DOCINFOW document{static_cast<int>(sizeof(DOCINFOW)), kDocumentName, nullptr, nullptr, 0};
     if (StartDocW(dc, &document) <= 0) {
         ShowArrowCursor();
         return;

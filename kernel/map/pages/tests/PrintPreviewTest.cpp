@@ -25,8 +25,7 @@ using namespace mappages;
 constexpr COLORREF kMapColor = RGB(255, 0, 0);
 
 // A map view that prints by filling the rectangle it is given, in its print kind.
-class FillingView
-    : public testing_fakes::FakeMapViewBase<FillingView, IMapView, IMapViewManager> {
+class FillingView : public testing_fakes::FakeMapViewBase<FillingView, IMapView, IMapViewManager> {
 public:
     HRESULT Print(LONG dc, RECT bounds) override {
         ++prints;
@@ -93,8 +92,8 @@ TEST_F(PrintPreviewTest, DirectPrintWritesOnePageWithTheTitleAboveTheFramedMap) 
     // One document per print kind; the title's width tells them apart.
     int titleWidths[2] = {};
     int index = 0;
-    for (const Case& c : {Case{pmBITMAP, "/Print1: Druck-1.png"},
-                          Case{pmCOPYFROMCACHE, "/Print1: Druck-1.png"}}) {
+    for (const Case& c :
+         {Case{pmBITMAP, "/Print1: Druck-1.png"}, Case{pmCOPYFROMCACHE, "/Print1: Druck-1.png"}}) {
         m_view->printMode = c.mode;
         PagePrinter printer(u"P4800");
         PrintNow(m_view.Get(), &printer);
