@@ -256,6 +256,18 @@ TEST_F(PrintPageTest, PrintButtonPrintsThePagesViewOnTheChosenPrinter) {
     EXPECT_FALSE(driver.Dirty());
 }
 
+TEST_F(PrintPageTest, APageWithoutEditsStaysDirtyAcrossReactivationUntilApply) {
+    PageDriver driver(MakeComObject<CMapViewPropertyPage2>().Get(), {View()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    ASSERT_TRUE(driver.Click(kAutomatic));
+    ASSERT_EQ(driver.Deactivate(), S_OK);
+    ASSERT_EQ(driver.Activate(), S_OK);
+    EXPECT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Statuses(), std::vector<DWORD>{PROPPAGESTATUS_DIRTY});
+    ASSERT_EQ(driver.Apply(), S_OK);
+    EXPECT_FALSE(driver.Dirty());
+}
+
 TEST_F(PrintPageTest, AnUnknownColourModeChecksAutomatic) {
     ASSERT_TRUE(SUCCEEDED(m_view->put_PrintColorMode(static_cast<EPrintColorMode>(2))));
     PageDriver driver(MakeComObject<CMapViewPropertyPage2>().Get(), {View()});
