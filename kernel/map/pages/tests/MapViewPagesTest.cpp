@@ -11,6 +11,7 @@
 #include "platform/window/Choosers.h"
 #include "testing/PageDriver.h"
 
+#include <functional>
 #include <numbers>
 
 namespace {
@@ -196,6 +197,66 @@ TEST_F(MapViewPagesTest, DefaultsSetTheLargestSectionToTheWholeMap) {
     EXPECT_EQ(total.bottom, kMapTotal.bottom);
     EXPECT_EQ(driver.Text(kTotalRight), u"50000");
     EXPECT_EQ(driver.Text(kTotalBottom), u"-50000");
+}
+
+TEST_F(MapViewPagesTest, TheOptionDialogShowsTheViewsThreePagesAndAppliesThem) {
+    const mapfakes::ClassRegistration display{maps::CLSID_MapViewPropertyPage,
+                                              &CreateComInstance<CMapViewPropertyPage>};
+    const mapfakes::ClassRegistration navigation{maps::CLSID_NavigationPropertyPage,
+                                                 &CreateComInstance<CNavigationPropertyPage>};
+    const mapfakes::ClassRegistration print{maps::CLSID_MapViewPropertyPage2,
+                                            &CreateComInstance<CMapViewPropertyPage2>};
+    ASSERT_EQ(m_view->ShowOptionDialog(POINT{-1, -1}, nullptr), S_OK);
+    // A second request gives the open dialog the focus.
+    ASSERT_EQ(m_view->ShowOptionDialog(POINT{-1, -1}, nullptr), S_OK);
+    HWND dialog = GetFocus();
+    ASSERT_NE(dialog, nullptr);
+    HWND tabs = nullptr;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        char16_t name[64] = {};
+        GetClassNameW(child, name, 64);
+        if (std::u16string(name) == WC_TABCONTROLW) {
+            tabs = child;
+        }
+    }
+    ASSERT_NE(tabs, nullptr);
+    std::vector<std::u16string> titles;
+    const auto count = static_cast<int>(SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char16_t text[64] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 64;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        titles.emplace_back(text);
+    }
+    EXPECT_EQ(titles, (std::vector<std::u16string>{u"Darstellung", u"Navigation", u"Drucken"}));
+    // The display page shows first; what is typed there reaches the view with OK.
+    std::function<HWND(HWND)> findRate = [&findRate](HWND parent) -> HWND {
+        for (HWND child = GetWindow(parent, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            if (GetDlgCtrlID(child) == kRefreshRate && IsWindowVisible(GetParent(child))) {
+                return child;
+            }
+            if (HWND found = findRate(child)) {
+                return found;
+            }
+        }
+        return nullptr;
+    };
+    HWND rate = findRate(dialog);
+    ASSERT_NE(rate, nullptr);
+    ASSERT_TRUE(platform::window::TypeText(rate, u"321"));
+    ASSERT_TRUE(platform::window::ClickControl(GetDlgItem(dialog, IDOK)));
+    m_host.PumpUntilIdle();
+    LONG value = 0;
+    m_view->get_RefreshRate(&value);
+    EXPECT_EQ(value, 321);
+    if (IsWindow(dialog)) {
+        DestroyWindow(dialog);
+    }
 }
 
 class PrintPageTest : public MapViewPagesTest {
