@@ -27,6 +27,9 @@
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
+#include "kernel/map/pages/InteractorPages.h"
+#include "kernel/map/pages/MapViewPages.h"
+#include "kernel/map/pages/PrintTarget.h"
 #include "kernel/map/view/ExtMapView.h"
 #include "kernel/tools/AliasManager.h"
 #include "kernel/tools/Clip.h"
@@ -67,6 +70,11 @@ struct KernelClass {
 };
 
 void NoClassStep() noexcept {}
+
+// The print page's printer and map view are the process's until the module unloads.
+void ReleasePrintTargets() noexcept {
+    mappages::ReleasePrintTargets();
+}
 
 // The standard layer presenters are found by the locator through this category.
 const CATID kLayerPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
@@ -116,6 +124,60 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_ExtMapView,
       &maps::CExtMapView::Create,
       {&CLSID_ExtMapView, u"Cartavion5.Kernel.MapView", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&maps::CLSID_MapViewPropertyPage,
+      &CreateComInstance<mappages::CMapViewPropertyPage>,
+      {&maps::CLSID_MapViewPropertyPage, u"Cartavion5.Kernel.MapView.PropertyPage", nullptr,
+       nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&maps::CLSID_NavigationPropertyPage,
+      &CreateComInstance<mappages::CNavigationPropertyPage>,
+      {&maps::CLSID_NavigationPropertyPage, u"Cartavion5.Kernel.MapView.Navigation.PropertyPage",
+       nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&maps::CLSID_MapViewPropertyPage2,
+      &CreateComInstance<mappages::CMapViewPropertyPage2>,
+      {&maps::CLSID_MapViewPropertyPage2, u"Cartavion5.Kernel.MapView.PropertyPage2", nullptr,
+       nullptr, kApartment}},
+     &NoClassStep,
+     &ReleasePrintTargets},
+    {{&mappages::CLSID_InteractorScalePropertyPage,
+      &CreateComInstance<mappages::CInteractorScalePropertyPage>,
+      {&mappages::CLSID_InteractorScalePropertyPage,
+       u"Cartavion5.Kernel.ScaleInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&mappages::CLSID_InteractorScalePropertyPage2,
+      &CreateComInstance<mappages::CInteractorScalePropertyPage2>,
+      {&mappages::CLSID_InteractorScalePropertyPage2,
+       u"Cartavion5.Kernel.ScaleInteractor.PropertyPage2", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&mappages::CLSID_InteractorScrollPropertyPage,
+      &CreateComInstance<mappages::CInteractorScrollPropertyPage>,
+      {&mappages::CLSID_InteractorScrollPropertyPage,
+       u"Cartavion5.Kernel.ScrollInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&interactors::CLSID_InteractorZoomPropertyPage,
+      &CreateComInstance<mappages::CInteractorZoomPropertyPage>,
+      {&interactors::CLSID_InteractorZoomPropertyPage,
+       u"Cartavion5.Kernel.ZoomInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&interactors::CLSID_InteractorSelectPropertyPage,
+      &CreateComInstance<mappages::CInteractorSelectPropertyPage>,
+      {&interactors::CLSID_InteractorSelectPropertyPage,
+       u"Cartavion5.Kernel.SelectInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&interactors::CLSID_InteractorTemporaryPropertyPage,
+      &CreateComInstance<mappages::CInteractorTemporaryPropertyPage>,
+      {&interactors::CLSID_InteractorTemporaryPropertyPage,
+       u"Cartavion5.Kernel.TemporaryInteractor.PropertyPage", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_ZoomInteractor,

@@ -205,7 +205,7 @@ int StartDocW(HDC hdc, const DOCINFOW* info) {
     }
     const std::u16string name = info && info->lpszDocName ? info->lpszDocName : u"";
     if (printer->settings.refuseStartDoc || !printer->document.empty() || name.empty() ||
-        name.find_first_of(u"\\/:") != std::u16string::npos || name == u"." || name == u"..") {
+        name.find_first_of(u"\\/") != std::u16string::npos || name == u"." || name == u"..") {
         SetLastError(ERROR_INVALID_PARAMETER);
         return SP_ERROR;
     }
@@ -388,13 +388,16 @@ OpenPrinters& Printers() {
 
 } // namespace
 
-BOOL EnumPrintersW(DWORD, LPWSTR, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
+BOOL EnumPrintersW(DWORD flags, LPWSTR, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned) {
     if (level != 1 && level != 5) {
         SetLastError(ERROR_INVALID_LEVEL);
         return FALSE;
     }
-    const std::vector<std::u16string> names = PrinterNames();
+    const bool connectionsOnly =
+        (flags & PRINTER_ENUM_CONNECTIONS) != 0 && (flags & PRINTER_ENUM_LOCAL) == 0;
+    const std::vector<std::u16string> names =
+        connectionsOnly ? std::vector<std::u16string>{} : PrinterNames();
     if (returned != nullptr) {
         *returned = 0;
     }

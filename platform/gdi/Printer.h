@@ -60,11 +60,13 @@ struct PRINTER_INFO_5W {
     DWORD TransmissionRetryTimeout;
 };
 inline constexpr DWORD PRINTER_ENUM_LOCAL = 0x2;
+inline constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x4;
 inline constexpr DWORD PRINTER_ENUM_ICON8 = 0x00800000;
 inline constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x4;
 inline constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x40;
 
-// The configured printers at level 1 or 5, in name order. With a buffer too small (or null)
+// The configured printers at level 1 or 5, in name order; every configured printer is local, so
+// asking for PRINTER_ENUM_CONNECTIONS alone lists none. With a buffer too small (or null)
 // FALSE with ERROR_INSUFFICIENT_BUFFER and *needed set; other levels ERROR_INVALID_LEVEL.
 BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, BYTE* buffer, DWORD size, DWORD* needed,
                    DWORD* returned);
@@ -75,7 +77,7 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, BYTE* buffer, DWORD size, DWORD* n
 BOOL ClosePrinter(HANDLE printer);
 
 // The document's number (positive) or SP_ERROR. The document name must not be empty and may
-// not hold path separators; it names the page files.
+// not hold path separators (a colon, as in a job title, is kept); it names the page files.
 int StartDocW(HDC dc, const DOCINFOW* info);
 int StartPage(HDC dc);
 // Writes the page and clears it to white for the next one.

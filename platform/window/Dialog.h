@@ -59,6 +59,7 @@ constexpr UINT WM_NEXTDLGCTL = 0x0028;
 
 constexpr DWORD WS_GROUP = 0x00020000;
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
+constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200; // a sunken edge; the headless window draws none
 constexpr DWORD DS_SETFONT = 0x40;
 constexpr DWORD DS_CONTROL = 0x0400;
 
@@ -86,6 +87,7 @@ constexpr UINT BST_CHECKED = 1;
 constexpr WORD BN_CLICKED = 0;
 
 // Edits.
+constexpr DWORD ES_RIGHT = 0x0002; // alignment only: the headless edit keeps no layout
 constexpr DWORD ES_PASSWORD = 0x0020;
 constexpr DWORD ES_AUTOHSCROLL = 0x0080;
 constexpr DWORD ES_READONLY = 0x0800;

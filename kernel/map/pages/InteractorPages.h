@@ -1,0 +1,123 @@
+#pragma once
+// The property pages of the map interactors, one interactor each (the first object):
+// - CInteractorScalePropertyPage ("Maßstab/Kompaß"): the scale bar's visibility, unit,
+//   position (no bottom-right entry) and distance; the compass's visibility, position, size and
+//   distance;
+// - CInteractorScalePropertyPage2 ("Copyright"): the copyright stripe of the interactor's map
+//   view, its colour and the two supplier texts, each changed only with a password typed (the
+//   interactor judges it; a password is never shown), and the map's name, version and path,
+//   read-only;
+// - CInteractorZoomPropertyPage ("Zoomen"): zooming and its smallest rubber band on the map
+//   view, the wheel, its direction and the two wheel factors, the rubber band's line style;
+// - CInteractorScrollPropertyPage ("Scrollen"): scrolling and its step on the map view, the
+//   border bands' width, pattern (three dot bitmaps, six hatches or none) and hatch colour;
+// - CInteractorSelectPropertyPage ("Selektion"): the line style, the selection kinds of Shift
+//   and of Alt+Shift, and the choice menu of a nearest search;
+// - CInteractorTemporaryPropertyPage ("Temporäre Objekte"): display, unit, text, shape, blink
+//   rate, size and colour of the temporary point.
+//
+// A page whose interactor has no map view leaves the view's controls alone and writes nothing
+// to a view. Setters' answers are not checked: after Apply the controls show what the
+// interactor and the view kept.
+//
+// Threads: apartment-threaded; every call comes on the host's user-interface thread.
+
+#include "kernel/layers/PropertyPageBase.h"
+#include "kernel/map/pages/MapViewPages.h"
+#include "platform/gdi/GdiTypes.h"
+
+namespace mappages {
+
+// The classes of the scale interactor's two pages and the scroll interactor's page, as those
+// interactors list them.
+inline constexpr CLSID CLSID_InteractorScalePropertyPage =
+    MakeGuid("564889BB-5825-402C-B8E4-3F35C4489755");
+inline constexpr CLSID CLSID_InteractorScalePropertyPage2 =
+    MakeGuid("10BDBF2A-2E29-48AD-8A19-A2C4F8F23DFC");
+inline constexpr CLSID CLSID_InteractorScrollPropertyPage =
+    MakeGuid("C59F7F4B-09E7-4E9E-82A8-BD431BD505C3");
+
+class CInteractorScalePropertyPage final : public PropertyPage<CInteractorScalePropertyPage> {
+public:
+    CInteractorScalePropertyPage();
+
+protected:
+    void OnInitPage() override;
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+
+private:
+    PageLifetime m_lifetime{"CInteractorScalePropertyPage"};
+};
+
+class CInteractorScalePropertyPage2 final : public PropertyPage<CInteractorScalePropertyPage2> {
+public:
+    CInteractorScalePropertyPage2();
+
+protected:
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+    void OnControlChanged(int code, int id, HWND control) override;
+
+private:
+    COLORREF m_Color = 0;
+};
+
+class CInteractorZoomPropertyPage final : public PropertyPage<CInteractorZoomPropertyPage> {
+public:
+    CInteractorZoomPropertyPage();
+
+protected:
+    void OnInitPage() override;
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+
+private:
+    PageLifetime m_lifetime{"CInteractorZoomPropertyPage"};
+};
+
+class CInteractorScrollPropertyPage final : public PropertyPage<CInteractorScrollPropertyPage> {
+public:
+    CInteractorScrollPropertyPage();
+
+protected:
+    void OnInitPage() override;
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+    void OnControlChanged(int code, int id, HWND control) override;
+
+private:
+    PageLifetime m_lifetime{"CInteractorScrollPropertyPage"};
+    COLORREF m_Color = 0;
+};
+
+class CInteractorSelectPropertyPage final : public PropertyPage<CInteractorSelectPropertyPage> {
+public:
+    CInteractorSelectPropertyPage();
+
+protected:
+    void OnInitPage() override;
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+
+private:
+    PageLifetime m_lifetime{"CInteractorSelectPropertyPage"};
+};
+
+class CInteractorTemporaryPropertyPage final
+    : public PropertyPage<CInteractorTemporaryPropertyPage> {
+public:
+    CInteractorTemporaryPropertyPage();
+
+protected:
+    void OnInitPage() override;
+    void ReadObject(IUnknown* object) override;
+    void WriteObject(IUnknown* object) override;
+    void OnControlChanged(int code, int id, HWND control) override;
+
+private:
+    PageLifetime m_lifetime{"CInteractorTemporaryPropertyPage"};
+    COLORREF m_Color = 0;
+};
+
+} // namespace mappages
