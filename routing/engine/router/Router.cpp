@@ -1,11 +1,13 @@
 #include "routing/engine/router/Router.h"
 
+#include "common/bstr/ExtPath.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/Stations.h"
+#include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/RouterCommands.h"
 
 #include <mutex>
@@ -51,6 +53,7 @@ CRouter::CRouter(EngineFactories factories, LayerObjectFactory* layerFactory)
     m_distanceManager->SetProgressMeter(&m_progress);
     // The engine belongs to the worker: it goes when the worker ends.
     m_queue.SetWorkerEndAction([this] {
+        m_sequencer.reset();
         m_distanceManager->ReleaseEngine();
         m_bEngineStarted.store(false);
     });
@@ -207,6 +210,97 @@ int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* o
     } catch (...) {
         return E_FAIL;
     }
+}
+
+int32_t CRouter::PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, int32_t mode,
+                           IUnknown* netState, IUnknown* receiver,
+                           const std::u16string& parameterFile) {
+    if (id == nullptr || options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return Post(std::make_unique<CRouteCalculationCommand>(
+                        *this, clientId, results, stations, general.Get(), sections.Get(), mode,
+                        netState, ExtBSTR(parameterFile.c_str()), receiver),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::CalcRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, IUnknown* netState,
+                           IUnknown* receiver, const std::u16string& parameterFile) {
+    return PostRoute(results, clientId, id, options, stations, CRouteCalculationCommand::kModeRoute,
+                     netState, receiver, parameterFile);
+}
+
+int32_t CRouter::CalcRouteAsync(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, const VARIANT& stations,
+                                IUnknown* receiver) {
+    return PostRoute(results, clientId, id, options, stations, CRouteCalculationCommand::kModeAsync,
+                     nullptr, receiver, u"");
+}
+
+int32_t CRouter::CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                  IRouteOptions* options, const VARIANT& stations,
+                                  IUnknown* netState) {
+    return PostRoute(results, clientId, id, options, stations,
+                     CRouteCalculationCommand::kModeNextAlternative, netState, nullptr, u"");
+}
+
+RouteSteps& CRouter::Steps() {
+    if (!m_steps) {
+        m_steps = std::make_unique<RouteSteps>(*this);
+    }
+    return *m_steps;
+}
+
+void CRouter::SetRouteSteps(std::unique_ptr<RouteSteps> steps) {
+    m_steps = std::move(steps);
+}
+
+SequenceOptimizer& CRouter::Sequencer() {
+    if (!m_sequencer) {
+        // The road matrix of the stops: one route per ordered pair through the facade; a pair
+        // without route is marked negative.
+        auto matrix = [this](const std::vector<tourvy::CoordinatePair>& points, bool /*fallback*/) {
+            std::vector<tourvy::MatrixCell> cells(points.size() * points.size());
+            EngineFacade* facade = m_distanceManager->Facade();
+            for (size_t from = 0; from < points.size(); ++from) {
+                for (size_t to = 0; to < points.size(); ++to) {
+                    tourvy::MatrixCell& cell = cells[from * points.size() + to];
+                    if (from == to) {
+                        continue;
+                    }
+                    int32_t length = -1;
+                    int32_t time = -1;
+                    const std::vector<LinkPoint> pair{
+                        LinkPoint{static_cast<double>(points[from].x),
+                                  static_cast<double>(points[from].y)},
+                        LinkPoint{static_cast<double>(points[to].x),
+                                  static_cast<double>(points[to].y)}};
+                    if (facade == nullptr || !facade->CalcRouteThroughPoints(pair, length, time)) {
+                        length = -1;
+                        time = -1;
+                    }
+                    cell.distance = length;
+                    cell.time = time;
+                }
+            }
+            return cells;
+        };
+        m_sequencer = std::make_unique<SequenceOptimizer>(ExtPath::GetModuleDirectory().ToNarrow(),
+                                                          std::move(matrix));
+    }
+    return *m_sequencer;
 }
 
 bool CRouter::CallActive(const std::function<void(IRouterClient&)>& call) {

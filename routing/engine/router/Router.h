@@ -28,6 +28,7 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/engine/manager/WorkerContext.h"
+#include "routing/engine/router/SequenceOptimizer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -43,6 +44,7 @@ class CCountryInfo;
 namespace rtg {
 
 class RtgException;
+class RouteSteps;
 
 class CRouter {
 public:
@@ -118,6 +120,27 @@ public:
     int32_t CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
                             int32_t y, int32_t direction, int16_t linkType);
 
+    // Route calculation: a new route (mode 2, with the road editor's net state, the receiver
+    // and an engine parameter file, empty for none), the same without the two (mode 4) and the
+    // next alternatives of the block's route (mode 3). The stations and the options'
+    // GetAllRoutingOptions lists go into the command. Answers as the post methods above;
+    // CalcRouteAsync and CalcNextAltRoute need an id out.
+    int32_t CalcRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                      IRouteOptions* options, const VARIANT& stations, IUnknown* netState,
+                      IUnknown* receiver, const std::u16string& parameterFile);
+    int32_t CalcRouteAsync(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, IUnknown* receiver);
+    int32_t CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                             IRouteOptions* options, const VARIANT& stations, IUnknown* netState);
+
+    // The engine steps of the route calculation (the default steps over the engine facade
+    // unless set); set them only while no command runs.
+    RouteSteps& Steps();
+    void SetRouteSteps(std::unique_ptr<RouteSteps> steps);
+    // The stop sequencer: the tour sequencing library from the module's folder over the
+    // engine's road matrix. Worker only.
+    SequenceOptimizer& Sequencer();
+
     // Direct calls on the caller's thread --------------------------------------------------------
     // The route distance of a segment list through the engine facade: S_OK when it could be
     // measured, E_FAIL otherwise; failures of the call leave as RtgException located at
@@ -157,6 +180,9 @@ public:
 
 private:
     CRouter(EngineFactories factories, LayerObjectFactory* layerFactory);
+    int32_t PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                      IRouteOptions* options, const VARIANT& stations, int32_t mode,
+                      IUnknown* netState, IUnknown* receiver, const std::u16string& parameterFile);
     // Starts the engine under the layer mutex unless it runs already.
     void StartEngineLocked(const std::u16string& mapPath);
     // Calls the active client; false when there is none. Cancel-aware dispatchers return early.
@@ -172,6 +198,8 @@ private:
     int32_t m_nextClientId = 1; // guarded by m_idLock
     std::atomic<bool> m_bEngineStarted{false};
     std::atomic<bool> m_bSegmentBatch{false};
+    std::unique_ptr<RouteSteps> m_steps;
+    std::unique_ptr<SequenceOptimizer> m_sequencer;
 };
 
 } // namespace rtg

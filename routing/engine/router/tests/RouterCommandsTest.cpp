@@ -3,9 +3,13 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/fs/TextCodec.h"
+#include "platform/sync/SyncObjects.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
+#include "routing/engine/params/ParamManager.h"
+#include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -15,7 +19,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
+#include <thread>
 
 namespace rtg {
 namespace {
@@ -135,6 +142,202 @@ TEST_F(RouterCommandsTest, ConnectionChecksAnswerWithThePointOrMinusEighteen) {
     Drain();
     using Answer = std::tuple<int32_t, int32_t, int32_t>;
     EXPECT_EQ(answers, (std::vector<Answer>{{0, 1, 0}, {-18, 0, 0}, {-18, 0, 0}, {-18, 0, 0}}));
+}
+
+// Engine steps of the route calculation with scripted answers: each DoRouting takes the next
+// answer of newRoutes (true when the list runs out) for the IsNewRoute that follows it.
+class ScriptedSteps : public RouteSteps {
+public:
+    using RouteSteps::RouteSteps;
+
+    bool PrepareSegmentRouting(CStationVector& /*stations*/) override { return ferryLeg; }
+    void OptimizeSequence(CStationVector& /*stations*/, int16_t /*mode*/) override { ++optimised; }
+    void SetStationWaypoints(const CStationVector& /*stations*/) override {}
+    void DoRouting(bool takeLinks) override {
+        takeLinkCalls.push_back(takeLinks);
+        if (whileRouting) {
+            whileRouting();
+        }
+    }
+    bool IsNewRoute() override {
+        const size_t call = takeLinkCalls.size() - 1;
+        return call < newRoutes.size() ? newRoutes[call] : true;
+    }
+    void ListRoute(AlternativeResult& record, const CStationVector& /*stations*/) override {
+        record.distance = 1000.0;
+        ++listed;
+    }
+
+    bool ferryLeg = false;
+    std::vector<bool> newRoutes;
+    std::vector<bool> takeLinkCalls;
+    int32_t optimised = 0;
+    int32_t listed = 0;
+    std::function<void()> whileRouting;
+};
+
+// Route calculations on the sample map with scripted engine steps.
+class RouteCalculationTest : public RouterCommandsTest {
+protected:
+    RouteCalculationTest() {
+        auto owned = std::make_unique<ScriptedSteps>(*router);
+        steps = owned.get();
+        router->SetRouteSteps(std::move(owned));
+        general.MapName = ExtBSTR(Folder().c_str());
+    }
+
+    // Posts a route calculation from node a to node b in the given mode.
+    void PostRoute(int32_t mode, const std::u16string& parameterFile = u"") {
+        CStationVector stations;
+        stations.resize(2);
+        std::tie(stations[0].XCoord, stations[0].YCoord) = MapPositionOf('a');
+        std::tie(stations[1].XCoord, stations[1].YCoord) = MapPositionOf('b');
+        OwnedVariant stationList;
+        stations.MakeVariant(&stationList.Get());
+        OwnedVariant generalList;
+        general.MakeVariant(generalList.Get(), generalgroup::Map | generalgroup::General);
+        CSOMap sections;
+        sections.Find(0).AltRoutes = 4;
+        OwnedVariant sectionList;
+        sections.MakeVariant(sectionList.Get());
+        router->Post(std::make_unique<CRouteCalculationCommand>(
+                         *router, clientId, &block, stationList.Get(), generalList.Get(),
+                         sectionList.Get(), mode, nullptr, ExtBSTR(parameterFile.c_str())),
+                     nullptr);
+    }
+
+    // A state that holds count routes already.
+    void GiveBlockState(int32_t count) {
+        auto state = std::make_shared<AlternativeRouteState>();
+        state->count = count;
+        block.SetState(state);
+    }
+
+    // Whether another thread gets the layer mutex at once (it gives it back).
+    bool LayersFree() {
+        bool free = false;
+        std::thread([&] {
+            CSyncMutex& mutex = router->LayerMutex();
+            free = mutex.Wait(0) != WAIT_TIMEOUT;
+            if (free) {
+                mutex.Release();
+            }
+        }).join();
+        return free;
+    }
+
+    RouteResultBlock block;
+    GeneralOptions general;
+    ScriptedSteps* steps = nullptr;
+};
+
+TEST_F(RouteCalculationTest, OptimisationRefusesFerryLegsUnlessAParameterFileIsUsed) {
+    general.OptimizeSequenceMode = 1;
+    steps->ferryLeg = true;
+    block.Result(0).calculated = 1;
+    block.Result(1).calculated = 1;
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, E_INVALIDARG, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    Drain();
+    EXPECT_NE(text.find(u"optimization and segment routing cannot be combined"), std::string::npos);
+    // The failure came before the range was known: record 0 alone is reset.
+    EXPECT_EQ(block.Result(0).calculated, 0);
+    EXPECT_EQ(block.Result(1).calculated, 1);
+    EXPECT_EQ(steps->optimised, 0);
+
+    // With an engine parameter file the stations keep their order and the ferry leg stays.
+    params::ParamManager writer;
+    std::ostringstream out;
+    writer.WriteSections(out, std::string());
+    const std::string file = scratch.Path() + "/engine.ini";
+    std::ofstream(file) << out.str();
+    EXPECT_CALL(client, OnListed(3, &block, 0, 0, true, _));
+    PostRoute(CRouteCalculationCommand::kModeRoute, std::u16string(file.begin(), file.end()));
+    Drain();
+    EXPECT_EQ(steps->optimised, 0);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    ASSERT_NE(block.State(), nullptr);
+    EXPECT_EQ(block.State()->count, 1);
+}
+
+TEST_F(RouteCalculationTest, NextAlternativeContinuesTheBlocksState) {
+    GiveBlockState(2);
+    AlternativeRouteState* state = block.State();
+    general.AltRouteToContinue = 2;
+    EXPECT_CALL(client, OnListed(1, &block, 2, 2, true, _));
+    PostRoute(CRouteCalculationCommand::kModeNextAlternative);
+    Drain();
+    // One search, the search's first route: it takes the waypoints as linked.
+    EXPECT_EQ(steps->takeLinkCalls, std::vector<bool>{true});
+    EXPECT_EQ(block.Result(2).calculated, 1);
+    EXPECT_EQ(block.Result(0).calculated, 0);
+    EXPECT_EQ(block.State(), state);
+    EXPECT_EQ(state->count, 3);
+}
+
+TEST_F(RouteCalculationTest, RepeatedAlternativesEndTheRangeOrFailMinusSixteen) {
+    // A repeated second alternative: the range ends with the first.
+    general.AmountRoutesToCalcImmediately = 2;
+    steps->newRoutes = {true, false};
+    EXPECT_CALL(client, OnListed(1, &block, 0, 0, true, _));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    Drain();
+    EXPECT_EQ(steps->takeLinkCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(steps->listed, 1);
+
+    // A repeated first alternative: -16 with the index, no location, its record reset.
+    general.AltRouteToContinue = 1;
+    general.AmountRoutesToCalcImmediately = 1;
+    steps->newRoutes = {true, true, false};
+    block.Result(1).calculated = 1;
+    std::u16string text;
+    EXPECT_CALL(client, OnError(3, &block, -16, 1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostRoute(CRouteCalculationCommand::kModeNextAlternative);
+    Drain();
+    EXPECT_EQ(block.Result(1).calculated, 0);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    EXPECT_EQ(text.find(u"CRouteCalculationCommand"), std::string::npos)
+        << platform::fs::Utf16ToUtf8(text);
+    EXPECT_EQ(text.rfind(u": 1", 0), 0U) << platform::fs::Utf16ToUtf8(text);
+}
+
+TEST_F(RouteCalculationTest, LayerMutexHeldFromPrepareToFinishAndFreeDuringOnListed) {
+    bool freeWhileRouting = true;
+    bool freeInOnListed = false;
+    steps->whileRouting = [&] { freeWhileRouting = LayersFree(); };
+    // A thread that takes the mutex while the client handles the result keeps it through the
+    // command's finish step.
+    std::promise<void> taken;
+    std::promise<void> letGo;
+    std::thread holder;
+    EXPECT_CALL(client, OnListed(1, &block, 0, 0, true, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, bool, IUnknown*) {
+            freeInOnListed = LayersFree();
+            holder = std::thread([&] {
+                router->LayerMutex().Wait(INFINITE);
+                taken.set_value();
+                letGo.get_future().wait();
+                router->LayerMutex().Release();
+            });
+            taken.get_future().wait();
+            return 0;
+        }));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    std::promise<void> done;
+    // The marker waits for the mutex in no step of its own: it only tells when Finish ran.
+    router->Post(std::make_unique<Marker>(*router, clientId, done), nullptr);
+    done.get_future().wait();
+    EXPECT_FALSE(freeWhileRouting);
+    EXPECT_TRUE(freeInOnListed);
+    EXPECT_FALSE(LayersFree());
+    letGo.set_value();
+    holder.join();
+    EXPECT_TRUE(LayersFree());
 }
 
 } // namespace
