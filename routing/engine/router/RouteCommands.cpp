@@ -96,6 +96,50 @@ void RouteSteps::AddAlternative(bool countryInfo, bool emissions) {
     Facade().StoreAlternativeResult(countryInfo || emissions, false);
 }
 
+std::vector<LinkPoint> RouteSteps::LinkMatrixStations(const CStationVector& stations,
+                                                      bool /*destinations*/) {
+    // The single routes of the engine matrix link each pair themselves.
+    std::vector<LinkPoint> points;
+    points.reserve(stations.size());
+    for (const tStation& station : stations) {
+        points.push_back(
+            LinkPoint{static_cast<double>(station.XCoord), static_cast<double>(station.YCoord)});
+    }
+    return points;
+}
+
+std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoint>& starts,
+                                                      const std::vector<LinkPoint>& destinations,
+                                                      int32_t /*distanceLimit*/,
+                                                      int32_t /*timeLimit*/) {
+    EngineFacade& facade = Facade();
+    std::vector<RouteMatrixCell> cells;
+    cells.reserve(starts.size() * destinations.size());
+    for (const LinkPoint& from : starts) {
+        for (const LinkPoint& to : destinations) {
+            int32_t length = 0;
+            int32_t time = 0;
+            if (from.x == to.x && from.y == to.y) {
+                cells.push_back({0, 0});
+            } else if (facade.CalcRouteThroughPoints({from, to}, length, time)) {
+                cells.push_back({length, time});
+            } else {
+                cells.push_back({-1, -1});
+            }
+        }
+    }
+    return cells;
+}
+
+RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& to) {
+    int32_t length = 0;
+    int32_t time = 0;
+    if (!Facade().CalcRouteThroughPoints({from, to}, length, time)) {
+        throw RtgException(E_FAIL, ExtBSTR("no route between the pair"));
+    }
+    return {length, time};
+}
+
 // Option commands --------------------------------------------------------------------------
 
 CRouteOptionsCommand::CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId,
@@ -150,13 +194,10 @@ void CRouteOptionsCommand::ReportError(WorkerContext& /*context*/, const RtgExce
 
 // Route calculation ------------------------------------------------------------------------
 
-CRouteCalculationCommand::CRouteCalculationCommand(CRouter& router, int32_t clientId,
-                                                   RouteResultBlock* results,
-                                                   const VARIANT& stations,
-                                                   const VARIANT& generalOptions,
-                                                   const VARIANT& sectionOptions, int32_t mode,
-                                                   IUnknown* netState, ExtBSTR parameterFile,
-                                                   IUnknown* receiver)
+CRouteCalculationCommand::CRouteCalculationCommand(
+    CRouter& router, int32_t clientId, RouteResultBlock* results, const VARIANT& stations,
+    const VARIANT& generalOptions, const VARIANT& sectionOptions, int32_t mode, IUnknown* netState,
+    ExtBSTR parameterFile, IUnknown* receiver)
     : CRouteOptionsCommand(kKind, router, clientId, results, stations, generalOptions,
                            sectionOptions, receiver),
       m_mode(mode), m_netState(netState), m_parameterFile(std::move(parameterFile)) {}
@@ -171,8 +212,8 @@ void CRouteCalculationCommand::DoCommand(WorkerContext& /*context*/) {
         Trace("exception occured");
         Router().DistanceManager().SetCurrentStations(nullptr);
         if (RouteResultBlock* results = Results()) {
-            for (int32_t i = std::max(first, 0);
-                 i <= last && i < RouteResultBlock::kAlternatives; ++i) {
+            for (int32_t i = std::max(first, 0); i <= last && i < RouteResultBlock::kAlternatives;
+                 ++i) {
                 results->Result(i).Reset();
             }
         }

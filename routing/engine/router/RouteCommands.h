@@ -22,17 +22,27 @@
 // The engine work of the calculation goes through RouteSteps, so the steps can be scripted.
 
 #include "common/bstr/ExtBSTR.h"
+#include "kernel/network/LinkerTypes.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "routing/engine/Stations.h"
 #include "routing/engine/router/RouterCommands.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace rtg {
 
 class CDistanceManager;
 class EngineFacade;
+
+// One cell of a road matrix: distance in metres and duration (engine tenths of a second as
+// the engine gives them, seconds once read); negative values mark a pair without route.
+struct RouteMatrixCell {
+    int32_t distance = 0;
+    int32_t duration = 0;
+    bool operator==(const RouteMatrixCell&) const = default;
+};
 
 // The engine steps of a route calculation. The default steps work on the distance manager's
 // engine facade; each runs on the worker inside a command that holds the layer mutex.
@@ -60,6 +70,18 @@ public:
     // Adds the route just calculated to the alternative state.
     virtual void AddAlternative(bool countryInfo, bool emissions);
 
+    // Road matrices: the positions (map units) the stations link to, as starts or
+    // destinations.
+    virtual std::vector<LinkPoint> LinkMatrixStations(const CStationVector& stations,
+                                                      bool destinations);
+    // The engine's matrix over the linked positions, row by row, durations in tenths; limits
+    // above 0 bound the search. A pair the search did not answer has a negative duration.
+    virtual std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
+                                                      const std::vector<LinkPoint>& destinations,
+                                                      int32_t distanceLimit, int32_t timeLimit);
+    // One pair routed alone (duration in tenths); throws the engine's failure.
+    virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
+
 protected:
     CRouter& Router() const noexcept { return m_router; }
     // The started engine's facade; throws when there is none.
@@ -73,10 +95,9 @@ class CRouteOptionsCommand : public CRouterCommand {
 public:
     // generalOptions and sectionOptions: the lists of GetAllRoutingOptions; all three VARIANTs
     // are copied (E_OUTOFMEMORY when they cannot be).
-    CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId,
-                         RouteResultBlock* results, const VARIANT& stations,
-                         const VARIANT& generalOptions, const VARIANT& sectionOptions,
-                         IUnknown* receiver = nullptr);
+    CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId, RouteResultBlock* results,
+                         const VARIANT& stations, const VARIANT& generalOptions,
+                         const VARIANT& sectionOptions, IUnknown* receiver = nullptr);
     ~CRouteOptionsCommand() override;
 
     void Prepare(WorkerContext& context) override;

@@ -140,6 +140,10 @@ public:
     // The stop sequencer: the tour sequencing library from the module's folder over the
     // engine's road matrix. Worker only.
     SequenceOptimizer& Sequencer();
+    // Replaces the stop sequencer (set it only while no command runs).
+    void SetSequencer(std::unique_ptr<SequenceOptimizer> sequencer) {
+        m_sequencer = std::move(sequencer);
+    }
 
     // Direct calls on the caller's thread --------------------------------------------------------
     // The route distance of a segment list through the engine facade: S_OK when it could be

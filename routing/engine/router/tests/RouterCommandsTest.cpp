@@ -1,16 +1,21 @@
 #include "routing/engine/router/RouterCommands.h"
 
+#include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/SafeArray.h"
+#include "platform/dynlib/DynamicLibrary.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/sync/SyncObjects.h"
 #include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
+#include "routing/engine/router/SetCommands.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -174,6 +179,28 @@ public:
     int32_t optimised = 0;
     int32_t listed = 0;
     std::function<void()> whileRouting;
+
+    std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
+                                              const std::vector<LinkPoint>& destinations, int32_t,
+                                              int32_t) override {
+        matrixShape = {starts.size(), destinations.size()};
+        std::vector<RouteMatrixCell> cells(starts.size() * destinations.size(), {1000, 25});
+        if (cells.size() > 1) {
+            cells[1] = {-1, -7};
+        }
+        return cells;
+    }
+    RouteMatrixCell SingleRoute(const LinkPoint&, const LinkPoint&) override {
+        ++singleRoutes;
+        if (singleRouteCode != 0) {
+            throw KXError(singleRouteCode, "KX:R:CalcRoute()");
+        }
+        return {500, 1234};
+    }
+
+    std::pair<size_t, size_t> matrixShape;
+    int32_t singleRoutes = 0;
+    int32_t singleRouteCode = 0;
 };
 
 // Route calculations on the sample map with scripted engine steps.
@@ -338,6 +365,284 @@ TEST_F(RouteCalculationTest, LayerMutexHeldFromPrepareToFinishAndFreeDuringOnLis
     letGo.set_value();
     holder.join();
     EXPECT_TRUE(LayersFree());
+}
+
+// The elements of a two-dimensional VT_I4 array, row by row.
+std::vector<int32_t> Elements(VARIANT& value, int32_t& rows, int32_t& columns) {
+    LONG upper = -1;
+    SafeArrayGetUBound(value.parray, 1, &upper);
+    rows = upper + 1;
+    SafeArrayGetUBound(value.parray, 2, &upper);
+    columns = upper + 1;
+    std::vector<int32_t> out;
+    for (LONG i = 0; i < rows; ++i) {
+        for (LONG j = 0; j < columns; ++j) {
+            LONG indices[2] = {i, j};
+            int32_t v = 0;
+            SafeArrayGetElement(value.parray, indices, &v);
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+class SetCommandsTest : public RouteCalculationTest {
+protected:
+    OwnedVariant StationList(const std::vector<char>& nodes) {
+        CStationVector stations;
+        for (char node : nodes) {
+            tStation station;
+            std::tie(station.XCoord, station.YCoord) = MapPositionOf(node);
+            station.Description = ExtBSTR(std::string(1, node).c_str());
+            stations.push_back(std::move(station));
+        }
+        OwnedVariant list;
+        stations.MakeVariant(&list.Get());
+        return list;
+    }
+    OwnedVariant GeneralList() {
+        OwnedVariant list;
+        general.MakeVariant(list.Get(), generalgroup::Map | generalgroup::General);
+        return list;
+    }
+    void PostMatrix(const VARIANT& destinations, bool fallback) {
+        CCalcMatrixCommand::Request request;
+        request.singleRouteFallback = fallback;
+        router->Post(std::make_unique<CCalcMatrixCommand>(
+                         *router, clientId, &block, StationList({'a', 'b'}).Get(), destinations,
+                         GeneralList().Get(), OwnedVariant().Get(), nullptr, request),
+                     nullptr);
+    }
+    // The matrices the client received: distances and durations, row by row.
+    void RecordMatrices() {
+        ON_CALL(client, OnMatrixCalculated(_, &block, _, _, _))
+            .WillByDefault(Invoke([&](int32_t, RouteResultBlock*, VARIANT d, VARIANT t, IUnknown*) {
+                int32_t rows = 0;
+                int32_t columns = 0;
+                distances.push_back(Elements(d, rows, columns));
+                durations.push_back(Elements(t, rows, columns));
+                shapes.emplace_back(rows, columns);
+                return 0;
+            }));
+    }
+    std::vector<std::vector<int32_t>> distances;
+    std::vector<std::vector<int32_t>> durations;
+    std::vector<std::pair<int32_t, int32_t>> shapes;
+};
+
+TEST_F(SetCommandsTest, MatrixOverTheStartsInYardsAndSeconds) {
+    RecordMatrices();
+    general.UseMetricSystem = false;
+    PostMatrix(OwnedVariant().Get(), false);
+    // A list without a station is no destination list.
+    OwnedVariant none;
+    VariantArray::CreateArray(none.Get(), 0);
+    std::u16string text;
+    EXPECT_CALL(client, OnError(2, &block, E_INVALIDARG, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostMatrix(none.Get(), false);
+    Drain();
+    ASSERT_EQ(shapes.size(), 1U);
+    EXPECT_EQ(shapes[0], std::make_pair(2, 2));
+    EXPECT_EQ(steps->matrixShape, std::make_pair(size_t{2}, size_t{2}));
+    // 25 tenths read as 2 s; the pair without route keeps its cell.
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{1093, -1, 1093, 1093}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{2, -7, 2, 2}));
+    EXPECT_EQ(steps->singleRoutes, 0);
+    EXPECT_NE(text.find(u"Incorrect stations variant (destination)"), std::string::npos);
+}
+
+TEST_F(SetCommandsTest, TheSingleRouteFallbackFillsOrMarksThePair) {
+    RecordMatrices();
+    general.UseMetricSystem = true;
+    PostMatrix(StationList({'a', 'b'}).Get(), true);
+    Drain();
+    steps->singleRouteCode = -3;
+    PostMatrix(OwnedVariant().Get(), true);
+    Drain();
+    ASSERT_EQ(durations.size(), 2U);
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{1000, 500, 1000, 1000}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{2, 123, 2, 2}));
+    const int32_t code = KXError(-3, "x").Code();
+    EXPECT_EQ(distances[1][1], -1);
+    EXPECT_EQ(durations[1][1], code);
+    EXPECT_EQ(steps->singleRoutes, 2);
+}
+
+TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, E_FAIL, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
+                                                   StationList({'a', 'b', 'c', 'd'}).Get(),
+                                                   GeneralList().Get(), OwnedVariant().Get()),
+                 nullptr);
+    Drain();
+    EXPECT_NE(text.find(u"There are no corresponding options set."), std::string::npos);
+    EXPECT_NE(text.find(u"OptimizeCommand::Do"), std::string::npos);
+
+    general.OptimizeSequenceMode = 1;
+    EXPECT_CALL(client, OnOptimized(3, &block, _));
+    router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
+                                                   StationList({'a', 'b', 'c', 'd'}).Get(),
+                                                   GeneralList().Get(), OwnedVariant().Get()),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(steps->optimised, 1);
+}
+
+// Extended stations (fields x stations) and parameters as a host builds them.
+OwnedVariant ExtStations(int32_t n, int32_t lowerBound = 0) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), 6, lowerBound, n, 0);
+    for (int32_t b = 0; b < n; ++b) {
+        const int32_t fields[6] = {10 + b, 100 * b, 7, 30600, 64800, 119};
+        for (int32_t f = 0; f < 6; ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = fields[f];
+            array.SetAt(v, f + lowerBound, b);
+        }
+    }
+    return out;
+}
+
+OwnedVariant Parameters(int32_t first, int32_t last, bool extra, int32_t count = 8) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), count, 0, 1, 0);
+    const int32_t values[8] = {1, 2, first, last, extra ? 1 : 0, 0, 28800, 61200};
+    for (int32_t k = 0; k < count; ++k) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = values[k];
+        array.SetAt(v, k, 0);
+    }
+    return out;
+}
+
+TEST(OptimizeExtPlanTest, ExtraStopsTimesAndRefusedArrays) {
+    struct Case {
+        int32_t first;
+        int32_t last;
+        int32_t tourFirst;
+        int32_t tourLast;
+        std::vector<int32_t> ids;
+        int32_t firstDelivered;
+        int32_t lastDelivered;
+    };
+    for (const Case& c : {Case{1, 5, 2, 5, {10, 11, 12, 13, 14, 10}, 0, 4},
+                          Case{1, 3, 2, 3, {14, 10, 11, 12, 13, 14}, 1, 5},
+                          Case{2, 3, 2, 3, {10, 11, 12, 13, 14}, 0, 4}}) {
+        SCOPED_TRACE(c.first * 10 + c.last);
+        const OptimizeExtCommand::Plan plan = OptimizeExtCommand::MakePlan(
+            ExtStations(5).Get(), Parameters(c.first, c.last, true).Get());
+        EXPECT_EQ(plan.tour.first, c.tourFirst);
+        EXPECT_EQ(plan.tour.last, c.tourLast);
+        std::vector<int32_t> ids;
+        for (const tourvy::StopRecord& stop : plan.stops) {
+            ids.push_back(stop.id);
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(plan.firstDelivered, c.firstDelivered);
+        EXPECT_EQ(plan.lastDelivered, c.lastDelivered);
+        EXPECT_EQ(plan.tour.timeWindows, 1);
+    }
+    const OptimizeExtCommand::Plan plan =
+        OptimizeExtCommand::MakePlan(ExtStations(2).Get(), Parameters(1, 2, false).Get());
+    EXPECT_EQ(plan.stops[0].windowBegin.hours, 8);
+    EXPECT_EQ(plan.stops[0].windowBegin.minutes, 30);
+    EXPECT_EQ(plan.stops[0].windowBegin.dayOfMonth, 1);
+    EXPECT_EQ(plan.stops[0].duration, 1);
+    EXPECT_EQ(plan.tour.tourEnd.hours, 17);
+
+    // Arrays the steps cannot read are refused, naming the array.
+    const auto refusal = [](const VARIANT& stations, const VARIANT& parameters) {
+        try {
+            OptimizeExtCommand::MakePlan(stations, parameters);
+        } catch (const RtgException& e) {
+            return std::to_string(e.Code()) + " " + ExtBSTR(e.Message()).ToNarrow();
+        }
+        return std::string("accepted");
+    };
+    const std::string invalid = std::to_string(E_INVALIDARG);
+    EXPECT_EQ(refusal(ExtStations(2).Get(), Parameters(1, 2, false, 7).Get()),
+              invalid + " the array OptParams has too few entries.");
+    EXPECT_EQ(refusal(ExtStations(2, 1).Get(), Parameters(1, 2, false).Get()),
+              invalid + " the array StationsExt needs to be 0-based.");
+    EXPECT_EQ(refusal(OwnedVariant().Get(), Parameters(1, 2, false).Get()),
+              invalid + " the array StationsExt is not an array of numbers.");
+}
+
+TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(FAKE_TOURVY_DIR) / "full" / "libtourvy13.so",
+                  fs::path(scratch.Path()) / "libtourvy13.so");
+    platform::dynlib::Library library(
+        platform::dynlib::LoadLibraryFrom(u"tourvy13.dll", scratch.Path()));
+    library.Proc<void (*)()>("FakeTourvyReset")();
+    std::vector<tourvy::StopResult> scripted(4);
+    for (int32_t i = 0; i < 4; ++i) {
+        scripted[static_cast<size_t>(i)].id = 13 - i;
+        scripted[static_cast<size_t>(i)].serviceStart.hours = 9;
+        scripted[static_cast<size_t>(i)].serviceStart.minutes = 15;
+        scripted[static_cast<size_t>(i)].distance = 100 * i;
+        scripted[static_cast<size_t>(i)].waiting = i;
+    }
+    library.Proc<void (*)(const tourvy::StopResult*, int32_t)>("FakeTourvySetResults")(
+        scripted.data(), 4);
+    // Straight lines: no road matrix.
+    router->SetSequencer(std::make_unique<SequenceOptimizer>(scratch.Path(), nullptr));
+    // First 1 and last 2 of three: the last station is copied in front.
+    OwnedVariant parameters = Parameters(1, 2, true);
+    {
+        VariantArray array(parameters.Get());
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = 1;
+        array.SetAt(v, 5, 0);
+    }
+    std::vector<std::vector<int32_t>> delivered;
+    EXPECT_CALL(client, OnStationsOptimizedExt(1, &block, 0, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, VARIANT result) {
+            VariantArray array(result);
+            for (int32_t i = 0; i < array.Columns(); ++i) {
+                std::vector<int32_t> column;
+                for (int32_t f = 0; f < 4; ++f) {
+                    column.push_back(array.GetAt(f, i).lVal);
+                }
+                delivered.push_back(column);
+            }
+        }));
+    router->Post(std::make_unique<OptimizeExtCommand>(
+                     *router, clientId, &block, ExtStations(3).Get(), parameters.Get(),
+                     GeneralList().Get(), OwnedVariant().Get(), false),
+                 nullptr);
+    // A parameter array of 7 entries fails through the command's own report.
+    int32_t code = 0;
+    std::u16string text;
+    EXPECT_CALL(client, OnStationsOptimizedExt(2, &block, E_INVALIDARG, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t c, VARIANT result) {
+            code = c;
+            text = result.vt == VT_BSTR ? result.bstrVal : u"";
+        }));
+    router->Post(
+        std::make_unique<OptimizeExtCommand>(*router, clientId, &block, ExtStations(3).Get(),
+                                             Parameters(1, 3, true, 7).Get(), GeneralList().Get(),
+                                             OwnedVariant().Get(), false),
+        nullptr);
+    Drain();
+    // The stop copied in front is left out: positions 1 to 3 of the library's four.
+    using Column = std::vector<int32_t>;
+    EXPECT_EQ(delivered, (std::vector<Column>{
+                             {12, 33300, 100, 60}, {11, 33300, 200, 120}, {10, 33300, 300, 180}}));
+    EXPECT_EQ(library.Proc<int32_t (*)(const char*)>("FakeTourvyCalls")("SOSetMat"), 0);
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_NE(text.find(u"OptParams"), std::string::npos);
 }
 
 } // namespace
