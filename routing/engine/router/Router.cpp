@@ -9,6 +9,7 @@
 #include "routing/engine/Stations.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/RouterCommands.h"
+#include "routing/engine/router/SetCommands.h"
 
 #include <mutex>
 #include <utility>
@@ -254,6 +255,105 @@ int32_t CRouter::CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, i
                                   IUnknown* netState) {
     return PostRoute(results, clientId, id, options, stations,
                      CRouteCalculationCommand::kModeNextAlternative, netState, nullptr, u"");
+}
+
+int32_t CRouter::PostWithOptions(
+    int32_t* id, IRouteOptions* options,
+    const std::function<std::unique_ptr<EngineCommand>(const VARIANT&, const VARIANT&)>& make) {
+    if (id == nullptr || options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return Post(make(general.Get(), sections.Get()), id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::OptimizeStationSequence(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                         IRouteOptions* options, const VARIANT& stations) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<OptimizeCommand>(*this, clientId, results, stations, general,
+                                                 sections);
+    });
+}
+
+int32_t CRouter::OptimizeStationSequenceExt(RouteResultBlock* results, int32_t clientId,
+                                            int32_t* id, IRouteOptions* options,
+                                            const VARIANT& stationsExt, const VARIANT& parameters,
+                                            bool matrixFallback) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<OptimizeExtCommand>(*this, clientId, results, stationsExt,
+                                                    parameters, general, sections,
+                                                    matrixFallback);
+    });
+}
+
+int32_t CRouter::CalcIsochrones(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, IIsochroneOptions* isochrones) {
+    if (isochrones == nullptr) {
+        return E_POINTER;
+    }
+    CCalcIsochronesCommand::Request request;
+    OwnedVariant limits;
+    LONG x = 0;
+    LONG y = 0;
+    ELimitType limitType{};
+    ESmoothingFilter filter{};
+    ESearchMode mode{};
+    if (FAILED(isochrones->get_CenterX(&x)) || FAILED(isochrones->get_CenterY(&y)) ||
+        FAILED(isochrones->get_LimitType(&limitType)) ||
+        FAILED(isochrones->get_Limits(&limits.Get())) ||
+        FAILED(isochrones->get_SmoothingFilter(&filter)) ||
+        FAILED(isochrones->get_SearchMode(&mode))) {
+        return E_FAIL;
+    }
+    request.centreX = x;
+    request.centreY = y;
+    request.limitType = static_cast<int32_t>(limitType);
+    request.smoothingFilter = static_cast<int32_t>(filter);
+    request.searchMode = static_cast<int32_t>(mode);
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<CCalcIsochronesCommand>(*this, clientId, results, general,
+                                                        sections, request, limits.Get());
+    });
+}
+
+int32_t CRouter::MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                         IRouteOptions* options, const VARIANT& starts,
+                         const VARIANT& destinations, IUnknown* netState, bool partialResults,
+                         bool singleRouteFallback, int32_t distanceLimit, int32_t timeLimit,
+                         IUnknown* receiver) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    return RtgRethrowing(u"MatCalc", [&]() -> int32_t {
+        if (options == nullptr) {
+            throw RtgException(E_POINTER, ExtBSTR("no route options"));
+        }
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            throw RtgException(hr, ExtBSTR("the route options could not be read"));
+        }
+        CCalcMatrixCommand::Request request;
+        request.partialResults = partialResults;
+        request.singleRouteFallback = singleRouteFallback;
+        request.distanceLimit = distanceLimit;
+        request.timeLimit = timeLimit;
+        return Post(std::make_unique<CCalcMatrixCommand>(*this, clientId, results, starts,
+                                                         destinations, general.Get(),
+                                                         sections.Get(), netState, request,
+                                                         receiver),
+                    id);
+    });
 }
 
 RouteSteps& CRouter::Steps() {

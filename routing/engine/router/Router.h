@@ -36,6 +36,7 @@
 #include <string>
 
 class IRouteOptions;
+class IIsochroneOptions;
 
 namespace toll {
 class CCountryInfo;
@@ -133,6 +134,22 @@ public:
     int32_t CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
                              IRouteOptions* options, const VARIANT& stations, IUnknown* netState);
 
+    // The set commands: station order, extended sequencing, isochrones (read from the
+    // isochrone options) and the road matrix. Answers as the post methods above; MatCalc
+    // answers E_POINTER for a null id out and passes other failures on as RtgException located
+    // at "MatCalc".
+    int32_t OptimizeStationSequence(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                    IRouteOptions* options, const VARIANT& stations);
+    int32_t OptimizeStationSequenceExt(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                       IRouteOptions* options, const VARIANT& stationsExt,
+                                       const VARIANT& parameters, bool matrixFallback);
+    int32_t CalcIsochrones(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, IIsochroneOptions* isochrones);
+    int32_t MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                    IRouteOptions* options, const VARIANT& starts, const VARIANT& destinations,
+                    IUnknown* netState, bool partialResults, bool singleRouteFallback,
+                    int32_t distanceLimit, int32_t timeLimit, IUnknown* receiver);
+
     // The engine steps of the route calculation (the default steps over the engine facade
     // unless set); set them only while no command runs.
     RouteSteps& Steps();
@@ -184,6 +201,10 @@ public:
 
 private:
     CRouter(EngineFactories factories, LayerObjectFactory* layerFactory);
+    // Reads the options' two lists and posts what make builds from them.
+    int32_t PostWithOptions(
+        int32_t* id, IRouteOptions* options,
+        const std::function<std::unique_ptr<EngineCommand>(const VARIANT&, const VARIANT&)>& make);
     int32_t PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
                       IRouteOptions* options, const VARIANT& stations, int32_t mode,
                       IUnknown* netState, IUnknown* receiver, const std::u16string& parameterFile);
