@@ -140,6 +140,51 @@ RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& 
     return {length, time};
 }
 
+namespace {
+[[noreturn]] void NotAvailable(const char* what) {
+    throw RtgException(E_NOTIMPL, ExtBSTR((std::string(what) + " is not available").c_str()));
+}
+} // namespace
+
+SegmentInfo RouteSteps::ReadSegment(uint64_t /*segmentId*/, bool /*fromRoadEditor*/) {
+    NotAvailable("the segment read");
+}
+
+std::vector<FerryInfo> RouteSteps::FindFerries(int32_t /*x*/, int32_t /*y*/, int32_t /*radius*/,
+                                               uint16_t /*language*/) {
+    NotAvailable("the ferry search");
+}
+
+std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
+    NotAvailable("the segment matching");
+}
+
+void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
+    NotAvailable("setting traffic information");
+}
+
+HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t, int32_t, int32_t&, int32_t&) {
+    return E_FAIL;
+}
+
+HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t, int32_t, int32_t&, int32_t&) {
+    return E_FAIL;
+}
+
+void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,
+                                AlternativeResult& record, VARIANT& critical) {
+    EngineFacade& facade = Facade();
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (const tStation& station : stations) {
+        ends.emplace_back(station.XCoord, station.YCoord);
+    }
+    std::vector<RouteElementId> links;
+    std::pair<int32_t, int32_t> totals{0, 0};
+    facade.MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical, false);
+    record.distance = totals.first;
+    record.duration = totals.second;
+}
+
 // Option commands --------------------------------------------------------------------------
 
 CRouteOptionsCommand::CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId,

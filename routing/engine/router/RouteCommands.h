@@ -22,19 +22,57 @@
 // The engine work of the calculation goes through RouteSteps, so the steps can be scripted.
 
 #include "common/bstr/ExtBSTR.h"
+#include "kernel/geoaccess/UniqueEdge.h"
 #include "kernel/network/LinkerTypes.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 #include "routing/engine/Stations.h"
+#include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/router/RouterCommands.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace rtg {
 
 class CDistanceManager;
 class EngineFacade;
+
+// A road segment or ferry as the segment read delivers it.
+struct SegmentInfo {
+    int32_t length = 0;
+    int32_t roadType = 0;
+    int32_t segmentType = 0;
+    std::u16string text;
+    uint16_t countryCode = 0;
+    uint64_t node1 = 0;
+    uint64_t node2 = 0;
+    std::vector<std::array<int32_t, 2>> polygon; // map units
+    bool toll = false;
+    uint16_t closures = 0; // bits 0 to 9: closed per direction and vehicle
+    uint8_t networkClass = 0;
+    uint8_t speedClass = 0;
+    int16_t normalSpeed = 0;
+    OwnedVariant roadEditorAttributes;
+    bool urban = false;
+    int16_t lezClass = 0;
+    uint8_t brunnelType = 0;
+    std::array<bool, 8> access{}; // residential car, truck, delivery, emergency, winter,
+                                  // time-dependent, free for project, blocked for project
+};
+
+// A ferry found by the ferry search: its port towns, its name and its two nodes.
+struct FerryInfo {
+    std::u16string townFrom;
+    std::u16string townTo;
+    std::u16string name;
+    UniqueGeoID from;
+    UniqueGeoID to;
+};
 
 // One cell of a road matrix: distance in metres and duration (engine tenths of a second as
 // the engine gives them, seconds once read); negative values mark a pair without route.
@@ -81,6 +119,25 @@ public:
                                                       int32_t distanceLimit, int32_t timeLimit);
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
+
+    // Lookups. The engine operations behind them belong to the map's routing data; without
+    // them a step fails E_NOTIMPL.
+    virtual SegmentInfo ReadSegment(uint64_t segmentId, bool fromRoadEditor);
+    virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
+                                               uint16_t language);
+    // Score per segment id of the segments the points match.
+    virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
+    // The host's traffic information rows into the engine.
+    virtual void SetTrafficInformation(const VARIANT& rows);
+    // The facade's answer of the provider id to segment lookup and its reverse.
+    virtual HRESULT GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId, int32_t& high,
+                                             int32_t& low);
+    virtual HRESULT GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
+                                             int32_t& providerId);
+    // Matches the points to the road network into record 0's route; critical (out, VT_EMPTY
+    // for none) gets the positions the matching found critical.
+    virtual void DoRoadMatching(TrackPoints& points, const CStationVector& stations,
+                                AlternativeResult& record, VARIANT& critical);
 
 protected:
     CRouter& Router() const noexcept { return m_router; }

@@ -290,8 +290,7 @@ int32_t CRouter::OptimizeStationSequenceExt(RouteResultBlock* results, int32_t c
                                             bool matrixFallback) {
     return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
         return std::make_unique<OptimizeExtCommand>(*this, clientId, results, stationsExt,
-                                                    parameters, general, sections,
-                                                    matrixFallback);
+                                                    parameters, general, sections, matrixFallback);
     });
 }
 
@@ -320,16 +319,15 @@ int32_t CRouter::CalcIsochrones(RouteResultBlock* results, int32_t clientId, int
     request.smoothingFilter = static_cast<int32_t>(filter);
     request.searchMode = static_cast<int32_t>(mode);
     return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
-        return std::make_unique<CCalcIsochronesCommand>(*this, clientId, results, general,
-                                                        sections, request, limits.Get());
+        return std::make_unique<CCalcIsochronesCommand>(*this, clientId, results, general, sections,
+                                                        request, limits.Get());
     });
 }
 
 int32_t CRouter::MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* id,
-                         IRouteOptions* options, const VARIANT& starts,
-                         const VARIANT& destinations, IUnknown* netState, bool partialResults,
-                         bool singleRouteFallback, int32_t distanceLimit, int32_t timeLimit,
-                         IUnknown* receiver) {
+                         IRouteOptions* options, const VARIANT& starts, const VARIANT& destinations,
+                         IUnknown* netState, bool partialResults, bool singleRouteFallback,
+                         int32_t distanceLimit, int32_t timeLimit, IUnknown* receiver) {
     if (id == nullptr) {
         return E_POINTER;
     }
@@ -348,10 +346,9 @@ int32_t CRouter::MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* i
         request.singleRouteFallback = singleRouteFallback;
         request.distanceLimit = distanceLimit;
         request.timeLimit = timeLimit;
-        return Post(std::make_unique<CCalcMatrixCommand>(*this, clientId, results, starts,
-                                                         destinations, general.Get(),
-                                                         sections.Get(), netState, request,
-                                                         receiver),
+        return Post(std::make_unique<CCalcMatrixCommand>(
+                        *this, clientId, results, starts, destinations, general.Get(),
+                        sections.Get(), netState, request, receiver),
                     id);
     });
 }

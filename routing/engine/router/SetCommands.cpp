@@ -95,9 +95,8 @@ public:
 
 private:
     [[noreturn]] void Refuse(const char* why) const {
-        throw RtgException(E_INVALIDARG, ExtBSTR((std::string("the array ") + m_name + " " + why +
-                                                  ".")
-                                                     .c_str()));
+        throw RtgException(E_INVALIDARG,
+                           ExtBSTR((std::string("the array ") + m_name + " " + why + ".").c_str()));
     }
 
     const char* m_name;
@@ -131,14 +130,12 @@ void MakeIntArray(VARIANT& out, int32_t rows, int32_t columns,
 
 // Matrix ------------------------------------------------------------------------------------
 
-CCalcMatrixCommand::CCalcMatrixCommand(CRouter& router, int32_t clientId,
-                                       RouteResultBlock* results, const VARIANT& starts,
-                                       const VARIANT& destinations,
-                                       const VARIANT& generalOptions,
-                                       const VARIANT& sectionOptions, IUnknown* netState,
-                                       Request request, IUnknown* receiver)
-    : CRouteOptionsCommand(kKind, router, clientId, results, starts, generalOptions,
-                           sectionOptions, receiver),
+CCalcMatrixCommand::CCalcMatrixCommand(CRouter& router, int32_t clientId, RouteResultBlock* results,
+                                       const VARIANT& starts, const VARIANT& destinations,
+                                       const VARIANT& generalOptions, const VARIANT& sectionOptions,
+                                       IUnknown* netState, Request request, IUnknown* receiver)
+    : CRouteOptionsCommand(kKind, router, clientId, results, starts, generalOptions, sectionOptions,
+                           receiver),
       m_netState(netState), m_request(request) {
     Copy(m_destinations, destinations);
 }
@@ -246,8 +243,8 @@ CCalcIsochronesCommand::CCalcIsochronesCommand(CRouter& router, int32_t clientId
                                                const VARIANT& generalOptions,
                                                const VARIANT& sectionOptions, Request request,
                                                const VARIANT& limits)
-    : CRouteOptionsCommand(kKind, router, clientId, results, OwnedVariant().Get(),
-                           generalOptions, sectionOptions),
+    : CRouteOptionsCommand(kKind, router, clientId, results, OwnedVariant().Get(), generalOptions,
+                           sectionOptions),
       m_request(request) {
     Copy(m_limits, limits);
 }
@@ -261,10 +258,10 @@ void CCalcIsochronesCommand::DoCommand(WorkerContext& /*context*/) {
     int32_t altCount = 0;
     manager.SetOptionsForSections(0, altCount, 0);
     OwnedVariant result;
-    manager.CalcIsochrones(LinkPoint{static_cast<double>(m_request.centreX),
-                                     static_cast<double>(m_request.centreY)},
-                           m_request.limitType, m_limits, m_request.smoothingFilter,
-                           m_request.searchMode, &result.Get());
+    manager.CalcIsochrones(
+        LinkPoint{static_cast<double>(m_request.centreX), static_cast<double>(m_request.centreY)},
+        m_request.limitType, m_limits, m_request.smoothingFilter, m_request.searchMode,
+        &result.Get());
     Router().DispatchIsochrones(Id(), result.Get());
 }
 
@@ -290,10 +287,10 @@ void OptimizeCommand::DoCommand(WorkerContext& context) {
 
 // Extended sequencing -----------------------------------------------------------------------
 
-OptimizeExtCommand::OptimizeExtCommand(CRouter& router, int32_t clientId,
-                                       RouteResultBlock* results, const VARIANT& stationsExt,
-                                       const VARIANT& parameters, const VARIANT& generalOptions,
-                                       const VARIANT& sectionOptions, bool matrixFallback)
+OptimizeExtCommand::OptimizeExtCommand(CRouter& router, int32_t clientId, RouteResultBlock* results,
+                                       const VARIANT& stationsExt, const VARIANT& parameters,
+                                       const VARIANT& generalOptions, const VARIANT& sectionOptions,
+                                       bool matrixFallback)
     : CRouteOptionsCommand(kKind, router, clientId, results, stationsExt, generalOptions,
                            sectionOptions),
       m_matrixFallback(matrixFallback) {
@@ -385,21 +382,20 @@ void OptimizeExtCommand::DoCommand(WorkerContext& /*context*/) {
 
 void OptimizeExtCommand::Fill(VariantArray& array, const Plan& plan,
                               const std::vector<tourvy::StopResult>& results, int32_t delivered) {
-        for (int32_t i = 0; i < delivered; ++i) {
-            const auto position = static_cast<size_t>(plan.firstDelivered + i);
-            const tourvy::StopResult r = position < results.size() ? results[position]
-                                                                   : tourvy::StopResult();
-            const int32_t fields[4] = {r.id,
-                                       r.serviceStart.hours * 3600 + r.serviceStart.minutes * 60,
-                                       r.distance, r.waiting * 60};
-            for (int32_t f = 0; f < 4; ++f) {
-                VARIANT v;
-                VariantInit(&v);
-                v.vt = VT_I4;
-                v.lVal = fields[f];
-                array.SetAt(v, f, i);
-            }
+    for (int32_t i = 0; i < delivered; ++i) {
+        const auto position = static_cast<size_t>(plan.firstDelivered + i);
+        const tourvy::StopResult r =
+            position < results.size() ? results[position] : tourvy::StopResult();
+        const int32_t fields[4] = {r.id, r.serviceStart.hours * 3600 + r.serviceStart.minutes * 60,
+                                   r.distance, r.waiting * 60};
+        for (int32_t f = 0; f < 4; ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = fields[f];
+            array.SetAt(v, f, i);
         }
+    }
 }
 
 void OptimizeExtCommand::ReportError(WorkerContext& /*context*/, const RtgException& error) {

@@ -13,6 +13,7 @@
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/params/ParamManager.h"
+#include "routing/engine/router/LookupCommands.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/SetCommands.h"
@@ -198,6 +199,34 @@ public:
         return {500, 1234};
     }
 
+    SegmentInfo ReadSegment(uint64_t id, bool) override {
+        if (segmentCode != 0) {
+            throw RtgException(segmentCode, ExtBSTR("Segment not found"));
+        }
+        readId = id;
+        return segment;
+    }
+    std::vector<FerryInfo> FindFerries(int32_t, int32_t, int32_t, uint16_t) override {
+        return ferries;
+    }
+    std::map<uint64_t, int32_t> MatchSegments(TrackPoints&) override { return scores; }
+    HRESULT GetSegmentIDByProviderID(int32_t, int32_t provider, int32_t& high,
+                                     int32_t& low) override {
+        high = 7;
+        low = provider + 1;
+        return S_OK;
+    }
+    void DoRoadMatching(TrackPoints& points, const CStationVector&, AlternativeResult&,
+                        VARIANT&) override {
+        matchedPoints = points.Count();
+    }
+
+    SegmentInfo segment;
+    int32_t segmentCode = 0;
+    uint64_t readId = 0;
+    std::vector<FerryInfo> ferries;
+    std::map<uint64_t, int32_t> scores;
+    int32_t matchedPoints = -1;
     std::pair<size_t, size_t> matrixShape;
     int32_t singleRoutes = 0;
     int32_t singleRouteCode = 0;
@@ -643,6 +672,175 @@ TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
     EXPECT_EQ(library.Proc<int32_t (*)(const char*)>("FakeTourvyCalls")("SOSetMat"), 0);
     EXPECT_EQ(code, E_INVALIDARG);
     EXPECT_NE(text.find(u"OptParams"), std::string::npos);
+}
+
+TEST(LookupResultTest, TimeFactorsOfCostRelations) {
+    struct Case {
+        int32_t perKm;
+        int32_t perHour;
+        double factor;
+    };
+    for (const Case& c : {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0},
+                          Case{-5, 3600, 100.0}, Case{1, 1000000, 100.0}}) {
+        EXPECT_EQ(CalcTimeFactorCommand::TimeFactor(c.perKm, c.perHour), c.factor)
+            << c.perKm << " " << c.perHour;
+    }
+}
+
+TEST(LookupResultTest, SegmentRecordFieldsAndClosureBits) {
+    SegmentInfo segment;
+    segment.length = 120;
+    segment.text = u"Hauptstra\u00dfe";
+    segment.countryCode = 49;
+    segment.node1 = 0x0000000500000009ULL;
+    segment.closures = 0x0201;
+    segment.access[7] = true;
+    OwnedVariant record;
+    CReadSegmentCommand::MakeRecord(segment, record.Get());
+    VariantArray array(record.Get());
+    ASSERT_EQ(array.Rows(), 36);
+    EXPECT_EQ(array.GetAt(0, 0).lVal, 120);
+    EXPECT_EQ(std::u16string(array.GetAt(3, 0).bstrVal), segment.text);
+    EXPECT_EQ(array.GetAt(4, 0).lVal, 49);
+    EXPECT_EQ(array.GetAt(5, 0).lVal, 9);
+    EXPECT_EQ(array.GetAt(19, 0).lVal, 5);
+    EXPECT_EQ(array.GetAt(7, 0).vt, VT_EMPTY);
+    std::vector<int32_t> bits;
+    for (int32_t i = 9; i <= 18; ++i) {
+        EXPECT_EQ(array.GetAt(i, 0).vt, VT_UI2);
+        bits.push_back(array.GetAt(i, 0).uiVal);
+    }
+    EXPECT_EQ(bits, (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(array.GetAt(35, 0).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(array.GetAt(28, 0).boolVal, VARIANT_FALSE);
+
+    segment.polygon = {{10, 20}, {30, 40}};
+    OwnedVariant withPoints;
+    CReadSegmentCommand::MakeRecord(segment, withPoints.Get());
+    VariantArray second(withPoints.Get());
+    EXPECT_EQ(second.GetAt(7, 0).vt, VT_ARRAY | VT_I4);
+}
+
+TEST(LookupResultTest, MatchedSegmentsByScoreThenId) {
+    OwnedVariant result;
+    CSegmentMatchingCommand::MakeResult(
+        {{0x200000005ULL, 3}, {0x100000009ULL, 7}, {0x100000001ULL, 3}}, result.Get());
+    VariantArray array(result.Get());
+    ASSERT_EQ(array.Rows(), 3);
+    std::vector<std::tuple<uint32_t, int32_t, uint32_t>> rows;
+    for (int32_t i = 0; i < 3; ++i) {
+        rows.emplace_back(array.GetAt(i, 0).ulVal, array.GetAt(i, 1).lVal, array.GetAt(i, 2).ulVal);
+    }
+    using Row = std::tuple<uint32_t, int32_t, uint32_t>;
+    EXPECT_EQ(rows, (std::vector<Row>{{9, 7, 1}, {1, 3, 1}, {5, 3, 2}}));
+}
+
+TEST(LookupResultTest, FerryIdsWithinOneTileAndAcross) {
+    const UniqueGeoID a(49, 0x00100020, 3, 4, 0);
+    const UniqueGeoID b(49, 0x00100020, 5, 6, 0);
+    const auto same = CGetFerriesCommand::IdOf(a, b);
+    EXPECT_EQ(static_cast<uint32_t>(same.high), 0x80108020U);
+    EXPECT_EQ(same.low, 0x03040506);
+    EXPECT_EQ(same.offsets, 0x03040506);
+    const UniqueGeoID c(33, 0x00110020, 5, 6, 0);
+    const auto across = CGetFerriesCommand::IdOf(a, c);
+    EXPECT_EQ(static_cast<uint32_t>(across.high), 0x80100020U);
+    EXPECT_EQ(across.low, 0x00110020);
+}
+
+// A trail of n points (x, y, quality) with the given lower bound of its rows.
+OwnedVariant Trail(const std::vector<std::array<int32_t, 3>>& points, int32_t lowerBound = 0) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), static_cast<int32_t>(points.size()), lowerBound, 3, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (int32_t f = 0; f < 3; ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = points[i][static_cast<size_t>(f)];
+            array.SetAt(v, static_cast<int32_t>(i) + lowerBound, f);
+        }
+    }
+    return out;
+}
+
+TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
+    std::vector<std::string> heard;
+    ON_CALL(client, OnSegmentRead(_, _, _))
+        .WillByDefault(Invoke([&](int32_t id, int32_t r, VARIANT v) {
+            heard.push_back("read " + std::to_string(id) + " " + std::to_string(r) + " " +
+                            std::to_string(v.vt));
+        }));
+    ON_CALL(client, OnSegmentMatched(_, _)).WillByDefault(Invoke([&](int32_t id, VARIANT v) {
+        heard.push_back(
+            "matched " + std::to_string(id) + " " +
+            (v.vt == VT_BSTR ? platform::fs::Utf16ToUtf8(v.bstrVal) : std::to_string(v.vt)));
+    }));
+    ON_CALL(client, OnFerriesFound(_, _, _))
+        .WillByDefault(Invoke([&](int32_t id, int32_t r, VARIANT v) {
+            heard.push_back("ferries " + std::to_string(id) + " " + std::to_string(r) + " " +
+                            std::to_string(v.vt));
+        }));
+    ON_CALL(client, OnIDMapped(_, _, _, _, _, _))
+        .WillByDefault(
+            Invoke([&](int32_t id, int32_t r, int32_t h, int32_t l, int32_t c, int32_t p) {
+                heard.push_back("mapped " + std::to_string(id) + " " + std::to_string(r) + " " +
+                                std::to_string(h) + " " + std::to_string(l) + " " +
+                                std::to_string(c) + " " + std::to_string(p));
+            }));
+    const ExtBSTR path(Folder().c_str());
+    router->Post(
+        std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),
+        nullptr);
+    Drain();
+    steps->segmentCode = -9;
+    router->Post(
+        std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),
+        nullptr);
+    router->Post(
+        std::make_unique<CSegmentMatchingCommand>(*router, clientId, path, Trail({}).Get()),
+        nullptr);
+    router->Post(std::make_unique<CSegmentMatchingCommand>(*router, clientId, path,
+                                                           Trail({{1, 2, 5}, {3, 4, 5}}, 1).Get()),
+                 nullptr);
+    router->Post(std::make_unique<CGetFerriesCommand>(*router, clientId, path, 0, 0, 0, 0),
+                 nullptr);
+    router->Post(std::make_unique<CMapIDCommand>(*router, clientId, path, 49, 100, 0, 0), nullptr);
+    router->Post(std::make_unique<CMapIDCommand>(*router, clientId, path, 0, 0, 1, 2), nullptr);
+    Drain();
+    ASSERT_EQ(heard.size(), 7U);
+    EXPECT_EQ(steps->readId, 0x100000002ULL);
+    EXPECT_EQ(heard[0], "read 1 0 " + std::to_string(VT_ARRAY | VT_VARIANT));
+    EXPECT_EQ(heard[1], "read 3 -9 0");
+    EXPECT_NE(heard[2].find("matched 4 "), std::string::npos);
+    EXPECT_NE(heard[2].find("no matchpoints"), std::string::npos) << heard[2];
+    EXPECT_NE(heard[3].find("trail-variant needs to be 0-based"), std::string::npos) << heard[3];
+    EXPECT_EQ(heard[4], "ferries 6 1 0");
+    EXPECT_EQ(heard[5], "mapped 7 0 7 101 49 100");
+    // Without the mapping files the facade's answer is a failure, delivered as the result.
+    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_FAIL) + " 1 2 0 0");
+}
+
+TEST_F(SetCommandsTest, RoadMatchingNeedsPointsOfGoodQuality) {
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, -80, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    EXPECT_CALL(client, OnListed(2, &block, 0, 0, true, _));
+    for (const int32_t quality : {2, 5}) {
+        router->Post(
+            std::make_unique<CRoadMatchingCommand>(
+                *router, clientId, &block, StationList({'a', 'b'}).Get(), GeneralList().Get(),
+                OwnedVariant().Get(),
+                Trail({{1000, 2000, quality}, {5000, 2000, 1}, {9000, 2000, quality}}).Get(), 0, 0),
+            nullptr);
+    }
+    Drain();
+    EXPECT_NE(text.find(u"no match point with good quality."), std::string::npos);
+    EXPECT_EQ(steps->matchedPoints, 2);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    ASSERT_NE(block.State(), nullptr);
+    EXPECT_EQ(block.State()->count, 1);
 }
 
 } // namespace
