@@ -178,8 +178,7 @@ CSegmentMatchingCommand::~CSegmentMatchingCommand() {
     VariantClear(&m_points);
 }
 
-void CSegmentMatchingCommand::MakeResult(const std::map<uint64_t, int32_t>& scores,
-                                         VARIANT& out) {
+void CSegmentMatchingCommand::MakeResult(const std::map<uint64_t, int32_t>& scores, VARIANT& out) {
     // Map order is ascending id; the stable sort keeps it among equal scores.
     std::vector<std::pair<uint64_t, int32_t>> rows(scores.begin(), scores.end());
     std::stable_sort(rows.begin(), rows.end(),
@@ -297,7 +296,7 @@ void CMapIDCommand::DoCommand(WorkerContext& /*context*/) {
         HRESULT result = E_FAIL;
         if (m_countryCode != 0) {
             result = Router().Steps().GetSegmentIDByProviderID(m_countryCode, m_providerId,
-                                                                m_segmentHigh, m_segmentLow);
+                                                               m_segmentHigh, m_segmentLow);
         } else {
             result = Router().Steps().GetProviderIDBySegmentID(m_segmentHigh, m_segmentLow,
                                                                m_countryCode, m_providerId);
@@ -313,8 +312,8 @@ void CMapIDCommand::ReportError(WorkerContext& /*context*/, const RtgException& 
 
 // Traffic information ----------------------------------------------------------------------
 
-CSetTrafficInfoCommand::CSetTrafficInfoCommand(CRouter& router, int32_t clientId,
-                                               ExtBSTR dataPath, const VARIANT& rows)
+CSetTrafficInfoCommand::CSetTrafficInfoCommand(CRouter& router, int32_t clientId, ExtBSTR dataPath,
+                                               const VARIANT& rows)
     : CDataPathCommand(kKind, router, clientId, std::move(dataPath)) {
     CopyInto(m_rows, rows);
 }

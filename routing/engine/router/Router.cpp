@@ -7,6 +7,7 @@
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/Stations.h"
+#include "routing/engine/router/LookupCommands.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/RouterCommands.h"
 #include "routing/engine/router/SetCommands.h"
@@ -349,6 +350,86 @@ int32_t CRouter::MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* i
         return Post(std::make_unique<CCalcMatrixCommand>(
                         *this, clientId, results, starts, destinations, general.Get(),
                         sections.Get(), netState, request, receiver),
+                    id);
+    });
+}
+
+int32_t CRouter::SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
+                                       const VARIANT& rows) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(
+            std::make_unique<CSetTrafficInfoCommand>(*this, clientId, ExtBSTR(path.c_str()), rows),
+            id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                              const VARIANT& points) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(std::make_unique<CSegmentMatchingCommand>(*this, clientId,
+                                                              ExtBSTR(path.c_str()), points),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::DoRoadMatching(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, const VARIANT& stations,
+                                const VARIANT& trail, int32_t minimumDistance,
+                                int32_t minimumCount) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<CRoadMatchingCommand>(*this, clientId, results, stations, general,
+                                                      sections, trail, minimumDistance,
+                                                      minimumCount);
+    });
+}
+
+int32_t CRouter::ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                             int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
+                             bool useRoadEditor) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    return RtgRethrowing(u"CRouter::ReadSegment", [&] {
+        return Post(std::make_unique<CReadSegmentCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                          netState, segmentHigh, segmentLow,
+                                                          useRoadEditor),
+                    id);
+    });
+}
+
+int32_t CRouter::GetFerries(const std::u16string& path, int32_t clientId, int32_t* id, int32_t x,
+                            int32_t y, int32_t radius, uint16_t language) {
+    return RtgRethrowing(u"CRouter::GetFerries", [&] {
+        return Post(std::make_unique<CGetFerriesCommand>(*this, clientId, ExtBSTR(path.c_str()), x,
+                                                         y, radius, language),
+                    id);
+    });
+}
+
+int32_t CRouter::GetSegmentIDByProviderID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                          int32_t countryCode, int32_t providerId) {
+    return RtgRethrowing(u"CRouter::GetSegmentIDByProviderID", [&] {
+        return Post(std::make_unique<CMapIDCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                    countryCode, providerId, 0, 0),
+                    id);
+    });
+}
+
+int32_t CRouter::GetProviderIDBySegmentID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                          int32_t segmentHigh, int32_t segmentLow) {
+    return RtgRethrowing(u"CRouter::GetProviderIDBySegmentID", [&] {
+        return Post(std::make_unique<CMapIDCommand>(*this, clientId, ExtBSTR(path.c_str()), 0, 0,
+                                                    segmentHigh, segmentLow),
                     id);
     });
 }

@@ -150,6 +150,26 @@ public:
                     IUnknown* netState, bool partialResults, bool singleRouteFallback,
                     int32_t distanceLimit, int32_t timeLimit, IUnknown* receiver);
 
+    // Lookups on the client's map folder and road matching. Answers as the post methods above;
+    // ReadSegment answers E_POINTER for a null id out, and ReadSegment, GetFerries and the two
+    // ID lookups pass failures on as RtgException located at "CRouter::<name>".
+    int32_t SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
+                                  const VARIANT& rows);
+    int32_t MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                         const VARIANT& points);
+    int32_t DoRoadMatching(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, const VARIANT& trail,
+                           int32_t minimumDistance, int32_t minimumCount);
+    int32_t ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                        int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
+                        bool useRoadEditor);
+    int32_t GetFerries(const std::u16string& path, int32_t clientId, int32_t* id, int32_t x,
+                       int32_t y, int32_t radius, uint16_t language);
+    int32_t GetSegmentIDByProviderID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                     int32_t countryCode, int32_t providerId);
+    int32_t GetProviderIDBySegmentID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                     int32_t segmentHigh, int32_t segmentLow);
+
     // The engine steps of the route calculation (the default steps over the engine facade
     // unless set); set them only while no command runs.
     RouteSteps& Steps();

@@ -821,6 +821,19 @@ TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
     EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_FAIL) + " 1 2 0 0");
 }
 
+TEST_F(SetCommandsTest, LookupPostsQueueTheirCommands) {
+    int32_t id = 0;
+    EXPECT_EQ(router->ReadSegment(Folder(), clientId, nullptr, 0, 1, nullptr, false), E_POINTER);
+    EXPECT_EQ(router->MatchSegment(Folder(), clientId, nullptr, Trail({}).Get()), E_POINTER);
+    EXPECT_CALL(client, OnFerriesFound(_, 1, _));
+    EXPECT_CALL(client, OnIDMapped(_, S_OK, 7, 43, 49, 42));
+    EXPECT_GE(router->GetFerries(Folder(), clientId, &id, 1, 2, 0, 0), 0);
+    EXPECT_EQ(id, 1);
+    EXPECT_GE(router->GetSegmentIDByProviderID(Folder(), clientId, &id, 49, 42), 0);
+    EXPECT_EQ(id, 2);
+    Drain();
+}
+
 TEST_F(SetCommandsTest, RoadMatchingNeedsPointsOfGoodQuality) {
     std::u16string text;
     EXPECT_CALL(client, OnError(1, &block, -80, -1, _, _))
