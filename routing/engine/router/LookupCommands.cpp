@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace rtg {
 namespace {
@@ -104,7 +105,7 @@ CReadSegmentCommand::CReadSegmentCommand(CRouter& router, int32_t clientId, ExtB
     : CDataPathCommand(kKind, router, clientId, std::move(dataPath)), m_netState(netState),
       m_segmentHigh(segmentHigh), m_segmentLow(segmentLow), m_useRoadEditor(useRoadEditor) {}
 
-void CReadSegmentCommand::MakeRecord(const SegmentInfo& segment, VARIANT& out) {
+void CReadSegmentCommand::MakeRecord(const SegmentRecord& segment, VARIANT& out) {
     VariantInit(&out);
     const std::unique_ptr<VariantArray> array = VariantArray::CreateArray(out, kFields);
     if (!array || !array->HasData()) {
@@ -152,7 +153,7 @@ void CReadSegmentCommand::DoCommand(WorkerContext& /*context*/) {
         Router().DistanceManager().UpdateNetState(m_netState.Get(), false, true);
         const uint64_t id = (static_cast<uint64_t>(static_cast<uint32_t>(m_segmentHigh)) << 32U) |
                             static_cast<uint32_t>(m_segmentLow);
-        const SegmentInfo segment = Router().Steps().ReadSegment(id, m_useRoadEditor);
+        const SegmentRecord segment = Router().Steps().ReadSegment(id, m_useRoadEditor);
         OwnedVariant record;
         MakeRecord(segment, record.Get());
         Trace("CReadSegmentCommand::DoCommand Fire_SegmentRead");
@@ -367,7 +368,7 @@ void CRoadMatchingCommand::DoCommand(WorkerContext& /*context*/) {
         if (facade == nullptr) {
             throw RtgException(E_FAIL, ExtBSTR("the routing engine is not started"));
         }
-        facade->SetAlternativeState(new AlternativeRouteState(), true);
+        facade->SetAlternativeState(std::make_unique<AlternativeRouteState>().release(), true);
         int32_t altCount = 0;
         manager.SetOptionsForSections(0, altCount, 0);
         router.Progress().BeginTask(ExtBSTR(u"%16"), nullptr, 1, 1, 0.3, 0);
@@ -380,11 +381,9 @@ void CRoadMatchingCommand::DoCommand(WorkerContext& /*context*/) {
         router.Steps().AddAlternative(manager.General().AddCountryInfo,
                                       manager.General().UseEmissionCalculation);
         record.calculated = 1;
-        AlternativeRouteState* taken = facade->TakeAlternativeState();
+        std::unique_ptr<AlternativeRouteState> taken(facade->TakeAlternativeState());
         if (Results() != nullptr) {
-            Results()->SetState(std::shared_ptr<AlternativeRouteState>(taken));
-        } else {
-            delete taken;
+            Results()->SetState(std::shared_ptr<AlternativeRouteState>(std::move(taken)));
         }
         router.DispatchListed(Id(), Results(), 0, 0, nullptr);
         if (critical.Get().vt != VT_EMPTY) {

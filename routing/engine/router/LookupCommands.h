@@ -34,7 +34,7 @@ public:
     void ReportError(WorkerContext& context, const RtgException& error) override;
 
     // The segment record of a segment (out is overwritten).
-    static void MakeRecord(const SegmentInfo& segment, VARIANT& out);
+    static void MakeRecord(const SegmentRecord& segment, VARIANT& out);
 
 private:
     ComPtr<IUnknown> m_netState;

@@ -7,6 +7,7 @@
 #include "routing/engine/router/Router.h"
 
 #include <cmath>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -146,7 +147,7 @@ namespace {
 }
 } // namespace
 
-SegmentInfo RouteSteps::ReadSegment(uint64_t /*segmentId*/, bool /*fromRoadEditor*/) {
+SegmentRecord RouteSteps::ReadSegment(uint64_t /*segmentId*/, bool /*fromRoadEditor*/) {
     NotAvailable("the segment read");
 }
 
@@ -293,7 +294,7 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
     if (m_mode == kModeNextAlternative && Results() != nullptr && Results()->State() != nullptr) {
         facade->SetAlternativeState(Results()->State(), false);
     } else {
-        facade->SetAlternativeState(new AlternativeRouteState(), true);
+        facade->SetAlternativeState(std::make_unique<AlternativeRouteState>().release(), true);
     }
 
     manager.SetKXIniFile(m_parameterFile);
@@ -363,13 +364,13 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
         }
     }
 
+    // A state lent by the block comes back as the block's own; a new one goes to the block.
     AlternativeRouteState* taken = facade->TakeAlternativeState();
-    if (Results() != nullptr) {
-        if (taken != Results()->State()) {
-            Results()->SetState(std::shared_ptr<AlternativeRouteState>(taken));
+    if (Results() == nullptr || taken != Results()->State()) {
+        std::unique_ptr<AlternativeRouteState> fresh(taken);
+        if (Results() != nullptr) {
+            Results()->SetState(std::shared_ptr<AlternativeRouteState>(std::move(fresh)));
         }
-    } else if (taken != nullptr) {
-        delete taken;
     }
     manager.SetCurrentStations(nullptr);
 

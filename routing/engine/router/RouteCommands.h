@@ -43,7 +43,7 @@ class CDistanceManager;
 class EngineFacade;
 
 // A road segment or ferry as the segment read delivers it.
-struct SegmentInfo {
+struct SegmentRecord {
     int32_t length = 0;
     int32_t roadType = 0;
     int32_t segmentType = 0;
@@ -122,7 +122,7 @@ public:
 
     // Lookups. The engine operations behind them belong to the map's routing data; without
     // them a step fails E_NOTIMPL.
-    virtual SegmentInfo ReadSegment(uint64_t segmentId, bool fromRoadEditor);
+    virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);
     // Score per segment id of the segments the points match.

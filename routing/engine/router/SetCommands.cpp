@@ -225,11 +225,15 @@ void CCalcMatrixCommand::DoCommand(WorkerContext& context) {
         OwnedVariant distances;
         OwnedVariant durations;
         MakeIntArray(distances.Get(), rows, columns, [&](int32_t i, int32_t j) {
-            const int32_t metres = cells[static_cast<size_t>(i * columns + j)].distance;
+            const int32_t metres = cells[static_cast<size_t>(i) * static_cast<size_t>(columns) +
+                                         static_cast<size_t>(j)]
+                                       .distance;
             return metric ? metres : static_cast<int32_t>(std::trunc(metres * 1.0936));
         });
         MakeIntArray(durations.Get(), rows, columns, [&](int32_t i, int32_t j) {
-            return cells[static_cast<size_t>(i * columns + j)].duration;
+            return cells[static_cast<size_t>(i) * static_cast<size_t>(columns) +
+                         static_cast<size_t>(j)]
+                .duration;
         });
         router.DispatchMatrix(Id(), Results(), distances.Get(), durations.Get(), Sink());
         Trace("<-- CCalcMatrixCommand::Do()");
@@ -383,7 +387,7 @@ void OptimizeExtCommand::DoCommand(WorkerContext& /*context*/) {
 void OptimizeExtCommand::Fill(VariantArray& array, const Plan& plan,
                               const std::vector<tourvy::StopResult>& results, int32_t delivered) {
     for (int32_t i = 0; i < delivered; ++i) {
-        const auto position = static_cast<size_t>(plan.firstDelivered + i);
+        const size_t position = static_cast<size_t>(plan.firstDelivered) + static_cast<size_t>(i);
         const tourvy::StopResult r =
             position < results.size() ? results[position] : tourvy::StopResult();
         const int32_t fields[4] = {r.id, r.serviceStart.hours * 3600 + r.serviceStart.minutes * 60,

@@ -199,7 +199,7 @@ public:
         return {500, 1234};
     }
 
-    SegmentInfo ReadSegment(uint64_t id, bool) override {
+    SegmentRecord ReadSegment(uint64_t id, bool) override {
         if (segmentCode != 0) {
             throw RtgException(segmentCode, ExtBSTR("Segment not found"));
         }
@@ -221,7 +221,7 @@ public:
         matchedPoints = points.Count();
     }
 
-    SegmentInfo segment;
+    SegmentRecord segment;
     int32_t segmentCode = 0;
     uint64_t readId = 0;
     std::vector<FerryInfo> ferries;
@@ -688,7 +688,7 @@ TEST(LookupResultTest, TimeFactorsOfCostRelations) {
 }
 
 TEST(LookupResultTest, SegmentRecordFieldsAndClosureBits) {
-    SegmentInfo segment;
+    SegmentRecord segment;
     segment.length = 120;
     segment.text = u"Hauptstra\u00dfe";
     segment.countryCode = 49;
