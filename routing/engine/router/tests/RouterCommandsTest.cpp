@@ -17,6 +17,7 @@
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/SetCommands.h"
+#include "routing/options/RouteOptions.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -360,6 +361,41 @@ TEST_F(RouteCalculationTest, RepeatedAlternativesEndTheRangeOrFailMinusSixteen) 
     EXPECT_EQ(text.find(u"CRouteCalculationCommand"), std::string::npos)
         << platform::fs::Utf16ToUtf8(text);
     EXPECT_EQ(text.rfind(u": 1", 0), 0U) << platform::fs::Utf16ToUtf8(text);
+}
+
+TEST_F(RouteCalculationTest, PostsReadTheRouteOptionsObject) {
+    ComPtr<CRouteOptions> options = MakeComObject<CRouteOptions>();
+    const std::u16string map = Folder();
+    BSTR name = SysAllocString(map.c_str());
+    ASSERT_EQ(options->put_MapName(name), S_OK);
+    SysFreeString(name);
+    CStationVector stations;
+    stations.resize(2);
+    std::tie(stations[0].XCoord, stations[0].YCoord) = MapPositionOf('a');
+    std::tie(stations[1].XCoord, stations[1].YCoord) = MapPositionOf('b');
+    OwnedVariant list;
+    stations.MakeVariant(&list.Get());
+    int32_t id = 0;
+    EXPECT_EQ(router->CalcRoute(&block, clientId, nullptr, options.Get(), list.Get(), nullptr,
+                                nullptr, u""),
+              E_POINTER);
+    EXPECT_EQ(router->CalcRoute(&block, clientId, &id, nullptr, list.Get(), nullptr, nullptr, u""),
+              E_POINTER);
+    // The command carries the object's options: it answers once, listed or failed.
+    int32_t answers = 0;
+    ON_CALL(client, OnListed(1, &block, _, _, _, _)).WillByDefault(Invoke([&](auto...) {
+        ++answers;
+        return 0;
+    }));
+    ON_CALL(client, OnError(1, &block, _, _, _, _)).WillByDefault(Invoke([&](auto...) {
+        ++answers;
+    }));
+    EXPECT_EQ(router->CalcRoute(&block, clientId, &id, options.Get(), list.Get(), nullptr,
+                                nullptr, u""),
+              0);
+    EXPECT_EQ(id, 1);
+    Drain();
+    EXPECT_EQ(answers, 1);
 }
 
 TEST_F(RouteCalculationTest, LayerMutexHeldFromPrepareToFinishAndFreeDuringOnListed) {
