@@ -390,9 +390,9 @@ TEST_F(RouteCalculationTest, PostsReadTheRouteOptionsObject) {
     ON_CALL(client, OnError(1, &block, _, _, _, _)).WillByDefault(Invoke([&](auto...) {
         ++answers;
     }));
-    EXPECT_EQ(router->CalcRoute(&block, clientId, &id, options.Get(), list.Get(), nullptr,
-                                nullptr, u""),
-              0);
+    EXPECT_EQ(
+        router->CalcRoute(&block, clientId, &id, options.Get(), list.Get(), nullptr, nullptr, u""),
+        0);
     EXPECT_EQ(id, 1);
     Drain();
     EXPECT_EQ(answers, 1);
