@@ -225,6 +225,8 @@ public:
     // Alternative routes ---------------------------------------------------------------------
     void SetAlternativeState(AlternativeRouteState* store, bool owned);
     AlternativeRouteState* TakeAlternativeState();
+    // The alternative state lent to or made by the facade (null when none).
+    AlternativeRouteState* AlternativeState() const noexcept { return m_alternatives; }
     void ReleaseAlternativeStore();
     void StoreAlternativeLinks();
     void SetAlternativeMalus(int32_t value);

@@ -1,12 +1,16 @@
 #include "routing/engine/router/Router.h"
 
+#include "common/bstr/ExtPath.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/Stations.h"
+#include "routing/engine/router/LookupCommands.h"
+#include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/RouterCommands.h"
+#include "routing/engine/router/SetCommands.h"
 
 #include <mutex>
 #include <utility>
@@ -51,6 +55,7 @@ CRouter::CRouter(EngineFactories factories, LayerObjectFactory* layerFactory)
     m_distanceManager->SetProgressMeter(&m_progress);
     // The engine belongs to the worker: it goes when the worker ends.
     m_queue.SetWorkerEndAction([this] {
+        m_sequencer.reset();
         m_distanceManager->ReleaseEngine();
         m_bEngineStarted.store(false);
     });
@@ -207,6 +212,273 @@ int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* o
     } catch (...) {
         return E_FAIL;
     }
+}
+
+int32_t CRouter::PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, int32_t mode,
+                           IUnknown* netState, IUnknown* receiver,
+                           const std::u16string& parameterFile) {
+    if (id == nullptr || options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return Post(std::make_unique<CRouteCalculationCommand>(
+                        *this, clientId, results, stations, general.Get(), sections.Get(), mode,
+                        netState, ExtBSTR(parameterFile.c_str()), receiver),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::CalcRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, IUnknown* netState,
+                           IUnknown* receiver, const std::u16string& parameterFile) {
+    return PostRoute(results, clientId, id, options, stations, CRouteCalculationCommand::kModeRoute,
+                     netState, receiver, parameterFile);
+}
+
+int32_t CRouter::CalcRouteAsync(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, const VARIANT& stations,
+                                IUnknown* receiver) {
+    return PostRoute(results, clientId, id, options, stations, CRouteCalculationCommand::kModeAsync,
+                     nullptr, receiver, u"");
+}
+
+int32_t CRouter::CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                  IRouteOptions* options, const VARIANT& stations,
+                                  IUnknown* netState) {
+    return PostRoute(results, clientId, id, options, stations,
+                     CRouteCalculationCommand::kModeNextAlternative, netState, nullptr, u"");
+}
+
+int32_t CRouter::PostWithOptions(
+    int32_t* id, IRouteOptions* options,
+    const std::function<std::unique_ptr<EngineCommand>(const VARIANT&, const VARIANT&)>& make) {
+    if (id == nullptr || options == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return Post(make(general.Get(), sections.Get()), id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::OptimizeStationSequence(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                         IRouteOptions* options, const VARIANT& stations) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<OptimizeCommand>(*this, clientId, results, stations, general,
+                                                 sections);
+    });
+}
+
+int32_t CRouter::OptimizeStationSequenceExt(RouteResultBlock* results, int32_t clientId,
+                                            int32_t* id, IRouteOptions* options,
+                                            const VARIANT& stationsExt, const VARIANT& parameters,
+                                            bool matrixFallback) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<OptimizeExtCommand>(*this, clientId, results, stationsExt,
+                                                    parameters, general, sections, matrixFallback);
+    });
+}
+
+int32_t CRouter::CalcIsochrones(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, IIsochroneOptions* isochrones) {
+    if (isochrones == nullptr) {
+        return E_POINTER;
+    }
+    CCalcIsochronesCommand::Request request;
+    OwnedVariant limits;
+    LONG x = 0;
+    LONG y = 0;
+    ELimitType limitType{};
+    ESmoothingFilter filter{};
+    ESearchMode mode{};
+    if (FAILED(isochrones->get_CenterX(&x)) || FAILED(isochrones->get_CenterY(&y)) ||
+        FAILED(isochrones->get_LimitType(&limitType)) ||
+        FAILED(isochrones->get_Limits(&limits.Get())) ||
+        FAILED(isochrones->get_SmoothingFilter(&filter)) ||
+        FAILED(isochrones->get_SearchMode(&mode))) {
+        return E_FAIL;
+    }
+    request.centreX = x;
+    request.centreY = y;
+    request.limitType = static_cast<int32_t>(limitType);
+    request.smoothingFilter = static_cast<int32_t>(filter);
+    request.searchMode = static_cast<int32_t>(mode);
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<CCalcIsochronesCommand>(*this, clientId, results, general, sections,
+                                                        request, limits.Get());
+    });
+}
+
+int32_t CRouter::MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                         IRouteOptions* options, const VARIANT& starts, const VARIANT& destinations,
+                         IUnknown* netState, bool partialResults, bool singleRouteFallback,
+                         int32_t distanceLimit, int32_t timeLimit, IUnknown* receiver) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    return RtgRethrowing(u"MatCalc", [&]() -> int32_t {
+        if (options == nullptr) {
+            throw RtgException(E_POINTER, ExtBSTR("no route options"));
+        }
+        OwnedVariant general;
+        OwnedVariant sections;
+        const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
+        if (FAILED(hr)) {
+            throw RtgException(hr, ExtBSTR("the route options could not be read"));
+        }
+        CCalcMatrixCommand::Request request;
+        request.partialResults = partialResults;
+        request.singleRouteFallback = singleRouteFallback;
+        request.distanceLimit = distanceLimit;
+        request.timeLimit = timeLimit;
+        return Post(std::make_unique<CCalcMatrixCommand>(
+                        *this, clientId, results, starts, destinations, general.Get(),
+                        sections.Get(), netState, request, receiver),
+                    id);
+    });
+}
+
+int32_t CRouter::SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
+                                       const VARIANT& rows) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(
+            std::make_unique<CSetTrafficInfoCommand>(*this, clientId, ExtBSTR(path.c_str()), rows),
+            id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                              const VARIANT& points) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        return Post(std::make_unique<CSegmentMatchingCommand>(*this, clientId,
+                                                              ExtBSTR(path.c_str()), points),
+                    id);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+int32_t CRouter::DoRoadMatching(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                IRouteOptions* options, const VARIANT& stations,
+                                const VARIANT& trail, int32_t minimumDistance,
+                                int32_t minimumCount) {
+    return PostWithOptions(id, options, [&](const VARIANT& general, const VARIANT& sections) {
+        return std::make_unique<CRoadMatchingCommand>(*this, clientId, results, stations, general,
+                                                      sections, trail, minimumDistance,
+                                                      minimumCount);
+    });
+}
+
+int32_t CRouter::ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                             int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
+                             bool useRoadEditor) {
+    if (id == nullptr) {
+        return E_POINTER;
+    }
+    return RtgRethrowing(u"CRouter::ReadSegment", [&] {
+        return Post(std::make_unique<CReadSegmentCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                          netState, segmentHigh, segmentLow,
+                                                          useRoadEditor),
+                    id);
+    });
+}
+
+int32_t CRouter::GetFerries(const std::u16string& path, int32_t clientId, int32_t* id, int32_t x,
+                            int32_t y, int32_t radius, uint16_t language) {
+    return RtgRethrowing(u"CRouter::GetFerries", [&] {
+        return Post(std::make_unique<CGetFerriesCommand>(*this, clientId, ExtBSTR(path.c_str()), x,
+                                                         y, radius, language),
+                    id);
+    });
+}
+
+int32_t CRouter::GetSegmentIDByProviderID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                          int32_t countryCode, int32_t providerId) {
+    return RtgRethrowing(u"CRouter::GetSegmentIDByProviderID", [&] {
+        return Post(std::make_unique<CMapIDCommand>(*this, clientId, ExtBSTR(path.c_str()),
+                                                    countryCode, providerId, 0, 0),
+                    id);
+    });
+}
+
+int32_t CRouter::GetProviderIDBySegmentID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                          int32_t segmentHigh, int32_t segmentLow) {
+    return RtgRethrowing(u"CRouter::GetProviderIDBySegmentID", [&] {
+        return Post(std::make_unique<CMapIDCommand>(*this, clientId, ExtBSTR(path.c_str()), 0, 0,
+                                                    segmentHigh, segmentLow),
+                    id);
+    });
+}
+
+RouteSteps& CRouter::Steps() {
+    if (!m_steps) {
+        m_steps = std::make_unique<RouteSteps>(*this);
+    }
+    return *m_steps;
+}
+
+void CRouter::SetRouteSteps(std::unique_ptr<RouteSteps> steps) {
+    m_steps = std::move(steps);
+}
+
+SequenceOptimizer& CRouter::Sequencer() {
+    if (!m_sequencer) {
+        // The road matrix of the stops: one route per ordered pair through the facade; a pair
+        // without route is marked negative.
+        auto matrix = [this](const std::vector<tourvy::CoordinatePair>& points, bool /*fallback*/) {
+            std::vector<tourvy::MatrixCell> cells(points.size() * points.size());
+            EngineFacade* facade = m_distanceManager->Facade();
+            for (size_t from = 0; from < points.size(); ++from) {
+                for (size_t to = 0; to < points.size(); ++to) {
+                    tourvy::MatrixCell& cell = cells[from * points.size() + to];
+                    if (from == to) {
+                        continue;
+                    }
+                    int32_t length = -1;
+                    int32_t time = -1;
+                    const std::vector<LinkPoint> pair{
+                        LinkPoint{static_cast<double>(points[from].x),
+                                  static_cast<double>(points[from].y)},
+                        LinkPoint{static_cast<double>(points[to].x),
+                                  static_cast<double>(points[to].y)}};
+                    if (facade == nullptr || !facade->CalcRouteThroughPoints(pair, length, time)) {
+                        length = -1;
+                        time = -1;
+                    }
+                    cell.distance = length;
+                    cell.time = time;
+                }
+            }
+            return cells;
+        };
+        m_sequencer = std::make_unique<SequenceOptimizer>(ExtPath::GetModuleDirectory().ToNarrow(),
+                                                          std::move(matrix));
+    }
+    return *m_sequencer;
 }
 
 bool CRouter::CallActive(const std::function<void(IRouterClient&)>& call) {

@@ -28,6 +28,7 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/engine/manager/WorkerContext.h"
+#include "routing/engine/router/SequenceOptimizer.h"
 
 #include <atomic>
 #include <cstdint>
@@ -35,6 +36,7 @@
 #include <string>
 
 class IRouteOptions;
+class IIsochroneOptions;
 
 namespace toll {
 class CCountryInfo;
@@ -43,6 +45,7 @@ class CCountryInfo;
 namespace rtg {
 
 class RtgException;
+class RouteSteps;
 
 class CRouter {
 public:
@@ -118,6 +121,67 @@ public:
     int32_t CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
                             int32_t y, int32_t direction, int16_t linkType);
 
+    // Route calculation: a new route (mode 2, with the road editor's net state, the receiver
+    // and an engine parameter file, empty for none), the same without the two (mode 4) and the
+    // next alternatives of the block's route (mode 3). The stations and the options'
+    // GetAllRoutingOptions lists go into the command. Answers as the post methods above;
+    // CalcRouteAsync and CalcNextAltRoute need an id out.
+    int32_t CalcRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                      IRouteOptions* options, const VARIANT& stations, IUnknown* netState,
+                      IUnknown* receiver, const std::u16string& parameterFile);
+    int32_t CalcRouteAsync(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, IUnknown* receiver);
+    int32_t CalcNextAltRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                             IRouteOptions* options, const VARIANT& stations, IUnknown* netState);
+
+    // The set commands: station order, extended sequencing, isochrones (read from the
+    // isochrone options) and the road matrix. Answers as the post methods above; MatCalc
+    // answers E_POINTER for a null id out and passes other failures on as RtgException located
+    // at "MatCalc".
+    int32_t OptimizeStationSequence(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                    IRouteOptions* options, const VARIANT& stations);
+    int32_t OptimizeStationSequenceExt(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                                       IRouteOptions* options, const VARIANT& stationsExt,
+                                       const VARIANT& parameters, bool matrixFallback);
+    int32_t CalcIsochrones(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, IIsochroneOptions* isochrones);
+    int32_t MatCalc(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                    IRouteOptions* options, const VARIANT& starts, const VARIANT& destinations,
+                    IUnknown* netState, bool partialResults, bool singleRouteFallback,
+                    int32_t distanceLimit, int32_t timeLimit, IUnknown* receiver);
+
+    // Lookups on the client's map folder and road matching. Answers as the post methods above;
+    // ReadSegment answers E_POINTER for a null id out, and ReadSegment, GetFerries and the two
+    // ID lookups pass failures on as RtgException located at "CRouter::<name>".
+    int32_t SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
+                                  const VARIANT& rows);
+    int32_t MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                         const VARIANT& points);
+    int32_t DoRoadMatching(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                           IRouteOptions* options, const VARIANT& stations, const VARIANT& trail,
+                           int32_t minimumDistance, int32_t minimumCount);
+    int32_t ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
+                        int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
+                        bool useRoadEditor);
+    int32_t GetFerries(const std::u16string& path, int32_t clientId, int32_t* id, int32_t x,
+                       int32_t y, int32_t radius, uint16_t language);
+    int32_t GetSegmentIDByProviderID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                     int32_t countryCode, int32_t providerId);
+    int32_t GetProviderIDBySegmentID(const std::u16string& path, int32_t clientId, int32_t* id,
+                                     int32_t segmentHigh, int32_t segmentLow);
+
+    // The engine steps of the route calculation (the default steps over the engine facade
+    // unless set); set them only while no command runs.
+    RouteSteps& Steps();
+    void SetRouteSteps(std::unique_ptr<RouteSteps> steps);
+    // The stop sequencer: the tour sequencing library from the module's folder over the
+    // engine's road matrix. Worker only.
+    SequenceOptimizer& Sequencer();
+    // Replaces the stop sequencer (set it only while no command runs).
+    void SetSequencer(std::unique_ptr<SequenceOptimizer> sequencer) {
+        m_sequencer = std::move(sequencer);
+    }
+
     // Direct calls on the caller's thread --------------------------------------------------------
     // The route distance of a segment list through the engine facade: S_OK when it could be
     // measured, E_FAIL otherwise; failures of the call leave as RtgException located at
@@ -157,6 +221,13 @@ public:
 
 private:
     CRouter(EngineFactories factories, LayerObjectFactory* layerFactory);
+    // Reads the options' two lists and posts what make builds from them.
+    int32_t PostWithOptions(
+        int32_t* id, IRouteOptions* options,
+        const std::function<std::unique_ptr<EngineCommand>(const VARIANT&, const VARIANT&)>& make);
+    int32_t PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
+                      IRouteOptions* options, const VARIANT& stations, int32_t mode,
+                      IUnknown* netState, IUnknown* receiver, const std::u16string& parameterFile);
     // Starts the engine under the layer mutex unless it runs already.
     void StartEngineLocked(const std::u16string& mapPath);
     // Calls the active client; false when there is none. Cancel-aware dispatchers return early.
@@ -172,6 +243,8 @@ private:
     int32_t m_nextClientId = 1; // guarded by m_idLock
     std::atomic<bool> m_bEngineStarted{false};
     std::atomic<bool> m_bSegmentBatch{false};
+    std::unique_ptr<RouteSteps> m_steps;
+    std::unique_ptr<SequenceOptimizer> m_sequencer;
 };
 
 } // namespace rtg

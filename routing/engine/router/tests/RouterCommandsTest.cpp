@@ -1,12 +1,23 @@
 #include "routing/engine/router/RouterCommands.h"
 
+#include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/SafeArray.h"
+#include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/TextCodec.h"
+#include "platform/sync/SyncObjects.h"
 #include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
+#include "routing/engine/params/ParamManager.h"
+#include "routing/engine/router/LookupCommands.h"
+#include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
+#include "routing/engine/router/SetCommands.h"
+#include "routing/options/RouteOptions.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -15,7 +26,10 @@
 
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <future>
+#include <sstream>
+#include <thread>
 
 namespace rtg {
 namespace {
@@ -135,6 +149,747 @@ TEST_F(RouterCommandsTest, ConnectionChecksAnswerWithThePointOrMinusEighteen) {
     Drain();
     using Answer = std::tuple<int32_t, int32_t, int32_t>;
     EXPECT_EQ(answers, (std::vector<Answer>{{0, 1, 0}, {-18, 0, 0}, {-18, 0, 0}, {-18, 0, 0}}));
+}
+
+// Engine steps of the route calculation with scripted answers: each DoRouting takes the next
+// answer of newRoutes (true when the list runs out) for the IsNewRoute that follows it.
+class ScriptedSteps : public RouteSteps {
+public:
+    using RouteSteps::RouteSteps;
+
+    bool PrepareSegmentRouting(CStationVector& /*stations*/) override { return ferryLeg; }
+    void OptimizeSequence(CStationVector& /*stations*/, int16_t /*mode*/) override { ++optimised; }
+    void SetStationWaypoints(const CStationVector& /*stations*/) override {}
+    void DoRouting(bool takeLinks) override {
+        takeLinkCalls.push_back(takeLinks);
+        if (whileRouting) {
+            whileRouting();
+        }
+    }
+    bool IsNewRoute() override {
+        const size_t call = takeLinkCalls.size() - 1;
+        return call < newRoutes.size() ? newRoutes[call] : true;
+    }
+    void ListRoute(AlternativeResult& record, const CStationVector& /*stations*/) override {
+        record.distance = 1000.0;
+        ++listed;
+    }
+
+    bool ferryLeg = false;
+    std::vector<bool> newRoutes;
+    std::vector<bool> takeLinkCalls;
+    int32_t optimised = 0;
+    int32_t listed = 0;
+    std::function<void()> whileRouting;
+
+    std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
+                                              const std::vector<LinkPoint>& destinations, int32_t,
+                                              int32_t) override {
+        matrixShape = {starts.size(), destinations.size()};
+        std::vector<RouteMatrixCell> cells(starts.size() * destinations.size(), {1000, 25});
+        if (cells.size() > 1) {
+            cells[1] = {-1, -7};
+        }
+        return cells;
+    }
+    RouteMatrixCell SingleRoute(const LinkPoint&, const LinkPoint&) override {
+        ++singleRoutes;
+        if (singleRouteCode != 0) {
+            throw KXError(singleRouteCode, "KX:R:CalcRoute()");
+        }
+        return {500, 1234};
+    }
+
+    SegmentRecord ReadSegment(uint64_t id, bool) override {
+        if (segmentCode != 0) {
+            throw RtgException(segmentCode, ExtBSTR("Segment not found"));
+        }
+        readId = id;
+        return segment;
+    }
+    std::vector<FerryInfo> FindFerries(int32_t, int32_t, int32_t, uint16_t) override {
+        return ferries;
+    }
+    std::map<uint64_t, int32_t> MatchSegments(TrackPoints&) override { return scores; }
+    HRESULT GetSegmentIDByProviderID(int32_t, int32_t provider, int32_t& high,
+                                     int32_t& low) override {
+        high = 7;
+        low = provider + 1;
+        return S_OK;
+    }
+    void DoRoadMatching(TrackPoints& points, const CStationVector&, AlternativeResult&,
+                        VARIANT&) override {
+        matchedPoints = points.Count();
+    }
+
+    SegmentRecord segment;
+    int32_t segmentCode = 0;
+    uint64_t readId = 0;
+    std::vector<FerryInfo> ferries;
+    std::map<uint64_t, int32_t> scores;
+    int32_t matchedPoints = -1;
+    std::pair<size_t, size_t> matrixShape;
+    int32_t singleRoutes = 0;
+    int32_t singleRouteCode = 0;
+};
+
+// Route calculations on the sample map with scripted engine steps.
+class RouteCalculationTest : public RouterCommandsTest {
+protected:
+    RouteCalculationTest() {
+        auto owned = std::make_unique<ScriptedSteps>(*router);
+        steps = owned.get();
+        router->SetRouteSteps(std::move(owned));
+        general.MapName = ExtBSTR(Folder().c_str());
+    }
+
+    // Posts a route calculation from node a to node b in the given mode.
+    void PostRoute(int32_t mode, const std::u16string& parameterFile = u"") {
+        CStationVector stations;
+        stations.resize(2);
+        std::tie(stations[0].XCoord, stations[0].YCoord) = MapPositionOf('a');
+        std::tie(stations[1].XCoord, stations[1].YCoord) = MapPositionOf('b');
+        OwnedVariant stationList;
+        stations.MakeVariant(&stationList.Get());
+        OwnedVariant generalList;
+        general.MakeVariant(generalList.Get(), generalgroup::Map | generalgroup::General);
+        CSOMap sections;
+        sections.Find(0).AltRoutes = 4;
+        OwnedVariant sectionList;
+        sections.MakeVariant(sectionList.Get());
+        router->Post(std::make_unique<CRouteCalculationCommand>(
+                         *router, clientId, &block, stationList.Get(), generalList.Get(),
+                         sectionList.Get(), mode, nullptr, ExtBSTR(parameterFile.c_str())),
+                     nullptr);
+    }
+
+    // A state that holds count routes already.
+    void GiveBlockState(int32_t count) {
+        auto state = std::make_shared<AlternativeRouteState>();
+        state->count = count;
+        block.SetState(state);
+    }
+
+    // Whether another thread gets the layer mutex at once (it gives it back).
+    bool LayersFree() {
+        bool free = false;
+        std::thread([&] {
+            CSyncMutex& mutex = router->LayerMutex();
+            free = mutex.Wait(0) != WAIT_TIMEOUT;
+            if (free) {
+                mutex.Release();
+            }
+        }).join();
+        return free;
+    }
+
+    RouteResultBlock block;
+    GeneralOptions general;
+    ScriptedSteps* steps = nullptr;
+};
+
+TEST_F(RouteCalculationTest, OptimisationRefusesFerryLegsUnlessAParameterFileIsUsed) {
+    general.OptimizeSequenceMode = 1;
+    steps->ferryLeg = true;
+    block.Result(0).calculated = 1;
+    block.Result(1).calculated = 1;
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, E_INVALIDARG, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    Drain();
+    EXPECT_NE(text.find(u"optimization and segment routing cannot be combined"), std::string::npos);
+    // The failure came before the range was known: record 0 alone is reset.
+    EXPECT_EQ(block.Result(0).calculated, 0);
+    EXPECT_EQ(block.Result(1).calculated, 1);
+    EXPECT_EQ(steps->optimised, 0);
+
+    // With an engine parameter file the stations keep their order and the ferry leg stays.
+    params::ParamManager writer;
+    std::ostringstream out;
+    writer.WriteSections(out, std::string());
+    const std::string file = scratch.Path() + "/engine.ini";
+    std::ofstream(file) << out.str();
+    EXPECT_CALL(client, OnListed(3, &block, 0, 0, true, _));
+    PostRoute(CRouteCalculationCommand::kModeRoute, std::u16string(file.begin(), file.end()));
+    Drain();
+    EXPECT_EQ(steps->optimised, 0);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    ASSERT_NE(block.State(), nullptr);
+    EXPECT_EQ(block.State()->count, 1);
+}
+
+TEST_F(RouteCalculationTest, NextAlternativeContinuesTheBlocksState) {
+    GiveBlockState(2);
+    AlternativeRouteState* state = block.State();
+    general.AltRouteToContinue = 2;
+    EXPECT_CALL(client, OnListed(1, &block, 2, 2, true, _));
+    PostRoute(CRouteCalculationCommand::kModeNextAlternative);
+    Drain();
+    // One search, the search's first route: it takes the waypoints as linked.
+    EXPECT_EQ(steps->takeLinkCalls, std::vector<bool>{true});
+    EXPECT_EQ(block.Result(2).calculated, 1);
+    EXPECT_EQ(block.Result(0).calculated, 0);
+    EXPECT_EQ(block.State(), state);
+    EXPECT_EQ(state->count, 3);
+}
+
+TEST_F(RouteCalculationTest, RepeatedAlternativesEndTheRangeOrFailMinusSixteen) {
+    // A repeated second alternative: the range ends with the first.
+    general.AmountRoutesToCalcImmediately = 2;
+    steps->newRoutes = {true, false};
+    EXPECT_CALL(client, OnListed(1, &block, 0, 0, true, _));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    Drain();
+    EXPECT_EQ(steps->takeLinkCalls, (std::vector<bool>{true, false}));
+    EXPECT_EQ(steps->listed, 1);
+
+    // A repeated first alternative: -16 with the index, no location, its record reset.
+    general.AltRouteToContinue = 1;
+    general.AmountRoutesToCalcImmediately = 1;
+    steps->newRoutes = {true, true, false};
+    block.Result(1).calculated = 1;
+    std::u16string text;
+    EXPECT_CALL(client, OnError(3, &block, -16, 1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostRoute(CRouteCalculationCommand::kModeNextAlternative);
+    Drain();
+    EXPECT_EQ(block.Result(1).calculated, 0);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    EXPECT_EQ(text.find(u"CRouteCalculationCommand"), std::string::npos)
+        << platform::fs::Utf16ToUtf8(text);
+    EXPECT_EQ(text.rfind(u": 1", 0), 0U) << platform::fs::Utf16ToUtf8(text);
+}
+
+TEST_F(RouteCalculationTest, PostsReadTheRouteOptionsObject) {
+    ComPtr<CRouteOptions> options = MakeComObject<CRouteOptions>();
+    const std::u16string map = Folder();
+    BSTR name = SysAllocString(map.c_str());
+    ASSERT_EQ(options->put_MapName(name), S_OK);
+    SysFreeString(name);
+    CStationVector stations;
+    stations.resize(2);
+    std::tie(stations[0].XCoord, stations[0].YCoord) = MapPositionOf('a');
+    std::tie(stations[1].XCoord, stations[1].YCoord) = MapPositionOf('b');
+    OwnedVariant list;
+    stations.MakeVariant(&list.Get());
+    int32_t id = 0;
+    EXPECT_EQ(router->CalcRoute(&block, clientId, nullptr, options.Get(), list.Get(), nullptr,
+                                nullptr, u""),
+              E_POINTER);
+    EXPECT_EQ(router->CalcRoute(&block, clientId, &id, nullptr, list.Get(), nullptr, nullptr, u""),
+              E_POINTER);
+    // The command carries the object's options: it answers once, listed or failed.
+    int32_t answers = 0;
+    ON_CALL(client, OnListed(1, &block, _, _, _, _)).WillByDefault(Invoke([&](auto...) {
+        ++answers;
+        return 0;
+    }));
+    ON_CALL(client, OnError(1, &block, _, _, _, _)).WillByDefault(Invoke([&](auto...) {
+        ++answers;
+    }));
+    EXPECT_EQ(
+        router->CalcRoute(&block, clientId, &id, options.Get(), list.Get(), nullptr, nullptr, u""),
+        0);
+    EXPECT_EQ(id, 1);
+    Drain();
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(RouteCalculationTest, LayerMutexHeldFromPrepareToFinishAndFreeDuringOnListed) {
+    bool freeWhileRouting = true;
+    bool freeInOnListed = false;
+    steps->whileRouting = [&] { freeWhileRouting = LayersFree(); };
+    // A thread that takes the mutex while the client handles the result keeps it through the
+    // command's finish step.
+    std::promise<void> taken;
+    std::promise<void> letGo;
+    std::thread holder;
+    EXPECT_CALL(client, OnListed(1, &block, 0, 0, true, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, bool, IUnknown*) {
+            freeInOnListed = LayersFree();
+            holder = std::thread([&] {
+                router->LayerMutex().Wait(INFINITE);
+                taken.set_value();
+                letGo.get_future().wait();
+                router->LayerMutex().Release();
+            });
+            taken.get_future().wait();
+            return 0;
+        }));
+    PostRoute(CRouteCalculationCommand::kModeRoute);
+    std::promise<void> done;
+    // The marker waits for the mutex in no step of its own: it only tells when Finish ran.
+    router->Post(std::make_unique<Marker>(*router, clientId, done), nullptr);
+    done.get_future().wait();
+    EXPECT_FALSE(freeWhileRouting);
+    EXPECT_TRUE(freeInOnListed);
+    EXPECT_FALSE(LayersFree());
+    letGo.set_value();
+    holder.join();
+    EXPECT_TRUE(LayersFree());
+}
+
+// The elements of a two-dimensional VT_I4 array, row by row.
+std::vector<int32_t> Elements(VARIANT& value, int32_t& rows, int32_t& columns) {
+    LONG upper = -1;
+    SafeArrayGetUBound(value.parray, 1, &upper);
+    rows = upper + 1;
+    SafeArrayGetUBound(value.parray, 2, &upper);
+    columns = upper + 1;
+    std::vector<int32_t> out;
+    for (LONG i = 0; i < rows; ++i) {
+        for (LONG j = 0; j < columns; ++j) {
+            LONG indices[2] = {i, j};
+            int32_t v = 0;
+            SafeArrayGetElement(value.parray, indices, &v);
+            out.push_back(v);
+        }
+    }
+    return out;
+}
+
+class SetCommandsTest : public RouteCalculationTest {
+protected:
+    OwnedVariant StationList(const std::vector<char>& nodes) {
+        CStationVector stations;
+        for (char node : nodes) {
+            tStation station;
+            std::tie(station.XCoord, station.YCoord) = MapPositionOf(node);
+            station.Description = ExtBSTR(std::string(1, node).c_str());
+            stations.push_back(std::move(station));
+        }
+        OwnedVariant list;
+        stations.MakeVariant(&list.Get());
+        return list;
+    }
+    OwnedVariant GeneralList() {
+        OwnedVariant list;
+        general.MakeVariant(list.Get(), generalgroup::Map | generalgroup::General);
+        return list;
+    }
+    void PostMatrix(const VARIANT& destinations, bool fallback) {
+        CCalcMatrixCommand::Request request;
+        request.singleRouteFallback = fallback;
+        router->Post(std::make_unique<CCalcMatrixCommand>(
+                         *router, clientId, &block, StationList({'a', 'b'}).Get(), destinations,
+                         GeneralList().Get(), OwnedVariant().Get(), nullptr, request),
+                     nullptr);
+    }
+    // The matrices the client received: distances and durations, row by row.
+    void RecordMatrices() {
+        ON_CALL(client, OnMatrixCalculated(_, &block, _, _, _))
+            .WillByDefault(Invoke([&](int32_t, RouteResultBlock*, VARIANT d, VARIANT t, IUnknown*) {
+                int32_t rows = 0;
+                int32_t columns = 0;
+                distances.push_back(Elements(d, rows, columns));
+                durations.push_back(Elements(t, rows, columns));
+                shapes.emplace_back(rows, columns);
+                return 0;
+            }));
+    }
+    std::vector<std::vector<int32_t>> distances;
+    std::vector<std::vector<int32_t>> durations;
+    std::vector<std::pair<int32_t, int32_t>> shapes;
+};
+
+TEST_F(SetCommandsTest, MatrixOverTheStartsInYardsAndSeconds) {
+    RecordMatrices();
+    general.UseMetricSystem = false;
+    PostMatrix(OwnedVariant().Get(), false);
+    // A list without a station is no destination list.
+    OwnedVariant none;
+    VariantArray::CreateArray(none.Get(), 0);
+    std::u16string text;
+    EXPECT_CALL(client, OnError(2, &block, E_INVALIDARG, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    PostMatrix(none.Get(), false);
+    Drain();
+    ASSERT_EQ(shapes.size(), 1U);
+    EXPECT_EQ(shapes[0], std::make_pair(2, 2));
+    EXPECT_EQ(steps->matrixShape, std::make_pair(size_t{2}, size_t{2}));
+    // 25 tenths read as 2 s; the pair without route keeps its cell.
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{1093, -1, 1093, 1093}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{2, -7, 2, 2}));
+    EXPECT_EQ(steps->singleRoutes, 0);
+    EXPECT_NE(text.find(u"Incorrect stations variant (destination)"), std::string::npos);
+}
+
+TEST_F(SetCommandsTest, TheSingleRouteFallbackFillsOrMarksThePair) {
+    RecordMatrices();
+    general.UseMetricSystem = true;
+    PostMatrix(StationList({'a', 'b'}).Get(), true);
+    Drain();
+    steps->singleRouteCode = -3;
+    PostMatrix(OwnedVariant().Get(), true);
+    Drain();
+    ASSERT_EQ(durations.size(), 2U);
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{1000, 500, 1000, 1000}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{2, 123, 2, 2}));
+    const int32_t code = KXError(-3, "x").Code();
+    EXPECT_EQ(distances[1][1], -1);
+    EXPECT_EQ(durations[1][1], code);
+    EXPECT_EQ(steps->singleRoutes, 2);
+}
+
+TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, E_FAIL, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
+                                                   StationList({'a', 'b', 'c', 'd'}).Get(),
+                                                   GeneralList().Get(), OwnedVariant().Get()),
+                 nullptr);
+    Drain();
+    EXPECT_NE(text.find(u"There are no corresponding options set."), std::string::npos);
+    EXPECT_NE(text.find(u"OptimizeCommand::Do"), std::string::npos);
+
+    general.OptimizeSequenceMode = 1;
+    EXPECT_CALL(client, OnOptimized(3, &block, _));
+    router->Post(std::make_unique<OptimizeCommand>(*router, clientId, &block,
+                                                   StationList({'a', 'b', 'c', 'd'}).Get(),
+                                                   GeneralList().Get(), OwnedVariant().Get()),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(steps->optimised, 1);
+}
+
+// Extended stations (fields x stations) and parameters as a host builds them.
+OwnedVariant ExtStations(int32_t n, int32_t lowerBound = 0) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), 6, lowerBound, n, 0);
+    for (int32_t b = 0; b < n; ++b) {
+        const int32_t fields[6] = {10 + b, 100 * b, 7, 30600, 64800, 119};
+        for (int32_t f = 0; f < 6; ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = fields[f];
+            array.SetAt(v, f + lowerBound, b);
+        }
+    }
+    return out;
+}
+
+OwnedVariant Parameters(int32_t first, int32_t last, bool extra, int32_t count = 8) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), count, 0, 1, 0);
+    const int32_t values[8] = {1, 2, first, last, extra ? 1 : 0, 0, 28800, 61200};
+    for (int32_t k = 0; k < count; ++k) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = values[k];
+        array.SetAt(v, k, 0);
+    }
+    return out;
+}
+
+TEST(OptimizeExtPlanTest, ExtraStopsTimesAndRefusedArrays) {
+    struct Case {
+        int32_t first;
+        int32_t last;
+        int32_t tourFirst;
+        int32_t tourLast;
+        std::vector<int32_t> ids;
+        int32_t firstDelivered;
+        int32_t lastDelivered;
+    };
+    for (const Case& c : {Case{1, 5, 2, 5, {10, 11, 12, 13, 14, 10}, 0, 4},
+                          Case{1, 3, 2, 3, {14, 10, 11, 12, 13, 14}, 1, 5},
+                          Case{2, 3, 2, 3, {10, 11, 12, 13, 14}, 0, 4}}) {
+        SCOPED_TRACE(c.first * 10 + c.last);
+        const OptimizeExtCommand::Plan plan = OptimizeExtCommand::MakePlan(
+            ExtStations(5).Get(), Parameters(c.first, c.last, true).Get());
+        EXPECT_EQ(plan.tour.first, c.tourFirst);
+        EXPECT_EQ(plan.tour.last, c.tourLast);
+        std::vector<int32_t> ids;
+        for (const tourvy::StopRecord& stop : plan.stops) {
+            ids.push_back(stop.id);
+        }
+        EXPECT_EQ(ids, c.ids);
+        EXPECT_EQ(plan.firstDelivered, c.firstDelivered);
+        EXPECT_EQ(plan.lastDelivered, c.lastDelivered);
+        EXPECT_EQ(plan.tour.timeWindows, 1);
+    }
+    const OptimizeExtCommand::Plan plan =
+        OptimizeExtCommand::MakePlan(ExtStations(2).Get(), Parameters(1, 2, false).Get());
+    EXPECT_EQ(plan.stops[0].windowBegin.hours, 8);
+    EXPECT_EQ(plan.stops[0].windowBegin.minutes, 30);
+    EXPECT_EQ(plan.stops[0].windowBegin.dayOfMonth, 1);
+    EXPECT_EQ(plan.stops[0].duration, 1);
+    EXPECT_EQ(plan.tour.tourEnd.hours, 17);
+
+    // Arrays the steps cannot read are refused, naming the array.
+    const auto refusal = [](const VARIANT& stations, const VARIANT& parameters) {
+        try {
+            OptimizeExtCommand::MakePlan(stations, parameters);
+        } catch (const RtgException& e) {
+            return std::to_string(e.Code()) + " " + ExtBSTR(e.Message()).ToNarrow();
+        }
+        return std::string("accepted");
+    };
+    const std::string invalid = std::to_string(E_INVALIDARG);
+    EXPECT_EQ(refusal(ExtStations(2).Get(), Parameters(1, 2, false, 7).Get()),
+              invalid + " the array OptParams has too few entries.");
+    EXPECT_EQ(refusal(ExtStations(2, 1).Get(), Parameters(1, 2, false).Get()),
+              invalid + " the array StationsExt needs to be 0-based.");
+    EXPECT_EQ(refusal(OwnedVariant().Get(), Parameters(1, 2, false).Get()),
+              invalid + " the array StationsExt is not an array of numbers.");
+}
+
+TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
+    namespace fs = std::filesystem;
+    fs::copy_file(fs::path(FAKE_TOURVY_DIR) / "full" / "libtourvy13.so",
+                  fs::path(scratch.Path()) / "libtourvy13.so");
+    platform::dynlib::Library library(
+        platform::dynlib::LoadLibraryFrom(u"tourvy13.dll", scratch.Path()));
+    library.Proc<void (*)()>("FakeTourvyReset")();
+    std::vector<tourvy::StopResult> scripted(4);
+    for (int32_t i = 0; i < 4; ++i) {
+        scripted[static_cast<size_t>(i)].id = 13 - i;
+        scripted[static_cast<size_t>(i)].serviceStart.hours = 9;
+        scripted[static_cast<size_t>(i)].serviceStart.minutes = 15;
+        scripted[static_cast<size_t>(i)].distance = 100 * i;
+        scripted[static_cast<size_t>(i)].waiting = i;
+    }
+    library.Proc<void (*)(const tourvy::StopResult*, int32_t)>("FakeTourvySetResults")(
+        scripted.data(), 4);
+    // Straight lines: no road matrix.
+    router->SetSequencer(std::make_unique<SequenceOptimizer>(scratch.Path(), nullptr));
+    // First 1 and last 2 of three: the last station is copied in front.
+    OwnedVariant parameters = Parameters(1, 2, true);
+    {
+        VariantArray array(parameters.Get());
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = 1;
+        array.SetAt(v, 5, 0);
+    }
+    std::vector<std::vector<int32_t>> delivered;
+    EXPECT_CALL(client, OnStationsOptimizedExt(1, &block, 0, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, VARIANT result) {
+            VariantArray array(result);
+            for (int32_t i = 0; i < array.Columns(); ++i) {
+                std::vector<int32_t> column;
+                for (int32_t f = 0; f < 4; ++f) {
+                    column.push_back(array.GetAt(f, i).lVal);
+                }
+                delivered.push_back(column);
+            }
+        }));
+    router->Post(std::make_unique<OptimizeExtCommand>(
+                     *router, clientId, &block, ExtStations(3).Get(), parameters.Get(),
+                     GeneralList().Get(), OwnedVariant().Get(), false),
+                 nullptr);
+    // A parameter array of 7 entries fails through the command's own report.
+    int32_t code = 0;
+    std::u16string text;
+    EXPECT_CALL(client, OnStationsOptimizedExt(2, &block, E_INVALIDARG, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t c, VARIANT result) {
+            code = c;
+            text = result.vt == VT_BSTR ? result.bstrVal : u"";
+        }));
+    router->Post(
+        std::make_unique<OptimizeExtCommand>(*router, clientId, &block, ExtStations(3).Get(),
+                                             Parameters(1, 3, true, 7).Get(), GeneralList().Get(),
+                                             OwnedVariant().Get(), false),
+        nullptr);
+    Drain();
+    // The stop copied in front is left out: positions 1 to 3 of the library's four.
+    using Column = std::vector<int32_t>;
+    EXPECT_EQ(delivered, (std::vector<Column>{
+                             {12, 33300, 100, 60}, {11, 33300, 200, 120}, {10, 33300, 300, 180}}));
+    EXPECT_EQ(library.Proc<int32_t (*)(const char*)>("FakeTourvyCalls")("SOSetMat"), 0);
+    EXPECT_EQ(code, E_INVALIDARG);
+    EXPECT_NE(text.find(u"OptParams"), std::string::npos);
+}
+
+TEST(LookupResultTest, TimeFactorsOfCostRelations) {
+    struct Case {
+        int32_t perKm;
+        int32_t perHour;
+        double factor;
+    };
+    for (const Case& c : {Case{100, 3600, 50.0}, Case{100, 0, 0.0}, Case{0, 3600, 100.0},
+                          Case{-5, 3600, 100.0}, Case{1, 1000000, 100.0}}) {
+        EXPECT_EQ(CalcTimeFactorCommand::TimeFactor(c.perKm, c.perHour), c.factor)
+            << c.perKm << " " << c.perHour;
+    }
+}
+
+TEST(LookupResultTest, SegmentRecordFieldsAndClosureBits) {
+    SegmentRecord segment;
+    segment.length = 120;
+    segment.text = u"Hauptstra\u00dfe";
+    segment.countryCode = 49;
+    segment.node1 = 0x0000000500000009ULL;
+    segment.closures = 0x0201;
+    segment.access[7] = true;
+    OwnedVariant record;
+    CReadSegmentCommand::MakeRecord(segment, record.Get());
+    VariantArray array(record.Get());
+    ASSERT_EQ(array.Rows(), 36);
+    EXPECT_EQ(array.GetAt(0, 0).lVal, 120);
+    EXPECT_EQ(std::u16string(array.GetAt(3, 0).bstrVal), segment.text);
+    EXPECT_EQ(array.GetAt(4, 0).lVal, 49);
+    EXPECT_EQ(array.GetAt(5, 0).lVal, 9);
+    EXPECT_EQ(array.GetAt(19, 0).lVal, 5);
+    EXPECT_EQ(array.GetAt(7, 0).vt, VT_EMPTY);
+    std::vector<int32_t> bits;
+    for (int32_t i = 9; i <= 18; ++i) {
+        EXPECT_EQ(array.GetAt(i, 0).vt, VT_UI2);
+        bits.push_back(array.GetAt(i, 0).uiVal);
+    }
+    EXPECT_EQ(bits, (std::vector<int32_t>{1, 0, 0, 0, 0, 0, 0, 0, 0, 1}));
+    EXPECT_EQ(array.GetAt(35, 0).boolVal, VARIANT_TRUE);
+    EXPECT_EQ(array.GetAt(28, 0).boolVal, VARIANT_FALSE);
+
+    segment.polygon = {{10, 20}, {30, 40}};
+    OwnedVariant withPoints;
+    CReadSegmentCommand::MakeRecord(segment, withPoints.Get());
+    VariantArray second(withPoints.Get());
+    EXPECT_EQ(second.GetAt(7, 0).vt, VT_ARRAY | VT_I4);
+}
+
+TEST(LookupResultTest, MatchedSegmentsByScoreThenId) {
+    OwnedVariant result;
+    CSegmentMatchingCommand::MakeResult(
+        {{0x200000005ULL, 3}, {0x100000009ULL, 7}, {0x100000001ULL, 3}}, result.Get());
+    VariantArray array(result.Get());
+    ASSERT_EQ(array.Rows(), 3);
+    std::vector<std::tuple<uint32_t, int32_t, uint32_t>> rows;
+    for (int32_t i = 0; i < 3; ++i) {
+        rows.emplace_back(array.GetAt(i, 0).ulVal, array.GetAt(i, 1).lVal, array.GetAt(i, 2).ulVal);
+    }
+    using Row = std::tuple<uint32_t, int32_t, uint32_t>;
+    EXPECT_EQ(rows, (std::vector<Row>{{9, 7, 1}, {1, 3, 1}, {5, 3, 2}}));
+}
+
+TEST(LookupResultTest, FerryIdsWithinOneTileAndAcross) {
+    const UniqueGeoID a(49, 0x00100020, 3, 4, 0);
+    const UniqueGeoID b(49, 0x00100020, 5, 6, 0);
+    const auto same = CGetFerriesCommand::IdOf(a, b);
+    EXPECT_EQ(static_cast<uint32_t>(same.high), 0x80108020U);
+    EXPECT_EQ(same.low, 0x03040506);
+    EXPECT_EQ(same.offsets, 0x03040506);
+    const UniqueGeoID c(33, 0x00110020, 5, 6, 0);
+    const auto across = CGetFerriesCommand::IdOf(a, c);
+    EXPECT_EQ(static_cast<uint32_t>(across.high), 0x80100020U);
+    EXPECT_EQ(across.low, 0x00110020);
+}
+
+// A trail of n points (x, y, quality) with the given lower bound of its rows.
+OwnedVariant Trail(const std::vector<std::array<int32_t, 3>>& points, int32_t lowerBound = 0) {
+    OwnedVariant out;
+    VariantArray array(out.Get(), static_cast<int32_t>(points.size()), lowerBound, 3, 0);
+    for (size_t i = 0; i < points.size(); ++i) {
+        for (int32_t f = 0; f < 3; ++f) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = points[i][static_cast<size_t>(f)];
+            array.SetAt(v, static_cast<int32_t>(i) + lowerBound, f);
+        }
+    }
+    return out;
+}
+
+TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
+    std::vector<std::string> heard;
+    ON_CALL(client, OnSegmentRead(_, _, _))
+        .WillByDefault(Invoke([&](int32_t id, int32_t r, VARIANT v) {
+            heard.push_back("read " + std::to_string(id) + " " + std::to_string(r) + " " +
+                            std::to_string(v.vt));
+        }));
+    ON_CALL(client, OnSegmentMatched(_, _)).WillByDefault(Invoke([&](int32_t id, VARIANT v) {
+        heard.push_back(
+            "matched " + std::to_string(id) + " " +
+            (v.vt == VT_BSTR ? platform::fs::Utf16ToUtf8(v.bstrVal) : std::to_string(v.vt)));
+    }));
+    ON_CALL(client, OnFerriesFound(_, _, _))
+        .WillByDefault(Invoke([&](int32_t id, int32_t r, VARIANT v) {
+            heard.push_back("ferries " + std::to_string(id) + " " + std::to_string(r) + " " +
+                            std::to_string(v.vt));
+        }));
+    ON_CALL(client, OnIDMapped(_, _, _, _, _, _))
+        .WillByDefault(
+            Invoke([&](int32_t id, int32_t r, int32_t h, int32_t l, int32_t c, int32_t p) {
+                heard.push_back("mapped " + std::to_string(id) + " " + std::to_string(r) + " " +
+                                std::to_string(h) + " " + std::to_string(l) + " " +
+                                std::to_string(c) + " " + std::to_string(p));
+            }));
+    const ExtBSTR path(Folder().c_str());
+    router->Post(
+        std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),
+        nullptr);
+    Drain();
+    steps->segmentCode = -9;
+    router->Post(
+        std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),
+        nullptr);
+    router->Post(
+        std::make_unique<CSegmentMatchingCommand>(*router, clientId, path, Trail({}).Get()),
+        nullptr);
+    router->Post(std::make_unique<CSegmentMatchingCommand>(*router, clientId, path,
+                                                           Trail({{1, 2, 5}, {3, 4, 5}}, 1).Get()),
+                 nullptr);
+    router->Post(std::make_unique<CGetFerriesCommand>(*router, clientId, path, 0, 0, 0, 0),
+                 nullptr);
+    router->Post(std::make_unique<CMapIDCommand>(*router, clientId, path, 49, 100, 0, 0), nullptr);
+    router->Post(std::make_unique<CMapIDCommand>(*router, clientId, path, 0, 0, 1, 2), nullptr);
+    Drain();
+    ASSERT_EQ(heard.size(), 7U);
+    EXPECT_EQ(steps->readId, 0x100000002ULL);
+    EXPECT_EQ(heard[0], "read 1 0 " + std::to_string(VT_ARRAY | VT_VARIANT));
+    EXPECT_EQ(heard[1], "read 3 -9 0");
+    EXPECT_NE(heard[2].find("matched 4 "), std::string::npos);
+    EXPECT_NE(heard[2].find("no matchpoints"), std::string::npos) << heard[2];
+    EXPECT_NE(heard[3].find("trail-variant needs to be 0-based"), std::string::npos) << heard[3];
+    EXPECT_EQ(heard[4], "ferries 6 1 0");
+    EXPECT_EQ(heard[5], "mapped 7 0 7 101 49 100");
+    // Without the mapping files the facade's answer is a failure, delivered as the result.
+    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_FAIL) + " 1 2 0 0");
+}
+
+TEST_F(SetCommandsTest, LookupPostsQueueTheirCommands) {
+    int32_t id = 0;
+    EXPECT_EQ(router->ReadSegment(Folder(), clientId, nullptr, 0, 1, nullptr, false), E_POINTER);
+    EXPECT_EQ(router->MatchSegment(Folder(), clientId, nullptr, Trail({}).Get()), E_POINTER);
+    EXPECT_CALL(client, OnFerriesFound(_, 1, _));
+    EXPECT_CALL(client, OnIDMapped(_, S_OK, 7, 43, 49, 42));
+    EXPECT_GE(router->GetFerries(Folder(), clientId, &id, 1, 2, 0, 0), 0);
+    EXPECT_EQ(id, 1);
+    EXPECT_GE(router->GetSegmentIDByProviderID(Folder(), clientId, &id, 49, 42), 0);
+    EXPECT_EQ(id, 2);
+    Drain();
+}
+
+TEST_F(SetCommandsTest, RoadMatchingNeedsPointsOfGoodQuality) {
+    std::u16string text;
+    EXPECT_CALL(client, OnError(1, &block, -80, -1, _, _))
+        .WillOnce(Invoke([&](int32_t, RouteResultBlock*, int32_t, int32_t, const char16_t* t,
+                             IUnknown*) { text = t; }));
+    EXPECT_CALL(client, OnListed(2, &block, 0, 0, true, _));
+    for (const int32_t quality : {2, 5}) {
+        router->Post(
+            std::make_unique<CRoadMatchingCommand>(
+                *router, clientId, &block, StationList({'a', 'b'}).Get(), GeneralList().Get(),
+                OwnedVariant().Get(),
+                Trail({{1000, 2000, quality}, {5000, 2000, 1}, {9000, 2000, quality}}).Get(), 0, 0),
+            nullptr);
+    }
+    Drain();
+    EXPECT_NE(text.find(u"no match point with good quality."), std::string::npos);
+    EXPECT_EQ(steps->matchedPoints, 2);
+    EXPECT_EQ(block.Result(0).calculated, 1);
+    ASSERT_NE(block.State(), nullptr);
+    EXPECT_EQ(block.State()->count, 1);
 }
 
 } // namespace

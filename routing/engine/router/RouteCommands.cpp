@@ -1,0 +1,399 @@
+#include "routing/engine/router/RouteCommands.h"
+
+#include "common/log/LogClient.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/manager/DistanceManager.h"
+#include "routing/engine/router/Router.h"
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace rtg {
+namespace {
+
+std::u16string Wide(const ExtBSTR& text) {
+    return text.Get() != nullptr ? std::u16string(text.Get()) : std::u16string();
+}
+
+void CopyOrThrow(VARIANT& to, const VARIANT& from) {
+    if (FAILED(VariantCopy(&to, &from))) {
+        throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
+    }
+}
+
+// A trace line of the calculation with the worker's thread; a logging failure is ignored.
+void Trace(const char* what) noexcept {
+    try {
+        const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
+        LogText(kRoutingLogChannel, loglevel::Detail,
+                (std::to_string(static_cast<uint32_t>(thread)) +
+                 " CRouteCalculationCommand::DoCommand " + what)
+                    .c_str());
+    } catch (...) {
+        // Only a trace line.
+    }
+}
+
+} // namespace
+
+// Default engine steps -------------------------------------------------------------------------
+
+EngineFacade& RouteSteps::Facade() const {
+    EngineFacade* facade = m_router.DistanceManager().Facade();
+    if (facade == nullptr) {
+        throw RtgException(E_FAIL, ExtBSTR("the routing engine is not started"));
+    }
+    return *facade;
+}
+
+bool RouteSteps::PrepareSegmentRouting(CStationVector& stations) {
+    // Every station after the start may name the segment it is reached along.
+    for (size_t i = 1; i < stations.size(); ++i) {
+        if (stations[i].SegmentID != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void RouteSteps::OptimizeSequence(CStationVector& stations, int16_t mode) {
+    m_router.Sequencer().OptimizeSequence(stations, mode);
+}
+
+void RouteSteps::SetStationWaypoints(const CStationVector& stations) {
+    m_router.DistanceManager().LinkStations(stations, 1000, false);
+}
+
+void RouteSteps::DoRouting(bool takeLinks) {
+    EngineFacade& facade = Facade();
+    facade.CalcRoute(0, takeLinks, &facade.RouterParams());
+}
+
+bool RouteSteps::IsNewRoute() {
+    return Facade().IsNewAlternative();
+}
+
+void RouteSteps::ListRoute(AlternativeResult& record, const CStationVector& stations) {
+    EngineFacade& facade = Facade();
+    const RouteSummary summary = facade.GetRoute();
+    record.distance = summary.totalLength;
+    record.duration = summary.totalTime;
+    record.legs = stations.empty() ? 0 : static_cast<int32_t>(stations.size() - 1);
+    std::vector<LinkPoint> polygon;
+    facade.CalcRouteList(polygon);
+    record.points.clear();
+    record.points.reserve(polygon.size());
+    for (const LinkPoint& point : polygon) {
+        record.points.push_back({static_cast<int32_t>(std::lround(point.x)),
+                                 static_cast<int32_t>(std::lround(point.y))});
+    }
+    m_router.DistanceManager().RecalculateSectionTimes(stations);
+}
+
+void RouteSteps::AddAlternative(bool countryInfo, bool emissions) {
+    Facade().StoreAlternativeResult(countryInfo || emissions, false);
+}
+
+std::vector<LinkPoint> RouteSteps::LinkMatrixStations(const CStationVector& stations,
+                                                      bool /*destinations*/) {
+    // The single routes of the engine matrix link each pair themselves.
+    std::vector<LinkPoint> points;
+    points.reserve(stations.size());
+    for (const tStation& station : stations) {
+        points.push_back(
+            LinkPoint{static_cast<double>(station.XCoord), static_cast<double>(station.YCoord)});
+    }
+    return points;
+}
+
+std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoint>& starts,
+                                                      const std::vector<LinkPoint>& destinations,
+                                                      int32_t /*distanceLimit*/,
+                                                      int32_t /*timeLimit*/) {
+    EngineFacade& facade = Facade();
+    std::vector<RouteMatrixCell> cells;
+    cells.reserve(starts.size() * destinations.size());
+    for (const LinkPoint& from : starts) {
+        for (const LinkPoint& to : destinations) {
+            int32_t length = 0;
+            int32_t time = 0;
+            if (from.x == to.x && from.y == to.y) {
+                cells.push_back({0, 0});
+            } else if (facade.CalcRouteThroughPoints({from, to}, length, time)) {
+                cells.push_back({length, time});
+            } else {
+                cells.push_back({-1, -1});
+            }
+        }
+    }
+    return cells;
+}
+
+RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& to) {
+    int32_t length = 0;
+    int32_t time = 0;
+    if (!Facade().CalcRouteThroughPoints({from, to}, length, time)) {
+        throw RtgException(E_FAIL, ExtBSTR("no route between the pair"));
+    }
+    return {length, time};
+}
+
+namespace {
+[[noreturn]] void NotAvailable(const char* what) {
+    throw RtgException(E_NOTIMPL, ExtBSTR((std::string(what) + " is not available").c_str()));
+}
+} // namespace
+
+SegmentRecord RouteSteps::ReadSegment(uint64_t /*segmentId*/, bool /*fromRoadEditor*/) {
+    NotAvailable("the segment read");
+}
+
+std::vector<FerryInfo> RouteSteps::FindFerries(int32_t /*x*/, int32_t /*y*/, int32_t /*radius*/,
+                                               uint16_t /*language*/) {
+    NotAvailable("the ferry search");
+}
+
+std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
+    NotAvailable("the segment matching");
+}
+
+void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
+    NotAvailable("setting traffic information");
+}
+
+HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t, int32_t, int32_t&, int32_t&) {
+    return E_FAIL;
+}
+
+HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t, int32_t, int32_t&, int32_t&) {
+    return E_FAIL;
+}
+
+void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,
+                                AlternativeResult& record, VARIANT& critical) {
+    EngineFacade& facade = Facade();
+    std::vector<std::pair<int32_t, int32_t>> ends;
+    for (const tStation& station : stations) {
+        ends.emplace_back(station.XCoord, station.YCoord);
+    }
+    std::vector<RouteElementId> links;
+    std::pair<int32_t, int32_t> totals{0, 0};
+    facade.MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical, false);
+    record.distance = totals.first;
+    record.duration = totals.second;
+}
+
+// Option commands --------------------------------------------------------------------------
+
+CRouteOptionsCommand::CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId,
+                                           RouteResultBlock* results, const VARIANT& stations,
+                                           const VARIANT& generalOptions,
+                                           const VARIANT& sectionOptions, IUnknown* receiver)
+    : CRouterCommand(kind, router, clientId, receiver), m_results(results) {
+    VariantInit(&m_stations);
+    VariantInit(&m_generalOptions);
+    VariantInit(&m_sectionOptions);
+    try {
+        CopyOrThrow(m_stations, stations);
+        CopyOrThrow(m_generalOptions, generalOptions);
+        CopyOrThrow(m_sectionOptions, sectionOptions);
+    } catch (...) {
+        VariantClear(&m_stations);
+        VariantClear(&m_generalOptions);
+        VariantClear(&m_sectionOptions);
+        throw;
+    }
+}
+
+CRouteOptionsCommand::~CRouteOptionsCommand() {
+    VariantClear(&m_stations);
+    VariantClear(&m_generalOptions);
+    VariantClear(&m_sectionOptions);
+}
+
+void CRouteOptionsCommand::Prepare(WorkerContext& /*context*/) {
+    Connect();
+    CDistanceManager& manager = Router().DistanceManager();
+    manager.General().SetFromVariant(m_generalOptions);
+    Router().StartEngine(Wide(manager.General().MapName));
+    if (m_sectionOptions.vt != VT_EMPTY) {
+        uint8_t maxAltRoutes = 0;
+        manager.SectionOptionsMap().SetTo(m_sectionOptions, maxAltRoutes);
+        manager.General().MaxAltRoutes = maxAltRoutes;
+    }
+}
+
+void CRouteOptionsCommand::Finish(WorkerContext& context) {
+    if (EngineFacade* facade = Router().DistanceManager().Facade()) {
+        facade->ReleaseAlternativeStore();
+    }
+    CRouterCommand::Finish(context);
+}
+
+void CRouteOptionsCommand::ReportError(WorkerContext& /*context*/, const RtgException& error) {
+    const ExtBSTR text = error.Format(ExtBSTR(u""));
+    Router().ReportError(Id(), m_results, error.Code(), error.AltRoute(), text.Get(), Sink());
+}
+
+// Route calculation ------------------------------------------------------------------------
+
+CRouteCalculationCommand::CRouteCalculationCommand(
+    CRouter& router, int32_t clientId, RouteResultBlock* results, const VARIANT& stations,
+    const VARIANT& generalOptions, const VARIANT& sectionOptions, int32_t mode, IUnknown* netState,
+    ExtBSTR parameterFile, IUnknown* receiver)
+    : CRouteOptionsCommand(kKind, router, clientId, results, stations, generalOptions,
+                           sectionOptions, receiver),
+      m_mode(mode), m_netState(netState), m_parameterFile(std::move(parameterFile)) {}
+
+void CRouteCalculationCommand::DoCommand(WorkerContext& /*context*/) {
+    Trace("BEGIN");
+    int32_t first = 0;
+    int32_t last = 0;
+    try {
+        Calculate(first, last);
+    } catch (...) {
+        Trace("exception occured");
+        Router().DistanceManager().SetCurrentStations(nullptr);
+        if (RouteResultBlock* results = Results()) {
+            for (int32_t i = std::max(first, 0); i <= last && i < RouteResultBlock::kAlternatives;
+                 ++i) {
+                results->Result(i).Reset();
+            }
+        }
+        RtgRethrowing(u"CRouteCalculationCommand::Do", [] { throw; });
+    }
+    Trace("END");
+}
+
+void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
+    CRouter& router = Router();
+    CDistanceManager& manager = router.DistanceManager();
+    const GeneralOptions& general = manager.General();
+    RouteSteps& steps = router.Steps();
+
+    CStationVector stations;
+    stations = Stations();
+    stations.NumberStations();
+    const auto n = static_cast<int32_t>(stations.size()) - 1;
+    std::vector<CDistanceManager::StationPosition> positions;
+    positions.reserve(stations.size());
+    for (const tStation& station : stations) {
+        positions.push_back({station.XCoord, station.YCoord});
+    }
+    manager.SetCurrentStations(&positions);
+
+    EngineFacade* facade = manager.Facade();
+    if (facade == nullptr) {
+        throw RtgException(E_FAIL, ExtBSTR("the routing engine is not started"));
+    }
+    // Mode 3 continues the block's alternative state: lent to the facade and given back; the
+    // other modes let the facade start a new one.
+    if (m_mode == kModeNextAlternative && Results() != nullptr && Results()->State() != nullptr) {
+        facade->SetAlternativeState(Results()->State(), false);
+    } else {
+        facade->SetAlternativeState(std::make_unique<AlternativeRouteState>().release(), true);
+    }
+
+    manager.SetKXIniFile(m_parameterFile);
+    const bool withFile = m_parameterFile.Get() != nullptr && m_parameterFile.Length() > 0;
+    if (withFile) {
+        manager.UpdateNetState(m_netState.Get(), false, true);
+    } else {
+        manager.UpdateNetState(m_netState.Get(), true, false);
+    }
+    facade->ResetSectionExceptions(true, static_cast<uint32_t>(std::max(n, 0)),
+                                   general.UseTrafficInformation &&
+                                       general.DetailedTrafficInformation);
+
+    const bool ferryLegs = steps.PrepareSegmentRouting(stations);
+    int32_t altCount = 0;
+    if (general.OptimizeSequenceMode > 0 && !withFile) {
+        if (ferryLegs) {
+            throw RtgException(E_INVALIDARG,
+                               ExtBSTR("optimization and segment routing cannot be combined"));
+        }
+        router.Progress().BeginTask(ExtBSTR(u"%2"), Sink(), 1, 1, 0.1, 0);
+        manager.SetOptionsForSections(0, altCount, general.OptimizeSequenceMode);
+        steps.OptimizeSequence(stations, general.OptimizeSequenceMode);
+        stations.NumberStations();
+        positions.clear();
+        for (const tStation& station : stations) {
+            positions.push_back({station.XCoord, station.YCoord});
+        }
+    }
+    steps.SetStationWaypoints(stations);
+
+    int32_t rangeFirst = 0;
+    int32_t rangeLast = 0;
+    general.GetAlternativeRange(rangeFirst, rangeLast);
+    first = rangeFirst;
+    last = rangeLast;
+    const AlternativeRouteState* state = facade->AlternativeState();
+    const int32_t known = state != nullptr ? state->count : 0;
+
+    ProgressMeter& progress = router.Progress();
+    const int32_t stepCount = std::max(last - known + 1, 1);
+    if (progress.IsIdle()) {
+        progress.BeginTask(ExtBSTR(u"%1"), Sink(), stepCount, 1, 1.0, 0);
+    } else {
+        progress.NextRange(ExtBSTR(u"%1"), Sink(), stepCount, 1, 1.0, false);
+    }
+    progress.SetScale(120.0);
+
+    bool firstRoute = true;
+    bool repeated = false;
+    int32_t i = known;
+    for (; i <= last; ++i) {
+        progress.SetStep(std::max(i - first, 0));
+        manager.SetOptionsForSections(0, altCount, 0);
+        steps.DoRouting(firstRoute);
+        firstRoute = false;
+        if (!steps.IsNewRoute()) {
+            repeated = true;
+            break;
+        }
+        if (i >= first && Results() != nullptr && i < RouteResultBlock::kAlternatives) {
+            steps.ListRoute(Results()->Result(i), stations);
+        }
+        steps.AddAlternative(general.AddCountryInfo, general.UseEmissionCalculation);
+        if (Results() != nullptr && i < RouteResultBlock::kAlternatives) {
+            Results()->Result(i).calculated = 1;
+        }
+    }
+
+    // A state lent by the block comes back as the block's own; a new one goes to the block.
+    AlternativeRouteState* taken = facade->TakeAlternativeState();
+    if (Results() == nullptr || taken != Results()->State()) {
+        std::unique_ptr<AlternativeRouteState> fresh(taken);
+        if (Results() != nullptr) {
+            Results()->SetState(std::shared_ptr<AlternativeRouteState>(std::move(fresh)));
+        }
+    }
+    manager.SetCurrentStations(nullptr);
+
+    if (repeated && i <= last) {
+        if (i == first) {
+            throw RtgException(kNoAlternativeRoute, ExtBSTR(std::to_string(i).c_str()),
+                               RtgException::kNone, i);
+        }
+        last = i - 1;
+    }
+    // The client may use the layer management while it handles the result.
+    ReleaseLayers();
+    router.DispatchListed(Id(), Results(), first, last, Sink());
+}
+
+void CRouteCalculationCommand::ReportError(WorkerContext& context, const RtgException& error) {
+    if (error.Code() == kNoAlternativeRoute) {
+        // The index alone tells the client which alternative is missing.
+        const RtgException plain(error.Code(), error.Message(), error.Section(), error.AltRoute());
+        CRouteOptionsCommand::ReportError(context, plain);
+        return;
+    }
+    CRouteOptionsCommand::ReportError(context, error);
+}
+
+} // namespace rtg

@@ -1,0 +1,201 @@
+#pragma once
+// The commands that work with a route's options: the option command base and the route
+// calculation.
+//
+// CRouteOptionsCommand carries the caller's route result block (borrowed, the caller's route
+// storage), the stations and the two option lists of IRouteOptions::GetAllRoutingOptions.
+// Its Prepare waits for the layer management's mutex, activates the client's connection,
+// takes over the general options, starts the engine on the map they name and takes over the
+// options per section. Its Finish drops an alternative state that a failure left with the
+// facade, gives the mutex back (nothing when this thread does not hold it) and ends the
+// progress. Its ReportError sends OnError with the block and the failure's alternative.
+//
+// CRouteCalculationCommand calculates and lists the alternatives first to last that the
+// general options ask for (modes 2 and 4: a new route; mode 3: the next alternatives of the
+// block's route, continuing its alternative state). It gives the layer mutex up before
+// OnListed, so the client may use the layer management while it handles the result. An
+// alternative that repeats an earlier route ends the range; when it is the first one asked
+// for the command fails -16 with the index as its text, without location. On any failure the
+// records first to last of the block are reset (record 0 alone when the range is not known
+// yet).
+//
+// The engine work of the calculation goes through RouteSteps, so the steps can be scripted.
+
+#include "common/bstr/ExtBSTR.h"
+#include "kernel/geoaccess/UniqueEdge.h"
+#include "kernel/network/LinkerTypes.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/Variant.h"
+#include "routing/engine/Stations.h"
+#include "routing/engine/facade/RoadMatching.h"
+#include "routing/engine/router/RouterCommands.h"
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace rtg {
+
+class CDistanceManager;
+class EngineFacade;
+
+// A road segment or ferry as the segment read delivers it.
+struct SegmentRecord {
+    int32_t length = 0;
+    int32_t roadType = 0;
+    int32_t segmentType = 0;
+    std::u16string text;
+    uint16_t countryCode = 0;
+    uint64_t node1 = 0;
+    uint64_t node2 = 0;
+    std::vector<std::array<int32_t, 2>> polygon; // map units
+    bool toll = false;
+    uint16_t closures = 0; // bits 0 to 9: closed per direction and vehicle
+    uint8_t networkClass = 0;
+    uint8_t speedClass = 0;
+    int16_t normalSpeed = 0;
+    OwnedVariant roadEditorAttributes;
+    bool urban = false;
+    int16_t lezClass = 0;
+    uint8_t brunnelType = 0;
+    std::array<bool, 8> access{}; // residential car, truck, delivery, emergency, winter,
+                                  // time-dependent, free for project, blocked for project
+};
+
+// A ferry found by the ferry search: its port towns, its name and its two nodes.
+struct FerryInfo {
+    std::u16string townFrom;
+    std::u16string townTo;
+    std::u16string name;
+    UniqueGeoID from;
+    UniqueGeoID to;
+};
+
+// One cell of a road matrix: distance in metres and duration (engine tenths of a second as
+// the engine gives them, seconds once read); negative values mark a pair without route.
+struct RouteMatrixCell {
+    int32_t distance = 0;
+    int32_t duration = 0;
+    bool operator==(const RouteMatrixCell&) const = default;
+};
+
+// The engine steps of a route calculation. The default steps work on the distance manager's
+// engine facade; each runs on the worker inside a command that holds the layer mutex.
+class RouteSteps {
+public:
+    explicit RouteSteps(CRouter& router) : m_router(router) {}
+    virtual ~RouteSteps() = default;
+    RouteSteps(const RouteSteps&) = delete;
+    RouteSteps& operator=(const RouteSteps&) = delete;
+
+    // Whether a leg of the stations is routed along a segment given by id (a station that
+    // names its segment, as a ferry's terminal does).
+    virtual bool PrepareSegmentRouting(CStationVector& stations);
+    // Reorders the stations with the tour sequencing library (mode: OptimizeSequenceMode).
+    virtual void OptimizeSequence(CStationVector& stations, int16_t mode);
+    // Links the stations as the engine's waypoints.
+    virtual void SetStationWaypoints(const CStationVector& stations);
+    // Calculates the next route; takeLinks: use the waypoints as linked (the search's first
+    // route).
+    virtual void DoRouting(bool takeLinks);
+    // False when the route just calculated repeats one of the alternative state.
+    virtual bool IsNewRoute();
+    // Copies the route just calculated into the record and lists it.
+    virtual void ListRoute(AlternativeResult& record, const CStationVector& stations);
+    // Adds the route just calculated to the alternative state.
+    virtual void AddAlternative(bool countryInfo, bool emissions);
+
+    // Road matrices: the positions (map units) the stations link to, as starts or
+    // destinations.
+    virtual std::vector<LinkPoint> LinkMatrixStations(const CStationVector& stations,
+                                                      bool destinations);
+    // The engine's matrix over the linked positions, row by row, durations in tenths; limits
+    // above 0 bound the search. A pair the search did not answer has a negative duration.
+    virtual std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
+                                                      const std::vector<LinkPoint>& destinations,
+                                                      int32_t distanceLimit, int32_t timeLimit);
+    // One pair routed alone (duration in tenths); throws the engine's failure.
+    virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
+
+    // Lookups. The engine operations behind them belong to the map's routing data; without
+    // them a step fails E_NOTIMPL.
+    virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
+    virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
+                                               uint16_t language);
+    // Score per segment id of the segments the points match.
+    virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
+    // The host's traffic information rows into the engine.
+    virtual void SetTrafficInformation(const VARIANT& rows);
+    // The facade's answer of the provider id to segment lookup and its reverse.
+    virtual HRESULT GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId, int32_t& high,
+                                             int32_t& low);
+    virtual HRESULT GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
+                                             int32_t& providerId);
+    // Matches the points to the road network into record 0's route; critical (out, VT_EMPTY
+    // for none) gets the positions the matching found critical.
+    virtual void DoRoadMatching(TrackPoints& points, const CStationVector& stations,
+                                AlternativeResult& record, VARIANT& critical);
+
+protected:
+    CRouter& Router() const noexcept { return m_router; }
+    // The started engine's facade; throws when there is none.
+    EngineFacade& Facade() const;
+
+private:
+    CRouter& m_router;
+};
+
+class CRouteOptionsCommand : public CRouterCommand {
+public:
+    // generalOptions and sectionOptions: the lists of GetAllRoutingOptions; all three VARIANTs
+    // are copied (E_OUTOFMEMORY when they cannot be).
+    CRouteOptionsCommand(int32_t kind, CRouter& router, int32_t clientId, RouteResultBlock* results,
+                         const VARIANT& stations, const VARIANT& generalOptions,
+                         const VARIANT& sectionOptions, IUnknown* receiver = nullptr);
+    ~CRouteOptionsCommand() override;
+
+    void Prepare(WorkerContext& context) override;
+    void Finish(WorkerContext& context) override;
+    void ReportError(WorkerContext& context, const RtgException& error) override;
+
+protected:
+    RouteResultBlock* Results() const noexcept { return m_results; }
+    const VARIANT& Stations() const noexcept { return m_stations; }
+
+private:
+    RouteResultBlock* m_results;
+    VARIANT m_stations;
+    VARIANT m_generalOptions;
+    VARIANT m_sectionOptions;
+};
+
+class CRouteCalculationCommand : public CRouteOptionsCommand {
+public:
+    static constexpr int32_t kKind = 1;
+    static constexpr int32_t kModeRoute = 2;
+    static constexpr int32_t kModeNextAlternative = 3;
+    static constexpr int32_t kModeAsync = 4;
+    static constexpr int32_t kNoAlternativeRoute = -16;
+
+    // netState: the road editor's net state (held, may be null); parameterFile: the engine
+    // parameter file (empty: none).
+    CRouteCalculationCommand(CRouter& router, int32_t clientId, RouteResultBlock* results,
+                             const VARIANT& stations, const VARIANT& generalOptions,
+                             const VARIANT& sectionOptions, int32_t mode, IUnknown* netState,
+                             ExtBSTR parameterFile, IUnknown* receiver = nullptr);
+
+    void DoCommand(WorkerContext& context) override;
+    void ReportError(WorkerContext& context, const RtgException& error) override;
+
+private:
+    void Calculate(int32_t& first, int32_t& last);
+
+    int32_t m_mode;
+    ComPtr<IUnknown> m_netState;
+    ExtBSTR m_parameterFile;
+};
+
+} // namespace rtg
