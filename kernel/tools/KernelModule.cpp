@@ -24,6 +24,7 @@
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
+#include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
@@ -138,6 +139,12 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_PanningInteractor,
       &CreateComInstance<interactors::CPanningInteractor>,
       {&CLSID_PanningInteractor, u"Cartavion5.Kernel.PanningInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ScaleInteractor,
+      &CreateComInstance<interactors::CScaleInteractor>,
+      {&CLSID_ScaleInteractor, u"Cartavion5.Kernel.ScaleInteractor", nullptr, nullptr,
        kApartment}},
      &NoClassStep,
      &NoClassStep},
