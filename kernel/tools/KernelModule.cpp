@@ -25,6 +25,7 @@
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
 #include "kernel/map/interactors/ScaleInteractor.h"
+#include "kernel/map/interactors/ScrollInteractor.h"
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
@@ -139,6 +140,12 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_PanningInteractor,
       &CreateComInstance<interactors::CPanningInteractor>,
       {&CLSID_PanningInteractor, u"Cartavion5.Kernel.PanningInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ScrollInteractor,
+      &CreateComInstance<interactors::CScrollInteractor>,
+      {&CLSID_ScrollInteractor, u"Cartavion5.Kernel.ScrollInteractor", nullptr, nullptr,
        kApartment}},
      &NoClassStep,
      &NoClassStep},

@@ -4,6 +4,7 @@
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LanguageId.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/Memory.h"
 #include "platform/window/Window.h"
 
@@ -181,6 +182,25 @@ LANGID ViewGuiLanguage(IMapView* view) {
         return static_cast<LANGID>(id & 0xFFFF);
     }
     return 0;
+}
+
+void ClearLayerSelections(IMapView* view) {
+    UnknownEnumerator views;
+    views.ForLayerViews(view);
+    ComPtr<IUnknown> item;
+    while (views.Next(item)) {
+        try {
+            ComPtr<ILayerView> layerView;
+            ComPtr<INotificationSet2> selection;
+            if (SUCCEEDED(item->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
+                SUCCEEDED(layerView->get_Selection(selection.ReleaseAndGetAddressOf())) &&
+                selection != nullptr) {
+                selection->Clear();
+            }
+        } catch (...) {
+            // The next layer view's selection is still cleared.
+        }
+    }
 }
 
 bool KeyDown(int virtualKey) noexcept {

@@ -108,6 +108,8 @@ HRESULT OnePropertyPage(CAUUID* pages, const CLSID& page) noexcept;
 // The interface language of the view's map presenter (ILanguageID); 0 when any step of the
 // way from the view to it is missing.
 LANGID ViewGuiLanguage(IMapView* view);
+// Clears the selection of every layer view of the view; a layer view that fails is skipped.
+void ClearLayerSelections(IMapView* view);
 // Whether the key is down now (the high bit of GetKeyState).
 bool KeyDown(int virtualKey) noexcept;
 
