@@ -22,8 +22,8 @@
 
 #include "common/settings/PropertyStore.h"
 #include "interfaces/map/MapViewInterfaces.h"
-#include "platform/com/ComPtr.h"
 #include "platform/base/LanguageId.h"
+#include "platform/com/ComPtr.h"
 #include "platform/com/PropertyPage.h"
 #include "platform/window/Window.h"
 

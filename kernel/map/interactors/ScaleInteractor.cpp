@@ -62,13 +62,13 @@ LONG Trunc(double value) {
 }
 
 std::u16string_view TextOf(const ExtBSTR& text) {
-    return text.Get() != nullptr ? std::u16string_view(text.Get(), static_cast<size_t>(text.Length()))
-                                 : std::u16string_view();
+    return text.Get() != nullptr
+               ? std::u16string_view(text.Get(), static_cast<size_t>(text.Length()))
+               : std::u16string_view();
 }
 
 std::u16string_view TextOf(BSTR text) {
-    return text != nullptr ? std::u16string_view(text, SysStringLen(text))
-                           : std::u16string_view();
+    return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
 }
 
 // Exact comparison; a null text counts as empty.
@@ -588,9 +588,8 @@ HRESULT CScaleInteractor::PutSupplier(BSTR password, BSTR text, bool data) {
         const std::u16string_view given = TextOf(password);
         const ExtBSTR both = AccessCode(kSupplierAccessCodeValue);
         const ExtBSTR softwareOnly = AccessCode(kSoftwareAccessCodeValue);
-        const bool unlocked =
-            !given.empty() && (SameText(given, TextOf(both)) ||
-                               (!data && SameText(given, TextOf(softwareOnly))));
+        const bool unlocked = !given.empty() && (SameText(given, TextOf(both)) ||
+                                                 (!data && SameText(given, TextOf(softwareOnly))));
         if (!unlocked) {
             return S_FALSE;
         }
@@ -721,7 +720,8 @@ ExtBSTR CScaleInteractor::CopyrightSupplier(bool data) const {
 
 HRESULT CScaleInteractor::WindowProc(LONG wnd, LONG uMsg, LONG /*wParam*/, LONG /*lParam*/) {
     try {
-        if (uMsg < static_cast<LONG>(WM_LBUTTONDOWN) || uMsg > static_cast<LONG>(WM_LBUTTONDBLCLK)) {
+        if (uMsg < static_cast<LONG>(WM_LBUTTONDOWN) ||
+            uMsg > static_cast<LONG>(WM_LBUTTONDBLCLK)) {
             return S_OK;
         }
         const POINT point = CursorInClient(WindowFromValue(wnd));
@@ -740,8 +740,7 @@ HRESULT CScaleInteractor::Paint(LONG /*wnd*/, LONG dc, LONG dcInfo, EPaintMode p
         Frame frame;
         frame.view = View();
         frame.navigation = NavigationOf(frame.view.Get());
-        if (frame.navigation == nullptr ||
-            FAILED(frame.navigation->get_PixelRect(&frame.pixels)) ||
+        if (frame.navigation == nullptr || FAILED(frame.navigation->get_PixelRect(&frame.pixels)) ||
             FAILED(frame.navigation->get_TrueLogicalRect(&frame.section))) {
             return S_OK;
         }
@@ -1016,9 +1015,9 @@ void CScaleInteractor::DrawCompass(const Frame& frame, HDC dc) const {
     SelectObject(dc, previousBrush);
 
     const double u = (box.right - box.left + 1) / static_cast<double>(kGrid);
-    HFONT font = CreateFontW(Trunc(-11 * u), 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET,
-                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                             FF_SWISS | VARIABLE_PITCH, u"Arial");
+    HFONT font =
+        CreateFontW(Trunc(-11 * u), 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS,
+                    CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, FF_SWISS | VARIABLE_PITCH, u"Arial");
     HGDIOBJ previousFont = SelectObject(dc, font);
     SetBkMode(dc, TRANSPARENT);
     SetTextAlign(dc, TA_CENTER);

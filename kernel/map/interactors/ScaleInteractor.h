@@ -75,8 +75,7 @@ bool CompassShown(ECompassVisible mode, double angle);
 RECT CompassBox(const RECT& pixels, LONG size, LONG distance, EPosition position, double scale);
 // The device point of a point of the rose's 84-unit design grid, turned by angle about the
 // grid's centre (41, 41); extraX design units are added to x before rounding.
-POINT CompassPoint(const RECT& box, double angle, double gridX, double gridY,
-                   double extraX = 0.0);
+POINT CompassPoint(const RECT& box, double angle, double gridX, double gridY, double extraX = 0.0);
 
 class CScaleInteractor : public CMapInteractor,
                          public IScaleInteractor4,

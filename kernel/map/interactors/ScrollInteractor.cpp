@@ -23,8 +23,22 @@ constexpr LPARAM kCapturedMove = 0x02000001;
 const DotPattern kMedium{206, {{0, 1}, {4, 1}, {2, 3}, {6, 3}, {0, 5}, {4, 5}, {2, 7}, {6, 7}}, 8};
 const DotPattern kLight{219, {{0, 1}, {4, 5}}, 2};
 const DotPattern kHeavy{220,
-                        {{0, 0}, {4, 0}, {2, 1}, {6, 1}, {0, 2}, {4, 2}, {2, 3}, {6, 3},
-                         {0, 4}, {4, 4}, {2, 5}, {6, 5}, {0, 6}, {4, 6}, {2, 7}, {6, 7}},
+                        {{0, 0},
+                         {4, 0},
+                         {2, 1},
+                         {6, 1},
+                         {0, 2},
+                         {4, 2},
+                         {2, 3},
+                         {6, 3},
+                         {0, 4},
+                         {4, 4},
+                         {2, 5},
+                         {6, 5},
+                         {0, 6},
+                         {4, 6},
+                         {2, 7},
+                         {6, 7}},
                         16};
 
 struct Direction {
@@ -37,11 +51,11 @@ constexpr Direction kRight{1, 0};
 constexpr Direction kDown{0, -1};
 
 // What a zone scrolls and which cursor it shows (index: zone 1 to 9).
-constexpr Direction kZoneScroll[10] = {{0, 0},  {-1, 1},  {0, 1},  {1, 1}, {-1, 0},
-                                       {0, 0},  {1, 0},   {-1, -1}, {0, -1}, {1, -1}};
+constexpr Direction kZoneScroll[10] = {{0, 0}, {-1, 1}, {0, 1},   {1, 1},  {-1, 0},
+                                       {0, 0}, {1, 0},  {-1, -1}, {0, -1}, {1, -1}};
 constexpr ECursorType kZoneCursor[10] = {
-    ctZoomingMode,   ctScrollLeftUp, ctScrollUp,        ctScrollRightUp, ctScrollLeft,
-    ctZoomingMode,   ctScrollRight,  ctScrollLeftDown,  ctScrollDown,    ctScrollRightDown};
+    ctZoomingMode, ctScrollLeftUp, ctScrollUp,       ctScrollRightUp, ctScrollLeft,
+    ctZoomingMode, ctScrollRight,  ctScrollLeftDown, ctScrollDown,    ctScrollRightDown};
 
 HDC DcFromValue(LONG value) {
     return reinterpret_cast<HDC>(static_cast<intptr_t>(static_cast<uint32_t>(value)));
@@ -109,7 +123,8 @@ HBRUSH MakePatternBrush(const DotPattern& pattern) {
     std::fill(std::begin(bits), std::end(bits), uint8_t{0xFF});
     for (int i = 0; i < pattern.count; ++i) {
         const POINT dot = pattern.dots[i];
-        bits[dot.y * 2] = static_cast<uint8_t>(bits[dot.y * 2] & ~(0x80U >> dot.x));
+        const size_t row = static_cast<size_t>(dot.y) * 2;
+        bits[row] = static_cast<uint8_t>(bits[row] & ~(0x80U >> dot.x));
     }
     HBITMAP bitmap = CreateBitmap(8, 8, 1, 1, bits);
     if (bitmap == nullptr) {
@@ -139,8 +154,8 @@ CScrollInteractor::Brush::~Brush() {
 }
 
 CScrollInteractor::CScrollInteractor()
-    : CMapInteractor(&CLSID_ScrollInteractor, u"ScrollInteractor", kPriority,
-                     "CScrollInteractor") {}
+    : CMapInteractor(&CLSID_ScrollInteractor, u"ScrollInteractor", kPriority, "CScrollInteractor") {
+}
 
 CScrollInteractor::~CScrollInteractor() = default;
 
@@ -439,8 +454,7 @@ bool CScrollInteractor::ZoneActions(POINT point, UINT message, bool shift) {
             f *= 2;
         }
         if (navigation != nullptr) {
-            navigation->Scroll(kZoneScroll[zone].dx * f, kZoneScroll[zone].dy * f, 1,
-                               navANIMATION);
+            navigation->Scroll(kZoneScroll[zone].dx * f, kZoneScroll[zone].dy * f, 1, navANIMATION);
             zone = Zone(point, shift);
         }
     }
@@ -480,9 +494,8 @@ HRESULT CScrollInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPa
             ClearLayerSelections(View().Get());
             return S_FALSE;
         case WM_SETCURSOR:
-            return ZoneActions(CursorInClient(WindowFromValue(wnd)), WM_SETCURSOR, false)
-                       ? E_ABORT
-                       : S_OK;
+            return ZoneActions(CursorInClient(WindowFromValue(wnd)), WM_SETCURSOR, false) ? E_ABORT
+                                                                                          : S_OK;
         case WM_KEYDOWN: {
             const ComPtr<IMapView> view = View();
             const ComPtr<INavigate> navigation = NavigationOf(view.Get());

@@ -36,7 +36,7 @@ inline constexpr CLSID CLSID_InteractorScrollPropertyPage =
 
 // One 8 x 8 dot pattern of the bands: its black pixels as (column, row).
 struct DotPattern {
-    int resource;        // the pattern's number: 206 medium, 219 light, 220 heavy
+    int resource; // the pattern's number: 206 medium, 219 light, 220 heavy
     POINT dots[16];
     int count;
 };

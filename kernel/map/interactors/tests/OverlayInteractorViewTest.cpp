@@ -18,8 +18,8 @@ TEST_F(OverlayInteractorViewTest, TheStripeLiesBelowTheMapAndKeepsItsClicks) {
     for (const auto& interactor : Interactors()) {
         priorities.push_back(PriorityOf(interactor.Get()));
     }
-    EXPECT_EQ(priorities, (std::vector<ULONG>{0x8000000, 0x7000000, 0x6000000, 0x5000000,
-                                              0x4000000, 0x900000, 0}));
+    EXPECT_EQ(priorities, (std::vector<ULONG>{0x8000000, 0x7000000, 0x6000000, 0x5000000, 0x4000000,
+                                              0x900000, 0}));
 
     const ComPtr<IScaleInteractor3> scale = Find<IScaleInteractor3>();
     ASSERT_NE(scale, nullptr);

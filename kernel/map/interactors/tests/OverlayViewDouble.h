@@ -42,15 +42,14 @@ public:
     double bottom = 10000.0;
 };
 
-class OverlayView
-    : public testing_fakes::FakeMapViewBase<OverlayView, IMapViewCursor, INavigate2,
-                                            IMapViewManager> {
+class OverlayView : public testing_fakes::FakeMapViewBase<OverlayView, IMapViewCursor, INavigate2,
+                                                          IMapViewManager> {
 public:
     OverlayView() : distances(MakeComObject<RowDistances>()) { SetSection(section); }
 
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
-        if (!offersView5 && (riid == IID_IMapView5 || riid == IID_IMapView6 ||
-                             riid == IID_IMapViewCursor)) {
+        if (!offersView5 &&
+            (riid == IID_IMapView5 || riid == IID_IMapView6 || riid == IID_IMapViewCursor)) {
             *ppv = nullptr;
             return E_NOINTERFACE;
         }
@@ -220,9 +219,9 @@ public:
             for (int x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, m_width);
                  ++x) {
                 const COLORREF c = At(x, y);
-                const bool match = dark ? GetRValue(c) < 100 && GetGValue(c) < 100 &&
-                                              GetBValue(c) < 100
-                                        : c == colour;
+                const bool match =
+                    dark ? GetRValue(c) < 100 && GetGValue(c) < 100 && GetBValue(c) < 100
+                         : c == colour;
                 if (match) {
                     found.left = std::min<LONG>(found.left, x);
                     found.top = std::min<LONG>(found.top, y);

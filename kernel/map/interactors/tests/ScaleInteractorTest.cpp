@@ -34,9 +34,9 @@ protected:
     static fixtures::MapViewHostOptions Options(bool withCodes) {
         fixtures::MapViewHostOptions options;
         if (withCodes) {
-            options.registry = {{HKEY_LOCAL_MACHINE, kKey, u"SupplierAccessCode", kBothCode},
-                                {HKEY_LOCAL_MACHINE, kKey, u"SoftwareSupplierAccessCode",
-                                 kSoftwareCode}};
+            options.registry = {
+                {HKEY_LOCAL_MACHINE, kKey, u"SupplierAccessCode", kBothCode},
+                {HKEY_LOCAL_MACHINE, kKey, u"SoftwareSupplierAccessCode", kSoftwareCode}};
         }
         return options;
     }
@@ -150,8 +150,7 @@ TEST_F(ScaleTest, SettingsGoThroughTheSettersAndTheDataSupplierIsReadScrambled) 
     EXPECT_EQ(size, 2000);
     EXPECT_EQ(compass, cvALLWAYS);
     EXPECT_EQ(always, 1);
-    EXPECT_EQ(std::u16string(scale->CopyrightText().Get()),
-              u"(c) Nord&Vale / Terra Maps ");
+    EXPECT_EQ(std::u16string(scale->CopyrightText().Get()), u"(c) Nord&Vale / Terra Maps ");
 
     // The scrambling is its own inverse and keeps the text's length.
     const ExtBSTR once = interactors::ScrambleSupplierText(ExtBSTR(u"Abc 1/\u00e4"));
@@ -390,9 +389,12 @@ TEST(CompassFigures, ShownByModeAndRotation) {
         double angle;
         bool shown;
     };
-    const Case cases[] = {{cvROTATION, 0.016, false}, {cvROTATION, -0.016, false},
-                          {cvROTATION, 0.0161, true}, {cvROTATION, 6.27, true},
-                          {cvALLWAYS, 0.0, true},     {cvNEVER, 1.0, false},
+    const Case cases[] = {{cvROTATION, 0.016, false},
+                          {cvROTATION, -0.016, false},
+                          {cvROTATION, 0.0161, true},
+                          {cvROTATION, 6.27, true},
+                          {cvALLWAYS, 0.0, true},
+                          {cvNEVER, 1.0, false},
                           {static_cast<ECompassVisible>(7), 1.0, false}};
     for (const Case& c : cases) {
         EXPECT_EQ(interactors::CompassShown(c.mode, c.angle), c.shown) << c.mode << " " << c.angle;

@@ -2,8 +2,8 @@
 // section cannot move and beside the copyright stripe, scrolling by click, Shift and keys, the
 // drag priority of a press, the setters, and the bands it paints in dot patterns and hatches,
 // also while a setter replaces the brush under a running paint.
-#include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/ScrollInteractor.h"
+#include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
 #include "kernel/map/interactors/tests/OverlayViewDouble.h"
 
@@ -57,10 +57,9 @@ TEST_F(ScrollTest, ZonesFallBackWhereTheSectionCannotMove) {
         int zone;
     };
     // Everywhere scrollable: the nine zones of a 600 x 400 window with 15-pixel bands.
-    const Case open[] = {{{5, 5}, 1},     {{300, 5}, 2},   {{595, 5}, 3},
-                         {{5, 200}, 4},   {{300, 200}, 5}, {{595, 200}, 6},
-                         {{5, 395}, 7},   {{300, 395}, 8}, {{595, 395}, 9},
-                         {{15, 15}, 5},   {{585, 385}, 5}, {{14, 200}, 4}};
+    const Case open[] = {{{5, 5}, 1},     {{300, 5}, 2},   {{595, 5}, 3},   {{5, 200}, 4},
+                         {{300, 200}, 5}, {{595, 200}, 6}, {{5, 395}, 7},   {{300, 395}, 8},
+                         {{595, 395}, 9}, {{15, 15}, 5},   {{585, 385}, 5}, {{14, 200}, 4}};
     for (const Case& c : open) {
         EXPECT_EQ(scroll->Zone(c.point, false), c.zone) << c.point.x << "," << c.point.y;
     }
@@ -79,8 +78,8 @@ TEST_F(ScrollTest, AClickScrollsByTheFactorAndShiftDoublesIt) {
     Click({595, 5}, {595, 5}, MK_SHIFT);
     EXPECT_EQ(view->scrolls, (std::vector<std::string>{"-50,0 16", "100,100 16"}));
     // The press took the drag priority, the release gave it back.
-    EXPECT_EQ(view->priorities, (std::vector<ULONG>{0xFFFFFFFFU, 0x8000000U, 0xFFFFFFFFU,
-                                                    0x8000000U}));
+    EXPECT_EQ(view->priorities,
+              (std::vector<ULONG>{0xFFFFFFFFU, 0x8000000U, 0xFFFFFFFFU, 0x8000000U}));
     EXPECT_EQ(Message(WM_KEYDOWN, {0, 0}, VK_LEFT), S_OK);
     EXPECT_EQ(Message(WM_KEYDOWN, {0, 0}, VK_NEXT), S_OK);
     EXPECT_EQ(view->scrolls.back(), "50,-50 16");
