@@ -12,8 +12,7 @@
 #include "testing/FakeMapView.h"
 #include "testing/FakeNotUsed.h"
 
-#include <gtest/gtest.h>
-
+#include <algorithm>
 #include <string>
 #include <vector>
 
