@@ -97,7 +97,14 @@ TEST_F(ScrollTest, AReleaseInTheMiddleScrollsNothing) {
     EXPECT_EQ(Message(WM_LBUTTONDOWN, {300, 200}), S_OK);
     EXPECT_EQ(Message(WM_MOUSEMOVE, {5, 200}), S_FALSE);
     EXPECT_EQ(Message(WM_MOUSEMOVE, {300, 200}), S_OK);
+    EXPECT_EQ(Message(WM_LBUTTONDBLCLK, {5, 200}), S_FALSE);
+    EXPECT_EQ(Message(WM_LBUTTONDBLCLK, {300, 200}), S_OK);
     EXPECT_TRUE(view->scrolls.empty());
+    // The cursor of a band is the band's, and the view leaves it alone.
+    m_host.Move({5, 200});
+    EXPECT_EQ(Message(WM_SETCURSOR, {0, 0}), E_ABORT);
+    m_host.Move({300, 200});
+    EXPECT_EQ(Message(WM_SETCURSOR, {0, 0}), S_OK);
 }
 
 TEST_F(ScrollTest, BandWidthsFollowTheExtensionAndTheWindow) {
