@@ -6,6 +6,7 @@
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
 #include "kernel/map/interactors/tests/OverlayViewDouble.h"
+#include "platform/base/StdioFile.h"
 
 #include <atomic>
 #include <thread>
@@ -175,6 +176,50 @@ TEST_F(ScrollTest, SettersStoreTheirValuesAndRebuildTheBrush) {
     ULONG colour = 0;
     scroll->get_BorderColor(&colour);
     EXPECT_EQ(colour, RGB(255, 0, 0));
+}
+
+TEST_F(ScrollTest, SettingsGoThroughTheSetters) {
+    const std::string ini = m_host.Folder() + "/scroll.ini";
+    {
+        auto file = platform::base::OpenStdioFile(ini.c_str(), "w");
+        ASSERT_TRUE(file != nullptr);
+        std::fputs("[ScrollInteractor]\nBorderExtension=-5\nBorderPattern=7\n"
+                   "BorderBitmapName=heavy\nBorderColor=255\n",
+                   file.get());
+    }
+    const std::u16string path(ini.begin(), ini.end());
+    ComPtr<IPersistFile> persist;
+    ASSERT_EQ(scroll->QueryInterface(IID_IPersistFile, persist.PutVoid()), S_OK);
+    ASSERT_EQ(persist->Load(path.c_str(), 0), S_OK);
+    LONG extension = -1;
+    EBorderPattern pattern = bpNONE;
+    BSTR name = nullptr;
+    ULONG colour = 0;
+    scroll->get_BorderExtension(&extension);
+    scroll->get_BorderPattern(&pattern);
+    scroll->get_BorderBitmap(&name);
+    scroll->get_BorderColor(&colour);
+    EXPECT_EQ(extension, 0);
+    EXPECT_EQ(pattern, bpCROSS);
+    EXPECT_EQ(std::u16string(name), u"HEAVY");
+    EXPECT_EQ(colour, 255U);
+    SysFreeString(name);
+
+    // Saved and read back by a second interactor.
+    scroll->put_BorderExtension(12);
+    const std::u16string saved = path + u".saved";
+    ASSERT_EQ(persist->Save(saved.c_str(), FALSE), S_OK);
+    auto other = MakeComObject<CScrollInteractor>();
+    ComPtr<IPersistFile> otherPersist;
+    other->QueryInterface(IID_IPersistFile, otherPersist.PutVoid());
+    ASSERT_EQ(otherPersist->Load(saved.c_str(), 0), S_OK);
+    other->get_BorderExtension(&extension);
+    other->get_BorderPattern(&pattern);
+    other->get_BorderBitmap(&name);
+    EXPECT_EQ(extension, 12);
+    EXPECT_EQ(pattern, bpCROSS);
+    EXPECT_EQ(std::u16string(name), u"HEAVY");
+    SysFreeString(name);
 }
 
 TEST_F(ScrollTest, BandPixelsFollowTheDotPatterns) {
