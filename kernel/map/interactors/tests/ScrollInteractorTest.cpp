@@ -265,7 +265,8 @@ TEST_F(ScrollTest, ABrushReplacedDuringAPaintStaysUntilThePaintEnds) {
     std::atomic<bool> stop{false};
     std::thread setter([&] {
         bool light = false;
-        while (!stop) {
+        // Bounded: every round makes and frees a bitmap and a brush handle.
+        for (int round = 0; round < 3000 && !stop; ++round) {
             scroll->put_BorderBitmap(const_cast<BSTR>(light ? u"LIGHT" : u"HEAVY"));
             light = !light;
         }
