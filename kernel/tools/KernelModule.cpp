@@ -24,6 +24,8 @@
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
+#include "kernel/map/interactors/ScaleInteractor.h"
+#include "kernel/map/interactors/ScrollInteractor.h"
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
@@ -201,6 +203,17 @@ const KernelClass kKernelClasses[] = {
       &CreateComInstance<interactors::CPanningInteractor>,
       {&CLSID_PanningInteractor, u"Cartavion5.Kernel.PanningInteractor", nullptr, nullptr,
        kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ScrollInteractor,
+      &CreateComInstance<interactors::CScrollInteractor>,
+      {&CLSID_ScrollInteractor, u"Cartavion5.Kernel.ScrollInteractor", nullptr, nullptr,
+       kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_ScaleInteractor,
+      &CreateComInstance<interactors::CScaleInteractor>,
+      {&CLSID_ScaleInteractor, u"Cartavion5.Kernel.ScaleInteractor", nullptr, nullptr, kApartment}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_PopupInteractor,

@@ -322,6 +322,19 @@ LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
 }
 
+BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    const DWORD threadId = hwnd ? WindowThread(hwnd) : 0;
+    if (threadId == 0) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    if (threadId == GetCurrentThreadId()) {
+        SendMessageW(hwnd, message, wParam, lParam);
+        return TRUE;
+    }
+    return PostMessageW(hwnd, message, wParam, lParam);
+}
+
 void PostQuitMessage(int exitCode) {
     ThreadRecord& self = QueueOfCurrentThread();
     std::lock_guard lock(KernelMutex());

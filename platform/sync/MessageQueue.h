@@ -91,6 +91,9 @@ BOOL PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // message there and blocks until that thread has dispatched it, dispatching messages sent to
 // the calling thread meanwhile. 0 when the window has no live thread.
 LRESULT SendMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// On the window's own thread as SendMessageW; for a window of another thread the message is
+// queued there and the call returns at once. FALSE when no live thread owns the window.
+BOOL SendNotifyMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 
 BOOL PeekMessageW(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);

@@ -3,6 +3,8 @@
 #include "common/bstr/ExtPath.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
+#include "interfaces/map/LanguageId.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/Memory.h"
 #include "platform/window/Window.h"
 
@@ -168,6 +170,37 @@ HRESULT OnePropertyPage(CAUUID* pages, const CLSID& page) noexcept {
     pages->cElems = 1;
     pages->pElems = elements;
     return S_OK;
+}
+
+LANGID ViewGuiLanguage(IMapView* view) {
+    const ComPtr<IMapPresenter> presenter = GetMapPresenter(GetMapModel(view).Get());
+    ComPtr<ILanguageID> language;
+    LONG id = 0;
+    if (presenter != nullptr &&
+        SUCCEEDED(presenter->QueryInterface(IID_ILanguageID, language.PutVoid())) &&
+        SUCCEEDED(language->get_GuiLanguageID(&id))) {
+        return static_cast<LANGID>(id & 0xFFFF);
+    }
+    return 0;
+}
+
+void ClearLayerSelections(IMapView* view) {
+    UnknownEnumerator views;
+    views.ForLayerViews(view);
+    ComPtr<IUnknown> item;
+    while (views.Next(item)) {
+        try {
+            ComPtr<ILayerView> layerView;
+            ComPtr<INotificationSet2> selection;
+            if (SUCCEEDED(item->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
+                SUCCEEDED(layerView->get_Selection(selection.ReleaseAndGetAddressOf())) &&
+                selection != nullptr) {
+                selection->Clear();
+            }
+        } catch (...) {
+            // The next layer view's selection is still cleared.
+        }
+    }
 }
 
 bool KeyDown(int virtualKey) noexcept {

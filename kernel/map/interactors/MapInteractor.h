@@ -22,6 +22,7 @@
 
 #include "common/settings/PropertyStore.h"
 #include "interfaces/map/MapViewInterfaces.h"
+#include "platform/base/LanguageId.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/PropertyPage.h"
 #include "platform/window/Window.h"
@@ -104,6 +105,11 @@ void ShowViewCursor(IMapView* view, ECursorType type);
 HWND WindowFromValue(LONG value) noexcept;
 // ISpecifyPropertyPages::GetPages with one page.
 HRESULT OnePropertyPage(CAUUID* pages, const CLSID& page) noexcept;
+// The interface language of the view's map presenter (ILanguageID); 0 when any step of the
+// way from the view to it is missing.
+LANGID ViewGuiLanguage(IMapView* view);
+// Clears the selection of every layer view of the view; a layer view that fails is skipped.
+void ClearLayerSelections(IMapView* view);
 // Whether the key is down now (the high bit of GetKeyState).
 bool KeyDown(int virtualKey) noexcept;
 

@@ -222,22 +222,7 @@ void CSelectInteractor::ClearSelections(bool addSelect) {
     if (addSelect) {
         return;
     }
-    UnknownEnumerator views;
-    views.ForLayerViews(View().Get());
-    ComPtr<IUnknown> item;
-    while (views.Next(item)) {
-        try {
-            ComPtr<ILayerView> layerView;
-            ComPtr<INotificationSet2> selection;
-            if (SUCCEEDED(item->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
-                SUCCEEDED(layerView->get_Selection(selection.ReleaseAndGetAddressOf())) &&
-                selection != nullptr) {
-                selection->Clear();
-            }
-        } catch (...) {
-            // The next layer view's selection is still cleared.
-        }
-    }
+    ClearLayerSelections(View().Get());
 }
 
 void CSelectInteractor::SelectArea(int32_t kind) {

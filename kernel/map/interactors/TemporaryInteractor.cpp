@@ -750,15 +750,7 @@ void CTemporaryInteractor::ShowMeasurement(HWND window) {
 }
 
 void CTemporaryInteractor::RefreshLanguage() {
-    m_language = 0;
-    const ComPtr<IMapPresenter> presenter = GetMapPresenter(GetMapModel(View().Get()).Get());
-    ComPtr<ILanguageID> language;
-    LONG id = 0;
-    if (presenter != nullptr &&
-        SUCCEEDED(presenter->QueryInterface(IID_ILanguageID, language.PutVoid())) &&
-        SUCCEEDED(language->get_GuiLanguageID(&id))) {
-        m_language = static_cast<LANGID>(id & 0xFFFF);
-    }
+    m_language = ViewGuiLanguage(View().Get());
 }
 
 } // namespace interactors

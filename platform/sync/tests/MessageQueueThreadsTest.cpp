@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 using platform::sync::EnsureThreadQueue;
 using platform::sync::PostThreadTask;
@@ -436,6 +437,7 @@ TEST(MessageQueue, WindowMessagesReachTheOwningThreadThroughTheHooks) {
     EnsureThreadQueue();
     Event stop;
     MSG postedSeen{};
+    std::vector<UINT> seen;
     QueueThread owner([&] {
         HANDLE h = stop.h;
         while (MsgWaitForMultipleObjects(1, &h, FALSE, INFINITE, QS_ALLINPUT) ==
@@ -444,6 +446,7 @@ TEST(MessageQueue, WindowMessagesReachTheOwningThreadThroughTheHooks) {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
                 if (msg.hwnd) {
                     postedSeen = msg;
+                    seen.push_back(msg.message);
                 }
                 DispatchMessageW(&msg);
             }
@@ -459,6 +462,12 @@ TEST(MessageQueue, WindowMessagesReachTheOwningThreadThroughTheHooks) {
     EXPECT_EQ(SendMessageW(reinterpret_cast<HWND>(uintptr_t{0x300}), WM_USER, 0, 0), 0);
     EXPECT_FALSE(PostMessageW(reinterpret_cast<HWND>(uintptr_t{0x300}), WM_USER, 0, 0));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    // A notification to this thread's window is handled at once; to another thread's it is
+    // queued there.
+    EXPECT_TRUE(SendNotifyMessageW(mine, WM_USER, 0, 0));
+    EXPECT_FALSE(SendNotifyMessageW(reinterpret_cast<HWND>(uintptr_t{0x300}), WM_USER, 0, 0));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+    ASSERT_TRUE(SendNotifyMessageW(theirs, WM_USER + 6, 0, 0));
     ASSERT_TRUE(PostMessageW(theirs, WM_USER + 7, 3, 4));
     Event taken; // posted behind the window message, so it runs after that was dispatched
     ASSERT_TRUE(PostThreadTask(owner.Id(), [&] { taken.Set(); }));
@@ -468,6 +477,7 @@ TEST(MessageQueue, WindowMessagesReachTheOwningThreadThroughTheHooks) {
     EXPECT_EQ(postedSeen.hwnd, theirs);
     EXPECT_EQ(postedSeen.message, WM_USER + 7);
     EXPECT_EQ(postedSeen.lParam, 4);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_USER + 6, WM_USER + 7}));
     platform::sync::SetWindowHooks({});
 }
 

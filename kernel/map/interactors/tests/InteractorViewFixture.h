@@ -8,6 +8,8 @@
 #include "interfaces/map/LanguageId.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
+#include "kernel/map/interactors/ScaleInteractor.h"
+#include "kernel/map/interactors/ScrollInteractor.h"
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
@@ -84,9 +86,11 @@ void AddClass(fixtures::MapViewHostOptions& options, std::vector<ComPtr<ClassFac
 
 class InteractorViewTest : public ::testing::Test {
 protected:
+    // withOverlays: the scroll and scale interactors are served as well.
     explicit InteractorViewTest(std::vector<fixtures::HostRegistryValue> registry = {},
-                                bool refreshGlobals = false)
-        : m_globals{refreshGlobals}, m_host(Options(m_factories, std::move(registry))) {
+                                bool refreshGlobals = false, bool withOverlays = false)
+        : m_globals{refreshGlobals},
+          m_host(Options(m_factories, std::move(registry), withOverlays)) {
         if (refreshGlobals) {
             InitModuleGlobals();
         }
@@ -111,7 +115,8 @@ protected:
         }
     }
     static fixtures::MapViewHostOptions Options(std::vector<ComPtr<ClassFactory>>& held,
-                                                std::vector<fixtures::HostRegistryValue> registry) {
+                                                std::vector<fixtures::HostRegistryValue> registry,
+                                                bool withOverlays) {
         fixtures::MapViewHostOptions options;
         options.registry = std::move(registry);
         AddClass<CEnumUnknown>(options, held, CLSID_EnumUnknown);
@@ -125,6 +130,10 @@ protected:
         AddClass<interactors::CTemporaryInteractor>(options, held, CLSID_TemporaryInteractor);
         AddClass<interactors::CPanningInteractor>(options, held, CLSID_PanningInteractor);
         AddClass<interactors::CPopupInteractor>(options, held, CLSID_PopupInteractor);
+        if (withOverlays) {
+            AddClass<interactors::CScrollInteractor>(options, held, CLSID_ScrollInteractor);
+            AddClass<interactors::CScaleInteractor>(options, held, CLSID_ScaleInteractor);
+        }
         return options;
     }
     void WriteMapIni(const std::string& text) const {

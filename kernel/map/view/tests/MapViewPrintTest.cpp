@@ -220,6 +220,46 @@ TEST_F(MapViewPrintTest, StripeLimitsOfZeroOrBelowEndAtOneRowStripes) {
     }
 }
 
+TEST_F(MapViewPrintTest, OverlayPolygonsAreTakenOnlyInTheLastStripe) {
+    BindWithLayer("[MapView]\nMaxBannerPixels=300\n");
+    // Each stripe's paint offers a polygon; only the last stripe's reaches the renderer,
+    // which has no map here and refuses it (E_FAIL), leaving the ID alone.
+    struct Offer {
+        int32_t index;
+        int32_t count;
+        HRESULT result;
+        LONG id;
+    };
+    std::vector<Offer> offers;
+    m_layer->onPaint = [this, &offers](HDC) {
+        if (m_view->DisplayMode()) {
+            return;
+        }
+        POINT square[] = {{0, 0}, {1000, 0}, {1000, 1000}, {0, 1000}};
+        LONG id = -7;
+        const HRESULT result = m_view->AddKXPolygon(square, 4, 1, 0xFF, 0, 100, &id);
+        offers.push_back({m_view->StripeIndex(), m_view->StripeCount(), result, id});
+    };
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Metafile, 40, 30, 96);
+    HDC memory = CreateCompatibleDC(page);
+    HBITMAP bitmap = CreateCompatibleBitmap(page, 40, 30);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    EXPECT_EQ(PrintInto(memory, RECT{0, 0, 40, 30}), S_OK);
+    ASSERT_GE(offers.size(), 3U);
+    int reached = 0;
+    for (const Offer& offer : offers) {
+        const bool last = offer.index == offer.count - 1;
+        EXPECT_EQ(offer.result, last ? E_FAIL : S_OK) << offer.index << "/" << offer.count;
+        EXPECT_EQ(offer.id, -7);
+        reached += last ? 1 : 0;
+    }
+    EXPECT_EQ(reached, 1);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    DeleteDC(page);
+}
+
 TEST_F(MapViewPrintTest, ABitmapRefusedDownToOneRowFailsEvenWithoutACheckedLimit) {
     BindWithLayer("[MapView]\nCheckedBannerPixels=0\n");
     HDC printer = CreateDCW(nullptr, u"A4-600-failing", nullptr, nullptr);
