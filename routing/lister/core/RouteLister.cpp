@@ -51,15 +51,12 @@ RouterPort* CurrentRouterPort() {
     return provider ? provider() : nullptr;
 }
 
-void ListerLog(const char* operation, const char* suffix) noexcept {
+void ListerLogLine(const char* format) noexcept {
     try {
-        if (suffix == nullptr || *suffix == '\0') {
-            LogFormat(kRoutingLogChannel, 50, "%d CRouteLister::%s",
-                      static_cast<int>(GetCurrentThreadId()), operation);
-        } else {
-            LogFormat(kRoutingLogChannel, 50, "%d CRouteLister::%s %s",
-                      static_cast<int>(GetCurrentThreadId()), operation, suffix);
-        }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        LogFormat(kRoutingLogChannel, 50, format, static_cast<int>(GetCurrentThreadId()));
+#pragma GCC diagnostic pop
     } catch (...) {
         // Logging never stops the lister.
     }
@@ -418,9 +415,9 @@ HRESULT CRouteLister::CreateNewRoute(IRoute** route) {
     }
     *route = nullptr;
     try {
-        ListerLog("CreateNewRoute", "BEGIN");
+        RTG_LISTER_LOG("CreateNewRoute BEGIN");
         CreateRouteIntern(NewRouteIdText(), route);
-        ListerLog("CreateNewRoute", "END");
+        RTG_LISTER_LOG("CreateNewRoute END");
         return S_OK;
     } catch (...) {
         return ReportFailure(u"CreateNewRoute", IID_IRouteLister);
@@ -500,6 +497,23 @@ HRESULT CRouteLister::get_VisibleName(BSTR* name) {
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT CRouteLister::get_TotalRect(RECT* rect) {
+    if (rect == nullptr) {
+        return E_POINTER;
+    }
+    *rect = RECT{0, 0, 0, 0};
+    return S_OK;
+}
+
+HRESULT CRouteLister::get_Categories(LONG* min, LONG* max) {
+    if (min == nullptr || max == nullptr) {
+        return E_POINTER;
+    }
+    *min = 0;
+    *max = 0;
+    return S_OK;
 }
 
 // --- small members -------------------------------------------------------------------------------

@@ -82,6 +82,9 @@ public:
     HRESULT put_Path(BSTR path) override;
     HRESULT get_VisibleName(BSTR* name) override;
     HRESULT put_VisibleName(BSTR name) override;
+    // The routing layer has no map data of its own: an empty rectangle, categories 0 to 0.
+    HRESULT get_TotalRect(RECT* rect) override;
+    HRESULT get_Categories(LONG* min, LONG* max) override;
 
     // IRouteLister .. IRouteLister15
     HRESULT CreateNewRoute(IRoute** route) override;

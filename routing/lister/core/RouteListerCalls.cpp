@@ -104,6 +104,8 @@ CRouteLister::RouterCall::RouterCall(CRouteLister& lister, CRoute* route, int32_
                                      IUnknown* receiver)
     : m_lister(lister), m_commandId(commandId), m_receiver(receiver) {
     if (commandId == 0) {
+        // The error info a failing post leaves is the only one the guard reports.
+        com::ClearThreadErrorInfo();
         lister.m_callLock.WaitPumpingMessages(INFINITE);
         m_holdsLock = true;
         try {
@@ -182,7 +184,7 @@ void CRouteLister::RouterCall::Abort() noexcept {
 
 HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImmediately,
                                       IUnknown* receiver, const ExtBSTR& iniPath) {
-    ListerLog("CalcRouteIntern", "BEGIN");
+    RTG_LISTER_LOG("CalcRouteIntern BEGIN");
     CRoute* found = FindRouteInList(route);
     if (found == nullptr) {
         return E_FAIL;
@@ -228,7 +230,7 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
             throw;
         }
         VariantClear(&stations);
-        ListerLog("CalcRouteIntern", "END");
+        RTG_LISTER_LOG("CalcRouteIntern END");
         return call.Finish(hr, id);
     } catch (RtgException& failure) {
         failure.AddLocation(ExtBSTR(u"CalcRouteIntern"));
@@ -344,11 +346,15 @@ HRESULT CRouteLister::CalcIsochrons(IRoute* route, POINT center, LONG type, LONG
         isochrone->put_LimitType(static_cast<ELimitType>(type));
         VARIANT limits;
         VariantInit(&limits);
-        limits.vt = VT_ARRAY | VT_I4;
-        limits.parray = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(borderCount));
+        limits.vt = VT_ARRAY | VT_VARIANT;
+        limits.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(borderCount));
         for (LONG i = 0; i < borderCount; ++i) {
             LONG at = i;
-            SafeArrayPutElement(limits.parray, &at, &borders[i]);
+            VARIANT border;
+            VariantInit(&border);
+            border.vt = VT_I4;
+            border.lVal = borders[i];
+            SafeArrayPutElement(limits.parray, &at, &border);
         }
         hr = isochrone->put_Limits(limits);
         VariantClear(&limits);
@@ -441,7 +447,7 @@ HRESULT CRouteLister::OptimizeStationSequenceExt(IRoute* route, VARIANT stations
 }
 
 HRESULT CRouteLister::CancelRouteCalculation(IRoute* route) {
-    ListerLog("CancelRouteCalculation");
+    RTG_LISTER_LOG("CancelRouteCalculation");
     return Boundary(u"CancelRouteCalculation", IID_IRouteLister, [&] {
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {
@@ -452,7 +458,7 @@ HRESULT CRouteLister::CancelRouteCalculation(IRoute* route) {
 }
 
 HRESULT CRouteLister::ResetRoute(IRoute* route, BOOL complete, INT altRoute) {
-    ListerLog("ResetRoute", "BEGIN");
+    RTG_LISTER_LOG("ResetRoute BEGIN");
     return Boundary(u"ResetRoute", IID_IRouteLister, [&] {
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {
@@ -464,13 +470,13 @@ HRESULT CRouteLister::ResetRoute(IRoute* route, BOOL complete, INT altRoute) {
         } else {
             found->ClearAllOfAltRoute(altRoute);
         }
-        ListerLog("ResetRoute", "END");
+        RTG_LISTER_LOG("ResetRoute END");
         return S_OK;
     });
 }
 
 HRESULT CRouteLister::DestroyRoute(IRoute* route, BOOL complete, INT /*altRoute*/) {
-    ListerLog("DestroyRoute", "BEGIN");
+    RTG_LISTER_LOG("DestroyRoute BEGIN");
     if (complete == 0) {
         return E_NOTIMPL;
     }
@@ -483,13 +489,13 @@ HRESULT CRouteLister::DestroyRoute(IRoute* route, BOOL complete, INT /*altRoute*
             const RouteLock lock(found->m_Lock, found->m_InUse);
             FindRouteAndDeleteFromList(found.Get());
         }
-        ListerLog("DestroyRoute", "END");
+        RTG_LISTER_LOG("DestroyRoute END");
         return S_OK;
     });
 }
 
 HRESULT CRouteLister::put_RouteStations(IRoute* route, VARIANT stations) {
-    ListerLog("put_RouteStations");
+    RTG_LISTER_LOG("put_RouteStations");
     return Boundary(u"put_RouteStations", IID_IRouteLister, [&] {
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {

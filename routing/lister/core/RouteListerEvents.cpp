@@ -97,7 +97,7 @@ bool NeedsRouteLists(CRoute& route) {
 
 void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first,
                                   int32_t last, bool listFlag, IUnknown* receiver) {
-    ListerLog("OnListed", "BEGIN");
+    RTG_LISTER_LOG("OnListed BEGIN");
     ComPtr<CRoute> route = FindRouteById(block);
     if (!route) {
         return;
@@ -126,7 +126,7 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
                     if (call.TakeCall(id)) {
                         m_workEvent.Release();
                     }
-                    ListerLog("OnListed", " --> worker");
+                    RTG_LISTER_LOG("OnListed  --> worker");
                     return;
                 }
             }
@@ -150,7 +150,7 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
             FireListed(route.Get(), receiver);
             RefreshMapViews();
         }
-        ListerLog("OnListed", "END");
+        RTG_LISTER_LOG("OnListed END");
     } catch (...) {
         FireError(route.Get(), E_FAIL, 0, ExtBSTR(u"IRouteLister.: Unknown error in OnListed."),
                   receiver);
@@ -509,13 +509,13 @@ void CRouteLister::RefreshMapViews() {
         if (!view) {
             continue;
         }
-        ListerLog("RefreshMapViews", "BEGIN");
+        RTG_LISTER_LOG("RefreshMapViews BEGIN");
         try {
             view->Refresh(0);
         } catch (...) {
             // A view that fails is skipped.
         }
-        ListerLog("RefreshMapViews", "END");
+        RTG_LISTER_LOG("RefreshMapViews END");
     }
 }
 
@@ -527,7 +527,7 @@ size_t CRouteLister::RefreshRegistrations() {
 // --- listing -----------------------------------------------------------------------------------
 
 void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable) {
-    ListerLog("ProcessRoute", "BEGIN");
+    RTG_LISTER_LOG("ProcessRoute BEGIN");
     const bool lists = NeedsRouteLists(route);
     {
         const CSyncLock lock(route.DataLock());
@@ -546,11 +546,11 @@ void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool
             }
         }
     }
-    ListerLog("ProcessRoute", "END");
+    RTG_LISTER_LOG("ProcessRoute END");
 }
 
 HRESULT CRouteLister::FillSegmentVector() {
-    ListerLog("FillSegmentVector", "BEGIN");
+    RTG_LISTER_LOG("FillSegmentVector BEGIN");
     try {
         ComPtr<CRoute> route;
         ComPtr<IUnknown> receiver;
@@ -606,7 +606,7 @@ HRESULT CRouteLister::FillSegmentVector() {
                 RefreshMapViews();
             }
         }
-        ListerLog("FillSegmentVector", "END");
+        RTG_LISTER_LOG("FillSegmentVector END");
         return S_OK;
     } catch (...) {
         return ReportFailure(u"FillSegmentVector", IID_IRouteLister);
@@ -616,7 +616,7 @@ HRESULT CRouteLister::FillSegmentVector() {
 HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
                                VARIANT_BOOL insertCorridorObjects, VARIANT* routeVar) {
     return Boundary(u"GetRoute", IID_IRouteLister, [&] {
-        ListerLog("GetRoute", "BEGIN");
+        RTG_LISTER_LOG("GetRoute BEGIN");
         if (altRoute < 0 || altRoute > 4) {
             throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of alternative is invalid."));
         }
@@ -643,7 +643,7 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
             }
         }
         RefreshMapViews();
-        ListerLog("GetRoute", "END");
+        RTG_LISTER_LOG("GetRoute END");
         return result;
     });
 }
