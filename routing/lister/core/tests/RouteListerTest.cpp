@@ -313,9 +313,8 @@ TEST_F(RouteListerTest, ListedValuesInSecondsAndYards) {
         const CSyncLock lock(r.m_Lock);
         r.m_General.UseMetricSystem = false;
     }
-    SetTotals(route.Get(), 0, 1000, 12345);
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
-    router.Answer(Listed(0, 0));
+    router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 1000, 12345); }, 0, 0));
     router.RunAll();
     EXPECT_EQ(sink->record.Lines(),
               (std::vector<std::string>{"OnCalculated(route,0,1093,1234)", "OnListed(route,)"}));
@@ -326,9 +325,10 @@ TEST_F(RouteListerTest, CancelledCalculationReportsOnErrorWithoutListingOrRefres
     auto view = MakeComObject<testing_fakes::FakeMapView>();
     ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(view.Get())), S_OK);
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
-    router.Answer(Listed(1, 2));
+    const Posted p = LastPost();
     ASSERT_EQ(lister->CancelRouteCalculation(route.Get()), S_OK);
-    router.RunAll();
+    // The listing the engine had finished arrives after the cancel.
+    Client().OnListed(p.id, p.route, 1, 2, false, nullptr);
     EXPECT_EQ(sink->record.Lines(),
               std::vector<std::string>{"OnError(route,-777,1,Canceled by User)"});
     EXPECT_EQ(view->refreshes, 0);
@@ -341,10 +341,13 @@ TEST_F(RouteListerTest, TwoListedAlternativesThenOneRefreshPerView) {
     auto second = MakeComObject<testing_fakes::FakeMapView>();
     ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(first.Get())), S_OK);
     ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(second.Get())), S_OK);
-    SetTotals(route.Get(), 0, 5000, 3000);
-    SetTotals(route.Get(), 1, 6000, 4000);
     ASSERT_EQ(lister->CalcRouteExtended(route.Get(), FALSE), S_OK);
-    router.Answer(Listed(0, 1, true));
+    router.Answer(ListedAfter(
+        [&] {
+            SetTotals(route.Get(), 0, 5000, 3000);
+            SetTotals(route.Get(), 1, 6000, 4000);
+        },
+        0, 1, true));
     router.RunAll();
     EXPECT_EQ(sink->record.Lines(),
               (std::vector<std::string>{"OnCalculated(route,0,5000,300)",
@@ -359,9 +362,8 @@ TEST_F(RouteListerTest, TwoListedAlternativesThenOneRefreshPerView) {
 TEST_F(RouteListerTest, ReceiverCalculationReachesOnlyTheReceiver) {
     ComPtr<IRoute> route = NewRoute();
     auto receiver = MakeComObject<Receiver>();
-    SetTotals(route.Get(), 0, 100, 20);
     ASSERT_EQ(lister->CalcRouteExtendedAsync(route.Get(), FALSE, receiver.Get()), S_OK);
-    router.Answer(Listed(0, 0));
+    router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 100, 20); }, 0, 0));
     router.RunAll();
     EXPECT_EQ(receiver->record.Lines(),
               (std::vector<std::string>{"OnCalculated(0,100,2)", "OnListed"}));
@@ -472,12 +474,13 @@ TEST_F(RouteListerTest, MatrixSettings) {
 TEST_F(RouteListerTest, MatrixStationListsAreChecked) {
     ComPtr<IRoute> route = NewRoute();
     Variant wrong;
-    wrong.v.vt = VT_I4;
-    wrong.v.lVal = 3;
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+    wrong.v.vt = VT_ARRAY | VT_VARIANT;
+    wrong.v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
     EXPECT_EQ(lister->CalcDistanceMatrix(route.Get(), wrong.v, Variant().v), E_INVALIDARG);
     EXPECT_NE(ErrorText().find("Wrong variant layout"), std::string::npos);
     Variant port;
-    StationList(port.v, 2, 77);
+    StationList(port.v, 2, 0x8000000000000077ULL);
     EXPECT_EQ(lister->CalcDistanceMatrix(route.Get(), Variant().v, port.v), E_INVALIDARG);
     EXPECT_NE(ErrorText().find("First station can not be a destination port"),
               std::string::npos);
@@ -501,7 +504,7 @@ TEST_F(RouteListerTest, RoadEditorNetState) {
     auto other = MakeComObject<StreetModel>();
     EXPECT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(other.Get()), 1), S_OK);
     EXPECT_EQ(lister->RoadEditorNetState().Get(), model->state.Get());
-    ASSERT_EQ(lister->ReadSegment(1, 2, TRUE), S_OK);
+    ASSERT_EQ(lister->ReadSegment(1, 2, VARIANT_TRUE), S_OK);
     EXPECT_EQ(LastPost().netState, model->state.Get());
     EXPECT_EQ(LastPost().language, u"ENG");
     EXPECT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(other.Get()), 0), E_FAIL);

@@ -137,10 +137,17 @@ public:
         const std::lock_guard lock(m_lock);
         return m_clients.erase(clientId) == 1 ? S_OK : E_FAIL;
     }
+    // A queued command never runs (0); the running one answers 1.
     HRESULT Cancel(RouteResultBlock*, int32_t, int32_t commandId) override {
         const std::lock_guard lock(m_lock);
         m_cancels.push_back(commandId);
-        return S_OK;
+        for (auto it = m_queue.begin(); it != m_queue.end(); ++it) {
+            if (it->posted.id == commandId) {
+                m_queue.erase(it);
+                return S_OK;
+            }
+        }
+        return S_FALSE;
     }
     HRESULT PostRoute(const rtg::RouteCommand& c, int32_t* id) override {
         static const char* const kKinds[] = {"Simple", "Extended", "NextAlternative",
