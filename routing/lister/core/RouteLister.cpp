@@ -377,7 +377,8 @@ ComPtr<CRoute> CRouteLister::CreateRouteIntern(const ExtBSTR& name, IRoute** rou
             MapIniVersion(m_mapPath, major, minor);
         }
         {
-            const CSyncLock lock(object->m_Lock);
+            CSyncLock lock(object->m_Lock);
+            lock.Lock();
             object->SetIdentifingString(name);
             object->m_General.RouteId = name;
             object->m_General.MapVersionMajor = major;

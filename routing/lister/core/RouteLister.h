@@ -239,7 +239,13 @@ public:
     ComPtr<INetState> RoadEditorNetState();
 
     // The listing work: segments of first..last, route lists where the route needs them now.
-    void ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable);
+    // The caller holds the engine lock; whether the route needs its lists is read from its
+    // options before (RouteLock comes before the engine lock).
+    void ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable,
+                      bool needsLists);
+    // Pause rules, a station buffer or a corridor object: the route lists are built while
+    // listing.
+    static bool NeedsRouteLists(CRoute& route);
     // The listing thread's work item: processes the handed-over listing and reports it.
     HRESULT FillSegmentVector();
     // Refreshes every map view registered for refresh once and empties the registrations.

@@ -50,6 +50,7 @@ void CRouteLister::BeginCall(CRoute* route) {
 
 bool CRouteLister::Resume(int32_t commandId, ComPtr<CRoute>& route) {
     CSyncLock lock(m_callLock);
+    lock.Lock();
     if (commandId != m_pendingCommand || m_handedOver ||
         (route && route.Get() != m_currentRoute.Get())) {
         return false;
@@ -61,6 +62,7 @@ bool CRouteLister::Resume(int32_t commandId, ComPtr<CRoute>& route) {
 
 bool CRouteLister::EndCall(int32_t commandId, bool takeLock) {
     CSyncLock lock(m_callLock, takeLock);
+    lock.Lock();
     if (commandId != m_pendingCommand) {
         return false;
     }
@@ -77,6 +79,7 @@ bool CRouteLister::EndCall(int32_t commandId, bool takeLock) {
 
 HRESULT CRouteLister::CancelCall(CRoute* route) {
     CSyncLock lock(m_callLock);
+    lock.Lock();
     if (m_handedOver) {
         // The listing thread holds the call: only the flag reaches it.
         m_cancelRequested = true;
@@ -207,7 +210,8 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
         found->put_RouteIsSimple(extended ? -1 : 0);
         const int16_t language = LanguageId();
         {
-            const CSyncLock lock(found->m_Lock);
+            CSyncLock lock(found->m_Lock);
+            lock.Lock();
             found->m_General.LanguageId = static_cast<uint16_t>(language);
         }
         m_steps->AutoSelectScenarios(*this, *found);
@@ -594,7 +598,8 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
         }
         if (code == 0) {
             const bool metric = [&] {
-                const CSyncLock lock(found->m_Lock);
+                CSyncLock lock(found->m_Lock);
+                lock.Lock();
                 return found->m_General.UseMetricSystem;
             }();
             int32_t d = 0;

@@ -69,7 +69,8 @@ void CRouteLister::FireListed(CRoute* route, IUnknown* receiver) {
 // alternative as the events report them.
 void CRouteLister::ListedValues(CRoute& route, int32_t alt, bool metric, int32_t& distance,
                                 int32_t& duration) {
-    const CSyncLock lock(route.DataLock());
+    CSyncLock lock(route.DataLock());
+    lock.Lock();
     const AlternativeRouteData& data = route.Alternative(alt);
     distance = metric ? data.TotalDistance
                       : static_cast<int32_t>(static_cast<double>(data.TotalDistance) * 1.0936);
@@ -78,20 +79,21 @@ void CRouteLister::ListedValues(CRoute& route, int32_t alt, bool metric, int32_t
 
 namespace {
 bool UsesMetric(CRoute& route) {
-    const CSyncLock lock(route.m_Lock);
+    CSyncLock lock(route.m_Lock);
+    lock.Lock();
     return route.m_General.UseMetricSystem;
 }
 
-// A route needs its route lists while it is listed when pause rules apply, a station has a
-// buffer or a corridor object is attached.
-bool NeedsRouteLists(CRoute& route) {
-    const CSyncLock lock(route.m_Lock);
+} // namespace
+
+bool CRouteLister::NeedsRouteLists(CRoute& route) {
+    CSyncLock lock(route.m_Lock);
+    lock.Lock();
     const GeneralOptions& g = route.m_General;
     const bool pause = (g.UsePause && ((g.DriveTime >= 0 && g.PauseTime >= 0) || g.StayTime >= 0)) ||
                        (g.UseRespite && g.RespiteDriveTime >= 0 && g.RespiteTime >= 0);
     return pause || route.Stations().HasBuffer();
 }
-} // namespace
 
 // --- notifications -----------------------------------------------------------------------------
 
@@ -117,7 +119,8 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
         m_lastListedAlt = last;
         const bool metric = UsesMetric(*route);
         {
-            const CSyncLock segments(route->DataLock());
+            CSyncLock segments(route->DataLock());
+            segments.Lock();
             if (listFlag) {
                 for (int32_t alt = 0; alt <= last; ++alt) {
                     route->SetCalculated(alt, true);
@@ -526,11 +529,12 @@ size_t CRouteLister::RefreshRegistrations() {
 
 // --- listing -----------------------------------------------------------------------------------
 
-void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable) {
+void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable,
+                                bool lists) {
     RTG_LISTER_LOG("ProcessRoute BEGIN");
-    const bool lists = NeedsRouteLists(route);
     {
-        const CSyncLock lock(route.DataLock());
+        CSyncLock lock(route.DataLock());
+        lock.Lock();
         for (int32_t alt = first; alt <= last; ++alt) {
             if (cancellable && m_cancelRequested) {
                 break;
@@ -565,6 +569,7 @@ HRESULT CRouteLister::FillSegmentVector() {
             if (!route) {
                 return S_OK;
             }
+            const bool lists = NeedsRouteLists(*route);
             {
                 RouterPort* router = m_router;
                 CSyncMutex* engine =
@@ -572,7 +577,8 @@ HRESULT CRouteLister::FillSegmentVector() {
                         ? &router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
                         : nullptr;
                 CSyncLock lock(*(engine != nullptr ? engine : &route->DataLock()));
-                ProcessRoute(*route, first, last, true);
+                lock.Lock();
+                ProcessRoute(*route, first, last, true, lists);
             }
             cancelled = m_cancelRequested;
             sync = IsSyncRoute(route.Get());
@@ -633,8 +639,10 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
                 m_router != nullptr
                     ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
                     : found->DataLock();
-            const CSyncLock engineLock(engine);
-            const CSyncLock routeLock(found->DataLock());
+            CSyncLock engineLock(engine);
+            engineLock.Lock();
+            CSyncLock routeLock(found->DataLock());
+            routeLock.Lock();
             VariantClear(routeVar);
             result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
             if (result == 0) {
@@ -661,7 +669,8 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
             return S_FALSE;
         }
         RouterCall call(*this, found.Get());
-        const CSyncLock lock(found->DataLock());
+        CSyncLock lock(found->DataLock());
+        lock.Lock();
         const HRESULT built = m_steps->BuildRouteList(*this, *found, altRoute, 0);
         if (built != 0) {
             throw RtgException(ExtBSTR(), built, ExtBSTR());
@@ -690,13 +699,15 @@ HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complet
             }
             first = last = altRoute;
         }
+        const bool lists = NeedsRouteLists(*found);
         {
             CSyncMutex& engine =
                 m_router != nullptr
                     ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
                     : found->DataLock();
-            const CSyncLock engineLock(engine);
-            ProcessRoute(*found, first, last, false);
+            CSyncLock engineLock(engine);
+            engineLock.Lock();
+            ProcessRoute(*found, first, last, false, lists);
         }
         found->NotifyChangeReceivers(complete != 0 ? 31 : 1 << altRoute);
         return S_OK;

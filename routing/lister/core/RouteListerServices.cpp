@@ -306,10 +306,11 @@ HRESULT CRouteLister::FindFerries(LONG x, LONG y, LONG radius, VARIANT* ferries)
         }
         m_ferryEvent.Wait(0);
         int32_t id = 0;
-        call.Finish(m_router->GetFerries(Text(m_mapPath), m_clientId, &id, x, y, radius, language),
-                    id);
+        const HRESULT posted = m_router->GetFerries(Text(m_mapPath), m_clientId, &id, x, y, radius, language);
+        call.Finish(posted, id);
         m_ferryEvent.WaitPumpingMessages(INFINITE);
-        EndCall(id, true);
+        // The guard holds the call lock for the whole wait.
+        EndCall(id, false);
         VariantClear(ferries);
         {
             const std::lock_guard lock(m_syncLock);
@@ -332,11 +333,12 @@ HRESULT CRouteLister::GetSegmentIDByProviderID(LONG countryCode, LONG providerId
         }
         m_idEvent.Wait(0);
         int32_t id = 0;
-        call.Finish(m_router->GetSegmentIDByProviderID(Text(m_mapPath), m_clientId, &id,
-                                                       countryCode, providerId),
-                    id);
+        const HRESULT posted = m_router->GetSegmentIDByProviderID(Text(m_mapPath), m_clientId, &id,
+                                                       countryCode, providerId);
+        call.Finish(posted, id);
         m_idEvent.WaitPumpingMessages(INFINITE);
-        EndCall(id, true);
+        // The guard holds the call lock for the whole wait.
+        EndCall(id, false);
         const std::lock_guard lock(m_syncLock);
         *segIdHigh = m_idResult[1];
         *segIdLow = m_idResult[2];
@@ -356,11 +358,12 @@ HRESULT CRouteLister::GetProviderIDBySegmentID(LONG segIdHigh, LONG segIdLow, LO
         }
         m_idEvent.Wait(0);
         int32_t id = 0;
-        call.Finish(m_router->GetProviderIDBySegmentID(Text(m_mapPath), m_clientId, &id,
-                                                       segIdHigh, segIdLow),
-                    id);
+        const HRESULT posted = m_router->GetProviderIDBySegmentID(Text(m_mapPath), m_clientId, &id,
+                                                       segIdHigh, segIdLow);
+        call.Finish(posted, id);
         m_idEvent.WaitPumpingMessages(INFINITE);
-        EndCall(id, true);
+        // The guard holds the call lock for the whole wait.
+        EndCall(id, false);
         const std::lock_guard lock(m_syncLock);
         *countryCode = m_idResult[3];
         *providerId = m_idResult[4];
@@ -419,6 +422,7 @@ HRESULT CRouteLister::put_RoadEditorInterface(IUnknown* roadEditor, INT combineM
 HRESULT CRouteLister::put_BreakCalculator(IUnknown* breakCalculator) {
     return Boundary(u"put_BreakCalculator", IID_IExternalBreaks, [&] {
         CSyncLock lock(m_callLock);
+        lock.Lock();
         if (m_busy) {
             throw RtgException(ExtBSTR(), rtgcode::RouteInUse, ExtBSTR(u"RouteLister is busy!"));
         }

@@ -89,7 +89,8 @@ protected:
     // Results the "engine" left in an alternative.
     void SetTotals(IRoute* route, int32_t alt, int32_t metres, int32_t tenths) {
         rtg::CRoute& r = RouteObject(route);
-        const CSyncLock lock(r.DataLock());
+        CSyncLock lock(r.DataLock());
+        lock.Lock();
         r.Alternative(alt).TotalDistance = metres;
         r.Alternative(alt).TotalDuration = tenths;
     }

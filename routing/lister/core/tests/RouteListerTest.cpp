@@ -310,7 +310,8 @@ TEST_F(RouteListerTest, ListedValuesInSecondsAndYards) {
     ComPtr<IRoute> route = NewRoute();
     {
         rtg::CRoute& r = RouteObject(route.Get());
-        const CSyncLock lock(r.m_Lock);
+        CSyncLock lock(r.m_Lock);
+        lock.Lock();
         r.m_General.UseMetricSystem = false;
     }
     ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
