@@ -59,7 +59,8 @@ inline constexpr IID IID_IRouteListerEvents10 = MakeGuid("35307B18-6939-4F11-8D0
 inline constexpr IID IID_IRouteListerEvents11 = MakeGuid("87727994-4082-4AD1-8C5D-9A80F95183D7");
 inline constexpr IID IID__IEventNotification = MakeGuid("9EBF027C-6608-4053-A545-E210E9EEE645");
 inline constexpr IID IID__IExternalNotification = MakeGuid("9CB5A7D9-96F3-4E41-8BA1-573CB43FF3F1");
-inline constexpr IID IID__IExternalBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
+inline constexpr IID IID__IExternalBreakCalculator =
+    MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
 
 // The link type of a connection check (eltStandard: the ordinary link to the next road).
 inline constexpr LONG kLinkTypeStandard = 0;
@@ -90,9 +91,8 @@ public:
     // altRoute 0..4; level 1-based; insertCorridorObjects VARIANT_TRUE inserts them.
     virtual HRESULT GetRoute(IRoute* route, LONG altRoute, LONG level,
                              VARIANT_BOOL insertCorridorObjects, VARIANT* routeVar) = 0;
-    virtual HRESULT GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* level,
-                             BSTR* entryId, LONG* expandable, LONG levelDiffKm,
-                             VARIANT* entry) = 0;
+    virtual HRESULT GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* level, BSTR* entryId,
+                             LONG* expandable, LONG levelDiffKm, VARIANT* entry) = 0;
     virtual HRESULT put_RoadEditorInterface(IUnknown* roadEditor, INT combineModus) = 0;
     virtual HRESULT put_StretchFactorForRoadeditorRect(DOUBLE x, DOUBLE y, DOUBLE z) = 0;
     virtual HRESULT get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) = 0;
@@ -113,8 +113,7 @@ public:
     virtual HRESULT ReadSegment(LONG segIdHigh, LONG segIdLow, BOOL useRoadEditor) = 0;
     virtual HRESULT NextNode(LONG x, LONG y) = 0;
     virtual HRESULT SetNetStates(INetState* netState) = 0;
-    virtual HRESULT EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete,
-                                           LONG altRoute) = 0;
+    virtual HRESULT EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete, LONG altRoute) = 0;
 
 protected:
     ~IRouteLister2() = default;
@@ -385,9 +384,9 @@ public:
     using Base = IUnknown;
 
     virtual HRESULT put_ExternalNotificationReceiver(IUnknown* receiver) = 0;
-    virtual HRESULT CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
-                                           VARIANT destCoords, VARIANT* distances,
-                                           VARIANT* durations, BSTR* errorText) = 0;
+    virtual HRESULT CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords, VARIANT destCoords,
+                                           VARIANT* distances, VARIANT* durations,
+                                           BSTR* errorText) = 0;
 
 protected:
     ~_ISyncCommands() = default;

@@ -4,8 +4,12 @@
 
 namespace rtg {
 
-void ResultBlockDeleter::operator()(RouteResultBlock* block) const noexcept { delete block; }
+void ResultBlockDeleter::operator()(RouteResultBlock* block) const noexcept {
+    delete block;
+}
 
-ResultBlockPtr NewResultBlock() { return ResultBlockPtr(new RouteResultBlock()); }
+ResultBlockPtr NewResultBlock() {
+    return ResultBlockPtr(new RouteResultBlock());
+}
 
 } // namespace rtg

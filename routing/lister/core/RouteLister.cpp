@@ -66,12 +66,13 @@ void ListerLogLine(const char* format) noexcept {
 
 CRouteLister::CallLock::CallLock() : CSyncObject(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
 
-BOOL CRouteLister::CallLock::Release() { return ReleaseSemaphore(Handle(), 1, nullptr); }
+BOOL CRouteLister::CallLock::Release() {
+    return ReleaseSemaphore(Handle(), 1, nullptr);
+}
 
 // --- construction and tear-down -----------------------------------------------------------------
 
-CRouteLister::CRouteLister()
-    : CLayerModel(&CLSID_RouteLister), m_steps(CurrentRouteListSteps()) {
+CRouteLister::CRouteLister() : CLayerModel(&CLSID_RouteLister), m_steps(CurrentRouteListSteps()) {
     CountObjectLifetime("CRouteLister", true);
     // The listing thread waits for its events before it touches any member.
     m_listingThread = std::thread([this] { ListingThreadProc(); });
@@ -448,9 +449,7 @@ void CRouteLister::GetGeoLanguageId(int16_t& language) {
             return;
         }
         ComPtr<ILanguageID> ids;
-        if (SUCCEEDED(presenter->QueryInterface(IID_ILanguageID,
-                                                ids.PutVoid())) &&
-            ids) {
+        if (SUCCEEDED(presenter->QueryInterface(IID_ILanguageID, ids.PutVoid())) && ids) {
             LONG value = 0;
             if (SUCCEEDED(ids->get_GeoLanguageID(&value))) {
                 language = static_cast<int16_t>(value);
@@ -540,10 +539,10 @@ HRESULT CRouteLister::GetInitializedEntry(VARIANT* entry) {
             double number;
         };
         static const Row kRows[12] = {
-            {4, VT_BSTR, nullptr, 0},      {6, VT_BSTR, nullptr, 0}, {9, VT_BSTR, nullptr, 0},
-            {11, VT_DATE, nullptr, 0},     {7, VT_R8, nullptr, 0},   {5, VT_R8, nullptr, 0},
-            {3, VT_BSTR, u"0,0", 0},       {2, VT_I4, nullptr, -1},  {8, VT_I4, nullptr, 0},
-            {10, VT_I4, nullptr, 0},       {1, VT_BSTR, nullptr, 0}, {12, VT_BSTR, u"1;1;1;0", 0}};
+            {4, VT_BSTR, nullptr, 0},  {6, VT_BSTR, nullptr, 0}, {9, VT_BSTR, nullptr, 0},
+            {11, VT_DATE, nullptr, 0}, {7, VT_R8, nullptr, 0},   {5, VT_R8, nullptr, 0},
+            {3, VT_BSTR, u"0,0", 0},   {2, VT_I4, nullptr, -1},  {8, VT_I4, nullptr, 0},
+            {10, VT_I4, nullptr, 0},   {1, VT_BSTR, nullptr, 0}, {12, VT_BSTR, u"1;1;1;0", 0}};
         for (LONG row = 1; row <= 12; ++row) {
             const Row& r = kRows[row - 1];
             VARIANT field;
@@ -682,7 +681,9 @@ void CRouteLister::ListingThreadProc() {
 // --- route-list steps --------------------------------------------------------------------------
 
 void RouteListSteps::GetSegments(CRouteLister&, CRoute&, int32_t) {}
-HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) { return S_OK; }
+HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) {
+    return S_OK;
+}
 void RouteListSteps::AutoSelectScenarios(CRouteLister&, CRoute&) {}
 void RouteListSteps::ReadSettings(CRouteLister&, const ExtBSTR&) {}
 

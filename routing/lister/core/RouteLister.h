@@ -126,10 +126,10 @@ public:
     HRESULT CalcIsochrones(IRoute* route) override;
     HRESULT CheckConnectionEx(IRoute* route, LONG x, LONG y, INT dir, LONG linkType) override;
     HRESULT CalcRouteByIniFile(IRoute* route, BOOL drawImmediately, BSTR path) override;
-    HRESULT CalcRouteExtendedSync(IRoute* route, BOOL drawImmediately, INT* distance,
-                                  INT* duration, BSTR* errorText) override;
-    HRESULT CalcNextAltRouteSync(IRoute* route, BOOL drawImmediately, INT* distance,
-                                 INT* duration, BSTR* errorText) override;
+    HRESULT CalcRouteExtendedSync(IRoute* route, BOOL drawImmediately, INT* distance, INT* duration,
+                                  BSTR* errorText) override;
+    HRESULT CalcNextAltRouteSync(IRoute* route, BOOL drawImmediately, INT* distance, INT* duration,
+                                 BSTR* errorText) override;
     HRESULT put_DynamicDataPath(BSTR dataPath) override;
     HRESULT get_DynamicDataPath(BSTR* dataPath) override;
     HRESULT put_HeightDataPath(BSTR dataPath) override;
@@ -318,8 +318,8 @@ private:
     HRESULT CancelCall(CRoute* route);
 
     // Calculations -----------------------------------------------------------------------------
-    HRESULT CalcRouteIntern(IRoute* route, bool extended, bool drawImmediately,
-                            IUnknown* receiver, const ExtBSTR& iniPath);
+    HRESULT CalcRouteIntern(IRoute* route, bool extended, bool drawImmediately, IUnknown* receiver,
+                            const ExtBSTR& iniPath);
     HRESULT CalcSync(IRoute* route, bool nextAlternative, BOOL drawImmediately, INT* distance,
                      INT* duration, BSTR* errorText);
     HRESULT CalcDistanceMatrixIntern(IRoute* route, const VARIANT& starts,
@@ -354,7 +354,7 @@ private:
 
     CallLock m_callLock;
     std::atomic<bool> m_busy{false};
-    ComPtr<CRoute> m_currentRoute;       // guarded by m_callLock
+    ComPtr<CRoute> m_currentRoute; // guarded by m_callLock
     std::atomic<int32_t> m_pendingCommand{0};
     std::atomic<bool> m_handedOver{false};
     ComPtr<IUnknown> m_handOverReceiver; // guarded by m_callLock
@@ -371,15 +371,15 @@ private:
 
     // Network service slots.
     CSyncEvent m_ferryEvent{FALSE};
-    VARIANT m_ferryResult{};                   // guarded by m_syncLock
+    VARIANT m_ferryResult{}; // guarded by m_syncLock
     CSyncEvent m_idEvent{FALSE};
-    std::array<int32_t, 5> m_idResult{};       // code and four values, guarded by m_syncLock
+    std::array<int32_t, 5> m_idResult{}; // code and four values, guarded by m_syncLock
 
     std::mutex m_holderLock;
-    ComPtr<IUnknown> m_mapPresenter;           // guarded by m_holderLock
-    ComPtr<IMapModel> m_mapModel;              // guarded by m_holderLock
-    ComPtr<INetState> m_roadEditorNetState;    // guarded by m_holderLock
-    ComPtr<IUnknown> m_breakCalculator;        // guarded by m_holderLock
+    ComPtr<IUnknown> m_mapPresenter;        // guarded by m_holderLock
+    ComPtr<IMapModel> m_mapModel;           // guarded by m_holderLock
+    ComPtr<INetState> m_roadEditorNetState; // guarded by m_holderLock
+    ComPtr<IUnknown> m_breakCalculator;     // guarded by m_holderLock
     std::atomic<int16_t> m_languageId{9};
     ExtBSTR m_mapPath;
     ExtBSTR m_visibleName;
@@ -399,12 +399,14 @@ private:
     std::vector<ComPtr<IMapView>> m_refreshViews; // guarded by m_refreshLock
 
     ConnectionPoint m_progressPoint{this, IID_IProgressCtrl};
-    std::array<ConnectionPoint, 8> m_eventPoints{
-        ConnectionPoint{this, IID_IRouteListerEvents},  ConnectionPoint{this, IID_IRouteListerEvents2},
-        ConnectionPoint{this, IID_IRouteListerEvents3}, ConnectionPoint{this, IID_IRouteListerEvents4},
-        ConnectionPoint{this, IID_IRouteListerEvents5}, ConnectionPoint{this, IID_IRouteListerEvents6},
-        ConnectionPoint{this, IID_IRouteListerEvents10},
-        ConnectionPoint{this, IID_IRouteListerEvents11}};
+    std::array<ConnectionPoint, 8> m_eventPoints{ConnectionPoint{this, IID_IRouteListerEvents},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents2},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents3},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents4},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents5},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents6},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents10},
+                                                 ConnectionPoint{this, IID_IRouteListerEvents11}};
 
     std::shared_ptr<RouteListSteps> m_steps;
     CSyncEvent m_workEvent{FALSE};

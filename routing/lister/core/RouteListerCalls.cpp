@@ -224,7 +224,8 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
         ComPtr<INetState> netState = extended ? RoadEditorNetState() : ComPtr<INetState>();
         command.netState = netState.Get();
         command.receiver = receiver;
-        command.iniPath = iniPath.Get() != nullptr ? std::u16string(iniPath.Get()) : std::u16string();
+        command.iniPath =
+            iniPath.Get() != nullptr ? std::u16string(iniPath.Get()) : std::u16string();
         int32_t id = 0;
         HRESULT hr = E_FAIL;
         try {
@@ -340,8 +341,7 @@ HRESULT CRouteLister::CalcIsochrons(IRoute* route, POINT center, LONG type, LONG
             throw ArgumentError(ExtBSTR(u"Invalid isochrone arguments"));
         }
         ComPtr<IIsochroneOptions> isochrone;
-        HRESULT hr =
-            route->QueryInterface(IID_IIsochroneOptions, isochrone.PutVoid());
+        HRESULT hr = route->QueryInterface(IID_IIsochroneOptions, isochrone.PutVoid());
         if (FAILED(hr) || !isochrone) {
             return E_FAIL;
         }
@@ -383,11 +383,10 @@ HRESULT CRouteLister::CheckConnectionEx(IRoute* route, LONG x, LONG y, INT dir, 
         }
         RouterCall call(*this, nullptr);
         int32_t id = 0;
-        const HRESULT hr =
-            m_router != nullptr
-                ? m_router->CheckConnection(m_clientId, &id, options.Get(), x, y, dir,
-                                            static_cast<int16_t>(linkType))
-                : E_FAIL;
+        const HRESULT hr = m_router != nullptr
+                               ? m_router->CheckConnection(m_clientId, &id, options.Get(), x, y,
+                                                           dir, static_cast<int16_t>(linkType))
+                               : E_FAIL;
         return call.Finish(hr, id);
     });
 }
@@ -578,13 +577,12 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
             ReleaseSyncSlot();
             return E_FAIL;
         }
-        const HRESULT started = nextAlternative
-                                    ? CalcNextAltRoute(route, drawImmediately)
-                                    : Boundary(nullptr, IID_IRouteLister15, [&] {
-                                          return CalcRouteIntern(route, true,
-                                                                 drawImmediately != 0, nullptr,
-                                                                 ExtBSTR());
-                                      });
+        const HRESULT started =
+            nextAlternative
+                ? CalcNextAltRoute(route, drawImmediately)
+                : Boundary(nullptr, IID_IRouteLister15, [&] {
+                      return CalcRouteIntern(route, true, drawImmediately != 0, nullptr, ExtBSTR());
+                  });
         if (FAILED(started)) {
             ReleaseSyncSlot();
             return started;

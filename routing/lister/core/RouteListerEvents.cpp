@@ -18,7 +18,9 @@ ComPtr<_IEventNotification> ReceiverOf(IUnknown* receiver) {
     return target;
 }
 
-IRoute* AsRoute(CRoute* route) { return route; }
+IRoute* AsRoute(CRoute* route) {
+    return route;
+}
 
 // A handler's failure passes on with its name in front.
 [[noreturn]] void Rethrow(const char16_t* name) {
@@ -50,9 +52,8 @@ void CRouteLister::FireError(CRoute* route, int32_t code, int32_t alt, const Ext
         }
         return;
     }
-    Fire<IRouteListerEvents>(1, [&](IRouteListerEvents& sink) {
-        sink.OnError(AsRoute(route), code, alt, text.Get());
-    });
+    Fire<IRouteListerEvents>(
+        1, [&](IRouteListerEvents& sink) { sink.OnError(AsRoute(route), code, alt, text.Get()); });
 }
 
 void CRouteLister::FireListed(CRoute* route, IUnknown* receiver) {
@@ -90,15 +91,16 @@ bool CRouteLister::NeedsRouteLists(CRoute& route) {
     CSyncLock lock(route.m_Lock);
     lock.Lock();
     const GeneralOptions& g = route.m_General;
-    const bool pause = (g.UsePause && ((g.DriveTime >= 0 && g.PauseTime >= 0) || g.StayTime >= 0)) ||
-                       (g.UseRespite && g.RespiteDriveTime >= 0 && g.RespiteTime >= 0);
+    const bool pause =
+        (g.UsePause && ((g.DriveTime >= 0 && g.PauseTime >= 0) || g.StayTime >= 0)) ||
+        (g.UseRespite && g.RespiteDriveTime >= 0 && g.RespiteTime >= 0);
     return pause || route.Stations().HasBuffer();
 }
 
 // --- notifications -----------------------------------------------------------------------------
 
-void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first,
-                                  int32_t last, bool listFlag, IUnknown* receiver) {
+void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
+                                  bool listFlag, IUnknown* receiver) {
     RTG_LISTER_LOG("OnListed BEGIN");
     ComPtr<CRoute> route = FindRouteById(block);
     if (!route) {
@@ -360,9 +362,8 @@ void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
         VARIANT empty;
         VariantInit(&empty);
         const bool matched = m_lister.EndCall(id, true);
-        m_lister.Fire<IRouteListerEvents10>(7, [&](IRouteListerEvents10& s) {
-            s.OnSegmentMatched(matched ? result : empty);
-        });
+        m_lister.Fire<IRouteListerEvents10>(
+            7, [&](IRouteListerEvents10& s) { s.OnSegmentMatched(matched ? result : empty); });
     } catch (...) {
         Rethrow(u"OnSegmentMatched");
     }
@@ -393,8 +394,7 @@ void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIAN
 }
 
 void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t segmentHigh,
-                                      int32_t segmentLow, int32_t countryCode,
-                                      int32_t providerId) {
+                                      int32_t segmentLow, int32_t countryCode, int32_t providerId) {
     {
         const std::lock_guard lock(m_lister.m_syncLock);
         if (result == 0) {
@@ -477,8 +477,7 @@ HRESULT CRouteLister::put_ExternalNotificationReceiver(IUnknown* receiver) {
         if (held.Get() != given.Get()) {
             ComPtr<_IExternalNotification> target;
             if (receiver != nullptr) {
-                receiver->QueryInterface(IID__IExternalNotification,
-                                         target.PutVoid());
+                receiver->QueryInterface(IID__IExternalNotification, target.PutVoid());
             }
             m_externalReceiver = target;
         }
@@ -491,8 +490,7 @@ HRESULT CRouteLister::put_ExternalNotificationReceiver(IUnknown* receiver) {
 HRESULT CRouteLister::RegisterForRefresh(IUnknown* mapView) {
     return Boundary(u"RegisterForRefresh", IID_IRouteLister, [&] {
         ComPtr<IMapView> view;
-        if (mapView == nullptr ||
-            FAILED(mapView->QueryInterface(IID_IMapView, view.PutVoid()))) {
+        if (mapView == nullptr || FAILED(mapView->QueryInterface(IID_IMapView, view.PutVoid()))) {
             return E_INVALIDARG;
         }
         const std::lock_guard lock(m_refreshLock);
@@ -573,9 +571,9 @@ HRESULT CRouteLister::FillSegmentVector() {
             {
                 RouterPort* router = m_router;
                 CSyncMutex* engine =
-                    router != nullptr
-                        ? &router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                        : nullptr;
+                    router != nullptr ? &router->EngineLock(
+                                            std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
+                                      : nullptr;
                 CSyncLock lock(*(engine != nullptr ? engine : &route->DataLock()));
                 lock.Lock();
                 ProcessRoute(*route, first, last, true, lists);
@@ -657,8 +655,7 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
 }
 
 HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* level,
-                               BSTR* entryId, LONG* expandable, LONG levelDiffKm,
-                               VARIANT* entry) {
+                               BSTR* entryId, LONG* expandable, LONG levelDiffKm, VARIANT* entry) {
     return Boundary(u"GetEntry", IID_IRouteLister, [&] {
         if (entry == nullptr || index == nullptr || level == nullptr || entryId == nullptr) {
             return E_POINTER;
@@ -684,8 +681,7 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
     });
 }
 
-HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete,
-                                             LONG altRoute) {
+HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete, LONG altRoute) {
     return Boundary(u"EvluateRouteForDrawing", IID_IRouteLister2, [&] {
         ComPtr<CRoute> found(FindRouteInList(route));
         if (!found) {

@@ -84,9 +84,9 @@ HRESULT CRouteLister::CalcMatrixAsync(IRoute* route, VARIANT startStations, VARI
     });
 }
 
-HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
-                                             VARIANT destCoords, VARIANT* distances,
-                                             VARIANT* durations, BSTR* errorText) {
+HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords, VARIANT destCoords,
+                                             VARIANT* distances, VARIANT* durations,
+                                             BSTR* errorText) {
     try {
         ClaimSyncSlot();
     } catch (...) {
@@ -306,7 +306,8 @@ HRESULT CRouteLister::FindFerries(LONG x, LONG y, LONG radius, VARIANT* ferries)
         }
         m_ferryEvent.Wait(0);
         int32_t id = 0;
-        const HRESULT posted = m_router->GetFerries(Text(m_mapPath), m_clientId, &id, x, y, radius, language);
+        const HRESULT posted =
+            m_router->GetFerries(Text(m_mapPath), m_clientId, &id, x, y, radius, language);
         call.Finish(posted, id);
         m_ferryEvent.WaitPumpingMessages(INFINITE);
         // The guard holds the call lock for the whole wait.
@@ -321,8 +322,8 @@ HRESULT CRouteLister::FindFerries(LONG x, LONG y, LONG radius, VARIANT* ferries)
     });
 }
 
-HRESULT CRouteLister::GetSegmentIDByProviderID(LONG countryCode, LONG providerId,
-                                               LONG* segIdHigh, LONG* segIdLow) {
+HRESULT CRouteLister::GetSegmentIDByProviderID(LONG countryCode, LONG providerId, LONG* segIdHigh,
+                                               LONG* segIdLow) {
     return Boundary(u"GetSegmentIDByProviderID", IID_IRouteLister, [&] {
         if (segIdHigh == nullptr || segIdLow == nullptr) {
             return E_POINTER;
@@ -334,7 +335,7 @@ HRESULT CRouteLister::GetSegmentIDByProviderID(LONG countryCode, LONG providerId
         m_idEvent.Wait(0);
         int32_t id = 0;
         const HRESULT posted = m_router->GetSegmentIDByProviderID(Text(m_mapPath), m_clientId, &id,
-                                                       countryCode, providerId);
+                                                                  countryCode, providerId);
         call.Finish(posted, id);
         m_idEvent.WaitPumpingMessages(INFINITE);
         // The guard holds the call lock for the whole wait.
@@ -359,7 +360,7 @@ HRESULT CRouteLister::GetProviderIDBySegmentID(LONG segIdHigh, LONG segIdLow, LO
         m_idEvent.Wait(0);
         int32_t id = 0;
         const HRESULT posted = m_router->GetProviderIDBySegmentID(Text(m_mapPath), m_clientId, &id,
-                                                       segIdHigh, segIdLow);
+                                                                  segIdHigh, segIdLow);
         call.Finish(posted, id);
         m_idEvent.WaitPumpingMessages(INFINITE);
         // The guard holds the call lock for the whole wait.
@@ -397,9 +398,7 @@ HRESULT CRouteLister::put_RoadEditorInterface(IUnknown* roadEditor, INT combineM
             return S_OK;
         }
         ComPtr<IStreetModel> model;
-        if (FAILED(roadEditor->QueryInterface(IID_IStreetModel,
-                                              model.PutVoid())) ||
-            !model) {
+        if (FAILED(roadEditor->QueryInterface(IID_IStreetModel, model.PutVoid())) || !model) {
             const std::lock_guard lock(m_holderLock);
             m_roadEditorNetState.Reset();
             return E_FAIL;
@@ -428,8 +427,7 @@ HRESULT CRouteLister::put_BreakCalculator(IUnknown* breakCalculator) {
         }
         ComPtr<IUnknown> calculator;
         if (breakCalculator != nullptr) {
-            breakCalculator->QueryInterface(IID__IExternalBreakCalculator,
-                                            calculator.PutVoid());
+            breakCalculator->QueryInterface(IID__IExternalBreakCalculator, calculator.PutVoid());
         }
         const std::lock_guard holder(m_holderLock);
         m_breakCalculator = calculator;

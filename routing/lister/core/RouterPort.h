@@ -37,13 +37,13 @@ struct RouteCommand {
     int32_t clientId = 0;
     IRouteOptions* options = nullptr;
     const VARIANT* stations = nullptr;
-    INetState* netState = nullptr;   // extended and next alternative; null without road editor
-    IUnknown* receiver = nullptr;    // the host's _IEventNotification, or null
-    std::u16string iniPath;          // extended: engine parameter file; empty = current ones
+    INetState* netState = nullptr; // extended and next alternative; null without road editor
+    IUnknown* receiver = nullptr;  // the host's _IEventNotification, or null
+    std::u16string iniPath;        // extended: engine parameter file; empty = current ones
     IIsochroneOptions* isochrone = nullptr;
-    const VARIANT* trail = nullptr;  // road matching
-    int32_t matchPointDistance = 0;  // road matching
-    int32_t matchPointAmount = 0;    // road matching
+    const VARIANT* trail = nullptr; // road matching
+    int32_t matchPointDistance = 0; // road matching
+    int32_t matchPointAmount = 0;   // road matching
 };
 
 // A distance matrix command.
@@ -74,8 +74,7 @@ public:
     virtual HRESULT PostRoute(const RouteCommand& command, int32_t* id) = 0;
     virtual HRESULT PostMatrix(const MatrixCommand& command, int32_t* id) = 0;
     virtual HRESULT CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options,
-                                    int32_t x, int32_t y, int32_t direction,
-                                    int16_t linkType) = 0;
+                                    int32_t x, int32_t y, int32_t direction, int16_t linkType) = 0;
     virtual HRESULT CalcTimeFactor(const std::u16string& mapPath, int32_t clientId, int32_t* id,
                                    int32_t costPerKm, int32_t costPerHour) = 0;
     // optParams null: the plain optimisation; else the extended one.
@@ -100,8 +99,7 @@ public:
                                              int32_t* id, int32_t countryCode,
                                              int32_t providerId) = 0;
     virtual HRESULT GetProviderIDBySegmentID(const std::u16string& mapPath, int32_t clientId,
-                                             int32_t* id, int32_t segIdHigh,
-                                             int32_t segIdLow) = 0;
+                                             int32_t* id, int32_t segIdHigh, int32_t segIdLow) = 0;
 
     // Direct calls on the caller's thread.
     // The engine lock of the map (the layer management's recursive mutex); starts the engine

@@ -50,8 +50,8 @@ inline ScriptedRouter::Script Listed(int32_t first, int32_t last, bool listFlag 
 }
 
 // Script: fill (the engine's results) first, then OnListed.
-inline ScriptedRouter::Script ListedAfter(std::function<void()> fill, int32_t first,
-                                          int32_t last, bool listFlag = false) {
+inline ScriptedRouter::Script ListedAfter(std::function<void()> fill, int32_t first, int32_t last,
+                                          bool listFlag = false) {
     return [=](IRouterClient& client, const Posted& p) {
         fill();
         client.OnListed(p.id, p.route, first, last, listFlag, p.receiver);

@@ -7,8 +7,8 @@
 #include "platform/com/RegistryText.h"
 #include "platform/com/SafeArray.h"
 #include "platform/registry/Registry.h"
-#include "testing/MapAssemblyFakes.h"
 #include "testing/FakeMapView.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
@@ -22,7 +22,9 @@ namespace {
 
 class RouteListerTest : public ListerTest {};
 
-std::string ErrorText() { return Narrow(const_cast<BSTR>(fixtures::TakeThreadError().description.c_str())); }
+std::string ErrorText() {
+    return Narrow(const_cast<BSTR>(fixtures::TakeThreadError().description.c_str()));
+}
 
 TEST_F(RouteListerTest, RegistersOnCreationAndUnregistersOnLastRelease) {
     EXPECT_EQ(router.ClientCount(), 1u);
@@ -108,8 +110,8 @@ TEST_F(RouteListerTest, RouteOfAnotherListerIsUnknown) {
 }
 
 TEST_F(RouteListerTest, ReleaseDependenciesKeepsTheRegistrationOfAListerOnAMap) {
-    auto presenter = MakeComObject<mapfakes::StubLayerPresenter>(CLSID_RouteLister,
-                                                                      CLSID_RouteLister);
+    auto presenter =
+        MakeComObject<mapfakes::StubLayerPresenter>(CLSID_RouteLister, CLSID_RouteLister);
     ASSERT_EQ(lister->put_LayerPresenter(presenter.Get()), S_OK);
     EXPECT_EQ(lister->ReleaseDependencies(), S_OK);
     EXPECT_EQ(router.ClientCount(), 1u);
@@ -125,8 +127,7 @@ TEST_F(RouteListerTest, ModulePathIsTheRegisteredFileWhileItExists) {
     const std::string file = folder.File("libpathrel.so");
     std::ofstream(file) << "module";
     std::u16string path(file.begin(), file.end());
-    const std::u16string key =
-        u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32";
+    const std::u16string key = u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32";
     ASSERT_TRUE(com::WriteRegistryString(HKEY_CLASSES_ROOT, key, nullptr, path));
     BSTR got = nullptr;
     EXPECT_EQ(lister->get_ModulePath(&got), S_OK);
@@ -380,8 +381,8 @@ TEST_F(RouteListerTest, EventsReachTheSinksOfTheDeclaringPointAndLater) {
     Client().OnMatrixCalculated(p.id, p.route, Variant().v, Variant().v, nullptr);
     Client().OnError(0, nullptr, -5, 2, u"text", nullptr);
     EXPECT_EQ(early->record.Lines(), std::vector<std::string>{"OnError(null,-5,2,text)"});
-    EXPECT_EQ(sink->record.Lines(), (std::vector<std::string>{"OnMatrixCalculated(route,)",
-                                                              "OnError(null,-5,2,text)"}));
+    EXPECT_EQ(sink->record.Lines(),
+              (std::vector<std::string>{"OnMatrixCalculated(route,)", "OnError(null,-5,2,text)"}));
 }
 
 TEST_F(RouteListerTest, ProgressVetoStopsAndLaterSinksSeeIt) {
@@ -483,8 +484,7 @@ TEST_F(RouteListerTest, MatrixStationListsAreChecked) {
     Variant port;
     StationList(port.v, 2, 0x8000000000000077ULL);
     EXPECT_EQ(lister->CalcDistanceMatrix(route.Get(), Variant().v, port.v), E_INVALIDARG);
-    EXPECT_NE(ErrorText().find("First station can not be a destination port"),
-              std::string::npos);
+    EXPECT_NE(ErrorText().find("First station can not be a destination port"), std::string::npos);
     EXPECT_FALSE(lister->IsBusy());
     EXPECT_TRUE(router.Posts().empty());
 }

@@ -122,9 +122,8 @@ TEST_F(RouteListerThreadsTest, CancelDuringTheListingStopsBeforeTheNextAlternati
     steps->Unblock();
     ASSERT_TRUE(sink->record.WaitFor("OnError"));
     WaitIdle();
-    EXPECT_EQ(steps->record.Lines(),
-              (std::vector<std::string>{"GetSegments 0", "GetSegments 1", "GetSegments 2",
-                                        "Blocked 2"}));
+    EXPECT_EQ(steps->record.Lines(), (std::vector<std::string>{"GetSegments 0", "GetSegments 1",
+                                                               "GetSegments 2", "Blocked 2"}));
     EXPECT_EQ(sink->record.Lines(),
               std::vector<std::string>{"OnError(route,-777,-1,Canceled by User)"});
     EXPECT_FALSE(lister->CancelRequested());
@@ -178,8 +177,7 @@ TEST_F(RouteListerThreadsTest, SynchronousFailures) {
     WaitIdle();
 
     router.Answer(Listed(0, 0, true));
-    ASSERT_EQ(lister->CalcRouteExtendedSync(route.Get(), FALSE, &distance, &duration, &text),
-              S_OK);
+    ASSERT_EQ(lister->CalcRouteExtendedSync(route.Get(), FALSE, &distance, &duration, &text), S_OK);
     WaitIdle();
     router.Answer(failing);
     EXPECT_EQ(lister->CalcNextAltRouteSync(route.Get(), FALSE, &distance, &duration, &text), S_OK);
@@ -218,9 +216,7 @@ TEST_F(RouteListerThreadsTest, SecondSynchronousCallWhileOneWaitsIsRefused) {
 
 TEST_F(RouteListerThreadsTest, SynchronousMatrixPassesTheArrays) {
     ComPtr<IRoute> route = NewRoute();
-    const struct {
-        LONG rows, columns;
-    } cases[] = {{3, 2}, {3, 3}};
+    const struct { LONG rows, columns; } cases[] = {{3, 2}, {3, 3}};
     for (const auto& c : cases) {
         router.Answer([&](IRouterClient& client, const Posted& p) {
             Variant d;
@@ -275,16 +271,14 @@ TEST_F(RouteListerThreadsTest, FerriesAndIdMappingsWaitForTheirCompletion) {
     EXPECT_EQ(lister->FindFerries(10, 20, 500, &ferries.v), S_OK);
     EXPECT_EQ(ferries.v.vt, VT_I4);
 
-    router.Answer([](IRouterClient& client, const Posted& p) {
-        client.OnIDMapped(p.id, 0, 11, 12, 13, 14);
-    });
+    router.Answer(
+        [](IRouterClient& client, const Posted& p) { client.OnIDMapped(p.id, 0, 11, 12, 13, 14); });
     LONG high = 0, low = 0;
     EXPECT_EQ(lister->GetSegmentIDByProviderID(49, 7, &high, &low), S_OK);
     EXPECT_EQ(high, 11);
     EXPECT_EQ(low, 12);
-    router.Answer([](IRouterClient& client, const Posted& p) {
-        client.OnIDMapped(p.id, 5, 11, 12, 13, 14);
-    });
+    router.Answer(
+        [](IRouterClient& client, const Posted& p) { client.OnIDMapped(p.id, 5, 11, 12, 13, 14); });
     LONG country = -1, provider = -1;
     EXPECT_EQ(lister->GetProviderIDBySegmentID(1, 2, &country, &provider), 5);
     EXPECT_EQ(country, 0);

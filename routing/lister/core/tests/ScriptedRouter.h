@@ -150,8 +150,8 @@ public:
         return S_FALSE;
     }
     HRESULT PostRoute(const rtg::RouteCommand& c, int32_t* id) override {
-        static const char* const kKinds[] = {"Simple", "Extended", "NextAlternative",
-                                             "Isochrones", "RoadMatching"};
+        static const char* const kKinds[] = {"Simple", "Extended", "NextAlternative", "Isochrones",
+                                             "RoadMatching"};
         Posted p;
         p.kind = kKinds[static_cast<int>(c.kind)];
         p.clientId = c.clientId;
@@ -189,9 +189,8 @@ public:
                            int32_t) override {
         return Simple("TimeFactor", clientId, id);
     }
-    HRESULT OptimizeStations(RouteResultBlock* route, int32_t clientId, int32_t* id,
-                             IRouteOptions*, const VARIANT&, const VARIANT* optParams,
-                             bool) override {
+    HRESULT OptimizeStations(RouteResultBlock* route, int32_t clientId, int32_t* id, IRouteOptions*,
+                             const VARIANT&, const VARIANT* optParams, bool) override {
         Posted p;
         p.kind = optParams != nullptr ? "OptimizeExt" : "Optimize";
         p.clientId = clientId;
@@ -233,12 +232,12 @@ public:
         p.language = language;
         return Queue(p, id);
     }
-    HRESULT GetSegmentIDByProviderID(const std::u16string&, int32_t clientId, int32_t* id,
-                                     int32_t, int32_t) override {
+    HRESULT GetSegmentIDByProviderID(const std::u16string&, int32_t clientId, int32_t* id, int32_t,
+                                     int32_t) override {
         return Simple("SegmentByProvider", clientId, id);
     }
-    HRESULT GetProviderIDBySegmentID(const std::u16string&, int32_t clientId, int32_t* id,
-                                     int32_t, int32_t) override {
+    HRESULT GetProviderIDBySegmentID(const std::u16string&, int32_t clientId, int32_t* id, int32_t,
+                                     int32_t) override {
         return Simple("ProviderBySegment", clientId, id);
     }
     CSyncMutex& EngineLock(const std::u16string&) override { return m_engineLock; }
