@@ -5,11 +5,11 @@
 namespace rtg {
 
 void ResultBlockDeleter::operator()(RouteResultBlock* block) const noexcept {
-    delete block;
+    std::default_delete<RouteResultBlock>()(block);
 }
 
 ResultBlockPtr NewResultBlock() {
-    return ResultBlockPtr(new RouteResultBlock());
+    return ResultBlockPtr(std::make_unique<RouteResultBlock>().release());
 }
 
 } // namespace rtg
