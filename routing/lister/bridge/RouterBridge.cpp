@@ -117,7 +117,9 @@ RouterPort& RouterBridge() {
     return bridge;
 }
 
-bool RouterRunning() noexcept { return CRouter::Instance() != nullptr; }
+bool RouterRunning() noexcept {
+    return CRouter::Instance() != nullptr;
+}
 
 void InstallRouterBridge() {
     SetRouterPortProvider([] { return &RouterBridge(); });

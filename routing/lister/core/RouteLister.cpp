@@ -121,6 +121,29 @@ HRESULT CRouteLister::FinalConstruct() {
     }
 }
 
+ULONG CRouteLister::Release() {
+    const ULONG left = CLayerModel::Release();
+    if (left == 0 || m_detaching) {
+        return left;
+    }
+    std::vector<ComPtr<CRoute>> routes;
+    {
+        const std::lock_guard lock(m_routeListLock);
+        if (left != m_routes.size()) {
+            return left;
+        }
+        for (const RouteEntry& entry : m_routes) {
+            routes.push_back(entry.route);
+        }
+    }
+    m_detaching = true;
+    // The last detach may free this lister: no member is touched after the loop.
+    for (const ComPtr<CRoute>& route : routes) {
+        route->AttachListerInterfaces(nullptr);
+    }
+    return 0;
+}
+
 // The last release: unregister, free the routes and end the listing thread while every
 // member still exists.
 void CRouteLister::Teardown() noexcept {
@@ -286,6 +309,8 @@ HRESULT CRouteLister::FindRouteAndDeleteFromList(CRoute* route) {
             removed = std::move(*it);
             m_routes.erase(it);
         }
+        // A route that leaves the list lets go of its lister.
+        removed.route->AttachListerInterfaces(nullptr);
         if (m_currentRoute.Get() == route) {
             m_currentRoute.Reset();
         }

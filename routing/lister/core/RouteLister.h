@@ -73,6 +73,10 @@ public:
     // Registers with the router; E_FAIL without a router. The release of the last reference
     // unregisters, releases the routes and ends the listing thread before the members go.
     HRESULT FinalConstruct();
+    // Each listed route holds one reference of its lister (its options read the lister's road
+    // matching settings). When only those references are left, the routes let go of the
+    // lister, so that the host's last release frees it.
+    ULONG Release() override;
 
     // IConnectionPointContainer
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
@@ -413,6 +417,7 @@ private:
     CSyncEvent m_stopEvent{FALSE}; // set once, never reset
     std::thread m_listingThread;
     std::atomic<bool> m_tornDown{false};
+    std::atomic<bool> m_detaching{false};
 };
 
 // The call guard: exists for one router request or for the processing of one router result.
