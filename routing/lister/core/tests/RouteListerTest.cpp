@@ -33,6 +33,17 @@ TEST_F(RouteListerTest, RegistersOnCreationAndUnregistersOnLastRelease) {
     EXPECT_EQ(router.ClientCount(), 0u);
 }
 
+TEST_F(RouteListerTest, LastHostReleaseFreesTheListerWhileItsRoutesLive) {
+    ComPtr<IRoute> kept = NewRoute();
+    ComPtr<IRoute> destroyed = NewRoute();
+    ASSERT_EQ(lister->DestroyRoute(destroyed.Get(), TRUE, 0), S_OK);
+    lister.Reset();
+    // The lister unregistered: it was freed although two of its routes are still held.
+    EXPECT_EQ(router.ClientCount(), 0u);
+    RECT rect{};
+    EXPECT_TRUE(SUCCEEDED(kept->GetSurroundingRect(0, &rect)));
+}
+
 TEST_F(RouteListerTest, NoRouterFailsCreation) {
     rtg::SetRouterPortProvider({});
     ComPtr<CRouteLister> other(new CRouteLister());
