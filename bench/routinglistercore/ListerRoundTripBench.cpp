@@ -2,7 +2,9 @@
 // events), the delivery of one event to 1, 10 and 100 sinks, and the hand-over of a listing to
 // the listing thread (from the notification to the start of the segment fetch).
 
-#include "routing/lister/core/tests/ListerFixture.h"
+#include "routing/lister/core/tests/ListerFakes.h"
+#include "routing/lister/core/tests/ScriptedRouter.h"
+#include "routing/lister/results/Station.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,30 @@ using namespace listerfakes;
 
 namespace {
 
+void StationList(VARIANT& out, int count) {
+    CStationVector stations;
+    for (int i = 0; i < count; ++i) {
+        tStation station;
+        station.XCoord = 1000 * (i + 1);
+        station.YCoord = 500 * (i + 1);
+        stations.push_back(station);
+    }
+    stations.MakeVariant(out);
+}
+
+ScriptedRouter::Script Listed(int32_t first, int32_t last) {
+    return [=](IRouterClient& client, const Posted& p) {
+        client.OnListed(p.id, p.route, first, last, false, p.receiver);
+    };
+}
+
+void Connect(rtg::CRouteLister& lister, REFIID iid, IUnknown* sink) {
+    ComPtr<IConnectionPoint> point;
+    lister.FindConnectionPoint(iid, point.ReleaseAndGetAddressOf());
+    DWORD cookie = 0;
+    point->Advise(sink, &cookie);
+}
+
 struct Lister {
     explicit Lister(bool worker, std::shared_ptr<rtg::RouteListSteps> steps =
                                      std::make_shared<rtg::RouteListSteps>())
@@ -22,9 +48,11 @@ struct Lister {
         lister = ComPtr<rtg::CRouteLister>(new rtg::CRouteLister());
         lister->FinalConstruct();
         lister->CreateNewRoute(route.ReleaseAndGetAddressOf());
-        Variant list;
-        StationList(list.v, 2);
-        lister->put_RouteStations(route.Get(), list.v);
+        VARIANT list;
+        VariantInit(&list);
+        StationList(list, 2);
+        lister->put_RouteStations(route.Get(), list);
+        VariantClear(&list);
     }
     ~Lister() {
         lister.Reset();

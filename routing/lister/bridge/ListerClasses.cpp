@@ -17,6 +17,8 @@ const ClassEntry kListerClasses[] = {
 
 } // namespace
 
-std::span<const ClassEntry> ListerClassEntries() noexcept { return kListerClasses; }
+std::span<const ClassEntry> ListerClassEntries() noexcept {
+    return kListerClasses;
+}
 
 } // namespace rtg
