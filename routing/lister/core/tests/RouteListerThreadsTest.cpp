@@ -83,6 +83,14 @@ TEST_F(RouteListerThreadsTest, CallPassesIdlePostedHandedOverAndIdle) {
     EXPECT_FALSE(lister->IsBusy());
     router.Release();
     WaitIdle();
+    // Started, then a post that fails at once: idle again, the next request accepted.
+    router.FailNextPost(E_FAIL);
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), E_FAIL);
+    EXPECT_FALSE(lister->IsBusy());
+    router.Answer(Listed(0, 0));
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    ASSERT_TRUE(sink->record.WaitFor("OnCalculated(route,0"));
+    WaitIdle();
 }
 
 TEST_F(RouteListerThreadsTest, ListingThreadBuildsRouteListsOnlyWhereNeeded) {
