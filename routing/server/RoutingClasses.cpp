@@ -1,7 +1,11 @@
 #include "routing/server/RoutingClasses.h"
 
 #include "common/module/ModuleGlobals.h"
+#include "routing/lister/bridge/ListerClasses.h"
+#include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/results/StationObjects.h"
+
+#include <vector>
 
 namespace rtg {
 
@@ -27,10 +31,17 @@ void SetPlatformContext() {
 } // namespace
 
 // The classes with class factories: the stations collection and the station, which hosts
-// create to fill a route's stations before any calculation. The route lister and the routing
+// create to fill a route's stations before any calculation, and the route lister. The routing
 // view with its presenter and property pages join the table as they are built.
 std::span<const ClassEntry> RoutingClasses() noexcept {
-    return StationClassEntries();
+    static const std::vector<ClassEntry> classes = [] {
+        std::vector<ClassEntry> all;
+        for (const auto part : {StationClassEntries(), ListerClassEntries()}) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    }();
+    return classes;
 }
 
 HRESULT RegisterRoutingServer(const void* anchor) noexcept {
@@ -49,6 +60,7 @@ HRESULT UnregisterRoutingServer() noexcept {
 void RoutingProcessAttach() noexcept {
     RunStep(&SetPlatformContext);
     RunStep(&InitModuleGlobals);
+    RunStep(&InstallRouterBridge);
 }
 
 void RoutingProcessDetach() noexcept {

@@ -2,6 +2,7 @@
 // folder and unregistered, asked for class objects and whether it can unload.
 
 #include "common/module/ModuleGlobals.h"
+#include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
 #include "platform/base/Environment.h"
@@ -76,15 +77,21 @@ TEST_F(PathrelServerTest, LoadRunsTheModuleStartUp) {
     EXPECT_EQ(context.m_multiThreaded, 1);
 }
 
-TEST_F(PathrelServerTest, RegistersTheStationClassesAndNeverTheRouteOptions) {
+TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRouteOptions) {
     ASSERT_EQ(m_register(), S_OK);
     ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
     std::vector<std::u16string> classes = com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID");
     std::sort(classes.begin(), classes.end());
     std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
-                                         com::GuidText(CLSID_station)};
+                                         com::GuidText(CLSID_station),
+                                         com::GuidText(CLSID_RouteLister)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(classes, expected);
+    std::u16string model;
+    ASSERT_TRUE(com::ReadRegistryString(
+        HKEY_CLASSES_ROOT, u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32",
+        u"ThreadingModel", model));
+    EXPECT_EQ(model, u"Both");
 
     struct Registered {
         const CLSID* clsid;
@@ -129,6 +136,19 @@ TEST_F(PathrelServerTest, ClassObjectsCreateStationsAndStations) {
         ComPtr<IStation> station;
         ASSERT_EQ(stationFactory->CreateInstance(nullptr, IID_IStation, station.PutVoid()), S_OK);
         // A live object keeps the module loaded.
+        EXPECT_EQ(m_canUnload(), S_FALSE);
+    }
+    EXPECT_EQ(m_canUnload(), S_OK);
+}
+
+TEST_F(PathrelServerTest, MakesRouteListersThatMakeRoutes) {
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(m_getClassObject(CLSID_RouteLister, IID_IClassFactory, factory.PutVoid()), S_OK);
+        ComPtr<IRouteLister> lister;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_IRouteLister, lister.PutVoid()), S_OK);
+        ComPtr<IRoute> route;
+        EXPECT_EQ(lister->CreateNewRoute(route.ReleaseAndGetAddressOf()), S_OK);
         EXPECT_EQ(m_canUnload(), S_FALSE);
     }
     EXPECT_EQ(m_canUnload(), S_OK);

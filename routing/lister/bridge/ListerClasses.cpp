@@ -1,0 +1,24 @@
+#include "routing/lister/bridge/ListerClasses.h"
+
+#include "routing/lister/core/RouteLister.h"
+
+namespace rtg {
+
+namespace {
+
+constexpr const char16_t* kRouteListerProgId = u"Cartavion5.Routing.RouteLister";
+
+const ClassEntry kListerClasses[] = {
+    {&CLSID_RouteLister,
+     &CreateComInstance<CRouteLister>,
+     {&CLSID_RouteLister, kRouteListerProgId, u"Cartavion5.Routing.RouteLister.1",
+      kRouteListerProgId, u"Both"}},
+};
+
+} // namespace
+
+std::span<const ClassEntry> ListerClassEntries() noexcept {
+    return kListerClasses;
+}
+
+} // namespace rtg

@@ -1,0 +1,128 @@
+#include "routing/lister/bridge/RouterBridge.h"
+
+#include "routing/engine/router/Router.h"
+
+namespace rtg {
+
+namespace {
+
+class Bridge final : public RouterPort {
+public:
+    HRESULT RegisterClient(IRouterClient* client, int32_t* clientId) override {
+        CRouter* router = nullptr;
+        CRouter::RegisterClient(client, clientId, &router);
+        return router != nullptr && *clientId != 0 ? S_OK : E_FAIL;
+    }
+    HRESULT UnregisterClient(int32_t clientId) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->UnregisterClient(clientId) : E_FAIL;
+    }
+    HRESULT Cancel(RouteResultBlock*, int32_t clientId, int32_t commandId) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->CancelCommand(0, clientId, commandId) : E_FAIL;
+    }
+    HRESULT PostRoute(const RouteCommand&, int32_t*) override { return E_NOTIMPL; }
+    HRESULT PostMatrix(const MatrixCommand&, int32_t*) override { return E_NOTIMPL; }
+    HRESULT CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
+                            int32_t y, int32_t direction, int16_t linkType) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr
+                   ? router->CheckConnection(clientId, id, options, x, y, direction, linkType)
+                   : E_FAIL;
+    }
+    HRESULT CalcTimeFactor(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                           int32_t costPerKm, int32_t costPerHour) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr
+                   ? router->CalcTimeFactor(mapPath, clientId, id, costPerKm, costPerHour)
+                   : E_FAIL;
+    }
+    HRESULT OptimizeStations(RouteResultBlock*, int32_t, int32_t*, IRouteOptions*, const VARIANT&,
+                             const VARIANT*, bool) override {
+        return E_NOTIMPL;
+    }
+    HRESULT ReadSegment(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, INetState*,
+                        const std::u16string&) override {
+        return E_NOTIMPL;
+    }
+    HRESULT NextNode(const std::u16string& mapPath, int32_t clientId, int32_t* id, int32_t x,
+                     int32_t y) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->NextNode(mapPath, clientId, id, x, y) : E_FAIL;
+    }
+    HRESULT SetNetStates(const std::u16string&, int32_t, int32_t* id, INetState*) override {
+        return id == nullptr ? E_POINTER : E_NOTIMPL;
+    }
+    HRESULT SetTrafficInformation(const std::u16string&, int32_t, int32_t*,
+                                  const VARIANT&) override {
+        return E_NOTIMPL;
+    }
+    HRESULT MatchSegment(const std::u16string&, int32_t, int32_t*, const VARIANT&) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetFerries(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, int32_t,
+                       const std::u16string&) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetSegmentIDByProviderID(const std::u16string&, int32_t, int32_t*, int32_t,
+                                     int32_t) override {
+        return E_NOTIMPL;
+    }
+    HRESULT GetProviderIDBySegmentID(const std::u16string&, int32_t, int32_t*, int32_t,
+                                     int32_t) override {
+        return E_NOTIMPL;
+    }
+    CSyncMutex& EngineLock(const std::u16string&) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->LayerMutex() : m_noRouter;
+    }
+    intptr_t LayerManagement(const std::u16string& mapPath) override {
+        CRouter* router = CRouter::Instance();
+        CLayerManagement* layers = nullptr;
+        if (router == nullptr || FAILED(router->GetLayerManagement(mapPath, &layers))) {
+            return 0;
+        }
+        return reinterpret_cast<intptr_t>(layers);
+    }
+    HRESULT SetSegmentBatch(bool on) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->SetSegmentBatch(on) : E_FAIL;
+    }
+    HRESULT SetDynamicDataPath(const std::u16string& mapPath,
+                               const std::u16string& layerPath) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->SetDynamicDataPath(mapPath, layerPath) : E_FAIL;
+    }
+    HRESULT GetDynamicDataPath(std::u16string& path) override {
+        CRouter* router = CRouter::Instance();
+        if (router == nullptr) {
+            path.clear();
+            return S_OK;
+        }
+        ExtBSTR text;
+        const HRESULT hr = router->GetDynamicDataPath(text);
+        path = text.Get() != nullptr ? std::u16string(text.Get()) : std::u16string();
+        return hr;
+    }
+
+private:
+    // The lock handed out while no router exists (no engine to guard).
+    CSyncMutex m_noRouter;
+};
+
+} // namespace
+
+RouterPort& RouterBridge() {
+    static Bridge bridge;
+    return bridge;
+}
+
+bool RouterRunning() noexcept {
+    return CRouter::Instance() != nullptr;
+}
+
+void InstallRouterBridge() {
+    SetRouterPortProvider([] { return &RouterBridge(); });
+}
+
+} // namespace rtg

@@ -1,0 +1,736 @@
+#include "routing/lister/core/RouteLister.h"
+
+#include "common/component/ObjectLifetime.h"
+#include "common/log/LogClient.h"
+#include "common/os/PlatformWrappers.h"
+#include "common/settings/IniCache.h"
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/LanguageId.h"
+#include "kernel/layers/KernelError.h"
+#include "platform/com/Guid.h"
+#include "platform/com/RegistryText.h"
+#include "platform/com/SafeArray.h"
+#include "platform/registry/Registry.h"
+#include "platform/sync/SyncObjects.h"
+#include "platform/sync/Threads.h"
+#include "routing/lister/core/ListerLog.h"
+#include "routing/options/CatchTemplate.h"
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+namespace rtg {
+
+namespace {
+
+std::mutex& ProviderLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+RouterPortProvider& Provider() {
+    static RouterPortProvider provider;
+    return provider;
+}
+
+const ExtBSTR kSource(u"IRouteLister");
+
+} // namespace
+
+void SetRouterPortProvider(RouterPortProvider provider) {
+    const std::lock_guard lock(ProviderLock());
+    Provider() = std::move(provider);
+}
+
+RouterPort* CurrentRouterPort() {
+    RouterPortProvider provider;
+    {
+        const std::lock_guard lock(ProviderLock());
+        provider = Provider();
+    }
+    return provider ? provider() : nullptr;
+}
+
+void ListerLogLine(const char* format) noexcept {
+    try {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        LogFormat(kRoutingLogChannel, 50, format, static_cast<int>(GetCurrentThreadId()));
+#pragma GCC diagnostic pop
+    } catch (...) {
+        // Logging never stops the lister.
+    }
+}
+
+// --- call lock -------------------------------------------------------------------------------
+
+CRouteLister::CallLock::CallLock() : CSyncObject(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
+
+BOOL CRouteLister::CallLock::Release() {
+    return ReleaseSemaphore(Handle(), 1, nullptr);
+}
+
+// --- construction and tear-down -----------------------------------------------------------------
+
+CRouteLister::CRouteLister() : CLayerModel(&CLSID_RouteLister), m_steps(CurrentRouteListSteps()) {
+    CountObjectLifetime("CRouteLister", true);
+    // The listing thread waits for its events before it touches any member.
+    m_listingThread = std::thread([this] { ListingThreadProc(); });
+}
+
+CRouteLister::~CRouteLister() {
+    Teardown();
+    for (auto& point : m_eventPoints) {
+        point.Disconnect();
+    }
+    m_progressPoint.Disconnect();
+    VariantClear(&m_ferryResult);
+    VariantClear(&m_sync.distances);
+    VariantClear(&m_sync.durations);
+    CountObjectLifetime("CRouteLister", false);
+}
+
+HRESULT CRouteLister::FinalConstruct() {
+    m_busy = false;
+    m_pendingCommand = 0;
+    m_cancelRequested = false;
+    m_drawImmediately = false;
+    m_currentRoute.Reset();
+    try {
+        m_router = CurrentRouterPort();
+        if (m_router == nullptr) {
+            return E_FAIL;
+        }
+        int32_t id = 0;
+        const HRESULT hr = m_router->RegisterClient(&m_client, &id);
+        if (FAILED(hr) || id == 0) {
+            m_router = nullptr;
+            return E_FAIL;
+        }
+        m_clientId = id;
+        return S_OK;
+    } catch (...) {
+        if (m_router != nullptr && m_clientId != 0) {
+            m_router->UnregisterClient(m_clientId);
+        }
+        m_clientId = 0;
+        m_router = nullptr;
+        kernel::ReportComError(ExtBSTR(u"CRouteLister.FinalConstruct: Unknown error"),
+                               IID_IRouteLister);
+        return E_FAIL;
+    }
+}
+
+ULONG CRouteLister::Release() {
+    const ULONG left = CLayerModel::Release();
+    if (left == 0 || m_detaching) {
+        return left;
+    }
+    std::vector<ComPtr<CRoute>> routes;
+    {
+        const std::lock_guard lock(m_routeListLock);
+        if (left != m_routes.size()) {
+            return left;
+        }
+        for (const RouteEntry& entry : m_routes) {
+            routes.push_back(entry.route);
+        }
+    }
+    m_detaching = true;
+    // The last detach may free this lister: no member is touched after the loop.
+    for (const ComPtr<CRoute>& route : routes) {
+        route->AttachListerInterfaces(nullptr);
+    }
+    return 0;
+}
+
+// The last release: unregister, free the routes and end the listing thread while every
+// member still exists.
+void CRouteLister::Teardown() noexcept {
+    if (m_tornDown.exchange(true)) {
+        return;
+    }
+    try {
+        if (m_router != nullptr && m_clientId != 0) {
+            m_router->UnregisterClient(m_clientId);
+        }
+        m_clientId = 0;
+        m_router = nullptr;
+        {
+            const std::lock_guard lock(m_holderLock);
+            m_roadEditorNetState.Reset();
+        }
+        {
+            const std::lock_guard lock(m_routeListLock);
+            m_routes.clear();
+        }
+        m_currentRoute.Reset();
+    } catch (...) {
+        // Tear-down goes on.
+    }
+    m_stopEvent.Release();
+    if (m_listingThread.joinable()) {
+        m_listingThread.join();
+    }
+}
+
+HRESULT CRouteLister::ReleaseDependencies() {
+    try {
+        ComPtr<ILayerPresenter> presenter;
+        Core().GetLayerPresenter(presenter.ReleaseAndGetAddressOf());
+        if (!presenter && m_router != nullptr && m_clientId != 0) {
+            m_router->UnregisterClient(m_clientId);
+            m_clientId = 0;
+            m_router = nullptr;
+        }
+        return S_OK;
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.ReleaseDependencies: Unknonw Error"),
+                               IID_IRouteLister);
+        return S_FALSE;
+    }
+}
+
+// --- error boundary ----------------------------------------------------------------------------
+
+// Called inside a handler: the exception in flight, located at name (none: as it is).
+HRESULT CRouteLister::ReportFailure(const char16_t* name, REFIID iid) noexcept {
+    if (name != nullptr) {
+        return CurrentFailure(ExtBSTR(name)).Report(GetUnknown(), iid, kSource);
+    }
+    try {
+        throw;
+    } catch (const RtgException& failure) {
+        return failure.Report(GetUnknown(), iid, kSource);
+    } catch (...) {
+        return RtgException(E_FAIL, ExtBSTR()).Report(GetUnknown(), iid, kSource);
+    }
+}
+
+// --- connection points -------------------------------------------------------------------------
+
+HRESULT CRouteLister::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
+    std::vector<ConnectionPoint*> points{&m_progressPoint};
+    for (auto& point : m_eventPoints) {
+        points.push_back(&point);
+    }
+    return ConnectionPoints(points).Enum(ppEnum);
+}
+
+HRESULT CRouteLister::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
+    std::vector<ConnectionPoint*> points{&m_progressPoint};
+    for (auto& point : m_eventPoints) {
+        points.push_back(&point);
+    }
+    return ConnectionPoints(points).Find(riid, ppCP);
+}
+
+HRESULT CRouteLister::InterfaceSupportsErrorInfo(REFIID riid) {
+    static const IID* const kSupported[] = {
+        &IID_IRouteLister,  &IID_IRouteLister2, &IID_IRouteLister3,
+        &IID_IRouteLister4, &IID_IRouteLister5, &IID_IRouteLister6,
+        &IID_IRouteLister7, &IID_IRouteLister8, &IID_IRouteLister12};
+    for (const IID* iid : kSupported) {
+        if (*iid == riid) {
+            return S_OK;
+        }
+    }
+    return S_FALSE;
+}
+
+// --- routes ------------------------------------------------------------------------------------
+
+CRoute* CRouteLister::FindRouteInList(IRoute* route) {
+    try {
+        const std::lock_guard lock(m_routeListLock);
+        for (const RouteEntry& entry : m_routes) {
+            if (route != nullptr && entry.route->IsRouteIdentical(route) == S_OK) {
+                return entry.route.Get();
+            }
+        }
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
+                               GUID{});
+        return nullptr;
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
+                               IID_IRouteLister);
+        return nullptr;
+    }
+}
+
+ComPtr<CRoute> CRouteLister::FindRouteById(RouteResultBlock* block) {
+    try {
+        const std::lock_guard lock(m_routeListLock);
+        for (const RouteEntry& entry : m_routes) {
+            if (block != nullptr && entry.block.get() == block) {
+                return entry.route;
+            }
+        }
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
+                               GUID{});
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
+                               IID_IRouteLister);
+    }
+    return {};
+}
+
+ComPtr<CRoute> CRouteLister::FindRouteByName(const ExtBSTR& name) {
+    try {
+        const std::lock_guard lock(m_routeListLock);
+        for (const RouteEntry& entry : m_routes) {
+            BSTR text = nullptr;
+            entry.route->GetIdentifingString(&text);
+            const ExtBSTR own(text);
+            SysFreeString(text);
+            if (own == name) {
+                return entry.route;
+            }
+        }
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
+                               GUID{});
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
+                               IID_IRouteLister);
+    }
+    return {};
+}
+
+HRESULT CRouteLister::FindRouteAndDeleteFromList(CRoute* route) {
+    try {
+        RouteEntry removed;
+        {
+            const std::lock_guard lock(m_routeListLock);
+            auto it = std::find_if(m_routes.begin(), m_routes.end(),
+                                   [&](const RouteEntry& e) { return e.route.Get() == route; });
+            if (it == m_routes.end()) {
+                return E_FAIL;
+            }
+            removed = std::move(*it);
+            m_routes.erase(it);
+        }
+        // A route that leaves the list lets go of its lister.
+        removed.route->AttachListerInterfaces(nullptr);
+        if (m_currentRoute.Get() == route) {
+            m_currentRoute.Reset();
+        }
+        return S_OK;
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteAndDeleteFromList: Unknown error"),
+                               IID_IRouteLister);
+        return E_FAIL;
+    }
+}
+
+RouteResultBlock* CRouteLister::BlockOf(const CRoute* route) {
+    const std::lock_guard lock(m_routeListLock);
+    for (const RouteEntry& entry : m_routes) {
+        if (entry.route.Get() == route) {
+            return entry.block.get();
+        }
+    }
+    return nullptr;
+}
+
+size_t CRouteLister::RouteCount() {
+    const std::lock_guard lock(m_routeListLock);
+    return m_routes.size();
+}
+
+ExtBSTR CRouteLister::NewRouteIdText() {
+    ExtBSTR text;
+    try {
+        GUID guid{};
+        if (FAILED(CoCreateGuid(&guid)) || guid == GUID{}) {
+            return ExtBSTR::Empty();
+        }
+        const std::u16string braced = com::GuidText(guid);
+        text = ExtBSTR(braced.substr(1, braced.size() - 2).c_str());
+    } catch (...) {
+        // The text built so far.
+    }
+    return text;
+}
+
+namespace {
+
+// The map version of "Map.ini" in the map folder (0.0 without the file or its keys).
+void MapIniVersion(const ExtBSTR& mapPath, int32_t& major, int32_t& minor) {
+    major = 0;
+    minor = 0;
+    if (mapPath.Length() == 0) {
+        return;
+    }
+    ExtBSTR file(mapPath);
+    file.AppendPath(ExtBSTR(u"Map.ini"), u'/');
+    IniCache ini;
+    major = ini.ReadInt(file, ExtBSTR(u"MapModel"), ExtBSTR(u"Version.Major"), 0);
+    minor = ini.ReadInt(file, ExtBSTR(u"MapModel"), ExtBSTR(u"Version.Minor"), 0);
+}
+
+} // namespace
+
+ComPtr<CRoute> CRouteLister::CreateRouteIntern(const ExtBSTR& name, IRoute** route) {
+    if (route != nullptr) {
+        *route = nullptr;
+    }
+    ComPtr<CRoute> object = CRoute::Create(name);
+    if (!object) {
+        throw RtgException(E_FAIL, ExtBSTR(u"create route object failed"));
+    }
+    ComPtr<IRoute> asRoute;
+    bool listed = false;
+    try {
+        const HRESULT hr = object->QueryInterface(IID_IRoute, asRoute.PutVoid());
+        if (FAILED(hr)) {
+            throw RtgException(hr, ExtBSTR(u"QI on route object failed."));
+        }
+        int32_t major = 0;
+        int32_t minor = 0;
+        ComPtr<IMapModel> model;
+        {
+            const std::lock_guard lock(m_holderLock);
+            model = m_mapModel;
+        }
+        if (model) {
+            LONG ma = 0;
+            LONG mi = 0;
+            if (SUCCEEDED(model->get_Version(&ma, &mi))) {
+                major = ma;
+                minor = mi;
+            }
+        } else {
+            MapIniVersion(m_mapPath, major, minor);
+        }
+        {
+            CSyncLock lock(object->m_Lock);
+            lock.Lock();
+            object->SetIdentifingString(name);
+            object->m_General.RouteId = name;
+            object->m_General.MapVersionMajor = major;
+            object->m_General.MapVersionMinor = minor;
+            object->m_General.MapName = m_mapPath;
+            object->m_General.LowDetailNet = false;
+        }
+        object->AttachListerInterfaces(GetUnknown());
+        {
+            const std::lock_guard lock(m_routeListLock);
+            m_routes.push_back(RouteEntry{object, NewResultBlock()});
+            listed = true;
+        }
+        if (route != nullptr) {
+            *route = asRoute.Detach();
+        }
+        return object;
+    } catch (RtgException& failure) {
+        if (listed) {
+            FindRouteAndDeleteFromList(object.Get());
+        }
+        failure.AddLocation(ExtBSTR(u"CreateRouteIntern"));
+        throw;
+    } catch (...) {
+        if (listed) {
+            FindRouteAndDeleteFromList(object.Get());
+        }
+        throw RtgException(ExtBSTR(u"CreateRouteIntern"), E_FAIL, ExtBSTR());
+    }
+}
+
+HRESULT CRouteLister::CreateNewRoute(IRoute** route) {
+    if (route == nullptr) {
+        return E_POINTER;
+    }
+    *route = nullptr;
+    try {
+        RTG_LISTER_LOG("CreateNewRoute BEGIN");
+        CreateRouteIntern(NewRouteIdText(), route);
+        RTG_LISTER_LOG("CreateNewRoute END");
+        return S_OK;
+    } catch (...) {
+        return ReportFailure(u"CreateNewRoute", IID_IRouteLister);
+    }
+}
+
+// --- presenter, language, layer model ------------------------------------------------------
+
+void CRouteLister::SetMapPresenter(IUnknown* presenter) {
+    const std::lock_guard lock(m_holderLock);
+    m_mapPresenter = ComPtr<IUnknown>(presenter);
+}
+
+void CRouteLister::SetMapModel(IMapModel* model) {
+    const std::lock_guard lock(m_holderLock);
+    m_mapModel = ComPtr<IMapModel>(model);
+}
+
+void CRouteLister::GetGeoLanguageId(int16_t& language) {
+    try {
+        ComPtr<IUnknown> presenter;
+        {
+            const std::lock_guard lock(m_holderLock);
+            presenter = m_mapPresenter;
+        }
+        if (!presenter) {
+            return;
+        }
+        ComPtr<ILanguageID> ids;
+        if (SUCCEEDED(presenter->QueryInterface(IID_ILanguageID, ids.PutVoid())) && ids) {
+            LONG value = 0;
+            if (SUCCEEDED(ids->get_GeoLanguageID(&value))) {
+                language = static_cast<int16_t>(value);
+            }
+        }
+    } catch (...) {
+        // The language stays as it was.
+    }
+}
+
+int16_t CRouteLister::LanguageId() {
+    int16_t language = m_languageId.load();
+    GetGeoLanguageId(language);
+    m_languageId = language;
+    return language;
+}
+
+HRESULT CRouteLister::put_Path(BSTR path) {
+    try {
+        const HRESULT hr = CLayerModel::put_Path(path);
+        if (FAILED(hr)) {
+            return E_FAIL;
+        }
+        m_mapPath = ExtBSTR(path);
+        m_steps->ReadSettings(*this, m_mapPath);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CRouteLister::put_VisibleName(BSTR name) {
+    m_visibleName = ExtBSTR(name);
+    return CLayerModel::put_VisibleName(name);
+}
+
+HRESULT CRouteLister::get_VisibleName(BSTR* name) {
+    if (name == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        const ExtBSTR& text = m_visibleName.Length() > 0 ? m_visibleName : ExtBSTR(u"Routing");
+        *name = SysAllocString(text.Get());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CRouteLister::get_TotalRect(RECT* rect) {
+    if (rect == nullptr) {
+        return E_POINTER;
+    }
+    *rect = RECT{0, 0, 0, 0};
+    return S_OK;
+}
+
+HRESULT CRouteLister::get_Categories(LONG* min, LONG* max) {
+    if (min == nullptr || max == nullptr) {
+        return E_POINTER;
+    }
+    *min = 0;
+    *max = 0;
+    return S_OK;
+}
+
+// --- small members -------------------------------------------------------------------------------
+
+HRESULT CRouteLister::GetInitializedEntry(VARIANT* entry) {
+    if (entry == nullptr) {
+        return E_POINTER;
+    }
+    try {
+        VariantClear(entry);
+        SAFEARRAYBOUND bounds[2] = {{12, 1}, {2, 1}};
+        SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
+        if (array == nullptr) {
+            kernel::ReportComError(
+                ExtBSTR(u"IRouteLister.GetInitializedEntry: No memory available for result array"),
+                IID_IRouteLister);
+            return E_OUTOFMEMORY;
+        }
+        struct Row {
+            int32_t field;
+            VARTYPE type;
+            const char16_t* text;
+            double number;
+        };
+        static const Row kRows[12] = {
+            {4, VT_BSTR, nullptr, 0},  {6, VT_BSTR, nullptr, 0}, {9, VT_BSTR, nullptr, 0},
+            {11, VT_DATE, nullptr, 0}, {7, VT_R8, nullptr, 0},   {5, VT_R8, nullptr, 0},
+            {3, VT_BSTR, u"0,0", 0},   {2, VT_I4, nullptr, -1},  {8, VT_I4, nullptr, 0},
+            {10, VT_I4, nullptr, 0},   {1, VT_BSTR, nullptr, 0}, {12, VT_BSTR, u"1;1;1;0", 0}};
+        for (LONG row = 1; row <= 12; ++row) {
+            const Row& r = kRows[row - 1];
+            VARIANT field;
+            VariantInit(&field);
+            field.vt = VT_I4;
+            field.lVal = r.field;
+            LONG at[2] = {row, 1};
+            SafeArrayPutElement(array, at, &field);
+            VARIANT value;
+            VariantInit(&value);
+            value.vt = r.type;
+            switch (r.type) {
+            case VT_BSTR:
+                value.bstrVal = r.text != nullptr ? SysAllocString(r.text) : nullptr;
+                break;
+            case VT_DATE:
+                value.date = r.number;
+                break;
+            case VT_R8:
+                value.dblVal = r.number;
+                break;
+            default:
+                value.lVal = static_cast<LONG>(r.number);
+                break;
+            }
+            at[1] = 2;
+            SafeArrayPutElement(array, at, &value);
+            VariantClear(&value);
+        }
+        entry->vt = VT_ARRAY | VT_VARIANT;
+        entry->parray = array;
+        return S_OK;
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.GetInitializedEntry: Unknown error"),
+                               IID_IRouteLister);
+        return E_FAIL;
+    }
+}
+
+HRESULT CRouteLister::get_ModulePath(BSTR* modulePath) {
+    if (modulePath == nullptr) {
+        return E_POINTER;
+    }
+    *modulePath = nullptr;
+    try {
+        std::u16string key(u"CLSID\\");
+        key += com::GuidText(CLSID_RouteLister);
+        key += u"\\InprocServer32";
+        std::u16string path;
+        if (!com::ReadRegistryString(HKEY_CLASSES_ROOT, key, nullptr, path) || path.empty() ||
+            !FileExists(WideString(path.c_str()))) {
+            return S_FALSE;
+        }
+        *modulePath = SysAllocString(path.c_str());
+        return S_OK;
+    } catch (...) {
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.GetModulePath: Unknown error"),
+                               IID_IRouteLister);
+        return E_FAIL;
+    }
+}
+
+HRESULT CRouteLister::get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) {
+    for (DOUBLE* value : {x, y, z}) {
+        if (value != nullptr) {
+            *value = 0.0;
+        }
+    }
+    return S_OK;
+}
+
+HRESULT CRouteLister::CheckIfNetIsWritable(BOOL* writable) {
+    if (writable == nullptr) {
+        return E_POINTER;
+    }
+    *writable = VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CRouteLister::get_MaximumCache(LONG* value) {
+    if (value != nullptr) {
+        *value = 0;
+    }
+    return S_OK;
+}
+
+HRESULT CRouteLister::put_MinMatchPointDist(LONG distance, LONG minAmount) {
+    m_matchPointDistance = distance;
+    m_matchPointAmount = minAmount;
+    return S_OK;
+}
+
+HRESULT CRouteLister::get_MinMatchPointDist(LONG* distance, LONG* minAmount) {
+    if (distance != nullptr) {
+        *distance = m_matchPointDistance;
+    }
+    if (minAmount != nullptr) {
+        *minAmount = m_matchPointAmount;
+    }
+    return S_OK;
+}
+
+ComPtr<IUnknown> CRouteLister::BreakCalculator() {
+    const std::lock_guard lock(m_holderLock);
+    return m_breakCalculator;
+}
+
+ComPtr<INetState> CRouteLister::RoadEditorNetState() {
+    const std::lock_guard lock(m_holderLock);
+    return m_roadEditorNetState;
+}
+
+// --- listing thread ------------------------------------------------------------------------------
+
+void CRouteLister::ListingThreadProc() {
+    // As low as an unprivileged thread may go; a refusal leaves the priority as it is.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);
+    const HANDLE handles[2] = {m_stopEvent.Handle(), m_workEvent.Handle()};
+    for (;;) {
+        CSyncObject both(handles, 2);
+        both.SetOwnsHandles(false);
+        const DWORD result = both.Wait(INFINITE);
+        if (result == WAIT_OBJECT_0 || result == WAIT_TIMEOUT) {
+            return;
+        }
+        if (result == WAIT_OBJECT_0 + 1) {
+            try {
+                FillSegmentVector();
+            } catch (...) {
+                // The thread goes on.
+            }
+        }
+    }
+}
+
+// --- route-list steps --------------------------------------------------------------------------
+
+void RouteListSteps::GetSegments(CRouteLister&, CRoute&, int32_t) {}
+HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) {
+    return S_OK;
+}
+void RouteListSteps::AutoSelectScenarios(CRouteLister&, CRoute&) {}
+void RouteListSteps::ReadSettings(CRouteLister&, const ExtBSTR&) {}
+
+namespace {
+std::mutex& StepsLock() {
+    static std::mutex lock;
+    return lock;
+}
+std::shared_ptr<RouteListSteps>& Steps() {
+    static std::shared_ptr<RouteListSteps> steps = std::make_shared<RouteListSteps>();
+    return steps;
+}
+} // namespace
+
+void SetRouteListSteps(std::shared_ptr<RouteListSteps> steps) {
+    const std::lock_guard lock(StepsLock());
+    Steps() = steps ? std::move(steps) : std::make_shared<RouteListSteps>();
+}
+
+std::shared_ptr<RouteListSteps> CurrentRouteListSteps() {
+    const std::lock_guard lock(StepsLock());
+    return Steps();
+}
+
+} // namespace rtg

@@ -1,0 +1,713 @@
+// The router's notifications, the events and progress they turn into, the map refresh and the
+// listing thread's work of the route lister.
+
+#include "routing/lister/core/ListerLog.h"
+#include "routing/lister/core/RouteListerTemplates.h"
+
+namespace rtg {
+
+namespace {
+
+const char16_t kCanceled[] = u"Canceled by User";
+
+ComPtr<_IEventNotification> ReceiverOf(IUnknown* receiver) {
+    ComPtr<_IEventNotification> target;
+    if (receiver != nullptr) {
+        receiver->QueryInterface(IID__IEventNotification, target.PutVoid());
+    }
+    return target;
+}
+
+IRoute* AsRoute(CRoute* route) {
+    return route;
+}
+
+// A handler's failure passes on with its name in front.
+[[noreturn]] void Rethrow(const char16_t* name) {
+    throw CurrentFailure(ExtBSTR(name));
+}
+
+} // namespace
+
+// --- event firing ------------------------------------------------------------------------------
+
+void CRouteLister::FireCalculated(CRoute* route, int32_t alt, int32_t distance, int32_t duration,
+                                  IUnknown* receiver) {
+    if (receiver != nullptr) {
+        if (auto target = ReceiverOf(receiver)) {
+            target->OnCalculated(alt, distance, duration);
+        }
+        return;
+    }
+    Fire<IRouteListerEvents>(1, [&](IRouteListerEvents& sink) {
+        sink.OnCalculated(AsRoute(route), alt, distance, duration);
+    });
+}
+
+void CRouteLister::FireError(CRoute* route, int32_t code, int32_t alt, const ExtBSTR& text,
+                             IUnknown* receiver) {
+    if (receiver != nullptr) {
+        if (auto target = ReceiverOf(receiver)) {
+            target->OnError(code, alt, text.Get());
+        }
+        return;
+    }
+    Fire<IRouteListerEvents>(
+        1, [&](IRouteListerEvents& sink) { sink.OnError(AsRoute(route), code, alt, text.Get()); });
+}
+
+void CRouteLister::FireListed(CRoute* route, IUnknown* receiver) {
+    if (receiver != nullptr) {
+        if (auto target = ReceiverOf(receiver)) {
+            target->OnListed();
+        }
+        return;
+    }
+    Fire<IRouteListerEvents>(1, [&](IRouteListerEvents& sink) { sink.OnListed(AsRoute(route)); });
+}
+
+// The distance (metres, or yards without the metric system) and duration (seconds) of an
+// alternative as the events report them.
+void CRouteLister::ListedValues(CRoute& route, int32_t alt, bool metric, int32_t& distance,
+                                int32_t& duration) {
+    CSyncLock lock(route.DataLock());
+    lock.Lock();
+    const AlternativeRouteData& data = route.Alternative(alt);
+    distance = metric ? data.TotalDistance
+                      : static_cast<int32_t>(static_cast<double>(data.TotalDistance) * 1.0936);
+    duration = data.TotalDuration / 10;
+}
+
+namespace {
+bool UsesMetric(CRoute& route) {
+    CSyncLock lock(route.m_Lock);
+    lock.Lock();
+    return route.m_General.UseMetricSystem;
+}
+
+} // namespace
+
+bool CRouteLister::NeedsRouteLists(CRoute& route) {
+    CSyncLock lock(route.m_Lock);
+    lock.Lock();
+    const GeneralOptions& g = route.m_General;
+    const bool pause =
+        (g.UsePause && ((g.DriveTime >= 0 && g.PauseTime >= 0) || g.StayTime >= 0)) ||
+        (g.UseRespite && g.RespiteDriveTime >= 0 && g.RespiteTime >= 0);
+    return pause || route.Stations().HasBuffer();
+}
+
+// --- notifications -----------------------------------------------------------------------------
+
+void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
+                                  bool listFlag, IUnknown* receiver) {
+    RTG_LISTER_LOG("OnListed BEGIN");
+    ComPtr<CRoute> route = FindRouteById(block);
+    if (!route) {
+        return;
+    }
+    try {
+        RouterCall call(*this, route.Get(), id, receiver);
+        const bool sync = IsSyncRoute(route.Get());
+        if (!call.Resumed()) {
+            if (sync) {
+                CompleteSync(rtgcode::Cancelled, ExtBSTR(kCanceled));
+            } else {
+                FireError(route.Get(), rtgcode::Cancelled, first, ExtBSTR(kCanceled), receiver);
+            }
+            return;
+        }
+        m_firstListedAlt = first;
+        m_lastListedAlt = last;
+        const bool metric = UsesMetric(*route);
+        {
+            CSyncLock segments(route->DataLock());
+            segments.Lock();
+            if (listFlag) {
+                for (int32_t alt = 0; alt <= last; ++alt) {
+                    route->SetCalculated(alt, true);
+                }
+                if (m_drawImmediately) {
+                    if (call.TakeCall(id)) {
+                        m_workEvent.Release();
+                    }
+                    RTG_LISTER_LOG("OnListed  --> worker");
+                    return;
+                }
+            }
+            if (!sync) {
+                for (int32_t alt = first; alt <= last; ++alt) {
+                    try {
+                        int32_t distance = 0;
+                        int32_t duration = 0;
+                        ListedValues(*route, alt, metric, distance, duration);
+                        FireCalculated(route.Get(), alt, distance, duration, receiver);
+                    } catch (...) {
+                        // An alternative that cannot be read is skipped.
+                    }
+                }
+            }
+        }
+        call.Abort();
+        if (sync) {
+            CompleteSync(0, ExtBSTR());
+        } else {
+            FireListed(route.Get(), receiver);
+            RefreshMapViews();
+        }
+        RTG_LISTER_LOG("OnListed END");
+    } catch (...) {
+        FireError(route.Get(), E_FAIL, 0, ExtBSTR(u"IRouteLister.: Unknown error in OnListed."),
+                  receiver);
+        Rethrow(u"OnListed");
+    }
+}
+
+void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_t code,
+                                   int32_t altRoute, const char16_t* text, IUnknown* receiver) {
+    try {
+        ComPtr<CRoute> route;
+        if (results != nullptr) {
+            route = m_lister.FindRouteById(results);
+            if (!route) {
+                return;
+            }
+        }
+        if (code < 0) {
+            m_lister.EndCall(id, true);
+        }
+        const ExtBSTR message(text);
+        if (m_lister.IsSyncRoute(route.Get())) {
+            m_lister.CompleteSync(code, message);
+        } else {
+            m_lister.FireError(route.Get(), code, altRoute, message, receiver);
+        }
+    } catch (...) {
+        Rethrow(u"OnError");
+    }
+}
+
+int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, int32_t firstAlt,
+                                       int32_t lastAlt, bool value, IUnknown* receiver) {
+    m_lister.OnListedIntern(id, results, firstAlt, lastAlt, value, receiver);
+    return 0;
+}
+
+void CRouteLister::Client::OnNextRoute() {
+    try {
+        if (m_lister.m_busy) {
+            m_lister.Fire<IRouteListerEvents>(1, [](IRouteListerEvents& s) { s.OnNextRoute(); });
+        }
+    } catch (...) {
+        Rethrow(u"OnNextRoute");
+    }
+}
+
+void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VARIANT stations) {
+    try {
+        ComPtr<CRoute> route = m_lister.FindRouteById(results);
+        if (route && m_lister.EndCall(id, true)) {
+            m_lister.Fire<IRouteListerEvents>(1, [&](IRouteListerEvents& s) {
+                s.OnStationsOptimized(AsRoute(route.Get()), stations);
+            });
+        } else {
+            VARIANT empty;
+            VariantInit(&empty);
+            m_lister.Fire<IRouteListerEvents>(
+                1, [&](IRouteListerEvents& s) { s.OnStationsOptimized(nullptr, empty); });
+        }
+    } catch (...) {
+        Rethrow(u"OnOptimized");
+    }
+}
+
+void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
+    try {
+        m_lister.EndCall(id, true);
+        m_lister.Fire<IRouteListerEvents>(
+            1, [&](IRouteListerEvents& s) { s.OnTimeFactorCalculated(factor); });
+    } catch (...) {
+        Rethrow(u"OnTimeFactorCalculated");
+    }
+}
+
+void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32_t nodeId,
+                                               int32_t x, int32_t y) {
+    try {
+        const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
+        m_lister.Fire<IRouteListerEvents>(
+            1, [&](IRouteListerEvents& s) { s.OnConnectionChecked(code, nodeId, x, y); });
+    } catch (...) {
+        Rethrow(u"OnConnectionChecked");
+    }
+}
+
+void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId, int32_t x,
+                                      int32_t y) {
+    try {
+        const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
+        m_lister.Fire<IRouteListerEvents2>(
+            2, [&](IRouteListerEvents2& s) { s.OnNextNode(code, nodeId, x, y); });
+    } catch (...) {
+        Rethrow(u"OnNextNode");
+    }
+}
+
+void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT segment) {
+    try {
+        const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
+        m_lister.Fire<IRouteListerEvents2>(
+            2, [&](IRouteListerEvents2& s) { s.OnSegmentRead(code, segment); });
+    } catch (...) {
+        Rethrow(u"OnSegmentRead");
+    }
+}
+
+void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
+    try {
+        const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
+        m_lister.Fire<IRouteListerEvents2>(2,
+                                           [&](IRouteListerEvents2& s) { s.OnNetStatesSet(code); });
+    } catch (...) {
+        Rethrow(u"OnNetStatesSet");
+    }
+}
+
+void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
+    try {
+        m_lister.EndCall(id, true);
+        m_lister.Fire<IRouteListerEvents3>(
+            3, [&](IRouteListerEvents3& s) { s.OnTrafficInformationSet(result); });
+    } catch (...) {
+        Rethrow(u"OnTrafficInformationSet");
+    }
+}
+
+int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* results,
+                                                 VARIANT distances, VARIANT durations,
+                                                 IUnknown* receiver) {
+    try {
+        ComPtr<CRoute> route = m_lister.FindRouteById(results);
+        if (!route) {
+            return 0;
+        }
+        const bool sync = m_lister.IsSyncRoute(route.Get());
+        if (m_lister.EndCall(id, true)) {
+            if (sync) {
+                {
+                    const std::lock_guard lock(m_lister.m_syncLock);
+                    VariantCopy(&m_lister.m_sync.distances, &distances);
+                    VariantCopy(&m_lister.m_sync.durations, &durations);
+                }
+                m_lister.CompleteSync(0, ExtBSTR());
+            } else if (receiver != nullptr) {
+                if (auto target = ReceiverOf(receiver)) {
+                    target->OnMatrixCalculated(distances, durations);
+                }
+            } else {
+                m_lister.Fire<IRouteListerEvents4>(4, [&](IRouteListerEvents4& s) {
+                    s.OnMatrixCalculated(AsRoute(route.Get()), distances, durations);
+                });
+            }
+        } else if (sync) {
+            m_lister.CompleteSync(E_FAIL, ExtBSTR(kCanceled));
+        } else {
+            m_lister.FireError(route.Get(), rtgcode::Cancelled, -3, ExtBSTR(kCanceled), receiver);
+        }
+        return 0;
+    } catch (...) {
+        Rethrow(u"OnMatrixCalculated");
+    }
+}
+
+void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* results,
+                                                  int32_t result, VARIANT stations) {
+    try {
+        ComPtr<CRoute> route = m_lister.FindRouteById(results);
+        if (!route) {
+            return;
+        }
+        const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
+        m_lister.Fire<IRouteListerEvents4>(4, [&](IRouteListerEvents4& s) {
+            s.OnStationsOptimizedExt(AsRoute(route.Get()), code, stations);
+        });
+    } catch (...) {
+        Rethrow(u"OnStationsOptimizedExt");
+    }
+}
+
+void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
+    try {
+        ComPtr<CRoute> route;
+        bool resumed = false;
+        {
+            RouterCall call(m_lister, nullptr, id);
+            resumed = call.Resumed();
+            route = ComPtr<CRoute>(call.Route());
+        }
+        if (resumed) {
+            m_lister.Fire<IRouteListerEvents6>(6, [&](IRouteListerEvents6& s) {
+                s.OnIsochronsCalculated(AsRoute(route.Get()), result);
+            });
+        } else {
+            m_lister.FireError(nullptr, rtgcode::Cancelled, -2, ExtBSTR(kCanceled), nullptr);
+        }
+    } catch (...) {
+        Rethrow(u"OnIsochronsCalculated");
+    }
+}
+
+void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
+    try {
+        VARIANT empty;
+        VariantInit(&empty);
+        const bool matched = m_lister.EndCall(id, true);
+        m_lister.Fire<IRouteListerEvents10>(
+            7, [&](IRouteListerEvents10& s) { s.OnSegmentMatched(matched ? result : empty); });
+    } catch (...) {
+        Rethrow(u"OnSegmentMatched");
+    }
+}
+
+void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) {
+    try {
+        VARIANT empty;
+        VariantInit(&empty);
+        const bool matched = m_lister.EndCall(id, true);
+        m_lister.Fire<IRouteListerEvents11>(8, [&](IRouteListerEvents11& s) {
+            s.OnRoadMatchingCriticals(matched ? indices : empty);
+        });
+    } catch (...) {
+        Rethrow(u"OnRoadMatchingCriticals");
+    }
+}
+
+void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIANT ferries) {
+    {
+        const std::lock_guard lock(m_lister.m_syncLock);
+        VariantClear(&m_lister.m_ferryResult);
+        if (result == 0) {
+            VariantCopy(&m_lister.m_ferryResult, &ferries);
+        }
+    }
+    m_lister.m_ferryEvent.Release();
+}
+
+void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t segmentHigh,
+                                      int32_t segmentLow, int32_t countryCode, int32_t providerId) {
+    {
+        const std::lock_guard lock(m_lister.m_syncLock);
+        if (result == 0) {
+            m_lister.m_idResult = {result, segmentHigh, segmentLow, countryCode, providerId};
+        } else {
+            m_lister.m_idResult = {result, 0, 0, 0, 0};
+        }
+    }
+    m_lister.m_idEvent.Release();
+}
+
+void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percent, bool& proceed,
+                                            IUnknown* receiver) {
+    try {
+        const std::lock_guard lock(m_lister.m_progressLock);
+        proceed = true;
+        const ExtBSTR task(text);
+        if (m_lister.m_externalReceiver) {
+            VARIANT_BOOL flag = VARIANT_TRUE;
+            const HRESULT hr =
+                m_lister.m_externalReceiver->OnNotifyProgress(task.Get(), percent, &flag);
+            proceed = SUCCEEDED(hr) && flag != VARIANT_FALSE;
+        }
+        if (proceed) {
+            proceed = m_lister.RelayProgress(task, percent, proceed, receiver);
+        }
+    } catch (...) {
+        Rethrow(u"OnNotifyProgress");
+    }
+}
+
+// --- progress ----------------------------------------------------------------------------------
+
+bool CRouteLister::RelayProgress(const ExtBSTR& task, int32_t progress, bool proceed,
+                                 IUnknown* receiver) {
+    try {
+        if (receiver != nullptr) {
+            if (auto target = ReceiverOf(receiver)) {
+                VARIANT_BOOL flag = proceed ? VARIANT_TRUE : VARIANT_FALSE;
+                target->OnNotifyProgress(task.Get(), progress, &flag);
+                proceed = flag != VARIANT_FALSE;
+            }
+            return proceed;
+        }
+        VARIANT_BOOL flag = VARIANT_TRUE;
+        for (const ComPtr<IUnknown>& sink : m_progressPoint.Sinks()) {
+            static_cast<IProgressCtrl*>(sink.Get())->OnNotifyProgress(task.Get(), progress, &flag);
+            proceed = proceed && flag != VARIANT_FALSE;
+        }
+        return proceed;
+    } catch (...) {
+        ReportFailure(u"CProgressCtrl.Fire_OnNotifyProgress", IID_IProgressCtrl);
+        return false;
+    }
+}
+
+HRESULT CRouteLister::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT_BOOL* proceed) {
+    return Boundary(u"OnNotifyProgress", IID_IProgressCtrl, [&] {
+        if (proceed == nullptr) {
+            return E_POINTER;
+        }
+        *proceed = VARIANT_TRUE;
+        const bool go = RelayProgress(ExtBSTR(taskInfo), progress, true, nullptr);
+        *proceed = go ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
+}
+
+HRESULT CRouteLister::put_ExternalNotificationReceiver(IUnknown* receiver) {
+    return Boundary(u"put_ExternalNotificationReceiver", IID__ISyncCommands, [&] {
+        const std::lock_guard lock(m_progressLock);
+        ComPtr<IUnknown> held;
+        if (m_externalReceiver) {
+            m_externalReceiver->QueryInterface(IID_IUnknown, held.PutVoid());
+        }
+        ComPtr<IUnknown> given;
+        if (receiver != nullptr) {
+            receiver->QueryInterface(IID_IUnknown, given.PutVoid());
+        }
+        if (held.Get() != given.Get()) {
+            ComPtr<_IExternalNotification> target;
+            if (receiver != nullptr) {
+                receiver->QueryInterface(IID__IExternalNotification, target.PutVoid());
+            }
+            m_externalReceiver = target;
+        }
+        return S_OK;
+    });
+}
+
+// --- map refresh -------------------------------------------------------------------------------
+
+HRESULT CRouteLister::RegisterForRefresh(IUnknown* mapView) {
+    return Boundary(u"RegisterForRefresh", IID_IRouteLister, [&] {
+        ComPtr<IMapView> view;
+        if (mapView == nullptr || FAILED(mapView->QueryInterface(IID_IMapView, view.PutVoid()))) {
+            return E_INVALIDARG;
+        }
+        const std::lock_guard lock(m_refreshLock);
+        m_refreshViews.push_back(view);
+        return S_OK;
+    });
+}
+
+void CRouteLister::RefreshMapViews() {
+    std::vector<ComPtr<IMapView>> views;
+    {
+        // Registrations arrive on the host's thread while a refresh runs on another one.
+        const std::lock_guard lock(m_refreshLock);
+        views.swap(m_refreshViews);
+    }
+    for (const ComPtr<IMapView>& view : views) {
+        if (!view) {
+            continue;
+        }
+        RTG_LISTER_LOG("RefreshMapViews BEGIN");
+        try {
+            view->Refresh(0);
+        } catch (...) {
+            // A view that fails is skipped.
+        }
+        RTG_LISTER_LOG("RefreshMapViews END");
+    }
+}
+
+size_t CRouteLister::RefreshRegistrations() {
+    const std::lock_guard lock(m_refreshLock);
+    return m_refreshViews.size();
+}
+
+// --- listing -----------------------------------------------------------------------------------
+
+void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable,
+                                bool lists) {
+    RTG_LISTER_LOG("ProcessRoute BEGIN");
+    {
+        CSyncLock lock(route.DataLock());
+        lock.Lock();
+        for (int32_t alt = first; alt <= last; ++alt) {
+            if (cancellable && m_cancelRequested) {
+                break;
+            }
+            m_steps->GetSegments(*this, route, alt);
+        }
+        if (lists) {
+            for (int32_t alt = first; alt <= last; ++alt) {
+                if (cancellable && m_cancelRequested) {
+                    break;
+                }
+                m_steps->BuildRouteList(*this, route, alt, 1);
+            }
+        }
+    }
+    RTG_LISTER_LOG("ProcessRoute END");
+}
+
+HRESULT CRouteLister::FillSegmentVector() {
+    RTG_LISTER_LOG("FillSegmentVector BEGIN");
+    try {
+        ComPtr<CRoute> route;
+        ComPtr<IUnknown> receiver;
+        const int32_t first = m_firstListedAlt;
+        const int32_t last = m_lastListedAlt;
+        bool cancelled = false;
+        bool sync = false;
+        {
+            RouterCall call(*this, RouterCall::HandOverTag{});
+            route = ComPtr<CRoute>(call.Route());
+            receiver = ComPtr<IUnknown>(call.Receiver());
+            if (!route) {
+                return S_OK;
+            }
+            const bool lists = NeedsRouteLists(*route);
+            {
+                RouterPort* router = m_router;
+                CSyncMutex* engine =
+                    router != nullptr ? &router->EngineLock(
+                                            std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
+                                      : nullptr;
+                CSyncLock lock(*(engine != nullptr ? engine : &route->DataLock()));
+                lock.Lock();
+                ProcessRoute(*route, first, last, true, lists);
+            }
+            cancelled = m_cancelRequested;
+            sync = IsSyncRoute(route.Get());
+            if (!cancelled && !sync) {
+                const bool metric = UsesMetric(*route);
+                for (int32_t alt = first; alt <= last; ++alt) {
+                    try {
+                        int32_t distance = 0;
+                        int32_t duration = 0;
+                        ListedValues(*route, alt, metric, distance, duration);
+                        FireCalculated(route.Get(), alt, distance, duration, receiver.Get());
+                    } catch (...) {
+                        // An alternative that cannot be read is skipped.
+                    }
+                }
+            }
+        }
+        if (cancelled) {
+            m_cancelRequested = false;
+            if (sync) {
+                CompleteSync(rtgcode::Cancelled, ExtBSTR(kCanceled));
+            } else {
+                FireError(route.Get(), rtgcode::Cancelled, -1, ExtBSTR(kCanceled), receiver.Get());
+            }
+        } else {
+            route->NotifyChangeReceivers((2 << last) - (1 << first));
+            if (sync) {
+                CompleteSync(0, ExtBSTR());
+            } else {
+                FireListed(route.Get(), receiver.Get());
+                RefreshMapViews();
+            }
+        }
+        RTG_LISTER_LOG("FillSegmentVector END");
+        return S_OK;
+    } catch (...) {
+        return ReportFailure(u"FillSegmentVector", IID_IRouteLister);
+    }
+}
+
+HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
+                               VARIANT_BOOL insertCorridorObjects, VARIANT* routeVar) {
+    return Boundary(u"GetRoute", IID_IRouteLister, [&] {
+        RTG_LISTER_LOG("GetRoute BEGIN");
+        if (altRoute < 0 || altRoute > 4) {
+            throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of alternative is invalid."));
+        }
+        ComPtr<CRoute> found(FindRouteInList(route));
+        if (!found) {
+            return S_FALSE;
+        }
+        if (routeVar == nullptr) {
+            return E_POINTER;
+        }
+        HRESULT result = S_OK;
+        {
+            CSyncMutex& engine =
+                m_router != nullptr
+                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
+                    : found->DataLock();
+            CSyncLock engineLock(engine);
+            engineLock.Lock();
+            CSyncLock routeLock(found->DataLock());
+            routeLock.Lock();
+            VariantClear(routeVar);
+            result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
+            if (result == 0) {
+                result = found->GetRoute(altRoute, level - 1, insertCorridorObjects == VARIANT_TRUE,
+                                         routeVar);
+            }
+        }
+        RefreshMapViews();
+        RTG_LISTER_LOG("GetRoute END");
+        return result;
+    });
+}
+
+HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* level,
+                               BSTR* entryId, LONG* expandable, LONG levelDiffKm, VARIANT* entry) {
+    return Boundary(u"GetEntry", IID_IRouteLister, [&] {
+        if (entry == nullptr || index == nullptr || level == nullptr || entryId == nullptr) {
+            return E_POINTER;
+        }
+        VariantInit(entry);
+        ComPtr<CRoute> found(FindRouteInList(route));
+        if (!found) {
+            return S_FALSE;
+        }
+        RouterCall call(*this, found.Get());
+        CSyncLock lock(found->DataLock());
+        lock.Lock();
+        const HRESULT built = m_steps->BuildRouteList(*this, *found, altRoute, 0);
+        if (built != 0) {
+            throw RtgException(ExtBSTR(), built, ExtBSTR());
+        }
+        ExtBSTR id(*entryId);
+        const HRESULT hr = found->GetEntry(altRoute, *index, *level, id, levelDiffKm, entry);
+        if (expandable != nullptr) {
+            *expandable = 0;
+        }
+        return hr;
+    });
+}
+
+HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete, LONG altRoute) {
+    return Boundary(u"EvluateRouteForDrawing", IID_IRouteLister2, [&] {
+        ComPtr<CRoute> found(FindRouteInList(route));
+        if (!found) {
+            return S_FALSE;
+        }
+        int32_t first = 0;
+        int32_t last = 4;
+        if (complete == 0) {
+            if (altRoute < 0 || altRoute > 4) {
+                throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of alternative is invalid."));
+            }
+            first = last = altRoute;
+        }
+        const bool lists = NeedsRouteLists(*found);
+        {
+            CSyncMutex& engine =
+                m_router != nullptr
+                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
+                    : found->DataLock();
+            CSyncLock engineLock(engine);
+            engineLock.Lock();
+            ProcessRoute(*found, first, last, false, lists);
+        }
+        found->NotifyChangeReceivers(complete != 0 ? 31 : 1 << altRoute);
+        return S_OK;
+    });
+}
+
+} // namespace rtg

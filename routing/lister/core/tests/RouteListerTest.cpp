@@ -1,0 +1,638 @@
+// The route lister with a router whose commands run when the test says (RunAll), on the
+// test's thread.
+
+#include "routing/lister/core/tests/ListerFixture.h"
+
+#include "common/os/PlatformWrappers.h"
+#include "platform/com/RegistryText.h"
+#include "platform/com/SafeArray.h"
+#include "platform/registry/Registry.h"
+#include "testing/FakeMapView.h"
+#include "testing/MapAssemblyFakes.h"
+#include "testing/PrivateRegistry.h"
+#include "testing/RecordingLog.h"
+#include "testing/ScratchFolder.h"
+
+#include <fstream>
+
+using namespace listerfakes;
+using rtg::CRouteLister;
+
+namespace {
+
+class RouteListerTest : public ListerTest {};
+
+std::string ErrorText() {
+    return Narrow(const_cast<BSTR>(fixtures::TakeThreadError().description.c_str()));
+}
+
+TEST_F(RouteListerTest, RegistersOnCreationAndUnregistersOnLastRelease) {
+    EXPECT_EQ(router.ClientCount(), 1u);
+    EXPECT_NE(lister->ClientId(), 0);
+    lister.Reset();
+    EXPECT_EQ(router.ClientCount(), 0u);
+}
+
+TEST_F(RouteListerTest, LastHostReleaseFreesTheListerWhileItsRoutesLive) {
+    ComPtr<IRoute> kept = NewRoute();
+    ComPtr<IRoute> destroyed = NewRoute();
+    ASSERT_EQ(lister->DestroyRoute(destroyed.Get(), TRUE, 0), S_OK);
+    lister.Reset();
+    // The lister unregistered: it was freed although two of its routes are still held.
+    EXPECT_EQ(router.ClientCount(), 0u);
+    RECT rect{};
+    EXPECT_TRUE(SUCCEEDED(kept->GetSurroundingRect(0, &rect)));
+}
+
+TEST_F(RouteListerTest, NoRouterFailsCreation) {
+    rtg::SetRouterPortProvider({});
+    ComPtr<CRouteLister> other(new CRouteLister());
+    EXPECT_EQ(other->FinalConstruct(), E_FAIL);
+    // Without a router the node walk fails before anything else.
+    fixtures::TakeThreadError();
+    EXPECT_EQ(other->NextNode(1, 2), E_FAIL);
+    EXPECT_FALSE(fixtures::TakeThreadError().present);
+}
+
+TEST_F(RouteListerTest, SecondRequestWhileOneRunsIsRefusedAndTheFirstGoesOn) {
+    ComPtr<IRoute> first = NewRoute();
+    ComPtr<IRoute> second = NewRoute();
+    ASSERT_EQ(lister->CalcRouteSimple(first.Get()), S_OK);
+    const int32_t pending = lister->PendingCommand();
+    EXPECT_EQ(lister->CalcRouteSimple(second.Get()), -2001);
+    EXPECT_NE(ErrorText().find("RouteLister is busy!"), std::string::npos);
+    EXPECT_EQ(lister->ReadSegment(1, 2, FALSE), -2001);
+    EXPECT_EQ(lister->put_OptionalFlagMode(ofmOptional), -2001);
+    EXPECT_EQ(lister->CalcDistanceMatrix(second.Get(), Variant().v, Variant().v), -2001);
+    EXPECT_EQ(lister->PendingCommand(), pending);
+    SetTotals(first.Get(), 0, 1000, 600);
+    router.Answer(Listed(0, 0));
+    router.RunAll();
+    EXPECT_TRUE(sink->record.WaitFor("OnListed(route,"));
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_EQ(router.Posts().size(), 1u);
+}
+
+TEST_F(RouteListerTest, RouteOfAnotherListerIsUnknown) {
+    ComPtr<CRouteLister> other(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    ComPtr<IRoute> stranger;
+    ASSERT_EQ(other->CreateNewRoute(stranger.ReleaseAndGetAddressOf()), S_OK);
+
+    EXPECT_EQ(lister->FindRouteInList(stranger.Get()), nullptr);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.iid, GUID{});
+    EXPECT_EQ(error.description, u"IRouteLister.FindRouteInList: Unknown Route object");
+
+    Variant empty;
+    IRoute* r = stranger.Get();
+    const struct {
+        const char* method;
+        HRESULT got;
+        HRESULT expected;
+    } cases[] = {
+        {"CalcRouteSimple", lister->CalcRouteSimple(r), E_FAIL},
+        {"CalcRouteExtended", lister->CalcRouteExtended(r, FALSE), E_FAIL},
+        {"CalcNextAltRoute", lister->CalcNextAltRoute(r, FALSE), E_FAIL},
+        {"CalcIsochrones", lister->CalcIsochrones(r), E_FAIL},
+        {"CheckConnection", lister->CheckConnection(r, 0, 1, 2, 3), E_FAIL},
+        {"OptimizeStationSequence", lister->OptimizeStationSequence(r, empty.v), S_FALSE},
+        {"OptimizeStationSequenceExt", lister->OptimizeStationSequenceExt(r, empty.v, empty.v),
+         E_FAIL},
+        {"CancelRouteCalculation", lister->CancelRouteCalculation(r), E_INVALIDARG},
+        {"ResetRoute", lister->ResetRoute(r, TRUE, 0), S_FALSE},
+        {"DestroyRoute", lister->DestroyRoute(r, TRUE, 0), S_FALSE},
+        {"put_RouteStations", lister->put_RouteStations(r, empty.v), S_FALSE},
+        {"CalcDistanceMatrix", lister->CalcDistanceMatrix(r, empty.v, empty.v), E_FAIL},
+        {"GetPolygon", lister->GetPolygon(r, 0, &empty.v), S_FALSE},
+        {"DoRoadMatching", lister->DoRoadMatching(r, empty.v), E_FAIL},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, c.expected) << c.method;
+    }
+    Variant untouched;
+    untouched.v.vt = VT_I4;
+    untouched.v.lVal = 77;
+    EXPECT_EQ(lister->GetRoute(r, 0, 1, VARIANT_FALSE, &untouched.v), S_FALSE);
+    EXPECT_EQ(untouched.v.vt, VT_I4);
+    EXPECT_EQ(untouched.v.lVal, 77);
+    EXPECT_TRUE(router.Posts().empty());
+    EXPECT_FALSE(lister->IsBusy());
+}
+
+TEST_F(RouteListerTest, ReleaseDependenciesKeepsTheRegistrationOfAListerOnAMap) {
+    auto presenter =
+        MakeComObject<mapfakes::StubLayerPresenter>(CLSID_RouteLister, CLSID_RouteLister);
+    ASSERT_EQ(lister->put_LayerPresenter(presenter.Get()), S_OK);
+    EXPECT_EQ(lister->ReleaseDependencies(), S_OK);
+    EXPECT_EQ(router.ClientCount(), 1u);
+    ASSERT_EQ(lister->put_LayerPresenter(nullptr), S_OK);
+    EXPECT_EQ(lister->ReleaseDependencies(), S_OK);
+    EXPECT_EQ(router.ClientCount(), 0u);
+    EXPECT_EQ(lister->ReleaseDependencies(), S_OK);
+}
+
+TEST_F(RouteListerTest, ModulePathIsTheRegisteredFileWhileItExists) {
+    PrivateRegistry registry;
+    ScratchFolder folder("rl87-module");
+    const std::string file = folder.File("libpathrel.so");
+    std::ofstream(file) << "module";
+    std::u16string path(file.begin(), file.end());
+    const std::u16string key = u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32";
+    ASSERT_TRUE(com::WriteRegistryString(HKEY_CLASSES_ROOT, key, nullptr, path));
+    BSTR got = nullptr;
+    EXPECT_EQ(lister->get_ModulePath(&got), S_OK);
+    EXPECT_EQ(std::u16string(got), path);
+    SysFreeString(got);
+    std::remove(file.c_str());
+    got = reinterpret_cast<BSTR>(1);
+    EXPECT_EQ(lister->get_ModulePath(&got), S_FALSE);
+    EXPECT_EQ(got, nullptr);
+}
+
+TEST_F(RouteListerTest, RouteNamesAreBracelessGuidTexts) {
+    const ExtBSTR text = CRouteLister::NewRouteIdText();
+    ASSERT_EQ(text.Length(), 36);
+    for (int i = 0; i < 36; ++i) {
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        EXPECT_EQ(text.CharAt(i) == u'-', hyphen) << i;
+    }
+    ComPtr<IRoute> first = NewRoute();
+    ComPtr<IRoute> second = NewRoute();
+    BSTR a = nullptr;
+    BSTR b = nullptr;
+    RouteObject(first.Get()).GetIdentifingString(&a);
+    RouteObject(second.Get()).GetIdentifingString(&b);
+    EXPECT_EQ(SysStringLen(a), 36u);
+    EXPECT_EQ(SysStringLen(b), 36u);
+    EXPECT_NE(std::u16string(a), std::u16string(b));
+    EXPECT_NE(a[0], u'{');
+    SysFreeString(a);
+    SysFreeString(b);
+    EXPECT_EQ(lister->RouteCount(), 2u);
+}
+
+TEST_F(RouteListerTest, FailingPostLeavesTheListerIdle) {
+    ComPtr<IRoute> route = NewRoute();
+    router.FailNextPost(E_OUTOFMEMORY);
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), E_OUTOFMEMORY);
+    EXPECT_NE(ErrorText().find("Error in call to Router."), std::string::npos);
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_EQ(lister->PendingCommand(), 0);
+    // The route is not in use any more.
+    Variant list;
+    StationList(list.v, 2);
+    EXPECT_EQ(lister->put_RouteStations(route.Get(), list.v), S_OK);
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+}
+
+TEST_F(RouteListerTest, NotificationOfACommandNoLongerPendingChangesNothing) {
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    const Posted cancelled = LastPost();
+    EXPECT_EQ(lister->CancelRouteCalculation(route.Get()), S_OK);
+    EXPECT_EQ(router.Cancels(), std::vector<int32_t>{cancelled.id});
+    EXPECT_FALSE(lister->IsBusy());
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    const int32_t pending = lister->PendingCommand();
+    Client().OnListed(cancelled.id, cancelled.route, 0, 1, false, nullptr);
+    EXPECT_TRUE(lister->IsBusy());
+    EXPECT_EQ(lister->PendingCommand(), pending);
+    EXPECT_EQ(sink->record.Lines(),
+              std::vector<std::string>{"OnError(route,-777,0,Canceled by User)"});
+    Client().OnConnectionChecked(cancelled.id, 0, 5, 6, 7);
+    EXPECT_EQ(lister->PendingCommand(), pending);
+    EXPECT_EQ(sink->record.Lines().back(), "OnConnectionChecked(-777,5,6,7)");
+}
+
+TEST_F(RouteListerTest, OperationLinesReachTheLog) {
+    FakeLogRecord* record = fixtures::FreshLogRecord();
+    if (record == nullptr) {
+        GTEST_SKIP() << "the recording log is not loaded";
+    }
+    record->gate = 1;
+    ComPtr<IRoute> route = NewRoute();
+    const int before = record->writes;
+    EXPECT_EQ(lister->ResetRoute(route.Get(), TRUE, 0), S_OK);
+    EXPECT_GE(record->writes - before, 2);
+    EXPECT_EQ(record->format, "%d CRouteLister::ResetRoute END");
+    EXPECT_EQ(record->channel, "CVN.RTG");
+    EXPECT_EQ(record->level, 50);
+    EXPECT_EQ(lister->CancelRouteCalculation(route.Get()), S_FALSE);
+    EXPECT_EQ(record->format, "%d CRouteLister::CancelRouteCalculation");
+}
+
+TEST_F(RouteListerTest, RoutesTakeTheMapVersionOfMapIniInAnyLetterCase) {
+    ScratchFolder without("rl87-map");
+    const std::u16string withoutPath(without.Path().begin(), without.Path().end());
+    ASSERT_EQ(lister->put_Path(const_cast<BSTR>(withoutPath.c_str())), S_OK);
+    ComPtr<IRoute> plain = NewRoute();
+    EXPECT_EQ(RouteObject(plain.Get()).m_General.MapVersionMajor, 0);
+    EXPECT_EQ(RouteObject(plain.Get()).m_General.MapVersionMinor, 0);
+    EXPECT_EQ(RouteObject(plain.Get()).m_General.MapName, ExtBSTR(withoutPath.c_str()));
+
+    ScratchFolder with("rl87-map");
+    std::ofstream(with.File("MAP.INI")) << "[MapModel]\nVersion.Major=7\nVersion.Minor=3\n";
+    const std::u16string withPath(with.Path().begin(), with.Path().end());
+    ASSERT_EQ(lister->put_Path(const_cast<BSTR>(withPath.c_str())), S_OK);
+    ComPtr<IRoute> versioned = NewRoute();
+    EXPECT_EQ(RouteObject(versioned.Get()).m_General.MapVersionMajor, 7);
+    EXPECT_EQ(RouteObject(versioned.Get()).m_General.MapVersionMinor, 3);
+}
+
+TEST_F(RouteListerTest, LayerModelNameAndPreloadMembers) {
+    BSTR name = nullptr;
+    EXPECT_EQ(lister->get_VisibleName(&name), S_OK);
+    EXPECT_EQ(std::u16string(name), u"Routing");
+    SysFreeString(name);
+    RECT rect{0, 0, 10, 10};
+    EXPECT_EQ(lister->PreloadNet(VARIANT_TRUE, rect, VARIANT_TRUE), E_NOTIMPL);
+    EXPECT_EQ(lister->PreloadNetSync(VARIANT_TRUE, rect, VARIANT_TRUE), E_NOTIMPL);
+    EXPECT_EQ(lister->PreloadDetailedNet(VARIANT_TRUE, rect, VARIANT_TRUE), E_NOTIMPL);
+    EXPECT_TRUE(router.Posts().empty());
+}
+
+TEST_F(RouteListerTest, CalculationOfOneStationFailsWithNoStations) {
+    ComPtr<IRoute> route = NewRoute(1);
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), -71);
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_TRUE(router.Posts().empty());
+}
+
+TEST_F(RouteListerTest, NextAlternativeAfterNewStationsNeedsANewCalculation) {
+    ComPtr<IRoute> route = NewRoute();
+    EXPECT_EQ(lister->CalcNextAltRoute(route.Get(), FALSE), -2004);
+    EXPECT_NE(ErrorText().find("CalcNextAltRoute/PrepareForRouting"), std::string::npos);
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_EQ(lister->CalcRouteExtended(route.Get(), FALSE), S_OK);
+    EXPECT_EQ(LastPost().kind, "Extended");
+}
+
+TEST_F(RouteListerTest, CheckConnectionPassesThePointWithTheStandardLink) {
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CheckConnection(route.Get(), 999, 1234, -5678, 3), S_OK);
+    const Posted p = LastPost();
+    EXPECT_EQ(p.kind, "CheckConnection");
+    EXPECT_EQ(p.x, 1234);
+    EXPECT_EQ(p.y, -5678);
+    EXPECT_EQ(p.direction, 3);
+    EXPECT_EQ(p.linkType, kLinkTypeStandard);
+    // The check does not make the route current: the route can be changed meanwhile.
+    Variant list;
+    StationList(list.v, 3);
+    EXPECT_EQ(lister->put_RouteStations(route.Get(), list.v), S_OK);
+}
+
+TEST_F(RouteListerTest, IsochronesWithoutBordersSetEmptyLimits) {
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcIsochrons(route.Get(), POINT{10, 20}, 1, 2, nullptr, 0), S_OK);
+    EXPECT_EQ(LastPost().kind, "Isochrones");
+    ComPtr<IIsochroneOptions> options;
+    ASSERT_EQ(route->QueryInterface(IID_IIsochroneOptions, options.PutVoid()), S_OK);
+    Variant limits;
+    ASSERT_EQ(options->get_Limits(&limits.v), S_OK);
+    ASSERT_TRUE(limits.v.vt & VT_ARRAY);
+    LONG upper = 0;
+    SafeArrayGetUBound(limits.v.parray, 1, &upper);
+    EXPECT_EQ(upper, -1);
+    LONG x = 0;
+    options->get_CenterX(&x);
+    EXPECT_EQ(x, 10);
+}
+
+TEST_F(RouteListerTest, DestroyOfOneAlternativeIsNotOffered) {
+    EXPECT_EQ(lister->DestroyRoute(nullptr, FALSE, 0), E_NOTIMPL);
+    EXPECT_FALSE(fixtures::TakeThreadError().present);
+    ComPtr<IRoute> route = NewRoute();
+    EXPECT_EQ(lister->DestroyRoute(route.Get(), TRUE, 0), S_OK);
+    EXPECT_EQ(lister->RouteCount(), 0u);
+}
+
+TEST_F(RouteListerTest, CancelBeforeAnyCalculationIsSeenByTheNextRouteListStep) {
+    ComPtr<IRoute> route = NewRoute();
+    EXPECT_EQ(lister->CancelRouteCalculation(route.Get()), S_FALSE);
+    EXPECT_TRUE(lister->CancelRequested());
+    Variant list;
+    EXPECT_EQ(lister->GetRoute(route.Get(), 0, 1, VARIANT_FALSE, &list.v), S_OK);
+    ASSERT_EQ(steps->cancelSeen.size(), 1u);
+    EXPECT_TRUE(steps->cancelSeen[0]);
+}
+
+TEST_F(RouteListerTest, ListedValuesInSecondsAndYards) {
+    ComPtr<IRoute> route = NewRoute();
+    {
+        rtg::CRoute& r = RouteObject(route.Get());
+        CSyncLock lock(r.m_Lock);
+        lock.Lock();
+        r.m_General.UseMetricSystem = false;
+    }
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 1000, 12345); }, 0, 0));
+    router.RunAll();
+    EXPECT_EQ(sink->record.Lines(),
+              (std::vector<std::string>{"OnCalculated(route,0,1093,1234)", "OnListed(route,)"}));
+}
+
+TEST_F(RouteListerTest, CancelledCalculationReportsOnErrorWithoutListingOrRefresh) {
+    ComPtr<IRoute> route = NewRoute();
+    auto view = MakeComObject<testing_fakes::FakeMapView>();
+    ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(view.Get())), S_OK);
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    const Posted p = LastPost();
+    ASSERT_EQ(lister->CancelRouteCalculation(route.Get()), S_OK);
+    // The listing the engine had finished arrives after the cancel.
+    Client().OnListed(p.id, p.route, 1, 2, false, nullptr);
+    EXPECT_EQ(sink->record.Lines(),
+              std::vector<std::string>{"OnError(route,-777,1,Canceled by User)"});
+    EXPECT_EQ(view->refreshes, 0);
+    EXPECT_EQ(lister->RefreshRegistrations(), 1u);
+}
+
+TEST_F(RouteListerTest, TwoListedAlternativesThenOneRefreshPerView) {
+    ComPtr<IRoute> route = NewRoute();
+    auto first = MakeComObject<testing_fakes::FakeMapView>();
+    auto second = MakeComObject<testing_fakes::FakeMapView>();
+    ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(first.Get())), S_OK);
+    ASSERT_EQ(lister->RegisterForRefresh(static_cast<IMapView*>(second.Get())), S_OK);
+    ASSERT_EQ(lister->CalcRouteExtended(route.Get(), FALSE), S_OK);
+    router.Answer(ListedAfter(
+        [&] {
+            SetTotals(route.Get(), 0, 5000, 3000);
+            SetTotals(route.Get(), 1, 6000, 4000);
+        },
+        0, 1, true));
+    router.RunAll();
+    EXPECT_EQ(sink->record.Lines(),
+              (std::vector<std::string>{"OnCalculated(route,0,5000,300)",
+                                        "OnCalculated(route,1,6000,400)", "OnListed(route,)"}));
+    EXPECT_EQ(first->refreshes, 1);
+    EXPECT_EQ(second->refreshes, 1);
+    EXPECT_EQ(lister->RefreshRegistrations(), 0u);
+    EXPECT_EQ(RouteObject(route.Get()).CalculatedMask(), 3);
+    EXPECT_FALSE(lister->IsBusy());
+}
+
+TEST_F(RouteListerTest, ReceiverCalculationReachesOnlyTheReceiver) {
+    ComPtr<IRoute> route = NewRoute();
+    auto receiver = MakeComObject<Receiver>();
+    ASSERT_EQ(lister->CalcRouteExtendedAsync(route.Get(), FALSE, receiver.Get()), S_OK);
+    router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 100, 20); }, 0, 0));
+    router.RunAll();
+    EXPECT_EQ(receiver->record.Lines(),
+              (std::vector<std::string>{"OnCalculated(0,100,2)", "OnListed"}));
+    EXPECT_TRUE(sink->record.Lines().empty());
+}
+
+TEST_F(RouteListerTest, EventsReachTheSinksOfTheDeclaringPointAndLater) {
+    auto early = MakeComObject<EventSink>();
+    Connect(*lister, IID_IRouteListerEvents, static_cast<IRouteListerEvents*>(early.Get()));
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcDistanceMatrix(route.Get(), Variant().v, Variant().v), S_OK);
+    const Posted p = LastPost();
+    Client().OnMatrixCalculated(p.id, p.route, Variant().v, Variant().v, nullptr);
+    Client().OnError(0, nullptr, -5, 2, u"text", nullptr);
+    EXPECT_EQ(early->record.Lines(), std::vector<std::string>{"OnError(null,-5,2,text)"});
+    EXPECT_EQ(sink->record.Lines(),
+              (std::vector<std::string>{"OnMatrixCalculated(route,)", "OnError(null,-5,2,text)"}));
+}
+
+TEST_F(RouteListerTest, ProgressVetoStopsAndLaterSinksSeeIt) {
+    auto stopping = MakeComObject<ProgressSink>(true);
+    auto later = MakeComObject<ProgressSink>();
+    Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(stopping.Get()));
+    Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(later.Get()));
+    bool proceed = true;
+    Client().OnNotifyProgress(u"task", 40, proceed, nullptr);
+    EXPECT_FALSE(proceed);
+    EXPECT_EQ(stopping->seen, std::vector<VARIANT_BOOL>{VARIANT_TRUE});
+    EXPECT_EQ(later->seen, std::vector<VARIANT_BOOL>{VARIANT_FALSE});
+    VARIANT_BOOL flag = VARIANT_TRUE;
+    EXPECT_EQ(lister->OnNotifyProgress(nullptr, 1, &flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+}
+
+TEST_F(RouteListerTest, FailingExternalReceiverStopsBeforeTheProgressSinks) {
+    auto plain = MakeComObject<ProgressSink>();
+    Connect(*lister, IID_IProgressCtrl, static_cast<IProgressCtrl*>(plain.Get()));
+    auto external = MakeComObject<ExternalReceiver>(E_FAIL);
+    ASSERT_EQ(lister->put_ExternalNotificationReceiver(external.Get()), S_OK);
+    bool proceed = true;
+    Client().OnNotifyProgress(u"task", 40, proceed, nullptr);
+    EXPECT_FALSE(proceed);
+    EXPECT_EQ(external->calls, 1);
+    EXPECT_TRUE(plain->seen.empty());
+}
+
+TEST_F(RouteListerTest, TimeFactorIsReportedEvenWhenCancelled) {
+    ASSERT_EQ(lister->CalcTimeFactor(10, 20), S_OK);
+    const Posted p = LastPost();
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CancelRouteCalculation(route.Get()), S_OK);
+    Client().OnTimeFactorCalculated(p.id, 1.5);
+    EXPECT_EQ(sink->record.Lines(), std::vector<std::string>{"OnTimeFactorCalculated(1.500000)"});
+}
+
+TEST_F(RouteListerTest, FailureInsideOnListedReachesTheHostAsOnError) {
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcRouteExtended(route.Get(), FALSE), S_OK);
+    // Alternative 5 does not exist: marking it calculated fails.
+    router.Answer(Listed(0, 5, true));
+    router.RunAll();
+    EXPECT_EQ(sink->record.Lines(),
+              std::vector<std::string>{
+                  "OnError(route,-2147467259,0,IRouteLister.: Unknown error in OnListed.)"});
+    EXPECT_FALSE(lister->IsBusy());
+}
+
+TEST_F(RouteListerTest, InvalidAlternativesBuildNothing) {
+    ComPtr<IRoute> route = NewRoute();
+    Variant list;
+    EXPECT_EQ(lister->GetRoute(route.Get(), -1, 1, VARIANT_FALSE, &list.v), E_INVALIDARG);
+    EXPECT_NE(ErrorText().find("CROUTELISTER: Value of alternative is invalid."),
+              std::string::npos);
+    EXPECT_EQ(lister->EvluateRouteForDrawing(route.Get(), VARIANT_FALSE, 5), E_INVALIDARG);
+    EXPECT_NE(ErrorText().find("CROUTELISTER: Value of alternative is invalid."),
+              std::string::npos);
+    EXPECT_TRUE(steps->record.Lines().empty());
+    EXPECT_EQ(lister->EvluateRouteForDrawing(route.Get(), VARIANT_FALSE, 2), S_OK);
+    EXPECT_EQ(steps->record.Lines(), std::vector<std::string>{"GetSegments 2"});
+}
+
+TEST_F(RouteListerTest, MatrixSettings) {
+    LONG limit = 0;
+    for (LONG refused : {0L, -2L, -100L}) {
+        EXPECT_EQ(lister->put_SearchLimitByDistance(refused), E_INVALIDARG) << refused;
+        EXPECT_EQ(lister->put_SearchLimitByTravelTime(refused), E_INVALIDARG) << refused;
+    }
+    EXPECT_EQ(lister->get_SearchLimitByDistance(&limit), S_OK);
+    EXPECT_EQ(limit, -1);
+    EXPECT_EQ(lister->put_SearchLimitByDistance(500), S_OK);
+    EXPECT_EQ(lister->put_SearchLimitByDistance(-1), S_OK);
+    EXPECT_EQ(lister->put_SearchLimitByTravelTime(60), S_OK);
+    EXPECT_EQ(lister->put_AllowPartialResults(FALSE), S_FALSE);
+    EXPECT_EQ(lister->put_AllowPartialResults(TRUE), S_OK);
+    EXPECT_EQ(lister->put_AllowPartialResults(5), S_FALSE);
+    BOOL flag = 0;
+    EXPECT_EQ(lister->get_AllowPartialResults(&flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    EXPECT_EQ(lister->put_Allow1To1CalculationOnError(FALSE), S_FALSE);
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcDistanceMatrix(route.Get(), Variant().v, Variant().v), S_OK);
+    const Posted p = LastPost();
+    EXPECT_TRUE(p.allowPartial);
+    EXPECT_EQ(p.distanceLimit, -1);
+    EXPECT_EQ(p.travelTimeLimit, 60);
+}
+
+TEST_F(RouteListerTest, MatrixStationListsAreChecked) {
+    ComPtr<IRoute> route = NewRoute();
+    Variant wrong;
+    SAFEARRAYBOUND bounds[2] = {{2, 0}, {2, 0}};
+    wrong.v.vt = VT_ARRAY | VT_VARIANT;
+    wrong.v.parray = SafeArrayCreate(VT_VARIANT, 2, bounds);
+    EXPECT_EQ(lister->CalcDistanceMatrix(route.Get(), wrong.v, Variant().v), E_INVALIDARG);
+    EXPECT_NE(ErrorText().find("Wrong variant layout"), std::string::npos);
+    Variant port;
+    StationList(port.v, 2, 0x8000000000000077ULL);
+    EXPECT_EQ(lister->CalcDistanceMatrix(route.Get(), Variant().v, port.v), E_INVALIDARG);
+    EXPECT_NE(ErrorText().find("First station can not be a destination port"), std::string::npos);
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_TRUE(router.Posts().empty());
+}
+
+TEST_F(RouteListerTest, NetStatesAndNodeWalkAreNotOffered) {
+    EXPECT_EQ(lister->SetNetStates(nullptr), E_NOTIMPL);
+    EXPECT_TRUE(fixtures::TakeThreadError().present);
+    EXPECT_EQ(lister->NextNode(1, 2), E_NOTIMPL);
+    EXPECT_TRUE(fixtures::TakeThreadError().present);
+    EXPECT_FALSE(lister->IsBusy());
+}
+
+TEST_F(RouteListerTest, RoadEditorNetState) {
+    auto model = MakeComObject<StreetModel>();
+    model->state = MakeComObject<NetState>();
+    ASSERT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(model.Get()), 0), S_OK);
+    EXPECT_EQ(lister->RoadEditorNetState().Get(), model->state.Get());
+    auto other = MakeComObject<StreetModel>();
+    EXPECT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(other.Get()), 1), S_OK);
+    EXPECT_EQ(lister->RoadEditorNetState().Get(), model->state.Get());
+    ASSERT_EQ(lister->ReadSegment(1, 2, VARIANT_TRUE), S_OK);
+    EXPECT_EQ(LastPost().netState, model->state.Get());
+    EXPECT_EQ(LastPost().language, u"ENG");
+    EXPECT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(other.Get()), 0), E_FAIL);
+    EXPECT_FALSE(lister->RoadEditorNetState());
+    ASSERT_EQ(lister->put_RoadEditorInterface(static_cast<IStreetModel*>(model.Get()), 0), S_OK);
+    EXPECT_EQ(lister->put_RoadEditorInterface(nullptr, 0), S_OK);
+    EXPECT_FALSE(lister->RoadEditorNetState());
+}
+
+TEST_F(RouteListerTest, HeightDataPathMustBeAnExistingFolder) {
+    ScratchFolder folder("rl87-heights");
+    const std::u16string path(folder.Path().begin(), folder.Path().end());
+    EXPECT_EQ(lister->put_HeightDataPath(const_cast<BSTR>(path.c_str())), S_OK);
+    const std::u16string missing = path + u"/missing";
+    EXPECT_EQ(lister->put_HeightDataPath(const_cast<BSTR>(missing.c_str())), E_INVALIDARG);
+    BSTR got = nullptr;
+    EXPECT_EQ(lister->get_HeightDataPath(&got), S_OK);
+    EXPECT_EQ(std::u16string(got), path);
+    SysFreeString(got);
+    EXPECT_EQ(lister->put_HeightDataPath(const_cast<BSTR>(u"")), S_OK);
+    EXPECT_EQ(lister->get_HeightDataPath(&got), S_OK);
+    EXPECT_EQ(got, nullptr);
+}
+
+TEST_F(RouteListerTest, SmallMembersAnswerAsTheyShould) {
+    EXPECT_EQ(lister->CheckIfNetIsWritable(nullptr), E_POINTER);
+    BOOL writable = 0;
+    EXPECT_EQ(lister->CheckIfNetIsWritable(&writable), S_OK);
+    EXPECT_EQ(writable, VARIANT_TRUE);
+    BSTR version = nullptr;
+    EXPECT_EQ(lister->GetDistLibVersion(&version), S_OK);
+    EXPECT_EQ(std::u16string(version), u"5.0.85.4");
+    SysFreeString(version);
+    double x = 1, y = 1, z = 1;
+    EXPECT_EQ(lister->put_StretchFactorForRoadeditorRect(2, 3, 4), S_OK);
+    EXPECT_EQ(lister->get_StretchFactorForRoadeditorRect(&x, &y, &z), S_OK);
+    EXPECT_EQ(x + y + z, 0.0);
+    EXPECT_EQ(lister->PreloadArea(POINT{1, 1}, 5), E_NOTIMPL);
+    EXPECT_EQ(lister->FreeCache(), S_OK);
+    EXPECT_EQ(lister->put_MaximumCache(99), S_OK);
+    LONG cache = 7;
+    EXPECT_EQ(lister->get_MaximumCache(&cache), S_OK);
+    EXPECT_EQ(cache, 0);
+    EXPECT_EQ(lister->put_AllowDiscontinuity(TRUE), S_OK);
+    BOOL allow = 42;
+    EXPECT_EQ(lister->get_AllowDiscontinuity(&allow), S_OK);
+    EXPECT_EQ(allow, 42);
+    LONG distance = 0, amount = 0;
+    EXPECT_EQ(lister->get_MinMatchPointDist(&distance, &amount), S_OK);
+    EXPECT_EQ(distance, 5);
+    EXPECT_EQ(amount, 2000);
+    EXPECT_EQ(lister->put_MinMatchPointDist(8, 10), S_OK);
+    EXPECT_EQ(lister->get_MinMatchPointDist(nullptr, &amount), S_OK);
+    EXPECT_EQ(amount, 10);
+    EOptFlagMode mode = ofmMandatory;
+    EXPECT_EQ(lister->get_OptionalFlagMode(&mode), S_OK);
+    EXPECT_EQ(mode, ofmNone);
+    EXPECT_EQ(lister->ReadSegmentBatchBegin(), S_OK);
+    EXPECT_TRUE(router.SegmentBatch());
+    EXPECT_EQ(lister->ReadSegmentBatchEnd(), S_OK);
+    EXPECT_FALSE(router.SegmentBatch());
+}
+
+TEST_F(RouteListerTest, LayerManagementIsHandedOutAsItsAddress) {
+    intptr_t address = 0;
+    EXPECT_EQ(lister->get_LayerManagement(&address), S_OK);
+    EXPECT_EQ(reinterpret_cast<int*>(address), &router.m_layerManagement);
+}
+
+TEST_F(RouteListerTest, ErrorInfoSupportOfTheFirstInterfaces) {
+    for (const IID* iid : {&IID_IRouteLister, &IID_IRouteLister2, &IID_IRouteLister3,
+                           &IID_IRouteLister4, &IID_IRouteLister5, &IID_IRouteLister6,
+                           &IID_IRouteLister7, &IID_IRouteLister8, &IID_IRouteLister12}) {
+        EXPECT_EQ(lister->InterfaceSupportsErrorInfo(*iid), S_OK);
+    }
+    for (const IID* iid : {&IID_IRouteLister13, &IID_IRouteLister15, &IID_IDistanceMatrix,
+                           &IID_IFerry, &IID_IIDMapping, &IID_IProgressCtrl,
+                           &IID__IRoutingWithReceiver, &IID_IConfigureRouter4}) {
+        EXPECT_EQ(lister->InterfaceSupportsErrorInfo(*iid), S_FALSE);
+    }
+}
+
+TEST_F(RouteListerTest, BreakCalculatorOnlyWhileIdle) {
+    auto calculator = MakeComObject<BreakCalculator>();
+    EXPECT_EQ(lister->put_BreakCalculator(calculator.Get()), S_OK);
+    EXPECT_EQ(lister->BreakCalculator().Get(), static_cast<IUnknown*>(calculator.Get()));
+    ASSERT_EQ(lister->CalcTimeFactor(1, 2), S_OK);
+    EXPECT_EQ(lister->put_BreakCalculator(nullptr), -2001);
+    EXPECT_TRUE(lister->BreakCalculator());
+}
+
+TEST_F(RouteListerTest, LanguageOfTheAttachedPresenter) {
+    EXPECT_EQ(lister->LanguageId(), 9);
+    auto presenter = MakeComObject<Presenter>(7);
+    lister->SetMapPresenter(static_cast<ILanguageID*>(presenter.Get()));
+    EXPECT_EQ(lister->LanguageId(), 7);
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    EXPECT_EQ(RouteObject(route.Get()).m_General.LanguageId, 7);
+}
+
+TEST_F(RouteListerTest, InitializedEntryLayout) {
+    Variant entry;
+    ASSERT_EQ(lister->GetInitializedEntry(&entry.v), S_OK);
+    ASSERT_EQ(entry.v.vt, VT_ARRAY | VT_VARIANT);
+    LONG at[2] = {8, 2};
+    VARIANT value;
+    VariantInit(&value);
+    ASSERT_EQ(SafeArrayGetElement(entry.v.parray, at, &value), S_OK);
+    EXPECT_EQ(value.vt, VT_I4);
+    EXPECT_EQ(value.lVal, -1);
+    at[0] = 12;
+    VariantClear(&value);
+    ASSERT_EQ(SafeArrayGetElement(entry.v.parray, at, &value), S_OK);
+    EXPECT_EQ(std::u16string(value.bstrVal), u"1;1;1;0");
+    VariantClear(&value);
+}
+
+} // namespace

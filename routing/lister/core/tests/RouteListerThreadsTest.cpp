@@ -1,0 +1,326 @@
+// The route lister with a router whose commands run on its own worker thread, the listing
+// thread and the synchronous calls.
+
+#include "routing/lister/core/tests/ListerFixture.h"
+
+#include "platform/com/SafeArray.h"
+#include "testing/FakeMapView.h"
+
+#include <atomic>
+#include <future>
+
+using namespace listerfakes;
+
+namespace {
+
+class RouteListerThreadsTest : public ListerTest {
+protected:
+    RouteListerThreadsTest() : ListerTest(true) {}
+
+    // Waits until the lister has no call running (the listing thread may still report).
+    void WaitIdle() {
+        router.WaitIdle();
+        for (int i = 0; i < 10000 && lister->IsBusy(); ++i) {
+            std::this_thread::yield();
+        }
+    }
+};
+
+// An int32 array of rows x columns from 0, element (i, j) = 10 * i + j.
+void Matrix(VARIANT& out, LONG rows, LONG columns) {
+    SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(rows), 0}, {static_cast<ULONG>(columns), 0}};
+    out.vt = VT_ARRAY | VT_I4;
+    out.parray = SafeArrayCreate(VT_I4, 2, bounds);
+    for (LONG i = 0; i < rows; ++i) {
+        for (LONG j = 0; j < columns; ++j) {
+            LONG at[2] = {i, j};
+            LONG value = 10 * i + j;
+            SafeArrayPutElement(out.parray, at, &value);
+        }
+    }
+}
+
+LONG Extent(const VARIANT& array, UINT dimension) {
+    LONG lower = 0;
+    LONG upper = -1;
+    SafeArrayGetLBound(array.parray, dimension, &lower);
+    SafeArrayGetUBound(array.parray, dimension, &upper);
+    return upper - lower + 1;
+}
+
+class MaskListener final : public rtg::RouteListener {
+public:
+    void OnRouteChanged(int32_t, int32_t alternatives) override { masks.push_back(alternatives); }
+    std::vector<int32_t> masks;
+};
+
+TEST_F(RouteListerThreadsTest, CallPassesIdlePostedHandedOverAndIdle) {
+    ComPtr<IRoute> route = NewRoute();
+    EXPECT_FALSE(lister->IsBusy());
+    steps->blockAt = 0;
+    router.Hold();
+    router.Answer(Listed(0, 1, true));
+    ASSERT_EQ(lister->CalcRouteExtended(route.Get(), TRUE), S_OK);
+    // Posted: busy with the command pending while the router holds it.
+    router.WaitHeld();
+    EXPECT_TRUE(lister->IsBusy());
+    EXPECT_EQ(lister->PendingCommand(), LastPost().id);
+    router.Release();
+    // Handed over: the listing thread works on the route, the call still busy.
+    ASSERT_TRUE(steps->record.WaitFor("Blocked 0"));
+    EXPECT_TRUE(lister->IsBusy());
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), -2001);
+    steps->Unblock();
+    ASSERT_TRUE(sink->record.WaitFor("OnListed"));
+    WaitIdle();
+    EXPECT_FALSE(lister->IsBusy());
+    EXPECT_EQ(lister->PendingCommand(), 0);
+    // Posted, then cancelled: idle at once.
+    router.Hold();
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    router.WaitHeld();
+    EXPECT_EQ(lister->CancelRouteCalculation(route.Get()), S_FALSE); // it was running
+    EXPECT_FALSE(lister->IsBusy());
+    router.Release();
+    WaitIdle();
+    // Started, then a post that fails at once: idle again, the next request accepted.
+    router.FailNextPost(E_FAIL);
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), E_FAIL);
+    EXPECT_FALSE(lister->IsBusy());
+    router.Answer(Listed(0, 0));
+    EXPECT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    ASSERT_TRUE(sink->record.WaitFor("OnCalculated(route,0"));
+    WaitIdle();
+}
+
+TEST_F(RouteListerThreadsTest, ListingThreadBuildsRouteListsOnlyWhereNeeded) {
+    ComPtr<IRoute> plain = NewRoute();
+    router.Answer(Listed(0, 1, true));
+    ASSERT_EQ(lister->CalcRouteExtended(plain.Get(), TRUE), S_OK);
+    ASSERT_TRUE(sink->record.WaitFor("OnListed"));
+    WaitIdle();
+    EXPECT_EQ(steps->record.Lines(), (std::vector<std::string>{"GetSegments 0", "GetSegments 1"}));
+
+    ComPtr<IRoute> paused = NewRoute();
+    {
+        rtg::CRoute& r = RouteObject(paused.Get());
+        CSyncLock lock(r.m_Lock);
+        lock.Lock();
+        r.m_General.UsePause = true;
+        r.m_General.DriveTime = 270;
+        r.m_General.PauseTime = 45;
+    }
+    router.Answer(Listed(0, 1, true));
+    ASSERT_EQ(lister->CalcRouteExtended(paused.Get(), TRUE), S_OK);
+    ASSERT_TRUE(steps->record.WaitFor("BuildRouteList 1 1"));
+    WaitIdle();
+    const auto lines = steps->record.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 2, lines.end()),
+              (std::vector<std::string>{"GetSegments 0", "GetSegments 1", "BuildRouteList 0 1",
+                                        "BuildRouteList 1 1"}));
+}
+
+TEST_F(RouteListerThreadsTest, CancelDuringTheListingStopsBeforeTheNextAlternative) {
+    ComPtr<IRoute> route = NewRoute();
+    steps->blockAt = 2;
+    router.Answer(Listed(0, 4, true));
+    ASSERT_EQ(lister->CalcRouteExtended(route.Get(), TRUE), S_OK);
+    ASSERT_TRUE(steps->record.WaitFor("Blocked 2"));
+    EXPECT_EQ(lister->CancelRouteCalculation(route.Get()), S_OK);
+    steps->Unblock();
+    ASSERT_TRUE(sink->record.WaitFor("OnError"));
+    WaitIdle();
+    EXPECT_EQ(steps->record.Lines(), (std::vector<std::string>{"GetSegments 0", "GetSegments 1",
+                                                               "GetSegments 2", "Blocked 2"}));
+    EXPECT_EQ(sink->record.Lines(),
+              std::vector<std::string>{"OnError(route,-777,-1,Canceled by User)"});
+    EXPECT_FALSE(lister->CancelRequested());
+}
+
+TEST_F(RouteListerThreadsTest, ChangeReceiversHearTheListedRange) {
+    ComPtr<IRoute> route = NewRoute();
+    MaskListener listener;
+    LONG serial = 0;
+    ASSERT_EQ(RouteObject(route.Get()).AddListener(reinterpret_cast<intptr_t>(&listener), &serial),
+              S_OK);
+    router.Answer(Listed(1, 3, true));
+    ASSERT_EQ(lister->CalcRouteExtended(route.Get(), TRUE), S_OK);
+    ASSERT_TRUE(sink->record.WaitFor("OnListed"));
+    WaitIdle();
+    ASSERT_FALSE(listener.masks.empty());
+    EXPECT_EQ(listener.masks.back(), (2 << 3) - (1 << 1));
+    RouteObject(route.Get()).RemoveListener(reinterpret_cast<intptr_t>(&listener));
+}
+
+TEST_F(RouteListerThreadsTest, SynchronousCallerGetsTheResultInsteadOfEvents) {
+    for (BOOL draw : {FALSE, TRUE}) {
+        ComPtr<IRoute> route = NewRoute();
+        router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 2000, 905); }, 0, 0, true));
+        INT distance = 0;
+        INT duration = 0;
+        BSTR text = reinterpret_cast<BSTR>(1);
+        EXPECT_EQ(lister->CalcRouteExtendedSync(route.Get(), draw, &distance, &duration, &text),
+                  S_OK);
+        EXPECT_EQ(distance, 2000) << draw;
+        EXPECT_EQ(duration, 90) << draw;
+        EXPECT_EQ(text, nullptr);
+        WaitIdle();
+    }
+    EXPECT_TRUE(sink->record.Lines().empty());
+}
+
+TEST_F(RouteListerThreadsTest, SynchronousFailures) {
+    ComPtr<IRoute> route = NewRoute();
+    const auto failing = [](IRouterClient& client, const Posted& p) {
+        client.OnError(p.id, p.route, -5, 0, u"no way", nullptr);
+    };
+    router.Answer(failing);
+    INT distance = 0;
+    INT duration = 0;
+    BSTR text = nullptr;
+    EXPECT_EQ(lister->CalcRouteExtendedSync(route.Get(), FALSE, &distance, &duration, &text), -5);
+    EXPECT_EQ(std::u16string(text), u"no way");
+    SysFreeString(text);
+    EXPECT_EQ(distance, -1);
+    WaitIdle();
+
+    router.Answer(Listed(0, 0, true));
+    ASSERT_EQ(lister->CalcRouteExtendedSync(route.Get(), FALSE, &distance, &duration, &text), S_OK);
+    WaitIdle();
+    router.Answer(failing);
+    EXPECT_EQ(lister->CalcNextAltRouteSync(route.Get(), FALSE, &distance, &duration, &text), S_OK);
+    EXPECT_EQ(distance, -1);
+    EXPECT_EQ(duration, -1);
+    EXPECT_EQ(std::u16string(text), u"no way");
+    SysFreeString(text);
+    EXPECT_TRUE(sink->record.Lines().empty());
+}
+
+TEST_F(RouteListerThreadsTest, SecondSynchronousCallWhileOneWaitsIsRefused) {
+    ComPtr<IRoute> route = NewRoute();
+    ComPtr<IRoute> other = NewRoute();
+    router.Hold();
+    router.Answer(ListedAfter([&] { SetTotals(route.Get(), 0, 10, 10); }, 0, 0));
+    auto waiting = std::async(std::launch::async, [&] {
+        INT distance = 0;
+        INT duration = 0;
+        BSTR text = nullptr;
+        const HRESULT hr =
+            lister->CalcRouteExtendedSync(route.Get(), FALSE, &distance, &duration, &text);
+        SysFreeString(text);
+        return hr == S_OK ? distance : -100;
+    });
+    router.WaitHeld();
+    Variant distances;
+    Variant durations;
+    BSTR text = nullptr;
+    EXPECT_EQ(lister->CalcDistanceMatrixSync(other.Get(), Variant().v, Variant().v, &distances.v,
+                                             &durations.v, &text),
+              -2001);
+    EXPECT_EQ(text, nullptr);
+    router.Release();
+    EXPECT_EQ(waiting.get(), 10);
+}
+
+TEST_F(RouteListerThreadsTest, SynchronousMatrixPassesTheArrays) {
+    ComPtr<IRoute> route = NewRoute();
+    const struct { LONG rows, columns; } cases[] = {{3, 2}, {3, 3}};
+    for (const auto& c : cases) {
+        router.Answer([&](IRouterClient& client, const Posted& p) {
+            Variant d;
+            Variant t;
+            Matrix(d.v, c.rows, c.columns);
+            Matrix(t.v, c.rows, c.columns);
+            client.OnMatrixCalculated(p.id, p.route, d.v, t.v, p.receiver);
+        });
+        Variant distances;
+        Variant durations;
+        BSTR text = nullptr;
+        ASSERT_EQ(lister->CalcDistanceMatrixSync(route.Get(), Variant().v, Variant().v,
+                                                 &distances.v, &durations.v, &text),
+                  S_OK);
+        SysFreeString(text);
+        EXPECT_EQ(Extent(distances.v, 1), c.rows);
+        EXPECT_EQ(Extent(distances.v, 2), c.columns);
+        EXPECT_EQ(Extent(durations.v, 2), c.columns);
+        WaitIdle();
+    }
+    // A cancelled matrix.
+    router.Answer([](IRouterClient& client, const Posted& p) {
+        client.OnMatrixCalculated(p.id + 1000, p.route, Variant().v, Variant().v, nullptr);
+    });
+    Variant distances;
+    Variant durations;
+    BSTR text = nullptr;
+    EXPECT_EQ(lister->CalcDistanceMatrixSync(route.Get(), Variant().v, Variant().v, &distances.v,
+                                             &durations.v, &text),
+              E_FAIL);
+    EXPECT_EQ(std::u16string(text), u"Canceled by User");
+    SysFreeString(text);
+    EXPECT_TRUE(sink->record.Lines().empty());
+}
+
+TEST_F(RouteListerThreadsTest, FerriesAndIdMappingsWaitForTheirCompletion) {
+    router.Answer([](IRouterClient& client, const Posted& p) {
+        client.OnFerriesFound(p.id, 1, Variant().v);
+    });
+    Variant ferries;
+    EXPECT_EQ(lister->FindFerries(10, 20, 500, &ferries.v), S_FALSE);
+    EXPECT_EQ(ferries.v.vt, VT_EMPTY);
+    EXPECT_EQ(LastPost().radius, 500);
+    EXPECT_FALSE(lister->IsBusy());
+
+    router.Answer([](IRouterClient& client, const Posted& p) {
+        Variant found;
+        found.v.vt = VT_I4;
+        found.v.lVal = 3;
+        client.OnFerriesFound(p.id, 0, found.v);
+    });
+    EXPECT_EQ(lister->FindFerries(10, 20, 500, &ferries.v), S_OK);
+    EXPECT_EQ(ferries.v.vt, VT_I4);
+
+    router.Answer(
+        [](IRouterClient& client, const Posted& p) { client.OnIDMapped(p.id, 0, 11, 12, 13, 14); });
+    LONG high = 0, low = 0;
+    EXPECT_EQ(lister->GetSegmentIDByProviderID(49, 7, &high, &low), S_OK);
+    EXPECT_EQ(high, 11);
+    EXPECT_EQ(low, 12);
+    router.Answer(
+        [](IRouterClient& client, const Posted& p) { client.OnIDMapped(p.id, 5, 11, 12, 13, 14); });
+    LONG country = -1, provider = -1;
+    EXPECT_EQ(lister->GetProviderIDBySegmentID(1, 2, &country, &provider), 5);
+    EXPECT_EQ(country, 0);
+    EXPECT_EQ(provider, 0);
+    EXPECT_FALSE(lister->IsBusy());
+}
+
+TEST_F(RouteListerThreadsTest, RefreshRegistrationsWhileListingsRefresh) {
+    constexpr int kViews = 200;
+    std::vector<ComPtr<testing_fakes::FakeMapView>> views;
+    for (int i = 0; i < kViews; ++i) {
+        views.push_back(MakeComObject<testing_fakes::FakeMapView>());
+    }
+    ComPtr<IRoute> route = NewRoute();
+    std::atomic<bool> done{false};
+    std::thread registrar([&] {
+        for (auto& view : views) {
+            lister->RegisterForRefresh(static_cast<IMapView*>(view.Get()));
+        }
+        done = true;
+    });
+    while (!done) {
+        router.Answer(Listed(0, 0));
+        ASSERT_EQ(lister->CalcRouteSimple(route.Get()) >= 0, true);
+        WaitIdle();
+    }
+    registrar.join();
+    const size_t left = lister->RefreshRegistrations();
+    size_t refreshed = 0;
+    for (auto& view : views) {
+        EXPECT_LE(view->refreshes, 1);
+        refreshed += static_cast<size_t>(view->refreshes);
+    }
+    EXPECT_EQ(refreshed + left, static_cast<size_t>(kViews));
+}
+
+} // namespace
