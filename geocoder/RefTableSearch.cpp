@@ -419,15 +419,17 @@ bool CRefTable::IsAddressCorrected(const CSearchQuery& query, const CAddressReco
 void CRefTable::Search(CSearchQuery& query, CResultList& results) {
     const CGeocodeError failure(E_ABORT, ExtBSTR(u" Execute fails in ") + m_strName);
     try {
-        const ExtBSTR profilePath =
-            m_pGeocoder != nullptr ? m_pGeocoder->ProfilePath() : ExtBSTR();
+        const ExtBSTR profilePath = m_pGeocoder != nullptr ? m_pGeocoder->ProfilePath() : ExtBSTR();
         const bool profileSearch = profilePath.Length() > 0;
         query.ApplyAliases(m_pAliasManager.Get(), profileSearch);
         const int32_t codeType = m_pGeocoder != nullptr ? m_pGeocoder->CountryCodeType() : 0;
         auto text = [](const ExtBSTR& t) { return t.Length() > 0 ? t : ToExt(u""); };
-        const ExtBSTR postCode = text(profileSearch ? query.m_strPostCode : query.m_strNormPostCode);
-        const ExtBSTR location = text(profileSearch ? query.m_strLocation : query.m_strNormLocation);
-        const ExtBSTR district = text(profileSearch ? query.m_strDistrict : query.m_strNormDistrict);
+        const ExtBSTR postCode =
+            text(profileSearch ? query.m_strPostCode : query.m_strNormPostCode);
+        const ExtBSTR location =
+            text(profileSearch ? query.m_strLocation : query.m_strNormLocation);
+        const ExtBSTR district =
+            text(profileSearch ? query.m_strDistrict : query.m_strNormDistrict);
         const ExtBSTR street = text(profileSearch ? query.m_strStreet : query.m_strNormStreet);
         const ExtBSTR houseNo = text(profileSearch ? query.m_strHouseNo : query.m_strNormHouseNo);
         const ExtBSTR country = text(query.m_strNormCountry);
@@ -458,8 +460,8 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
                            : 0U;
             options |= set(afFuzzySearch) ? kLocatingOptionFuzzy : 0U;
             options |= set(afBestmatch) ? kLocatingOptionBestMatch : 0U;
-            options |= set(afChoiceWithoutHNoListing) ? kLocatingOptionChoiceWithoutHouseNumbers
-                                                      : 0U;
+            options |=
+                set(afChoiceWithoutHNoListing) ? kLocatingOptionChoiceWithoutHouseNumbers : 0U;
             options |= set(afCitySearch) ? kLocatingOptionCitySearch : 0U;
 
             RequestArray request(8);
@@ -548,8 +550,9 @@ void CRefTable::ReverseSearch(int32_t x, int32_t y, CResultList& results) {
     request.Set(0, lskX, RequestArray::LongValue(x));
     request.Set(1, lskY, RequestArray::LongValue(y));
     ComPtr<IGeoRecordset> recordset;
-    if (!m_pEngine || FAILED(m_pEngine->executeSearch(kLocatingProfileReverse, request.Get(),
-                                                      recordset.ReleaseAndGetAddressOf())) ||
+    if (!m_pEngine ||
+        FAILED(m_pEngine->executeSearch(kLocatingProfileReverse, request.Get(),
+                                        recordset.ReleaseAndGetAddressOf())) ||
         !recordset) {
         throw CGeocodeError(E_ABORT, ExtBSTR(u" Execute fails in ") + m_strName);
     }
@@ -602,8 +605,9 @@ void CRefTable::Suggest(ExtBSTR text, CResultList& results) {
     RequestArray request(1);
     request.Set(0, lskLocation, RequestArray::TextValue(text.Length() > 0 ? text : ToExt(u"")));
     ComPtr<IGeoRecordset> recordset;
-    if (!m_pEngine || FAILED(m_pEngine->executeSearch(kLocatingProfileSuggestion, request.Get(),
-                                                      recordset.ReleaseAndGetAddressOf())) ||
+    if (!m_pEngine ||
+        FAILED(m_pEngine->executeSearch(kLocatingProfileSuggestion, request.Get(),
+                                        recordset.ReleaseAndGetAddressOf())) ||
         !recordset) {
         throw CGeocodeError(E_ABORT, ExtBSTR(u" SearchSuggestions fails in ") + m_strName);
     }
@@ -634,10 +638,10 @@ HRESULT CRefTable::ParseAddress(const ExtBSTR& text, int32_t shortcutType,
     BSTR street = nullptr;
     BSTR houseNo = nullptr;
     LONG country = address.m_lCountry;
-    const HRESULT hr = m_pEngine ? m_pEngine->parseAddress(input.Get(), shortcutType, &country,
-                                                           &postCode, &location, &district,
-                                                           &street, &houseNo)
-                                 : E_NOINTERFACE;
+    const HRESULT hr = m_pEngine
+                           ? m_pEngine->parseAddress(input.Get(), shortcutType, &country, &postCode,
+                                                     &location, &district, &street, &houseNo)
+                           : E_NOINTERFACE;
     if (FAILED(hr)) {
         FreeTexts({&postCode, &location, &district, &street, &houseNo});
         throw CGeocodeError(E_ABORT, ExtBSTR(u" ParseAddress fails in ") + m_strName);

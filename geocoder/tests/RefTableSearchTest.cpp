@@ -102,7 +102,7 @@ TEST_F(RefTableSearch, TheProfileSearchTakesTheRawTextsAndEveryCandidateUnfilter
     ASSERT_EQ(geocoder->put_ProfilePath(ExtBSTR(u"/profiles/strict.prf").Get()), S_OK);
     settings.m_nSearchFlags = 0x8000;
     town->candidates = Rows{CandidateColumns({.postcode = u"99999", .town = u"Elsewhere"}, 31),
-                        CandidateColumns({.postcode = u"10115", .street = u"@"}, 31)};
+                            CandidateColumns({.postcode = u"10115", .street = u"@"}, 31)};
     CSearchQuery query = Query({.postcode = u"10115",
                                 .location = u" berlin ",
                                 .street = u"hauptstr.",
@@ -169,9 +169,9 @@ TEST_F(RefTableSearch, TheKeyValueRequestHoldsTheEightPairsWithTheOptionBits) {
 
 TEST_F(RefTableSearch, APostcodeAloneKeepsCandidatesThatAgreeBeforeTheirLastCharacter) {
     town->candidates = Rows{CandidateColumns({.postcode = u"012345"}, 31),
-                        CandidateColumns({.postcode = u"123456"}, 31),
-                        CandidateColumns({.postcode = u"12346"}, 31),
-                        CandidateColumns({.postcode = u"12399"}, 31)};
+                            CandidateColumns({.postcode = u"123456"}, 31),
+                            CandidateColumns({.postcode = u"12346"}, 31),
+                            CandidateColumns({.postcode = u"12399"}, 31)};
     CSearchQuery query = Query({.postcode = u"12345"});
     ASSERT_TRUE(query.m_bAllEmpty);
     EXPECT_EQ(Run(query), u"");
@@ -181,7 +181,7 @@ TEST_F(RefTableSearch, APostcodeAloneKeepsCandidatesThatAgreeBeforeTheirLastChar
 
 TEST_F(RefTableSearch, ACountryPrefixedPostcodeDropsTheCandidateOfItsDigits) {
     town->candidates = Rows{CandidateColumns({.postcode = u"12345"}, 31),
-                        CandidateColumns({.postcode = u"D-12345"}, 31)};
+                            CandidateColumns({.postcode = u"D-12345"}, 31)};
     CSearchQuery query = Query({.postcode = u"D-12345"});
     query.m_strPostCode = T(u"D-12345");
     query.m_bAllEmpty = true;
@@ -191,7 +191,7 @@ TEST_F(RefTableSearch, ACountryPrefixedPostcodeDropsTheCandidateOfItsDigits) {
 
 TEST_F(RefTableSearch, ATopScoreCandidatePassesWithTheBlanksOfItsPostcodeNormalised) {
     town->candidates = Rows{CandidateColumns({.postcode = u"SW1A 1AA", .searchFlags = 40000}, 31),
-                        CandidateColumns({.postcode = u"SW1A 2BB", .searchFlags = 0}, 31)};
+                            CandidateColumns({.postcode = u"SW1A 2BB", .searchFlags = 0}, 31)};
     CSearchQuery query = Query({.country = u"GB", .postcode = u"SW1A1AA"});
     query.m_strPostCode = T(u"SW1A1AA");
     query.m_bAllEmpty = true;
@@ -211,37 +211,48 @@ TEST_F(RefTableSearch, SearchFlagsOfTheCandidates) {
     const Case cases[] = {
         {"town matched only phonetically",
          {.location = u"Berlin", .district = u"Mitte", .street = u"Hauptstraße"},
-         {.town = u"BERLIN", .townPart = u"MITTE", .street = u"HAUPTSTRASSE",
-          .townCharacteristics = phonetic, .streetCharacteristics = 1},
-         0, GCF_GEOCODED | GCF_PHONETICSEARCHUSED},
+         {.town = u"BERLIN",
+          .townPart = u"MITTE",
+          .street = u"HAUPTSTRASSE",
+          .townCharacteristics = phonetic,
+          .streetCharacteristics = 1},
+         0,
+         GCF_GEOCODED | GCF_PHONETICSEARCHUSED},
         {"phonetic town with an exact match is no phonetic find",
          {.location = u"Berlin", .street = u"Hauptstraße"},
          {.town = u"BERLIN", .street = u"HAUPTSTRASSE", .townCharacteristics = phonetic | 1},
-         0, GCF_GEOCODED},
+         0,
+         GCF_GEOCODED},
         {"street matched only phonetically",
          {.postcode = u"10115", .street = u"Hauptstraße"},
          {.postcode = u"10115", .street = u"HAUPTSTRASSE", .streetCharacteristics = 512},
-         0, GCF_GEOCODED | GCF_PHONETICSEARCHUSED},
+         0,
+         GCF_GEOCODED | GCF_PHONETICSEARCHUSED},
         {"town level for a query with a street",
          {.postcode = u"10115", .location = u"Berlin", .street = u"Hauptstraße 12"},
          {.postcode = u"10115", .town = u"BERLIN", .street = u"@"},
-         0x8000, GCF_GEOCODED | GCF_STREETIGNORED},
+         0x8000,
+         GCF_GEOCODED | GCF_STREETIGNORED},
         {"another town is corrected with bit 0x8000",
          {.postcode = u"10115", .location = u"Berlin"},
          {.postcode = u"10115", .town = u"BERLIN-MITTE", .houseNoExact = true},
-         0x8000, GCF_GEOCODED | GCF_ADDRESSCORRECTED | GCF_HNREXACT},
+         0x8000,
+         GCF_GEOCODED | GCF_ADDRESSCORRECTED | GCF_HNREXACT},
         {"never corrected without bit 0x8000",
          {.postcode = u"10115", .location = u"Berlin"},
          {.postcode = u"99999", .town = u"HAMBURG"},
-         0, GCF_GEOCODED},
+         0,
+         GCF_GEOCODED},
         {"another house number is corrected",
          {.location = u"Berlin", .street = u"Hauptstraße 12"},
          {.town = u"BERLIN", .street = u"HAUPTSTRASSE", .houseNumbers = u"14"},
-         0x8000, GCF_GEOCODED | GCF_ADDRESSCORRECTED},
+         0x8000,
+         GCF_GEOCODED | GCF_ADDRESSCORRECTED},
         {"empty district and town of the candidate",
          {.location = u"Berlin", .district = u"Mitte"},
          {},
-         0, GCF_GEOCODED | GCF_TOWN2IGNORED | GCF_TOWNIGNORED},
+         0,
+         GCF_GEOCODED | GCF_TOWN2IGNORED | GCF_TOWNIGNORED},
     };
     for (const Case& c : cases) {
         settings.m_nSearchFlags = c.flagWord;
@@ -288,10 +299,15 @@ TEST_F(RefTableSearch, ACellOfAnotherTypeRepeatsThePreviousRowsValue) {
 }
 
 TEST_F(RefTableSearch, ReverseResultsAreUnscoredWithFlagOneAndTheKernelsCountryCode) {
-    town->rowsByProfile[100] = Rows{CandidateColumns(
-        {.x = 11, .y = 22, .country = 49, .postcode = u"10115", .town = u"Berlin",
-         .street = u"Hauptstraße", .houseNumbers = u"12", .cartavionCountryCode = 276},
-        31)};
+    town->rowsByProfile[100] = Rows{CandidateColumns({.x = 11,
+                                                      .y = 22,
+                                                      .country = 49,
+                                                      .postcode = u"10115",
+                                                      .town = u"Berlin",
+                                                      .street = u"Hauptstraße",
+                                                      .houseNumbers = u"12",
+                                                      .cartavionCountryCode = 276},
+                                                     31)};
     CResultList results;
     table->ReverseSearch(1000, 2000, results);
     ASSERT_EQ(town->profiles, std::vector<LONG>{100});
@@ -356,8 +372,8 @@ TEST_F(RefTableSearch, SuggestionsPassTheTableAliasesExceptForAnEmptyText) {
 }
 
 TEST_F(RefTableSearch, ParseAddressFillsTheFiveTextsOrEmptiesThemOnFailure) {
-    town->parsed[u"10115 Berlin, Hauptstraße 12"] = {49, u"10115", u"Berlin", u"",
-                                                     u"Hauptstraße", u"12"};
+    town->parsed[u"10115 Berlin, Hauptstraße 12"] = {49,  u"10115",       u"Berlin",
+                                                     u"", u"Hauptstraße", u"12"};
     CAddressRecord address(0, T(u"x"), T(u"x"), T(u"x"), T(u"x"), T(u"x"));
     EXPECT_EQ(table->ParseAddress(T(u"10115 Berlin, Hauptstraße 12"), 1, address), S_OK);
     EXPECT_EQ(address.m_lCountry, 49);
@@ -375,8 +391,8 @@ TEST_F(RefTableSearch, ParseAddressFillsTheFiveTextsOrEmptiesThemOnFailure) {
         EXPECT_EQ(error.Result(), E_ABORT);
         EXPECT_EQ(Text(error.Text().Get()), u" ParseAddress fails in Towns");
     }
-    for (const ExtBSTR* text : {&failed.m_strPostCode, &failed.m_strLocation,
-                                &failed.m_strDistrict, &failed.m_strStreet, &failed.m_strHouseNo}) {
+    for (const ExtBSTR* text : {&failed.m_strPostCode, &failed.m_strLocation, &failed.m_strDistrict,
+                                &failed.m_strStreet, &failed.m_strHouseNo}) {
         EXPECT_EQ(text->Length(), 0);
     }
 }
