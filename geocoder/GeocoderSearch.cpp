@@ -59,7 +59,7 @@ ExtBSTR TraceLine(const ExtBSTR& country, const ExtBSTR& postCode, const ExtBSTR
 
 int32_t CGeocoder::QueryCountryCodeType() const noexcept {
     return m_lCountryCodeType == cctIso2 || m_lCountryCodeType == cctIso3 ? m_lCountryCodeType
-                                                                           : cctCCPlate;
+                                                                          : cctCCPlate;
 }
 
 void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList& list,
@@ -121,9 +121,9 @@ HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VA
     auto logLine = [&] { return query.has_value() ? query->LogLine() : ExtBSTR(); };
     try {
         const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
-        LogGeocoderText(kTraceLevel, TraceLine(texts.country, texts.postCode, texts.location,
-                                               texts.district, texts.street, texts.houseNo,
-                                               u" received"));
+        LogGeocoderText(kTraceLevel,
+                        TraceLine(texts.country, texts.postCode, texts.location, texts.district,
+                                  texts.street, texts.houseNo, u" received"));
         const bool acceptOrdinals = m_strProfilePath.Length() > 0;
         query.emplace(texts.country, texts.postCode, texts.location, texts.district, texts.street,
                       texts.houseNo, QueryCountryCodeType(), acceptOrdinals);
@@ -135,9 +135,9 @@ HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VA
             query->WriteBack(list.UniqueResult(), texts.country, texts.postCode, texts.location,
                              texts.district, texts.street);
         }
-        LogGeocoderText(kTraceLevel, TraceLine(texts.country, texts.postCode, texts.location,
-                                               texts.district, texts.street, texts.houseNo,
-                                               u" returned"));
+        LogGeocoderText(kTraceLevel,
+                        TraceLine(texts.country, texts.postCode, texts.location, texts.district,
+                                  texts.street, texts.houseNo, u" returned"));
         return S_OK;
     } catch (const CGeocodeError& error) {
         ReportGeocoderError(ExtBSTR(u"SearchCoordinates: ") + error.Text() + logLine(),
@@ -150,9 +150,9 @@ HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VA
     }
 }
 
-HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location,
-                                   BSTR district, BSTR street, BSTR houseNo,
-                                   ECoordFormat coordFormat, VARIANT* searchResult) {
+HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location, BSTR district,
+                                   BSTR street, BSTR houseNo, ECoordFormat coordFormat,
+                                   VARIANT* searchResult) {
     try {
         if (m_Settings.IsFlagSet(afPCExact) && SysStringLen(postalCode) == 0) {
             ReportGeocoderError(ExtBSTR(u"Invalid pointer in FindCoordinates: postalCode == NULL"),
@@ -168,23 +168,19 @@ HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR locat
         VARIANT empty;
         VariantInit(&empty);
         furtherResultProcessing decision = frpACCEPT;
-        return SearchCoordinatesIntern(settings, empty, texts, decisions, coordFormat,
-                                       searchResult, &decision, false);
+        return SearchCoordinatesIntern(settings, empty, texts, decisions, coordFormat, searchResult,
+                                       &decision, false);
     } catch (...) {
         return E_FAIL;
     }
 }
 
-HRESULT CGeocoder::SearchCoordinates(VARIANT referenceTables, BSTR* countryCode,
-                                     BSTR* postalCode, BSTR* location, BSTR* district,
-                                     BSTR* street, LONG infoDistributionMask,
-                                     furtherResultProcessing emptyRes,
-                                     furtherResultProcessing uniqueRes,
-                                     furtherResultProcessing ambiguousRes,
-                                     furtherResultProcessing phoneticRes,
-                                     furtherResultProcessing correctedRes,
-                                     ECoordFormat coordFormat, VARIANT* searchResult,
-                                     furtherResultProcessing* furtherProcessing) {
+HRESULT CGeocoder::SearchCoordinates(
+    VARIANT referenceTables, BSTR* countryCode, BSTR* postalCode, BSTR* location, BSTR* district,
+    BSTR* street, LONG infoDistributionMask, furtherResultProcessing emptyRes,
+    furtherResultProcessing uniqueRes, furtherResultProcessing ambiguousRes,
+    furtherResultProcessing phoneticRes, furtherResultProcessing correctedRes,
+    ECoordFormat coordFormat, VARIANT* searchResult, furtherResultProcessing* furtherProcessing) {
     try {
         const std::pair<const void*, const char16_t*> pointers[] = {
             {countryCode, u"Invalid pointer in SearchCoordinates: LKZ == NULL"},
@@ -229,8 +225,8 @@ HRESULT CGeocoder::SearchCoordinates(VARIANT referenceTables, BSTR* countryCode,
 HRESULT CGeocoder::SearchCoordinatesForTable(
     const VARIANT& selector, CSearchQuery& query, furtherResultProcessing emptyRes,
     furtherResultProcessing uniqueRes, furtherResultProcessing ambiguousRes,
-    furtherResultProcessing phoneticRes, furtherResultProcessing correctedRes,
-    int32_t coordFormat, std::unique_ptr<ResultItem>* result, furtherResultProcessing* decision) {
+    furtherResultProcessing phoneticRes, furtherResultProcessing correctedRes, int32_t coordFormat,
+    std::unique_ptr<ResultItem>* result, furtherResultProcessing* decision) {
     try {
         const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
         CGeocoderSettings settings = m_Settings;

@@ -55,7 +55,13 @@ HRESULT CGeocoder::FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VA
     try {
         int32_t index = -1;
         {
-            const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
+            // Only the host's thread changes the tables, so it reads them without the lock;
+            // it takes the lock when the selection loads them. A background search that runs
+            // then never holds up the next request.
+            std::unique_lock<std::recursive_mutex> lock(m_SearchLock, std::defer_lock);
+            if (m_RefTables.empty()) {
+                lock.lock();
+            }
             VARIANT empty;
             VariantInit(&empty);
             index = SelectReferenceTable(empty);
@@ -94,7 +100,7 @@ HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coor
                 return E_ABORT;
             }
             m_RefTables[static_cast<size_t>(index)]->ParseAddress(TextOf(address),
-                                                                 QueryCountryCodeType(), record);
+                                                                  QueryCountryCodeType(), record);
         }
         // The country goes on in the form FindCoordinates reads: the object's own type.
         fields[0] = Alloc(ToExt(geoquery::CountryText(record.m_lCountry, QueryCountryCodeType())));

@@ -76,8 +76,8 @@ protected:
     };
 
     Outcome SearchAt(std::initializer_list<furtherResultProcessing> rules,
-                     const char16_t* location = u"Berlin", const char16_t* street = u"Hauptstraße 12",
-                     LONG infoDistribution = 0) {
+                     const char16_t* location = u"Berlin",
+                     const char16_t* street = u"Hauptstraße 12", LONG infoDistribution = 0) {
         const furtherResultProcessing* r = rules.begin();
         InOut country(u"D");
         InOut postcode(u"10115");
@@ -88,10 +88,10 @@ protected:
         VariantInit(&empty);
         OwnedVariant result;
         Outcome out;
-        out.hr = geocoder->SearchCoordinates(
-            empty, &country.value, &postcode.value, &locationText.value, &district.value,
-            &streetText.value, infoDistribution, r[0], r[1], r[2], r[3], r[4], cfMERCATOR,
-            &result.Get(), &out.decision);
+        out.hr = geocoder->SearchCoordinates(empty, &country.value, &postcode.value,
+                                             &locationText.value, &district.value,
+                                             &streetText.value, infoDistribution, r[0], r[1], r[2],
+                                             r[3], r[4], cfMERCATOR, &result.Get(), &out.decision);
         Read(result.Get(), out, colSTREET);
         out.texts[0] = country.Str();
         out.texts[1] = postcode.Str();
@@ -123,9 +123,9 @@ protected:
         Bstr houseNo(u"");
         OwnedVariant result;
         Outcome out;
-        out.hr = geocoder->FindCoordinates(country.value, postcode.value, location.value,
-                                           district.value, streetText.value, houseNo.value,
-                                           cfMERCATOR, &result.Get());
+        out.hr =
+            geocoder->FindCoordinates(country.value, postcode.value, location.value, district.value,
+                                      streetText.value, houseNo.value, cfMERCATOR, &result.Get());
         Read(result.Get(), out, erpStreet);
         return out;
     }
@@ -177,8 +177,8 @@ TEST_F(AddressGeocoding, TheStricterDecisionWins) {
     };
     for (const Case& c : cases) {
         town->candidates = Rows{CandidateColumns(phonetic, 31)};
-        const auto out = SearchAt({c.rules[0], c.rules[1], c.rules[2], c.rules[3], c.rules[4]},
-                                  u"Berln");
+        const auto out =
+            SearchAt({c.rules[0], c.rules[1], c.rules[2], c.rules[3], c.rules[4]}, u"Berln");
         EXPECT_EQ(out.hr, S_OK);
         EXPECT_EQ(out.rows, 1);
         EXPECT_EQ(out.decision, c.expected);
@@ -193,16 +193,16 @@ TEST_F(AddressGeocoding, AnAmbiguousAcceptDeliversAtMostOneRow) {
     other.houseNumbers = u"14";
     other.x = 101;
     town->candidates = Rows{CandidateColumns(kHauptstrasse, 31), CandidateColumns(other, 31)};
-    const auto accepted = SearchAt({frpSKIP, frpSKIP, frpACCEPT, frpSKIP, frpSKIP}, u"Berlin",
-                                   u"Hauptstraße");
+    const auto accepted =
+        SearchAt({frpSKIP, frpSKIP, frpACCEPT, frpSKIP, frpSKIP}, u"Berlin", u"Hauptstraße");
     EXPECT_EQ(accepted.rows, 1);
     EXPECT_EQ(accepted.decision, frpACCEPT);
 }
 
 TEST_F(AddressGeocoding, TheFoundAddressIsWrittenBackOrAllFiveTextsAreEmptied) {
     town->candidates = Rows{CandidateColumns(kHauptstrasse, 31)};
-    const auto found = SearchAt({frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT},
-                                u"berlin", u"hauptstraße 12");
+    const auto found = SearchAt({frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT}, u"berlin",
+                                u"hauptstraße 12");
     EXPECT_EQ(found.texts[0], u"D");
     EXPECT_EQ(found.texts[1], u"10115");
     EXPECT_EQ(found.texts[2], u"Berlin");
@@ -264,9 +264,9 @@ TEST_F(AddressGeocoding, ArgumentChecks) {
                                           &text.value, 0, frpSKIP, frpSKIP, frpSKIP, frpSKIP,
                                           frpSKIP, cfMERCATOR, &result.Get(), &decision),
               E_INVALIDARG);
-    EXPECT_EQ(geocoder->SearchCoordinates(empty, &text.value, &text.value, &text.value,
-                                          &text.value, &text.value, 0, frpSKIP, frpSKIP, frpSKIP,
-                                          frpSKIP, frpSKIP, cfMERCATOR, &result.Get(), nullptr),
+    EXPECT_EQ(geocoder->SearchCoordinates(empty, &text.value, &text.value, &text.value, &text.value,
+                                          &text.value, 0, frpSKIP, frpSKIP, frpSKIP, frpSKIP,
+                                          frpSKIP, cfMERCATOR, &result.Get(), nullptr),
               E_INVALIDARG);
     EXPECT_TRUE(town->requests.empty());
 }
@@ -285,9 +285,8 @@ TEST_F(AddressGeocoding, AFailureInsideTheRunIsReportedWithTheQuerysLogLine) {
     furtherResultProcessing decision = frpSKIP;
     fixtures::TakeThreadError();
     const HRESULT hr = geocoder->SearchCoordinates(
-        selector, &country.value, &postcode.value, &location.value, &district.value,
-        &street.value, 0, frpSKIP, frpSKIP, frpSKIP, frpSKIP, frpSKIP, cfMERCATOR, &result.Get(),
-        &decision);
+        selector, &country.value, &postcode.value, &location.value, &district.value, &street.value,
+        0, frpSKIP, frpSKIP, frpSKIP, frpSKIP, frpSKIP, cfMERCATOR, &result.Get(), &decision);
     EXPECT_EQ(hr, E_INVALIDARG);
     const std::u16string description = fixtures::TakeThreadError().description;
     EXPECT_EQ(description.rfind(u"SearchCoordinates: ", 0), 0U);
