@@ -341,3 +341,135 @@ TEST_F(AddressGeocoding, TwoRunsLeaveTheThreadAndProcessLocaleAsTheyWere) {
 }
 
 } // namespace
+
+namespace {
+
+// The cells of a result array as texts, column by column of each row.
+std::vector<std::u16string> Cells(VARIANT& result) {
+    std::vector<std::u16string> cells;
+    if (result.vt != (VT_ARRAY | VT_VARIANT)) {
+        return cells;
+    }
+    VariantArray rows(result);
+    for (int32_t r = 0; r < rows.Columns(); ++r) {
+        for (int32_t c = 0; c < rows.Rows(); ++c) {
+            const VARIANT cell = rows.GetAt(c, r);
+            cells.push_back(cell.vt == VT_BSTR    ? Text(cell.bstrVal)
+                            : cell.vt == VT_I4    ? geocodertest::Wide(std::to_string(cell.lVal))
+                            : cell.vt == VT_EMPTY ? u"<empty>"
+                                                  : u"<other>");
+        }
+    }
+    return cells;
+}
+
+TEST_F(AddressGeocoding, OneTextIsSplitByTheTableAndGeocodedAsItsFields) {
+    town->candidates = Rows{CandidateColumns(kHauptstrasse, 31)};
+    town->parsed[u"10115 Berlin, Hauptstraße 12"] = {49,  u"10115",       u"Berlin",
+                                                     u"", u"Hauptstraße", u"12"};
+    Bstr address(u"10115 Berlin, Hauptstraße 12");
+    OwnedVariant single;
+    ASSERT_EQ(geocoder->FindCoordinatesBySingleString(address.value, cfMERCATOR, &single.Get()),
+              S_OK);
+    EXPECT_EQ(town->parsedShortcutTypes, std::vector<LONG>{0});
+
+    Bstr country(u"D");
+    Bstr postcode(u"10115");
+    Bstr location(u"Berlin");
+    Bstr district(u"");
+    Bstr street(u"Hauptstraße");
+    Bstr houseNo(u"12");
+    OwnedVariant fields;
+    ASSERT_EQ(geocoder->FindCoordinates(country.value, postcode.value, location.value,
+                                        district.value, street.value, houseNo.value, cfMERCATOR,
+                                        &fields.Get()),
+              S_OK);
+    const auto cells = Cells(single.Get());
+    EXPECT_EQ(cells.size(), 19U);
+    EXPECT_EQ(cells, Cells(fields.Get()));
+    ASSERT_EQ(town->requests.size(), 2U);
+    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(1, 0).bstrVal), u"D");
+}
+
+TEST_F(AddressGeocoding, TheParsedCountryGoesOnInTheObjectsCountryCodeType) {
+    ASSERT_EQ(geocoder->put_CCType(cctIso2), S_OK);
+    town->parsed[u"Berlin"] = {49, u"", u"Berlin", u"", u"", u""};
+    Bstr address(u"Berlin");
+    OwnedVariant result;
+    ASSERT_EQ(geocoder->FindCoordinatesBySingleString(address.value, cfMERCATOR, &result.Get()),
+              S_OK);
+    EXPECT_EQ(town->parsedShortcutTypes, std::vector<LONG>{cctIso2});
+    ASSERT_EQ(town->requests.size(), 1U);
+    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(1, 0).bstrVal), u"DE");
+}
+
+TEST_F(AddressGeocoding, SearchAddressSearchesTheFirstTableAndConvertsOnRequest) {
+    town->rowsByProfile[100] = Rows{CandidateColumns(kHauptstrasse, 31)};
+    OwnedVariant result;
+    ASSERT_EQ(geocoder->SearchAddress(1000, 2000, &result.Get()), S_OK);
+    VariantArray rows(result.Get());
+    ASSERT_EQ(rows.Columns(), 1);
+    EXPECT_EQ(rows.GetAt(colXCOORD, 0).lVal, 100);
+    EXPECT_EQ(rows.GetAt(colYCOORD, 0).lVal, 200);
+    EXPECT_EQ(town->profiles, std::vector<LONG>{100});
+
+    ASSERT_EQ(geocoder->put_coordFormat(cfGEODECIMAL), S_OK);
+    OwnedVariant converted;
+    ASSERT_EQ(geocoder->SearchAddress(1000, 2000, &converted.Get()), S_OK);
+    VariantArray convertedRows(converted.Get());
+    ASSERT_EQ(convertedRows.Columns(), 1);
+    // The stand-in transform's formula: x * 10 + format, y * 10 - format.
+    EXPECT_EQ(convertedRows.GetAt(colXCOORD, 0).lVal, 100 * 10 + cfGEODECIMAL);
+    EXPECT_EQ(convertedRows.GetAt(colYCOORD, 0).lVal, 200 * 10 - cfGEODECIMAL);
+
+    town->rowsByProfile[100] = Rows{};
+    OwnedVariant none;
+    ASSERT_EQ(geocoder->SearchAddress(1000, 2000, &none.Get()), S_OK);
+    ASSERT_EQ(none.Get().vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(VariantArray(none.Get()).Columns(), 0);
+}
+
+TEST_F(AddressGeocoding, SearchAddressRefusesUnknownTablesAndSelectorsOfAWrongType) {
+    VARIANT names;
+    VariantInit(&names);
+    names.vt = VT_ARRAY | VT_BSTR;
+    names.parray = SafeArrayCreateVector(VT_BSTR, 0, 1);
+    LONG first = 0;
+    BSTR name = SysAllocString(u"No such table");
+    SafeArrayPutElement(names.parray, &first, name);
+    SysFreeString(name);
+    ASSERT_EQ(geocoder->put_RefTables(names), S_OK);
+    VariantClear(&names);
+    OwnedVariant result;
+    EXPECT_EQ(geocoder->SearchAddress(1, 2, &result.Get()), E_PENDING);
+
+    VARIANT wrong;
+    VariantInit(&wrong);
+    wrong.vt = VT_R8;
+    wrong.dblVal = 2.5;
+    ASSERT_EQ(geocoder->put_RefTables(wrong), S_OK);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(geocoder->SearchAddress(1, 2, &result.Get()), E_INVALIDARG);
+    EXPECT_EQ(fixtures::TakeThreadError().description.rfind(u"SearchAdress: ", 0), 0U);
+    EXPECT_TRUE(town->requests.empty());
+}
+
+TEST(AddressGeocodingWithoutTransform, SearchAddressKeepsMercator) {
+    const ModuleFolder module;
+    geofakes::GeocoderKernelOptions options;
+    options.transform = false;
+    geofakes::GeocoderKernel kernel(options);
+    auto town = MakeComObject<FakeTownModel>();
+    town->rowsByProfile[100] = Rows{CandidateColumns(kHauptstrasse, 31)};
+    kernel.locator->defaultMaps = {geofakes::MakeMap(u"Europe", town)};
+    const ComPtr<CGeocoder> geocoder = CreateGeocoder();
+    ASSERT_TRUE(geocoder);
+    ASSERT_EQ(geocoder->put_coordFormat(cfGEODECIMAL), S_OK);
+    OwnedVariant result;
+    ASSERT_EQ(geocoder->SearchAddress(1, 2, &result.Get()), S_OK);
+    VariantArray rows(result.Get());
+    ASSERT_EQ(rows.Columns(), 1);
+    EXPECT_EQ(rows.GetAt(colXCOORD, 0).lVal, 100);
+}
+
+} // namespace

@@ -54,9 +54,9 @@ protected:
         geocoder = CreateGeocoder();
         ASSERT_TRUE(geocoder);
         sink = MakeComObject<SuggestionSink>();
-        ASSERT_EQ(geocoder->FindConnectionPoint(IID_ISuggestionEvents,
-                                                point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_ISuggestionEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
     }
 
