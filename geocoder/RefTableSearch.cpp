@@ -216,7 +216,8 @@ private:
 // A two-dimensional request array of pairs (key, value); values are taken over.
 class RequestArray {
 public:
-    explicit RequestArray(int32_t pairs) : m_array(m_request.Get(), 2, 0, pairs, 0) {
+    // First index the pair, second 0 for the key and 1 for the value.
+    explicit RequestArray(int32_t pairs) : m_array(m_request.Get(), pairs, 0, 2, 0) {
         if (!m_array.HasData()) {
             throw std::bad_alloc();
         }
@@ -226,8 +227,8 @@ public:
         VariantInit(&k);
         k.vt = VT_I4;
         k.lVal = key;
-        m_array.SetAt(k, 0, pair);
-        m_array.SetAt(value, 1, pair);
+        m_array.SetAt(k, pair, 0);
+        m_array.SetAt(value, pair, 1);
         VariantClear(&value);
     }
     static VARIANT TextValue(const ExtBSTR& text) {

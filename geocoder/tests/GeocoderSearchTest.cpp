@@ -237,7 +237,7 @@ TEST_F(AddressGeocoding, InfoDistributionThreeSetsBothExactBitsInTheCopyOnly) {
     SearchAt({frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT}, u"Berlin", u"", 3);
     ASSERT_EQ(town->requests.size(), 1U);
     VariantArray pairs(town->requests[0].Get());
-    EXPECT_EQ(pairs.GetAt(1, 6).ulVal & 0x02U, 0x02U);
+    EXPECT_EQ(pairs.GetAt(6, 1).ulVal & 0x02U, 0x02U);
     EXPECT_EQ(geocoder->Settings().m_nSearchFlags, before);
 }
 
@@ -388,7 +388,7 @@ TEST_F(AddressGeocoding, OneTextIsSplitByTheTableAndGeocodedAsItsFields) {
     EXPECT_EQ(cells.size(), 19U);
     EXPECT_EQ(cells, Cells(fields.Get()));
     ASSERT_EQ(town->requests.size(), 2U);
-    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(1, 0).bstrVal), u"D");
+    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(0, 1).bstrVal), u"D");
 }
 
 TEST_F(AddressGeocoding, TheParsedCountryGoesOnInTheObjectsCountryCodeType) {
@@ -400,7 +400,7 @@ TEST_F(AddressGeocoding, TheParsedCountryGoesOnInTheObjectsCountryCodeType) {
               S_OK);
     EXPECT_EQ(town->parsedShortcutTypes, std::vector<LONG>{cctIso2});
     ASSERT_EQ(town->requests.size(), 1U);
-    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(1, 0).bstrVal), u"DE");
+    EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(0, 1).bstrVal), u"DE");
 }
 
 TEST_F(AddressGeocoding, SearchAddressSearchesTheFirstTableAndConvertsOnRequest) {

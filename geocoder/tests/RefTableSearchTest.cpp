@@ -147,23 +147,23 @@ TEST_F(RefTableSearch, TheKeyValueRequestHoldsTheEightPairsWithTheOptionBits) {
         ASSERT_EQ(town->requests.size(), 1U);
         EXPECT_EQ(town->profiles.back(), 1);
         VariantArray pairs(town->requests[0].Get());
-        ASSERT_EQ(pairs.Rows(), 2);
-        ASSERT_EQ(pairs.Columns(), 8);
+        ASSERT_EQ(pairs.Rows(), 8);
+        ASSERT_EQ(pairs.Columns(), 2);
         const int32_t keys[] = {0, 1, 2, 3, 4, 5, 8, 10};
         for (int32_t i = 0; i < 8; ++i) {
-            EXPECT_EQ(pairs.GetAt(0, i).vt, VT_I4);
-            EXPECT_EQ(pairs.GetAt(0, i).lVal, keys[i]);
+            EXPECT_EQ(pairs.GetAt(i, 0).vt, VT_I4);
+            EXPECT_EQ(pairs.GetAt(i, 0).lVal, keys[i]);
         }
-        EXPECT_EQ(Text(pairs.GetAt(1, 0).bstrVal), u"DE");
+        EXPECT_EQ(Text(pairs.GetAt(0, 1).bstrVal), u"DE");
         EXPECT_EQ(Text(pairs.GetAt(1, 1).bstrVal), c.postcode);
-        EXPECT_EQ(Text(pairs.GetAt(1, 2).bstrVal), u"BERLIN");
-        EXPECT_EQ(Text(pairs.GetAt(1, 3).bstrVal), u"MITTE");
-        EXPECT_EQ(Text(pairs.GetAt(1, 4).bstrVal), Text(query.m_strNormStreet.Get()));
-        EXPECT_EQ(pairs.GetAt(1, 5).vt, VT_BSTR);
-        EXPECT_EQ(pairs.GetAt(1, 6).vt, VT_UI4);
-        EXPECT_EQ(pairs.GetAt(1, 6).ulVal, c.options) << c.flagWord;
-        EXPECT_EQ(pairs.GetAt(1, 7).vt, VT_I4);
-        EXPECT_EQ(pairs.GetAt(1, 7).lVal, cctIso2);
+        EXPECT_EQ(Text(pairs.GetAt(2, 1).bstrVal), u"BERLIN");
+        EXPECT_EQ(Text(pairs.GetAt(3, 1).bstrVal), u"MITTE");
+        EXPECT_EQ(Text(pairs.GetAt(4, 1).bstrVal), Text(query.m_strNormStreet.Get()));
+        EXPECT_EQ(pairs.GetAt(5, 1).vt, VT_BSTR);
+        EXPECT_EQ(pairs.GetAt(6, 1).vt, VT_UI4);
+        EXPECT_EQ(pairs.GetAt(6, 1).ulVal, c.options) << c.flagWord;
+        EXPECT_EQ(pairs.GetAt(7, 1).vt, VT_I4);
+        EXPECT_EQ(pairs.GetAt(7, 1).lVal, cctIso2);
     }
 }
 
@@ -312,10 +312,10 @@ TEST_F(RefTableSearch, ReverseResultsAreUnscoredWithFlagOneAndTheKernelsCountryC
     table->ReverseSearch(1000, 2000, results);
     ASSERT_EQ(town->profiles, std::vector<LONG>{100});
     VariantArray pairs(town->requests[0].Get());
-    ASSERT_EQ(pairs.Columns(), 2);
+    ASSERT_EQ(pairs.Rows(), 2);
     EXPECT_EQ(pairs.GetAt(0, 0).lVal, 6);
-    EXPECT_EQ(pairs.GetAt(1, 0).lVal, 1000);
-    EXPECT_EQ(pairs.GetAt(0, 1).lVal, 7);
+    EXPECT_EQ(pairs.GetAt(0, 1).lVal, 1000);
+    EXPECT_EQ(pairs.GetAt(1, 0).lVal, 7);
     EXPECT_EQ(pairs.GetAt(1, 1).lVal, 2000);
     ASSERT_EQ(results.Items().size(), 1U);
     const geocoder::ResultItem& item = *results.Items()[0];
@@ -363,10 +363,10 @@ TEST_F(RefTableSearch, SuggestionsPassTheTableAliasesExceptForAnEmptyText) {
     ASSERT_EQ(town->requests.size(), 2U);
     for (size_t i = 0; i < 2; ++i) {
         VariantArray pairs(town->requests[i].Get());
-        ASSERT_EQ(pairs.Columns(), 1);
+        ASSERT_EQ(pairs.Rows(), 1);
         EXPECT_EQ(pairs.GetAt(0, 0).lVal, 2);
-        ASSERT_EQ(pairs.GetAt(1, 0).vt, VT_BSTR);
-        EXPECT_EQ(Text(pairs.GetAt(1, 0).bstrVal), i == 0 ? u"" : u"Berl");
+        ASSERT_EQ(pairs.GetAt(0, 1).vt, VT_BSTR);
+        EXPECT_EQ(Text(pairs.GetAt(0, 1).bstrVal), i == 0 ? u"" : u"Berl");
     }
     EXPECT_EQ(town->profiles, (std::vector<LONG>{200, 200}));
 }

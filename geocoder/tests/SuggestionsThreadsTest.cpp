@@ -26,7 +26,7 @@ using Rows = std::vector<geofakes::CandidateRow>;
 std::u16string RequestText(const VARIANT& request) {
     VARIANT copy = request;
     VariantArray pairs(copy);
-    const VARIANT text = pairs.GetAt(1, 0);
+    const VARIANT text = pairs.GetAt(0, 1);
     return text.vt == VT_BSTR ? Text(text.bstrVal) : u"<none>";
 }
 
