@@ -56,8 +56,7 @@ const SampleMap& Sample() {
 
 struct Bstr {
     explicit Bstr(const char16_t* text) : value(SysAllocString(text)) {}
-    explicit Bstr(const std::string& text)
-        : value(SysAllocString(ExtBSTR(text.c_str()).Get())) {}
+    explicit Bstr(const std::string& text) : value(SysAllocString(ExtBSTR(text.c_str()).Get())) {}
     ~Bstr() { SysFreeString(value); }
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
@@ -107,7 +106,8 @@ protected:
         m_findara = platform::base::SharedObject(m_modules.Path() + "/libfindara.so");
         ASSERT_TRUE(m_findara.Loaded()) << m_findara.Error();
         for (auto* module : {&m_kernel, &m_findara}) {
-            const auto registerServer = module->Function<PFN_DllRegisterServer>("DllRegisterServer");
+            const auto registerServer =
+                module->Function<PFN_DllRegisterServer>("DllRegisterServer");
             ASSERT_NE(registerServer, nullptr);
             ASSERT_EQ(registerServer(), S_OK);
         }
@@ -268,11 +268,9 @@ TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestion
 
     const ComPtr<geofakes::SuggestionSink> sink = MakeComObject<geofakes::SuggestionSink>();
     ComPtr<IConnectionPointContainer> container;
-    ASSERT_EQ(m_geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
-              S_OK);
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
     ComPtr<IConnectionPoint> point;
-    ASSERT_EQ(container->FindConnectionPoint(IID_ISuggestionEvents,
-                                             point.ReleaseAndGetAddressOf()),
+    ASSERT_EQ(container->FindConnectionPoint(IID_ISuggestionEvents, point.ReleaseAndGetAddressOf()),
               S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
