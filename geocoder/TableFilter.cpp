@@ -23,8 +23,8 @@ struct Unsupported {
     size_t position;
 };
 
-constexpr std::array<std::u16string_view, 8> kKeywords = {u"AND", u"OR",  u"NOT", u"LIKE",
-                                                           u"IS",  u"NULL", u"IN", u"BETWEEN"};
+constexpr std::array<std::u16string_view, 8> kKeywords = {u"AND", u"OR",   u"NOT", u"LIKE",
+                                                          u"IS",  u"NULL", u"IN",  u"BETWEEN"};
 
 bool IsNameChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
@@ -237,9 +237,9 @@ private:
             return;
         }
         const Token& token = Peek();
-        const bool bare = token.kind == TokenKind::Word &&
-                          std::find(kKeywords.begin(), kKeywords.end(), token.text) ==
-                              kKeywords.end();
+        const bool bare =
+            token.kind == TokenKind::Word &&
+            std::find(kKeywords.begin(), kKeywords.end(), token.text) == kKeywords.end();
         if (!bare && token.kind != TokenKind::Column) {
             throw Unsupported{token.position};
         }

@@ -30,8 +30,8 @@ struct FilterValue {
 };
 
 struct FilterCondition {
-    std::u16string sql;               // the condition with "?" for each value
-    std::vector<FilterValue> values;  // the values in the order of their "?"
+    std::u16string sql;              // the condition with "?" for each value
+    std::vector<FilterValue> values; // the values in the order of their "?"
 };
 
 // The code and text a filter outside the grammar ends a table-geocoding pass with.

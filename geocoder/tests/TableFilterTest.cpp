@@ -36,7 +36,8 @@ TEST(TableFilter, ConditionsOfTheGrammarAreWrittenWithQuotedColumnsAndBoundValue
         {u"done IS NULL or done is not null", u"[DONE] IS NULL OR [DONE] IS NOT NULL", {}},
         {u"NOT (plz >= -1.5 OR plz < 3)", u"NOT ([PLZ] >= ? OR [PLZ] < ?)", {u"-1.5", u"3"}},
         {u"plz IN ('01067', 2, 'x')", u"[PLZ] IN (?, ?, ?)", {u"01067", u"2", u"x"}},
-        {u"plz BETWEEN '1' AND '9' AND town LIKE 'B%'", u"[PLZ] BETWEEN ? AND ? AND [TOWN] LIKE ?",
+        {u"plz BETWEEN '1' AND '9' AND town LIKE 'B%'",
+         u"[PLZ] BETWEEN ? AND ? AND [TOWN] LIKE ?",
          {u"1", u"9", u"B%"}},
         {u"[name]]x] != \"town\"", u"[NAME]]X] != [TOWN]", {}},
         {u"id != 7", u"[ID] != ?", {u"7"}},
@@ -54,8 +55,8 @@ TEST(TableFilter, ConditionsOfTheGrammarAreWrittenWithQuotedColumnsAndBoundValue
         EXPECT_TRUE(error.empty());
     }
     std::u16string error;
-    const auto numbers = ReadFilterCondition(u"plz = -1.5 AND town = '7'", kColumns, Bracketed,
-                                             error);
+    const auto numbers =
+        ReadFilterCondition(u"plz = -1.5 AND town = '7'", kColumns, Bracketed, error);
     ASSERT_TRUE(numbers.has_value());
     EXPECT_FALSE(numbers->values[0].isText);
     EXPECT_TRUE(numbers->values[1].isText);
