@@ -42,9 +42,9 @@ std::u16string Quoted(const std::u16string& name, char16_t open, char16_t close)
 PreparedValue PrepareValue(const CColumnInfo& column, const std::u16string& text) {
     if (IsTextType(column.dataType)) {
         if (column.maxLength > 0 && text.size() > static_cast<size_t>(column.maxLength)) {
-            LogGeocoderText(kTraceLevel, ToExt(u"data '" + text + u"' to long in field '" +
-                                               column.name + u"', max length = " +
-                                               ToU16(ExtBSTR(column.maxLength))));
+            LogGeocoderText(kTraceLevel,
+                            ToExt(u"data '" + text + u"' to long in field '" + column.name +
+                                  u"', max length = " + ToU16(ExtBSTR(column.maxLength))));
             return {ValueKind::Text, text.substr(0, static_cast<size_t>(column.maxLength))};
         }
         return {ValueKind::Text, text};
@@ -63,9 +63,8 @@ std::u16string ExpandTemplate(const std::u16string& pattern, const ResultItem& r
             return text;
         }
         const size_t close = text.find(u'%', open + 1);
-        const std::u16string field = Trimmed(
-            text.substr(open + 1, close == std::u16string::npos ? std::u16string::npos
-                                                                : close - open - 1));
+        const std::u16string field = Trimmed(text.substr(
+            open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1));
         if (field.empty()) {
             return text;
         }
