@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -252,6 +253,27 @@ ExtBSTR CSearchQuery::Normalise(const ExtBSTR& text) {
         return ToExt(u"");
     }
     return ToExt(Upper(t));
+}
+
+void CSearchQuery::ApplyAliases(IAliasManager* aliases, bool profileSearch) {
+    if (profileSearch || aliases == nullptr) {
+        return;
+    }
+    auto aliased = [&](const ExtBSTR& raw) {
+        if (raw.Length() == 0) {
+            return ToExt(u"");
+        }
+        BSTR text = SysAllocStringLen(raw.Get(), static_cast<UINT>(raw.Length()));
+        if (text == nullptr) {
+            throw std::bad_alloc();
+        }
+        aliases->Apply(&text);
+        const ExtBSTR result = ToExt(text != nullptr ? View(text, SysStringLen(text)) : View());
+        SysFreeString(text);
+        return Normalise(result);
+    };
+    m_strNormLocation = aliased(m_strLocation);
+    m_strNormDistrict = aliased(m_strDistrict);
 }
 
 ExtBSTR CSearchQuery::LogLine() const {

@@ -19,6 +19,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
+#include "interfaces/kernel/KernelToolInterfaces.h"
 #include "platform/com/SafeArray.h"
 
 #include <cstdint>
@@ -82,6 +83,10 @@ public:
 
     // Trimmed; "-" becomes empty; otherwise upper-cased.
     static ExtBSTR Normalise(const ExtBSTR& text);
+
+    // Without profileSearch and with an alias manager: the normalised location and district
+    // recomputed from the cleaned texts after the aliases (an empty text stays empty).
+    void ApplyAliases(IAliasManager* aliases, bool profileSearch);
 
     // The query as the search log shows it (cleaned texts, not the normalised ones).
     ExtBSTR LogLine() const;

@@ -38,6 +38,11 @@ template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
 
 CGeocoder::CGeocoder()
     : m_Settings(ExtPath::GetModuleDirectory()),
+      m_SuggestionWorker([this](const ExtBSTR& text, int32_t index) {
+          OwnedVariant result;
+          FindSuggestionsIntern(text, index, &result.Get());
+          FireOnSuggestionsFound(result.Get());
+      }),
       m_SuggestionEvents(static_cast<IConnectionPointContainer*>(this), IID_ISuggestionEvents),
       m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
       m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
@@ -86,11 +91,12 @@ HRESULT CGeocoder::FinalConstruct() {
 }
 
 CGeocoder::~CGeocoder() {
+    // The worker reads the tables and calls the sinks: it ends before anything is released.
+    m_SuggestionWorker.Close();
     if (m_pLocator) {
         m_pLocator->FinalizeRemote();
     }
     m_RefTables.clear();
-    m_SuggestionWorker.Close();
     VariantClear(&m_varReverseRefTables.Get());
     m_strProfilePath = ExtBSTR();
     m_SuggestionEvents.Disconnect();
@@ -100,33 +106,6 @@ CGeocoder::~CGeocoder() {
     m_pTransform.Reset();
 }
 
-// The searches are connected by the search layer; until then these methods refuse.
-HRESULT CGeocoder::SearchCoordinates(
-    VARIANT /*referenceTables*/, BSTR* /*countryCode*/, BSTR* /*postalCode*/, BSTR* /*location*/,
-    BSTR* /*district*/, BSTR* /*street*/, LONG /*infoDistributionMask*/,
-    furtherResultProcessing /*emptyRes*/, furtherResultProcessing /*uniqueRes*/,
-    furtherResultProcessing /*ambiguousRes*/, furtherResultProcessing /*phoneticRes*/,
-    furtherResultProcessing /*correctedRes*/, ECoordFormat /*coordFormat*/,
-    VARIANT* /*searchResult*/, furtherResultProcessing* /*furtherProcessing*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CGeocoder::FindCoordinates(BSTR /*countryCode*/, BSTR /*postalCode*/, BSTR /*location*/,
-                                   BSTR /*district*/, BSTR /*street*/, BSTR /*houseNo*/,
-                                   ECoordFormat /*coordFormat*/, VARIANT* /*searchResult*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CGeocoder::FindSuggestions(BSTR /*userInput*/, VARIANT_BOOL /*asynchronous*/,
-                                   VARIANT* /*result*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR /*address*/, ECoordFormat /*coordFormat*/,
-                                                 VARIANT* /*searchResult*/) {
-    return E_NOTIMPL;
-}
-
 HRESULT CGeocoder::GeocodeTable(VARIANT /*referenceTables*/, BSTR /*providerStr*/,
                                 BSTR /*tableName*/, BSTR /*generalFilter*/,
                                 BSTR /*ungeocodedFilter*/, BSTR /*idField*/,
@@ -134,10 +113,6 @@ HRESULT CGeocoder::GeocodeTable(VARIANT /*referenceTables*/, BSTR /*providerStr*
                                 VARIANT /*searchList*/, VARIANT_BOOL /*sortTableData*/,
                                 ECoordFormat /*coordFormat*/, LONG /*infoDistributionMask*/,
                                 LONG /*progressNotifyInterval*/, LONG /*progressBlockSize*/) {
-    return E_NOTIMPL;
-}
-
-HRESULT CGeocoder::SearchAddress(LONG /*x*/, LONG /*y*/, VARIANT* /*searchResult*/) {
     return E_NOTIMPL;
 }
 

@@ -20,13 +20,15 @@
 //
 // Threads: registered for the apartment model; the host calls on one thread. The suggestion
 // worker is the only other thread; it reads the tables, the settings, the profile path and the
-// transform, which are not locked: the host does not search or change the tables while a
-// background suggestion search runs. The object lock guards the taking of an event sink for a
-// notification.
+// transform. Its search and the host's calls that search or change the tables take the search
+// lock, so they never overlap; the destructor stops the worker first. The object lock guards
+// the taking of an event sink for a notification. Event sinks are called on the worker thread
+// and lock themselves.
 
 #include "common/bstr/ExtBSTR.h"
 #include "geocoder/GeocoderSettings.h"
 #include "geocoder/RefTable.h"
+#include "geocoder/ResultList.h"
 #include "geocoder/SuggestionWorker.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/map/LanguageId.h"
@@ -152,6 +154,22 @@ public:
     // Whether path names an existing folder.
     static bool FolderExists(const ExtBSTR& path);
 
+    // One address search of table geocoding: the query's best result (when one is delivered)
+    // into result and the decision of the five rules into decision. With write-back (bit 4 of
+    // the flag word) result holds the found address, otherwise the query's. No trace lines.
+    HRESULT SearchCoordinatesForTable(const VARIANT& selector, CSearchQuery& query,
+                                      furtherResultProcessing emptyRes,
+                                      furtherResultProcessing uniqueRes,
+                                      furtherResultProcessing ambiguousRes,
+                                      furtherResultProcessing phoneticRes,
+                                      furtherResultProcessing correctedRes, int32_t coordFormat,
+                                      std::unique_ptr<ResultItem>* result,
+                                      furtherResultProcessing* decision);
+
+    // The lock every search and every change of the reference tables takes, host and worker
+    // alike; recursive, as one method's search may run through another.
+    std::recursive_mutex& SearchLock() noexcept { return m_SearchLock; }
+
     const std::vector<std::unique_ptr<CRefTableBase>>& ReferenceTables() const noexcept {
         return m_RefTables;
     }
@@ -194,12 +212,46 @@ protected:
                            VARIANT* result, UINT* argErr) override;
 
 private:
+    struct AddressTexts {
+        ExtBSTR country;
+        ExtBSTR postCode;
+        ExtBSTR location;
+        ExtBSTR district;
+        ExtBSTR street;
+        ExtBSTR houseNo;
+    };
+    struct Decisions {
+        furtherResultProcessing emptyRes;
+        furtherResultProcessing uniqueRes;
+        furtherResultProcessing ambiguousRes;
+        furtherResultProcessing phoneticRes;
+        furtherResultProcessing correctedRes;
+    };
+    // The search of the address texts under the settings copy, with its trace lines, on the
+    // thread's own locale, and the write-back of the found address into texts.
+    HRESULT SearchCoordinatesIntern(CGeocoderSettings& settings, const VARIANT& selector,
+                                    AddressTexts& texts, const Decisions& decisions,
+                                    int32_t coordFormat, VARIANT* resultArray,
+                                    furtherResultProcessing* decision, bool uniqueRequested);
+    // Selects the table, searches it and delivers the list; the decision from the count.
+    void Search(const VARIANT& selector, CSearchQuery& query, CResultList& list,
+                const Decisions& decisions, VARIANT* resultArray,
+                std::unique_ptr<ResultItem>* uniqueClone, furtherResultProcessing* decision);
+    // The suggestions of the table at index for text into result (an array of texts, empty
+    // when the search fails; the failure is reported). Takes the search lock.
+    HRESULT FindSuggestionsIntern(const ExtBSTR& text, int32_t index, VARIANT* result);
+    // Calls OnSuggestionsFound of every connected sink; a failing sink is skipped.
+    void FireOnSuggestionsFound(const VARIANT& result) noexcept;
+    // The country code type as a query reads it: 1 and 2 kept, anything else 0.
+    int32_t QueryCountryCodeType() const noexcept;
+
     HRESULT SetFlagState(EAdditionalFlags mask, bool on) noexcept;
     ComPtr<ILanguageID> PresenterLanguage() const noexcept;
     // Empties the table list and the Locator; false when the Locator refuses.
     bool ResetMaps();
 
     std::mutex m_Lock;
+    std::recursive_mutex m_SearchLock;
     CGeocoderSettings m_Settings;
     ComPtr<ITransform> m_pTransform;
     ComPtr<ILocatorRemote> m_pLocator;

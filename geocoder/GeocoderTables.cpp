@@ -225,6 +225,7 @@ HRESULT CGeocoder::GetReferenceTables(VARIANT* referenceTables) {
     if (referenceTables == nullptr) {
         return E_POINTER;
     }
+    const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
     return GeocoderReported(
         u"GetReferenceTables: ", u"Unknown error in GetReferenceTables", IID_IGeocoder, [&] {
             EnsureReferenceTables();
@@ -260,6 +261,7 @@ bool CGeocoder::ResetMaps() {
 
 HRESULT CGeocoder::SetMap(VARIANT varMap) {
     try {
+        const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
         if (varMap.vt == VT_BSTR) {
             if (!ResetMaps()) {
                 return E_FAIL;
@@ -293,6 +295,7 @@ HRESULT CGeocoder::SetMap(VARIANT varMap) {
 }
 
 HRESULT CGeocoder::AddReferenceTable(BSTR refTableName, IUnknown* refTable) {
+    const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
     return GeocoderReported(u"AddReferenceTable: ", u"Unknown error in AddReferenceTable",
                             IID_IGeocoderAdmin, [&] {
                                 EnsureReferenceTables();

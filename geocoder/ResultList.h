@@ -65,6 +65,8 @@ public:
     void SuggestionArray(VARIANT* out) const;
 
     const std::vector<std::unique_ptr<ResultItem>>& Items() const noexcept { return m_items; }
+    // The settings the list works on; null for the suggestion list.
+    const CGeocoderSettings* Settings() const noexcept { return m_pSettings; }
     int32_t UniqueResultIndex() const noexcept { return m_lUniqueResultIndex; }
 
 private:

@@ -1,24 +1,52 @@
 #pragma once
 // CSuggestionWorker: the geocoder's thread for suggestion searches that the host asks to run
 // in the background. The geocoder holds one; it starts no thread until a background search is
-// asked for. Close waits for a running search to end, so the geocoder's members outlive
-// every search that reads them; the geocoder calls it as a step of its destruction.
+// asked for, and its thread ends when no request waits.
 //
-// Start and Close run on the geocoder's host thread.
+// Requests that come faster than the searches are coalesced: a new request replaces the one
+// still waiting, and the thread always takes the newest. The thread decides to end only under
+// the request lock, and a request that finds no running thread waits for an ending one before
+// it starts a new one, so no request is lost between the two. Each request taken is handed to
+// the search function on the worker thread (the function raises the event).
+//
+// Close stops taking requests and waits for a running search to end, so the geocoder's members
+// outlive every search that reads them; the geocoder calls it first in its destruction.
+//
+// Request and Close run on any thread except the worker's own Close.
 
+#include "common/bstr/ExtBSTR.h"
 #include "common/thread/WorkerThread.h"
+
+#include <functional>
+#include <mutex>
 
 namespace geocoder {
 
 class CSuggestionWorker : public WorkerThread {
 public:
-    CSuggestionWorker() = default;
+    using SearchFunction = std::function<void(const ExtBSTR& text, int32_t tableIndex)>;
+
+    explicit CSuggestionWorker(SearchFunction search) : m_search(std::move(search)) {}
     ~CSuggestionWorker() override { Close(); }
     CSuggestionWorker(const CSuggestionWorker&) = delete;
     CSuggestionWorker& operator=(const CSuggestionWorker&) = delete;
 
-    // Waits for a running thread to end; nothing when none runs.
-    void Close() noexcept { Wait(INFINITE); }
+    // Stores the request as the newest and starts a thread when none takes requests. An empty
+    // text is stored too: the thread then ends without a search. Nothing after Close.
+    void Request(const ExtBSTR& text, int32_t tableIndex);
+    // Takes no more requests, drops the waiting one and waits for the thread to end.
+    void Close() noexcept;
+
+protected:
+    bool Run() override;
+
+private:
+    SearchFunction m_search;
+    std::mutex m_lock;
+    ExtBSTR m_pending;          // guarded by m_lock
+    int32_t m_pendingIndex = 0; // guarded by m_lock
+    bool m_active = false;      // a thread takes requests; guarded by m_lock
+    bool m_closed = false;      // guarded by m_lock
 };
 
 } // namespace geocoder

@@ -78,7 +78,8 @@ OwnedVariant BoolValue(bool value) {
 // The candidate rows of a town layer's search, handed out by GetRows as element (column, row).
 class CandidateRecordset final : public ComObject<CandidateRecordset, IGeoRecordset> {
 public:
-    explicit CandidateRecordset(std::vector<CandidateRow> rows) : m_rows(std::move(rows)) {}
+    CandidateRecordset(std::vector<CandidateRow> rows, std::optional<int32_t> failAt)
+        : m_rows(std::move(rows)), m_failAt(failAt) {}
 
     CARTAVION_FAKE_NOT_USED(GetTypeInfoCount(UINT*))
     CARTAVION_FAKE_NOT_USED(GetTypeInfo(UINT, LCID, ITypeInfo**))
@@ -172,8 +173,12 @@ public:
             return E_POINTER;
         }
         VariantInit(out);
+        if (m_failAt.has_value() && m_blocks++ >= *m_failAt) {
+            return E_FAIL;
+        }
         const size_t count = std::min(m_rows.size() - m_position, static_cast<size_t>(rows));
-        const size_t columns = m_rows.empty() ? 0 : m_rows.front().size();
+        // The block has as many columns as its first row.
+        const size_t columns = count == 0 ? 0 : m_rows[m_position].size();
         SAFEARRAYBOUND bounds[2] = {{static_cast<ULONG>(columns), 0},
                                     {static_cast<ULONG>(count), 0}};
         SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
@@ -195,8 +200,18 @@ public:
 
 private:
     std::vector<CandidateRow> m_rows;
+    std::optional<int32_t> m_failAt;
+    int32_t m_blocks = 0;
     size_t m_position = 0;
 };
+
+std::u16string TextOf(BSTR text) {
+    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+BSTR AllocText(const std::u16string& text) {
+    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
 
 } // namespace
 
@@ -284,15 +299,20 @@ CandidateRow CandidateColumns(const Candidate& candidate, int32_t columns) {
     row.push_back(LongValue(0));
     row.push_back(LongValue(0));
     row.push_back(LongValue(candidate.cartavionCountryCode));
-    while (row.size() < static_cast<size_t>(kLocatingCandidateFields)) {
+    while (row.size() < 27) {
         row.push_back(LongValue(0));
     }
+    row.push_back(LongValue(candidate.postcodeCharacteristics));
+    row.push_back(LongValue(candidate.townCharacteristics));
+    row.push_back(LongValue(candidate.streetCharacteristics));
+    row.push_back(LongValue(candidate.houseNoCharacteristics));
     row.resize(static_cast<size_t>(std::clamp(columns, 0, kLocatingCandidateFields)));
     return row;
 }
 
 HRESULT FakeTownModel::QueryInterface(REFIID riid, void** ppv) {
-    if (riid == IID__ILocatingEngineProvider && !answersEngine) {
+    if ((riid == IID__ILocatingEngineProvider && !answersEngine) ||
+        (riid == IID__ILocatingEngineProfileProvider && !answersProfiles)) {
         if (ppv != nullptr) {
             *ppv = nullptr;
         }
@@ -326,7 +346,49 @@ HRESULT FakeTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoR
     if (executeResult.has_value()) {
         return *executeResult;
     }
-    return MakeComObject<CandidateRecordset>(candidates)
+    const auto scripted = rowsByProfile.find(baseProfile);
+    std::vector<CandidateRow> rows =
+        scripted != rowsByProfile.end() ? scripted->second : candidates;
+    if (answer) {
+        answer(baseProfile, searchInfo, rows);
+    }
+    return MakeComObject<CandidateRecordset>(std::move(rows), failGetRowsAt)
+        ->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(result));
+}
+
+HRESULT FakeTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryCode,
+                                    BSTR* postalCode, BSTR* location, BSTR* district, BSTR* street,
+                                    BSTR* houseNo) {
+    parsedTexts.push_back(TextOf(address));
+    parsedShortcutTypes.push_back(shortcutType);
+    if (parseResult.has_value()) {
+        return *parseResult;
+    }
+    const auto entry = parsed.find(TextOf(address));
+    const ParsedAddress split = entry != parsed.end() ? entry->second : ParsedAddress{};
+    *countryCode = split.country;
+    *postalCode = AllocText(split.postcode);
+    *location = AllocText(split.town);
+    *district = AllocText(split.townPart);
+    *street = AllocText(split.street);
+    *houseNo = AllocText(split.houseNumber);
+    return S_OK;
+}
+
+HRESULT FakeTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart,
+                               BSTR street, BSTR houseNumber, BSTR profilePath,
+                               LONG countryCodeType, IGeoRecordset** result) {
+    if (result == nullptr) {
+        return E_POINTER;
+    }
+    *result = nullptr;
+    profileRequests.push_back({TextOf(countryCode), TextOf(postCode), TextOf(town),
+                               TextOf(townpart), TextOf(street), TextOf(houseNumber),
+                               TextOf(profilePath), countryCodeType});
+    if (executeResult.has_value()) {
+        return *executeResult;
+    }
+    return MakeComObject<CandidateRecordset>(candidates, failGetRowsAt)
         ->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(result));
 }
 

@@ -9,9 +9,10 @@
 //   - Transform: ITransform with a formula a test recognises (x * 10 + format, y * 10 - format);
 //   - AliasManager: IAliasManager over a table of aliases, recording the files inserted.
 // Map models (FakeMapModel) hold layer models by class id; a town layer model (FakeTownModel)
-// answers ILayerModel and, unless answersEngine is false, the kernel's address search, whose
-// executeSearch hands out the candidate table of its script as a recordset of 31 (or 27)
-// columns.
+// answers ILayerModel and, unless answersEngine is false, the kernel's address search: its
+// executeSearch and Geocode hand out scripted candidate rows as a recordset (each block as
+// wide as its first row, so a test can mix 31 and 27 columns), parseAddress answers from a
+// table, and every request is recorded.
 //
 // While a GeocoderKernel lives, the registry stand-in works in a folder of its own
 // (CARTAVION_REGISTRY_DIR, restored afterwards), so no class of a real registration is found.
@@ -87,22 +88,49 @@ struct Candidate {
     int32_t x = 0;
     int32_t y = 0;
     int32_t country = 0;
-    std::u16string postcode;
-    std::u16string town;
-    std::u16string townPart;
-    std::u16string street;
-    std::u16string houseNumbers;
+    std::u16string postcode{};
+    std::u16string town{};
+    std::u16string townPart{};
+    std::u16string street{};
+    std::u16string houseNumbers{};
     int32_t searchFlags = 0;
     int32_t addressClassification = 0;
     bool houseNoExact = false;
     int32_t population = 0;
     int32_t cartavionCountryCode = 0;
+    int32_t postcodeCharacteristics = 0;
+    int32_t townCharacteristics = 0;
+    int32_t streetCharacteristics = 0;
+    int32_t houseNoCharacteristics = 0;
 };
 
 // The row of a candidate with columns columns (31, or fewer to leave the last ones out).
 CandidateRow CandidateColumns(const Candidate& candidate, int32_t columns);
 
-class FakeTownModel final : public ComObject<FakeTownModel, ILayerModel, _ILocatingEngineProvider> {
+// The split of one address text as the fake kernel's parseAddress answers it.
+struct ParsedAddress {
+    int32_t country = 0;
+    std::u16string postcode;
+    std::u16string town;
+    std::u16string townPart;
+    std::u16string street;
+    std::u16string houseNumber;
+};
+
+// The raw arguments of one profile search.
+struct ProfileRequest {
+    std::u16string country;
+    std::u16string postcode;
+    std::u16string town;
+    std::u16string townPart;
+    std::u16string street;
+    std::u16string houseNumber;
+    std::u16string profilePath;
+    LONG countryCodeType = 0;
+};
+
+class FakeTownModel final : public ComObject<FakeTownModel, ILayerModel, _ILocatingEngineProvider,
+                                             _ILocatingEngineProfileProvider> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 
@@ -116,17 +144,36 @@ public:
     CARTAVION_FAKE_NOT_USED(get_CoordFormat(ECoordFormat*))
     CARTAVION_FAKE_NOT_USED(get_Categories(LONG*, LONG*))
     // Records the request (base profile and a copy of the search information) and hands out
-    // the candidate rows as a recordset; executeResult replaces the answer when it is set.
+    // the candidate rows as a recordset: the rows scripted for the base profile, else
+    // candidates. executeResult replaces the answer when it is set.
     HRESULT executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoRecordset** result) override;
-    CARTAVION_FAKE_NOT_USED(parseAddress(BSTR, LONG, LONG*, BSTR*, BSTR*, BSTR*, BSTR*, BSTR*))
+    // The entry of parsed for the text (an empty split when it has none), or parseResult when
+    // that is set; the text is recorded.
+    HRESULT parseAddress(BSTR address, LONG shortcutType, LONG* countryCode, BSTR* postalCode,
+                         BSTR* location, BSTR* district, BSTR* street, BSTR* houseNo) override;
+    // Records the raw arguments and hands out candidates; executeResult replaces the answer.
+    HRESULT Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart, BSTR street,
+                    BSTR houseNumber, BSTR profilePath, LONG countryCodeType,
+                    IGeoRecordset** result) override;
 
     std::u16string name = u"Town";
     std::u16string path;
     bool answersEngine = true;
+    bool answersProfiles = true;
     std::vector<CandidateRow> candidates;
+    std::map<LONG, std::vector<CandidateRow>> rowsByProfile;
+    // Called with each request of executeSearch before the answer; may change the rows.
+    std::function<void(LONG, const VARIANT&, std::vector<CandidateRow>&)> answer;
     std::optional<HRESULT> executeResult;
+    // GetRows of the handed-out recordsets fails from this block on (0 the first).
+    std::optional<int32_t> failGetRowsAt;
     std::vector<LONG> profiles;
     std::vector<OwnedVariant> requests;
+    std::map<std::u16string, ParsedAddress> parsed;
+    std::optional<HRESULT> parseResult;
+    std::vector<std::u16string> parsedTexts;
+    std::vector<LONG> parsedShortcutTypes;
+    std::vector<ProfileRequest> profileRequests;
 };
 
 class FakeMapModel final : public ComObject<FakeMapModel, IMapModel> {

@@ -9,6 +9,7 @@
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "kernel/layers/LayerViewPropertyPage.h"
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
@@ -372,11 +373,14 @@ void InitializeObjectMap() {
     for (const KernelClass& c : kKernelClasses) {
         c.initialize();
     }
+    // The town models of this module search addresses through the address search library.
+    builtinlayers::InstallAddressSearch(true);
 }
 
 // Class objects are made per request and held by their clients, so only the classes'
 // own terminations remain.
 void TerminateObjectMap() {
+    builtinlayers::InstallAddressSearch(false);
     for (const KernelClass& c : kKernelClasses) {
         c.terminate();
     }

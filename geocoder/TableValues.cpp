@@ -1,0 +1,112 @@
+#include "geocoder/TableValues.h"
+
+#include "geocoder/GeoText.h"
+#include "geocoder/GeocoderReport.h"
+
+namespace geocoder {
+namespace {
+
+constexpr int32_t kTraceLevel = 300;
+
+bool IsTextType(int32_t type) {
+    return type == 8 || type == 129 || type == 130 || (type >= 200 && type <= 203);
+}
+
+bool IsWrittenAsText(int32_t type) {
+    return type == 2 || type == 3 || type == 4 || type == 5 || type == 14 ||
+           (type >= 16 && type <= 21) || type == 72 || type == 131 || type == 128 || type == 204;
+}
+
+std::u16string Trimmed(const std::u16string& text) {
+    const size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(u' ') - first + 1);
+}
+
+std::u16string Quoted(const std::u16string& name, char16_t open, char16_t close) {
+    std::u16string quoted(1, open);
+    for (const char16_t c : name) {
+        quoted += c;
+        if (c == close) {
+            quoted += close;
+        }
+    }
+    quoted += close;
+    return quoted;
+}
+
+} // namespace
+
+PreparedValue PrepareValue(const CColumnInfo& column, const std::u16string& text) {
+    if (IsTextType(column.dataType)) {
+        if (column.maxLength > 0 && text.size() > static_cast<size_t>(column.maxLength)) {
+            LogGeocoderText(kTraceLevel,
+                            ToExt(u"data '" + text + u"' to long in field '" + column.name +
+                                  u"', max length = " + ToU16(ExtBSTR(column.maxLength))));
+            return {ValueKind::Text, text.substr(0, static_cast<size_t>(column.maxLength))};
+        }
+        return {ValueKind::Text, text};
+    }
+    if (IsWrittenAsText(column.dataType)) {
+        return {ValueKind::AsWritten, text};
+    }
+    return {ValueKind::Empty, {}};
+}
+
+std::u16string ExpandTemplate(const std::u16string& pattern, const ResultItem& result) {
+    std::u16string text = pattern;
+    for (;;) {
+        const size_t open = text.find(u'%');
+        if (open == std::u16string::npos) {
+            return text;
+        }
+        const size_t close = text.find(u'%', open + 1);
+        const std::u16string field = Trimmed(text.substr(
+            open + 1, close == std::u16string::npos ? std::u16string::npos : close - open - 1));
+        if (field.empty()) {
+            return text;
+        }
+        ExtBSTR value;
+        result.ColumnText(ToExt(field).ToLong(), value);
+        const std::u16string replacement = ToU16(value);
+        const std::u16string placeholder = u"%" + field + u"%";
+        std::u16string next;
+        size_t from = 0;
+        for (size_t at = text.find(placeholder); at != std::u16string::npos;
+             at = text.find(placeholder, from)) {
+            next += text.substr(from, at - from) + replacement;
+            from = at + placeholder.size();
+        }
+        next += text.substr(from);
+        // A "%" outside a placeholder, or a value that writes its own placeholder, would turn
+        // the same round forever.
+        if (next == text) {
+            return text;
+        }
+        text = std::move(next);
+    }
+}
+
+std::u16string QuoteBracketed(const std::u16string& name) {
+    return Quoted(name, u'[', u']');
+}
+
+std::u16string QuoteDoubleQuoted(const std::u16string& name) {
+    return Quoted(name, u'"', u'"');
+}
+
+void CountFound(const ResultItem& result, ExactCounters& counters) {
+    if ((result.m_lSearchFlags & GCF_HNREXACT) != 0) {
+        ++counters.houseNumber;
+    } else if ((result.m_lSearchFlags & GCF_STREETIGNORED) != 0) {
+        ++counters.town;
+    } else if (result.m_strStreet.Length() > 0) {
+        ++counters.street;
+    } else {
+        ++counters.town;
+    }
+}
+
+} // namespace geocoder

@@ -1,0 +1,296 @@
+// The geocoder as a host meets it, end to end: the kernel and the geocoder module registered in
+// a registry of the test's own, the Geocoder created by its class id, the sample map with its
+// address index attached, and Hauptstraße 12 in Berlin found by its fields, by one text and by
+// suggestions, at the position the town layer itself gives it. The rows found are written to
+// a text file beside the test program ("geocoder-sample-rows.txt").
+
+#include "common/variant/VariantArray.h"
+#include "geocoder/tests/GeocoderTestSupport.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/tests/IndexedMapSupport.h"
+#include "platform/base/SharedObject.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ServerModule.h"
+#include "testing/AddressIndexBuilder.h"
+
+#include "testing/GeocoderEventSinks.h"
+#include "testing/MapRootWriter.h"
+#include "testing/PrivateRegistry.h"
+#include "testing/RecordingLog.h"
+#include "testing/SampleMap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using geocodertest::Text;
+using geocodertest::Wide;
+
+constexpr const char* kMarkerFile = "QOR.Logistics.Cartavion.manifest";
+
+// The sample map as a map folder: "map.ini" and the town layer's sub-folder, which holds the
+// sample map's data with its address index. Written once per program.
+struct SampleMap {
+    ScratchFolder scratch{"geocoder-sample-map"};
+    std::string folder = scratch.Path() + "/sample.geo";
+    std::string townLayer = folder + "/Town.twn";
+
+    SampleMap() {
+        std::filesystem::create_directories(townLayer);
+        maptest::MapIni ini;
+        ini.visibleName = "Sample";
+        std::ofstream(folder + "/map.ini") << ini.Text();
+        CDataAccessManager_Impl manager{WideString::FromUtf8((townLayer + "/none.ini").c_str())};
+        mapfixture::BuildSampleMap(townLayer + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(townLayer, "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const SampleMap& Sample() {
+    static const SampleMap map;
+    return map;
+}
+
+struct Bstr {
+    explicit Bstr(const char16_t* text) : value(SysAllocString(text)) {}
+    explicit Bstr(const std::string& text) : value(SysAllocString(ExtBSTR(text.c_str()).Get())) {}
+    ~Bstr() { SysFreeString(value); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR value;
+};
+
+// One row of a result array as texts, numbers in decimal.
+std::vector<std::u16string> Row(VARIANT& result, int32_t row) {
+    std::vector<std::u16string> cells;
+    VariantArray rows(result);
+    for (int32_t c = 0; c < rows.Rows(); ++c) {
+        const VARIANT cell = rows.GetAt(c, row);
+        cells.push_back(cell.vt == VT_BSTR ? Text(cell.bstrVal)
+                        : cell.vt == VT_I4 ? Wide(std::to_string(cell.lVal))
+                                           : std::u16string());
+    }
+    return cells;
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+class GeocoderOnTheSampleMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::ofstream(m_modules.Path() + "/" + kMarkerFile);
+        for (const char* module : {"libcorvane.so", "libfindara.so", "libgridmar.so"}) {
+            std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
+                                       m_modules.Path() + "/" + module);
+        }
+        m_kernel = platform::base::SharedObject(m_modules.Path() + "/libcorvane.so");
+        ASSERT_TRUE(m_kernel.Loaded()) << m_kernel.Error();
+        m_findara = platform::base::SharedObject(m_modules.Path() + "/libfindara.so");
+        ASSERT_TRUE(m_findara.Loaded()) << m_findara.Error();
+        for (auto* module : {&m_kernel, &m_findara}) {
+            const auto registerServer =
+                module->Function<PFN_DllRegisterServer>("DllRegisterServer");
+            ASSERT_NE(registerServer, nullptr);
+            ASSERT_EQ(registerServer(), S_OK);
+        }
+        CLSID clsid{};
+        ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+        ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                   m_geocoder.PutVoid()),
+                  S_OK);
+        VARIANT map;
+        VariantInit(&map);
+        map.vt = VT_BSTR;
+        map.bstrVal = SysAllocString(ExtBSTR(Sample().folder.c_str()).Get());
+        ASSERT_EQ(m_geocoder->SetMap(map), S_OK);
+        VariantClear(&map);
+    }
+    void TearDown() override {
+        m_geocoder.Reset();
+        m_findara = platform::base::SharedObject();
+        m_kernel = platform::base::SharedObject();
+    }
+
+    // The position the town layer itself gives the address.
+    std::pair<LONG, LONG> TownLayerPosition() {
+        ComPtr<IGeoConnection> connection;
+        EXPECT_EQ(CoCreateInstance(CLSID_TownModel, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGeoConnection, connection.PutVoid()),
+                  S_OK);
+        if (!connection) {
+            return {};
+        }
+        const Bstr path(Sample().townLayer + "/");
+        EXPECT_EQ(connection->Open(path.value, nullptr, nullptr, 0), S_OK);
+        ComPtr<_ILocatingEngineProvider> engine;
+        EXPECT_EQ(connection->QueryInterface(IID__ILocatingEngineProvider, engine.PutVoid()), S_OK);
+        std::pair<LONG, LONG> position{};
+        if (engine) {
+            // Town and street, fuzzy search on, as the geocoder asks by default.
+            OwnedVariant request;
+            VariantArray pairs(request.Get(), 3, 0, 2, 0);
+            const std::pair<LONG, const char16_t*> texts[] = {{2, u"Berlin"},
+                                                              {4, u"Hauptstraße 12"}};
+            for (LONG i = 0; i < 2; ++i) {
+                VARIANT key;
+                VariantInit(&key);
+                key.vt = VT_I4;
+                key.lVal = texts[i].first;
+                pairs.SetAt(key, i, 0);
+                VARIANT value;
+                VariantInit(&value);
+                value.vt = VT_BSTR;
+                value.bstrVal = SysAllocString(texts[i].second);
+                pairs.SetAt(value, i, 1);
+                VariantClear(&value);
+            }
+            VARIANT key;
+            VariantInit(&key);
+            key.vt = VT_I4;
+            key.lVal = 8;
+            pairs.SetAt(key, 2, 0);
+            VARIANT options;
+            VariantInit(&options);
+            options.vt = VT_UI4;
+            options.ulVal = 0x04;
+            pairs.SetAt(options, 2, 1);
+            ComPtr<IGeoRecordset> rows;
+            EXPECT_EQ(engine->executeSearch(1, request.Get(), rows.ReleaseAndGetAddressOf()), S_OK);
+            OwnedVariant block;
+            VARIANT none;
+            VariantInit(&none);
+            none.vt = VT_ERROR;
+            none.scode = DISP_E_PARAMNOTFOUND;
+            if (rows && SUCCEEDED(rows->GetRows(1, none, none, &block.Get()))) {
+                VariantArray cells(block.Get());
+                position = {cells.GetAt(2, 0).lVal, cells.GetAt(3, 0).lVal};
+            }
+            rows.Reset();
+        }
+        connection->Close();
+        return position;
+    }
+
+    PrivateRegistry m_registry;
+    ScratchFolder m_modules{"geocoder-sample-modules"};
+    platform::base::SharedObject m_kernel;
+    platform::base::SharedObject m_findara;
+    ComPtr<IGeocoder> m_geocoder;
+};
+
+TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestionsAndPosition) {
+    std::ofstream artefact(fixtures::TestProgramFolder() + "geocoder-sample-rows.txt");
+    auto record = [&](const char* what, const std::vector<std::u16string>& row) {
+        artefact << what << ":";
+        for (const std::u16string& cell : row) {
+            artefact << " " << Narrow(cell) << ";";
+        }
+        artefact << "\n";
+    };
+
+    // The address by its fields, the house number in the street and in its own field.
+    // The town layer's address search finds nothing on the sample map for a named country, and
+    // only the town for a postcode beside the street: the address is asked by town and street.
+    const Bstr country(u"");
+    const Bstr postcode(u"");
+    const Bstr town(u"Berlin");
+    const Bstr none(u"");
+    const Bstr streetWithNumber(u"Hauptstraße 12");
+    const Bstr street(u"Hauptstraße");
+    const Bstr number(u"12");
+    OwnedVariant byFields;
+    ASSERT_EQ(m_geocoder->FindCoordinates(country.value, postcode.value, town.value, none.value,
+                                          streetWithNumber.value, none.value, cfMERCATOR,
+                                          &byFields.Get()),
+              S_OK);
+    ASSERT_EQ(byFields.Get().vt, VT_ARRAY | VT_VARIANT);
+    ASSERT_GE(VariantArray(byFields.Get()).Columns(), 1);
+    const std::vector<std::u16string> first = Row(byFields.Get(), 0);
+    record("FindCoordinates", first);
+    EXPECT_EQ(first[erpLocation], u"Berlin");
+    EXPECT_EQ(first[erpPostCode], u"10115");
+    EXPECT_EQ(first[erpStreet], u"Hauptstraße");
+    EXPECT_EQ(first[erpHouseNo], u"12");
+    const auto [x, y] = TownLayerPosition();
+    EXPECT_EQ(first[erpXCoord], Wide(std::to_string(x)));
+    EXPECT_EQ(first[erpYCoord], Wide(std::to_string(y)));
+
+    OwnedVariant ownField;
+    ASSERT_EQ(m_geocoder->FindCoordinates(country.value, postcode.value, town.value, none.value,
+                                          street.value, number.value, cfMERCATOR, &ownField.Get()),
+              S_OK);
+    std::vector<std::u16string> ownRow = Row(ownField.Get(), 0);
+    // Only where the house number stood differs: in the street (2) or in its own field (3).
+    EXPECT_EQ(ownRow[erpHouseNoPosition], u"3");
+    ownRow[erpHouseNoPosition] = first[erpHouseNoPosition];
+    EXPECT_EQ(ownRow, first);
+
+    // One text in the order the kernel's address-line parser reads.
+    const Bstr line(u"Berlin, Hauptstraße 12");
+    OwnedVariant byText;
+    ASSERT_EQ(m_geocoder->FindCoordinatesBySingleString(line.value, cfMERCATOR, &byText.Get()),
+              S_OK);
+    ASSERT_GE(VariantArray(byText.Get()).Columns(), 1);
+    record("FindCoordinatesBySingleString", Row(byText.Get(), 0));
+    std::vector<std::u16string> textRow = Row(byText.Get(), 0);
+    textRow[erpHouseNoPosition] = first[erpHouseNoPosition];
+    EXPECT_EQ(textRow, first);
+
+    // Suggestions at once and from the worker.
+    const Bstr typed(u"Berl");
+    OwnedVariant suggestions;
+    ASSERT_EQ(m_geocoder->FindSuggestions(typed.value, VARIANT_FALSE, &suggestions.Get()), S_OK);
+    VariantArray names(suggestions.Get());
+    std::vector<std::u16string> found;
+    for (int32_t i = 0; i < names.Rows(); ++i) {
+        found.push_back(Text(names.GetAt(i).bstrVal));
+    }
+    record("FindSuggestions", found);
+    EXPECT_NE(std::find(found.begin(), found.end(), u"Berlin"), found.end());
+
+    const ComPtr<geofakes::SuggestionSink> sink = MakeComObject<geofakes::SuggestionSink>();
+    ComPtr<IConnectionPointContainer> container;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(container->FindConnectionPoint(IID_ISuggestionEvents, point.ReleaseAndGetAddressOf()),
+              S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
+    ASSERT_EQ(m_geocoder->FindSuggestions(typed.value, VARIANT_TRUE, nullptr), S_OK);
+    ASSERT_TRUE(sink->WaitFor(1));
+    EXPECT_EQ(sink->Events(), std::vector<std::vector<std::u16string>>{found});
+    EXPECT_EQ(point->Unadvise(cookie), S_OK);
+
+    // Back from the position found. The town layer's reverse search finds no address on the
+    // sample map yet; the call still answers with a result array.
+    ComPtr<IReverseGeocoder> reverse;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid()), S_OK);
+    OwnedVariant addresses;
+    ASSERT_EQ(reverse->SearchAddress(x, y, &addresses.Get()), S_OK);
+    ASSERT_EQ(addresses.Get().vt, VT_ARRAY | VT_VARIANT);
+    if (VariantArray(addresses.Get()).Columns() > 0) {
+        const std::vector<std::u16string> back = Row(addresses.Get(), 0);
+        record("SearchAddress", back);
+        EXPECT_EQ(back[colTOWN], u"Berlin");
+    }
+}
+
+} // namespace
