@@ -5,6 +5,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guard.h"
+#include "platform/com/Memory.h"
 #include "platform/com/TextConvert.h"
 
 #include <string_view>
@@ -20,7 +21,10 @@ std::u16string Borrowed(BSTR text) {
 
 } // namespace
 
-CMEView::CMEView() : CLayerView(&CLSID_MEView) {}
+CMEView::CMEView() : CLayerView(&CLSID_MEView) {
+    const BYTE defaults[3] = {255, 255, 0};
+    put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
+}
 
 CMEView::~CMEView() = default;
 
@@ -222,12 +226,45 @@ HRESULT CMEView::get_VisibleRect(RECT* rVisibleRect) {
     return navigate->get_LogicalRect(rVisibleRect);
 }
 
-HRESULT CMEView::get_RelativeTextPriorities(BYTE** /*rgPriorities*/, LONG* /*pclPriorities*/) {
-    return E_NOTIMPL;
+HRESULT CMEView::get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPriorities) {
+    if (rgPriorities == nullptr || pclPriorities == nullptr) {
+        return E_POINTER;
+    }
+    const size_t count = m_priorityList.size();
+    auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(count == 0 ? 1 : count));
+    if (bytes == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<BYTE>((m_priorityList[i] >> 16) & 0xFF);
+    }
+    *rgPriorities = bytes;
+    *pclPriorities = static_cast<LONG>(count);
+    return S_OK;
 }
 
-HRESULT CMEView::put_RelativeTextPriorities(BYTE* /*rgPriorities*/, LONG /*clPriorities*/) {
-    return E_NOTIMPL;
+HRESULT CMEView::put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPriorities) {
+    if (rgPriorities == nullptr || clPriorities < 0 || clPriorities > 3) {
+        return E_INVALIDARG;
+    }
+    const auto count = static_cast<size_t>(clPriorities);
+    if (count == m_priorityList.size()) {
+        bool same = true;
+        for (size_t i = 0; i < count; ++i) {
+            same = same && ((m_priorityList[i] >> 16) & 0xFF) == rgPriorities[i];
+        }
+        if (same) {
+            return S_FALSE;
+        }
+    }
+    std::vector<ULONG> list(count);
+    for (size_t i = 0; i < count; ++i) {
+        list[i] = meview::kPriorityBases[i] + rgPriorities[i] * meview::kPrioCategory;
+    }
+    m_priorityList = std::move(list);
+    SetPriorities(m_priorityList.data(), m_priorityList.size());
+    RefreshWholeView();
+    return S_OK;
 }
 
 HRESULT CMEView::ShowObjectText(BOOL bShow, double dMaxScale) {

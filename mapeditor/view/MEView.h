@@ -14,18 +14,59 @@
 // query, never pasted (see GraphicalFilter.h). While the model uses its temporary data set the
 // filter cannot be set (E_FAIL); a refused array leaves the filter as it was.
 //
-// Not yet here: the painting, the map editor interactor (InitializeMEInteractor answers E_FAIL
-// as an interactor that cannot be made; FinalizeMEInteractor E_FAIL as none attached) and the
-// relative text priorities (E_NOTIMPL).
+// Painting: three priorities, each a kind plus a relative text priority (category byte) times
+// 65536 plus the point type and the map editor layer: normal drawing (kept in the bitmap
+// cache), drawing repeated at every repaint, and the selection overlay. InitPaint announces the
+// repeated priority while an interactor is attached or the cache is off, else the explicit
+// symbol priority while it is in use, else the normal one; and the selection overlay while
+// objects are selected. Paint reads the objects whose box meets the update rectangle in one
+// query (current filter and graphical filter values bound), in ascending layer and ID, hides
+// them by their group's MaxScale, and draws them through an ObjectDrawer; the selection pass
+// draws only the selected objects and records their extent in pixels.
+//
+// Not yet here: the map editor interactor (InitializeMEInteractor answers E_FAIL as an
+// interactor that cannot be made; FinalizeMEInteractor E_FAIL as none attached).
 //
 // Threads: apartment-threaded; no lock of its own.
 
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/layers/LayerView.h"
+#include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/view/GraphicalFilter.h"
+#include "mapeditor/view/ObjectAccess.h"
+#include "mapeditor/view/ObjectDrawer.h"
 #include "mapeditor/view/TextFont.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace meview {
+// Parts of the view's drawing priorities.
+inline constexpr ULONG kPrioKindText = 0x60000000;
+inline constexpr ULONG kPrioKindNoCache = 0x80000000;
+inline constexpr ULONG kPrioKindSelected = 0xA0000000;
+inline constexpr ULONG kPrioCategory = 0x10000;
+inline constexpr ULONG kPrioTypePoint = 0x8000;
+inline constexpr ULONG kPrioLayerMapEditor = 0x800;
+// The bases of the three priorities (category byte 0).
+inline constexpr ULONG kPriorityBases[3] = {kPrioKindText + kPrioTypePoint + kPrioLayerMapEditor,
+                                            kPrioKindNoCache + kPrioTypePoint + kPrioLayerMapEditor,
+                                            kPrioKindSelected + kPrioTypePoint +
+                                                kPrioLayerMapEditor};
+
+// The paint query of a rectangle (map units): the objects whose box meets it, with their
+// index values, record entries (MaxScale of the current filter's properties for their group)
+// and point list, in ascending layer and ID. The current filter's name and the graphical
+// filter's values are bound. Oracle layers name the derived table without "AS ".
+BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFilter,
+                              const GraphicalFilter& filter, EProviderKind kind);
+// The `count` points of a point list "x0,y0,x1,y1,...": a missing or unreadable number repeats
+// the same coordinate of the previous point (0 for the first). A value that is not a text
+// gives no points.
+void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& points);
+} // namespace meview
 
 class CMEView : public CLayerView, public IMEView7 {
 public:
@@ -89,6 +130,22 @@ public:
     HRESULT put_ArrowApexPosition(EArrowPosition newVal) override;
     HRESULT get_ArrowApexPosition(EArrowPosition* pVal) override;
 
+    // ILayerView, ILayerViewManager
+    HRESULT put_MapView(IUnknown* mapView) override;
+    HRESULT put_LayerModel(ILayerModel* model) override;
+
+    // The surface each paint pass draws on; by default the pass's device context through the
+    // view's canvas. Tests record the drawing instead.
+    using SurfaceFactory =
+        std::function<std::unique_ptr<meview::ObjectSurface>(HDC dc, GdiCanvas& canvas)>;
+    void SetSurfaceFactory(SurfaceFactory factory) { m_surfaceFactory = std::move(factory); }
+    // Union of the objects drawn in the last selection pass, in pixels (empty: left and top
+    // INT_MAX).
+    const RECT& SelectionExtent() const noexcept { return m_pass.selectionExtent; }
+    // The model's folder of pictures and the presenter's MapEdit folder.
+    const std::u16string& ImagePath() const noexcept { return m_settings.imagePath; }
+    const std::u16string& PictureFolder() const noexcept { return m_settings.pictureFolder; }
+
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
     const std::u16string& CurrentFilter() const noexcept { return m_currentFilter; }
@@ -104,11 +161,34 @@ public:
 
 protected:
     bool SupportsState(ELayerState capability) override;
+    bool RefreshTopOnly() override { return OverlayState(); }
+    HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
+                        LONG* numPriorities) override;
+    HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,
+                    ULONG priority) override;
 
 private:
     // The layer view's Refresh over every map unit; its result is dropped.
     void RefreshWholeView();
     template <typename T> HRESULT SetAndRefresh(T& member, T value);
+    // The drawing settings of the current pass.
+    void PrepareSettings();
+    // The row loop of one pass; the selection's handle set in the selection pass.
+    HRESULT DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _Recordset* rows,
+                     const RECT& updateRect, bool selectionPass, IHandleSet* selection);
+    // Whether the view and its map view show quick info.
+    bool QuickInfoShown();
+    // Offers a row to the host before it is drawn; false when the host vetoes it.
+    bool OfferRow(const meview::ObjectRow& row);
+    void ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform, bool selectionPass,
+                       meview::ObjectDrawer& drawer);
+
+    std::vector<ULONG> m_priorityList;
+    EProviderKind m_providerKind = pkJET;
+    bool m_useTemporaryDataSet = false;
+    meview::DrawSettings m_settings;
+    meview::PassState m_pass;
+    SurfaceFactory m_surfaceFactory;
 
     bool m_useBitmapCache = true;
     bool m_interactorAttached = false;
