@@ -33,8 +33,8 @@ BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFil
         statement.text += where.text + u" AND ";
         statement.values.insert(statement.values.end(), where.values.begin(), where.values.end());
     }
-    statement.text += RectangleCriterion(true, rect) +
-                      u" ORDER BY %AttrTab%.Layer ASC, %AttrTab%.ID ASC";
+    statement.text +=
+        RectangleCriterion(true, rect) + u" ORDER BY %AttrTab%.Layer ASC, %AttrTab%.ID ASC";
     return statement;
 }
 
@@ -185,9 +185,8 @@ HRESULT CMEView::put_LayerModel(ILayerModel* model) {
             presenterPath.Get() != nullptr) {
             const ExtPath folder(presenterPath.Get());
             ExtBSTR name = LoadResourceText(kTextModuleName);
-            std::u16string text(folder.GetDirectory().Get() == nullptr
-                                    ? u""
-                                    : folder.GetDirectory().Get());
+            std::u16string text(
+                folder.GetDirectory().Get() == nullptr ? u"" : folder.GetDirectory().Get());
             text += name.Get() == nullptr ? u"MapEdit" : name.Get();
             text += u"\\";
             m_settings.pictureFolder = text;
@@ -199,8 +198,8 @@ HRESULT CMEView::put_LayerModel(ILayerModel* model) {
     }
 }
 
-HRESULT CMEView::OnInitPaint(LONG /*dc*/, LONG /*dcInfo*/, RECT /*updateRect*/,
-                             ULONG* priorities, LONG* numPriorities) {
+HRESULT CMEView::OnInitPaint(LONG /*dc*/, LONG /*dcInfo*/, RECT /*updateRect*/, ULONG* priorities,
+                             LONG* numPriorities) {
     try {
         m_pass.selectionExtent = meview::kEmptyExtent;
         *numPriorities = 0;
@@ -258,8 +257,8 @@ HRESULT CMEView::OnPaint(LONG dc, LONG /*dcInfo*/, RECT updateRect, ITransform* 
         if (FAILED(model->QueryInterface(IID_IMEBoundQuery, query.PutVoid()))) {
             return E_FAIL;
         }
-        const auto statement = meview::PaintStatement(updateRect, m_currentFilter, m_filter,
-                                                      m_providerKind);
+        const auto statement =
+            meview::PaintStatement(updateRect, m_currentFilter, m_filter, m_providerKind);
         if (FAILED(query->QueryBound(statement.text, statement.values,
                                      result.ReleaseAndGetAddressOf()))) {
             return E_FAIL;
@@ -299,8 +298,8 @@ bool CMEView::QuickInfoShown() {
            SUCCEEDED(MapView()->get_State(msSHOWQUICKINFO, &mapShows)) && mapShows != 0;
 }
 
-void CMEView::ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform,
-                            bool selectionPass, meview::ObjectDrawer& drawer) {
+void CMEView::ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform, bool selectionPass,
+                            meview::ObjectDrawer& drawer) {
     ComPtr<IQuickInfo> quickInfo;
     if (!MapView() || FAILED(MapView()->QueryInterface(IID_IQuickInfo, quickInfo.PutVoid()))) {
         return;
@@ -349,8 +348,7 @@ HRESULT CMEView::DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _
             break;
         }
         ado::OwnedVariant block;
-        if (FAILED(rows->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(),
-                                     block.Out()))) {
+        if (FAILED(rows->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(), block.Out()))) {
             // A fetch that fails before the end ends the pass: it would fail again.
             result = E_FAIL;
             break;

@@ -156,8 +156,8 @@ bool ObjectRow::IsNull(int32_t entry) const {
 
 ObjectDrawer::ObjectDrawer(ObjectSurface& surface, ITransform* transform, IClip* clip,
                            const DrawSettings& settings, PassState& pass)
-    : m_surface(surface), m_transform(transform), m_clip(clip), m_settings(settings),
-      m_pass(pass), m_s(surface.Scale()), m_drawObjectText(settings.drawObjectText) {}
+    : m_surface(surface), m_transform(transform), m_clip(clip), m_settings(settings), m_pass(pass),
+      m_s(surface.Scale()), m_drawObjectText(settings.drawObjectText) {}
 
 POINT ObjectDrawer::ToPixels(POINT p) const {
     if (m_transform != nullptr) {
@@ -409,8 +409,7 @@ void ObjectDrawer::DrawShape(const Shape& shape, const RECT& updateRect) {
             int32_t h = 0;
             SymbolSize(1.0, w, h);
             std::vector<POINT> points;
-            SymbolOutline(shape.type, m_transform, shape.box, m_s, shape.geographic, w, h,
-                          points);
+            SymbolOutline(shape.type, m_transform, shape.box, m_s, shape.geographic, w, h, points);
             fill(kFillPolygon, points);
             if (shape.selected) {
                 Extend(points);
@@ -424,8 +423,7 @@ void ObjectDrawer::DrawShape(const Shape& shape, const RECT& updateRect) {
             int32_t h = 0;
             SymbolSize(m_s, w, h);
             RECT rect = shape.box;
-            RectangleOutline(m_transform, shape.geographic, shape.ref.x, shape.ref.y, w, h,
-                             rect);
+            RectangleOutline(m_transform, shape.geographic, shape.ref.x, shape.ref.y, w, h, rect);
             fill(kFillRectangle, {{rect.left, rect.top}, {rect.right, rect.bottom}});
             if (shape.selected) {
                 Extend(rect);
@@ -485,10 +483,10 @@ void ObjectDrawer::DrawShape(const Shape& shape, const RECT& updateRect) {
             if (clipInside) {
                 fill(kFillRectangle, {{clip.left, clip.top}, {clip.right, clip.bottom}});
             } else if (useClip) {
-                HRGN area = CreateRectRgn(clip.left - 10, clip.top - 10, clip.right + 10,
-                                          clip.bottom + 10);
-                HRGN figure = CreatePolygonRgn(points.data(), static_cast<int>(points.size()),
-                                               ALTERNATE);
+                HRGN area =
+                    CreateRectRgn(clip.left - 10, clip.top - 10, clip.right + 10, clip.bottom + 10);
+                HRGN figure =
+                    CreatePolygonRgn(points.data(), static_cast<int>(points.size()), ALTERNATE);
                 const int kind = CombineRgn(area, area, figure, RGN_AND);
                 DeleteObject(figure);
                 DeleteObject(area);
@@ -539,8 +537,8 @@ void ObjectDrawer::DrawShape(const Shape& shape, const RECT& updateRect) {
             if (row.points.size() == 2) {
                 rect = {row.points[0].x, row.points[0].y, row.points[1].x, row.points[1].y};
             }
-            TextBoxOutline(m_transform, w, shape.ref.x, shape.ref.y, h,
-                           row.Long(ftOBJECTALIGN, 0), m_s, count, rect);
+            TextBoxOutline(m_transform, w, shape.ref.x, shape.ref.y, h, row.Long(ftOBJECTALIGN, 0),
+                           m_s, count, rect);
             m_surface.Rectangle(rect.left, rect.top, rect.right, rect.bottom);
             RECT inner{rect.left + 2, rect.top + 2, rect.right - 2, rect.bottom - 2};
             m_surface.DrawText(row.Text(ftTEXTOUT), inner,
@@ -672,8 +670,8 @@ void ObjectDrawer::DrawObjectText(int32_t type) {
     const POINT anchor = m_textPosition;
     RECT box{};
     box.left = RoundHalfAway(anchor.x - width / 2.0);
-    const bool centred = type == fsLINE || type == fsARROW || type == fsPOLYGON ||
-                         type == fsPOLYLINE;
+    const bool centred =
+        type == fsLINE || type == fsARROW || type == fsPOLYGON || type == fsPOLYLINE;
     box.top = RoundHalfAway(centred ? anchor.y - cy / 2.0 : anchor.y + cy / 2.0);
     box.right = box.left + width;
     box.bottom = box.top + cy;
@@ -687,8 +685,8 @@ void ObjectDrawer::DrawObjectText(int32_t type) {
     m_surface.PushStockPen(BLACK_PEN);
     m_surface.PushStockBrush(GRAY_BRUSH);
     const int rop = m_surface.SetRop2(R2_MASKPEN);
-    m_surface.RoundRect(box.left + 1 - n, box.top + 1 - n, box.right + 1 + n,
-                        box.top + cy + 1 + n, corner, corner);
+    m_surface.RoundRect(box.left + 1 - n, box.top + 1 - n, box.right + 1 + n, box.top + cy + 1 + n,
+                        corner, corner);
     m_surface.SetRop2(rop);
     m_surface.PopBrush();
     m_surface.PushBrush(m_settings.objectTextBkColour);
@@ -696,8 +694,8 @@ void ObjectDrawer::DrawObjectText(int32_t type) {
                         corner);
     m_surface.PopBrush();
     m_surface.PopPen();
-    const auto lineHeight = static_cast<int32_t>(static_cast<uint32_t>(cy) /
-                                                 static_cast<uint32_t>(n));
+    const auto lineHeight =
+        static_cast<int32_t>(static_cast<uint32_t>(cy) / static_cast<uint32_t>(n));
     for (size_t i = 0; i < lines.size(); ++i) {
         m_surface.TextOut(anchor.x, box.top + static_cast<int32_t>(i) * lineHeight, lines[i]);
     }

@@ -80,8 +80,8 @@ inline constexpr RECT kEmptyExtent{INT_MAX, INT_MAX, INT_MIN, INT_MIN};
 struct PassState {
     RECT selectionExtent = kEmptyExtent; // device pixels
     int32_t stackCount = 1;
-    POINT stackPosition{0, 0};        // map units
-    std::vector<RECT> labelRects;     // push-pin labels of this pass
+    POINT stackPosition{0, 0};    // map units
+    std::vector<RECT> labelRects; // push-pin labels of this pass
 };
 
 // The pen style of an EPenStyle, the hatch of an EFillStyle (10 no fill, 17 solid), the
@@ -119,8 +119,7 @@ private:
     bool UsesTextSetup(int32_t type) const;
     void DrawShape(const Shape& shape, const RECT& updateRect);
     void DrawObjectText(int32_t type);
-    void DrawPicture(const std::u16string& file, int32_t x, int32_t y, bool selected,
-                     bool pushpin);
+    void DrawPicture(const std::u16string& file, int32_t x, int32_t y, bool selected, bool pushpin);
     void DrawPushpin(int32_t x, int32_t y, bool selected);
     void DrawArrow(const Shape& shape);
     void DrawTranslucentLine(const std::vector<POINT>& points);

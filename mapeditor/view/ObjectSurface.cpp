@@ -10,7 +10,8 @@ namespace {
 
 COLORREF Blend(COLORREF base, double opacity, bool withWhite) {
     const auto channel = [&](int shift) {
-        const double value = ((base >> shift) & 0xFF) * opacity + (withWhite ? (1.0 - opacity) * 255.0 : 0.0);
+        const double value =
+            ((base >> shift) & 0xFF) * opacity + (withWhite ? (1.0 - opacity) * 255.0 : 0.0);
         return static_cast<COLORREF>(static_cast<int>(value)) << shift;
     };
     return channel(0) | channel(8) | channel(16);
@@ -212,8 +213,7 @@ void GdiObjectSurface::Ellipse(int left, int top, int right, int bottom) {
     ::Ellipse(m_dc, left, top, right, bottom);
 }
 
-void GdiObjectSurface::RoundRect(int left, int top, int right, int bottom, int width,
-                                 int height) {
+void GdiObjectSurface::RoundRect(int left, int top, int right, int bottom, int width, int height) {
     ::RoundRect(m_dc, left, top, right, bottom, width, height);
 }
 

@@ -40,15 +40,13 @@ public:
     // background colour to `colour`, and takes a hatch brush in `hatchColour`; -1 a solid
     // brush of `colour`.
     virtual void SelectPenAndBrush(double opacity, COLORREF pen, COLORREF colour,
-                                   COLORREF hatchColour, int hatch, int penStyle,
-                                   int penWidth) = 0;
+                                   COLORREF hatchColour, int hatch, int penStyle, int penWidth) = 0;
     // White background colour, the null pen and brush selected, the object's deleted.
     virtual void ReleasePenAndBrush() = 0;
     // A shape at an opacity: opaque once; translucent as a merged and a masked base, then
     // (unless the brush hatches) its outline, else the hatch over the base. Nothing without
     // points or outside the ranges of SelectPenAndBrush.
-    virtual void FillShape(int mode, const POINT* points, int count, double opacity,
-                           int hatch) = 0;
+    virtual void FillShape(int mode, const POINT* points, int count, double opacity, int hatch) = 0;
     virtual void Polyline(const POINT* points, int count) = 0;
 
     virtual void PushPen(int style, int width, COLORREF colour) = 0;
@@ -118,8 +116,7 @@ public:
     void SetTextAlign(UINT align) override;
     SIZE TextExtent(std::u16string_view text) override;
     void TextOut(int x, int y, std::u16string_view text) override;
-    void TextOutHalo(COLORREF colour, int x, int y, std::u16string_view text,
-                     bool halo) override;
+    void TextOutHalo(COLORREF colour, int x, int y, std::u16string_view text, bool halo) override;
     void DrawText(std::u16string_view text, RECT& rect, UINT format) override;
     void Rectangle(int left, int top, int right, int bottom) override;
     void Ellipse(int left, int top, int right, int bottom) override;
