@@ -27,17 +27,25 @@ using Value = std::variant<int32_t, std::u16string>;
 // opaque, left-top aligned, unless `values` says otherwise.
 ObjectRow Row(int32_t type, RECT box, std::vector<POINT> points,
               const std::map<int32_t, Value>& values = {}) {
-    std::map<int32_t, Value> all{{ftID, 1},           {ftGEOFLAG, 0},    {ftPENCOLOR, 0},
-                                 {ftBRUSHCOLOR, 0xFFFFFF}, {ftPENWIDTH, 1}, {ftPENSTYLE, pstSOLID},
-                                 {ftFILLSTYLE, flNULL}, {ftTEXTCOLOR, -1}, {ftBKCOLOR, -1},
-                                 {ftTEXTALIGN, taLEFT}, {ftOBJECTALIGN, oaHLEFT | oaVTOP},
-                                 {ftSTRETCH, 0},      {ftLAYER, 1}};
+    std::map<int32_t, Value> all{{ftID, 1},
+                                 {ftGEOFLAG, 0},
+                                 {ftPENCOLOR, 0},
+                                 {ftBRUSHCOLOR, 0xFFFFFF},
+                                 {ftPENWIDTH, 1},
+                                 {ftPENSTYLE, pstSOLID},
+                                 {ftFILLSTYLE, flNULL},
+                                 {ftTEXTCOLOR, -1},
+                                 {ftBKCOLOR, -1},
+                                 {ftTEXTALIGN, taLEFT},
+                                 {ftOBJECTALIGN, oaHLEFT | oaVTOP},
+                                 {ftSTRETCH, 0},
+                                 {ftLAYER, 1}};
     for (const auto& [id, value] : values) {
         all[id] = value;
     }
     ObjectRow row;
-    row.index = {type, box.left, box.top, box.right, box.bottom,
-                 static_cast<int32_t>(points.size())};
+    row.index = {type,      box.left,   box.top,
+                 box.right, box.bottom, static_cast<int32_t>(points.size())};
     for (const auto& [id, value] : all) {
         VARIANT& v = row.attributes[static_cast<size_t>(id)].Get();
         if (const auto* number = std::get_if<int32_t>(&value)) {
@@ -122,12 +130,10 @@ TEST_F(Drawing, FillsByStyleBackgroundAndOpacity) {
          "FillShape(0," + polygon + ",0.5,4)"},
     };
     for (const auto& c : cases) {
-        const auto& calls = Draw(Row(c.type, box, c.type == fsPOLYGON ? square
-                                                                      : std::vector<POINT>{},
-                                     c.values))
-                                .calls;
-        EXPECT_EQ(calls, (std::vector<std::string>{c.pen, c.fill, "ReleasePenAndBrush"}))
-            << c.name;
+        const auto& calls =
+            Draw(Row(c.type, box, c.type == fsPOLYGON ? square : std::vector<POINT>{}, c.values))
+                .calls;
+        EXPECT_EQ(calls, (std::vector<std::string>{c.pen, c.fill, "ReleasePenAndBrush"})) << c.name;
     }
 }
 
@@ -136,11 +142,10 @@ TEST_F(Drawing, PolylineWithoutPenColourIsInvisible) {
                              {{ftPENCOLOR, -1}, {ftPENWIDTH, 3}}));
     // Opacity 0: black merged, then white masked: nothing changes on the map.
     EXPECT_EQ(s.calls, (std::vector<std::string>{
-                           "SelectPenAndBrush(0,FFFFFFFF,FFFFFFFF,FFFFFFFF,-1,0,3)",
-                           "SetRop2(15)", "PushPen(0,3,000000)", "Polyline([20:20 40:40])",
-                           "PopPen", "SetRop2(9)", "PushPen(0,3,FFFFFF)",
-                           "Polyline([20:20 40:40])", "PopPen", "SetRop2(13)",
-                           "ReleasePenAndBrush"}));
+                           "SelectPenAndBrush(0,FFFFFFFF,FFFFFFFF,FFFFFFFF,-1,0,3)", "SetRop2(15)",
+                           "PushPen(0,3,000000)", "Polyline([20:20 40:40])", "PopPen", "SetRop2(9)",
+                           "PushPen(0,3,FFFFFF)", "Polyline([20:20 40:40])", "PopPen",
+                           "SetRop2(13)", "ReleasePenAndBrush"}));
 }
 
 TEST_F(Drawing, ArrowHeadsAndShortArrows) {
@@ -171,8 +176,7 @@ TEST_F(Drawing, LabelsByTypeAndScale) {
     m_settings.objectTextMaxScale = 5000;
     const std::map<int32_t, Value> texts{{ftTEXTOUT, u"Text"}, {ftDESCRIPTION, u"Depot"}};
     // A text box draws its text in the box, never a label.
-    const auto& box =
-        Draw(Row(fsTEXTBOX, {100, 900, 100, 900}, {{0, 0}, {40, 20}}, texts));
+    const auto& box = Draw(Row(fsTEXTBOX, {100, 900, 100, 900}, {{0, 0}, {40, 20}}, texts));
     EXPECT_EQ(Count(box, "TextOut"), 0u);
     EXPECT_EQ(Count(box, "DrawText(Text,"), 1u);
     // A point's label: below it, in a box 6 pixels wider than its text, with a shadow.
@@ -190,14 +194,14 @@ TEST_F(Drawing, LabelsByTypeAndScale) {
 
 TEST_F(Drawing, PointRadiusScalesWithTheCanvas) {
     const ObjectRow point = Row(fsPOINT, {100, 900, 100, 900}, {}, {{ftSTRETCH, 4}});
-    EXPECT_EQ(Draw(point).Starting("Ellipse"),
-              (std::vector<std::string>{"Ellipse(16,16,24,24)"}));
+    EXPECT_EQ(Draw(point).Starting("Ellipse"), (std::vector<std::string>{"Ellipse(16,16,24,24)"}));
     EXPECT_EQ(Draw(point, false, 4.0).Starting("Ellipse"),
               (std::vector<std::string>{"Ellipse(4,4,36,36)"}));
 }
 
 TEST_F(Drawing, SelectionPassHalosAndHandles) {
-    const ObjectRow picture = Row(fsPICTURE, {100, 900, 100, 900}, {}, {{ftIMAGEFILE, u"none.png"}});
+    const ObjectRow picture =
+        Row(fsPICTURE, {100, 900, 100, 900}, {}, {{ftIMAGEFILE, u"none.png"}});
     const auto& pictureCalls = Draw(picture, true);
     // Two halo steps, each framed in its own pen; no third drawing of the picture.
     EXPECT_EQ(pictureCalls.Starting("PushPen"),
@@ -239,7 +243,8 @@ TEST_F(Drawing, PicturesAndTheirFallback) {
     m_settings.imagePath = com::ToUtf16(images);
     m_settings.pictureFolder = u"/nowhere/MapEdit\\";
 
-    const auto& found = Draw(Row(fsPICTURE, {100, 900, 100, 900}, {}, {{ftIMAGEFILE, u"tree.png"}}));
+    const auto& found =
+        Draw(Row(fsPICTURE, {100, 900, 100, 900}, {}, {{ftIMAGEFILE, u"tree.png"}}));
     EXPECT_EQ(found.Starting("Load"),
               (std::vector<std::string>{"LoadPicture(" + images + "tree.png,FFFFFF)"}));
     EXPECT_EQ(found.Starting("DrawPicture"),
@@ -294,8 +299,7 @@ TEST_F(PushPins, HeaderPointerWidthAndUnselectedPins) {
     EXPECT_EQ(Strip(empty), "Rectangle(20,-18,120,1)");
     EXPECT_EQ(empty.Starting("DrawText"),
               (std::vector<std::string>{"DrawText( Depot,20,-18,120,1,36)"}));
-    EXPECT_EQ(empty.Starting("Polygon"),
-              (std::vector<std::string>{"Polygon([20:20 40:0 60:0])"}));
+    EXPECT_EQ(empty.Starting("Polygon"), (std::vector<std::string>{"Polygon([20:20 40:0 60:0])"}));
     EXPECT_EQ(Count(empty, "PushBrush(FFFFFF)"), 1u); // the pointer only: no text box
 
     // A narrow description: the box is 100 s wide.

@@ -20,7 +20,16 @@ public:
     explicit RecordingSurface(double scale = 1.0) : m_scale(scale) {
         m_measure = CreateCompatibleDC(nullptr);
     }
-    ~RecordingSurface() override { DeleteDC(m_measure); }
+    // A surface whose calls are copied to `keep` when it goes (a paint pass owns it).
+    RecordingSurface(std::vector<std::string>& keep, double scale = 1.0) : RecordingSurface(scale) {
+        m_keep = &keep;
+    }
+    ~RecordingSurface() override {
+        DeleteDC(m_measure);
+        if (m_keep != nullptr) {
+            *m_keep = calls;
+        }
+    }
     RecordingSurface(const RecordingSurface&) = delete;
     RecordingSurface& operator=(const RecordingSurface&) = delete;
 
@@ -42,14 +51,13 @@ public:
     void SelectPenAndBrush(double opacity, COLORREF pen, COLORREF colour, COLORREF hatchColour,
                            int hatch, int penStyle, int penWidth) override {
         Log("SelectPenAndBrush(" + Num(opacity) + "," + Hex(pen) + "," + Hex(colour) + "," +
-            Hex(hatchColour) + "," + std::to_string(hatch) + "," + std::to_string(penStyle) +
-            "," + std::to_string(penWidth) + ")");
+            Hex(hatchColour) + "," + std::to_string(hatch) + "," + std::to_string(penStyle) + "," +
+            std::to_string(penWidth) + ")");
     }
     void ReleasePenAndBrush() override { Log("ReleasePenAndBrush"); }
-    void FillShape(int mode, const POINT* points, int count, double opacity,
-                   int hatch) override {
-        Log("FillShape(" + std::to_string(mode) + "," + Points(points, count) + "," +
-            Num(opacity) + "," + std::to_string(hatch) + ")");
+    void FillShape(int mode, const POINT* points, int count, double opacity, int hatch) override {
+        Log("FillShape(" + std::to_string(mode) + "," + Points(points, count) + "," + Num(opacity) +
+            "," + std::to_string(hatch) + ")");
     }
     void Polyline(const POINT* points, int count) override {
         Log("Polyline(" + Points(points, count) + ")");
@@ -60,9 +68,7 @@ public:
     }
     void PushStockPen(int kind) override { Log("PushStockPen(" + std::to_string(kind) + ")"); }
     void PushBrush(COLORREF colour) override { Log("PushBrush(" + Hex(colour) + ")"); }
-    void PushStockBrush(int kind) override {
-        Log("PushStockBrush(" + std::to_string(kind) + ")");
-    }
+    void PushStockBrush(int kind) override { Log("PushStockBrush(" + std::to_string(kind) + ")"); }
     void PopPen() override { Log("PopPen"); }
     void PopBrush() override { Log("PopBrush"); }
     void PushFont(const LOGFONTW& font, double factor) override {
@@ -87,10 +93,9 @@ public:
         Log("TextOut(" + std::to_string(x) + "," + std::to_string(y) + "," +
             com::ToUtf8(std::u16string(text)) + ")");
     }
-    void TextOutHalo(COLORREF colour, int x, int y, std::u16string_view text,
-                     bool halo) override {
-        Log("TextOutHalo(" + Hex(colour) + "," + std::to_string(x) + "," + std::to_string(y) +
-            "," + com::ToUtf8(std::u16string(text)) + "," + (halo ? "halo" : "plain") + ")");
+    void TextOutHalo(COLORREF colour, int x, int y, std::u16string_view text, bool halo) override {
+        Log("TextOutHalo(" + Hex(colour) + "," + std::to_string(x) + "," + std::to_string(y) + "," +
+            com::ToUtf8(std::u16string(text)) + "," + (halo ? "halo" : "plain") + ")");
     }
     void DrawText(std::u16string_view text, RECT& rect, UINT format) override {
         if ((format & DT_CALCRECT) != 0) {
@@ -167,6 +172,7 @@ private:
     double m_scale;
     HDC m_measure;
     int m_rop = R2_COPYPEN;
+    std::vector<std::string>* m_keep = nullptr;
 };
 
 } // namespace meviewtest
