@@ -21,12 +21,19 @@ std::u16string Borrowed(BSTR text) {
 
 } // namespace
 
-CMEView::CMEView() : CLayerView(&CLSID_MEView) {
+CMEView::CMEView()
+    : CLayerView(&CLSID_MEView),
+      m_viewEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent),
+      m_drawEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent2),
+      m_connectionPoints({&m_viewEvents, &m_drawEvents}) {
     const BYTE defaults[3] = {255, 255, 0};
     put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
 }
 
-CMEView::~CMEView() = default;
+CMEView::~CMEView() {
+    m_viewEvents.Disconnect();
+    m_drawEvents.Disconnect();
+}
 
 HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -37,6 +44,12 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         riid == IID_IMEView4 || riid == IID_IMEView5 || riid == IID_IMEView6 ||
         riid == IID_IMEView7_5_5_0_18 || riid == IID_IMEView7) {
         *ppv = static_cast<IMEView7*>(this);
+    } else if (riid == IID_IMEObject || riid == IID_IMEObjectMercator) {
+        *ppv = static_cast<IMEObjectMercator*>(this);
+    } else if (riid == IID__IMEObjectChange) {
+        *ppv = static_cast<_IMEObjectChange*>(this);
+    } else if (riid == IID_IConnectionPointContainer) {
+        *ppv = static_cast<IConnectionPointContainer*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }

@@ -30,12 +30,14 @@
 // Threads: apartment-threaded; no lock of its own.
 
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "interfaces/mapeditor/MapEditorObjectInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/view/GraphicalFilter.h"
 #include "mapeditor/view/ObjectAccess.h"
 #include "mapeditor/view/ObjectDrawer.h"
 #include "mapeditor/view/TextFont.h"
+#include "platform/com/ConnectionPoint.h"
 
 #include <functional>
 #include <memory>
@@ -66,9 +68,17 @@ BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFil
 // the same coordinate of the previous point (0 for the first). A value that is not a text
 // gives no points.
 void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& points);
+// Row r of a GetRows array of the object layout (six index values, twenty record entries,
+// point list): the index values as integers, the entries converted to their columns' types,
+// the points when the object has any. False when the row cannot be read.
+bool ReadObjectRow(SAFEARRAY* rows, LONG r, ObjectRow& row);
 } // namespace meview
 
-class CMEView : public CLayerView, public IMEView7 {
+class CMEView : public CLayerView,
+                public IMEView7,
+                public IMEObjectMercator,
+                public _IMEObjectChange,
+                public IConnectionPointContainer {
 public:
     CMEView();
     ~CMEView() override;
@@ -76,6 +86,7 @@ public:
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return CLayerView::AddRef(); }
+    // The hosts' sinks of IMEViewEvent and IMEViewEvent2 are released with the view.
     ULONG Release() override { return CLayerView::Release(); }
 
     // ILayerView's repaint of a rectangle, beside IMEView's.
@@ -146,6 +157,30 @@ public:
     const std::u16string& ImagePath() const noexcept { return m_settings.imagePath; }
     const std::u16string& PictureFolder() const noexcept { return m_settings.pictureFolder; }
 
+    // IMEObject
+    HRESULT put_ObjectGeometry(VARIANT varGeometry, signed char bNew) override;
+    HRESULT get_ObjectGeometry(VARIANT* pvarGeometry) override;
+    HRESULT get_MBR(POINT ptRef, LONG* plCount, RECT* prcMBR) override;
+    HRESULT put_ObjectAttributes(VARIANT varAttributes) override;
+    HRESULT get_ObjectAttributes(VARIANT* pvarAttributes) override;
+    HRESULT put_DefaultAttributes(VARIANT varAttributes) override;
+    HRESULT get_DefaultAttributes(VARIANT* pvarAttributes) override;
+    HRESULT put_OffsetValue(POINT ptOffset) override;
+    HRESULT put_ObjectsAlignment(EObjectAlign eAlign) override;
+    HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override;
+    HRESULT put_SaveControlInterval(LONG lInterval) override;
+    // IMEObjectMercator
+    HRESULT put_ObjectGeometryMercator(VARIANT varGeometry, signed char bNew) override;
+    HRESULT get_ObjectGeometryMercator(VARIANT* pvarGeometry) override;
+    HRESULT get_MBRMercator(POINT ptRef, LONG* plCount, RECT* prcMBR) override;
+    HRESULT put_OffsetValueMercator(POINT ptOffset) override;
+    // _IMEObjectChange
+    HRESULT get_Changed(BSTR bstrId, VARIANT_BOOL* pbChanged) override;
+    // IConnectionPointContainer: IMEViewEvent and IMEViewEvent2.
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    using CLayerView::get_Selection;
+
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
     const std::u16string& CurrentFilter() const noexcept { return m_currentFilter; }
@@ -182,6 +217,35 @@ private:
     bool OfferRow(const meview::ObjectRow& row);
     void ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform, bool selectionPass,
                        meview::ObjectDrawer& drawer);
+
+    // Object access and writing.
+    struct BatchInput {
+        const std::vector<meview::AttributeValue>* changes = nullptr;
+        const std::vector<POINT>* points = nullptr; // map units
+        RECT rect{};                                // map units, with points
+        POINT offset{0, 0};                         // map units
+    };
+    HRESULT SelectedIds(std::vector<int32_t>& ids);
+    // The objects of the IDs in the object layout; null when they cannot be read.
+    ComPtr<_Recordset> ReadObjects(const std::vector<int32_t>& ids);
+    void BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& input);
+    bool WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect,
+                     const std::vector<meview::AttributeValue>& entries,
+                     const std::vector<POINT>& points);
+    void FireSaveControl(bool saved);
+    ComPtr<ITransform> Transform();
+    POINT ToPixels(POINT p);
+    POINT ToMap(POINT p);
+    HRESULT GeometryWrite(VARIANT& geometry, bool isNew);
+    HRESULT GeometryRead(VARIANT* result);
+
+    meview::DefaultAttributes m_defaults;
+    std::vector<int32_t> m_changed;
+    LONG m_saveInterval = 1;
+    bool m_pixelCoordinates = false;
+    ConnectionPoint m_viewEvents;
+    ConnectionPoint m_drawEvents;
+    ConnectionPoints m_connectionPoints;
 
     std::vector<ULONG> m_priorityList;
     EProviderKind m_providerKind = pkJET;

@@ -16,6 +16,13 @@
 
 namespace meview {
 
+// The row cell (field, row) of a GetRows array.
+bool Cell(SAFEARRAY* rows, LONG field, LONG row, VARIANT& out) {
+    std::array<LONG, 2> index{field, row};
+    return SUCCEEDED(SafeArrayGetElement(rows, index.data(), &out));
+}
+
+
 BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFilter,
                               const GraphicalFilter& filter, EProviderKind kind) {
     BoundStatement statement;
@@ -88,25 +95,7 @@ void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& point
     }
 }
 
-} // namespace meview
-
-namespace {
-
-const com::ErrorSource kPaintErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
-
-HDC ContextOf(LONG handle) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
-}
-
-// The row cell (field, row) of a GetRows array.
-bool Cell(SAFEARRAY* rows, LONG field, LONG row, VARIANT& out) {
-    std::array<LONG, 2> index{field, row};
-    return SUCCEEDED(SafeArrayGetElement(rows, index.data(), &out));
-}
-
-// Reads one row: the six index values as integers, the twenty record entries converted by
-// position. False when the row cannot be read.
-bool ReadRow(SAFEARRAY* rows, LONG r, meview::ObjectRow& row) {
+bool ReadObjectRow(SAFEARRAY* rows, LONG r, ObjectRow& row) {
     for (LONG i = 0; i < 6; ++i) {
         OwnedVariant value;
         OwnedVariant converted;
@@ -130,8 +119,27 @@ bool ReadRow(SAFEARRAY* rows, LONG r, meview::ObjectRow& row) {
             entry.Get() = ToColumnVariant(value.Get(), k);
         }
     }
+    row.points.clear();
+    const int32_t count = row.index[kIndexCount];
+    if (count > 0) {
+        OwnedVariant list;
+        if (Cell(rows, 26, r, list.Get())) {
+            ReadPointList(list.Get(), count, row.points);
+        }
+    }
     return true;
 }
+
+} // namespace meview
+
+namespace {
+
+const com::ErrorSource kPaintErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
+
+HDC ContextOf(LONG handle) {
+    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
+}
+
 
 } // namespace
 
@@ -364,7 +372,7 @@ HRESULT CMEView::DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _
                 interrupted = true;
                 break;
             }
-            if (!ReadRow(cells, r, row)) {
+            if (!meview::ReadObjectRow(cells, r, row)) {
                 continue;
             }
             if (selectionPass) {
@@ -386,14 +394,6 @@ HRESULT CMEView::DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _
             }
             if (!OfferRow(row)) {
                 continue;
-            }
-            const int32_t count = row.index[meview::kIndexCount];
-            row.points.clear();
-            if (count > 0) {
-                OwnedVariant list;
-                if (Cell(cells, 26, r, list.Get())) {
-                    meview::ReadPointList(list.Get(), count, row.points);
-                }
             }
             try {
                 if (quickInfo) {
