@@ -420,7 +420,3 @@ HRESULT CMEView::DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _
     }
     return interrupted ? S_FALSE : S_OK;
 }
-
-bool CMEView::OfferRow(const meview::ObjectRow& /*row*/) {
-    return true;
-}
