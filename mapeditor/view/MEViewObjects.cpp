@@ -60,8 +60,7 @@ bool SameValue(const VARIANT& a, const VARIANT& b) {
     case VT_BSTR:
         return std::u16string_view(a.bstrVal == nullptr ? u"" : a.bstrVal,
                                    SysStringLen(a.bstrVal)) ==
-               std::u16string_view(b.bstrVal == nullptr ? u"" : b.bstrVal,
-                                   SysStringLen(b.bstrVal));
+               std::u16string_view(b.bstrVal == nullptr ? u"" : b.bstrVal, SysStringLen(b.bstrVal));
     default: {
         OwnedVariant ta;
         OwnedVariant tb;
@@ -334,8 +333,7 @@ HRESULT CMEView::get_MBR(POINT ptRef, LONG* plCount, RECT* prcMBR) {
         const int64_t top = static_cast<int64_t>(extent.top) - 5;
         const int64_t right = static_cast<int64_t>(extent.right) + 5;
         const int64_t bottom = static_cast<int64_t>(extent.bottom) + 5;
-        const bool hit =
-            ptRef.x >= left && ptRef.x <= right && ptRef.y >= top && ptRef.y <= bottom;
+        const bool hit = ptRef.x >= left && ptRef.x <= right && ptRef.y >= top && ptRef.y <= bottom;
         if (prcMBR != nullptr) {
             *prcMBR = extent;
         }
@@ -440,7 +438,8 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
                 if (!meview::ReadObjectRow(block.Get().parray, r, row)) {
                     continue;
                 }
-                const POINT a = ToPixels({row.index[meview::kIndexLeft], row.index[meview::kIndexTop]});
+                const POINT a =
+                    ToPixels({row.index[meview::kIndexLeft], row.index[meview::kIndexTop]});
                 const POINT b =
                     ToPixels({row.index[meview::kIndexRight], row.index[meview::kIndexBottom]});
                 const int32_t first = horizontal ? a.x : a.y;
@@ -456,7 +455,8 @@ HRESULT CMEView::put_ObjectsAlignment(EObjectAlign eAlign) {
                 const POINT move = horizontal ? POINT{shift, 0} : POINT{0, shift};
                 const POINT origin = ToMap({0, 0});
                 const POINT moved = ToMap(move);
-                moves.emplace_back(row.Long(ftID, 0), POINT{moved.x - origin.x, moved.y - origin.y});
+                moves.emplace_back(row.Long(ftID, 0),
+                                   POINT{moved.x - origin.x, moved.y - origin.y});
             }
         }
         rows->raw_Close();
@@ -481,8 +481,7 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
     meview::ObjectRow row;
     while (!rows->GetEOF()) {
         ado::OwnedVariant block;
-        if (FAILED(rows->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(),
-                                     block.Out()))) {
+        if (FAILED(rows->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(), block.Out()))) {
             break;
         }
         if ((block.Get().vt & VT_ARRAY) == 0 || block.Get().parray == nullptr) {
@@ -536,7 +535,8 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                         }
                         if (change.id == ftLAYER && value.Get().vt == VT_I4 &&
                             (value.Get().lVal == 101 || value.Get().lVal == -101)) {
-                            value.Get().lVal = row.Long(ftLAYER, 0) + (value.Get().lVal > 0 ? 1 : -1);
+                            value.Get().lVal =
+                                row.Long(ftLAYER, 0) + (value.Get().lVal > 0 ? 1 : -1);
                         }
                         VariantCopy(&entry.Get(), &value.Get());
                         changed = true;
@@ -556,9 +556,9 @@ void CMEView::BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& inp
                             } else if (!row.points.empty()) {
                                 rect = input.rect;
                             } else {
-                                const POINT centre = ToPixels(
-                                    {(input.rect.left + input.rect.right) / 2,
-                                     (input.rect.top + input.rect.bottom) / 2});
+                                const POINT centre =
+                                    ToPixels({(input.rect.left + input.rect.right) / 2,
+                                              (input.rect.top + input.rect.bottom) / 2});
                                 for (POINT& p : next) {
                                     p = {p.x - centre.x, p.y - centre.y};
                                 }
@@ -650,9 +650,9 @@ bool CMEView::WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect
         return false;
     }
     // The reference point goes with a single-point rectangle and with every text box.
-    bool withRef = ((rect.left + rect.right) / 2 == rect.left &&
-                    (rect.top + rect.bottom) / 2 == rect.top) ||
-                   type == fsTEXTBOX;
+    bool withRef =
+        ((rect.left + rect.right) / 2 == rect.left && (rect.top + rect.bottom) / 2 == rect.top) ||
+        type == fsTEXTBOX;
     if (type == fsPOLYLINE && points.size() == 1) {
         withRef = false;
     }
@@ -691,9 +691,8 @@ bool CMEView::WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect
         }
         ComPtr<INotificationSet2> selection;
         ComPtr<IHandleSet> handles;
-        if (SUCCEEDED(CLayerView::get_Selection(selection.ReleaseAndGetAddressOf())) &&
-            selection && SUCCEEDED(selection->get_Set(handles.ReleaseAndGetAddressOf())) &&
-            handles) {
+        if (SUCCEEDED(CLayerView::get_Selection(selection.ReleaseAndGetAddressOf())) && selection &&
+            SUCCEEDED(selection->get_Set(handles.ReleaseAndGetAddressOf())) && handles) {
             handles->Clear();
             handles->AddHandle(written);
         }
@@ -921,8 +920,7 @@ HRESULT CMEView::GeometryRead(VARIANT* result) {
     }
     ado::OwnedVariant block = rows->GetRows();
     meview::ObjectRow row;
-    if ((block.Get().vt & VT_ARRAY) == 0 ||
-        !meview::ReadObjectRow(block.Get().parray, 0, row)) {
+    if ((block.Get().vt & VT_ARRAY) == 0 || !meview::ReadObjectRow(block.Get().parray, 0, row)) {
         return E_FAIL;
     }
     rows->raw_Close();

@@ -22,7 +22,6 @@ bool Cell(SAFEARRAY* rows, LONG field, LONG row, VARIANT& out) {
     return SUCCEEDED(SafeArrayGetElement(rows, index.data(), &out));
 }
 
-
 BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFilter,
                               const GraphicalFilter& filter, EProviderKind kind) {
     BoundStatement statement;
@@ -139,7 +138,6 @@ const com::ErrorSource kPaintErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E
 HDC ContextOf(LONG handle) {
     return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
 }
-
 
 } // namespace
 

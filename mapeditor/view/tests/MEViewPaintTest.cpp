@@ -2,10 +2,9 @@
 
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
+#include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
-#include "testing/FakeMapView.h"
-#include "testing/LinearTransform.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
 
@@ -20,6 +19,7 @@ namespace {
 using fixtures::FilterArray;
 using fixtures::MapObjectArray;
 using fixtures::ObjectEntry;
+using meviewtest::PaintMapView;
 using meviewtest::RecordingSurface;
 using storetest::Backend;
 using storetest::Layer;
@@ -80,35 +80,6 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
     EXPECT_TRUE(points.empty());
 }
 
-// A map view that paints: 5 map units per pixel with map (0, 1000) at pixel (0, 0), a settable
-// scale, and a break after `breakAfter` rows (never when negative).
-class PaintMapView : public testing_fakes::FakeMapView {
-public:
-    PaintMapView() {
-        transform->unitsPerPixel = 5;
-        transform->originY = 1000;
-    }
-    HRESULT get_Transform(ITransform** out) override {
-        *out = ComPtr<ITransform>(transform).Detach();
-        return S_OK;
-    }
-    HRESULT get_Scale(double* out) override {
-        *out = scale;
-        return S_OK;
-    }
-    HRESULT get_MessageBreak() override { return breakAfter >= 0 && breaks++ >= breakAfter ? S_FALSE : S_OK; }
-    HRESULT get_State(EMapState, char* out) override {
-        *out = 0;
-        return S_OK;
-    }
-
-    ComPtr<testing_fakes::LinearTransform> transform =
-        MakeComObject<testing_fakes::LinearTransform>();
-    double scale = 1000.0;
-    int breakAfter = -1;
-    int breaks = 0;
-};
-
 TEST(RelativeTextPriorities, ReplaceTheCategoryBytes) {
     auto map = MakeComObject<PaintMapView>();
     auto view = MakeComObject<CMEView>();
@@ -158,8 +129,14 @@ protected:
         }
     }
     LONG Point(int32_t x, int32_t y, const char16_t* group = u"", int32_t stretch = 2) {
-        MapObjectArray array({{19, fsPOINT}, {20, 0}, {{}, x}, {{}, y}, {21, 0},
-                              {7, group}, {16, stretch}, {11, 0xFFFFFF}});
+        MapObjectArray array({{19, fsPOINT},
+                              {20, 0},
+                              {{}, x},
+                              {{}, y},
+                              {21, 0},
+                              {7, group},
+                              {16, stretch},
+                              {11, 0xFFFFFF}});
         LONG id = 0;
         EXPECT_EQ(m_model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
         return id;
@@ -178,9 +155,9 @@ protected:
         return m_view->Paint(0, 0, rect, priority);
     }
     size_t Count(const std::string& prefix) const {
-        return static_cast<size_t>(std::count_if(m_calls.begin(), m_calls.end(), [&](const auto& c) {
-            return c.rfind(prefix, 0) == 0;
-        }));
+        return static_cast<size_t>(
+            std::count_if(m_calls.begin(), m_calls.end(),
+                          [&](const auto& c) { return c.rfind(prefix, 0) == 0; }));
     }
 
     testing_fakes::SelectionServerInProcess m_selectionServer;
@@ -273,7 +250,8 @@ TEST_P(Painting, TheMapViewInterruptsThePass) {
     EXPECT_EQ(Count("Ellipse"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, Painting, ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+INSTANTIATE_TEST_SUITE_P(Backends, Painting,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          storetest::BackendName);
 
 TEST(PaintingDataSet, TheTemporaryDataSetIsPaintedByItsCriterion) {
