@@ -98,8 +98,8 @@ protected:
         return id;
     }
     LONG Point(int32_t x, int32_t y, int32_t layer = 1) {
-        return Insert({{19, fsPOINT}, {20, 0}, {{}, x}, {{}, y}, {21, 0}, {17, layer}, {16, 2},
-                       {11, 0}});
+        return Insert(
+            {{19, fsPOINT}, {20, 0}, {{}, x}, {{}, y}, {21, 0}, {17, layer}, {16, 2}, {11, 0}});
     }
     void Select(const std::vector<LONG>& ids) {
         ComPtr<IHandleSet> set;
@@ -180,8 +180,18 @@ TEST_P(Objects, SaveControlInterval) {
 
 TEST_P(Objects, GeoFlagTurnsOffsetsIntoMapUnitsAndBack) {
     // A pixel polygon around (500, 500), which is pixel (100, 100): 5 map units per pixel.
-    const LONG id = Insert({{19, fsPOLYGON}, {1, 1}, {20, 0}, {{}, 500}, {{}, 500}, {21, 3},
-                            {{}, -2}, {{}, -2}, {{}, 2}, {{}, -2}, {{}, 2}, {{}, 2}});
+    const LONG id = Insert({{19, fsPOLYGON},
+                            {1, 1},
+                            {20, 0},
+                            {{}, 500},
+                            {{}, 500},
+                            {21, 3},
+                            {{}, -2},
+                            {{}, -2},
+                            {{}, 2},
+                            {{}, -2},
+                            {{}, 2},
+                            {{}, 2}});
     const LONG pin = Insert({{19, fsPUSHPIN}, {1, 1}, {20, 0}, {{}, 100}, {{}, 100}, {21, 0}});
     Select({id, pin});
     MapObjectArray geographic({{ftGEOFLAG, 0}});
@@ -242,8 +252,16 @@ TEST_P(Objects, NewObjectsAndGeometryReads) {
               (std::vector<std::vector<std::string>>{{"< ??????? >"}}));
 
     // A pixel-size arrow reads back in screen pixels through both interfaces.
-    const LONG arrow = Insert({{19, fsARROW}, {1, 1}, {20, 0}, {{}, 500}, {{}, 500}, {21, 2},
-                               {{}, 0}, {{}, 0}, {{}, 10}, {{}, 0}});
+    const LONG arrow = Insert({{19, fsARROW},
+                               {1, 1},
+                               {20, 0},
+                               {{}, 500},
+                               {{}, 500},
+                               {21, 2},
+                               {{}, 0},
+                               {{}, 0},
+                               {{}, 10},
+                               {{}, 0}});
     Select({arrow});
     for (const bool mercator : {false, true}) {
         OwnedVariant geometry;

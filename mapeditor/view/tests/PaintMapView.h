@@ -22,7 +22,9 @@ public:
         *out = scale;
         return S_OK;
     }
-    HRESULT get_MessageBreak() override { return breakAfter >= 0 && breaks++ >= breakAfter ? S_FALSE : S_OK; }
+    HRESULT get_MessageBreak() override {
+        return breakAfter >= 0 && breaks++ >= breakAfter ? S_FALSE : S_OK;
+    }
     HRESULT get_State(EMapState, char* out) override {
         *out = 0;
         return S_OK;
