@@ -1,5 +1,9 @@
 #include "mapeditor/view/MEView.h"
 
+#include "mapeditor/view/MEInteractor.h"
+#include "platform/ado/Ado.h"
+#include "platform/com/EnumUnknown.h"
+
 #include "interfaces/map/MapViewInterfaces.h"
 
 #include "platform/com/Bstr.h"
@@ -206,12 +210,79 @@ HRESULT CMEView::put_GraphicalFilter(VARIANT varFilter) {
 }
 
 HRESULT CMEView::InitializeMEInteractor() {
-    // The interactor is not part of this build: it cannot be made.
-    return E_FAIL;
+    return com::Guarded(kViewErrors, [&] {
+        if (m_interactor) {
+            return E_FAIL;
+        }
+        ComPtr<CMEInteractor> interactor = MakeComObject<CMEInteractor>();
+        interactor->put_OwnerView(static_cast<IMEView*>(static_cast<IMEView7*>(this)));
+        ComPtr<IMapViewManager> manager;
+        if (MapView() &&
+            SUCCEEDED(MapView()->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
+            manager->InsertMapInteractor(interactor.Get());
+        }
+        m_interactor = interactor;
+        m_interactorAttached = true;
+        put_State(lsEXCLUSIVESELECTABLE, 1);
+        if (m_defaults.Empty()) {
+            m_defaults.Fill();
+        }
+        ClearOtherSelections(manager.Get());
+        return S_OK;
+    });
+}
+
+void CMEView::ClearOtherSelections(IMapViewManager* manager) {
+    ado::OwnedBstr own;
+    if (manager == nullptr || !LayerModel() || FAILED(LayerModel()->get_Name(own.Out()))) {
+        return;
+    }
+    const std::u16string ownName(own.Get() == nullptr ? u"" : own.Get(), SysStringLen(own.Get()));
+    ComPtr<IEnumUnknown> views;
+    if (FAILED(manager->EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
+        return;
+    }
+    IUnknown* item = nullptr;
+    ULONG fetched = 0;
+    while (views->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        ComPtr<ILayerViewManager> viewManager;
+        ComPtr<ILayerModel> model;
+        ado::OwnedBstr name;
+        if (FAILED(item->QueryInterface(IID_ILayerViewManager, viewManager.PutVoid())) ||
+            FAILED(viewManager->get_LayerModel(model.ReleaseAndGetAddressOf())) || !model ||
+            FAILED(model->get_Name(name.Out()))) {
+            continue;
+        }
+        if (std::u16string(name.Get() == nullptr ? u"" : name.Get(), SysStringLen(name.Get())) ==
+            ownName) {
+            continue;
+        }
+        ComPtr<ILayerView> layerView;
+        ComPtr<INotificationSet2> selection;
+        if (SUCCEEDED(item->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
+            SUCCEEDED(layerView->get_Selection(selection.ReleaseAndGetAddressOf())) && selection) {
+            selection->Clear();
+        }
+    }
 }
 
 HRESULT CMEView::FinalizeMEInteractor() {
-    return E_FAIL; // none attached
+    return com::Guarded(kViewErrors, [&] {
+        if (!m_interactor) {
+            return E_FAIL;
+        }
+        ComPtr<IMapViewManager> manager;
+        if (MapView() &&
+            SUCCEEDED(MapView()->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
+            manager->RemoveMapInteractor(m_interactor.Get());
+        }
+        m_interactor->put_OwnerView(nullptr);
+        m_interactor = nullptr;
+        m_interactorAttached = false;
+        return S_OK;
+    });
 }
 
 HRESULT CMEView::put_CurrentFilter(BSTR bstrName) {

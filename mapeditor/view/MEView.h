@@ -24,8 +24,10 @@
 // them by their group's MaxScale, and draws them through an ObjectDrawer; the selection pass
 // draws only the selected objects and records their extent in pixels.
 //
-// Not yet here: the map editor interactor (InitializeMEInteractor answers E_FAIL as an
-// interactor that cannot be made; FinalizeMEInteractor E_FAIL as none attached).
+// The map editor interactor: InitializeMEInteractor makes one, owned by this view, inserts it
+// into the map view, makes the view exclusively selectable and clears the other layers'
+// selections (E_FAIL when one is attached); FinalizeMEInteractor removes it (E_FAIL when none
+// is). Detaching the map view detaches the interactor first.
 //
 // Threads: apartment-threaded; no lock of its own.
 
@@ -43,6 +45,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+class CMEInteractor;
 
 namespace meview {
 // Parts of the view's drawing priorities.
@@ -87,6 +91,8 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return CLayerView::AddRef(); }
     // The hosts' sinks of IMEViewEvent and IMEViewEvent2 are released with the view.
+    // The attached interactor, if any.
+    const ComPtr<CMEInteractor>& Interactor() const noexcept { return m_interactor; }
     ULONG Release() override { return CLayerView::Release(); }
 
     // ILayerView's repaint of a rectangle, beside IMEView's.
@@ -246,6 +252,9 @@ private:
     ConnectionPoint m_viewEvents;
     ConnectionPoint m_drawEvents;
     ConnectionPoints m_connectionPoints;
+
+    void ClearOtherSelections(IMapViewManager* manager);
+    ComPtr<CMEInteractor> m_interactor;
 
     std::vector<ULONG> m_priorityList;
     EProviderKind m_providerKind = pkJET;
