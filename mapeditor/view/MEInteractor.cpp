@@ -299,8 +299,7 @@ VARIANT CMEInteractor::BuildGeometry() {
     PutLong(cells, 0, row, ftGEOFLAG);
     PutLong(cells, 1, row++, m_mapFlag ? 0 : 1);
     PutLong(cells, 0, row, ftNUMBEROFPOINTS);
-    PutLong(cells, 1, row++,
-            m_objectType == fsTEXTBOX ? 2 : static_cast<int32_t>(m_points.size()));
+    PutLong(cells, 1, row++, m_objectType == fsTEXTBOX ? 2 : static_cast<int32_t>(m_points.size()));
     for (POINT p : m_points) {
         if (!m_mapFlag && m_objectType != fsTEXTBOX) {
             p = ToPixel(p);
@@ -616,8 +615,7 @@ HRESULT CMEInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam)
                 LONG count = 0;
                 RECT rect{};
                 if (m_owner &&
-                    m_owner->get_MBR(interactors::PointFromPacked(lParam), &count, &rect) ==
-                        S_OK) {
+                    m_owner->get_MBR(interactors::PointFromPacked(lParam), &count, &rect) == S_OK) {
                     const POINT a = ToMap({rect.left, rect.top});
                     const POINT b = ToMap({rect.right, rect.bottom});
                     m_rubber = {a.x, a.y, b.x, b.y};

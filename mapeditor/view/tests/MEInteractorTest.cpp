@@ -24,7 +24,8 @@ using storetest::Layer;
 constexpr ULONG kSelected = 0xA0000000 + 0x8000 + 0x800;
 
 LONG Packed(int x, int y) {
-    return static_cast<LONG>((static_cast<uint32_t>(y) << 16) | (static_cast<uint32_t>(x) & 0xFFFF));
+    return static_cast<LONG>((static_cast<uint32_t>(y) << 16) |
+                             (static_cast<uint32_t>(x) & 0xFFFF));
 }
 
 class ClickSink : public ComObject<ClickSink, IMEInteractorEvent> {
@@ -224,6 +225,66 @@ TEST_P(Interacting, PreviewsInvertAndRestore) {
     EXPECT_EQ(GetPixel(screen, 30, 20), before);
     EXPECT_NE(during, GetPixel(screen, 20, 20)); // the corner was inverted while shown
     ReleaseDC(nullptr, screen);
+}
+
+TEST_P(Interacting, VerticesRemovedAndInsertedWithCtrl) {
+    // A polygon of three points and a polyline of two.
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYGON), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 10);
+    Send(WM_LBUTTONDOWN, 50, 10);
+    Send(WM_LBUTTONDOWN, 50, 50);
+    Send(WM_LBUTTONDBLCLK, 50, 50);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 51, 49), S_FALSE); // the vertex marker at (50, 50)
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 51, 49, MK_CONTROL), E_ABORT);
+    Send(WM_LBUTTONUP, 51, 49, MK_CONTROL);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab%"),
+              (std::vector<std::vector<std::string>>{{"50,950,250,950"}}));
+
+    ASSERT_EQ(m_interactor->put_SelectType(stNONE), S_OK);
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 100);
+    Send(WM_LBUTTONDOWN, 50, 100);
+    Send(WM_LBUTTONDBLCLK, 50, 100);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    Send(WM_MOUSEMOVE, 50, 100);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 50, 100, MK_CONTROL), E_ABORT);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab% ORDER BY ID").back(),
+              (std::vector<std::string>{"50,500,250,500"}));
+}
+
+TEST_P(Interacting, InsertionOnTheClosingEdgeOfAPolyline) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 10);
+    Send(WM_LBUTTONDOWN, 50, 10);
+    Send(WM_LBUTTONDOWN, 50, 50);
+    Send(WM_LBUTTONDBLCLK, 50, 50);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    // Nearest to the edge from the last point back to the first.
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 25, 30, MK_CONTROL), S_FALSE);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 25, 30, MK_CONTROL), E_ABORT);
+    EXPECT_EQ(Rows(u"SELECT NumberOfPoints, KOO FROM %IndexTab% INNER JOIN %AreaTab% ON "
+                   u"%IndexTab%.ID = %AreaTab%.ID"),
+              (std::vector<std::vector<std::string>>{{"4", "50,950,250,950,250,750,140,860"}}));
+}
+
+TEST_P(Interacting, RightClickSwitchesMoveAndEdit) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    Send(WM_LBUTTONDOWN, 20, 20);
+    Send(WM_MOUSEMOVE, 40, 40);
+    Send(WM_LBUTTONUP, 40, 40);
+    ULONG priorities[3] = {};
+    LONG count = 3;
+    ASSERT_EQ(m_view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+    ASSERT_EQ(m_view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kSelected), S_OK);
+    ASSERT_EQ(m_interactor->put_SelectType(stMOVE), S_OK);
+    ESelectType type = stNONE;
+    EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
+    ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
+    EXPECT_EQ(type, stEDIT);
+    EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
+    ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
+    EXPECT_EQ(type, stMOVE);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Interacting,
