@@ -54,6 +54,14 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<_IMEObjectChange*>(this);
     } else if (riid == IID_IConnectionPointContainer) {
         *ppv = static_cast<IConnectionPointContainer*>(this);
+    } else if (riid == IID_ILayerGeoSearch) {
+        *ppv = static_cast<ILayerGeoSearch*>(this);
+    } else if (riid == IID_ILayerGeoSearchDispatch) {
+        *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
+    } else if (riid == IID_ITemporaryObject) {
+        *ppv = static_cast<ITemporaryObject*>(this);
+    } else if (riid == IID_ILayerBitmap) {
+        *ppv = static_cast<ILayerBitmap*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }

@@ -31,6 +31,7 @@
 //
 // Threads: apartment-threaded; no lock of its own.
 
+#include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "interfaces/mapeditor/MapEditorObjectInterfaces.h"
 #include "kernel/layers/LayerView.h"
@@ -40,6 +41,7 @@
 #include "mapeditor/view/ObjectDrawer.h"
 #include "mapeditor/view/TextFont.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/DualInterface.h"
 
 #include <functional>
 #include <memory>
@@ -82,7 +84,11 @@ class CMEView : public CLayerView,
                 public IMEView7,
                 public IMEObjectMercator,
                 public _IMEObjectChange,
-                public IConnectionPointContainer {
+                public IConnectionPointContainer,
+                public ILayerGeoSearch,
+                public DualInterface<ILayerGeoSearchDispatch>,
+                public ITemporaryObject,
+                public ILayerBitmap {
 public:
     CMEView();
     ~CMEView() override;
@@ -186,6 +192,24 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
     using CLayerView::get_Selection;
+    // ILayerGeoSearch: pixel coordinates converted to map units and searched by the model.
+    HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    // ILayerGeoSearchDispatch: an n x 2 table of at least 4 points (else E_INVALIDARG).
+    HRESULT PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    std::span<const DispatchName>
+    DispatchNames(const ILayerGeoSearchDispatch*) const noexcept override;
+    HRESULT DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    // ITemporaryObject: one object of the model drawn inverted (drawing it twice restores).
+    HRESULT Set(LONG IDHigh, LONG IDLow) override;
+    HRESULT Reset() override;
+    HRESULT Draw(LONG dc) override;
+    // ILayerBitmap: the layer icon, owned by the caller.
+    HRESULT get_Bitmap(ULONG* hBitmap) override;
 
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
@@ -254,6 +278,9 @@ private:
     ConnectionPoints m_connectionPoints;
 
     void ClearOtherSelections(IMapViewManager* manager);
+    // Prepares a search: the result holds the map scale; the model's search interface.
+    ComPtr<ILayerGeoSearch> PrepareSearch(VARIANT* result);
+    std::unique_ptr<meview::ObjectRow> m_temporary;
     ComPtr<CMEInteractor> m_interactor;
 
     std::vector<ULONG> m_priorityList;
