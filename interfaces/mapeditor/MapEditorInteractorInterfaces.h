@@ -8,8 +8,7 @@
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 
 inline constexpr CLSID CLSID_MEInteractor = MakeGuid("426D7866-95AA-43E4-986E-0BE5D2464B7A");
-inline constexpr IID IID_IMEInteractor_5_4_1_20 =
-    MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E31");
+inline constexpr IID IID_IMEInteractor_5_4_1_20 = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E31");
 inline constexpr IID IID_IMEInteractor = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E32");
 inline constexpr IID IID_IMEInteractorArrow = MakeGuid("5F0C2A7E-3B61-4D8A-9E25-7C41B0D96E33");
 inline constexpr IID IID_IMEInteractorEvent = MakeGuid("7B3768F5-11B0-4C98-8D9C-78D0E4EE25F3");

@@ -29,14 +29,19 @@ CMEView::CMEView()
     : CLayerView(&CLSID_MEView),
       m_viewEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent),
       m_drawEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent2),
-      m_connectionPoints({&m_viewEvents, &m_drawEvents}) {
+      m_dispatchEvents(static_cast<IConnectionPointContainer*>(this), DIID_IMEDispatchEvents),
+      m_connectionPoints({&m_viewEvents, &m_drawEvents, &m_dispatchEvents}) {
     const BYTE defaults[3] = {255, 255, 0};
     put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
 }
 
 CMEView::~CMEView() {
+    if (m_setInteractor) {
+        put_SetInteractor(VARIANT_FALSE);
+    }
     m_viewEvents.Disconnect();
     m_drawEvents.Disconnect();
+    m_dispatchEvents.Disconnect();
 }
 
 HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
@@ -62,6 +67,9 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ITemporaryObject*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_IMEDispatch || riid == IID_IMEDispatch2_5_5_0_19 ||
+               riid == IID_IDispatch) {
+        *ppv = static_cast<IMEDispatch2_5_5_0_19*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }

@@ -32,6 +32,7 @@
 // Threads: apartment-threaded; no lock of its own.
 
 #include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "interfaces/mapeditor/MapEditorObjectInterfaces.h"
 #include "kernel/layers/LayerView.h"
@@ -88,7 +89,8 @@ class CMEView : public CLayerView,
                 public ILayerGeoSearch,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ITemporaryObject,
-                public ILayerBitmap {
+                public ILayerBitmap,
+                public DualInterface<IMEDispatch2_5_5_0_19> {
 public:
     CMEView();
     ~CMEView() override;
@@ -210,6 +212,35 @@ public:
     HRESULT Draw(LONG dc) override;
     // ILayerBitmap: the layer icon, owned by the caller.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // IMEDispatch: the model's data methods with success flags, the current filter, the
+    // interactor switch and the two sub-facades; IMEDispatch2_5_5_0_19: TopLayer.
+    HRESULT InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) override;
+    HRESULT ReadGeoDataFromDB(EFilterType type, VARIANT value, VARIANT* objects) override;
+    HRESULT GetRecordSetByQuery(BSTR query, IUnknown** recordset, BOOL* ok) override;
+    HRESULT GetRecordSetByID(LONG id, IUnknown** recordset, BOOL* ok) override;
+    HRESULT get_UseTemporaryDataSet(VARIANT_BOOL* pVal) override;
+    HRESULT put_UseTemporaryDataSet(VARIANT_BOOL newVal) override;
+    HRESULT get_DispatchCurrentFilter(BSTR* pVal) override { return get_CurrentFilter(pVal); }
+    HRESULT put_DispatchCurrentFilter(BSTR newVal) override { return put_CurrentFilter(newVal); }
+    HRESULT GetFilterProperties(BSTR name, VARIANT* properties) override;
+    HRESULT PutFilterProperties(BSTR name, VARIANT properties) override;
+    // TRUE attaches the view's interactor and passes its clicks on as IMEDispatchEvents (a
+    // second TRUE changes nothing); FALSE stops that and detaches it.
+    HRESULT put_SetInteractor(VARIANT_BOOL newVal) override;
+    HRESULT get_SetInteractor(VARIANT_BOOL* pVal) override;
+    HRESULT get_Objects(IMEObjectsDispatch** pVal) override;
+    HRESULT get_Interactor(IMEInteractorDispatch** pVal) override;
+    HRESULT get_TopLayer(VARIANT_BOOL* pVal) override;
+    HRESULT put_TopLayer(VARIANT_BOOL newVal) override;
+    std::span<const DispatchName>
+    DispatchNames(const IMEDispatch2_5_5_0_19*) const noexcept override;
+    HRESULT DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    // Raises an event of IMEDispatchEvents on the hosts' sinks.
+    void FireDispatchEvent(DISPID id, EFilterShape shape);
 
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
@@ -275,6 +306,11 @@ private:
     bool m_pixelCoordinates = false;
     ConnectionPoint m_viewEvents;
     ConnectionPoint m_drawEvents;
+    ConnectionPoint m_dispatchEvents;
+    bool m_setInteractor = false;
+    ComPtr<IMEInteractor> m_keptInteractor;
+    ComPtr<IUnknown> m_interactorSink;
+    DWORD m_sinkCookie = 0;
     ConnectionPoints m_connectionPoints;
 
     void ClearOtherSelections(IMapViewManager* manager);

@@ -147,7 +147,8 @@ HRESULT CMEView::IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) {
     return IntersectionSearch(static_cast<POINT*>(nullptr), count, vResult);
 }
 
-std::span<const DispatchName> CMEView::DispatchNames(const ILayerGeoSearchDispatch*) const noexcept {
+std::span<const DispatchName>
+CMEView::DispatchNames(const ILayerGeoSearchDispatch*) const noexcept {
     return kGeoSearchNames;
 }
 

@@ -28,8 +28,15 @@ protected:
         ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
         ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
         ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
-        MapObjectArray square({{19, fsSQUARE}, {21, 2}, {{}, 100}, {{}, 900}, {{}, 200},
-                               {{}, 800}, {6, flSOLID}, {3, 0x0000FF}, {11, 0}});
+        MapObjectArray square({{19, fsSQUARE},
+                               {21, 2},
+                               {{}, 100},
+                               {{}, 900},
+                               {{}, 200},
+                               {{}, 800},
+                               {6, flSOLID},
+                               {3, 0x0000FF},
+                               {11, 0}});
         ASSERT_EQ(m_model->InsertGeoDataToDB(square.Get(), &m_id, rtNO), S_OK);
     }
     void TearDown() override {
