@@ -77,6 +77,17 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     return S_OK;
 }
 
+void CMEView::LoadProperties() {
+    CLayerView::LoadProperties();
+    meview::TextFontRecord font;
+    font.height = -12;
+    font.pitchAndFamily = 18; // variable pitch, Swiss family
+    font.face = "Arial";
+    m_defaultFont = font;
+    const BYTE defaults[3] = {255, 255, 0};
+    put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
+}
+
 bool CMEView::SupportsState(ELayerState capability) {
     return capability == lsSUPPORTSELECTION || capability == lsSUPPORTQUICKINFO;
 }

@@ -258,6 +258,9 @@ public:
 protected:
     bool SupportsState(ELayerState capability) override;
     bool RefreshTopOnly() override { return OverlayState(); }
+    // After the layer view's own settings: the default text font (Arial, height -12) and the
+    // relative text priorities {255, 255, 0}.
+    void LoadProperties() override;
     HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
                         LONG* numPriorities) override;
     HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,

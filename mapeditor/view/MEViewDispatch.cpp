@@ -12,15 +12,26 @@
 namespace {
 
 const DispatchName kDispatchNames[] = {
-    {u"InsertGeoDataToDB", 1}, {u"UpdateGeoDataFromDB", 2}, {u"DeleteGeoDataFromDB", 3},
-    {u"DeleteAllDataFromDB", 4}, {u"ReadGeoDataFromDB", 5}, {u"GetRecordSetByQuery", 6},
-    {u"GetRecordSetByID", 7},    {u"UseTemporaryDataSet", 8}, {u"CurrentFilter", 9},
-    {u"GetFilterProperties", 10}, {u"PutFilterProperties", 11}, {u"SetInteractor", 14},
-    {u"Objects", 15},            {u"Interactor", 16},        {u"TopLayer", 22},
+    {u"InsertGeoDataToDB", 1},
+    {u"UpdateGeoDataFromDB", 2},
+    {u"DeleteGeoDataFromDB", 3},
+    {u"DeleteAllDataFromDB", 4},
+    {u"ReadGeoDataFromDB", 5},
+    {u"GetRecordSetByQuery", 6},
+    {u"GetRecordSetByID", 7},
+    {u"UseTemporaryDataSet", 8},
+    {u"CurrentFilter", 9},
+    {u"GetFilterProperties", 10},
+    {u"PutFilterProperties", 11},
+    {u"SetInteractor", 14},
+    {u"Objects", 15},
+    {u"Interactor", 16},
+    {u"TopLayer", 22},
 };
-const DispatchName kObjectsNames[] = {
-    {u"ObjectAttributes", 1}, {u"DefaultAttributes", 2}, {u"ObjectsAlignment", 3},
-    {u"DeleteObjects", 4}};
+const DispatchName kObjectsNames[] = {{u"ObjectAttributes", 1},
+                                      {u"DefaultAttributes", 2},
+                                      {u"ObjectsAlignment", 3},
+                                      {u"DeleteObjects", 4}};
 const DispatchName kInteractorNames[] = {
     {u"ObjectType", 1}, {u"SelectType", 2}, {u"TopMost", 3}, {u"CaptureZone", 4}};
 
@@ -120,8 +131,7 @@ public:
             ComPtr<ILayerModel> layerModel;
             ComPtr<IMEModel> model;
             if (FAILED(m_view->get_LayerModel(layerModel.ReleaseAndGetAddressOf())) ||
-                !layerModel ||
-                FAILED(layerModel->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+                !layerModel || FAILED(layerModel->QueryInterface(IID_IMEModel, model.PutVoid()))) {
                 return count == 0 ? S_OK : E_FAIL;
             }
             for (LONG i = 0; i < count; ++i) {
@@ -212,8 +222,8 @@ public:
     DispatchNames(const IMEInteractorDispatch*) const noexcept override {
         return kInteractorNames;
     }
-    HRESULT DispatchInvoke(const IMEInteractorDispatch*, DISPID id, WORD flags,
-                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override {
+    HRESULT DispatchInvoke(const IMEInteractorDispatch*, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override {
         const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
         VARIANT value;
         VariantInit(&value);
@@ -275,7 +285,8 @@ HRESULT CMEView::InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh,
     try {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
-        if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
             hr = model->InsertGeoDataToDB(data, id, refresh);
         }
         if (ok != nullptr) {
@@ -291,7 +302,8 @@ HRESULT CMEView::UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refres
     try {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
-        if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
             hr = model->UpdateGeoDataFromDB(data, id, refresh);
         }
         if (ok != nullptr) {
@@ -307,7 +319,8 @@ HRESULT CMEView::DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) {
     try {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
-        if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
             hr = model->DeleteGeoDataFromDB(id, refresh);
         }
         if (ok != nullptr) {
@@ -323,7 +336,8 @@ HRESULT CMEView::DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) {
     try {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
-        if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
             hr = model->DeleteAllDataFromDB(refresh);
         }
         if (ok != nullptr) {

@@ -67,10 +67,10 @@ TEST(MapEditorClasses, ServesTheViewWithItsInterfaces) {
               S_OK);
     ComPtr<IUnknown> view;
     ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, view.PutVoid()), S_OK);
-    for (const IID* iid : {&IID_ILayerView, &IID_IMEView, &IID_IMEView7, &IID_IMEObject,
-                           &IID_IMEObjectMercator, &IID_IConnectionPointContainer,
-                           &IID_ILayerGeoSearch, &IID_ITemporaryObject, &IID_ILayerBitmap,
-                           &IID_IMEDispatch, &IID_IDispatch}) {
+    for (const IID* iid :
+         {&IID_ILayerView, &IID_IMEView, &IID_IMEView7, &IID_IMEObject, &IID_IMEObjectMercator,
+          &IID_IConnectionPointContainer, &IID_ILayerGeoSearch, &IID_ITemporaryObject,
+          &IID_ILayerBitmap, &IID_IMEDispatch, &IID_IDispatch}) {
         ComPtr<IUnknown> answer;
         EXPECT_EQ(view->QueryInterface(*iid, answer.PutVoid()), S_OK);
     }

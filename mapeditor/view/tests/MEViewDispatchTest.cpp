@@ -58,9 +58,9 @@ protected:
         m_view->SetSurfaceFactory(
             [this](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(m_calls); });
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(m_view->FindConnectionPoint(DIID_IMEDispatchEvents,
-                                              point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            m_view->FindConnectionPoint(DIID_IMEDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         DWORD cookie = 0;
         ASSERT_EQ(point->Advise(m_host->GetUnknown(), &cookie), S_OK);
     }
@@ -151,9 +151,9 @@ TEST_F(Facade, InvokeReachesTheSameMembers) {
     value.boolVal = VARIANT_TRUE;
     DISPID named = DISPID_PROPERTYPUT;
     DISPPARAMS put{&value, &named, 1, 1};
-    ASSERT_EQ(dispatch->Invoke(22, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr,
-                               nullptr),
-              S_OK);
+    ASSERT_EQ(
+        dispatch->Invoke(22, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr),
+        S_OK);
     VARIANT_BOOL cache = VARIANT_TRUE;
     ASSERT_EQ(m_view->get_UseBitmapCache(&cache), S_OK);
     EXPECT_EQ(cache, VARIANT_FALSE);
@@ -161,9 +161,9 @@ TEST_F(Facade, InvokeReachesTheSameMembers) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(dispatch->Invoke(9, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                               nullptr),
-              S_OK);
+    ASSERT_EQ(
+        dispatch->Invoke(9, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(com::TakeText(result.bstrVal), u"Standard");
 
     // DeleteGeoDataFromDB (3): the record goes, the flag is set.
@@ -180,8 +180,7 @@ TEST_F(Facade, InvokeReachesTheSameMembers) {
     args[2].vt = VT_I4;
     args[2].lVal = id;
     DISPPARAMS call{args, nullptr, 3, 0};
-    EXPECT_EQ(dispatch->Invoke(3, GUID_NULL, 0, DISPATCH_METHOD, &call, nullptr, nullptr,
-                               nullptr),
+    EXPECT_EQ(dispatch->Invoke(3, GUID_NULL, 0, DISPATCH_METHOD, &call, nullptr, nullptr, nullptr),
               S_OK);
     EXPECT_EQ(flag, VARIANT_TRUE);
     EXPECT_TRUE(m_layer.Rows(u"SELECT ID FROM %AttrTab%").empty());
