@@ -21,13 +21,13 @@ public:
     static constexpr const IID& kIid = IID_IMEObjectsDispatch;
     using Base = IDispatch;
 
-    virtual HRESULT get_ObjectAttributes(VARIANT* pVal) = 0;            // 1
-    virtual HRESULT put_ObjectAttributes(VARIANT newVal) = 0;           // 1
-    virtual HRESULT get_DefaultAttributes(VARIANT* pVal) = 0;           // 2
-    virtual HRESULT put_DefaultAttributes(VARIANT newVal) = 0;          // 2
-    virtual HRESULT put_ObjectsAlignment(EObjectAlign newVal) = 0;      // 3
+    virtual HRESULT get_ObjectAttributes(VARIANT* pVal) = 0;       // 1
+    virtual HRESULT put_ObjectAttributes(VARIANT newVal) = 0;      // 1
+    virtual HRESULT get_DefaultAttributes(VARIANT* pVal) = 0;      // 2
+    virtual HRESULT put_DefaultAttributes(VARIANT newVal) = 0;     // 2
+    virtual HRESULT put_ObjectsAlignment(EObjectAlign newVal) = 0; // 3
     // Deletes the selected objects from the model.
-    virtual HRESULT DeleteObjects() = 0;                                // 4
+    virtual HRESULT DeleteObjects() = 0; // 4
 
 protected:
     ~IMEObjectsDispatch() = default;
@@ -38,14 +38,14 @@ public:
     static constexpr const IID& kIid = IID_IMEInteractorDispatch;
     using Base = IDispatch;
 
-    virtual HRESULT put_ObjectType(EFilterShape newVal) = 0;   // 1
-    virtual HRESULT get_ObjectType(EFilterShape* pVal) = 0;    // 1
-    virtual HRESULT put_SelectType(ESelectType newVal) = 0;    // 2
-    virtual HRESULT get_SelectType(ESelectType* pVal) = 0;     // 2
+    virtual HRESULT put_ObjectType(EFilterShape newVal) = 0; // 1
+    virtual HRESULT get_ObjectType(EFilterShape* pVal) = 0;  // 1
+    virtual HRESULT put_SelectType(ESelectType newVal) = 0;  // 2
+    virtual HRESULT get_SelectType(ESelectType* pVal) = 0;   // 2
     // VARIANT_TRUE raises the interactor before the others, any other value lowers it.
-    virtual HRESULT put_TopMost(VARIANT_BOOL newVal) = 0;      // 3
-    virtual HRESULT get_CaptureZone(LONG* pVal) = 0;           // 4
-    virtual HRESULT put_CaptureZone(LONG newVal) = 0;          // 4
+    virtual HRESULT put_TopMost(VARIANT_BOOL newVal) = 0; // 3
+    virtual HRESULT get_CaptureZone(LONG* pVal) = 0;      // 4
+    virtual HRESULT put_CaptureZone(LONG newVal) = 0;     // 4
 
 protected:
     ~IMEInteractorDispatch() = default;
@@ -57,24 +57,24 @@ public:
     using Base = IDispatch;
 
     virtual HRESULT InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh,
-                                      BOOL* ok) = 0;                                    // 1
+                                      BOOL* ok) = 0; // 1
     virtual HRESULT UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh,
-                                        BOOL* ok) = 0;                                  // 2
-    virtual HRESULT DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) = 0;   // 3
-    virtual HRESULT DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) = 0;            // 4
+                                        BOOL* ok) = 0;                                        // 2
+    virtual HRESULT DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) = 0;         // 3
+    virtual HRESULT DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) = 0;                  // 4
     virtual HRESULT ReadGeoDataFromDB(EFilterType type, VARIANT value, VARIANT* objects) = 0; // 5
-    virtual HRESULT GetRecordSetByQuery(BSTR query, IUnknown** recordset, BOOL* ok) = 0; // 6
-    virtual HRESULT GetRecordSetByID(LONG id, IUnknown** recordset, BOOL* ok) = 0;       // 7
-    virtual HRESULT get_UseTemporaryDataSet(VARIANT_BOOL* pVal) = 0;                     // 8
-    virtual HRESULT put_UseTemporaryDataSet(VARIANT_BOOL newVal) = 0;                    // 8
-    virtual HRESULT get_DispatchCurrentFilter(BSTR* pVal) = 0;                           // 9
-    virtual HRESULT put_DispatchCurrentFilter(BSTR newVal) = 0;                          // 9
-    virtual HRESULT GetFilterProperties(BSTR name, VARIANT* properties) = 0;             // 10
-    virtual HRESULT PutFilterProperties(BSTR name, VARIANT properties) = 0;              // 11
-    virtual HRESULT put_SetInteractor(VARIANT_BOOL newVal) = 0;                          // 14
-    virtual HRESULT get_SetInteractor(VARIANT_BOOL* pVal) = 0;                           // 14
-    virtual HRESULT get_Objects(IMEObjectsDispatch** pVal) = 0;                          // 15
-    virtual HRESULT get_Interactor(IMEInteractorDispatch** pVal) = 0;                    // 16
+    virtual HRESULT GetRecordSetByQuery(BSTR query, IUnknown** recordset, BOOL* ok) = 0;      // 6
+    virtual HRESULT GetRecordSetByID(LONG id, IUnknown** recordset, BOOL* ok) = 0;            // 7
+    virtual HRESULT get_UseTemporaryDataSet(VARIANT_BOOL* pVal) = 0;                          // 8
+    virtual HRESULT put_UseTemporaryDataSet(VARIANT_BOOL newVal) = 0;                         // 8
+    virtual HRESULT get_DispatchCurrentFilter(BSTR* pVal) = 0;                                // 9
+    virtual HRESULT put_DispatchCurrentFilter(BSTR newVal) = 0;                               // 9
+    virtual HRESULT GetFilterProperties(BSTR name, VARIANT* properties) = 0;                  // 10
+    virtual HRESULT PutFilterProperties(BSTR name, VARIANT properties) = 0;                   // 11
+    virtual HRESULT put_SetInteractor(VARIANT_BOOL newVal) = 0;                               // 14
+    virtual HRESULT get_SetInteractor(VARIANT_BOOL* pVal) = 0;                                // 14
+    virtual HRESULT get_Objects(IMEObjectsDispatch** pVal) = 0;                               // 15
+    virtual HRESULT get_Interactor(IMEInteractorDispatch** pVal) = 0;                         // 16
 
 protected:
     ~IMEDispatch() = default;
@@ -86,7 +86,7 @@ public:
     using Base = IMEDispatch;
 
     // The negation of the view's bitmap cache flag.
-    virtual HRESULT get_TopLayer(VARIANT_BOOL* pVal) = 0; // 22
+    virtual HRESULT get_TopLayer(VARIANT_BOOL* pVal) = 0;  // 22
     virtual HRESULT put_TopLayer(VARIANT_BOOL newVal) = 0; // 22
 
 protected:
