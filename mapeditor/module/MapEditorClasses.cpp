@@ -5,6 +5,7 @@
 #include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MEPropertyPage.h"
+#include "mapeditor/view/MEView.h"
 #include "mapeditor/view/MapEditSettings.h"
 
 namespace mapeditor {
@@ -20,6 +21,9 @@ const ClassEntry kClasses[] = {
     {&CLSID_MEPresenter, &CreateComInstance<CMEPresenter>,
      ClassRegistration{nullptr, u"Cartavion5.MapEditor.Presenter", nullptr, nullptr, u"Apartment",
                        nullptr, kPresenterCategories}},
+    {&CLSID_MEView, &CreateComInstance<CMEView>,
+     ClassRegistration{
+         nullptr, u"Cartavion5.MapEditor.View", nullptr, nullptr, u"Apartment", nullptr, {}}},
     {&CLSID_MEPropertyPage, &CreateComInstance<CMEPropertyPage>,
      ClassRegistration{nullptr,
                        u"Cartavion5.MapEditor.PropertyPage",

@@ -1,10 +1,15 @@
 #include "mapeditor/view/MEView.h"
 
+#include "mapeditor/view/MEInteractor.h"
+#include "platform/ado/Ado.h"
+#include "platform/com/EnumUnknown.h"
+
 #include "interfaces/map/MapViewInterfaces.h"
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guard.h"
+#include "platform/com/Memory.h"
 #include "platform/com/TextConvert.h"
 
 #include <string_view>
@@ -20,9 +25,24 @@ std::u16string Borrowed(BSTR text) {
 
 } // namespace
 
-CMEView::CMEView() : CLayerView(&CLSID_MEView) {}
+CMEView::CMEView()
+    : CLayerView(&CLSID_MEView),
+      m_viewEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent),
+      m_drawEvents(static_cast<IConnectionPointContainer*>(this), IID_IMEViewEvent2),
+      m_dispatchEvents(static_cast<IConnectionPointContainer*>(this), DIID_IMEDispatchEvents),
+      m_connectionPoints({&m_viewEvents, &m_drawEvents, &m_dispatchEvents}) {
+    const BYTE defaults[3] = {255, 255, 0};
+    put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
+}
 
-CMEView::~CMEView() = default;
+CMEView::~CMEView() {
+    if (m_setInteractor) {
+        put_SetInteractor(VARIANT_FALSE);
+    }
+    m_viewEvents.Disconnect();
+    m_drawEvents.Disconnect();
+    m_dispatchEvents.Disconnect();
+}
 
 HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     if (ppv == nullptr) {
@@ -33,11 +53,39 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         riid == IID_IMEView4 || riid == IID_IMEView5 || riid == IID_IMEView6 ||
         riid == IID_IMEView7_5_5_0_18 || riid == IID_IMEView7) {
         *ppv = static_cast<IMEView7*>(this);
+    } else if (riid == IID_IMEObject || riid == IID_IMEObjectMercator) {
+        *ppv = static_cast<IMEObjectMercator*>(this);
+    } else if (riid == IID__IMEObjectChange) {
+        *ppv = static_cast<_IMEObjectChange*>(this);
+    } else if (riid == IID_IConnectionPointContainer) {
+        *ppv = static_cast<IConnectionPointContainer*>(this);
+    } else if (riid == IID_ILayerGeoSearch) {
+        *ppv = static_cast<ILayerGeoSearch*>(this);
+    } else if (riid == IID_ILayerGeoSearchDispatch) {
+        *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
+    } else if (riid == IID_ITemporaryObject) {
+        *ppv = static_cast<ITemporaryObject*>(this);
+    } else if (riid == IID_ILayerBitmap) {
+        *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_IMEDispatch || riid == IID_IMEDispatch2_5_5_0_19 ||
+               riid == IID_IDispatch) {
+        *ppv = static_cast<IMEDispatch2_5_5_0_19*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+void CMEView::LoadProperties() {
+    CLayerView::LoadProperties();
+    meview::TextFontRecord font;
+    font.height = -12;
+    font.pitchAndFamily = 18; // variable pitch, Swiss family
+    font.face = "Arial";
+    m_defaultFont = font;
+    const BYTE defaults[3] = {255, 255, 0};
+    put_RelativeTextPriorities(const_cast<BYTE*>(defaults), 3);
 }
 
 bool CMEView::SupportsState(ELayerState capability) {
@@ -189,12 +237,79 @@ HRESULT CMEView::put_GraphicalFilter(VARIANT varFilter) {
 }
 
 HRESULT CMEView::InitializeMEInteractor() {
-    // The interactor is not part of this build: it cannot be made.
-    return E_FAIL;
+    return com::Guarded(kViewErrors, [&] {
+        if (m_interactor) {
+            return E_FAIL;
+        }
+        ComPtr<CMEInteractor> interactor = MakeComObject<CMEInteractor>();
+        interactor->put_OwnerView(static_cast<IMEView*>(static_cast<IMEView7*>(this)));
+        ComPtr<IMapViewManager> manager;
+        if (MapView() &&
+            SUCCEEDED(MapView()->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
+            manager->InsertMapInteractor(interactor.Get());
+        }
+        m_interactor = interactor;
+        m_interactorAttached = true;
+        put_State(lsEXCLUSIVESELECTABLE, 1);
+        if (m_defaults.Empty()) {
+            m_defaults.Fill();
+        }
+        ClearOtherSelections(manager.Get());
+        return S_OK;
+    });
+}
+
+void CMEView::ClearOtherSelections(IMapViewManager* manager) {
+    ado::OwnedBstr own;
+    if (manager == nullptr || !LayerModel() || FAILED(LayerModel()->get_Name(own.Out()))) {
+        return;
+    }
+    const std::u16string ownName(own.Get() == nullptr ? u"" : own.Get(), SysStringLen(own.Get()));
+    ComPtr<IEnumUnknown> views;
+    if (FAILED(manager->EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
+        return;
+    }
+    IUnknown* item = nullptr;
+    ULONG fetched = 0;
+    while (views->Next(1, &item, &fetched) == S_OK && fetched == 1) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        ComPtr<ILayerViewManager> viewManager;
+        ComPtr<ILayerModel> model;
+        ado::OwnedBstr name;
+        if (FAILED(item->QueryInterface(IID_ILayerViewManager, viewManager.PutVoid())) ||
+            FAILED(viewManager->get_LayerModel(model.ReleaseAndGetAddressOf())) || !model ||
+            FAILED(model->get_Name(name.Out()))) {
+            continue;
+        }
+        if (std::u16string(name.Get() == nullptr ? u"" : name.Get(), SysStringLen(name.Get())) ==
+            ownName) {
+            continue;
+        }
+        ComPtr<ILayerView> layerView;
+        ComPtr<INotificationSet2> selection;
+        if (SUCCEEDED(item->QueryInterface(IID_ILayerView, layerView.PutVoid())) &&
+            SUCCEEDED(layerView->get_Selection(selection.ReleaseAndGetAddressOf())) && selection) {
+            selection->Clear();
+        }
+    }
 }
 
 HRESULT CMEView::FinalizeMEInteractor() {
-    return E_FAIL; // none attached
+    return com::Guarded(kViewErrors, [&] {
+        if (!m_interactor) {
+            return E_FAIL;
+        }
+        ComPtr<IMapViewManager> manager;
+        if (MapView() &&
+            SUCCEEDED(MapView()->QueryInterface(IID_IMapViewManager, manager.PutVoid()))) {
+            manager->RemoveMapInteractor(m_interactor.Get());
+        }
+        m_interactor->put_OwnerView(nullptr);
+        m_interactor = nullptr;
+        m_interactorAttached = false;
+        return S_OK;
+    });
 }
 
 HRESULT CMEView::put_CurrentFilter(BSTR bstrName) {
@@ -222,12 +337,45 @@ HRESULT CMEView::get_VisibleRect(RECT* rVisibleRect) {
     return navigate->get_LogicalRect(rVisibleRect);
 }
 
-HRESULT CMEView::get_RelativeTextPriorities(BYTE** /*rgPriorities*/, LONG* /*pclPriorities*/) {
-    return E_NOTIMPL;
+HRESULT CMEView::get_RelativeTextPriorities(BYTE** rgPriorities, LONG* pclPriorities) {
+    if (rgPriorities == nullptr || pclPriorities == nullptr) {
+        return E_POINTER;
+    }
+    const size_t count = m_priorityList.size();
+    auto* bytes = static_cast<BYTE*>(CoTaskMemAlloc(count == 0 ? 1 : count));
+    if (bytes == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        bytes[i] = static_cast<BYTE>((m_priorityList[i] >> 16) & 0xFF);
+    }
+    *rgPriorities = bytes;
+    *pclPriorities = static_cast<LONG>(count);
+    return S_OK;
 }
 
-HRESULT CMEView::put_RelativeTextPriorities(BYTE* /*rgPriorities*/, LONG /*clPriorities*/) {
-    return E_NOTIMPL;
+HRESULT CMEView::put_RelativeTextPriorities(BYTE* rgPriorities, LONG clPriorities) {
+    if (rgPriorities == nullptr || clPriorities < 0 || clPriorities > 3) {
+        return E_INVALIDARG;
+    }
+    const auto count = static_cast<size_t>(clPriorities);
+    if (count == m_priorityList.size()) {
+        bool same = true;
+        for (size_t i = 0; i < count; ++i) {
+            same = same && ((m_priorityList[i] >> 16) & 0xFF) == rgPriorities[i];
+        }
+        if (same) {
+            return S_FALSE;
+        }
+    }
+    std::vector<ULONG> list(count);
+    for (size_t i = 0; i < count; ++i) {
+        list[i] = meview::kPriorityBases[i] + rgPriorities[i] * meview::kPrioCategory;
+    }
+    m_priorityList = std::move(list);
+    SetPriorities(m_priorityList.data(), m_priorityList.size());
+    RefreshWholeView();
+    return S_OK;
 }
 
 HRESULT CMEView::ShowObjectText(BOOL bShow, double dMaxScale) {

@@ -14,20 +14,83 @@
 // query, never pasted (see GraphicalFilter.h). While the model uses its temporary data set the
 // filter cannot be set (E_FAIL); a refused array leaves the filter as it was.
 //
-// Not yet here: the painting, the map editor interactor (InitializeMEInteractor answers E_FAIL
-// as an interactor that cannot be made; FinalizeMEInteractor E_FAIL as none attached) and the
-// relative text priorities (E_NOTIMPL).
+// Painting: three priorities, each a kind plus a relative text priority (category byte) times
+// 65536 plus the point type and the map editor layer: normal drawing (kept in the bitmap
+// cache), drawing repeated at every repaint, and the selection overlay. InitPaint announces the
+// repeated priority while an interactor is attached or the cache is off, else the explicit
+// symbol priority while it is in use, else the normal one; and the selection overlay while
+// objects are selected. Paint reads the objects whose box meets the update rectangle in one
+// query (current filter and graphical filter values bound), in ascending layer and ID, hides
+// them by their group's MaxScale, and draws them through an ObjectDrawer; the selection pass
+// draws only the selected objects and records their extent in pixels.
+//
+// The map editor interactor: InitializeMEInteractor makes one, owned by this view, inserts it
+// into the map view, makes the view exclusively selectable and clears the other layers'
+// selections (E_FAIL when one is attached); FinalizeMEInteractor removes it (E_FAIL when none
+// is). Detaching the map view detaches the interactor first.
 //
 // Threads: apartment-threaded; no lock of its own.
 
+#include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "interfaces/mapeditor/MapEditorObjectInterfaces.h"
 #include "kernel/layers/LayerView.h"
+#include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/view/GraphicalFilter.h"
+#include "mapeditor/view/ObjectAccess.h"
+#include "mapeditor/view/ObjectDrawer.h"
 #include "mapeditor/view/TextFont.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/DualInterface.h"
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
-class CMEView : public CLayerView, public IMEView7 {
+class CMEInteractor;
+
+namespace meview {
+// Parts of the view's drawing priorities.
+inline constexpr ULONG kPrioKindText = 0x60000000;
+inline constexpr ULONG kPrioKindNoCache = 0x80000000;
+inline constexpr ULONG kPrioKindSelected = 0xA0000000;
+inline constexpr ULONG kPrioCategory = 0x10000;
+inline constexpr ULONG kPrioTypePoint = 0x8000;
+inline constexpr ULONG kPrioLayerMapEditor = 0x800;
+// The bases of the three priorities (category byte 0).
+inline constexpr ULONG kPriorityBases[3] = {kPrioKindText + kPrioTypePoint + kPrioLayerMapEditor,
+                                            kPrioKindNoCache + kPrioTypePoint + kPrioLayerMapEditor,
+                                            kPrioKindSelected + kPrioTypePoint +
+                                                kPrioLayerMapEditor};
+
+// The paint query of a rectangle (map units): the objects whose box meets it, with their
+// index values, record entries (MaxScale of the current filter's properties for their group)
+// and point list, in ascending layer and ID. The current filter's name and the graphical
+// filter's values are bound. Oracle layers name the derived table without "AS ".
+BoundStatement PaintStatement(const RECT& rect, const std::u16string& currentFilter,
+                              const GraphicalFilter& filter, EProviderKind kind);
+// The `count` points of a point list "x0,y0,x1,y1,...": a missing or unreadable number repeats
+// the same coordinate of the previous point (0 for the first). A value that is not a text
+// gives no points.
+void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& points);
+// Row r of a GetRows array of the object layout (six index values, twenty record entries,
+// point list): the index values as integers, the entries converted to their columns' types,
+// the points when the object has any. False when the row cannot be read.
+bool ReadObjectRow(SAFEARRAY* rows, LONG r, ObjectRow& row);
+} // namespace meview
+
+class CMEView : public CLayerView,
+                public IMEView7,
+                public IMEObjectMercator,
+                public _IMEObjectChange,
+                public IConnectionPointContainer,
+                public ILayerGeoSearch,
+                public DualInterface<ILayerGeoSearchDispatch>,
+                public ITemporaryObject,
+                public ILayerBitmap,
+                public DualInterface<IMEDispatch2_5_5_0_19> {
 public:
     CMEView();
     ~CMEView() override;
@@ -35,6 +98,9 @@ public:
     // IUnknown
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return CLayerView::AddRef(); }
+    // The hosts' sinks of IMEViewEvent and IMEViewEvent2 are released with the view.
+    // The attached interactor, if any.
+    const ComPtr<CMEInteractor>& Interactor() const noexcept { return m_interactor; }
     ULONG Release() override { return CLayerView::Release(); }
 
     // ILayerView's repaint of a rectangle, beside IMEView's.
@@ -89,6 +155,93 @@ public:
     HRESULT put_ArrowApexPosition(EArrowPosition newVal) override;
     HRESULT get_ArrowApexPosition(EArrowPosition* pVal) override;
 
+    // ILayerView, ILayerViewManager
+    HRESULT put_MapView(IUnknown* mapView) override;
+    HRESULT put_LayerModel(ILayerModel* model) override;
+
+    // The surface each paint pass draws on; by default the pass's device context through the
+    // view's canvas. Tests record the drawing instead.
+    using SurfaceFactory =
+        std::function<std::unique_ptr<meview::ObjectSurface>(HDC dc, GdiCanvas& canvas)>;
+    void SetSurfaceFactory(SurfaceFactory factory) { m_surfaceFactory = std::move(factory); }
+    // Union of the objects drawn in the last selection pass, in pixels (empty: left and top
+    // INT_MAX).
+    const RECT& SelectionExtent() const noexcept { return m_pass.selectionExtent; }
+    // The model's folder of pictures and the presenter's MapEdit folder.
+    const std::u16string& ImagePath() const noexcept { return m_settings.imagePath; }
+    const std::u16string& PictureFolder() const noexcept { return m_settings.pictureFolder; }
+
+    // IMEObject
+    HRESULT put_ObjectGeometry(VARIANT varGeometry, signed char bNew) override;
+    HRESULT get_ObjectGeometry(VARIANT* pvarGeometry) override;
+    HRESULT get_MBR(POINT ptRef, LONG* plCount, RECT* prcMBR) override;
+    HRESULT put_ObjectAttributes(VARIANT varAttributes) override;
+    HRESULT get_ObjectAttributes(VARIANT* pvarAttributes) override;
+    HRESULT put_DefaultAttributes(VARIANT varAttributes) override;
+    HRESULT get_DefaultAttributes(VARIANT* pvarAttributes) override;
+    HRESULT put_OffsetValue(POINT ptOffset) override;
+    HRESULT put_ObjectsAlignment(EObjectAlign eAlign) override;
+    HRESULT get_Selection(LONG* plCount, BSTR* pbstrIds) override;
+    HRESULT put_SaveControlInterval(LONG lInterval) override;
+    // IMEObjectMercator
+    HRESULT put_ObjectGeometryMercator(VARIANT varGeometry, signed char bNew) override;
+    HRESULT get_ObjectGeometryMercator(VARIANT* pvarGeometry) override;
+    HRESULT get_MBRMercator(POINT ptRef, LONG* plCount, RECT* prcMBR) override;
+    HRESULT put_OffsetValueMercator(POINT ptOffset) override;
+    // _IMEObjectChange
+    HRESULT get_Changed(BSTR bstrId, VARIANT_BOOL* pbChanged) override;
+    // IConnectionPointContainer: IMEViewEvent and IMEViewEvent2.
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+    using CLayerView::get_Selection;
+    // ILayerGeoSearch: pixel coordinates converted to map units and searched by the model.
+    HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    // ILayerGeoSearchDispatch: an n x 2 table of at least 4 points (else E_INVALIDARG).
+    HRESULT PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) override;
+    std::span<const DispatchName>
+    DispatchNames(const ILayerGeoSearchDispatch*) const noexcept override;
+    HRESULT DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD flags,
+                           DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    // ITemporaryObject: one object of the model drawn inverted (drawing it twice restores).
+    HRESULT Set(LONG IDHigh, LONG IDLow) override;
+    HRESULT Reset() override;
+    HRESULT Draw(LONG dc) override;
+    // ILayerBitmap: the layer icon, owned by the caller.
+    HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // IMEDispatch: the model's data methods with success flags, the current filter, the
+    // interactor switch and the two sub-facades; IMEDispatch2_5_5_0_19: TopLayer.
+    HRESULT InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) override;
+    HRESULT DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) override;
+    HRESULT ReadGeoDataFromDB(EFilterType type, VARIANT value, VARIANT* objects) override;
+    HRESULT GetRecordSetByQuery(BSTR query, IUnknown** recordset, BOOL* ok) override;
+    HRESULT GetRecordSetByID(LONG id, IUnknown** recordset, BOOL* ok) override;
+    HRESULT get_UseTemporaryDataSet(VARIANT_BOOL* pVal) override;
+    HRESULT put_UseTemporaryDataSet(VARIANT_BOOL newVal) override;
+    HRESULT get_DispatchCurrentFilter(BSTR* pVal) override { return get_CurrentFilter(pVal); }
+    HRESULT put_DispatchCurrentFilter(BSTR newVal) override { return put_CurrentFilter(newVal); }
+    HRESULT GetFilterProperties(BSTR name, VARIANT* properties) override;
+    HRESULT PutFilterProperties(BSTR name, VARIANT properties) override;
+    // TRUE attaches the view's interactor and passes its clicks on as IMEDispatchEvents (a
+    // second TRUE changes nothing); FALSE stops that and detaches it.
+    HRESULT put_SetInteractor(VARIANT_BOOL newVal) override;
+    HRESULT get_SetInteractor(VARIANT_BOOL* pVal) override;
+    HRESULT get_Objects(IMEObjectsDispatch** pVal) override;
+    HRESULT get_Interactor(IMEInteractorDispatch** pVal) override;
+    HRESULT get_TopLayer(VARIANT_BOOL* pVal) override;
+    HRESULT put_TopLayer(VARIANT_BOOL newVal) override;
+    std::span<const DispatchName>
+    DispatchNames(const IMEDispatch2_5_5_0_19*) const noexcept override;
+    HRESULT DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override;
+    // Raises an event of IMEDispatchEvents on the hosts' sinks.
+    void FireDispatchEvent(DISPID id, EFilterShape shape);
+
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }
     const std::u16string& CurrentFilter() const noexcept { return m_currentFilter; }
@@ -104,11 +257,77 @@ public:
 
 protected:
     bool SupportsState(ELayerState capability) override;
+    bool RefreshTopOnly() override { return OverlayState(); }
+    // After the layer view's own settings: the default text font (Arial, height -12) and the
+    // relative text priorities {255, 255, 0}.
+    void LoadProperties() override;
+    HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
+                        LONG* numPriorities) override;
+    HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,
+                    ULONG priority) override;
 
 private:
     // The layer view's Refresh over every map unit; its result is dropped.
     void RefreshWholeView();
     template <typename T> HRESULT SetAndRefresh(T& member, T value);
+    // The drawing settings of the current pass.
+    void PrepareSettings();
+    // The row loop of one pass; the selection's handle set in the selection pass.
+    HRESULT DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _Recordset* rows,
+                     const RECT& updateRect, bool selectionPass, IHandleSet* selection);
+    // Whether the view and its map view show quick info.
+    bool QuickInfoShown();
+    // Offers a row to the host before it is drawn; false when the host vetoes it.
+    bool OfferRow(const meview::ObjectRow& row);
+    void ShowQuickInfo(const meview::ObjectRow& row, ITransform* transform, bool selectionPass,
+                       meview::ObjectDrawer& drawer);
+
+    // Object access and writing.
+    struct BatchInput {
+        const std::vector<meview::AttributeValue>* changes = nullptr;
+        const std::vector<POINT>* points = nullptr; // map units
+        RECT rect{};                                // map units, with points
+        POINT offset{0, 0};                         // map units
+    };
+    HRESULT SelectedIds(std::vector<int32_t>& ids);
+    // The objects of the IDs in the object layout; null when they cannot be read.
+    ComPtr<_Recordset> ReadObjects(const std::vector<int32_t>& ids);
+    void BatchUpdate(const std::vector<int32_t>& ids, const BatchInput& input);
+    bool WriteObject(bool isNew, int32_t id, int32_t type, const RECT& rect,
+                     const std::vector<meview::AttributeValue>& entries,
+                     const std::vector<POINT>& points);
+    void FireSaveControl(bool saved);
+    ComPtr<ITransform> Transform();
+    POINT ToPixels(POINT p);
+    POINT ToMap(POINT p);
+    HRESULT GeometryWrite(VARIANT& geometry, bool isNew);
+    HRESULT GeometryRead(VARIANT* result);
+
+    meview::DefaultAttributes m_defaults;
+    std::vector<int32_t> m_changed;
+    LONG m_saveInterval = 1;
+    bool m_pixelCoordinates = false;
+    ConnectionPoint m_viewEvents;
+    ConnectionPoint m_drawEvents;
+    ConnectionPoint m_dispatchEvents;
+    bool m_setInteractor = false;
+    ComPtr<IMEInteractor> m_keptInteractor;
+    ComPtr<IUnknown> m_interactorSink;
+    DWORD m_sinkCookie = 0;
+    ConnectionPoints m_connectionPoints;
+
+    void ClearOtherSelections(IMapViewManager* manager);
+    // Prepares a search: the result holds the map scale; the model's search interface.
+    ComPtr<ILayerGeoSearch> PrepareSearch(VARIANT* result);
+    std::unique_ptr<meview::ObjectRow> m_temporary;
+    ComPtr<CMEInteractor> m_interactor;
+
+    std::vector<ULONG> m_priorityList;
+    EProviderKind m_providerKind = pkJET;
+    bool m_useTemporaryDataSet = false;
+    meview::DrawSettings m_settings;
+    meview::PassState m_pass;
+    SurfaceFactory m_surfaceFactory;
 
     bool m_useBitmapCache = true;
     bool m_interactorAttached = false;

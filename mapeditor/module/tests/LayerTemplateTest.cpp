@@ -4,6 +4,7 @@
 #include "mapeditor/store/MEModel.h"
 #include "platform/com/TextConvert.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
 #include "testing/MapObjectArray.h"
 #include "testing/ScratchFolder.h"
@@ -65,6 +66,32 @@ TEST(LayerTemplate, NewLayerFromTheTemplateHasNoPropertiesTable) {
     VariantInit(&number);
     ASSERT_EQ(VariantChangeType(&number, &count.Get(), 0, VT_I4), S_OK);
     EXPECT_EQ(number.lVal, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The view's pictures come with the module: the standard picture, the push pin and the layer
+// icon, with their sizes.
+TEST(ModulePictures, StandardPinAndLayerBitmapsLoad) {
+    HMODULE module = LoadLibraryW(com::ToUtf16(ModulePath()).c_str());
+    ASSERT_NE(module, nullptr);
+    struct Case {
+        LPCWSTR name;
+        LONG size;
+    };
+    for (const Case& c :
+         {Case{u"IDB_STDBMP", 16}, Case{u"IDB_PINBMP", 21}, Case{MAKEINTRESOURCEW(223), 16}}) {
+        HBITMAP bitmap = LoadBitmapW(module, c.name);
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        ASSERT_NE(GetObjectW(bitmap, sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, c.size);
+        EXPECT_EQ(info.bmHeight, c.size);
+        DeleteObject(bitmap);
+    }
+    FreeLibrary(module);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/map/Locator.h"
 #include "mapeditor/view/MEPropertyPage.h"
+#include "mapeditor/view/MEView.h"
 #include "platform/com/ErrorInfo.h"
 
 #include <gtest/gtest.h>
@@ -57,4 +58,28 @@ TEST(MapEditorClasses, ServesThePropertyPage) {
               S_OK);
     ComPtr<IPropertyPage> page;
     EXPECT_EQ(factory->CreateInstance(nullptr, IID_IPropertyPage, page.PutVoid()), S_OK);
+}
+
+TEST(MapEditorClasses, ServesTheViewWithItsInterfaces) {
+    ComPtr<IClassFactory> factory;
+    ASSERT_EQ(ModuleGetClassObject(mapeditor::MapEditorClasses(), CLSID_MEView, IID_IClassFactory,
+                                   factory.PutVoid()),
+              S_OK);
+    ComPtr<IUnknown> view;
+    ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, view.PutVoid()), S_OK);
+    for (const IID* iid :
+         {&IID_ILayerView, &IID_IMEView, &IID_IMEView7, &IID_IMEObject, &IID_IMEObjectMercator,
+          &IID_IConnectionPointContainer, &IID_ILayerGeoSearch, &IID_ITemporaryObject,
+          &IID_ILayerBitmap, &IID_IMEDispatch, &IID_IDispatch}) {
+        ComPtr<IUnknown> answer;
+        EXPECT_EQ(view->QueryInterface(*iid, answer.PutVoid()), S_OK);
+    }
+    bool listed = false;
+    for (const auto& entry : mapeditor::MapEditorClasses()) {
+        if (*entry.clsid == CLSID_MEView) {
+            EXPECT_EQ(std::u16string(entry.registration.description), u"Cartavion5.MapEditor.View");
+            listed = true;
+        }
+    }
+    EXPECT_TRUE(listed);
 }

@@ -211,3 +211,26 @@ TEST_F(MEViewProperties, SelectionIdsComeFromTheSharedSelection) {
 }
 
 } // namespace
+
+namespace {
+
+// The view's settings loaded without stored values, as its persistence does.
+class LoadingView : public CMEView {
+public:
+    void LoadDefaults() { LoadProperties(); }
+};
+
+TEST(MEViewDefaults, LoadingDefaultsSetsArialAndThePriorities) {
+    auto view = MakeComObject<LoadingView>();
+    const BYTE changed[3] = {1, 2, 3};
+    ASSERT_EQ(view->put_RelativeTextPriorities(const_cast<BYTE*>(changed), 3), S_OK);
+    view->LoadDefaults();
+    EXPECT_EQ(view->DefaultTextFont().height, -12);
+    EXPECT_EQ(view->DefaultTextFont().pitchAndFamily, 18);
+    EXPECT_EQ(view->DefaultTextFont().face, "Arial");
+    ULONG entry = 0;
+    ASSERT_EQ(view->get_Priority(0, &entry), S_OK);
+    EXPECT_EQ((entry >> 16) & 0xFF, 255u);
+}
+
+} // namespace

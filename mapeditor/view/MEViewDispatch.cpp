@@ -1,0 +1,633 @@
+// The map editor view's dispatch facade: the model's data methods with success flags, the
+// interactor switch, TopLayer, the objects and interactor sub-facades, and the interactor's clicks
+// passed on to the hosts.
+
+#include "mapeditor/view/MEInteractor.h"
+#include "mapeditor/view/MEView.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/EnumUnknown.h"
+
+#include <string>
+
+namespace {
+
+const DispatchName kDispatchNames[] = {
+    {u"InsertGeoDataToDB", 1},
+    {u"UpdateGeoDataFromDB", 2},
+    {u"DeleteGeoDataFromDB", 3},
+    {u"DeleteAllDataFromDB", 4},
+    {u"ReadGeoDataFromDB", 5},
+    {u"GetRecordSetByQuery", 6},
+    {u"GetRecordSetByID", 7},
+    {u"UseTemporaryDataSet", 8},
+    {u"CurrentFilter", 9},
+    {u"GetFilterProperties", 10},
+    {u"PutFilterProperties", 11},
+    {u"SetInteractor", 14},
+    {u"Objects", 15},
+    {u"Interactor", 16},
+    {u"TopLayer", 22},
+};
+const DispatchName kObjectsNames[] = {{u"ObjectAttributes", 1},
+                                      {u"DefaultAttributes", 2},
+                                      {u"ObjectsAlignment", 3},
+                                      {u"DeleteObjects", 4}};
+const DispatchName kInteractorNames[] = {
+    {u"ObjectType", 1}, {u"SelectType", 2}, {u"TopMost", 3}, {u"CaptureZone", 4}};
+
+constexpr DISPID kEventDeleteObjects = 1;
+constexpr DISPID kEventSingleClick = 2;
+constexpr DISPID kEventDoubleClick = 3;
+
+BOOL Flag(HRESULT hr) {
+    return SUCCEEDED(hr) ? VARIANT_TRUE : FALSE;
+}
+
+// The result variant of a get: the value moved into it.
+HRESULT PutResult(VARIANT* result, VARIANT& value) {
+    if (result != nullptr) {
+        *result = value;
+    } else {
+        VariantClear(&value);
+    }
+    return S_OK;
+}
+
+// A BOOL out-argument passed by reference at position; written when present.
+void PutFlagArg(DISPPARAMS& params, UINT position, BOOL value) {
+    const UINT unnamed = params.cArgs - params.cNamedArgs;
+    if (position >= unnamed) {
+        return;
+    }
+    VARIANT& arg = params.rgvarg[params.cArgs - 1 - position];
+    if (arg.vt == (VT_BYREF | VT_BOOL) && arg.pboolVal != nullptr) {
+        *arg.pboolVal = value != FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    } else if (arg.vt == (VT_BYREF | VT_I4) && arg.plVal != nullptr) {
+        *arg.plVal = value;
+    } else if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
+        VariantClear(arg.pvarVal);
+        arg.pvarVal->vt = VT_BOOL;
+        arg.pvarVal->boolVal = value != FALSE ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+}
+
+// Passes the interactor's clicks to the view's hosts. It holds the view without a reference:
+// the view disconnects it before it goes.
+class InteractorEventSink : public ComObject<InteractorEventSink, IMEInteractorEvent> {
+public:
+    explicit InteractorEventSink(CMEView* view) : m_view(view) {}
+    HRESULT DoubleClickEvent() override {
+        if (m_view != nullptr) {
+            m_view->FireDispatchEvent(kEventDoubleClick, fsNONE);
+        }
+        return S_OK;
+    }
+    HRESULT SingleClickEvent(EFilterShape shape) override {
+        if (m_view != nullptr) {
+            m_view->FireDispatchEvent(kEventSingleClick, shape);
+        }
+        return S_OK;
+    }
+    HRESULT DeleteObjectEvent() override {
+        if (m_view != nullptr) {
+            m_view->FireDispatchEvent(kEventDeleteObjects, fsNONE);
+        }
+        return S_OK;
+    }
+    void Cut() { m_view = nullptr; }
+
+private:
+    CMEView* m_view;
+};
+
+class ObjectsDispatch : public ComObject<ObjectsDispatch, DualInterface<IMEObjectsDispatch>> {
+public:
+    explicit ObjectsDispatch(CMEView* view) : m_view(view) {}
+
+    HRESULT get_ObjectAttributes(VARIANT* pVal) override {
+        return m_view->get_ObjectAttributes(pVal);
+    }
+    HRESULT put_ObjectAttributes(VARIANT newVal) override {
+        return m_view->put_ObjectAttributes(newVal);
+    }
+    HRESULT get_DefaultAttributes(VARIANT* pVal) override {
+        return m_view->get_DefaultAttributes(pVal);
+    }
+    HRESULT put_DefaultAttributes(VARIANT newVal) override {
+        return m_view->put_DefaultAttributes(newVal);
+    }
+    HRESULT put_ObjectsAlignment(EObjectAlign newVal) override {
+        return m_view->put_ObjectsAlignment(newVal);
+    }
+    HRESULT DeleteObjects() override {
+        try {
+            LONG count = 0;
+            BSTR ids = nullptr;
+            if (FAILED(m_view->get_Selection(&count, &ids))) {
+                return E_FAIL;
+            }
+            const ExtBSTR text(ids);
+            SysFreeString(ids);
+            ComPtr<ILayerModel> layerModel;
+            ComPtr<IMEModel> model;
+            if (FAILED(m_view->get_LayerModel(layerModel.ReleaseAndGetAddressOf())) ||
+                !layerModel || FAILED(layerModel->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+                return count == 0 ? S_OK : E_FAIL;
+            }
+            for (LONG i = 0; i < count; ++i) {
+                model->DeleteGeoDataFromDB(text.FieldAsLong(i, u',', 0), rtALL);
+            }
+            return S_OK;
+        } catch (...) {
+            return E_FAIL;
+        }
+    }
+    std::span<const DispatchName> DispatchNames(const IMEObjectsDispatch*) const noexcept override {
+        return kObjectsNames;
+    }
+    HRESULT DispatchInvoke(const IMEObjectsDispatch*, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override {
+        const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+        VARIANT value;
+        VariantInit(&value);
+        switch (id) {
+        case 1:
+        case 2:
+            if (put) {
+                const HRESULT got = DispatchPutValue(params, VT_VARIANT, &value, argErr);
+                if (FAILED(got)) {
+                    return got;
+                }
+                const HRESULT hr =
+                    id == 1 ? put_ObjectAttributes(value) : put_DefaultAttributes(value);
+                VariantClear(&value);
+                return hr;
+            } else {
+                const HRESULT hr =
+                    id == 1 ? get_ObjectAttributes(&value) : get_DefaultAttributes(&value);
+                PutResult(result, value);
+                return hr;
+            }
+        case 3: {
+            const HRESULT got = DispatchPutValue(params, VT_I4, &value, argErr);
+            return FAILED(got) ? got : put_ObjectsAlignment(static_cast<EObjectAlign>(value.lVal));
+        }
+        case 4:
+            return DeleteObjects();
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    }
+
+private:
+    ComPtr<CMEView> m_view;
+};
+
+class InteractorDispatch
+    : public ComObject<InteractorDispatch, DualInterface<IMEInteractorDispatch>> {
+public:
+    explicit InteractorDispatch(ComPtr<IMEInteractor> interactor)
+        : m_interactor(std::move(interactor)) {}
+
+    HRESULT put_ObjectType(EFilterShape newVal) override {
+        return m_interactor ? m_interactor->put_ObjectType(newVal) : E_FAIL;
+    }
+    HRESULT get_ObjectType(EFilterShape* pVal) override {
+        return m_interactor ? m_interactor->get_ObjectType(pVal) : E_FAIL;
+    }
+    HRESULT put_SelectType(ESelectType newVal) override {
+        return m_interactor ? m_interactor->put_SelectType(newVal) : E_FAIL;
+    }
+    HRESULT get_SelectType(ESelectType* pVal) override {
+        return m_interactor ? m_interactor->get_SelectType(pVal) : E_FAIL;
+    }
+    HRESULT put_TopMost(VARIANT_BOOL newVal) override {
+        if (!m_interactor) {
+            return E_FAIL;
+        }
+        if (newVal == VARIANT_TRUE) {
+            m_interactor->put_UpPriority();
+        } else {
+            m_interactor->put_DownPriority();
+        }
+        return S_OK;
+    }
+    HRESULT get_CaptureZone(LONG* pVal) override {
+        return m_interactor ? m_interactor->get_CaptureZone(pVal) : E_FAIL;
+    }
+    HRESULT put_CaptureZone(LONG newVal) override {
+        return m_interactor ? m_interactor->put_CaptureZone(newVal) : E_FAIL;
+    }
+    std::span<const DispatchName>
+    DispatchNames(const IMEInteractorDispatch*) const noexcept override {
+        return kInteractorNames;
+    }
+    HRESULT DispatchInvoke(const IMEInteractorDispatch*, DISPID id, WORD flags, DISPPARAMS& params,
+                           VARIANT* result, UINT* argErr) override {
+        const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+        VARIANT value;
+        VariantInit(&value);
+        if (put) {
+            const HRESULT got = DispatchPutValue(params, VT_I4, &value, argErr);
+            if (FAILED(got)) {
+                return got;
+            }
+            switch (id) {
+            case 1:
+                return put_ObjectType(static_cast<EFilterShape>(value.lVal));
+            case 2:
+                return put_SelectType(static_cast<ESelectType>(value.lVal));
+            case 3:
+                return put_TopMost(static_cast<VARIANT_BOOL>(value.lVal));
+            case 4:
+                return put_CaptureZone(value.lVal);
+            default:
+                return DISP_E_MEMBERNOTFOUND;
+            }
+        }
+        HRESULT hr = DISP_E_MEMBERNOTFOUND;
+        LONG number = 0;
+        if (id == 1) {
+            EFilterShape shape = fsNONE;
+            hr = get_ObjectType(&shape);
+            number = shape;
+        } else if (id == 2) {
+            ESelectType type = stNONE;
+            hr = get_SelectType(&type);
+            number = type;
+        } else if (id == 4) {
+            hr = get_CaptureZone(&number);
+        }
+        if (SUCCEEDED(hr) && result != nullptr) {
+            result->vt = VT_I4;
+            result->lVal = number;
+        }
+        return hr;
+    }
+
+private:
+    ComPtr<IMEInteractor> m_interactor;
+};
+
+} // namespace
+
+void CMEView::FireDispatchEvent(DISPID id, EFilterShape shape) {
+    VARIANT argument;
+    VariantInit(&argument);
+    argument.vt = VT_I4;
+    argument.lVal = shape;
+    DISPPARAMS params{id == kEventSingleClick ? &argument : nullptr, nullptr,
+                      id == kEventSingleClick ? 1u : 0u, 0};
+    m_dispatchEvents.FireDispatch(id, &params);
+}
+
+HRESULT CMEView::InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) {
+    try {
+        ComPtr<IMEModel> model;
+        HRESULT hr = E_FAIL;
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+            hr = model->InsertGeoDataToDB(data, id, refresh);
+        }
+        if (ok != nullptr) {
+            *ok = Flag(hr);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEView::UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) {
+    try {
+        ComPtr<IMEModel> model;
+        HRESULT hr = E_FAIL;
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+            hr = model->UpdateGeoDataFromDB(data, id, refresh);
+        }
+        if (ok != nullptr) {
+            *ok = Flag(hr);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEView::DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) {
+    try {
+        ComPtr<IMEModel> model;
+        HRESULT hr = E_FAIL;
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+            hr = model->DeleteGeoDataFromDB(id, refresh);
+        }
+        if (ok != nullptr) {
+            *ok = Flag(hr);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEView::DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) {
+    try {
+        ComPtr<IMEModel> model;
+        HRESULT hr = E_FAIL;
+        if (LayerModel() &&
+            SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+            hr = model->DeleteAllDataFromDB(refresh);
+        }
+        if (ok != nullptr) {
+            *ok = Flag(hr);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEView::ReadGeoDataFromDB(EFilterType type, VARIANT value, VARIANT* objects) {
+    ComPtr<IMEModel> model;
+    if (!LayerModel() || FAILED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        return E_FAIL;
+    }
+    return model->ReadGeoDataFromDB(type, value, objects);
+}
+
+HRESULT CMEView::GetRecordSetByQuery(BSTR query, IUnknown** recordset, BOOL* ok) {
+    ComPtr<IMEModel> model;
+    HRESULT hr = E_FAIL;
+    // The model runs a host's query read-only.
+    if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        hr = model->GetRecordSetByQuery(query, recordset);
+    }
+    if (ok != nullptr) {
+        *ok = Flag(hr);
+    }
+    return S_OK;
+}
+
+HRESULT CMEView::GetRecordSetByID(LONG id, IUnknown** recordset, BOOL* ok) {
+    ComPtr<IMEModel> model;
+    HRESULT hr = E_FAIL;
+    if (LayerModel() && SUCCEEDED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        hr = model->GetRecordSetByID(id, recordset);
+    }
+    if (ok != nullptr) {
+        *ok = Flag(hr);
+    }
+    return S_OK;
+}
+
+HRESULT CMEView::get_UseTemporaryDataSet(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    ComPtr<ITemporaryDataSet> dataSet;
+    signed char uses = 0;
+    if (LayerModel() &&
+        SUCCEEDED(LayerModel()->QueryInterface(IID_ITemporaryDataSet, dataSet.PutVoid())) &&
+        SUCCEEDED(dataSet->get_UseTemporaryDataSet(&uses))) {
+        *pVal = uses != 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    return S_OK;
+}
+
+HRESULT CMEView::put_UseTemporaryDataSet(VARIANT_BOOL newVal) {
+    ComPtr<ITemporaryDataSet> dataSet;
+    if (!LayerModel() ||
+        FAILED(LayerModel()->QueryInterface(IID_ITemporaryDataSet, dataSet.PutVoid()))) {
+        return E_FAIL;
+    }
+    const HRESULT hr = dataSet->put_UseTemporaryDataSet(newVal != 0 ? 1 : 0);
+    m_useTemporaryDataSet = ModelUsesDataSet();
+    return hr;
+}
+
+HRESULT CMEView::GetFilterProperties(BSTR name, VARIANT* properties) {
+    ComPtr<IMEModel> model;
+    if (!LayerModel() || FAILED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        return E_FAIL;
+    }
+    return model->get_FilterProperties(name, properties);
+}
+
+HRESULT CMEView::PutFilterProperties(BSTR name, VARIANT properties) {
+    ComPtr<IMEModel> model;
+    if (!LayerModel() || FAILED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
+        return E_FAIL;
+    }
+    return model->put_FilterProperties(name, properties);
+}
+
+HRESULT CMEView::put_SetInteractor(VARIANT_BOOL newVal) {
+    try {
+        if (newVal == VARIANT_TRUE) {
+            if (m_setInteractor) {
+                return S_OK; // already listening: no second connection
+            }
+            InitializeMEInteractor();
+            // The view's own interactor first; else the first map editor interactor of the
+            // map view.
+            ComPtr<IMEInteractor> interactor;
+            if (m_interactor) {
+                interactor = ComPtr<IMEInteractor>(static_cast<IMEInteractor*>(m_interactor.Get()));
+            }
+            ComPtr<IConnectionPointContainer> container;
+            ComPtr<IConnectionPoint> point;
+            if (interactor &&
+                SUCCEEDED(interactor->QueryInterface(IID_IConnectionPointContainer,
+                                                     container.PutVoid())) &&
+                SUCCEEDED(container->FindConnectionPoint(IID_IMEInteractorEvent,
+                                                         point.ReleaseAndGetAddressOf()))) {
+                auto sink = MakeComObject<InteractorEventSink>(this);
+                if (SUCCEEDED(point->Advise(sink->GetUnknown(), &m_sinkCookie))) {
+                    m_interactorSink = sink->GetUnknown();
+                }
+            }
+            m_keptInteractor = interactor;
+            m_setInteractor = true;
+            return S_OK;
+        }
+        if (m_keptInteractor && m_interactorSink) {
+            ComPtr<IConnectionPointContainer> container;
+            ComPtr<IConnectionPoint> point;
+            if (SUCCEEDED(m_keptInteractor->QueryInterface(IID_IConnectionPointContainer,
+                                                           container.PutVoid())) &&
+                SUCCEEDED(container->FindConnectionPoint(IID_IMEInteractorEvent,
+                                                         point.ReleaseAndGetAddressOf()))) {
+                point->Unadvise(m_sinkCookie);
+            }
+            static_cast<InteractorEventSink*>(
+                static_cast<IMEInteractorEvent*>(m_interactorSink.Get()))
+                ->Cut();
+        }
+        m_interactorSink = nullptr;
+        m_keptInteractor = nullptr;
+        FinalizeMEInteractor();
+        m_setInteractor = false;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMEView::get_SetInteractor(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_setInteractor ? VARIANT_TRUE : VARIANT_FALSE;
+    return S_OK;
+}
+
+HRESULT CMEView::get_Objects(IMEObjectsDispatch** pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    auto objects = MakeComObject<ObjectsDispatch>(this);
+    *pVal = objects.Detach();
+    return S_OK;
+}
+
+HRESULT CMEView::get_Interactor(IMEInteractorDispatch** pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    auto interactor = MakeComObject<InteractorDispatch>(m_keptInteractor);
+    *pVal = interactor.Detach();
+    return S_OK;
+}
+
+HRESULT CMEView::get_TopLayer(VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_useBitmapCache ? VARIANT_FALSE : VARIANT_TRUE;
+    return S_OK;
+}
+
+HRESULT CMEView::put_TopLayer(VARIANT_BOOL newVal) {
+    return put_UseBitmapCache(newVal == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE);
+}
+
+std::span<const DispatchName> CMEView::DispatchNames(const IMEDispatch2_5_5_0_19*) const noexcept {
+    return kDispatchNames;
+}
+
+HRESULT CMEView::DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD flags,
+                                DISPPARAMS& params, VARIANT* result, UINT* argErr) {
+    const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
+    VARIANT a;
+    VARIANT b;
+    VariantInit(&a);
+    VariantInit(&b);
+    HRESULT hr = DISP_E_MEMBERNOTFOUND;
+    BOOL ok = FALSE;
+    switch (id) {
+    case 1:
+    case 2: {
+        // (data, id by reference, refresh, flag by reference)
+        if (FAILED(hr = DispGetParam(&params, 0, VT_VARIANT, &a, argErr)) ||
+            FAILED(hr = DispGetParam(&params, 2, VT_I4, &b, argErr))) {
+            break;
+        }
+        LONG record = 0;
+        hr = id == 1 ? InsertGeoDataToDB(a, &record, static_cast<ERefreshType>(b.lVal), &ok)
+                     : UpdateGeoDataFromDB(a, &record, static_cast<ERefreshType>(b.lVal), &ok);
+        const UINT unnamed = params.cArgs - params.cNamedArgs;
+        if (unnamed > 1) {
+            VARIANT& idArg = params.rgvarg[params.cArgs - 2];
+            if (idArg.vt == (VT_BYREF | VT_I4) && idArg.plVal != nullptr) {
+                *idArg.plVal = record;
+            } else if (idArg.vt == (VT_BYREF | VT_VARIANT) && idArg.pvarVal != nullptr) {
+                VariantClear(idArg.pvarVal);
+                idArg.pvarVal->vt = VT_I4;
+                idArg.pvarVal->lVal = record;
+            }
+        }
+        PutFlagArg(params, 3, ok);
+        break;
+    }
+    case 3:
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr)) ||
+            FAILED(hr = DispGetParam(&params, 1, VT_I4, &b, argErr))) {
+            break;
+        }
+        hr = DeleteGeoDataFromDB(a.lVal, static_cast<ERefreshType>(b.lVal), &ok);
+        PutFlagArg(params, 2, ok);
+        break;
+    case 4:
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr))) {
+            break;
+        }
+        hr = DeleteAllDataFromDB(static_cast<ERefreshType>(a.lVal), &ok);
+        PutFlagArg(params, 1, ok);
+        break;
+    case 8:
+    case 14:
+    case 22:
+        if (put) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a, argErr))) {
+                break;
+            }
+            hr = id == 8    ? put_UseTemporaryDataSet(a.boolVal)
+                 : id == 14 ? put_SetInteractor(a.boolVal)
+                            : put_TopLayer(a.boolVal);
+        } else {
+            VARIANT_BOOL value = VARIANT_FALSE;
+            hr = id == 8    ? get_UseTemporaryDataSet(&value)
+                 : id == 14 ? get_SetInteractor(&value)
+                            : get_TopLayer(&value);
+            if (SUCCEEDED(hr) && result != nullptr) {
+                result->vt = VT_BOOL;
+                result->boolVal = value;
+            }
+        }
+        break;
+    case 9:
+        if (put) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BSTR, &a, argErr))) {
+                break;
+            }
+            hr = put_CurrentFilter(a.bstrVal);
+        } else {
+            BSTR name = nullptr;
+            hr = get_CurrentFilter(&name);
+            if (SUCCEEDED(hr) && result != nullptr) {
+                result->vt = VT_BSTR;
+                result->bstrVal = name;
+            } else {
+                SysFreeString(name);
+            }
+        }
+        break;
+    case 15:
+    case 16: {
+        IDispatch* facade = nullptr;
+        if (id == 15) {
+            IMEObjectsDispatch* objects = nullptr;
+            hr = get_Objects(&objects);
+            facade = objects;
+        } else {
+            IMEInteractorDispatch* interactor = nullptr;
+            hr = get_Interactor(&interactor);
+            facade = interactor;
+        }
+        if (SUCCEEDED(hr) && result != nullptr) {
+            result->vt = VT_DISPATCH;
+            result->pdispVal = facade;
+        } else if (facade != nullptr) {
+            facade->Release();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    VariantClear(&a);
+    VariantClear(&b);
+    return hr;
+}

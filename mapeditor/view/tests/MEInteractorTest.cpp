@@ -1,0 +1,294 @@
+#include "mapeditor/view/MEInteractor.h"
+
+#include "mapeditor/store/MEModel.h"
+#include "mapeditor/store/tests/LayerFixture.h"
+#include "mapeditor/view/MEView.h"
+#include "mapeditor/view/tests/PaintMapView.h"
+#include "mapeditor/view/tests/RecordingSurface.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/Window.h"
+#include "testing/SelectionServerInProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using meviewtest::PaintMapView;
+using meviewtest::RecordingSurface;
+using storetest::Backend;
+using storetest::Layer;
+
+constexpr ULONG kSelected = 0xA0000000 + 0x8000 + 0x800;
+
+LONG Packed(int x, int y) {
+    return static_cast<LONG>((static_cast<uint32_t>(y) << 16) |
+                             (static_cast<uint32_t>(x) & 0xFFFF));
+}
+
+class ClickSink : public ComObject<ClickSink, IMEInteractorEvent> {
+public:
+    HRESULT DoubleClickEvent() override {
+        ++doubleClicks;
+        return S_OK;
+    }
+    HRESULT SingleClickEvent(EFilterShape shape) override {
+        singleClicks.push_back(shape);
+        return S_OK;
+    }
+    HRESULT DeleteObjectEvent() override {
+        ++deletes;
+        return S_OK;
+    }
+    int doubleClicks = 0;
+    std::vector<EFilterShape> singleClicks;
+    int deletes = 0;
+};
+
+TEST(MEInteractorShell, PriorityAndMapView) {
+    auto interactor = MakeComObject<CMEInteractor>();
+    ULONG priority = 0;
+    ASSERT_EQ(interactor->get_Priority(&priority), S_OK);
+    EXPECT_EQ(priority, 0xFFFFFFFFu);
+    ComPtr<IMapView> view;
+    EXPECT_EQ(interactor->get_MapView(view.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_FALSE(view);
+    EXPECT_EQ(interactor->get_MapView(nullptr), E_POINTER);
+    auto map = MakeComObject<PaintMapView>();
+    ASSERT_EQ(interactor->put_MapView(map.Get()), S_OK);
+    ASSERT_EQ(interactor->get_MapView(view.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_TRUE(view);
+    EXPECT_EQ(interactor->put_MapView(nullptr), S_OK);
+    ASSERT_EQ(interactor->get_MapView(view.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_FALSE(view);
+}
+
+// The interactor of a view on a layer, driven by scripted messages and cursor positions.
+class Interacting : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        m_layer = std::make_unique<Layer>(GetParam());
+        if (!m_layer->Ready()) {
+            GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+        }
+        const ado::OwnedBstr layerString(m_layer->LayerString());
+        ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+        ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+        ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
+        m_view->SetSurfaceFactory(
+            [this](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(m_calls); });
+        ASSERT_EQ(m_view->InitializeMEInteractor(), S_OK);
+        EXPECT_EQ(m_view->InitializeMEInteractor(), E_FAIL);
+        m_interactor = m_view->Interactor();
+        ASSERT_TRUE(m_interactor);
+        ASSERT_EQ(m_interactor->put_MapView(m_map.Get()), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(m_interactor->FindConnectionPoint(IID_IMEInteractorEvent,
+                                                    point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(m_sink->GetUnknown(), &cookie), S_OK);
+    }
+    void TearDown() override {
+        if (m_layer && m_layer->Ready()) {
+            m_interactor->put_MapView(nullptr);
+            m_interactor = nullptr;
+            EXPECT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+            EXPECT_EQ(m_view->put_MapView(nullptr), S_OK);
+        }
+    }
+    // A message with the cursor at (x, y).
+    HRESULT Send(UINT message, int x, int y, WPARAM wParam = 0) {
+        SetCursorPos(x, y);
+        return m_interactor->WindowProc(0, static_cast<LONG>(message), static_cast<LONG>(wParam),
+                                        Packed(x, y));
+    }
+    std::vector<std::vector<std::string>> Rows(const std::u16string& sql) {
+        return m_layer->Rows(sql);
+    }
+    std::vector<int32_t> Selected() {
+        ComPtr<INotificationSet2> selection;
+        EXPECT_EQ(m_view->get_Selection(selection.ReleaseAndGetAddressOf()), S_OK);
+        std::vector<int32_t> ids;
+        EXPECT_EQ(meview::SelectionIds(selection.Get(), ids), S_OK);
+        return ids;
+    }
+
+    testing_fakes::SelectionServerInProcess m_selectionServer;
+    std::unique_ptr<Layer> m_layer;
+    ComPtr<CMEModel> m_model = MakeComObject<CMEModel>();
+    ComPtr<PaintMapView> m_map = MakeComObject<PaintMapView>();
+    ComPtr<CMEView> m_view = MakeComObject<CMEView>();
+    ComPtr<CMEInteractor> m_interactor;
+    ComPtr<ClickSink> m_sink = MakeComObject<ClickSink>();
+    std::vector<std::string> m_calls;
+};
+
+TEST_P(Interacting, BoxesMakeRectanglesAndEmptyBoxesOnlyClick) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 20, 20), E_ABORT);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 40, 30), S_FALSE);
+    EXPECT_EQ(Send(WM_LBUTTONUP, 40, 30), S_FALSE);
+    // Pixels (20, 20) to (40, 30): 5 map units each, y upwards from 1000.
+    EXPECT_EQ(Rows(u"SELECT ObjectType, Left_X, Top_Y, Right_X, Bottom_Y FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{{"6", "100", "900", "200", "850"}}));
+    EXPECT_EQ(Selected().size(), 1u);
+    EXPECT_EQ(m_sink->singleClicks.size(), 1u);
+
+    Send(WM_LBUTTONDOWN, 60, 60);
+    Send(WM_MOUSEMOVE, 60, 80);
+    EXPECT_EQ(Send(WM_LBUTTONUP, 60, 80), S_FALSE);
+    EXPECT_EQ(Rows(u"SELECT ID FROM %IndexTab%").size(), 1u);
+    EXPECT_EQ(m_sink->singleClicks.size(), 2u);
+}
+
+TEST_P(Interacting, PolylinesEndWithADoubleClickAndArrowsTurn) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 10, 10), E_ABORT);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 10, 10), S_FALSE); // the same spot again: ignored
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 30, 10), E_ABORT);
+    EXPECT_EQ(Send(WM_LBUTTONDBLCLK, 30, 10), S_FALSE);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab%"),
+              (std::vector<std::vector<std::string>>{{"50,950,150,950"}}));
+
+    ASSERT_EQ(m_interactor->put_ObjectType(fsARROW), S_OK);
+    ASSERT_EQ(m_interactor->put_ArrowDirection(TRUE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 40);
+    Send(WM_LBUTTONUP, 10, 40);
+    Send(WM_LBUTTONDOWN, 30, 40);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab% ORDER BY ID").back(),
+              (std::vector<std::string>{"150,800,50,800"}));
+}
+
+TEST_P(Interacting, MoveDragWritesTheOffsetOnce) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    Send(WM_LBUTTONDOWN, 20, 20);
+    Send(WM_MOUSEMOVE, 40, 40);
+    Send(WM_LBUTTONUP, 40, 40);
+    ASSERT_EQ(Selected().size(), 1u);
+    // The view learns the selection's extent in its selection pass.
+    const auto repaint = [&] {
+        ULONG priorities[3] = {};
+        LONG count = 3;
+        ASSERT_EQ(m_view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+        ASSERT_EQ(m_view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kSelected), S_OK);
+    };
+    repaint();
+
+    ASSERT_EQ(m_interactor->put_SelectType(stMOVE), S_OK);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 30, 30), E_ABORT);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 50, 30), S_FALSE);
+    EXPECT_EQ(Send(WM_LBUTTONUP, 50, 30), S_FALSE);
+    EXPECT_EQ(Rows(u"SELECT Left_X, Right_X FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{{"200", "300"}}));
+
+    // Escape during a drag sends nothing.
+    repaint();
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 50, 30), E_ABORT);
+    Send(WM_MOUSEMOVE, 90, 30);
+    EXPECT_EQ(m_interactor->WindowProc(0, WM_KEYDOWN, VK_ESCAPE, 0), S_FALSE);
+    Send(WM_LBUTTONUP, 90, 30);
+    EXPECT_EQ(Rows(u"SELECT Left_X FROM %IndexTab%"),
+              (std::vector<std::vector<std::string>>{{"200"}}));
+}
+
+TEST_P(Interacting, ModesAndLoweredPriority) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsTEXT), S_OK);
+    EXPECT_EQ(m_interactor->put_SelectType(stEDIT), E_ABORT);
+    EXPECT_EQ(m_interactor->put_SelectType(stMOVE), S_OK);
+    EXPECT_EQ(m_interactor->put_SelectType(stMOVE), S_FALSE);
+    EXPECT_EQ(m_interactor->put_SelectType(stNONE), S_OK);
+    EXPECT_EQ(m_interactor->WindowProc(0, WM_KEYDOWN, VK_DELETE, 0), S_FALSE);
+    EXPECT_EQ(m_sink->deletes, 1);
+
+    ASSERT_EQ(m_interactor->put_DownPriority(), S_OK);
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    for (UINT message : {WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP, WM_SETCURSOR}) {
+        EXPECT_EQ(Send(message, 20, 20), S_OK);
+    }
+    EXPECT_TRUE(Rows(u"SELECT ID FROM %IndexTab%").empty());
+    EXPECT_EQ(m_interactor->put_UpPriority(), S_OK);
+}
+
+TEST_P(Interacting, PreviewsInvertAndRestore) {
+    HDC screen = GetDC(nullptr);
+    const COLORREF before = GetPixel(screen, 30, 20);
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    Send(WM_LBUTTONDOWN, 20, 20);
+    Send(WM_MOUSEMOVE, 40, 40);
+    // The box's top edge runs through (30, 20); drawn a second time it is gone.
+    const COLORREF during = GetPixel(screen, 20, 20);
+    Send(WM_MOUSEMOVE, 60, 60);
+    EXPECT_EQ(m_interactor->WindowProc(0, WM_KEYDOWN, VK_ESCAPE, 0), S_FALSE);
+    EXPECT_EQ(GetPixel(screen, 30, 20), before);
+    EXPECT_NE(during, GetPixel(screen, 20, 20)); // the corner was inverted while shown
+    ReleaseDC(nullptr, screen);
+}
+
+TEST_P(Interacting, VerticesRemovedAndInsertedWithCtrl) {
+    // A polygon of three points and a polyline of two.
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYGON), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 10);
+    Send(WM_LBUTTONDOWN, 50, 10);
+    Send(WM_LBUTTONDOWN, 50, 50);
+    Send(WM_LBUTTONDBLCLK, 50, 50);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 51, 49), S_FALSE); // the vertex marker at (50, 50)
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 51, 49, MK_CONTROL), E_ABORT);
+    Send(WM_LBUTTONUP, 51, 49, MK_CONTROL);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab%"),
+              (std::vector<std::vector<std::string>>{{"50,950,250,950"}}));
+
+    ASSERT_EQ(m_interactor->put_SelectType(stNONE), S_OK);
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 100);
+    Send(WM_LBUTTONDOWN, 50, 100);
+    Send(WM_LBUTTONDBLCLK, 50, 100);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    Send(WM_MOUSEMOVE, 50, 100);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 50, 100, MK_CONTROL), E_ABORT);
+    EXPECT_EQ(Rows(u"SELECT KOO FROM %AreaTab% ORDER BY ID").back(),
+              (std::vector<std::string>{"50,500,250,500"}));
+}
+
+TEST_P(Interacting, InsertionOnTheClosingEdgeOfAPolyline) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsPOLYLINE), S_OK);
+    Send(WM_LBUTTONDOWN, 10, 10);
+    Send(WM_LBUTTONDOWN, 50, 10);
+    Send(WM_LBUTTONDOWN, 50, 50);
+    Send(WM_LBUTTONDBLCLK, 50, 50);
+    ASSERT_EQ(m_interactor->put_SelectType(stEDIT), S_OK);
+    // Nearest to the edge from the last point back to the first.
+    EXPECT_EQ(Send(WM_MOUSEMOVE, 25, 30, MK_CONTROL), S_FALSE);
+    EXPECT_EQ(Send(WM_LBUTTONDOWN, 25, 30, MK_CONTROL), E_ABORT);
+    EXPECT_EQ(Rows(u"SELECT NumberOfPoints, KOO FROM %IndexTab% INNER JOIN %AreaTab% ON "
+                   u"%IndexTab%.ID = %AreaTab%.ID"),
+              (std::vector<std::vector<std::string>>{{"4", "50,950,250,950,250,750,140,860"}}));
+}
+
+TEST_P(Interacting, RightClickSwitchesMoveAndEdit) {
+    ASSERT_EQ(m_interactor->put_ObjectType(fsSQUARE), S_OK);
+    Send(WM_LBUTTONDOWN, 20, 20);
+    Send(WM_MOUSEMOVE, 40, 40);
+    Send(WM_LBUTTONUP, 40, 40);
+    ULONG priorities[3] = {};
+    LONG count = 3;
+    ASSERT_EQ(m_view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+    ASSERT_EQ(m_view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kSelected), S_OK);
+    ASSERT_EQ(m_interactor->put_SelectType(stMOVE), S_OK);
+    ESelectType type = stNONE;
+    EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
+    ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
+    EXPECT_EQ(type, stEDIT);
+    EXPECT_EQ(Send(WM_RBUTTONDOWN, 30, 30), S_FALSE);
+    ASSERT_EQ(m_interactor->get_SelectType(&type), S_OK);
+    EXPECT_EQ(type, stMOVE);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Interacting,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres),
+                         storetest::BackendName);
+
+} // namespace
