@@ -80,8 +80,15 @@ struct PaintSetup {
         for (int i = 0; i < objects; ++i) {
             const int x = (i * 37) % 95;
             const int y = 1000 - (i * 53) % 950;
-            MapObjectArray square({{19, fsSQUARE}, {21, 2}, {{}, x}, {{}, y}, {{}, x + 5},
-                                   {{}, y - 5}, {6, flSOLID}, {3, 0x0000FF}, {11, 0}});
+            MapObjectArray square({{19, fsSQUARE},
+                                   {21, 2},
+                                   {{}, x},
+                                   {{}, y},
+                                   {{}, x + 5},
+                                   {{}, y - 5},
+                                   {6, flSOLID},
+                                   {3, 0x0000FF},
+                                   {11, 0}});
             LONG id = 0;
             model->InsertGeoDataToDB(square.Get(), &id, rtNO);
             ids.push_back(id);

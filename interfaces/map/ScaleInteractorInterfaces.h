@@ -8,6 +8,11 @@
 inline constexpr IID IID_IScaleInteractor2 = MakeGuid("A450034F-34F6-4AD4-80C4-F920E2BE3792");
 inline constexpr IID IID_IScaleInteractor3 = MakeGuid("696F4DD9-7C9F-4654-BBE0-E39E5305F725");
 inline constexpr IID IID_IScaleInteractor4 = MakeGuid("52738231-50C1-4500-A31C-495279E6F3B7");
+// The property pages the scale interactor lists: scale bar and compass, then copyright.
+inline constexpr CLSID CLSID_InteractorScalePropertyPage =
+    MakeGuid("564889BB-5825-402C-B8E4-3F35C4489755");
+inline constexpr CLSID CLSID_InteractorScalePropertyPage2 =
+    MakeGuid("10BDBF2A-2E29-48AD-8A19-A2C4F8F23DFC");
 
 // A corner of the window.
 enum EPosition : int32_t {

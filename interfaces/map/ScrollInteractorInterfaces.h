@@ -6,6 +6,9 @@
 #include "interfaces/map/MapViewInterfaces.h"
 
 inline constexpr IID IID_IScrollInteractor = MakeGuid("FE01B032-B961-4757-9A98-1DF8B0C3D9AE");
+// The property page the scroll interactor lists.
+inline constexpr CLSID CLSID_InteractorScrollPropertyPage =
+    MakeGuid("C59F7F4B-09E7-4E9E-82A8-BD431BD505C3");
 
 // How the border bands are painted: a dot pattern (BorderBitmap), one of six hatches in the
 // border colour, or not at all.

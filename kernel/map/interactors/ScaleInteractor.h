@@ -42,10 +42,8 @@ class GdiCanvas;
 
 namespace interactors {
 
-inline constexpr CLSID CLSID_InteractorScalePropertyPage =
-    MakeGuid("564889BB-5825-402C-B8E4-3F35C4489755");
-inline constexpr CLSID CLSID_InteractorScalePropertyPage2 =
-    MakeGuid("10BDBF2A-2E29-48AD-8A19-A2C4F8F23DFC");
+using ::CLSID_InteractorScalePropertyPage;
+using ::CLSID_InteractorScalePropertyPage2;
 
 // The registry key of the kernel and the names of the two access code values below it.
 inline constexpr const char16_t* kKernelRegistryKey =

@@ -31,8 +31,7 @@
 
 namespace interactors {
 
-inline constexpr CLSID CLSID_InteractorScrollPropertyPage =
-    MakeGuid("C59F7F4B-09E7-4E9E-82A8-BD431BD505C3");
+using ::CLSID_InteractorScrollPropertyPage;
 
 // One 8 x 8 dot pattern of the bands: its black pixels as (column, row).
 struct DotPattern {

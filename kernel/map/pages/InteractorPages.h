@@ -22,6 +22,8 @@
 //
 // Threads: apartment-threaded; every call comes on the host's user-interface thread.
 
+#include "interfaces/map/ScaleInteractorInterfaces.h"
+#include "interfaces/map/ScrollInteractorInterfaces.h"
 #include "kernel/layers/PropertyPageBase.h"
 #include "kernel/map/pages/MapViewPages.h"
 #include "platform/gdi/GdiTypes.h"
@@ -30,12 +32,9 @@ namespace mappages {
 
 // The classes of the scale interactor's two pages and the scroll interactor's page, as those
 // interactors list them.
-inline constexpr CLSID CLSID_InteractorScalePropertyPage =
-    MakeGuid("564889BB-5825-402C-B8E4-3F35C4489755");
-inline constexpr CLSID CLSID_InteractorScalePropertyPage2 =
-    MakeGuid("10BDBF2A-2E29-48AD-8A19-A2C4F8F23DFC");
-inline constexpr CLSID CLSID_InteractorScrollPropertyPage =
-    MakeGuid("C59F7F4B-09E7-4E9E-82A8-BD431BD505C3");
+using ::CLSID_InteractorScalePropertyPage;
+using ::CLSID_InteractorScalePropertyPage2;
+using ::CLSID_InteractorScrollPropertyPage;
 
 class CInteractorScalePropertyPage final : public PropertyPage<CInteractorScalePropertyPage> {
 public:

@@ -111,6 +111,7 @@ void CMapView::EraseBackground() {
     if (windowDC == nullptr) {
         return;
     }
+    const std::lock_guard pictureLock(m_pictureLock);
     if (m_composedBuffer.DC() != nullptr) {
         StretchBlt(windowDC, 0, 0, client.right - client.left, client.bottom - client.top,
                    m_composedBuffer.DC(), 0, 0, m_composedBuffer.GetBitmapWidth(),

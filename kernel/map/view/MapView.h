@@ -448,6 +448,10 @@ private:
     std::atomic<int32_t> m_paintStage{0};
     std::atomic<int32_t> m_restartStage{4};
     std::atomic<int32_t> m_pictureSurface{0};
+    // Guards the two picture buffers: the paint thread makes and fills them while the window
+    // thread shows the picture in progress. Held only around buffer work, never while events
+    // or interactors are called.
+    std::mutex m_pictureLock;
     GdiBitmap m_backBuffer;
     GdiBitmap m_composedBuffer;
     RECT m_lastPaintRect{0, 0, 0, 0};

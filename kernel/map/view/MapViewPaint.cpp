@@ -333,6 +333,7 @@ void CMapView::Paint() {
                 }
                 m_pictureSurface = 1;
             } else {
+                const std::lock_guard pictureLock(m_pictureLock);
                 m_backBuffer.Create(windowDC, paintRect, false, true);
                 m_pictureSurface = 2;
                 HDC back = m_backBuffer.DC();
@@ -354,6 +355,7 @@ void CMapView::Paint() {
             const HRESULT loop = PaintLayers(DcValue(base), DcValue(base), true, false);
             if (loop == 0) {
                 if (withRenderer) {
+                    const std::lock_guard pictureLock(m_pictureLock);
                     FitBuffer(m_backBuffer);
                     m_renderer.BlitEngineBuffer(m_backBuffer.DC());
                 }
@@ -363,11 +365,14 @@ void CMapView::Paint() {
         }
         if (m_paintStage == 2) {
             ResetQuickInfoLists(false);
-            FitBuffer(m_composedBuffer);
-            if (m_composedBuffer.DC() != nullptr) {
-                m_backBuffer.Blit(m_composedBuffer.DC());
+            {
+                const std::lock_guard pictureLock(m_pictureLock);
+                FitBuffer(m_composedBuffer);
+                if (m_composedBuffer.DC() != nullptr) {
+                    m_backBuffer.Blit(m_composedBuffer.DC());
+                }
+                m_pictureSurface = 3;
             }
-            m_pictureSurface = 3;
             HDC composed = m_composedBuffer.DC();
             PaintLayers(DcValue(composed), DcValue(composed), false, true);
             NotifyInteractorsPaint(DcValue(composed), DcValue(composed),
@@ -437,23 +442,27 @@ void CMapView::ShowPicture() {
     }
     const BlendBackground background{m_backgroundDC, m_backgroundWidth, m_backgroundHeight};
     const bool blended = m_backgroundDC != nullptr && m_backgroundAlpha < 255;
-    switch (m_pictureSurface) {
-    case 1:
-        m_renderer.BlitEngineBuffer(windowDC);
-        break;
-    case 2:
-    case 3: {
-        GdiBitmap& buffer = m_pictureSurface == 2 ? m_backBuffer : m_composedBuffer;
-        if (blended) {
-            buffer.BlitBlended(windowDC, background, m_backgroundAlpha);
-        } else {
-            buffer.Blit(windowDC);
+    {
+        const std::lock_guard pictureLock(m_pictureLock);
+        const int32_t surface = m_pictureSurface;
+        switch (surface) {
+        case 1:
+            m_renderer.BlitEngineBuffer(windowDC);
+            break;
+        case 2:
+        case 3: {
+            GdiBitmap& buffer = surface == 2 ? m_backBuffer : m_composedBuffer;
+            if (blended) {
+                buffer.BlitBlended(windowDC, background, m_backgroundAlpha);
+            } else {
+                buffer.Blit(windowDC);
+            }
+            break;
         }
-        break;
-    }
-    default:
-        ReleaseDC(window, windowDC);
-        return;
+        default:
+            ReleaseDC(window, windowDC);
+            return;
+        }
     }
     NotifyInteractorsPaint(DcValue(windowDC), DcValue(windowDC),
                            static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));

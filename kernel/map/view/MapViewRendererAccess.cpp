@@ -79,10 +79,16 @@ HRESULT CMapView::IntermediateDraw() {
         if (windowDC == nullptr) {
             return S_OK;
         }
-        FitBuffer(m_backBuffer);
-        m_renderer.BlitEngineBuffer(m_backBuffer.DC());
-        NotifyInteractorsPaint(DcValue(m_backBuffer.DC()), DcValue(m_backBuffer.DC()),
+        HDC back = nullptr;
+        {
+            const std::lock_guard pictureLock(m_pictureLock);
+            FitBuffer(m_backBuffer);
+            m_renderer.BlitEngineBuffer(m_backBuffer.DC());
+            back = m_backBuffer.DC();
+        }
+        NotifyInteractorsPaint(DcValue(back), DcValue(back),
                                static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
+        const std::lock_guard pictureLock(m_pictureLock);
         if (m_backgroundDC != nullptr && m_backgroundAlpha < 255) {
             m_backBuffer.BlitBlended(
                 windowDC, BlendBackground{m_backgroundDC, m_backgroundWidth, m_backgroundHeight},
