@@ -71,8 +71,7 @@ std::string ChQueryProcessClient::MakeArgumentText(pid_t processId, int32_t inst
 }
 
 int32_t ChQueryProcessClient::StartProcess(const std::string& programPath, bool appendExe,
-                                           const std::string& extraArguments,
-                                           bool passInstance) {
+                                           const std::string& extraArguments, bool passInstance) {
     const std::string path = appendExe ? programPath + ".exe" : programPath;
     const std::string arguments = MakeArgumentText(platform::ipc::CurrentProcessId(), m_instance,
                                                    extraArguments, passInstance);

@@ -37,9 +37,8 @@ TEST(ChQueryProcessClientTest, BlocksAreNamedAfterProcessAndInstance) {
     auto first = std::make_unique<ChQueryProcessClient>("/nonexistent/Brenholt", false, "");
     auto second = std::make_unique<ChQueryProcessClient>("/nonexistent/Brenholt", false, "");
     EXPECT_EQ(first->Instance() + 1, second->Instance());
-    const std::string suffix =
-        "_" + std::to_string(platform::ipc::CurrentProcessId()) + "_" +
-        std::to_string(second->Instance());
+    const std::string suffix = "_" + std::to_string(platform::ipc::CurrentProcessId()) + "_" +
+                               std::to_string(second->Instance());
     EXPECT_EQ(suffix, second->GetNameSuffix());
     EXPECT_EQ("ChInterProcessCommunication_" + suffix, second->Communication().Name());
     EXPECT_EQ("ChQueryProcessVariables" + suffix, second->Variables().Name());

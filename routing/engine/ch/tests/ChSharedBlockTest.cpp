@@ -1,5 +1,5 @@
-#include "routing/engine/ch/ChQueryProcessClient.h"
 #include "routing/engine/ch/ChSharedBlock.h"
+#include "routing/engine/ch/ChQueryProcessClient.h"
 #include "routing/engine/ch/tests/FakeQueryProgram.h"
 
 #include "platform/ipc/ChildProcess.h"
