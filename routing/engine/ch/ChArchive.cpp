@@ -5,8 +5,8 @@
 namespace kx {
 
 KxFile::KxFile(std::string path, bool readOnly) : m_path(std::move(path)), m_readOnly(readOnly) {
-    const std::ios::openmode mode =
-        readOnly ? std::ios::in | std::ios::binary : std::ios::in | std::ios::out | std::ios::binary;
+    const std::ios::openmode mode = readOnly ? std::ios::in | std::ios::binary
+                                             : std::ios::in | std::ios::out | std::ios::binary;
     m_file.open(m_path, mode);
 }
 
@@ -99,15 +99,14 @@ std::istream& KxFile::OpenMember(const char16_t* name, int32_t& error) {
     return m_member;
 }
 
-CResourceException::CResourceException(const std::string& resource,
-                                       const std::string& sourcePath, int32_t line) {
+CResourceException::CResourceException(const std::string& resource, const std::string& sourcePath,
+                                       int32_t line) {
     const size_t cut = sourcePath.find_last_of("\\/");
     const std::string folder = cut == std::string::npos ? std::string() : sourcePath.substr(0, cut);
     const std::string file = cut == std::string::npos ? sourcePath : sourcePath.substr(cut + 1);
     m_message = "Fatal Error:\tCannot access resource '" + resource + "'\n" + "Referenced in:\n" +
-                "{\n\tFile:\t\t" + file + "\n\tin folder:\t" + folder +
-                "\n\tat line:\t" + std::to_string(line) +
-                "\n}\nResolution:\tMake sure the resource exists.";
+                "{\n\tFile:\t\t" + file + "\n\tin folder:\t" + folder + "\n\tat line:\t" +
+                std::to_string(line) + "\n}\nResolution:\tMake sure the resource exists.";
 }
 
 } // namespace kx

@@ -1,5 +1,5 @@
-#include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChMetaInfo.h"
+#include "routing/engine/ch/ChArchive.h"
 
 #include "kernel/geoaccess/KeyValueData.h"
 #include "testing/KxArchiveWriter.h"
@@ -169,8 +169,8 @@ protected:
 };
 
 TEST_F(ChArchiveTest, MembersAreFoundWhateverTheirCase) {
-    const std::string path = Write(
-        "a.chData", fixtures::BuildKxArchive({{"MetaInfo", "meta"}, {"MapChKx", "mapping"}}));
+    const std::string path =
+        Write("a.chData", fixtures::BuildKxArchive({{"MetaInfo", "meta"}, {"MapChKx", "mapping"}}));
     KxFile archive(path, true);
     int32_t error = 1;
     std::istream& member = archive.OpenMember(u"MAPCHKX", error);
