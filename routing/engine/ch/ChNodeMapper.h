@@ -58,6 +58,8 @@ public:
     virtual ~ChNodeSource() = default;
     // False when the node does not exist.
     virtual bool ReadNode(const ChKxNode& node, ChNodeFacts& facts) const = 0;
+    // The number of nodes of a tile of the map; false when the map has no such tile.
+    virtual bool TileNodeCount(uint16_t country, uint32_t tile, uint32_t& count) const = 0;
 };
 
 class ChNodeMapper {
@@ -133,6 +135,75 @@ private:
     uint32_t m_total = 0;
     uint32_t m_counter = 0;
     uint16_t m_currentCountry = kNoCountry;
+};
+
+// The bits of the nodes that stand for one graph node per link although they carry no banned
+// turn of their own: bit k is bit k mod 32 of word k / 32.
+struct NodeBitField {
+    std::vector<uint32_t> words;
+    uint32_t bits = 0;
+    void Resize(uint32_t count) {
+        bits = count;
+        words.assign((static_cast<uint64_t>(count) + 31) / 32, 0);
+    }
+    bool Test(uint32_t k) const { return k < bits && ((words[k / 32] >> (k % 32)) & 1U) != 0; }
+    void Set(uint32_t k, bool on) {
+        if (k < bits) {
+            words[k / 32] =
+                on ? words[k / 32] | (1U << (k % 32)) : words[k / 32] & ~(1U << (k % 32));
+        }
+    }
+};
+
+// The mapper of data made with banned turns considered: a node that carries banned turns (or,
+// when U-turns cost something, one whose bit is set) stands for one graph node per link, so
+// that a route tells from which link it enters the node. Its member adds, after the compressed
+// tables: the bit field {uint32 tag 1, uint32 word count W, uint32 bit count B, W words} when
+// the half U-turn cost is above 0, and for every country in order the counted list of its
+// tiles' first global node indexes when mapperVersion is above 1. With mapperVersion 1 those
+// lists are built from the map.
+class BannedTurnMapper : public ChNodeMapper {
+public:
+    int32_t GetMapperKind() const override { return 3; }
+    void Clear() override;
+    int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const override;
+    int32_t ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkIndex) const override;
+    // -1 unknown, 0 contracted, 1 one graph node, 2 one graph node per link.
+    int32_t GetNodeClass(const ChKxNode& node) const override;
+    uint32_t GetChNodeCount() const override { return m_total; }
+    void ExportMappings(const std::string& path) const override;
+    int32_t ImportMappings(std::istream& stream) override;
+    int32_t GetMemoryUsageMB() const override;
+    void AddTile(uint16_t country, uint32_t tile, uint32_t nodeCount) override;
+
+    void SetMapperVersion(int32_t version) noexcept { m_mapperVersion = version; }
+    int32_t GetMapperVersion() const noexcept { return m_mapperVersion; }
+    // The tiles' first global node indexes from the map's tiles; `total` gets the node count.
+    int32_t BuildTilesFirstKxNodeIdx(uint32_t& total);
+    NodeBitField& MultipleNodes() noexcept { return m_multiple; }
+
+    const std::map<uint16_t, std::vector<uint32_t>>& TilesFirstKxNodeIdx() const noexcept {
+        return m_tilesFirstKxNodeIdx;
+    }
+    const CompressedMapper::CountryTiles* Tiles(uint16_t country) const;
+
+private:
+    // The number of graph nodes the node stands for; 0 also for an unknown node.
+    uint32_t ChNodeCountOf(const ChKxNode& node) const;
+    bool GlobalIndex(const ChKxNode& node, uint32_t& index) const;
+    // The position of the node's tile in its country's list; -1 when not listed.
+    int64_t TilePosition(uint16_t country, uint32_t tile) const;
+
+    std::map<uint16_t, CompressedMapper::CountryTiles> m_countries;
+    std::map<uint16_t, std::vector<uint32_t>> m_tilesFirstKxNodeIdx;
+    std::vector<uint32_t> m_countryFirst;
+    std::vector<uint16_t> m_countryCodes;
+    uint32_t m_total = 0;
+    std::vector<uint32_t> m_nodeIndex;
+    NodeBitField m_multiple;
+    int32_t m_mapperVersion = 1;
+    uint32_t m_kxCounter = 0;
+    uint16_t m_currentCountry = CompressedMapper::kNoCountry;
 };
 
 } // namespace kx
