@@ -5,8 +5,7 @@
 namespace chtools {
 namespace {
 
-template <typename T>
-void Put(std::ostream& out, T value) {
+template <typename T> void Put(std::ostream& out, T value) {
     uint8_t bytes[sizeof(T)] = {};
     for (size_t i = 0; i < sizeof(T); ++i) {
         bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i));
@@ -14,8 +13,7 @@ void Put(std::ostream& out, T value) {
     out.write(reinterpret_cast<const char*>(bytes), sizeof bytes);
 }
 
-template <typename T>
-bool Get(std::istream& in, T& value) {
+template <typename T> bool Get(std::istream& in, T& value) {
     uint8_t bytes[sizeof(T)] = {};
     if (!in.read(reinterpret_cast<char*>(bytes), sizeof bytes)) {
         return false;
