@@ -51,6 +51,34 @@ int32_t KeyValueData::SetString(const char* key, const char* text) {
     return Set(key, std::move(pair), result);
 }
 
+template <typename Store>
+int32_t KeyValueData::SetOfKind(const char* key, int32_t kind, Store store) {
+    if (key == nullptr) {
+        return geoerr::Unknown;
+    }
+    int32_t result = 0;
+    KeyValuePair pair(key, 0, result);
+    if (result == 0) {
+        result = pair.SetKind(kind);
+    }
+    if (result == 0) {
+        result = store(pair.Value());
+    }
+    return Set(key, std::move(pair), result);
+}
+
+int32_t KeyValueData::SetBool(const char* key, bool value) {
+    return SetOfKind(key, 1, [value](KeyValueBase& v) { return v.SetBool(value); });
+}
+
+int32_t KeyValueData::SetGuid(const char* key, const GUID& value) {
+    return SetOfKind(key, 9, [&value](KeyValueBase& v) { return v.SetGuid(value); });
+}
+
+int32_t KeyValueData::SetGuidArray(const char* key, const std::vector<GUID>& value) {
+    return SetOfKind(key, 10, [&value](KeyValueBase& v) { return v.SetGuidArray(value); });
+}
+
 int32_t KeyValueData::GetSize() const {
     int64_t pairs = 0;
     for (const KeyValuePair& p : m_pairs) {

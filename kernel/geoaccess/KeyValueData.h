@@ -37,6 +37,10 @@ public:
     // another, so each such call appends.
     int32_t SetInt(const char* key, int32_t value);
     int32_t SetString(const char* key, const char* text);
+    // The same for a kind 1 (boolean), kind 9 (GUID) and kind 10 (array of GUIDs) pair.
+    int32_t SetBool(const char* key, bool value);
+    int32_t SetGuid(const char* key, const GUID& value);
+    int32_t SetGuidArray(const char* key, const std::vector<GUID>& value);
 
     // Serialized length: 5 + T + k, T the pairs' sizes, k the length of the form of
     // L = 4 + T + k; -1 when a pair has no size.
@@ -50,6 +54,7 @@ public:
 
 private:
     int32_t Set(const char* key, KeyValuePair pair, int32_t setResult);
+    template <typename Store> int32_t SetOfKind(const char* key, int32_t kind, Store store);
 
     std::vector<KeyValuePair> m_pairs;
 };

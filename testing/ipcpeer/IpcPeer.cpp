@@ -3,8 +3,12 @@
 //
 // Its arguments are commands, run in order; every line it writes goes to standard error:
 //   (start)               "arg <i> <text>" for every argument, argv[0] included
-//   -u <pid>, -I <n>      the options the routing module's query program takes; skipped
+//   -u <pid>, -I <n>      the options the routing module's query program takes; kept for
+//                         opensuffixed
 //   open <name>           maps the named block ("open failed <errno>" and exit code 2 if not)
+//   opensuffixed <prefix> open <prefix> + "_" + pid + "_" + n, with the values of -u and -I
+//   create <name> <size>  creates a block of that many bytes and maps it ("create failed
+//                         <errno>" and exit code 2 if not); the block stays after the exit
 //   load <offset>         "load <offset> <value>" (acquire load)
 //   store <offset> <v>    release store, then "store <offset> <v>"
 //   exchange <off> <v>    "exchange <offset> <old value>"
@@ -97,12 +101,33 @@ private:
     // -1 to go on, else the exit code.
     int Execute(std::string_view command) {
         if (command == "-u" || command == "-I") {
-            return Take() ? -1 : kBadCommand;
+            const char* value = Take();
+            if (value == nullptr) {
+                return kBadCommand;
+            }
+            (command == "-u" ? m_hostId : m_instance) = value;
+            return -1;
         }
-        if (command == "open") {
+        if (command == "open" || command == "opensuffixed") {
             const char* name = Take();
-            if (name == nullptr || !m_block.Open(name)) {
+            if (name == nullptr) {
+                return kBadCommand;
+            }
+            const std::string full = command == "open"
+                                         ? std::string(name)
+                                         : std::string(name) + "_" + m_hostId + "_" + m_instance;
+            if (!m_block.Open(full)) {
                 Say("open failed " + std::to_string(m_block.Error()));
+                return kBadCommand;
+            }
+            return -1;
+        }
+        if (command == "create") {
+            const char* name = Take();
+            const std::optional<long> size = TakeNumber();
+            if (name == nullptr || !size || *size <= 0 ||
+                !m_block.CreateOnly(name, static_cast<size_t>(*size))) {
+                Say("create failed " + std::to_string(m_block.Error()));
                 return kBadCommand;
             }
             return -1;
@@ -206,6 +231,8 @@ private:
     int m_argc;
     char** m_argv;
     int m_next = 1;
+    std::string m_hostId;
+    std::string m_instance;
     NamedSharedMemory m_block;
 };
 

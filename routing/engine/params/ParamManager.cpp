@@ -153,6 +153,16 @@ int32_t ParamManager::ReadFile(const WideString& path, bool reset) {
     if (!m_document->Load(path)) {
         return paramcode::FileNotLoaded;
     }
+    return ImportDocument(reset);
+}
+
+int32_t ParamManager::ReadText(const std::string& text, bool reset) {
+    m_document = std::make_unique<IniDocument>();
+    m_document->LoadText(AnsiString(text.c_str()));
+    return ImportDocument(reset);
+}
+
+int32_t ParamManager::ImportDocument(bool reset) {
     if (reset) {
         ResetAll();
     }

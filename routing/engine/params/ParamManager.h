@@ -56,6 +56,8 @@ public:
     // Loads the file (over the defaults when reset is set); the blocks are reset before the
     // version is checked.
     int32_t ReadFile(const WideString& path, bool reset);
+    // The same for a whole parameter text held in memory (never -3290 or -3291).
+    int32_t ReadText(const std::string& text, bool reset);
     // Writes "[Version]" and "Version = 2.0.0.0" with an empty line after it.
     int32_t WriteVersion(std::ostream& out);
     // Every section in file order.
@@ -87,6 +89,8 @@ private:
                                    std::string& key);
     void ListSectionKeys(ParamSection& section, std::vector<std::string>& keys);
     int32_t ImportAllSections();
+    // The version check and the import of the document just loaded.
+    int32_t ImportDocument(bool reset);
     std::vector<ParamSection*> FileOrder();
 
     // Constructed in this order, destroyed in reverse.

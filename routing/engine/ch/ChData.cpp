@@ -1,0 +1,144 @@
+#include "routing/engine/ch/ChData.h"
+
+#include "common/log/LogClient.h"
+#include "common/text/WideString.h"
+#include "platform/fs/FileSystem.h"
+#include "routing/engine/ch/ChArchive.h"
+
+#include <algorithm>
+#include <exception>
+
+namespace kx {
+namespace {
+
+constexpr const char* kChannel = "Router";
+
+} // namespace
+
+ChDataImpl::~ChDataImpl() {
+    dropMapper();
+}
+
+void ChDataImpl::dropMapper() {
+    if (m_mapper) {
+        m_mapper->Clear();
+        m_mapper.reset();
+    }
+}
+
+void ChDataImpl::setDataPath(const std::string& path) {
+    m_dataPath = path;
+    std::string absolute = path;
+    std::replace(absolute.begin(), absolute.end(), '\\', '/');
+    if (!absolute.empty() && absolute.front() != '/') {
+        absolute = platform::fs::FolderOf(platform::fs::ProcessFileName()) + absolute;
+    }
+    m_absolutePath = absolute;
+}
+
+int32_t ChDataImpl::readMetaInfo(ChMetaInfo& info) const {
+    KxFile archive(m_absolutePath, true);
+    int32_t error = 0;
+    std::istream& member = archive.OpenMember(u"MetaInfo", error);
+    if (error != 0) {
+        return error;
+    }
+    return info.read(&member);
+}
+
+void ChDataImpl::reportPhase(int32_t phase, int32_t percent) const {
+    if (m_progress != nullptr) {
+        m_progress->phase = phase;
+        m_progress->percent = percent;
+        bool cancel = false;
+        m_progress->Notify(cancel);
+    }
+}
+
+int32_t ChDataImpl::importMapping(std::istream& member) {
+    try {
+        dropMapper();
+        ChMetaInfo info;
+        const int32_t read = readMetaInfo(info);
+        if (read != 0) {
+            return read;
+        }
+        rtg::RouterParameter parameters;
+        info.getRouterParameters(parameters);
+        if (parameters.ConsiderBannedTurns) {
+            auto banned = std::make_unique<BannedTurnMapper>();
+            banned->SetMapperVersion(info.mapperVersion);
+            m_mapper = std::move(banned);
+        } else {
+            m_mapper = std::make_unique<CompressedMapper>();
+        }
+        m_mapper->SetContractDegreeTwoNodes(info.contractDegreeTwoNodes);
+        m_mapper->SetHalfUTurnCost(parameters.UTurnCost / 2);
+        m_mapper->SetProgressCallback(m_progress);
+        m_mapper->SetNodeSource(m_source);
+        const int32_t imported = m_mapper->ImportMappings(member);
+        if (imported != 0) {
+            unload();
+            dropMapper();
+        }
+        return imported;
+    } catch (const std::exception&) {
+        unload();
+        dropMapper();
+        return chcode::NoMapping;
+    }
+}
+
+int32_t ChDataImpl::load() {
+    LogText(kChannel, loglevel::Trace, "--> kx::ChDataImpl::load()");
+    unload();
+    if (m_absolutePath.empty()) {
+        return chcode::NoDataPath;
+    }
+    {
+        KxFile archive(m_absolutePath, true);
+        int32_t error = 0;
+        std::istream& member = archive.OpenMember(u"MapChKx", error);
+        if (error != 0) {
+            return chcode::NoMapping;
+        }
+        const int32_t imported = importMapping(member);
+        if (imported != 0) {
+            return imported;
+        }
+    }
+    if (m_client == nullptr) {
+        return chcode::QueryClientMissing;
+    }
+    int64_t offset = 0;
+    {
+        KxFile archive(m_absolutePath, true);
+        if (archive.MemberOffset(u"SearchGraph", offset) != 0) {
+            return chcode::NoSearchGraph;
+        }
+    }
+    reportPhase(2, 0);
+    const WideString wide = WideString::FromUtf8(m_absolutePath.c_str());
+    const char16_t* units = wide.CStr();
+    const std::u16string path = units != nullptr ? std::u16string(units) : std::u16string();
+    const int32_t loaded = m_client->LoadSearchGraph(
+        path, static_cast<int32_t>(static_cast<uint64_t>(offset) & 0xFFFFFFFFU),
+        static_cast<int32_t>(static_cast<uint64_t>(offset) >> 32), m_progress);
+    if (loaded != 0) {
+        return loaded;
+    }
+    reportPhase(3, 0);
+    m_loaded = true;
+    LogText(kChannel, loglevel::Trace, "<-- kx::ChDataImpl::load()");
+    return 0;
+}
+
+void ChDataImpl::unload() {
+    m_loaded = false;
+    if (m_client != nullptr) {
+        m_client->UnloadSearchGraph();
+    }
+    dropMapper();
+}
+
+} // namespace kx

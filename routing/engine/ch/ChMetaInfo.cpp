@@ -1,0 +1,229 @@
+#include "routing/engine/ch/ChMetaInfo.h"
+
+#include "common/text/Utf8String.h"
+#include "kernel/geoaccess/KeyValueData.h"
+#include "routing/engine/params/ParamManager.h"
+
+#include <cstring>
+
+namespace kx {
+namespace {
+
+constexpr uint32_t kHeadBytes = 8;
+constexpr uint32_t kTailBytes = 16;
+
+// The first error of a run of reads.
+class KeyReader {
+public:
+    explicit KeyReader(const KeyValueData& data) : m_data(data) {}
+
+    int32_t Int(const char* key, int32_t& value) const {
+        KeyValuePair pair;
+        const int32_t found = m_data.Find(key, pair);
+        return found != 0 ? chcode::NotFound : pair.GetInt(value);
+    }
+    int32_t Bool(const char* key, bool& value) const {
+        KeyValuePair pair;
+        const int32_t found = m_data.Find(key, pair);
+        return found != 0 ? chcode::NotFound : pair.Value().GetBool(value);
+    }
+    int32_t Text(const char* key, std::string& value) const {
+        KeyValuePair pair;
+        if (m_data.Find(key, pair) != 0) {
+            return chcode::NotFound;
+        }
+        Utf8String text;
+        const int32_t result = pair.GetString(text);
+        if (result == 0) {
+            const char* bytes = text.CStr();
+            value = bytes != nullptr ? bytes : "";
+        }
+        return result;
+    }
+    int32_t Guid(const char* key, GUID& value) const {
+        KeyValuePair pair;
+        const int32_t found = m_data.Find(key, pair);
+        return found != 0 ? chcode::NotFound : pair.Value().GetGuid(value);
+    }
+    int32_t Guids(const char* key, std::vector<GUID>& value) const {
+        KeyValuePair pair;
+        const int32_t found = m_data.Find(key, pair);
+        return found != 0 ? chcode::NotFound : pair.Value().GetGuidArray(value);
+    }
+
+private:
+    const KeyValueData& m_data;
+};
+
+} // namespace
+
+ChMetaInfo::ChMetaInfo() : m_body(kBodyBufferSize, 0) {
+    reset();
+}
+
+void ChMetaInfo::reset() {
+    formatVersion = kSupportedFormatVersion;
+    chDataGuid = GUID{};
+    date = 20010101;
+    time = 45030;
+    kxRouterVersion.clear();
+    rtgGuidList.clear();
+    roadEditorLayerID = 0;
+    glLayerID = 0;
+    routerParameterString.clear();
+    roadEditorPropertiesString.clear();
+    contractDegreeTwoNodes = true;
+    neighbourhoodRadiusExtension = 0;
+    mapperVersion = 1;
+}
+
+int32_t ChMetaInfo::read(std::istream* stream) {
+    reset();
+    std::fill(m_body.begin(), m_body.end(), uint8_t{0});
+    if (stream == nullptr || !stream->good()) {
+        return chcode::NotOpen;
+    }
+    uint8_t head[kHeadBytes] = {};
+    if (!stream->read(reinterpret_cast<char*>(head), kHeadBytes)) {
+        return chcode::NotOpen;
+    }
+    uint32_t length = 0;
+    std::memcpy(&length, head, sizeof length);
+    if (length >= kBodyBufferSize) {
+        return chcode::SectionTooSmall;
+    }
+    // A length below the head and tail leaves the body empty; the parse then fails.
+    const uint32_t body = length > kHeadBytes + kTailBytes ? length - kHeadBytes - kTailBytes : 0;
+    stream->read(reinterpret_cast<char*>(m_body.data()), body);
+    stream->ignore(kTailBytes);
+    return parse();
+}
+
+int32_t ChMetaInfo::parse() {
+    KeyValueData data;
+    const int32_t listed = data.Read(m_body.data(), m_body.data() + m_body.size());
+    if (listed != 0) {
+        return listed;
+    }
+    const KeyReader keys(data);
+    const int32_t version = keys.Int("formatVersion", formatVersion);
+    if (formatVersion > kSupportedFormatVersion) {
+        return chcode::FormatTooNew;
+    }
+    int32_t result = version;
+    if (result == 0) {
+        result = keys.Guid("chDataGuid", chDataGuid);
+    }
+    if (result == 0) {
+        result = keys.Int("date", date);
+    }
+    if (result == 0) {
+        result = keys.Int("time", time);
+    }
+    if (result == 0) {
+        result = keys.Text("kxRouterVersion", kxRouterVersion);
+    }
+    if (result == 0) {
+        result = keys.Guids("rtgGuidList", rtgGuidList);
+    }
+    if (result == 0) {
+        result = keys.Int("roadEditorLayerID", roadEditorLayerID);
+    }
+    if (result == 0) {
+        result = keys.Int("glLayerID", glLayerID);
+        if (result == chcode::NotFound) {
+            result = 0;
+        }
+    }
+    if (result == 0) {
+        result = keys.Text("routerParameterString", routerParameterString);
+    }
+    if (result == 0) {
+        result = keys.Text("roadEditorPropertiesString", roadEditorPropertiesString);
+    }
+    if (result == 0) {
+        result = keys.Bool("contractDegreeTwoNodes", contractDegreeTwoNodes);
+    }
+    if (result != 0) {
+        return result;
+    }
+    neighbourhoodRadiusExtension = 0;
+    int32_t extension = 0;
+    if (keys.Int("neighbourhoodRadiusExtension", extension) == 0 && extension > 0) {
+        neighbourhoodRadiusExtension = extension;
+    }
+    mapperVersion = 1;
+    KeyValuePair pair;
+    if (data.Find("mapperVersion", pair) != 0) {
+        return 0;
+    }
+    return pair.GetInt(mapperVersion);
+}
+
+int32_t ChMetaInfo::checkRoutingMapFiles(const std::vector<GUID>& mapRoutingGuids) const {
+    if (mapRoutingGuids.size() != rtgGuidList.size()) {
+        return chcode::MapFilesDiffer;
+    }
+    for (size_t i = 0; i < rtgGuidList.size(); ++i) {
+        if (std::memcmp(&rtgGuidList[i], &mapRoutingGuids[i], sizeof(GUID)) != 0) {
+            return chcode::MapFilesDiffer;
+        }
+    }
+    return 0;
+}
+
+int32_t ChMetaInfo::checkCompatibility(std::optional<uint32_t> roadEditorLayerId,
+                                       const std::vector<GUID>* mapRoutingGuids) const {
+    if (formatVersion > kSupportedFormatVersion) {
+        return chcode::FormatTooNew;
+    }
+    if (mapRoutingGuids == nullptr || checkRoutingMapFiles(*mapRoutingGuids) != 0) {
+        return chcode::MapFilesDiffer;
+    }
+    if (!roadEditorLayerId) {
+        return roadEditorLayerID != 0 ? chcode::RoadEditorLayerDiffers : 0;
+    }
+    if (static_cast<uint32_t>(roadEditorLayerID) != *roadEditorLayerId) {
+        return chcode::RoadEditorLayerDiffers;
+    }
+    return glLayerID != 0 ? chcode::GlLayerInUse : 0;
+}
+
+int32_t ChMetaInfo::getRouterParameters(rtg::RouterParameter& parameters) const {
+    rtg::params::ParamManager manager;
+    manager.ReadText(std::string("[Version]\nVersion = ") + rtg::params::kFormatVersion +
+                         "\n\n[RouterParameter]\n" + routerParameterString + "\n",
+                     true);
+    parameters = manager.Router().Parameter();
+    return 0;
+}
+
+std::vector<uint8_t> ChMetaInfo::write() const {
+    KeyValueData data;
+    data.SetInt("formatVersion", formatVersion);
+    data.SetGuid("chDataGuid", chDataGuid);
+    data.SetInt("date", date);
+    data.SetInt("time", time);
+    data.SetString("kxRouterVersion", kxRouterVersion.c_str());
+    data.SetGuidArray("rtgGuidList", rtgGuidList);
+    data.SetInt("roadEditorLayerID", roadEditorLayerID);
+    data.SetInt("glLayerID", glLayerID);
+    data.SetString("routerParameterString", routerParameterString.c_str());
+    data.SetString("roadEditorPropertiesString", roadEditorPropertiesString.c_str());
+    data.SetBool("contractDegreeTwoNodes", contractDegreeTwoNodes);
+    data.SetInt("neighbourhoodRadiusExtension", neighbourhoodRadiusExtension);
+    data.SetInt("mapperVersion", mapperVersion);
+    const int32_t size = data.GetSize();
+    if (size < 0) {
+        return {};
+    }
+    const uint32_t length = kHeadBytes + static_cast<uint32_t>(size) + kTailBytes;
+    std::vector<uint8_t> member(length, 0);
+    std::memcpy(member.data(), &length, sizeof length);
+    if (data.Write(member.data() + kHeadBytes, member.data() + kHeadBytes + size) != 0) {
+        return {};
+    }
+    return member;
+}
+
+} // namespace kx
