@@ -14,6 +14,7 @@
 
 #include "testing/MapFixtureBuilder.h"
 
+#include <cstdint>
 #include <string>
 
 namespace mapfixture {
@@ -21,5 +22,16 @@ namespace mapfixture {
 const std::string& SampleMapSketch();
 // Writes the sample map's files into the folder (which must exist).
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+// The rectangle in map units (left, top, right, bottom; y grows upwards) that holds every
+// network node of the built map with a margin of one tile row (32 units) around it.
+struct MapUnitsRect {
+    int32_t left, top, right, bottom;
+};
+MapUnitsRect SampleMapTotalRect(const BuiltMap& map);
+// Writes the folder's "map.ini": section "MapModel" with the visible name "Sample map", the
+// ID 1, version 5.0 and a release date; section "MapView" with "TotalRect" (left,top,right,
+// bottom). A map ini already there is replaced.
+void WriteSampleMapIni(const std::string& folder, const BuiltMap& map);
 
 } // namespace mapfixture

@@ -22,6 +22,7 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
+#include "kernel/map/control/MapControl.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
 #include "kernel/map/interactors/SelectInteractor.h"
@@ -116,6 +117,13 @@ const KernelClass kKernelClasses[] = {
     {{&CLSID_ExtMapView,
       &maps::CExtMapView::Create,
       {&CLSID_ExtMapView, u"Cartavion5.Kernel.MapView", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_MapControl,
+      &maps::CMapControl::Create,
+      {&CLSID_MapControl, u"MapControl Class", u"Cartavion5.Kernel.MapControl.1",
+       u"Cartavion5.Kernel.MapControl", kApartment, &LIBID_MapControl, {}, true, true,
+       u"131473", u"5.0"}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_ZoomInteractor,
