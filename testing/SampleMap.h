@@ -15,6 +15,7 @@
 #include "testing/MapFixtureBuilder.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace mapfixture {
@@ -22,6 +23,11 @@ namespace mapfixture {
 const std::string& SampleMapSketch();
 // Writes the sample map's files into the folder (which must exist).
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+// The layer entries of the sample map's folder: the town and street layers and the area
+// sub-layers of the kinds the sample has (testing/LayerFolderWriter.h).
+inline constexpr std::initializer_list<const char*> kSampleMapLayers = {
+    "Town.twn", "Street.str", "Water.ply", "Woodland.ply", "Border.ply"};
 
 // The rectangle in map units (left, top, right, bottom; y grows upwards) that holds every
 // network node of the built map with a margin of one tile row (32 units) around it.

@@ -4,6 +4,7 @@
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "testing/LayerFolderWriter.h"
 #include "testing/SampleMap.h"
 
 #include <cstdio>
@@ -23,7 +24,11 @@ int main(int argc, char** argv) {
         const std::string settings = folder + "/KxCacheSettings.ini";
         FileCache cache(WideString::FromUtf8(settings.c_str()));
         const mapfixture::BuiltMap map = mapfixture::BuildSampleMap(folder, cache);
-        // The map's settings, so that a map control or view finds the folder as a map.
+        // The layer entries the standard presenters locate, each a copy of the map in the
+        // form the layer connections open, then the map's settings last, so that a map
+        // control or view finds the folder as a map.
+        mapfixture::WriteLayerFolders(folder, mapfixture::kSampleMapLayers,
+                                      mapfixture::SampleMapSketch().c_str());
         mapfixture::WriteSampleMapIni(folder, map);
         for (const mapfixture::BuiltCountry& country : map.countries) {
             std::printf("%u %s: %zu tiles, %zu nodes, %zu links, %zu crossings\n",
