@@ -1,5 +1,7 @@
 #include "testing/SampleMap.h"
 
+#include "common/coord/MercatorGrid.h"
+
 #include <algorithm>
 #include <climits>
 #include <fstream>
@@ -76,7 +78,9 @@ MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {
     if (left > right) {
         throw std::runtime_error("the sample map has no nodes");
     }
-    return {left - kMargin, top + kMargin, right + kMargin, bottom - kMargin};
+    return {coord::ScaleToMercatorOrigin(left - kMargin), coord::ScaleToMercatorOrigin(top + kMargin),
+            coord::ScaleToMercatorOrigin(right + kMargin),
+            coord::ScaleToMercatorOrigin(bottom - kMargin)};
 }
 
 void WriteSampleMapIni(const std::string& folder, const BuiltMap& map) {

@@ -29,8 +29,9 @@ BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
 inline constexpr std::initializer_list<const char*> kSampleMapLayers = {
     "Town.twn", "Street.str", "Water.ply", "Woodland.ply", "Border.ply"};
 
-// The rectangle in map units (left, top, right, bottom; y grows upwards) that holds every
-// network node of the built map with a margin of one tile row (32 units) around it.
+// The rectangle in map units (Mercator metres, common/coord/MercatorGrid.h; left, top, right,
+// bottom with y growing upwards) that holds every network node of the built map with a margin
+// of 32 grid units around it.
 struct MapUnitsRect {
     int32_t left, top, right, bottom;
 };

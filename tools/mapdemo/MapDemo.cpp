@@ -254,39 +254,6 @@ void Run(const Options& options) {
         control->put_Scaling(*options.scale);
     }
 
-    if (std::getenv("MAPDEMO_TRACE") != nullptr) {
-        LONG l = 0, t = 0, r = 0, b = 0;
-        control->GetLogicalRect(&l, &t, &r, &b);
-        std::fprintf(stderr, "logical %ld %ld %ld %ld\n", (long)l, (long)t, (long)r, (long)b);
-        control->GetTotalRect(&l, &t, &r, &b);
-        std::fprintf(stderr, "total %ld %ld %ld %ld\n", (long)l, (long)t, (long)r, (long)b);
-        BSTR n = nullptr;
-        control->get_DataDictionary(&n);
-        std::fprintf(stderr, "dd %s\n", n ? platform::base::Utf16ToUtf8(n).c_str() : "-");
-        SysFreeString(n);
-        double s = 0;
-        control->get_Scaling(&s);
-        std::fprintf(stderr, "scale %g\n", s);
-        ComPtr<IMapModel> model;
-        control->QueryInterface(IID_IMapModel, model.PutVoid());
-        BSTR p = nullptr;
-        if (model) model->get_Path(&p);
-        std::fprintf(stderr, "path %s\n", p ? platform::base::Utf16ToUtf8(p).c_str() : "-");
-        if (std::getenv("MAPDEMO_FWD")) {
-            std::u16string f = platform::base::Utf8ToUtf16(std::filesystem::absolute(options.folder).string());
-            BSTR fb = SysAllocString(f.c_str());
-            ComPtr<IMapViewManager> vm;
-            control->QueryInterface(IID_IMapViewManager, vm.PutVoid());
-            vm->put_MapModel(nullptr);
-            model->put_Path(fb);
-            vm->put_MapModel(model.Get());
-            navigate->ZoomTotal(navCHANGE);
-        }
-        BSTR out = SysAllocString(u"/tmp/mc64_export.bmp");
-        VARIANT_BOOL done = 0;
-        HRESULT e = control->Export(out, static_cast<EGraficFormat>(0), &done);
-        std::fprintf(stderr, "export %x %d\n", (unsigned)e, done);
-    }
     // A synchronous paint: the window's paint runs to its end on this thread.
     control->put_Interruptable(VARIANT_FALSE);
     InvalidateRect(window, nullptr, TRUE);

@@ -64,7 +64,7 @@ TEST_F(MapControlTest, TheSampleMapsLayersAreInsertedAndPainted) {
     EXPECT_EQ(ends[0].values[2], VARIANT_FALSE); // fPrinting
     EXPECT_EQ(ends[0].values[3], VARIANT_FALSE); // fAborted
     EXPECT_FALSE(sink->EventsOf(kDispIdOnNextLayerPaint).empty());
-    m_host.WriteSurfacePng("/tmp/mc64_control.png");
+    EXPECT_TRUE(Control().ViewRenderer().IsInitialized());
 }
 
 } // namespace
