@@ -237,6 +237,9 @@ HRESULT CMapControl::CloseControl() {
     if (ComPtr<ILocator> locator = HeldLocator()) {
         locator->Finalize();
     }
+    // The wiring put the control's own model into its presenter; without a map the Locator
+    // does not know it, and the two parts would keep each other.
+    CMapPresenter::RemoveMapModel(static_cast<IMapModel*>(this));
     Deactivate();
     m_site = nullptr;
     return S_OK;
