@@ -18,7 +18,7 @@ namespace fixtures {
 
 struct ControlEvent {
     DISPID id = 0;
-    bool controlPassed = false; // the first argument was a non-null control
+    bool controlPassed = false;  // the first argument was a non-null control
     std::vector<int64_t> values; // the further arguments in order (by-reference: the value seen)
     IDispatch* layer = nullptr;  // OnNextLayerPaint, OnLayerInserted, OnLayerRemoved
     std::thread::id thread;
@@ -102,9 +102,9 @@ public:
     }
 
     // Set before the events come.
-    DISPID stopOn = 0;           // clears fContinue of this event
-    LONG popupEntries = 0;       // advances lActCommand by this much
-    DISPID unadviseOn = 0;       // calls Unadvise from inside this event, once
+    DISPID stopOn = 0;     // clears fContinue of this event
+    LONG popupEntries = 0; // advances lActCommand by this much
+    DISPID unadviseOn = 0; // calls Unadvise from inside this event, once
     IConnectionPoint* unadvisePoint = nullptr;
     DWORD unadviseCookie = 0;
     HRESULT unadviseResult = S_FALSE;

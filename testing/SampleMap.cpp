@@ -78,7 +78,8 @@ MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {
     if (left > right) {
         throw std::runtime_error("the sample map has no nodes");
     }
-    return {coord::ScaleToMercatorOrigin(left - kMargin), coord::ScaleToMercatorOrigin(top + kMargin),
+    return {coord::ScaleToMercatorOrigin(left - kMargin),
+            coord::ScaleToMercatorOrigin(top + kMargin),
             coord::ScaleToMercatorOrigin(right + kMargin),
             coord::ScaleToMercatorOrigin(bottom - kMargin)};
 }

@@ -11,7 +11,6 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "platform/com/Dispatch.h"
-#include "platform/gdi/OleColor.h"
 
 inline constexpr CLSID CLSID_MapControl = MakeGuid("A44C9B9B-53BD-43EE-99F1-666F1AF253F9");
 inline constexpr GUID LIBID_MapControl = MakeGuid("B1EBABAA-C1D9-449B-8812-36AD7EE94DE2");
@@ -151,8 +150,9 @@ public:
     // absolute: optional, default TRUE.
     virtual HRESULT SetDrawPosition(ILayer* layer, LONG newVal, VARIANT absolute) = 0;
     virtual HRESULT ResetExclusiveSelectable() = 0;
-    virtual HRESULT get_BackGroundColor(OLE_COLOR* pVal) = 0;
-    virtual HRESULT put_BackGroundColor(OLE_COLOR newVal) = 0;
+    // An OLE colour: a colour reference, or a system colour index with the top bit set.
+    virtual HRESULT get_BackGroundColor(ULONG* pVal) = 0;
+    virtual HRESULT put_BackGroundColor(ULONG newVal) = 0;
     // Kept in [-1, 1] and handed to every layer view; the same value again answers S_FALSE.
     virtual HRESULT get_DimmFactor(double* pVal) = 0;
     virtual HRESULT put_DimmFactor(double newVal) = 0;
@@ -219,8 +219,8 @@ public:
                              VARIANT_BOOL* pVal) = 0;
     virtual HRESULT Export(BSTR fileName, EGraficFormat format, VARIANT_BOOL* pVal) = 0;
     virtual HRESULT GraphicFormatSupported(EGraficFormat format, VARIANT_BOOL* pVal) = 0;
-    virtual HRESULT Transform(ECoordFormat cfIn, LONG xIn, LONG yIn, ECoordFormat cfOut,
-                              LONG* xOut, LONG* yOut, VARIANT_BOOL* pVal) = 0;
+    virtual HRESULT Transform(ECoordFormat cfIn, LONG xIn, LONG yIn, ECoordFormat cfOut, LONG* xOut,
+                              LONG* yOut, VARIANT_BOOL* pVal) = 0;
     virtual HRESULT GetDistance(LONG p1x, LONG p1y, LONG p2x, LONG p2y, double* distance) = 0;
     // xPos, yPos: default -1; title: optional.
     virtual HRESULT ShowOptionDialog(LONG xPos, LONG yPos, VARIANT title) = 0;

@@ -17,10 +17,10 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/OleControl.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/image/Image.h"
 #include "platform/sync/MessageQueue.h"
+#include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 
 #include <cstdio>
@@ -229,7 +229,8 @@ void Run(const Options& options) {
     } closer{ole.Get()};
 
     // The data dictionary: the map's settings file makes its folder the control's map.
-    const std::u16string iniPath = platform::base::Utf8ToUtf16(std::filesystem::absolute(ini, error).string());
+    const std::u16string iniPath =
+        platform::base::Utf8ToUtf16(std::filesystem::absolute(ini, error).string());
     BSTR dictionary = SysAllocString(iniPath.c_str());
     hr = control->put_DataDictionary(dictionary);
     SysFreeString(dictionary);

@@ -40,18 +40,12 @@ bool KeyDown(int key) {
 } // namespace
 
 CMapControl::CMapControl()
-    : PropertyStore(&CLSID_MapControl),
-      CMapView(&m_window),
-      m_events(PropertyStore::GetUnknown()),
-      m_printEvents(PropertyStore::GetUnknown()),
-      m_controlEvents(PropertyStore::GetUnknown()),
+    : PropertyStore(&CLSID_MapControl), CMapView(&m_window), m_events(PropertyStore::GetUnknown()),
+      m_printEvents(PropertyStore::GetUnknown()), m_controlEvents(PropertyStore::GetUnknown()),
       m_propertyNotify(m_controlEvents, IID_IPropertyNotifySink, false),
-      m_geoSearch(*PropertyStore::GetUnknown()),
-      m_commando(*PropertyStore::GetUnknown()),
-      m_dispatch(new DispatchPart(*this)),
-      m_ole(new OlePart(*this)),
-      m_container(new ContainerPart(*this)),
-      m_mapEvents(new MapEventsPart(*this)),
+      m_geoSearch(*PropertyStore::GetUnknown()), m_commando(*PropertyStore::GetUnknown()),
+      m_dispatch(new DispatchPart(*this)), m_ole(new OlePart(*this)),
+      m_container(new ContainerPart(*this)), m_mapEvents(new MapEventsPart(*this)),
       m_unlocate(new UnlocatePart(*this)) {
     CountObjectLifetime("CMapCommando", true);
     CountObjectLifetime("CMapControl", true);
@@ -544,8 +538,7 @@ bool CMapControl::MouseStep(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&
         return true;
     }
     result = 0;
-    return !m_controlEvents.MouseAction(action, button, shift, ctrl, KeyDown(VK_MENU), false, x,
-                                        y);
+    return !m_controlEvents.MouseAction(action, button, shift, ctrl, KeyDown(VK_MENU), false, x, y);
 }
 
 // Persistence

@@ -43,7 +43,7 @@
 #include "kernel/map/MapSearch.h"
 #include "kernel/map/control/MapControlEvents.h"
 #include "kernel/map/view/MapView.h"
-#include "platform/com/OleControl.h"
+#include "platform/window/OleControl.h"
 
 #include <atomic>
 #include <mutex>

@@ -3,6 +3,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "kernel/map/control/MapControlParts.h"
+#include "platform/gdi/OleColor.h"
 
 #include <climits>
 #include <utility>
@@ -304,7 +305,7 @@ HRESULT Part::put_ExclusiveSelectableLayer(ILayer* newVal) {
     return S_OK;
 }
 
-HRESULT Part::get_BackGroundColor(OLE_COLOR* pVal) {
+HRESULT Part::get_BackGroundColor(ULONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
@@ -314,7 +315,7 @@ HRESULT Part::get_BackGroundColor(OLE_COLOR* pVal) {
     return hr;
 }
 
-HRESULT Part::put_BackGroundColor(OLE_COLOR newVal) {
+HRESULT Part::put_BackGroundColor(ULONG newVal) {
     COLORREF colour = 0;
     const HRESULT hr = OleTranslateColor(newVal, nullptr, &colour);
     if (FAILED(hr)) {
@@ -560,8 +561,8 @@ HRESULT Part::Scroll(LONG x, LONG y, VARIANT_BOOL percent, VARIANT onlyCheck, VA
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = m_control.CMapView::Scroll(x, y, percent != VARIANT_FALSE ? 1 : 0,
-                                                  CheckFlags(onlyCheck));
+    const HRESULT hr =
+        m_control.CMapView::Scroll(x, y, percent != VARIANT_FALSE ? 1 : 0, CheckFlags(onlyCheck));
     *pVal = Flag(hr == S_OK);
     return hr;
 }

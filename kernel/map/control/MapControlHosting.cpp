@@ -132,18 +132,18 @@ HRESULT CMapControl::OlePart::Draw(DWORD dwDrawAspect, LONG, void*, DVTARGETDEVI
 
 HRESULT CMapControl::ContainerPart::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
     CEventConnectionPoint* const points[] = {
-        &m_control.m_propertyNotify,      &m_control.m_events.Point(1),
-        &m_control.m_events.Point(2),     &m_control.m_events.Point(3),
-        &m_control.m_events.Point(4),     &m_control.m_printEvents.Point(),
+        &m_control.m_propertyNotify,       &m_control.m_events.Point(1),
+        &m_control.m_events.Point(2),      &m_control.m_events.Point(3),
+        &m_control.m_events.Point(4),      &m_control.m_printEvents.Point(),
         &m_control.m_controlEvents.Point()};
     return EnumEventPoints(points, ppEnum);
 }
 
 HRESULT CMapControl::ContainerPart::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
     CEventConnectionPoint* const points[] = {
-        &m_control.m_propertyNotify,      &m_control.m_events.Point(1),
-        &m_control.m_events.Point(2),     &m_control.m_events.Point(3),
-        &m_control.m_events.Point(4),     &m_control.m_printEvents.Point(),
+        &m_control.m_propertyNotify,       &m_control.m_events.Point(1),
+        &m_control.m_events.Point(2),      &m_control.m_events.Point(3),
+        &m_control.m_events.Point(4),      &m_control.m_printEvents.Point(),
         &m_control.m_controlEvents.Point()};
     return FindEventPoint(points, riid, ppCP);
 }

@@ -127,7 +127,7 @@ HRESULT Part::InvokeGet(DISPID id, DISPPARAMS&, VARIANT& result, UINT*) {
     case kDispIdLanguage:
         return asLong(get_Language(&number));
     case kDispIdBackGroundColor: {
-        OLE_COLOR colour = 0;
+        ULONG colour = 0;
         hr = get_BackGroundColor(&colour);
         number = static_cast<LONG>(colour);
         return asLong(hr);
@@ -242,7 +242,7 @@ HRESULT Part::InvokePut(DISPID id, DISPPARAMS& params, UINT* argErr) {
     case kDispIdLanguage:
         return put_Language(value.Long());
     case kDispIdBackGroundColor:
-        return put_BackGroundColor(static_cast<OLE_COLOR>(value.Long()));
+        return put_BackGroundColor(static_cast<ULONG>(value.Long()));
     case kDispIdPaintQuality:
         return put_PaintQuality(static_cast<EPaintQuality>(value.Long()));
     case kDispIdPrintMode:

@@ -9,11 +9,15 @@
 namespace maps {
 
 #define MAP_CONTROL_PART_UNKNOWN                                                                   \
-    HRESULT QueryInterface(REFIID riid, void** ppv) override {                                    \
-        return m_control.QueryInterface(riid, ppv);                                               \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {                                     \
+        return m_control.QueryInterface(riid, ppv);                                                \
     }                                                                                              \
-    ULONG AddRef() override { return m_control.AddRef(); }                                         \
-    ULONG Release() override { return m_control.Release(); }
+    ULONG AddRef() override {                                                                      \
+        return m_control.AddRef();                                                                 \
+    }                                                                                              \
+    ULONG Release() override {                                                                     \
+        return m_control.Release();                                                                \
+    }
 
 // IMapControl and its IDispatch (MapControlDispatch.cpp).
 class CMapControl::DispatchPart final : public IMapControl {
@@ -44,8 +48,8 @@ public:
     HRESULT GetDrawPosition(ILayer* layer, LONG* pVal) override;
     HRESULT SetDrawPosition(ILayer* layer, LONG newVal, VARIANT absolute) override;
     HRESULT ResetExclusiveSelectable() override;
-    HRESULT get_BackGroundColor(OLE_COLOR* pVal) override;
-    HRESULT put_BackGroundColor(OLE_COLOR newVal) override;
+    HRESULT get_BackGroundColor(ULONG* pVal) override;
+    HRESULT put_BackGroundColor(ULONG newVal) override;
     HRESULT get_DimmFactor(double* pVal) override;
     HRESULT put_DimmFactor(double newVal) override;
     HRESULT get_PaintQuality(EPaintQuality* pVal) override;

@@ -61,9 +61,9 @@ protected:
 
 TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     const std::string png = m_out.Path() + "/sample.png";
-    const ProgramRun run = RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                                      SAMPLE_MAP_FOLDER +
-                                                      " --size 1024x768 --out " + png);
+    const ProgramRun run =
+        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                                          " --size 1024x768 --out " + png);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int width = 0;
     int height = 0;
@@ -84,9 +84,9 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
 }
 
 TEST_F(MapDemoTest, AFolderWithoutAMapEndsWithAMessage) {
-    const ProgramRun run = RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                                      m_out.Path() + "/nothing --out " +
-                                                      m_out.Path() + "/none.png");
+    const ProgramRun run =
+        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + m_out.Path() +
+                                          "/nothing --out " + m_out.Path() + "/none.png");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("no map located"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(m_out.Path() + "/none.png"));

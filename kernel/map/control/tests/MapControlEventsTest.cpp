@@ -22,8 +22,7 @@ public:
     HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
     HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
     HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
-    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                   UINT*) override {
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
         return S_OK;
     }
 };
@@ -54,8 +53,7 @@ public:
 TEST_F(MapControlTest, SevenPointsFromPropertyNotifyToControlEvents) {
     Create(false);
     ComPtr<IConnectionPointContainer> container;
-    ASSERT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
-              S_OK);
+    ASSERT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()), S_OK);
     ComPtr<IEnumConnectionPoints> points;
     ASSERT_EQ(container->EnumConnectionPoints(points.ReleaseAndGetAddressOf()), S_OK);
     std::vector<IID> iids;

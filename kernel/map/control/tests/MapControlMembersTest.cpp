@@ -194,9 +194,9 @@ TEST_F(MapControlTest, LateBoundCallsFindMembersByNameAndRunThemByDispid) {
               S_OK);
     EXPECT_EQ(answer.vt, VT_BOOL);
     EXPECT_EQ(answer.boolVal, VARIANT_TRUE);
-    EXPECT_EQ(dispatch->Invoke(999, IID_NULL, 0x0400, DISPATCH_METHOD, &none, nullptr, nullptr,
-                               nullptr),
-              DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(
+        dispatch->Invoke(999, IID_NULL, 0x0400, DISPATCH_METHOD, &none, nullptr, nullptr, nullptr),
+        DISP_E_MEMBERNOTFOUND);
 }
 
 TEST_F(MapControlTest, PrintingRaisesThePaintEventsAsPrintingAndThePrintEvents) {
@@ -207,9 +207,9 @@ TEST_F(MapControlTest, PrintingRaisesThePaintEventsAsPrintingAndThePrintEvents) 
     ComPtr<IConnectionPointContainer> container;
     m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
     ComPtr<IConnectionPoint> printPoint;
-    ASSERT_EQ(container->FindConnectionPoint(IID_IMapPrintEvents,
-                                             printPoint.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        container->FindConnectionPoint(IID_IMapPrintEvents, printPoint.ReleaseAndGetAddressOf()),
+        S_OK);
     DWORD cookie = 0;
     ASSERT_EQ(printPoint->Advise(static_cast<IMapPrintEvents*>(listener.Get()), &cookie), S_OK);
     HDC screen = GetDC(nullptr);
@@ -259,9 +259,8 @@ class MapControlWithoutLocatorTest : public ::testing::Test {
 protected:
     static fixtures::MapViewHostOptions Options(std::vector<ComPtr<ClassFactory>>& held) {
         fixtures::MapViewHostOptions options = HostOptions(held);
-        std::erase_if(options.classes, [](const fixtures::HostClass& c) {
-            return c.clsid == CLSID_Locator;
-        });
+        std::erase_if(options.classes,
+                      [](const fixtures::HostClass& c) { return c.clsid == CLSID_Locator; });
         return options;
     }
     std::vector<ComPtr<ClassFactory>> m_held;

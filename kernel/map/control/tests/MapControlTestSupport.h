@@ -12,7 +12,7 @@
 #include "kernel/tools/KernelModule.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
-#include "platform/com/OleControl.h"
+#include "platform/window/OleControl.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
 #include "testing/RecordingControlSink.h"
@@ -25,7 +25,8 @@
 
 namespace controltest {
 
-inline std::vector<fixtures::HostClass> KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
+inline std::vector<fixtures::HostClass>
+KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
     std::vector<fixtures::HostClass> classes;
     for (const ClassEntry& entry : kernel::KernelClasses()) {
         held.push_back(MakeComObject<ClassFactory>(entry.create));
@@ -66,15 +67,15 @@ protected:
 
     // Creates the control, activates it in the host window and, when asked, opens the map.
     void Create(bool openMap = true) {
-        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER,
-                                   IID_IOleObject, m_ole.PutVoid()),
+        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                   m_ole.PutVoid()),
                   S_OK);
         ASSERT_EQ(m_ole->SetClientSite(nullptr), S_OK);
         RECT client{};
         GetClientRect(m_host.Window(), &client);
-        ASSERT_EQ(m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(),
-                                &client),
-                  S_OK);
+        ASSERT_EQ(
+            m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
+            S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
         ComPtr<IOleWindow> window;
         ASSERT_EQ(m_ole->QueryInterface(IID_IOleWindow, window.PutVoid()), S_OK);
@@ -111,9 +112,9 @@ protected:
         EXPECT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
                   S_OK);
         ComPtr<IConnectionPoint> point;
-        EXPECT_EQ(container->FindConnectionPoint(IID_IMapControlEvents,
-                                                 point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        EXPECT_EQ(
+            container->FindConnectionPoint(IID_IMapControlEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         return point;
     }
 
