@@ -80,6 +80,8 @@ TEST_F(MapControlTest, SevenPointsFromPropertyNotifyToControlEvents) {
 
 TEST_F(MapControlTest, APaintRaisesBeginEachLayerEntryAndEndInOrder) {
     Create();
+    // The paint of the activation ends first.
+    PaintNow();
     auto sink = Advise();
     PaintNow();
     const std::vector<ControlEvent> events = sink->Events();
@@ -98,7 +100,7 @@ TEST_F(MapControlTest, APaintRaisesBeginEachLayerEntryAndEndInOrder) {
             EXPECT_EQ(event.values[4], VARIANT_TRUE);  // fContinue as it came
         }
     }
-    EXPECT_EQ(sink->EventsOf(kDispIdOnEndPaint)[0].values[3], VARIANT_FALSE); // fAborted
+    EXPECT_EQ(sink->EventsOf(kDispIdOnEndPaint).back().values[3], VARIANT_FALSE); // fAborted
 }
 
 TEST_F(MapControlTest, ALayerSkippedByTheFirstSinkReachesTheSecondButNotTheMapEvents) {

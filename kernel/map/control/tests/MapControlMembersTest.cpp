@@ -201,6 +201,7 @@ TEST_F(MapControlTest, LateBoundCallsFindMembersByNameAndRunThemByDispid) {
 
 TEST_F(MapControlTest, PrintingRaisesThePaintEventsAsPrintingAndThePrintEvents) {
     Create();
+    PaintNow(); // the window's paints end before the print
     auto sink = Advise();
     mapfakes::CallLog log;
     auto listener = MakeComObject<mapfakes::RecordingListener>(&log);

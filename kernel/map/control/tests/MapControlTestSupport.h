@@ -18,9 +18,11 @@
 #include "testing/RecordingControlSink.h"
 #include "testing/SampleMap.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace controltest {
@@ -118,9 +120,14 @@ protected:
         return point;
     }
 
-    // One synchronous window paint.
+    // One synchronous window paint (a paint of the paint thread still running ends first).
     void PaintNow() {
+        for (int i = 0; i < 500 && Control().DisplayPainting(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
         m_control->put_Interruptable(VARIANT_FALSE);
+        // Every layer again, not only the picture of the last paint.
+        Control().Refresh(0);
         InvalidateRect(m_window, nullptr, TRUE);
         UpdateWindow(m_window);
         m_host.PumpUntilIdle();
