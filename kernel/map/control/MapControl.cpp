@@ -277,7 +277,8 @@ HRESULT CMapControl::InsertLayerView(ILayerView* layerView) {
         if (layer != nullptr) {
             {
                 std::lock_guard lock(m_layerLock);
-                m_layers.push_back({layer, GetLayerModel(layerView)});
+                m_layers.push_back(
+                    {layer, GetLayerModel(layerView), ComPtr<ILayerView>(layerView)});
             }
             m_controlEvents.LayerInserted(layer.Get());
         }
@@ -319,6 +320,30 @@ ComPtr<ILayer> CMapControl::FindLayer(ILayerModel* model) {
 
 ComPtr<ILayer> CMapControl::FindLayerOfView(ILayerView* view) {
     return FindLayer(GetLayerModel(view).Get());
+}
+
+ComPtr<ILayerModel> CMapControl::ModelOfLayer(ILayer* layer) {
+    std::lock_guard lock(m_layerLock);
+    for (const LayerEntry& entry : m_layers) {
+        if (SameObject(entry.layer.Get(), layer)) {
+            return entry.model;
+        }
+    }
+    return nullptr;
+}
+
+ComPtr<ILayerView> CMapControl::ViewOfLayer(ILayer* layer) {
+    ComPtr<ILayerView> view;
+    if (layer == nullptr || SUCCEEDED(layer->QueryInterface(IID_ILayerView, view.PutVoid()))) {
+        return view;
+    }
+    std::lock_guard lock(m_layerLock);
+    for (const LayerEntry& entry : m_layers) {
+        if (SameObject(entry.layer.Get(), layer)) {
+            return entry.view;
+        }
+    }
+    return nullptr;
 }
 
 std::vector<ComPtr<ILayer>> CMapControl::Layers() {

@@ -103,6 +103,11 @@ public:
     ComPtr<ILayer> FindLayer(ILayerModel* model);
     ComPtr<ILayer> FindLayerOfView(ILayerView* view);
     std::vector<ComPtr<ILayer>> Layers();
+    // The layer model of a layer of the collection (null for any other layer).
+    ComPtr<ILayerModel> ModelOfLayer(ILayer* layer);
+    // The layer view of a layer: the layer itself when it is a view, else the view the
+    // collection's entry wraps; null when there is none.
+    ComPtr<ILayerView> ViewOfLayer(ILayer* layer);
 
     // For tests and the dispatch part.
     CMapControlEventSource& ControlEvents() noexcept { return m_controlEvents; }
@@ -176,6 +181,7 @@ private:
     struct LayerEntry {
         ComPtr<ILayer> layer;
         ComPtr<ILayerModel> model;
+        ComPtr<ILayerView> view;
     };
     // Read by the paint thread while the host's thread changes it.
     std::mutex m_layerLock;

@@ -61,14 +61,6 @@ HRESULT FillRect(const RECT& r, LONG* left, LONG* top, LONG* right, LONG* bottom
     return S_OK;
 }
 
-ComPtr<ILayerView> ViewOf(ILayer* layer) {
-    ComPtr<ILayerView> view;
-    if (layer != nullptr && FAILED(layer->QueryInterface(IID_ILayerView, view.PutVoid()))) {
-        view = nullptr;
-    }
-    return view;
-}
-
 } // namespace
 
 using Part = CMapControl::DispatchPart;
@@ -263,7 +255,7 @@ HRESULT Part::GetDrawPosition(ILayer* layer, LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const ComPtr<ILayerView> view = ViewOf(layer);
+    const ComPtr<ILayerView> view = m_control.ViewOfLayer(layer);
     if (view == nullptr) {
         return E_INVALIDARG;
     }
@@ -280,7 +272,8 @@ HRESULT Part::SetDrawPosition(ILayer* layer, LONG newVal, VARIANT absolute) {
         return hr;
     }
     const LONG position = OptionalFlag(absolute, true) ? newVal : current + newVal;
-    return m_control.CMapView::put_PriorityPos(ViewOf(layer).Get(), static_cast<ULONG>(position));
+    return m_control.CMapView::put_PriorityPos(m_control.ViewOfLayer(layer).Get(),
+                                               static_cast<ULONG>(position));
 }
 
 HRESULT Part::ResetExclusiveSelectable() {
@@ -301,7 +294,7 @@ HRESULT Part::get_ExclusiveSelectableLayer(ILayer** pVal) {
 }
 
 HRESULT Part::put_ExclusiveSelectableLayer(ILayer* newVal) {
-    m_control.CMapView::put_ExclusiveSelectable(ViewOf(newVal).Get());
+    m_control.CMapView::put_ExclusiveSelectable(m_control.ViewOfLayer(newVal).Get());
     return S_OK;
 }
 

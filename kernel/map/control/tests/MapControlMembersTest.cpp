@@ -1,6 +1,7 @@
 // IMapControl's members over the control's view and layers, late-bound calls, printing, and
 // the control's lifecycle.
 
+#include "common/variant/VariantArray.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/ScratchFolder.h"
@@ -152,6 +153,72 @@ TEST_F(MapControlTest, DimmingIsClampedHandedToEveryLayerAndStored) {
     m_control->get_DimmFactor(&value);
     EXPECT_EQ(value, 1.0);
     SysFreeString(file);
+}
+
+TEST_F(MapControlTest, BoundingRectangleFindsTheLayerByItsNameInAnyCase) {
+    Create();
+    auto table = [](VARIANT layer) {
+        VARIANT objects;
+        VariantInit(&objects);
+        VariantArray array(objects, 3, 0, 1, 0);
+        VARIANT id;
+        VariantInit(&id);
+        id.vt = VT_I4;
+        id.lVal = 0;
+        array.SetAt(id, 0, 0);
+        id.lVal = 1;
+        array.SetAt(id, 1, 0);
+        array.SetAt(layer, 2, 0);
+        return objects;
+    };
+    VARIANT name;
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(u"street");
+    VARIANT objects = table(name);
+    LONG l = 0, t = 0, r = 0, b = 0;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    EXPECT_EQ(m_control->GetMBR(objects, &l, &t, &r, &b, &found), S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+    VariantClear(&objects);
+    SysFreeString(name.bstrVal);
+
+    name.bstrVal = SysAllocString(u"no such layer");
+    objects = table(name);
+    EXPECT_EQ(m_control->GetMBR(objects, &l, &t, &r, &b, &found), E_INVALIDARG);
+    EXPECT_EQ(found, VARIANT_FALSE);
+    VariantClear(&objects);
+    SysFreeString(name.bstrVal);
+}
+
+TEST_F(MapControlTest, DrawPositionsMoveRelativelyOrAbsolutely) {
+    Create();
+    const auto layers = Control().Layers();
+    ASSERT_GE(layers.size(), 3u);
+    // A layer with room for two steps behind it.
+    ILayer* layer = nullptr;
+    LONG position = -1;
+    for (const auto& candidate : layers) {
+        ASSERT_EQ(m_control->GetDrawPosition(candidate.Get(), &position), S_OK);
+        if (position + 2 < static_cast<LONG>(layers.size()) && position != 0) {
+            layer = candidate.Get();
+            break;
+        }
+    }
+    ASSERT_NE(layer, nullptr);
+    VARIANT relative{};
+    relative.vt = VT_BOOL;
+    relative.boolVal = VARIANT_FALSE;
+    ASSERT_EQ(m_control->SetDrawPosition(layer, 2, relative), S_OK);
+    LONG moved = -1;
+    m_control->GetDrawPosition(layer, &moved);
+    EXPECT_EQ(moved, position + 2);
+    VARIANT omitted{};
+    omitted.vt = VT_ERROR;
+    omitted.scode = DISP_E_PARAMNOTFOUND;
+    ASSERT_EQ(m_control->SetDrawPosition(layer, 2, omitted), S_OK);
+    m_control->GetDrawPosition(layer, &moved);
+    EXPECT_EQ(moved, 2);
+    EXPECT_EQ(m_control->GetDrawPosition(nullptr, &moved), E_INVALIDARG);
 }
 
 TEST_F(MapControlTest, LateBoundCallsFindMembersByNameAndRunThemByDispid) {
