@@ -1,5 +1,12 @@
 #include "testing/SampleMap.h"
 
+#include "common/coord/MercatorGrid.h"
+
+#include <algorithm>
+#include <climits>
+#include <fstream>
+#include <stdexcept>
+
 namespace mapfixture {
 
 const std::string& SampleMapSketch() {
@@ -52,6 +59,42 @@ buildings:
 
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
     return BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+}
+
+MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {
+    constexpr int32_t kMargin = kRowUnits;
+    int32_t left = INT32_MAX;
+    int32_t right = INT32_MIN;
+    int32_t bottom = INT32_MAX;
+    int32_t top = INT32_MIN;
+    for (const BuiltCountry& country : map.countries) {
+        for (const BuiltNode& node : country.nodes) {
+            left = std::min(left, node.x);
+            right = std::max(right, node.x);
+            bottom = std::min(bottom, node.y);
+            top = std::max(top, node.y);
+        }
+    }
+    if (left > right) {
+        throw std::runtime_error("the sample map has no nodes");
+    }
+    return {coord::ScaleToMercatorOrigin(left - kMargin),
+            coord::ScaleToMercatorOrigin(top + kMargin),
+            coord::ScaleToMercatorOrigin(right + kMargin),
+            coord::ScaleToMercatorOrigin(bottom - kMargin)};
+}
+
+void WriteSampleMapIni(const std::string& folder, const BuiltMap& map) {
+    const MapUnitsRect r = SampleMapTotalRect(map);
+    const std::string path = folder + "/map.ini";
+    std::ofstream ini(path, std::ios::binary | std::ios::trunc);
+    ini << "[MapModel]\r\nVisibleName=Sample map\r\nID=1\r\nVersion.Major=5\r\n"
+           "Version.Minor=0\r\nRelease.Day=1\r\nRelease.Month=1\r\nRelease.Year=2024\r\n"
+           "\r\n[MapView]\r\nTotalRect="
+        << r.left << ',' << r.top << ',' << r.right << ',' << r.bottom << "\r\n";
+    if (!ini.flush()) {
+        throw std::runtime_error("cannot write " + path);
+    }
 }
 
 } // namespace mapfixture

@@ -14,6 +14,8 @@
 
 #include "testing/MapFixtureBuilder.h"
 
+#include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace mapfixture {
@@ -21,5 +23,22 @@ namespace mapfixture {
 const std::string& SampleMapSketch();
 // Writes the sample map's files into the folder (which must exist).
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+// The layer entries of the sample map's folder: the town and street layers and the area
+// sub-layers of the kinds the sample has (testing/LayerFolderWriter.h).
+inline constexpr std::initializer_list<const char*> kSampleMapLayers = {
+    "Town.twn", "Street.str", "Water.ply", "Woodland.ply", "Border.ply"};
+
+// The rectangle in map units (Mercator metres, common/coord/MercatorGrid.h; left, top, right,
+// bottom with y growing upwards) that holds every network node of the built map with a margin
+// of 32 grid units around it.
+struct MapUnitsRect {
+    int32_t left, top, right, bottom;
+};
+MapUnitsRect SampleMapTotalRect(const BuiltMap& map);
+// Writes the folder's "map.ini": section "MapModel" with the visible name "Sample map", the
+// ID 1, version 5.0 and a release date; section "MapView" with "TotalRect" (left,top,right,
+// bottom). A map ini already there is replaced.
+void WriteSampleMapIni(const std::string& folder, const BuiltMap& map);
 
 } // namespace mapfixture

@@ -23,7 +23,7 @@ constexpr ULONG kLanguageIdMask = 0xFFFF;
 
 // Device contexts cross the interfaces as 32-bit handle values.
 HDC ContextOf(LONG handle) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
+    return HandleFromLong<HDC>(handle);
 }
 
 } // namespace

@@ -23,6 +23,7 @@
 #include "kernel/map/Locator.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
+#include "kernel/map/control/MapControl.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
 #include "kernel/map/interactors/ScaleInteractor.h"
@@ -181,6 +182,21 @@ const KernelClass kKernelClasses[] = {
       &CreateComInstance<mappages::CInteractorTemporaryPropertyPage>,
       {&interactors::CLSID_InteractorTemporaryPropertyPage,
        u"Cartavion5.Kernel.TemporaryInteractor.PropertyPage", nullptr, nullptr, kApartment}},
+     &NoClassStep,
+     &NoClassStep},
+    {{&CLSID_MapControl,
+      &maps::CMapControl::Create,
+      {&CLSID_MapControl,
+       u"MapControl Class",
+       u"Cartavion5.Kernel.MapControl.1",
+       u"Cartavion5.Kernel.MapControl",
+       kApartment,
+       &LIBID_MapControl,
+       {},
+       true,
+       true,
+       u"131473",
+       u"5.0"}},
      &NoClassStep,
      &NoClassStep},
     {{&CLSID_ZoomInteractor,

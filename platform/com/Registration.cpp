@@ -86,6 +86,26 @@ HRESULT RegisterComClass(const ClassRegistration& entry, const char* modulePath)
             ok = com::WriteRegistryString(root, classKey + u"\\TypeLib", nullptr,
                                           com::GuidText(*entry.typeLib));
         }
+        if (ok && entry.control) {
+            ok = com::CreateRegistryKey(root, classKey + u"\\Control") &&
+                 com::CreateRegistryKey(root, classKey + u"\\Programmable");
+        }
+        if (ok && entry.insertable) {
+            ok = com::CreateRegistryKey(root, classKey + u"\\Insertable");
+            for (const char16_t* progId : {entry.progId, entry.versionIndependentProgId}) {
+                if (ok && HasText(progId)) {
+                    ok = com::CreateRegistryKey(root, Text(progId) + u"\\Insertable");
+                }
+            }
+        }
+        if (ok && HasText(entry.miscStatus)) {
+            ok = com::WriteRegistryString(root, classKey + u"\\MiscStatus", nullptr, u"0") &&
+                 com::WriteRegistryString(root, classKey + u"\\MiscStatus\\1", nullptr,
+                                          entry.miscStatus);
+        }
+        if (ok && HasText(entry.version)) {
+            ok = com::WriteRegistryString(root, classKey + u"\\Version", nullptr, entry.version);
+        }
         for (const CATID& category : entry.categories) {
             if (!ok) {
                 break;

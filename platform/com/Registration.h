@@ -13,6 +13,11 @@
 //           ThreadingModel              = "Apartment", "Both", "Free" or "Neutral"
 //       TypeLib                         = {libid}  (the key only; there are no type libraries)
 //       Implemented Categories\{catid}
+//       Control, Programmable, Insertable   (keys only; for an embeddable control)
+//       MiscStatus                      = "0"
+//           1                           = misc status of the content aspect
+//       Version                         = version text, e.g. "5.0"
+//   <ProgID>\Insertable, <VersionIndependentProgID>\Insertable   (for an insertable control)
 //
 // Absent (null) entries of a ClassRegistration are not written.
 
@@ -28,6 +33,11 @@ struct ClassRegistration {
     const char16_t* threadingModel = nullptr;
     const GUID* typeLib = nullptr;
     std::span<const CATID> categories{};
+    // An embeddable control: the Control and Programmable keys, and Insertable when set.
+    bool control = false;
+    bool insertable = false;
+    const char16_t* miscStatus = nullptr; // of the content aspect
+    const char16_t* version = nullptr;
 };
 
 // Writes the keys of one class served by the module at modulePath (UTF-8, absolute).

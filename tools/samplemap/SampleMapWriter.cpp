@@ -1,9 +1,10 @@
-// samplemap FOLDER: writes the sample map (testing/SampleMap.h), the map folder that the
-// benchmarks and the demonstration open, into FOLDER, making the folder when needed. Files of
-// the same names are replaced. Exit code 0, or 1 with a message on standard error.
+// samplemap FOLDER: writes the sample map (testing/SampleMap.h) with its "map.ini", the map
+// folder that the benchmarks and the demonstration open, into FOLDER, making the folder when
+// needed. Files of the same names are replaced. Exit code 0, or 1 with a message on standard error.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "testing/LayerFolderWriter.h"
 #include "testing/SampleMap.h"
 
 #include <cstdio>
@@ -23,6 +24,12 @@ int main(int argc, char** argv) {
         const std::string settings = folder + "/KxCacheSettings.ini";
         FileCache cache(WideString::FromUtf8(settings.c_str()));
         const mapfixture::BuiltMap map = mapfixture::BuildSampleMap(folder, cache);
+        // The layer entries the standard presenters locate, each a copy of the map in the
+        // form the layer connections open, then the map's settings last, so that a map
+        // control or view finds the folder as a map.
+        mapfixture::WriteLayerFolders(folder, mapfixture::kSampleMapLayers,
+                                      mapfixture::SampleMapSketch().c_str());
+        mapfixture::WriteSampleMapIni(folder, map);
         for (const mapfixture::BuiltCountry& country : map.countries) {
             std::printf("%u %s: %zu tiles, %zu nodes, %zu links, %zu crossings\n",
                         unsigned{country.code}, country.base.c_str(), country.tiles.size(),

@@ -274,7 +274,7 @@ HRESULT CStreetView::OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* p
         output(kSelectedPriority);
     }
 
-    const HDC device = reinterpret_cast<HDC>(static_cast<intptr_t>(dc));
+    const HDC device = HandleFromLong<HDC>(dc);
     const int technology = device != nullptr ? GetDeviceCaps(device, TECHNOLOGY) : DT_RASDISPLAY;
     m_signScale = technology == DT_RASPRINTER ? kSignScalePrinter : 1.0;
     const DWORD type = device != nullptr ? GetObjectType(device) : 0;
@@ -423,7 +423,7 @@ void CStreetView::OnEndPaint(LONG, ULONG) {
 HRESULT CStreetView::OnPaint(LONG dc, LONG, RECT, ITransform* transform, ULONG priority) {
     StreetRenderer* renderer = m_ownRenderer.get();
     if (priority == kSelectedPriority) {
-        DrawSelectedSegments(reinterpret_cast<HDC>(static_cast<intptr_t>(dc)), transform);
+        DrawSelectedSegments(HandleFromLong<HDC>(dc), transform);
         return S_OK;
     }
     if (renderer == nullptr) {

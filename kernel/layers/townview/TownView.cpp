@@ -516,7 +516,7 @@ HRESULT CTownView::OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* pri
 
 HRESULT CTownView::OnPaint(LONG dc, LONG, RECT, ITransform* transform, ULONG priority) {
     if (priority == kSelectedPriority) {
-        DrawSelectedTowns(reinterpret_cast<HDC>(static_cast<intptr_t>(dc)), transform);
+        DrawSelectedTowns(HandleFromLong<HDC>(dc), transform);
         return S_OK;
     }
     MapRendererFacade* renderer = MapRenderer();
@@ -774,7 +774,7 @@ HRESULT CTownView::Draw(LONG dc) {
         if (FAILED(converted)) {
             return converted;
         }
-        HDC context = reinterpret_cast<HDC>(static_cast<intptr_t>(dc));
+        HDC context = HandleFromLong<HDC>(dc);
         const int32_t r = std::max(2 * SymbolRadius(m_temporaryCategory), kTemporaryMinimumRadius);
         HPEN pen = CreatePen(PS_SOLID, kTemporaryPenWidth, kTemporaryColour);
         HGDIOBJ previousPen = SelectObject(context, pen);

@@ -134,7 +134,7 @@ POINT PointFromPacked(LONG lParam) noexcept {
 }
 
 HWND WindowFromValue(LONG value) noexcept {
-    return reinterpret_cast<HWND>(static_cast<intptr_t>(static_cast<uint32_t>(value)));
+    return HandleFromLong<HWND>(value);
 }
 
 POINT CursorInClient(HWND window) {

@@ -117,7 +117,7 @@ bool KeepsStripe(IMapView* view) {
 }
 
 HDC DcFromValue(LONG value) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(static_cast<uint32_t>(value)));
+    return HandleFromLong<HDC>(value);
 }
 
 } // namespace

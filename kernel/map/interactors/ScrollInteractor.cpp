@@ -58,7 +58,7 @@ constexpr ECursorType kZoneCursor[10] = {
     ctZoomingMode, ctScrollRight,  ctScrollLeftDown, ctScrollDown,    ctScrollRightDown};
 
 HDC DcFromValue(LONG value) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(static_cast<uint32_t>(value)));
+    return HandleFromLong<HDC>(value);
 }
 
 bool PointIn(const RECT& rect, POINT point) {

@@ -118,7 +118,7 @@ HRESULT CMapView::get_OwnerWindow(LONG* pVal) {
 
 HRESULT CMapView::put_OwnerWindow(LONG newVal) {
     try {
-        auto* window = reinterpret_cast<HWND>(static_cast<intptr_t>(newVal));
+        auto* window = HandleFromLong<HWND>(newVal);
         if (window == OwnerWindow()) {
             return S_FALSE;
         }
@@ -281,7 +281,7 @@ HRESULT CMapView::Refresh(char onlyTopPriorities) {
 
 HRESULT CMapView::Print(LONG dc, RECT pixelRect) {
     try {
-        HDC device = reinterpret_cast<HDC>(static_cast<intptr_t>(dc));
+        HDC device = HandleFromLong<HDC>(dc);
         if (GetDeviceCaps(device, TECHNOLOGY) == 0 || pixelRect.left >= pixelRect.right ||
             pixelRect.top >= pixelRect.bottom) {
             return E_INVALIDARG;
@@ -492,7 +492,7 @@ HRESULT CMapView::get_MouseCursor(ECursorType type, LONG* cursorHandle) {
 
 HRESULT CMapView::put_BackgroundDC(LONG dcMem, LONG width, LONG height) {
     try {
-        HDC dc = reinterpret_cast<HDC>(static_cast<intptr_t>(dcMem));
+        HDC dc = HandleFromLong<HDC>(dcMem);
         if (dc != nullptr && GetObjectType(dc) == OBJ_MEMDC && width > 0 && height > 0) {
             m_backgroundDC = dc;
             m_backgroundWidth = width;

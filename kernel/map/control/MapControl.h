@@ -1,0 +1,201 @@
+#pragma once
+// CMapControl: the map control ("Cartavion5.Kernel.MapControl"), the one object a host embeds
+// to show and script a map. It is at once a map view (CMapView), a map model (CMapModel) and a
+// map presenter (CMapPresenter); at creation it makes a Locator and initialises it with its
+// own presenter, so the Locator runs in single-map mode and fills the control's own model with
+// one map, which the control's own view draws.
+//
+// Interfaces: IMapControl and IDispatch (MapControlDispatch.cpp), IUnlocate, ILocator and
+// ILocatorRemote (the held Locator's), the presenter's, model's and view's interfaces,
+// IMapGeoSearch, IMapCommando, the persistence interfaces of its PropertyStore ("MapView"
+// section of the map's "map.ini", plus "DimmFactor"), IConnectionPointContainer with seven
+// points (IPropertyNotifySink, IMapEvents to IMapEvents4, IMapPrintEvents,
+// IMapControlEvents), and the hosting interfaces below.
+//
+// Hosting: IOleObject (SetClientSite with a site or null, DoVerb to activate in place into a
+// parent window, which creates the control's child window, Close), IOleWindow and
+// IOleInPlaceObject (the child window, InPlaceDeactivate, SetObjectRects) and IViewObject
+// (Draw into a device context). The other members of these interfaces answer E_NOTIMPL, and
+// IViewObject2, IViewObjectEx, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject,
+// IOleControl, IQuickActivate, IDataObject, IProvideClassInfo and IProvideClassInfo2 are not
+// served (E_NOINTERFACE). QueryInterface for IMapControlEvents answers E_NOINTERFACE.
+//
+// Events: every paint and navigation hook of the view raises the IMapControlEvents event
+// first (kernel/map/control/MapControlEvents.h) and then the view's own map events; a host
+// that clears fContinue in OnNextLayerPaint or OnContinuePaint skips the layer or stops the
+// paint. Mouse messages of the window raise OnMouseAction before and, when no interactor
+// handled the message, after the interactors. Sinks must be callable from the paint thread.
+//
+// Lifetime: the view, model, presenter and Locator refer to the control itself, so a host
+// ends the control with IOleObject::Close (view out of the model, Locator finalised) before
+// its last release; a control released without Close keeps its map. When the Locator cannot
+// be created or initialised, the control is still created; SetClientSite tries the wiring
+// again, and DataDictionary answers E_PENDING until it succeeds.
+//
+// Threads: the host's thread, except the paint hooks (the view's paint thread).
+
+#include "common/settings/PropertyStore.h"
+#include "interfaces/map/LocatorInterfaces.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/map/MapSearchInterfaces.h"
+#include "kernel/map/MapModel.h"
+#include "kernel/map/MapPresenter.h"
+#include "kernel/map/MapSearch.h"
+#include "kernel/map/control/MapControlEvents.h"
+#include "kernel/map/view/MapView.h"
+#include "platform/window/OleControl.h"
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+namespace maps {
+
+class CMapControl final : public PropertyStore,
+                          public CMapView,
+                          public CMapModel,
+                          public CMapPresenter,
+                          public IMapGeoSearch,
+                          public IMapCommando {
+public:
+    CMapControl();
+    ~CMapControl() override;
+    CMapControl(const CMapControl&) = delete;
+    CMapControl& operator=(const CMapControl&) = delete;
+
+    // The creator for the class's factory: constructs and runs the final construction.
+    static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) noexcept;
+
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    // One count for every part; the last release deletes the control once.
+    ULONG AddRef() override;
+    ULONG Release() override;
+
+    // IMapView: the control's window is its own.
+    HRESULT put_OwnerWindow(LONG newVal) override;
+    // IMapViewManager
+    HRESULT put_MapModel(IMapModel* newVal) override;
+    HRESULT InsertLayerView(ILayerView* layerView) override;
+    HRESULT RemoveLayerView(ILayerView* layerView) override;
+
+    // IMapGeoSearch
+    HRESULT PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    HRESULT EllipseSearch(RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) override;
+    HRESULT IntersectionSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) override;
+    // IMapCommando
+    HRESULT PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                          VARIANT* vResult) override;
+    HRESULT EllipseSearch(ECoordFormat cf, RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults,
+                          VARIANT* vResult) override;
+    HRESULT IntersectionSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                               VARIANT* vResult) override;
+    HRESULT TextSearch(LONG mode, BSTR searchText, VARIANT* vResult) override;
+    HRESULT GetDescription(ILayerModel* layerModel, LONG idHigh, LONG idLow, LONG mode,
+                           BSTR* description) override;
+    HRESULT GetReferencePoint(ILayerModel* layerModel, LONG idHigh, LONG idLow,
+                              POINT* referencePoint) override;
+    HRESULT GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) override;
+
+    // The layers the control's view shows, in insertion order: the layer view's own ILayer
+    // or a wrapper around it. Lookups by layer model.
+    ComPtr<ILayer> FindLayer(ILayerModel* model);
+    ComPtr<ILayer> FindLayerOfView(ILayerView* view);
+    std::vector<ComPtr<ILayer>> Layers();
+    // The layer model of a layer of the collection (null for any other layer).
+    ComPtr<ILayerModel> ModelOfLayer(ILayer* layer);
+    // The layer view of a layer: the layer itself when it is a view, else the view the
+    // collection's entry wraps; null when there is none.
+    ComPtr<ILayerView> ViewOfLayer(ILayer* layer);
+
+    // For tests and the dispatch part.
+    CMapControlEventSource& ControlEvents() noexcept { return m_controlEvents; }
+    CMapEventSource& MapEvents() noexcept { return m_events; }
+    ComPtr<ILocator> HeldLocator();
+    bool Wired() const noexcept { return m_wired; }
+    double StoredDimmFactor() const noexcept { return m_dimmFactor; }
+    HWND ControlWindow() const noexcept { return m_window; }
+
+protected:
+    // Paint and navigation hooks: the control's event first, then the view's own.
+    HRESULT FireBeginPaint(LONG dc, LONG dcInfo) override;
+    HRESULT FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc,
+                               LONG dcInfo) override;
+    HRESULT FireContinuePaint(LONG dc, LONG dcInfo) override;
+    HRESULT FireEndPaint(LONG dc, LONG dcInfo, bool aborted) override;
+    HRESULT FireNavigationChanged() override;
+    HRESULT FireLogicalRectChanged(const RECT& rect) override;
+    bool SubclassWindow(HWND window) override;
+    void UnsubclassWindow() override;
+
+    // PropertyStore
+    void SaveProperties() override;
+    void LoadProperties() override;
+    void GetSectionName(ExtBSTR& name) override;
+    void GetDefaultFilePath(ExtBSTR& path) override;
+
+public:
+    // The tear-off parts (MapControlParts.h).
+    class DispatchPart;
+    class OlePart;
+    class ContainerPart;
+    class MapEventsPart;
+    class UnlocatePart;
+
+private:
+    friend class DispatchPart;
+    friend class OlePart;
+    friend class ContainerPart;
+    friend class MapEventsPart;
+
+    HRESULT FinalConstruct();
+    // Creates and initialises the Locator and binds model, presenter and view; true once done.
+    bool Wire();
+    // In-place activation: the child window in parent at rect.
+    HRESULT Activate(HWND parent, const RECT* rect);
+    HRESULT Deactivate();
+    HRESULT CloseControl();
+    HRESULT Unlocate();
+    HRESULT SetDimmFactor(double value);
+
+    static LRESULT WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    LRESULT Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
+    // The mouse step: true when the message counts as handled.
+    bool MouseStep(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+
+    std::atomic<ULONG> m_controlRefs{0};
+    HWND m_window = nullptr;
+    CMapEventSource m_events;
+    CMapPrintEventSource m_printEvents;
+    CMapControlEventSource m_controlEvents;
+    CEventConnectionPoint m_propertyNotify;
+    CMapGeoSearch m_geoSearch;
+    CMapCommando m_commando;
+
+    std::mutex m_locatorLock;
+    ComPtr<ILocator> m_locator;             // guarded by m_locatorLock
+    ComPtr<ILocatorRemote> m_locatorRemote; // guarded by m_locatorLock
+    bool m_wired = false;
+
+    struct LayerEntry {
+        ComPtr<ILayer> layer;
+        ComPtr<ILayerModel> model;
+        ComPtr<ILayerView> view;
+    };
+    // Read by the paint thread while the host's thread changes it.
+    std::mutex m_layerLock;
+    std::vector<LayerEntry> m_layers; // guarded by m_layerLock
+
+    ComPtr<IOleClientSite> m_site;
+    double m_dimmFactor = 0.0;
+
+    // The tear-off parts, each answering for the control's identity.
+    DispatchPart* m_dispatch;
+    OlePart* m_ole;
+    ContainerPart* m_container;
+    MapEventsPart* m_mapEvents;
+    UnlocatePart* m_unlocate;
+};
+
+} // namespace maps

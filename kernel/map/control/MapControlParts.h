@@ -1,0 +1,291 @@
+#pragma once
+// The tear-off parts of the map control: each serves some of the control's interfaces and
+// hands IUnknown to the control, so every part answers for the one object. Private to the
+// control's implementation files.
+
+#include "kernel/map/control/MapControl.h"
+#include "platform/com/ConnectionPoint.h"
+
+namespace maps {
+
+#define MAP_CONTROL_PART_UNKNOWN                                                                   \
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {                                     \
+        return m_control.QueryInterface(riid, ppv);                                                \
+    }                                                                                              \
+    ULONG AddRef() override {                                                                      \
+        return m_control.AddRef();                                                                 \
+    }                                                                                              \
+    ULONG Release() override {                                                                     \
+        return m_control.Release();                                                                \
+    }
+
+// IMapControl and its IDispatch (MapControlDispatch.cpp).
+class CMapControl::DispatchPart final : public IMapControl {
+public:
+    explicit DispatchPart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    HRESULT GetTypeInfoCount(UINT* pctinfo) override;
+    HRESULT GetTypeInfo(UINT iTInfo, LCID lcid, ITypeInfo** ppTInfo) override;
+    HRESULT GetIDsOfNames(REFIID riid, LPOLESTR* rgszNames, UINT cNames, LCID lcid,
+                          DISPID* rgDispId) override;
+    HRESULT Invoke(DISPID dispIdMember, REFIID riid, LCID lcid, WORD wFlags,
+                   DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO* pExcepInfo,
+                   UINT* puArgErr) override;
+
+    HRESULT get_MapName(BSTR* pVal) override;
+    HRESULT get_VisibleMapName(BSTR* pVal) override;
+    HRESULT put_VisibleMapName(BSTR newVal) override;
+    HRESULT get_Window(LONG* pVal) override;
+    HRESULT get_Language(LONG* pVal) override;
+    HRESULT put_Language(LONG newVal) override;
+    HRESULT get_DataDictionary(BSTR* pVal) override;
+    HRESULT put_DataDictionary(BSTR newVal) override;
+    HRESULT SaveState(BSTR fileName, VARIANT_BOOL* pVal) override;
+    HRESULT LoadState(BSTR fileName, VARIANT_BOOL* pVal) override;
+    HRESULT get_AutoPaintingOrder(VARIANT_BOOL* pVal) override;
+    HRESULT put_AutoPaintingOrder(VARIANT_BOOL newVal) override;
+    HRESULT GetDrawPosition(ILayer* layer, LONG* pVal) override;
+    HRESULT SetDrawPosition(ILayer* layer, LONG newVal, VARIANT absolute) override;
+    HRESULT ResetExclusiveSelectable() override;
+    HRESULT get_BackGroundColor(ULONG* pVal) override;
+    HRESULT put_BackGroundColor(ULONG newVal) override;
+    HRESULT get_DimmFactor(double* pVal) override;
+    HRESULT put_DimmFactor(double newVal) override;
+    HRESULT get_PaintQuality(EPaintQuality* pVal) override;
+    HRESULT put_PaintQuality(EPaintQuality newVal) override;
+    HRESULT get_StopPainting(VARIANT_BOOL* pVal) override;
+    HRESULT put_StopPainting(VARIANT_BOOL newVal) override;
+    HRESULT get_Interruptable(VARIANT_BOOL* pVal) override;
+    HRESULT put_Interruptable(VARIANT_BOOL newVal) override;
+    HRESULT get_Painting(VARIANT_BOOL* pVal) override;
+    HRESULT get_Printing(VARIANT_BOOL* pVal) override;
+    HRESULT get_PrintMode(EPrintMode* pVal) override;
+    HRESULT put_PrintMode(EPrintMode newVal) override;
+    HRESULT get_TotalRectLeft(LONG* pVal) override;
+    HRESULT put_TotalRectLeft(LONG newVal) override;
+    HRESULT get_TotalRectTop(LONG* pVal) override;
+    HRESULT put_TotalRectTop(LONG newVal) override;
+    HRESULT get_TotalRectRight(LONG* pVal) override;
+    HRESULT put_TotalRectRight(LONG newVal) override;
+    HRESULT get_TotalRectBottom(LONG* pVal) override;
+    HRESULT put_TotalRectBottom(LONG newVal) override;
+    HRESULT SetTotalRect(LONG left, LONG top, LONG right, LONG bottom) override;
+    HRESULT GetTotalRect(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
+    HRESULT get_MaxPixelsPerUnit(double* pVal) override;
+    HRESULT put_MaxPixelsPerUnit(double newVal) override;
+    HRESULT get_LogicalRectLeft(LONG* pVal) override;
+    HRESULT put_LogicalRectLeft(LONG newVal) override;
+    HRESULT get_LogicalRectTop(LONG* pVal) override;
+    HRESULT put_LogicalRectTop(LONG newVal) override;
+    HRESULT get_LogicalRectRight(LONG* pVal) override;
+    HRESULT put_LogicalRectRight(LONG newVal) override;
+    HRESULT get_LogicalRectBottom(LONG* pVal) override;
+    HRESULT put_LogicalRectBottom(LONG newVal) override;
+    HRESULT SetLogicalRect(LONG left, LONG top, LONG right, LONG bottom) override;
+    HRESULT GetLogicalRect(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
+    HRESULT get_TrueLogicalRectLeft(LONG* pVal) override;
+    HRESULT get_TrueLogicalRectTop(LONG* pVal) override;
+    HRESULT get_TrueLogicalRectRight(LONG* pVal) override;
+    HRESULT get_TrueLogicalRectBottom(LONG* pVal) override;
+    HRESULT GetTrueLogicalRect(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
+    HRESULT GetDeviceRect(LONG* left, LONG* top, LONG* right, LONG* bottom) override;
+    HRESULT Refresh(VARIANT onlyTopLayers) override;
+    HRESULT ZoomIn(VARIANT onlyCheck, VARIANT_BOOL* pVal) override;
+    HRESULT ZoomOut(VARIANT onlyCheck, VARIANT_BOOL* pVal) override;
+    HRESULT ZoomTotal(VARIANT onlyCheck, VARIANT_BOOL* pVal) override;
+    HRESULT Zoom(double factor, VARIANT onlyCheck, VARIANT_BOOL* pVal) override;
+    HRESULT Scroll(LONG x, LONG y, VARIANT_BOOL percent, VARIANT onlyCheck,
+                   VARIANT_BOOL* pVal) override;
+    HRESULT get_CenterX(LONG* pVal) override;
+    HRESULT put_CenterX(LONG newVal) override;
+    HRESULT get_CenterY(LONG* pVal) override;
+    HRESULT put_CenterY(LONG newVal) override;
+    HRESULT get_Scaling(double* pVal) override;
+    HRESULT put_Scaling(double newVal) override;
+    HRESULT get_RotationAngle(double* pVal) override;
+    HRESULT put_RotationAngle(double newVal) override;
+    HRESULT get_ShowQuickInfos(VARIANT_BOOL* pVal) override;
+    HRESULT put_ShowQuickInfos(VARIANT_BOOL newVal) override;
+    HRESULT PrintMap(LONG dc, LONG left, LONG top, LONG right, LONG bottom,
+                     VARIANT_BOOL* pVal) override;
+    HRESULT Export(BSTR fileName, EGraficFormat format, VARIANT_BOOL* pVal) override;
+    HRESULT GraphicFormatSupported(EGraficFormat format, VARIANT_BOOL* pVal) override;
+    HRESULT Transform(ECoordFormat cfIn, LONG xIn, LONG yIn, ECoordFormat cfOut, LONG* xOut,
+                      LONG* yOut, VARIANT_BOOL* pVal) override;
+    HRESULT GetDistance(LONG p1x, LONG p1y, LONG p2x, LONG p2y, double* distance) override;
+    HRESULT ShowOptionDialog(LONG xPos, LONG yPos, VARIANT title) override;
+    HRESULT RectangleSearch(ECoordFormat cf, LONG left, LONG top, LONG right, LONG bottom,
+                            VARIANT* vResult, VARIANT_BOOL* pVal) override;
+    HRESULT EllipseSearch(ECoordFormat cf, LONG left, LONG top, LONG right, LONG bottom,
+                          VARIANT* vResult, VARIANT_BOOL* pVal) override;
+    HRESULT NearestSearch(ECoordFormat cf, LONG x, LONG y, LONG maxResults, VARIANT* vResult,
+                          VARIANT_BOOL* pVal) override;
+    HRESULT GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* bottom,
+                   VARIANT_BOOL* pVal) override;
+    HRESULT get_ExclusiveSelectableLayer(ILayer** pVal) override;
+    HRESULT put_ExclusiveSelectableLayer(ILayer* newVal) override;
+
+private:
+    HRESULT StateFlag(EMapState flag, VARIANT_BOOL* pVal);
+    HRESULT SetStateFlag(EMapState flag, VARIANT_BOOL value);
+    RECT TotalRect();
+    RECT LogicalRect();
+    HRESULT PutTotalSide(LONG RECT::*side, LONG value);
+    HRESULT PutLogicalSide(LONG RECT::*side, LONG value);
+    // The search result as (layer, geo objects[, extra]) rows of the layers in the collection.
+    HRESULT ConvertResult(VARIANT& raw, int columns, VARIANT* vResult);
+    // Invoke's property gets and puts and its method calls (MapControlInvoke.cpp).
+    HRESULT InvokeGet(DISPID id, DISPPARAMS& params, VARIANT& result, UINT* argErr);
+    HRESULT InvokePut(DISPID id, DISPPARAMS& params, UINT* argErr);
+    HRESULT InvokeMethod(DISPID id, DISPPARAMS& params, VARIANT& result, UINT* argErr);
+
+    CMapControl& m_control;
+};
+
+// The hosting interfaces.
+class CMapControl::OlePart final : public IOleObject, public IOleInPlaceObject, public IViewObject {
+public:
+    explicit OlePart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    // IOleObject
+    HRESULT SetClientSite(IOleClientSite* pClientSite) override;
+    HRESULT GetClientSite(IOleClientSite** ppClientSite) override;
+    HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
+    HRESULT Close(DWORD dwSaveOption) override;
+    HRESULT SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
+    HRESULT GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    HRESULT InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
+    HRESULT GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
+    HRESULT DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite, LONG lindex,
+                   HWND hwndParent, const RECT* lprcPosRect) override;
+    HRESULT EnumVerbs(IEnumOLEVERB**) override { return E_NOTIMPL; }
+    HRESULT Update() override { return S_OK; }
+    HRESULT IsUpToDate() override { return S_OK; }
+    HRESULT GetUserClassID(CLSID* pClsid) override;
+    HRESULT GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
+    HRESULT SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    HRESULT Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT Unadvise(DWORD) override { return E_NOTIMPL; }
+    HRESULT EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
+    HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
+
+    // IOleWindow, IOleInPlaceObject
+    HRESULT GetWindow(HWND* phwnd) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    HRESULT InPlaceDeactivate() override { return m_control.Deactivate(); }
+    HRESULT UIDeactivate() override { return S_OK; }
+    HRESULT SetObjectRects(const RECT* lprcPosRect, const RECT* lprcClipRect) override;
+    HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+
+    // IViewObject
+    HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd,
+                 HDC hdcTargetDev, HDC hdcDraw, const RECT* lprcBounds, const RECT* lprcWBounds,
+                 ContinueFn pfnContinue, ULONG_PTR dwContinue) override;
+    HRESULT GetColorSet(DWORD, LONG, void*, DVTARGETDEVICE*, HDC, LOGPALETTE**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
+    HRESULT Unfreeze(DWORD) override { return E_NOTIMPL; }
+    HRESULT SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
+    HRESULT GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+
+private:
+    CMapControl& m_control;
+};
+
+// The seven connection points.
+class CMapControl::ContainerPart final : public IConnectionPointContainer {
+public:
+    explicit ContainerPart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
+    HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
+
+private:
+    CMapControl& m_control;
+};
+
+// The raise interface of the map events: the map event source's, except that the two popup
+// events raise the control's event of the same name first.
+class CMapControl::MapEventsPart final : public IMapEvents4 {
+public:
+    explicit MapEventsPart(CMapControl& control) noexcept
+        : m_control(control), m_events(control.m_events) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    HRESULT OnInsertMapModels(IMapPresenterManager* m) override {
+        return m_events.OnInsertMapModels(m);
+    }
+    HRESULT QueryInsertLayerPresenter(ILayerPresenter* p) override {
+        return m_events.QueryInsertLayerPresenter(p);
+    }
+    HRESULT OnLayerPresenterInserted(ILayerPresenter* p) override {
+        return m_events.OnLayerPresenterInserted(p);
+    }
+    HRESULT OnLayerPresenterRemoved(ILayerPresenter* p) override {
+        return m_events.OnLayerPresenterRemoved(p);
+    }
+    HRESULT QueryInsertLayerModel(ILayerModel* l, IMapModel* m) override {
+        return m_events.QueryInsertLayerModel(l, m);
+    }
+    HRESULT OnLayerModelInserted(ILayerModel* l, IMapModel* m) override {
+        return m_events.OnLayerModelInserted(l, m);
+    }
+    HRESULT OnLayerModelRemoved(ILayerModel* l, IMapModel* m) override {
+        return m_events.OnLayerModelRemoved(l, m);
+    }
+    // The control's presenter and model are the plain ones: no map-model or map-view events.
+    HRESULT QueryInsertMapModel(IMapModel*) override { return S_OK; }
+    HRESULT OnMapModelInserted(IMapModel*) override { return S_OK; }
+    HRESULT OnMapModelRemoved(IMapModel*) override { return S_OK; }
+    HRESULT OnMapViewInserted(IMapView*, IMapModel*) override { return S_OK; }
+    HRESULT OnMapViewRemoved(IMapView*, IMapModel*) override { return S_OK; }
+    HRESULT QueryInsertSubMap(LONG id) override { return m_events.QueryInsertSubMap(id); }
+    HRESULT OnBeginPaint(IMapView* v) override { return m_events.OnBeginPaint(v); }
+    HRESULT OnEndPaint(IMapView* v) override { return m_events.OnEndPaint(v); }
+    HRESULT OnLogicalRectChanged(IMapView* v, RECT r) override {
+        return m_events.OnLogicalRectChanged(v, r);
+    }
+    HRESULT OnNavigationChanged(IMapView* v) override { return m_events.OnNavigationChanged(v); }
+    HRESULT OnPopupMenuCreated(IMapView* v, LONG menu, LONG* actCommand) override;
+    HRESULT OnPopupMenuCommand(IMapView* v, LONG menu, LONG command) override;
+    HRESULT OnNextLayerPaint(IMapView* v, ILayerView* l, ULONG priority, LONG dc,
+                             LONG dcInfo) override {
+        return m_events.OnNextLayerPaint(v, l, priority, dc, dcInfo);
+    }
+    HRESULT OnContinuePaint(IMapView* v) override { return m_events.OnContinuePaint(v); }
+    HRESULT OnBeginPaintExt(IMapView* v, LONG dc, LONG dcInfo) override {
+        return m_events.OnBeginPaintExt(v, dc, dcInfo);
+    }
+    HRESULT OnEndPaintExt(IMapView* v, LONG dc, LONG dcInfo, char aborted) override {
+        return m_events.OnEndPaintExt(v, dc, dcInfo, aborted);
+    }
+    HRESULT OnRemoteError(BSTR* server) override { return m_events.OnRemoteError(server); }
+    HRESULT OnLanguageChanged(USHORT language) override {
+        return m_events.OnLanguageChanged(language);
+    }
+
+private:
+    CMapControl& m_control;
+    CMapEventSource& m_events;
+};
+
+class CMapControl::UnlocatePart final : public IUnlocate {
+public:
+    explicit UnlocatePart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    HRESULT ForcedUnlocate() override { return m_control.Unlocate(); }
+
+private:
+    CMapControl& m_control;
+};
+
+#undef MAP_CONTROL_PART_UNKNOWN
+
+} // namespace maps

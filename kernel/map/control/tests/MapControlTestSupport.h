@@ -1,0 +1,144 @@
+#pragma once
+// The map control in a headless host, as an application embeds it: the kernel's classes
+// served in-process, the sample map with its layer entries and "map.ini" in the host's map
+// folder, the control created by its class id and activated in place into the host window
+// (800 x 600), the map opened through its data dictionary, and a recording events sink.
+
+#include "common/component/ObjectLifetime.h"
+#include "interfaces/map/LocatorInterfaces.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/map/control/MapControl.h"
+#include "kernel/tools/KernelModule.h"
+#include "platform/com/ClassFactory.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/window/OleControl.h"
+#include "testing/LayerFolderWriter.h"
+#include "testing/MapViewHost.h"
+#include "testing/RecordingControlSink.h"
+#include "testing/SampleMap.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace controltest {
+
+inline std::vector<fixtures::HostClass>
+KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
+    std::vector<fixtures::HostClass> classes;
+    for (const ClassEntry& entry : kernel::KernelClasses()) {
+        held.push_back(MakeComObject<ClassFactory>(entry.create));
+        classes.push_back({*entry.clsid, held.back()->GetUnknown()});
+    }
+    return classes;
+}
+
+inline fixtures::MapViewHostOptions HostOptions(std::vector<ComPtr<ClassFactory>>& held) {
+    fixtures::MapViewHostOptions options;
+    options.classes = KernelClassesServed(held);
+    return options;
+}
+
+inline BSTR Text(const std::string& text) {
+    return SysAllocString(std::u16string(text.begin(), text.end()).c_str());
+}
+
+class MapControlTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        {
+            FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+            m_map = mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+        }
+        mapfixture::WriteLayerFolders(m_host.MapFolder(), mapfixture::kSampleMapLayers,
+                                      mapfixture::SampleMapSketch().c_str());
+        mapfixture::WriteSampleMapIni(m_host.MapFolder(), m_map);
+    }
+    void TearDown() override {
+        if (m_ole != nullptr) {
+            m_ole->Close(OLECLOSE_NOSAVE);
+        }
+        m_control = nullptr;
+        m_ole = nullptr;
+        m_host.PumpUntilIdle();
+    }
+
+    // Creates the control, activates it in the host window and, when asked, opens the map.
+    void Create(bool openMap = true) {
+        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                   m_ole.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_ole->SetClientSite(nullptr), S_OK);
+        RECT client{};
+        GetClientRect(m_host.Window(), &client);
+        ASSERT_EQ(
+            m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
+            S_OK);
+        ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
+        ComPtr<IOleWindow> window;
+        ASSERT_EQ(m_ole->QueryInterface(IID_IOleWindow, window.PutVoid()), S_OK);
+        ASSERT_EQ(window->GetWindow(&m_window), S_OK);
+        m_host.PumpUntilIdle();
+        if (openMap) {
+            BSTR ini = Text(m_host.MapFolder() + "/map.ini");
+            ASSERT_EQ(m_control->put_DataDictionary(ini), S_OK);
+            SysFreeString(ini);
+            m_host.PumpUntilIdle();
+        }
+    }
+
+    maps::CMapControl& Control() { return *static_cast<maps::CMapControl*>(View().Get()); }
+    ComPtr<IMapViewCursor> View() {
+        ComPtr<IMapViewCursor> view;
+        m_control->QueryInterface(IID_IMapViewCursor, view.PutVoid());
+        return view;
+    }
+
+    // Connects a new recording sink to the control's event point; the cookie in *cookie.
+    ComPtr<fixtures::RecordingControlSink> Advise(DWORD* cookie = nullptr) {
+        auto sink = MakeComObject<fixtures::RecordingControlSink>();
+        ComPtr<IConnectionPoint> point = EventPoint();
+        DWORD value = 0;
+        EXPECT_EQ(point->Advise(sink->GetUnknown(), &value), S_OK);
+        if (cookie != nullptr) {
+            *cookie = value;
+        }
+        return sink;
+    }
+    ComPtr<IConnectionPoint> EventPoint() {
+        ComPtr<IConnectionPointContainer> container;
+        EXPECT_EQ(m_control->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        EXPECT_EQ(
+            container->FindConnectionPoint(IID_IMapControlEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        return point;
+    }
+
+    // One synchronous window paint (a paint of the paint thread still running ends first).
+    void PaintNow() {
+        for (int i = 0; i < 500 && Control().DisplayPainting(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_control->put_Interruptable(VARIANT_FALSE);
+        // Every layer again, not only the picture of the last paint.
+        Control().Refresh(0);
+        InvalidateRect(m_window, nullptr, TRUE);
+        UpdateWindow(m_window);
+        m_host.PumpUntilIdle();
+    }
+
+    std::vector<ComPtr<ClassFactory>> m_held;
+    fixtures::MapViewHost m_host{HostOptions(m_held)};
+    mapfixture::BuiltMap m_map;
+    ComPtr<IOleObject> m_ole;
+    ComPtr<IMapControl> m_control;
+    HWND m_window = nullptr;
+};
+
+} // namespace controltest

@@ -1,0 +1,47 @@
+// The control's layers are looked up on the paint thread while the host's thread inserts and
+// removes layer views: the lookups see whole entries.
+
+#include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "testing/MapAssemblyFakes.h"
+
+#include <atomic>
+#include <thread>
+
+namespace controltest {
+namespace {
+
+TEST_F(MapControlTest, LayerLookupsRunWhileLayerViewsComeAndGo) {
+    Create(false);
+    mapfakes::StandardClasses classes;
+    auto model = MakeComObject<mapfakes::StubLayerModel>(u"Stub");
+    ComPtr<IMapViewManager> manager;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+    std::atomic<bool> stop{false};
+    std::atomic<int> found{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (Control().FindLayer(model.Get()) != nullptr) {
+                ++found;
+            }
+            for (const auto& layer : Control().Layers()) {
+                BSTR name = nullptr;
+                layer->get_Name(&name);
+                SysFreeString(name);
+            }
+        }
+    });
+    for (int i = 0; i < 50; ++i) {
+        auto view = MakeComObject<mapfakes::StubLayerView>();
+        view->put_LayerModel(model.Get());
+        ASSERT_EQ(manager->InsertLayerView(view.Get()), S_OK);
+        ASSERT_NE(Control().FindLayer(model.Get()), nullptr);
+        ASSERT_EQ(manager->RemoveLayerView(view.Get()), S_OK);
+        EXPECT_EQ(Control().FindLayer(model.Get()), nullptr);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_TRUE(Control().Layers().empty());
+}
+
+} // namespace
+} // namespace controltest

@@ -1,0 +1,287 @@
+// mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--out FILE.png]
+//
+// Draws a map the way an application does: it creates the map control by its class id from
+// the registry (the kernel server must be registered, see regserver), activates it in place in
+// a top-level window of the given size (default 1024x768), opens the map through the
+// control's data dictionary (FOLDER/map.ini), sets the view (by default the map's total
+// rectangle; --center in map units and --scale as the control's Scaling), paints the window
+// to its end, copies the control window's picture and writes it as a PNG (default map.png).
+//
+// Exit code 0; 1 for bad arguments, 2 when no map is located in FOLDER, 3 when the control
+// cannot be created or shown, 4 when the picture cannot be taken or the PNG written. Every
+// failure prints a message on standard error. Needs no display.
+
+#include "interfaces/map/MapControlInterfaces.h"
+#include "platform/base/Utf.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/image/Image.h"
+#include "platform/sync/MessageQueue.h"
+#include "platform/window/OleControl.h"
+#include "platform/window/Window.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct Options {
+    std::string folder;
+    int width = 1024;
+    int height = 768;
+    std::optional<POINT> center;
+    std::optional<double> scale;
+    std::string out = "map.png";
+};
+
+constexpr int kUsage = 1;
+constexpr int kNoMap = 2;
+constexpr int kNoControl = 3;
+constexpr int kNoPicture = 4;
+
+class Failure : public std::runtime_error {
+public:
+    Failure(int code, const std::string& message) : std::runtime_error(message), m_code(code) {}
+    int Code() const noexcept { return m_code; }
+
+private:
+    int m_code;
+};
+
+void Usage(const std::string& problem) {
+    throw Failure(kUsage, problem + "\nusage: mapdemo --map FOLDER [--size WxH] [--center X,Y] "
+                                    "[--scale S] [--out FILE.png]");
+}
+
+// Two numbers joined by separator; false when the text is anything else.
+bool ParsePair(const std::string& text, char separator, long& first, long& second) {
+    char* end = nullptr;
+    first = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != separator) {
+        return false;
+    }
+    const char* rest = end + 1;
+    second = std::strtol(rest, &end, 10);
+    return end != rest && *end == 0;
+}
+
+Options Parse(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string name = argv[i];
+        if (i + 1 >= argc) {
+            Usage("missing value after " + name);
+        }
+        const std::string value = argv[++i];
+        long a = 0;
+        long b = 0;
+        if (name == "--map") {
+            options.folder = value;
+        } else if (name == "--size") {
+            if (!ParsePair(value, 'x', a, b) || a < 16 || b < 16 || a > 8192 || b > 8192) {
+                Usage("--size takes WxH between 16 and 8192");
+            }
+            options.width = static_cast<int>(a);
+            options.height = static_cast<int>(b);
+        } else if (name == "--center") {
+            if (!ParsePair(value, ',', a, b)) {
+                Usage("--center takes X,Y in map units");
+            }
+            options.center = POINT{static_cast<LONG>(a), static_cast<LONG>(b)};
+        } else if (name == "--scale") {
+            char* end = nullptr;
+            const double scale = std::strtod(value.c_str(), &end);
+            if (end == value.c_str() || *end != 0 || !(scale > 0.0)) {
+                Usage("--scale takes a positive number");
+            }
+            options.scale = scale;
+        } else if (name == "--out") {
+            options.out = value;
+        } else {
+            Usage("unknown option " + name);
+        }
+    }
+    if (options.folder.empty()) {
+        Usage("--map is required");
+    }
+    return options;
+}
+
+LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateHostWindow(int width, int height) {
+    static const char16_t* const kClass = u"Cartavion.MapDemo.Host";
+    WNDCLASSW existing;
+    if (!GetClassInfoW(nullptr, kClass, &existing)) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &HostProcedure;
+        wc.lpszClassName = kClass;
+        if (!RegisterClassW(&wc)) {
+            throw Failure(kNoControl, "the host window class cannot be registered");
+        }
+    }
+    HWND window = CreateWindowExW(0, kClass, u"mapdemo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                  width, height, nullptr, nullptr, nullptr, nullptr);
+    if (window == nullptr) {
+        throw Failure(kNoControl, "the host window cannot be created");
+    }
+    return window;
+}
+
+void PumpUntilIdle() {
+    MSG msg;
+    for (int i = 0; i < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+// The control window's picture, top row first, as 0x00RRGGBB.
+platform::image::Image TakePicture(HWND window) {
+    RECT client{};
+    GetClientRect(window, &client);
+    const int width = client.right - client.left;
+    const int height = client.bottom - client.top;
+    HDC source = GetDC(window);
+    if (source == nullptr) {
+        throw Failure(kNoPicture, "the control window has no drawing surface");
+    }
+    HDC memory = CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height; // top-down rows
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    platform::image::Image picture;
+    if (memory != nullptr && dib != nullptr && bits != nullptr) {
+        HGDIOBJ previous = SelectObject(memory, dib);
+        if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY)) {
+            picture = platform::image::Image(width, height);
+            const auto* pixels = static_cast<const uint32_t*>(bits);
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    picture.SetPixel(x, y, pixels[static_cast<size_t>(y) * width + x]);
+                }
+            }
+        }
+        SelectObject(memory, previous);
+    }
+    if (dib != nullptr) {
+        DeleteObject(dib);
+    }
+    if (memory != nullptr) {
+        DeleteDC(memory);
+    }
+    ReleaseDC(window, source);
+    if (!picture.IsValid()) {
+        throw Failure(kNoPicture, "the control window's picture cannot be copied");
+    }
+    return picture;
+}
+
+void Run(const Options& options) {
+    const std::filesystem::path ini = std::filesystem::path(options.folder) / "map.ini";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(ini, error)) {
+        throw Failure(kNoMap, "no map located in " + options.folder + " (no map.ini there)");
+    }
+    HWND host = CreateHostWindow(options.width, options.height);
+    ComPtr<IOleObject> ole;
+    HRESULT hr = CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                  ole.PutVoid());
+    if (FAILED(hr) || ole == nullptr) {
+        char text[160];
+        std::snprintf(text, sizeof text,
+                      "the map control cannot be created (0x%08X); is the kernel registered?",
+                      static_cast<unsigned>(hr));
+        throw Failure(kNoControl, text);
+    }
+    ole->SetClientSite(nullptr);
+    RECT client{};
+    GetClientRect(host, &client);
+    hr = ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host, &client);
+    ComPtr<IMapControl> control;
+    ComPtr<IOleWindow> oleWindow;
+    HWND window = nullptr;
+    if (FAILED(hr) || FAILED(ole->QueryInterface(IID_IMapControl, control.PutVoid())) ||
+        FAILED(ole->QueryInterface(IID_IOleWindow, oleWindow.PutVoid())) ||
+        FAILED(oleWindow->GetWindow(&window))) {
+        ole->Close(OLECLOSE_NOSAVE);
+        throw Failure(kNoControl, "the map control cannot be shown in a window");
+    }
+    struct Closer {
+        IOleObject* object;
+        ~Closer() { object->Close(OLECLOSE_NOSAVE); }
+    } closer{ole.Get()};
+
+    // The data dictionary: the map's settings file makes its folder the control's map.
+    const std::u16string iniPath =
+        platform::base::Utf8ToUtf16(std::filesystem::absolute(ini, error).string());
+    BSTR dictionary = SysAllocString(iniPath.c_str());
+    hr = control->put_DataDictionary(dictionary);
+    SysFreeString(dictionary);
+    BSTR name = nullptr;
+    control->get_MapName(&name);
+    const bool located = SUCCEEDED(hr) && name != nullptr && SysStringLen(name) > 0;
+    SysFreeString(name);
+    if (!located) {
+        throw Failure(kNoMap, "no map located in " + options.folder);
+    }
+
+    // The whole map, then the host's centre and scale.
+    ComPtr<INavigate> navigate;
+    if (SUCCEEDED(control->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
+        navigate->ZoomTotal(navCHANGE);
+    }
+    if (options.center) {
+        control->put_CenterX(options.center->x);
+        control->put_CenterY(options.center->y);
+    }
+    if (options.scale) {
+        control->put_Scaling(*options.scale);
+    }
+
+    // A synchronous paint: the window's paint runs to its end on this thread.
+    control->put_Interruptable(VARIANT_FALSE);
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpUntilIdle();
+
+    const platform::image::Image picture = TakePicture(window);
+    if (!picture.Save(options.out, platform::image::ImageFormat::Png)) {
+        throw Failure(kNoPicture, "cannot write " + options.out);
+    }
+    std::printf("%s: %dx%d\n", options.out.c_str(), picture.Width(), picture.Height());
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    int code = 0;
+    CoInitialize(nullptr);
+    try {
+        Run(Parse(argc, argv));
+    } catch (const Failure& failure) {
+        std::fprintf(stderr, "mapdemo: %s\n", failure.what());
+        code = failure.Code();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mapdemo: %s\n", e.what());
+        code = kNoControl;
+    }
+    CoUninitialize();
+    return code;
+}
