@@ -30,7 +30,7 @@ constexpr LONG kPaintNoSymbol = 512;
 constexpr LONG kPaintOnlyDefaultShapeIfInvisible = 1024;
 
 HDC ContextOf(LONG handle) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
+    return HandleFromLong<HDC>(handle);
 }
 
 SymbolProperties DefaultSymbol() {

@@ -136,7 +136,7 @@ namespace {
 const com::ErrorSource kPaintErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
 
 HDC ContextOf(LONG handle) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
+    return HandleFromLong<HDC>(handle);
 }
 
 } // namespace

@@ -25,7 +25,7 @@ const DispatchName kGeoSearchNames[] = {
 constexpr int kLayerBitmap = 223;
 
 HDC ContextOf(LONG handle) {
-    return reinterpret_cast<HDC>(static_cast<intptr_t>(handle));
+    return HandleFromLong<HDC>(handle);
 }
 
 } // namespace

@@ -45,8 +45,7 @@ using HWND = HWND__*;
 // Interfaces carry window and device-context handles in 32-bit LONG arguments. The handle
 // tables hand out values below 2^32, so a value at or above 2^31 arrives negative and is
 // zero-extended back, never sign-extended.
-template <class Handle>
-Handle HandleFromLong(int32_t value) noexcept {
+template <class Handle> Handle HandleFromLong(int32_t value) noexcept {
     return reinterpret_cast<Handle>(static_cast<uintptr_t>(static_cast<uint32_t>(value)));
 }
 
