@@ -190,8 +190,8 @@ int32_t RouteCorridor::AddRoute(const CEngineRoute& route, int64_t lengthLimit) 
             if ((entered.flags & (segmentflag::Ferry | segmentflag::Teleporter)) == 0) {
                 restriction.valid = true;
                 restriction.node = node;
-                restriction.segment = CUniqueID(entered.id.country, entered.id.tile,
-                                                entered.id.index);
+                restriction.segment =
+                    CUniqueID(entered.id.country, entered.id.tile, entered.id.index);
             }
             AddNode(node, &restriction);
         }

@@ -1334,3 +1334,67 @@ TEST_F(OneToManySearch, ReachableObjectsStartSet) {
     EXPECT_EQ(m_router.CalcReachableObjects(&empty, &response), -3249);
     EXPECT_EQ(response.m_nCount, 0U);
 }
+
+// A crawl in link-flag mode clears, on every link it traverses, the bit of the vehicle and
+// side it runs for and no other: a car crawl forward bit 1, backward bit 0, a truck crawl bits
+// 3 and 2. Links beyond reach of the start keep every bit; links without an entry get none.
+TEST_F(OneToManySearch, CrawlInLinkFlagModeClearsTheBitOfItsVehicleAndSide) {
+    Open(46, 1000);
+    const uint32_t start = Pick(1, 47).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    const auto linkKey = [&](uint32_t e) {
+        const GeneratedNode& from = m_network.nodes[m_network.edges[e].from];
+        return rtg::CrawlNodeKey(map->FindCountryIndex(from.country), m_stored[e].tile,
+                                 m_stored[e].index);
+    };
+    struct Case {
+        int32_t vehicle;
+        uint8_t side;
+        uint8_t bit;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{0, 1, 0}, Case{1, 0, 3}, Case{1, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.vehicle << " side " << int(c.side));
+        RouterParameter r = Exact(false);
+        r.VehicleType = c.vehicle;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kDistance, {2147483647},
+                                       false, true, false),
+                  0);
+        state.linkFlagMode = true;
+        rtg::IsochroneCorridorData corridor;
+        corridor.withSegments = false;
+        for (uint32_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link && e % 7 != 0) {
+                corridor.linkFlags[linkKey(e)] = 0x0F;
+            }
+        }
+        const size_t entries = corridor.linkFlags.size();
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, c.side, waypoint), 0);
+        EXPECT_EQ(corridor.linkFlags.size(), entries);
+        int32_t cleared = 0;
+        for (uint32_t e = 0; e < m_network.edges.size(); ++e) {
+            const auto it = corridor.linkFlags.find(linkKey(e));
+            if (it == corridor.linkFlags.end()) {
+                continue;
+            }
+            EXPECT_EQ(it->second | (1U << c.bit), 0x0FU) << e;
+            if (it->second != 0x0F) {
+                ++cleared;
+                // A cleared link has an end that the crawl reached.
+                const fixtures::GeneratedEdge& edge = m_network.edges[e];
+                const GeneratedNode& a = m_network.nodes[edge.from];
+                const GeneratedNode& b = m_network.nodes[edge.to];
+                const bool reached =
+                    corridor.reachedNodes.contains(
+                        rtg::CrawlNodeKey(map->FindCountryIndex(a.country), a.tile, a.index)) ||
+                    corridor.reachedNodes.contains(
+                        rtg::CrawlNodeKey(map->FindCountryIndex(b.country), b.tile, b.index));
+                EXPECT_TRUE(reached) << e;
+            }
+        }
+        EXPECT_GT(cleared, 100);
+    }
+}
