@@ -3,6 +3,7 @@
 // was.
 
 #include "routing/engine/TileRecordReplace.h"
+#include "routing/engine/LinkFlagSave.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
@@ -11,8 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -22,7 +26,8 @@ protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
         const WideString path = Wide(m_tree / "t.rtg");
-        ASSERT_TRUE(WriteSectionFile(*m_cache, path, {{1, Zeros(40)}, {2, Bytes(8 * 4 + 8, 0xAB)}}));
+        ASSERT_TRUE(
+            WriteSectionFile(*m_cache, path, {{1, Zeros(40)}, {2, Bytes(8 * 4 + 8, 0xAB)}}));
         m_frame = std::make_unique<FileFrame>(false, m_cache.get());
         ASSERT_EQ(m_frame->Open(path), 0);
         m_table = std::make_unique<TileSetBase>(m_cache.get(), false);
@@ -35,7 +40,8 @@ protected:
         ASSERT_EQ(m_table->Finalize(), 0);
         ASSERT_EQ(m_table->InitNew(), 0);
         ASSERT_EQ(m_table->Access(), 0);
-        for (const auto& [tile, text] : {std::pair<uint32_t, std::string>{1, "aa"}, {2, "bbb"}, {3, "c"}}) {
+        for (const auto& [tile, text] :
+             {std::pair<uint32_t, std::string>{1, "aa"}, {2, "bbb"}, {3, "c"}}) {
             const Bytes record = TileSetBase::EncodeSizedRecord(
                 reinterpret_cast<const uint8_t*>(text.data()), text.size());
             ASSERT_EQ(m_table->InsertTile(tile, record.data(), static_cast<int32_t>(record.size())),
@@ -53,8 +59,9 @@ protected:
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;
         EXPECT_EQ(m_table->ReadSizedRecord(position, pointer, begin, end), 0);
-        return begin == nullptr ? "" : std::string(reinterpret_cast<const char*>(begin),
-                                                    static_cast<size_t>(end - begin));
+        return begin == nullptr ? ""
+                                : std::string(reinterpret_cast<const char*>(begin),
+                                              static_cast<size_t>(end - begin));
     }
     int32_t Replace(int32_t position, const std::string& text) {
         const auto* begin = reinterpret_cast<const uint8_t*>(text.data());
@@ -99,3 +106,55 @@ TEST_F(TileRecordReplace, RefusalsLeaveTheTable) {
 }
 
 } // namespace
+
+namespace {
+
+// A country whose tile rewrites fail at the listed positions.
+class FakeStore final : public rtg::LinkFlagStore {
+public:
+    FakeStore(int32_t tiles, std::vector<int32_t> failing)
+        : m_nTiles(tiles), m_Failing(std::move(failing)) {}
+    int32_t TileCount() override { return m_nTiles; }
+    int32_t RewriteTile(int32_t position) override {
+        written.push_back(position);
+        return std::find(m_Failing.begin(), m_Failing.end(), position) != m_Failing.end()
+                   ? geoerr::CannotModify
+                   : 0;
+    }
+    int32_t MarkFlagsValid() override {
+        marked = written.size() == static_cast<size_t>(m_nTiles);
+        return 0;
+    }
+
+    std::vector<int32_t> written;
+    bool marked = false;
+
+private:
+    int32_t m_nTiles;
+    std::vector<int32_t> m_Failing;
+};
+
+} // namespace
+
+// A tile that cannot be rewritten is reported and its country keeps no mark, while the other
+// tiles and countries are still written and marked; the mark is set only after the tiles.
+TEST(LinkFlagSave, FailedTileLeavesNoMark) {
+    FakeStore good(3, {});
+    FakeStore broken(4, {1});
+    FakeStore after(2, {});
+    EXPECT_EQ(rtg::SaveLinkFlags({&good, &broken, &after}), geoerr::CannotModify);
+    EXPECT_TRUE(good.marked);
+    EXPECT_FALSE(broken.marked);
+    EXPECT_EQ(broken.written, (std::vector<int32_t>{0, 1, 2, 3}));
+    EXPECT_TRUE(after.marked);
+    EXPECT_EQ(rtg::SaveLinkFlags({&good}), 0);
+}
+
+// Writing a tile's record back keeps every record of the table.
+TEST_F(TileRecordReplace, RewriteKeepsTheRecords) {
+    for (int32_t t = 0; t < 3; ++t) {
+        ASSERT_EQ(rtg::RewriteTileRecord(*m_table, t), 0);
+    }
+    ExpectRecords("aa", "bbb", "c");
+    EXPECT_EQ(rtg::RewriteTileRecord(*m_table, 3), geoerr::NoSuchElement);
+}
