@@ -1,6 +1,7 @@
 #include "routing/engine/Crawl.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/network/VehicleProfile.h"
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/Heap.h"
@@ -26,9 +27,10 @@ uint64_t KeyOf(const RouterNodeCursor& node) {
 
 class CrawlRun final : public OneToManyExpansion, public CrawlExpansion {
 public:
-    CrawlRun(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor)
+    CrawlRun(CRouterImpl& router, const IsochroneState& state, IsochroneCorridorData* corridor,
+             uint8_t side)
         : m_Router(router), m_State(state), m_pCorridor(corridor),
-          m_Agency(*router.CalcFieldAgency()) {}
+          m_Agency(*router.CalcFieldAgency()), m_nSide(side) {}
 
     // The crawl's levelling is its own; the one-to-many questions have fixed answers.
     bool LevellingPasses(uint8_t /*networkClass*/, bool /*keepsLevel*/, uint32_t /*tileNumber*/,
@@ -71,8 +73,16 @@ public:
     }
 
     void LinkTraversed(uint32_t fromField, const RouterNodeCursor& u, const RouterNodeCursor& v,
-                       const RouterLinkCursor& /*link*/, bool /*drivingAlong*/, uint32_t length,
+                       const RouterLinkCursor& link, bool /*drivingAlong*/, uint32_t length,
                        int32_t timeMs) override {
+        if (m_State.linkFlagMode && m_pCorridor != nullptr) {
+            // The link is cleared whether or not the traversal improves its other end.
+            const auto flags = m_pCorridor->linkFlags.find(CrawlNodeKey(
+                link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()));
+            if (flags != m_pCorridor->linkFlags.end()) {
+                flags->second = m_Router.Params().Profile().MarkReached(flags->second, m_nSide);
+            }
+        }
         if (m_pCorridor == nullptr || !m_pCorridor->withSegments) {
             return;
         }
@@ -98,6 +108,7 @@ private:
     const IsochroneState& m_State;
     IsochroneCorridorData* m_pCorridor;
     BucketCalcFieldAgency& m_Agency;
+    uint8_t m_nSide;
 };
 
 } // namespace
@@ -126,7 +137,7 @@ int32_t Crawl(CRouterImpl& router, const IsochroneState& state, IsochroneCorrido
     const Continuation none;
     const LinkCallback noCallback;
     OneToOneSearch search(router, config, none, start, none, start, noCallback, false);
-    CrawlRun run(router, state, corridor);
+    CrawlRun run(router, state, corridor, side);
     search.SetOneToMany(&run);
     search.SetCrawl(&run);
     MeetingRecord meeting;

@@ -42,6 +42,12 @@ public:
     bool withSegments = true;
     std::unordered_map<uint64_t, uint32_t> reachedNodes;
     std::map<SegmentKey, SegmentRecord> reachedSegments;
+    // A link-flag crawl whose flags are not written into the tile data keeps them here: link
+    // key (country index, tile, link index as CrawlNodeKey packs them) -> the four flag bits
+    // (0 car backward, 1 car forward, 2 truck backward, 3 truck forward). The crawl clears the
+    // current vehicle's bit of its side on every link it traverses that has an entry; it adds
+    // no entries.
+    std::unordered_map<uint64_t, uint8_t> linkFlags;
     // The current reason bits of a collection that runs several crawls over one map (0: none).
     // While set, every record stored into or found in the segment map carries in the low 16
     // bits of its first word the bits it held (none for a new segment) with the current bits

@@ -7,6 +7,7 @@
 namespace rtg::routererr {
 
 inline constexpr int32_t Ok = 0;
+inline constexpr int32_t Unexpected = -3001;
 inline constexpr int32_t OutOfMemory = -3201;
 inline constexpr int32_t InvalidCountryCode = -3202;
 inline constexpr int32_t InvalidNode = -3204;

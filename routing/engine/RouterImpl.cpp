@@ -1,4 +1,5 @@
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/ReachableObjects.h"
 
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
@@ -474,9 +475,12 @@ int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
     return rtg::CalcIsochrone(*this, *request, *response);
 }
 
-int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* /*request*/,
-                                          CReachableObjectsResponse* /*response*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* request,
+                                          CReachableObjectsResponse* response) {
+    if (request == nullptr || response == nullptr) {
+        return SearchNotBound();
+    }
+    return rtg::CalcReachableObjects(*this, *request, *response);
 }
 
 int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* /*request*/,

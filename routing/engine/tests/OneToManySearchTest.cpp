@@ -6,6 +6,7 @@
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/Crawl.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -1134,4 +1135,266 @@ TEST(CorridorReasonBits, StoredAndFoundRecordsAreMarked) {
     EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x80007U);
     corridor.reasonBits = 0x18;
     EXPECT_EQ((*corridor.FindSegment(ab))[0], 0x8001FU);
+}
+
+namespace {
+
+// The time reference of the crawl: links priced by their time alone.
+fixtures::ReferenceParameters TimeReference(const RouterParameter& r) {
+    RouterParameter byTime = r;
+    byTime.DistanceTimeWeighting = 100;
+    fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(byTime);
+    for (int16_t& malus : reference.classMalus) {
+        malus = 0;
+    }
+    reference.urban = 0;
+    reference.residential = 0;
+    reference.ramp = 0;
+    return reference;
+}
+
+CUniqueID IdOf(const GeneratedNode& node) {
+    return CUniqueID(node.country, node.tile, node.index);
+}
+
+} // namespace
+
+// Objects at nodes are reachable exactly when the reference reaches them within the horizon,
+// with its time (forward from the start, backward to it); an object whose linking failed is
+// not reachable wherever it lies; an object on a link is reached no later than the nearer of
+// the link's ends plus the part of the link between them, and the router's weights are as
+// before afterwards.
+TEST_F(OneToManySearch, ReachableObjectsAgreeWithTheReference) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 40;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const fixtures::ReferenceParameters reference = TimeReference(r);
+    const uint32_t start = Pick(1, 47).front();
+    const std::vector<uint32_t> objects = Pick(60, 50);
+    uint32_t linkEdge = 0;
+    while (m_network.edges[linkEdge].kind != fixtures::edgekind::Link ||
+           m_network.edges[linkEdge].length < 100) {
+        ++linkEdge;
+    }
+    for (const int32_t direction : {0, 1}) {
+        SCOPED_TRACE(direction);
+        rtg::CReachableObjectsRequest request;
+        request.m_StartNodes = {IdOf(m_network.nodes[start])};
+        for (const uint32_t n : objects) {
+            request.m_Objects.push_back(NodeWaypoint(m_network.nodes[n]));
+        }
+        request.m_Objects.push_back(NodeWaypoint(m_network.nodes[start]));
+        request.m_Objects.back().m_nResult = -1; // linking failed
+        request.m_Objects.push_back(OnLink(m_network, m_stored[linkEdge], linkEdge, 40));
+        request.m_nDirection = direction;
+        request.m_nType = rtg::IsochroneState::kTime;
+        request.m_nHorizon = 600;
+        rtg::CReachableObjectsResponse response;
+        ASSERT_EQ(m_router.CalcReachableObjects(&request, &response), 0);
+        ASSERT_EQ(response.m_nCount, objects.size() + 2);
+        int32_t reached = 0;
+        for (uint32_t i = 0; i < objects.size(); ++i) {
+            const uint32_t n = objects[i];
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{direction == 0 ? start : n, 0}},
+                {{direction == 0 ? n : start, 0}}, false);
+            SCOPED_TRACE(n);
+            if (!path.found || path.timeMs > 600000) {
+                EXPECT_EQ(response.m_Time[i], -1);
+                EXPECT_EQ(response.m_Distance[i], -1);
+                EXPECT_EQ(response.m_Cost[i], -1);
+                continue;
+            }
+            ++reached;
+            EXPECT_EQ(response.m_Time[i], path.timeMs / 1000);
+            if (path.unique) {
+                EXPECT_EQ(response.m_Distance[i], path.length);
+            }
+            EXPECT_EQ(response.m_Origin[i], IdOf(m_network.nodes[start]));
+            EXPECT_GE(response.m_Cost[i], 0);
+        }
+        EXPECT_GT(reached, 2);
+        const size_t failed = objects.size();
+        EXPECT_EQ(response.m_Time[failed], -1);
+        EXPECT_EQ(response.m_Distance[failed], -1);
+
+        // The object on a link: from the nearer reached end, less the part beyond it.
+        const fixtures::GeneratedEdge& e = m_network.edges[linkEdge];
+        const auto timeTo = [&](uint32_t n) {
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{direction == 0 ? start : n, 0}},
+                {{direction == 0 ? n : start, 0}}, false);
+            return path.found ? path.timeMs : int64_t{1} << 40;
+        };
+        const int64_t nearest = std::min(timeTo(e.from), timeTo(e.to));
+        const size_t onLink = failed + 1;
+        if (response.m_Time[onLink] >= 0) {
+            EXPECT_LE(response.m_Time[onLink], nearest / 1000 + 1);
+            EXPECT_EQ(response.m_Chosen[onLink], 0);
+        }
+    }
+    EXPECT_EQ(m_router.Params().TimeWeight(), 40);
+    EXPECT_EQ(m_router.Isochrones().maximumHorizon, 600000);
+}
+
+// The start set: two linked starts of three and two descriptions give five in that order; a
+// path of nodes {a, b, c, d} starts at b and c only, each continuing from the link joining
+// it to its predecessor; a route node entered over a ferry continues nothing; no start at all
+// gives -3249 and an empty response.
+TEST_F(OneToManySearch, ReachableObjectsStartSet) {
+    Open(46, 1000);
+    uint32_t a = 0;
+    std::vector<uint32_t> path;
+    // A path of three consecutive links, walked over the links at each node.
+    std::map<uint32_t, std::vector<uint32_t>> next;
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind == fixtures::edgekind::Link && edge.from != edge.to) {
+            next[edge.from].push_back(edge.to);
+            next[edge.to].push_back(edge.from);
+        }
+    }
+    for (auto it = next.begin(); it != next.end() && path.size() < 4; ++it) {
+        path = {it->first};
+        while (path.size() < 4) {
+            const std::vector<uint32_t>& options = next[path.back()];
+            const auto fresh = std::find_if(options.begin(), options.end(), [&](uint32_t n) {
+                return std::find(path.begin(), path.end(), n) == path.end();
+            });
+            if (fresh == options.end()) {
+                break;
+            }
+            path.push_back(*fresh);
+        }
+    }
+    ASSERT_EQ(path.size(), 4U);
+    a = path[0];
+
+    rtg::RouteCorridor links(m_router);
+    rtg::CReachableObjectsRequest request;
+    request.m_StartLinks.resize(2);
+    for (uint32_t i = 0; i < 2; ++i) {
+        CLinkDesc& link = request.m_StartLinks[i];
+        link.m_nLinkCount = i == 0 ? 3 : 2;
+        link.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(link.m_nLinkCount);
+        for (uint32_t j = 0; j < link.m_nLinkCount; ++j) {
+            link.m_pLinkList[j] = rtg::MakeNodeLinkDesc(IdOf(m_network.nodes[10 * i + j]));
+        }
+    }
+    ASSERT_EQ(links.Collect(request), 0);
+    ASSERT_EQ(links.Starts().m_nLinkCount, 5U);
+    const uint32_t expected[5] = {0, 1, 2, 10, 11};
+    for (uint32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(links.Starts().m_pLinkList[k].m_pRtgNodeIds[0],
+                  IdOf(m_network.nodes[expected[k]]));
+        EXPECT_FALSE(links.Restrictions()[k].valid);
+    }
+
+    rtg::RouteCorridor nodes(m_router);
+    rtg::CReachableObjectsRequest byPath;
+    for (const uint32_t n : path) {
+        byPath.m_StartNodes.push_back(IdOf(m_network.nodes[n]));
+    }
+    byPath.m_bNodesFormPath = true;
+    ASSERT_EQ(nodes.Collect(byPath), 0);
+    ASSERT_EQ(nodes.Starts().m_nLinkCount, path.size() - 2);
+    for (size_t k = 1; k + 1 < path.size(); ++k) {
+        const rtg::LinkRestriction& restriction = nodes.Restrictions()[k - 1];
+        EXPECT_EQ(nodes.Starts().m_pLinkList[k - 1].m_pRtgNodeIds[0],
+                  IdOf(m_network.nodes[path[k]]));
+        ASSERT_TRUE(restriction.valid);
+        EXPECT_EQ(restriction.node, IdOf(m_network.nodes[path[k]]));
+        CUniqueID segment;
+        ASSERT_TRUE(rtg::RouteCorridor::FindConnection(IdOf(m_network.nodes[path[k - 1]]),
+                                                       IdOf(m_network.nodes[path[k]]), segment));
+        EXPECT_EQ(restriction.segment, segment);
+    }
+
+    rtg::CEngineRoute route;
+    route.SetNodeCount(3, true, false);
+    for (uint32_t k = 0; k < 3; ++k) {
+        const GeneratedNode& node = m_network.nodes[path[k]];
+        route.m_pNodeIDs[k] = {node.country, node.tile, node.index};
+    }
+    route.m_pSegments[0].id = {7, 8, 9};
+    route.m_pSegments[1].flags = rtg::segmentflag::Ferry;
+    rtg::RouteCorridor routed(m_router);
+    rtg::CReachableObjectsRequest byRoute;
+    byRoute.m_pStartRoute = &route;
+    ASSERT_EQ(routed.Collect(byRoute), 0);
+    ASSERT_EQ(routed.Starts().m_nLinkCount, 3U);
+    EXPECT_FALSE(routed.Restrictions()[0].valid);
+    EXPECT_TRUE(routed.Restrictions()[1].valid);
+    EXPECT_EQ(routed.Restrictions()[1].segment, CUniqueID(7, 8, 9));
+    EXPECT_FALSE(routed.Restrictions()[2].valid);
+
+    rtg::CReachableObjectsRequest empty;
+    empty.m_Objects.push_back(NodeWaypoint(m_network.nodes[a]));
+    rtg::CReachableObjectsResponse response;
+    EXPECT_EQ(m_router.CalcReachableObjects(&empty, &response), -3249);
+    EXPECT_EQ(response.m_nCount, 0U);
+}
+
+// A crawl in link-flag mode clears, on every link it traverses, the bit of the vehicle and
+// side it runs for and no other: a car crawl forward bit 1, backward bit 0, a truck crawl bits
+// 3 and 2. Links beyond reach of the start keep every bit; links without an entry get none.
+TEST_F(OneToManySearch, CrawlInLinkFlagModeClearsTheBitOfItsVehicleAndSide) {
+    Open(46, 1000);
+    const uint32_t start = Pick(1, 47).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    const auto linkKey = [&](uint32_t e) {
+        const GeneratedNode& from = m_network.nodes[m_network.edges[e].from];
+        return rtg::CrawlNodeKey(map->FindCountryIndex(from.country), m_stored[e].tile,
+                                 m_stored[e].index);
+    };
+    struct Case {
+        int32_t vehicle;
+        uint8_t side;
+        uint8_t bit;
+    };
+    for (const Case c : {Case{0, 0, 1}, Case{0, 1, 0}, Case{1, 0, 3}, Case{1, 1, 2}}) {
+        SCOPED_TRACE(testing::Message() << c.vehicle << " side " << int(c.side));
+        RouterParameter r = Exact(false);
+        r.VehicleType = c.vehicle;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        rtg::IsochroneState state;
+        ASSERT_EQ(state.SetFromRequest(waypoint, rtg::IsochroneState::kDistance, {2147483647},
+                                       false, true, false),
+                  0);
+        state.linkFlagMode = true;
+        rtg::IsochroneCorridorData corridor;
+        corridor.withSegments = false;
+        for (uint32_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link && e % 7 != 0) {
+                corridor.linkFlags[linkKey(e)] = 0x0F;
+            }
+        }
+        const size_t entries = corridor.linkFlags.size();
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, c.side, waypoint), 0);
+        EXPECT_EQ(corridor.linkFlags.size(), entries);
+        int32_t cleared = 0;
+        for (uint32_t e = 0; e < m_network.edges.size(); ++e) {
+            const auto it = corridor.linkFlags.find(linkKey(e));
+            if (it == corridor.linkFlags.end()) {
+                continue;
+            }
+            EXPECT_EQ(it->second | (1U << c.bit), 0x0FU) << e;
+            if (it->second != 0x0F) {
+                ++cleared;
+                // A cleared link has an end that the crawl reached.
+                const fixtures::GeneratedEdge& edge = m_network.edges[e];
+                const GeneratedNode& a = m_network.nodes[edge.from];
+                const GeneratedNode& b = m_network.nodes[edge.to];
+                const bool reached =
+                    corridor.reachedNodes.contains(
+                        rtg::CrawlNodeKey(map->FindCountryIndex(a.country), a.tile, a.index)) ||
+                    corridor.reachedNodes.contains(
+                        rtg::CrawlNodeKey(map->FindCountryIndex(b.country), b.tile, b.index));
+                EXPECT_TRUE(reached) << e;
+            }
+        }
+        EXPECT_GT(cleared, 100);
+    }
 }
