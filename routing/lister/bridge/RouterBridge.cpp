@@ -1,5 +1,6 @@
 #include "routing/lister/bridge/RouterBridge.h"
 
+#include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "routing/engine/router/Router.h"
 
 namespace rtg {
@@ -21,8 +22,46 @@ public:
         CRouter* router = CRouter::Instance();
         return router != nullptr ? router->CancelCommand(0, clientId, commandId) : E_FAIL;
     }
-    HRESULT PostRoute(const RouteCommand&, int32_t*) override { return E_NOTIMPL; }
-    HRESULT PostMatrix(const MatrixCommand&, int32_t*) override { return E_NOTIMPL; }
+    HRESULT PostRoute(const RouteCommand& command, int32_t* id) override {
+        CRouter* router = CRouter::Instance();
+        if (router == nullptr) {
+            return E_FAIL;
+        }
+        const VARIANT& stations = command.stations != nullptr ? *command.stations : m_empty;
+        switch (command.kind) {
+        case RouteCommand::Kind::Simple:
+            return router->CalcRouteAsync(command.route, command.clientId, id, command.options,
+                                          stations, command.receiver);
+        case RouteCommand::Kind::Extended:
+            return router->CalcRoute(command.route, command.clientId, id, command.options,
+                                     stations, command.netState, command.receiver,
+                                     command.iniPath);
+        case RouteCommand::Kind::NextAlternative:
+            return router->CalcNextAltRoute(command.route, command.clientId, id, command.options,
+                                            stations, command.netState);
+        case RouteCommand::Kind::Isochrones:
+            return router->CalcIsochrones(command.route, command.clientId, id, command.options,
+                                          command.isochrone);
+        case RouteCommand::Kind::RoadMatching:
+            return router->DoRoadMatching(
+                command.route, command.clientId, id, command.options, stations,
+                command.trail != nullptr ? *command.trail : m_empty, command.matchPointDistance,
+                command.matchPointAmount);
+        }
+        return E_INVALIDARG;
+    }
+    HRESULT PostMatrix(const MatrixCommand& command, int32_t* id) override {
+        CRouter* router = CRouter::Instance();
+        if (router == nullptr || command.starts == nullptr) {
+            return E_FAIL;
+        }
+        return router->MatCalc(command.route, command.clientId, id, command.options,
+                               *command.starts,
+                               command.destinations != nullptr ? *command.destinations : m_empty,
+                               command.netState, command.allowPartialResults,
+                               command.allow1To1OnError, command.distanceLimit,
+                               command.travelTimeLimit, command.receiver);
+    }
     HRESULT CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
                             int32_t y, int32_t direction, int16_t linkType) override {
         CRouter* router = CRouter::Instance();
@@ -37,9 +76,18 @@ public:
                    ? router->CalcTimeFactor(mapPath, clientId, id, costPerKm, costPerHour)
                    : E_FAIL;
     }
-    HRESULT OptimizeStations(RouteResultBlock*, int32_t, int32_t*, IRouteOptions*, const VARIANT&,
-                             const VARIANT*, bool) override {
-        return E_NOTIMPL;
+    HRESULT OptimizeStations(RouteResultBlock* route, int32_t clientId, int32_t* id,
+                             IRouteOptions* options, const VARIANT& stations,
+                             const VARIANT* optParams, bool allow1To1OnError) override {
+        CRouter* router = CRouter::Instance();
+        if (router == nullptr) {
+            return E_FAIL;
+        }
+        if (optParams == nullptr) {
+            return router->OptimizeStationSequence(route, clientId, id, options, stations);
+        }
+        return router->OptimizeStationSequenceExt(route, clientId, id, options, stations,
+                                                  *optParams, allow1To1OnError);
     }
     HRESULT ReadSegment(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, INetState*,
                         const std::u16string&) override {
@@ -53,24 +101,35 @@ public:
     HRESULT SetNetStates(const std::u16string&, int32_t, int32_t* id, INetState*) override {
         return id == nullptr ? E_POINTER : E_NOTIMPL;
     }
-    HRESULT SetTrafficInformation(const std::u16string&, int32_t, int32_t*,
-                                  const VARIANT&) override {
-        return E_NOTIMPL;
+    HRESULT SetTrafficInformation(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                                  const VARIANT& information) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->SetTrafficInformation(mapPath, clientId, id, information)
+                                 : E_FAIL;
     }
-    HRESULT MatchSegment(const std::u16string&, int32_t, int32_t*, const VARIANT&) override {
-        return E_NOTIMPL;
+    HRESULT MatchSegment(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                         const VARIANT& points) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->MatchSegment(mapPath, clientId, id, points) : E_FAIL;
     }
     HRESULT GetFerries(const std::u16string&, int32_t, int32_t*, int32_t, int32_t, int32_t,
                        const std::u16string&) override {
         return E_NOTIMPL;
     }
-    HRESULT GetSegmentIDByProviderID(const std::u16string&, int32_t, int32_t*, int32_t,
-                                     int32_t) override {
-        return E_NOTIMPL;
+    HRESULT GetSegmentIDByProviderID(const std::u16string& mapPath, int32_t clientId,
+                                     int32_t* id, int32_t countryCode,
+                                     int32_t providerId) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->GetSegmentIDByProviderID(mapPath, clientId, id,
+                                                                    countryCode, providerId)
+                                 : E_FAIL;
     }
-    HRESULT GetProviderIDBySegmentID(const std::u16string&, int32_t, int32_t*, int32_t,
-                                     int32_t) override {
-        return E_NOTIMPL;
+    HRESULT GetProviderIDBySegmentID(const std::u16string& mapPath, int32_t clientId,
+                                     int32_t* id, int32_t segIdHigh, int32_t segIdLow) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->GetProviderIDBySegmentID(mapPath, clientId, id,
+                                                                    segIdHigh, segIdLow)
+                                 : E_FAIL;
     }
     CSyncMutex& EngineLock(const std::u16string&) override {
         CRouter* router = CRouter::Instance();
@@ -108,6 +167,8 @@ public:
 private:
     // The lock handed out while no router exists (no engine to guard).
     CSyncMutex m_noRouter;
+    // Stands for an absent VARIANT argument (VT_EMPTY).
+    const VARIANT m_empty{};
 };
 
 } // namespace
