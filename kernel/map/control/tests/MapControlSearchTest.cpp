@@ -3,11 +3,13 @@
 
 #include "kernel/map/control/GeoObjects.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "platform/com/SafeArray.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 
+namespace controltest {
 namespace {
 
 VARIANT Number(LONG value) {
@@ -25,8 +27,6 @@ LONG Bound(SAFEARRAY* array, UINT dimension) {
     SafeArrayGetUBound(array, dimension, &upper);
     return upper - lower + 1;
 }
-
-} // namespace
 
 TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     Create(false);
@@ -84,9 +84,13 @@ TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {
     };
     const Case cases[] = {
         {"rectangle", 2,
-         [&](VARIANT* v, VARIANT_BOOL* p) { return m_control->RectangleSearch(cfLOGICAL, l, t, r, b, v, p); }},
+         [&](VARIANT* v, VARIANT_BOOL* p) {
+             return m_control->RectangleSearch(cfLOGICAL, l, t, r, b, v, p);
+         }},
         {"ellipse", 2,
-         [&](VARIANT* v, VARIANT_BOOL* p) { return m_control->EllipseSearch(cfLOGICAL, l, t, r, b, v, p); }},
+         [&](VARIANT* v, VARIANT_BOOL* p) {
+             return m_control->EllipseSearch(cfLOGICAL, l, t, r, b, v, p);
+         }},
         {"nearest", 3,
          [&](VARIANT* v, VARIANT_BOOL* p) {
              return m_control->NearestSearch(cfLOGICAL, (l + r) / 2, (t + b) / 2, 5, v, p);
@@ -128,3 +132,6 @@ TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {
         VariantClear(&result);
     }
 }
+
+} // namespace
+} // namespace controltest

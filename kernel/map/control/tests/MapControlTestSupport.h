@@ -13,6 +13,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/window/OleControl.h"
+#include "selection/SelectionClasses.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
 #include "testing/RecordingControlSink.h"
@@ -31,6 +32,11 @@ inline std::vector<fixtures::HostClass>
 KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
     std::vector<fixtures::HostClass> classes;
     for (const ClassEntry& entry : kernel::KernelClasses()) {
+        held.push_back(MakeComObject<ClassFactory>(entry.create));
+        classes.push_back({*entry.clsid, held.back()->GetUnknown()});
+    }
+    // The handle sets of search results and selections.
+    for (const ClassEntry& entry : selection::SelectionClasses()) {
         held.push_back(MakeComObject<ClassFactory>(entry.create));
         classes.push_back({*entry.clsid, held.back()->GetUnknown()});
     }
