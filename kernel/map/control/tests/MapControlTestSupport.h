@@ -13,11 +13,11 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/window/OleControl.h"
-#include "selection/SelectionClasses.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
 #include "testing/RecordingControlSink.h"
 #include "testing/SampleMap.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -32,11 +32,6 @@ inline std::vector<fixtures::HostClass>
 KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
     std::vector<fixtures::HostClass> classes;
     for (const ClassEntry& entry : kernel::KernelClasses()) {
-        held.push_back(MakeComObject<ClassFactory>(entry.create));
-        classes.push_back({*entry.clsid, held.back()->GetUnknown()});
-    }
-    // The handle sets of search results and selections.
-    for (const ClassEntry& entry : selection::SelectionClasses()) {
         held.push_back(MakeComObject<ClassFactory>(entry.create));
         classes.push_back({*entry.clsid, held.back()->GetUnknown()});
     }
@@ -140,6 +135,8 @@ protected:
     }
 
     std::vector<ComPtr<ClassFactory>> m_held;
+    // The handle sets of search results and selections.
+    testing_fakes::SelectionServerInProcess m_selection;
     fixtures::MapViewHost m_host{HostOptions(m_held)};
     mapfixture::BuiltMap m_map;
     ComPtr<IOleObject> m_ole;
