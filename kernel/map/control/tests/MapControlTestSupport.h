@@ -17,6 +17,7 @@
 #include "testing/MapViewHost.h"
 #include "testing/RecordingControlSink.h"
 #include "testing/SampleMap.h"
+#include "testing/SelectionServerInProcess.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -134,6 +135,8 @@ protected:
     }
 
     std::vector<ComPtr<ClassFactory>> m_held;
+    // The handle sets of search results and selections.
+    testing_fakes::SelectionServerInProcess m_selection;
     fixtures::MapViewHost m_host{HostOptions(m_held)};
     mapfixture::BuiltMap m_map;
     ComPtr<IOleObject> m_ole;
