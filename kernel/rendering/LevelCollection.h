@@ -80,6 +80,10 @@ public:
     }
     // Whether the renderer draws after the area polygons.
     virtual bool DrawsLate() const { return false; }
+    // Whether the renderer supplies the frame's towns (streets) although it is not of the
+    // frame's level; recomputed once per frame when the renderers are selected.
+    virtual bool UpdateTownSource() { return false; }
+    virtual bool UpdateStreetSource() { return false; }
 
     // Computes the visible, label and outer tile rectangles from the configuration's view;
     // false when the data does not reach the view.

@@ -89,8 +89,8 @@ public:
                  CLevelCollection* coverage, int32_t levelOffset) override;
     // The renderer supplies the frame's towns (streets) when the configuration's town (street)
     // data level is set and is its level, and it is neither a sea nor a height level.
-    bool UpdateTownSource();
-    bool UpdateStreetSource();
+    bool UpdateTownSource() override;
+    bool UpdateStreetSource() override;
     void SetSegmentHooks(SegmentHookBlock* hooks) { m_hooks = hooks; }
     void SetHasBuildingRenderers(bool on) { m_shared.hasBuildingRenderers = on; }
     // The area pass over a tile rectangle (level tiles, y upward): every area of the tiles

@@ -222,11 +222,16 @@ void CMapRendererImpl::SelectLevelRenderers(bool fast, const RECT& tiles, int32_
             renderer->UpdateHighLevelFlag(levelFlag);
         }
         renderer->SetActiveLevelOffset(offset);
+        // Both sources are recomputed: a level that supplies the streets or towns is drawn
+        // whatever the frame's level.
+        const bool townSource = renderer->UpdateTownSource();
+        const bool streetSource = renderer->UpdateStreetSource();
         const bool intersects = renderer->IntersectsView();
         const bool prepared = renderer->Prepare(fast, tiles, tiles, &m_levels, offset);
         const bool chosen =
             (renderer->IsHeightLevel() != 0 && renderer->Level() == level) ||
             (renderer->Level() == level + offset && intersects && prepared) ||
+            ((townSource || streetSource) && intersects) ||
             ((renderer->IsSeaLevel() != 0 || renderer->IsFerryLevel() != 0) && level < 6) ||
             (renderer->m_level5 != 0 && intersects) ||
             (dynamic_cast<MapBdgRenderer*>(renderer) != nullptr && intersects && prepared);

@@ -124,6 +124,9 @@ public:
     }
     bool RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) override;
     double GetScaleFactor() const override { return m_renderer.GetScaleFactor(); }
+    // The layer views that draw the map content (streets, towns) run their passes on this
+    // renderer, and the panning interactor moves its picture.
+    CMapRenderer* GetMapRenderer() override { return &m_renderer; }
 
 private:
     MapNameSource& NameSource();

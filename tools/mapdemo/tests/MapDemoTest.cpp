@@ -81,6 +81,16 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
         EXPECT_EQ(at(10, y), stripe) << "row " << y;
     }
     EXPECT_NE(at(512, 700), stripe);
+    // The streets: the sample's local streets are drawn in their road colour (yellow) above
+    // the stripe, a picture of background and areas alone has none of it.
+    constexpr uint32_t kLocalStreet = 0xFFFF00;
+    int streetPixels = 0;
+    for (int y = 0; y < 756; ++y) {
+        for (int x = 0; x < width; ++x) {
+            streetPixels += at(x, y) == kLocalStreet ? 1 : 0;
+        }
+    }
+    EXPECT_GT(streetPixels, 1000);
 }
 
 TEST_F(MapDemoTest, AFolderWithoutAMapEndsWithAMessage) {

@@ -75,6 +75,10 @@ TEST_F(MapViewRendererTest, TheRendererAddressAndTheCountryInformationArePointer
               reinterpret_cast<intptr_t>(static_cast<MapRendererFacade*>(&m_view->ViewRenderer())));
     EXPECT_EQ(reinterpret_cast<MapRendererFacade*>(address)->GetRenderConfiguration(),
               m_view->ViewRenderer().GetRenderConfiguration());
+    // The street view and the panning interactor draw through this renderer: a facade without
+    // it leaves the streets undrawn.
+    EXPECT_EQ(reinterpret_cast<MapRendererFacade*>(address)->GetMapRenderer(),
+              &m_view->ViewRenderer().Renderer());
     EXPECT_EQ(side->get_MapRenderer(nullptr), E_INVALIDARG);
 
     static int countryInfo = 0;
