@@ -33,9 +33,8 @@ public:
             return router->CalcRouteAsync(command.route, command.clientId, id, command.options,
                                           stations, command.receiver);
         case RouteCommand::Kind::Extended:
-            return router->CalcRoute(command.route, command.clientId, id, command.options,
-                                     stations, command.netState, command.receiver,
-                                     command.iniPath);
+            return router->CalcRoute(command.route, command.clientId, id, command.options, stations,
+                                     command.netState, command.receiver, command.iniPath);
         case RouteCommand::Kind::NextAlternative:
             return router->CalcNextAltRoute(command.route, command.clientId, id, command.options,
                                             stations, command.netState);
@@ -43,10 +42,10 @@ public:
             return router->CalcIsochrones(command.route, command.clientId, id, command.options,
                                           command.isochrone);
         case RouteCommand::Kind::RoadMatching:
-            return router->DoRoadMatching(
-                command.route, command.clientId, id, command.options, stations,
-                command.trail != nullptr ? *command.trail : m_empty, command.matchPointDistance,
-                command.matchPointAmount);
+            return router->DoRoadMatching(command.route, command.clientId, id, command.options,
+                                          stations,
+                                          command.trail != nullptr ? *command.trail : m_empty,
+                                          command.matchPointDistance, command.matchPointAmount);
         }
         return E_INVALIDARG;
     }
@@ -55,12 +54,11 @@ public:
         if (router == nullptr || command.starts == nullptr) {
             return E_FAIL;
         }
-        return router->MatCalc(command.route, command.clientId, id, command.options,
-                               *command.starts,
-                               command.destinations != nullptr ? *command.destinations : m_empty,
-                               command.netState, command.allowPartialResults,
-                               command.allow1To1OnError, command.distanceLimit,
-                               command.travelTimeLimit, command.receiver);
+        return router->MatCalc(
+            command.route, command.clientId, id, command.options, *command.starts,
+            command.destinations != nullptr ? *command.destinations : m_empty, command.netState,
+            command.allowPartialResults, command.allow1To1OnError, command.distanceLimit,
+            command.travelTimeLimit, command.receiver);
     }
     HRESULT CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
                             int32_t y, int32_t direction, int16_t linkType) override {
@@ -116,20 +114,19 @@ public:
                        const std::u16string&) override {
         return E_NOTIMPL;
     }
-    HRESULT GetSegmentIDByProviderID(const std::u16string& mapPath, int32_t clientId,
-                                     int32_t* id, int32_t countryCode,
-                                     int32_t providerId) override {
+    HRESULT GetSegmentIDByProviderID(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                                     int32_t countryCode, int32_t providerId) override {
         CRouter* router = CRouter::Instance();
         return router != nullptr ? router->GetSegmentIDByProviderID(mapPath, clientId, id,
                                                                     countryCode, providerId)
                                  : E_FAIL;
     }
-    HRESULT GetProviderIDBySegmentID(const std::u16string& mapPath, int32_t clientId,
-                                     int32_t* id, int32_t segIdHigh, int32_t segIdLow) override {
+    HRESULT GetProviderIDBySegmentID(const std::u16string& mapPath, int32_t clientId, int32_t* id,
+                                     int32_t segIdHigh, int32_t segIdLow) override {
         CRouter* router = CRouter::Instance();
-        return router != nullptr ? router->GetProviderIDBySegmentID(mapPath, clientId, id,
-                                                                    segIdHigh, segIdLow)
-                                 : E_FAIL;
+        return router != nullptr
+                   ? router->GetProviderIDBySegmentID(mapPath, clientId, id, segIdHigh, segIdLow)
+                   : E_FAIL;
     }
     CSyncMutex& EngineLock(const std::u16string&) override {
         CRouter* router = CRouter::Instance();

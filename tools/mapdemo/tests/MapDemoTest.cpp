@@ -75,12 +75,27 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.sample.png",
                                std::filesystem::copy_options::overwrite_existing);
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
-    // The copyright stripe: the last 12 rows, one colour across, unlike the map above it.
-    const uint32_t stripe = at(512, 760);
-    for (int y = 756; y < 768; ++y) {
-        EXPECT_EQ(at(10, y), stripe) << "row " << y;
+    // The copyright stripe: the last 12 rows carry the map's copyright notice in dark text at
+    // the right (its glyphs may reach a little above the band); the map further up has no dark
+    // text there. The last column and row are left out: a dark frame line stands there.
+    auto dark = [&](int x, int y) {
+        const uint32_t p = at(x, y);
+        return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60;
+    };
+    constexpr int kStripeTop = 756;
+    constexpr int kNoticeLeft = 768;
+    int noticePixels = 0;
+    int darkAbove = 0;
+    for (int x = kNoticeLeft; x < width - 1; ++x) {
+        for (int y = kStripeTop; y < height - 1; ++y) {
+            noticePixels += dark(x, y) ? 1 : 0;
+        }
+        for (int y = kStripeTop - 24; y < kStripeTop - 12; ++y) {
+            darkAbove += dark(x, y) ? 1 : 0;
+        }
     }
-    EXPECT_NE(at(512, 700), stripe);
+    EXPECT_GT(noticePixels, 20);
+    EXPECT_EQ(darkAbove, 0);
     // The streets: the sample's local streets are drawn in their road colour (yellow) above
     // the stripe, a picture of background and areas alone has none of it.
     constexpr uint32_t kLocalStreet = 0xFFFF00;
