@@ -517,7 +517,8 @@ private:
     RECT m_totalRect = kNoSection;
     RECT m_logicalRect = kNoSection;
     double m_maxPixelsPerUnit = 5.0;
-    double m_rotationAngle = 0.0;
+    // Set on the host's thread while the paint thread reads it.
+    std::atomic<double> m_rotationAngle{0.0};
     int32_t m_resolution = 96;
     double m_printerScaleCorrection = 1.0;
     NavigationHistory m_history;
