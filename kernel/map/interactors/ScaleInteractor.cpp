@@ -120,6 +120,11 @@ HDC DcFromValue(LONG value) {
     return HandleFromLong<HDC>(value);
 }
 
+// Boolean settings keep the low word of what the host passes, as the stored properties do.
+uint16_t LowWord(BOOL value) {
+    return static_cast<uint16_t>(static_cast<uint32_t>(value) & 0xFFFFU);
+}
+
 } // namespace
 
 ExtBSTR ScrambleSupplierText(const ExtBSTR& text) {
@@ -323,58 +328,60 @@ bool CScaleInteractor::CompassShownNow() const {
 
 // Setters: the value after its clamp is compared with the stored one first.
 
-HRESULT CScaleInteractor::get_ScaleVisible(char* pVal) {
-    if (pVal == nullptr) {
+template <typename Out, typename Field>
+HRESULT CScaleInteractor::ReadSetting(Out* out, const Field& field) const {
+    if (out == nullptr) {
         return E_POINTER;
     }
     const Lock guard(m_lock);
-    *pVal = m_scaleVisible;
+    *out = static_cast<Out>(field);
     return S_OK;
+}
+
+template <typename Field>
+HRESULT CScaleInteractor::StoreSetting(Field& field, Field value, RepaintWhen when) {
+    try {
+        bool repaint = true;
+        {
+            const Lock guard(m_lock);
+            if (field == value) {
+                return S_FALSE;
+            }
+            field = value;
+            if (when == RepaintWhen::ScaleVisible) {
+                repaint = m_scaleVisible != 0;
+            }
+        }
+        if (when == RepaintWhen::CompassShown) {
+            repaint = CompassShownNow();
+        }
+        if (repaint) {
+            RequestRepaint(when == RepaintWhen::AlwaysForced);
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CScaleInteractor::get_ScaleVisible(char* pVal) {
+    return ReadSetting(pVal, m_scaleVisible);
 }
 
 HRESULT CScaleInteractor::put_ScaleVisible(char newVal) {
-    try {
-        {
-            const Lock guard(m_lock);
-            if (m_scaleVisible == newVal) {
-                return S_FALSE;
-            }
-            m_scaleVisible = newVal;
-        }
-        RequestRepaint(true);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_scaleVisible, newVal, RepaintWhen::AlwaysForced);
 }
 
 HRESULT CScaleInteractor::get_ScalePosition(EPosition* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_scalePosition;
-    return S_OK;
+    return ReadSetting(pVal, m_scalePosition);
 }
 
 HRESULT CScaleInteractor::put_ScalePosition(EPosition newVal) {
-    try {
-        bool visible = false;
-        {
-            const Lock guard(m_lock);
-            if (newVal == posBOTTOMRIGHT || newVal == m_scalePosition) {
-                return S_FALSE;
-            }
-            m_scalePosition = newVal;
-            visible = m_scaleVisible != 0;
-        }
-        if (visible) {
-            RequestRepaint(false);
-        }
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
+    // The copyright stripe's corner is not offered to the scale bar.
+    if (newVal == posBOTTOMRIGHT) {
+        return S_FALSE;
     }
+    return StoreSetting(m_scalePosition, newVal, RepaintWhen::ScaleVisible);
 }
 
 HRESULT CScaleInteractor::get_ScaleBackgroundColor(ULONG* /*pVal*/) {
@@ -386,192 +393,60 @@ HRESULT CScaleInteractor::put_ScaleBackgroundColor(ULONG /*newVal*/) {
 }
 
 HRESULT CScaleInteractor::get_ScaleDistance(LONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_scaleDistance;
-    return S_OK;
+    return ReadSetting(pVal, m_scaleDistance);
 }
 
 HRESULT CScaleInteractor::put_ScaleDistance(LONG newVal) {
-    try {
-        newVal = std::max<LONG>(newVal, 0);
-        bool visible = false;
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_scaleDistance) {
-                return S_FALSE;
-            }
-            m_scaleDistance = newVal;
-            visible = m_scaleVisible != 0;
-        }
-        if (visible) {
-            RequestRepaint(false);
-        }
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_scaleDistance, std::max<LONG>(newVal, 0), RepaintWhen::ScaleVisible);
 }
 
 HRESULT CScaleInteractor::get_CompassPosition(EPosition* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_compassPosition;
-    return S_OK;
+    return ReadSetting(pVal, m_compassPosition);
 }
 
 HRESULT CScaleInteractor::put_CompassPosition(EPosition newVal) {
-    try {
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_compassPosition) {
-                return S_FALSE;
-            }
-            m_compassPosition = newVal;
-        }
-        if (CompassShownNow()) {
-            RequestRepaint(false);
-        }
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_compassPosition, newVal, RepaintWhen::CompassShown);
 }
 
 HRESULT CScaleInteractor::get_CompassSize(LONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_compassSize;
-    return S_OK;
+    return ReadSetting(pVal, m_compassSize);
 }
 
 HRESULT CScaleInteractor::put_CompassSize(LONG newVal) {
-    try {
-        newVal = std::clamp<LONG>(newVal, 0, kMaxCompassSize);
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_compassSize) {
-                return S_FALSE;
-            }
-            m_compassSize = newVal;
-        }
-        if (CompassShownNow()) {
-            RequestRepaint(false);
-        }
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_compassSize, std::clamp<LONG>(newVal, 0, kMaxCompassSize),
+                        RepaintWhen::CompassShown);
 }
 
 HRESULT CScaleInteractor::get_CompassVisible(ECompassVisible* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_compassVisible;
-    return S_OK;
+    return ReadSetting(pVal, m_compassVisible);
 }
 
 HRESULT CScaleInteractor::put_CompassVisible(ECompassVisible newVal) {
-    try {
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_compassVisible) {
-                return S_FALSE;
-            }
-            m_compassVisible = newVal;
-        }
-        RequestRepaint(true);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_compassVisible, newVal, RepaintWhen::AlwaysForced);
 }
 
 HRESULT CScaleInteractor::get_CompassDistance(LONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_compassDistance;
-    return S_OK;
+    return ReadSetting(pVal, m_compassDistance);
 }
 
 HRESULT CScaleInteractor::put_CompassDistance(LONG newVal) {
-    try {
-        newVal = std::max<LONG>(newVal, 0);
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_compassDistance) {
-                return S_FALSE;
-            }
-            m_compassDistance = newVal;
-        }
-        if (CompassShownNow()) {
-            RequestRepaint(false);
-        }
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_compassDistance, std::max<LONG>(newVal, 0), RepaintWhen::CompassShown);
 }
 
 HRESULT CScaleInteractor::put_UseMiles(BOOL newVal) {
-    try {
-        const auto value = static_cast<uint16_t>(static_cast<uint32_t>(newVal) & 0xFFFFU);
-        {
-            const Lock guard(m_lock);
-            if (value == m_useMiles) {
-                return S_FALSE;
-            }
-            m_useMiles = value;
-        }
-        RequestRepaint(false);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_useMiles, LowWord(newVal), RepaintWhen::Always);
 }
 
 HRESULT CScaleInteractor::get_UseMiles(BOOL* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_useMiles;
-    return S_OK;
+    return ReadSetting(pVal, m_useMiles);
 }
 
 HRESULT CScaleInteractor::put_CopyRightStripeColor(ULONG newVal) {
-    try {
-        {
-            const Lock guard(m_lock);
-            if (newVal == m_stripeColor) {
-                return S_FALSE;
-            }
-            m_stripeColor = newVal;
-        }
-        RequestRepaint(false);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_stripeColor, newVal, RepaintWhen::Always);
 }
 
 HRESULT CScaleInteractor::get_CopyRightStripeColor(ULONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_stripeColor;
-    return S_OK;
+    return ReadSetting(pVal, m_stripeColor);
 }
 
 HRESULT CScaleInteractor::put_SoftwareSupplier(BSTR password, BSTR text) {
@@ -633,38 +508,15 @@ HRESULT CScaleInteractor::get_DataSupplier(BSTR* pVal) {
 }
 
 HRESULT CScaleInteractor::get_CopyrightRect(RECT* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_copyrightRect;
-    return S_OK;
+    return ReadSetting(pVal, m_copyrightRect);
 }
 
 HRESULT CScaleInteractor::put_CopyRightAlwaysVisible(BOOL newVal) {
-    try {
-        const auto value = static_cast<uint16_t>(static_cast<uint32_t>(newVal) & 0xFFFFU);
-        {
-            const Lock guard(m_lock);
-            if (value == m_copyrightAlwaysVisible) {
-                return S_FALSE;
-            }
-            m_copyrightAlwaysVisible = value;
-        }
-        RequestRepaint(false);
-        return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return StoreSetting(m_copyrightAlwaysVisible, LowWord(newVal), RepaintWhen::Always);
 }
 
 HRESULT CScaleInteractor::get_CopyRightAlwaysVisible(BOOL* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const Lock guard(m_lock);
-    *pVal = m_copyrightAlwaysVisible;
-    return S_OK;
+    return ReadSetting(pVal, m_copyrightAlwaysVisible);
 }
 
 ExtBSTR CScaleInteractor::CopyrightText() const {

@@ -143,6 +143,12 @@ private:
 
     // Asks the view for a repaint: forced whenever a view is attached, else while active.
     void RequestRepaint(bool forced);
+    // When a changed setting asks for a repaint.
+    enum class RepaintWhen { Always, AlwaysForced, ScaleVisible, CompassShown };
+    // Copies a setting out under the lock; E_POINTER for a null pointer.
+    template <typename Out, typename Field> HRESULT ReadSetting(Out* out, const Field& field) const;
+    // Stores a setting under the lock: S_FALSE when unchanged, else S_OK and a repaint by the rule.
+    template <typename Field> HRESULT StoreSetting(Field& field, Field value, RepaintWhen when);
     bool CompassShownNow() const;
     HRESULT PutSupplier(BSTR password, BSTR text, bool data);
     // Stores a supplier text and rebuilds the copyright text; false when it was stored.
