@@ -3,6 +3,7 @@
 #include "common/component/ComponentHelpers.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "platform/sync/HandleValue.h"
 
 #include <cmath>
 
@@ -191,7 +192,7 @@ void CTemporaryInteractor::DrawMarker(HWND window) {
     } else if (m_objectSet && m_objectView != nullptr) {
         HDC dc = GetDC(window);
         if (dc != nullptr) {
-            m_objectView->Draw(static_cast<LONG>(reinterpret_cast<intptr_t>(dc)));
+            m_objectView->Draw(LongFromHandle(dc));
             ReleaseDC(window, dc);
         }
     }

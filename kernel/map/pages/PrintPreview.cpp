@@ -5,6 +5,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
+#include "platform/sync/HandleValue.h"
 #include "platform/window/Dialog.h"
 
 #include <cmath>
@@ -47,10 +48,6 @@ constexpr DialogTemplate kPreviewDialog{DS_SETFONT | WS_POPUP | WS_CAPTION | WS_
 HMODULE PageResources() {
     static const char key = 0;
     return reinterpret_cast<HMODULE>(const_cast<char*>(&key));
-}
-
-LONG DcValue(HDC dc) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
 }
 
 void ShowWaitCursor() {
@@ -150,7 +147,7 @@ public:
         }
         if (ComPtr<IMapView> source = PrintSource()) {
             const int saved = SaveDC(recorder);
-            source->Print(DcValue(recorder), mapFrame);
+            source->Print(LongFromHandle(recorder), mapFrame);
             RestoreDC(recorder, saved);
         }
         HENHMETAFILE picture = CloseEnhMetaFile(recorder);
@@ -320,7 +317,7 @@ void PrintNow(IMapView* view, PagePrinter* printer) {
     EPrintMode mode = pmBITMAP;
     view->get_PrintMode(&mode);
     DrawTitleAndFrame(dc, frame, mode == pmBITMAP ? kPresentationTitle : kFastTitle);
-    view->Print(DcValue(dc), frame);
+    view->Print(LongFromHandle(dc), frame);
     if (EndPage(dc) > 0) {
         EndDoc(dc);
     } else {

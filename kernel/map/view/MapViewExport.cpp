@@ -6,6 +6,7 @@
 #include "common/bstr/ExtPath.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Metafile.h"
+#include "platform/sync/HandleValue.h"
 
 #include <cmath>
 #include <cstring>
@@ -29,10 +30,6 @@ bool FolderExists(const ExtPath& folder) {
     } while (!directory && FindNextFileW(search, &entry));
     FindClose(search);
     return directory;
-}
-
-LONG DcValue(HDC dc) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
 }
 
 } // namespace
@@ -109,7 +106,7 @@ bool CMapView::ExportRaster(const ExtBSTR& path, EGraficFormat format) {
     if (!created || bitmap.Bitmap() == nullptr) {
         return false;
     }
-    Print(DcValue(bitmap.DC()), extent);
+    Print(LongFromHandle(bitmap.DC()), extent);
     ConverterClient converter;
     try {
         switch (format) {
@@ -166,7 +163,7 @@ bool CMapView::ExportMetafile(const ExtBSTR& path, bool enhanced) {
     const bool commented = GdiComment(metafile, static_cast<UINT>(std::strlen(text)),
                                       reinterpret_cast<const BYTE*>(text)) != FALSE;
     if (commented) {
-        Print(DcValue(metafile), extent);
+        Print(LongFromHandle(metafile), extent);
     }
     if (enhanced) {
         HENHMETAFILE closed = CloseEnhMetaFile(metafile);

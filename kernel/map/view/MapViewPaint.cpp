@@ -6,6 +6,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "platform/com/Apartment.h"
+#include "platform/sync/HandleValue.h"
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
 
@@ -22,10 +23,6 @@ constexpr int kConvergeRounds = 5;
 constexpr ULONG kNegativePriorities = 0x80000000U;
 constexpr ULONG kTopKindFirst = 0x70000000U;
 constexpr COLORREF kNoMapBackground = 0xC0FFFF;
-
-LONG DcValue(HDC dc) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
-}
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
@@ -312,10 +309,10 @@ void CMapView::Paint() {
             // Without a renderer the layers still paint; their list is built here.
             RECT section = GetRotatedWindowBounds();
             if (ValidSection(section)) {
-                BuildPaintList(DcValue(windowDC), DcValue(windowDC), section);
+                BuildPaintList(LongFromHandle(windowDC), LongFromHandle(windowDC), section);
             }
         }
-        FireBeginPaint(DcValue(windowDC), DcValue(windowDC));
+        FireBeginPaint(LongFromHandle(windowDC), LongFromHandle(windowDC));
         beginRaised = true;
         if (m_paintStage == 0) {
             {
@@ -350,9 +347,10 @@ void CMapView::Paint() {
         }
         if (m_paintStage == 1) {
             HDC base = withRenderer ? m_renderer.GetEngineDC() : m_backBuffer.DC();
-            NotifyInteractorsPaint(DcValue(base), DcValue(base),
+            NotifyInteractorsPaint(LongFromHandle(base), LongFromHandle(base),
                                    static_cast<EPaintMode>(pmDISPLAY | pmBEGINBITMAP));
-            const HRESULT loop = PaintLayers(DcValue(base), DcValue(base), true, false);
+            const HRESULT loop =
+                PaintLayers(LongFromHandle(base), LongFromHandle(base), true, false);
             if (loop == 0) {
                 if (withRenderer) {
                     const std::lock_guard pictureLock(m_pictureLock);
@@ -374,13 +372,14 @@ void CMapView::Paint() {
                 m_pictureSurface = 3;
             }
             HDC composed = m_composedBuffer.DC();
-            PaintLayers(DcValue(composed), DcValue(composed), false, true);
-            NotifyInteractorsPaint(DcValue(composed), DcValue(composed),
+            PaintLayers(LongFromHandle(composed), LongFromHandle(composed), false, true);
+            NotifyInteractorsPaint(LongFromHandle(composed), LongFromHandle(composed),
                                    static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
             m_paintStage = 3;
         }
         if (m_paintStage == 3) {
-            FireEndPaint(DcValue(m_composedBuffer.DC()), DcValue(m_composedBuffer.DC()), false);
+            FireEndPaint(LongFromHandle(m_composedBuffer.DC()),
+                         LongFromHandle(m_composedBuffer.DC()), false);
             endRaised = true;
             ShowPicture();
             PointerRest();
@@ -390,7 +389,7 @@ void CMapView::Paint() {
     }
     if (beginRaised && !endRaised) {
         try {
-            FireEndPaint(DcValue(windowDC), DcValue(windowDC), m_paintStage != 3);
+            FireEndPaint(LongFromHandle(windowDC), LongFromHandle(windowDC), m_paintStage != 3);
         } catch (...) {
         }
     }
@@ -420,7 +419,7 @@ bool CMapView::ShowProgress() {
         return false;
     }
     HDC surface = PictureDC();
-    if (FireContinuePaint(DcValue(surface), DcValue(surface)) != 0) {
+    if (FireContinuePaint(LongFromHandle(surface), LongFromHandle(surface)) != 0) {
         m_renderer.SetInterrupt(true);
     }
     ShowPicture();
@@ -437,7 +436,8 @@ void CMapView::ShowPicture() {
         return;
     }
     if (m_paintStage >= 2) {
-        NotifyInteractorsPaint(DcValue(m_composedBuffer.DC()), DcValue(m_composedBuffer.DC()),
+        NotifyInteractorsPaint(LongFromHandle(m_composedBuffer.DC()),
+                               LongFromHandle(m_composedBuffer.DC()),
                                static_cast<EPaintMode>(pmDISPLAY | pmPREBITMAP));
     }
     const BlendBackground background{m_backgroundDC, m_backgroundWidth, m_backgroundHeight};
@@ -464,7 +464,7 @@ void CMapView::ShowPicture() {
             return;
         }
     }
-    NotifyInteractorsPaint(DcValue(windowDC), DcValue(windowDC),
+    NotifyInteractorsPaint(LongFromHandle(windowDC), LongFromHandle(windowDC),
                            static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
     ReleaseDC(window, windowDC);
 }

@@ -8,6 +8,7 @@
 #include "kernel/rendering/DeviceBitmapOutput.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/sync/HandleValue.h"
 
 #include <cmath>
 #include <string>
@@ -22,10 +23,6 @@ constexpr int32_t kStripeLogLevel = 300;
 constexpr DWORD kContentAspect = 1;
 // Raised by a scope whose renderer set-up failed; the print routine turns it into S_FALSE.
 constexpr int kScopeFailed = 1;
-
-LONG DcValue(HDC dc) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
-}
 
 int32_t RoundAway(double value) {
     return static_cast<int32_t>(std::lround(value));
@@ -130,7 +127,7 @@ public:
             }
             RECT section = view.GetRotatedWindowBounds();
             if (section.left <= section.right && section.bottom <= section.top) {
-                view.BuildPaintList(DcValue(dc), DcValue(dcInfo), section);
+                view.BuildPaintList(LongFromHandle(dc), LongFromHandle(dcInfo), section);
             }
         } else {
             if (config != nullptr) {
@@ -183,7 +180,7 @@ public:
             }
             RECT section = view.GetRotatedWindowBounds();
             if (section.left <= section.right && section.bottom <= section.top) {
-                view.BuildPaintList(DcValue(dc), DcValue(dc), section);
+                view.BuildPaintList(LongFromHandle(dc), LongFromHandle(dc), section);
             }
             return;
         }
@@ -234,15 +231,15 @@ void CMapView::PrepareForDevice(HDC dc, const RECT& stored, const RECT& transfor
 }
 
 bool CMapView::PaintDirect(HDC dc, HDC dcInfo) {
-    FireBeginPaint(DcValue(dc), DcValue(dcInfo));
-    NotifyInteractorsPaint(DcValue(dc), DcValue(dcInfo),
+    FireBeginPaint(LongFromHandle(dc), LongFromHandle(dcInfo));
+    NotifyInteractorsPaint(LongFromHandle(dc), LongFromHandle(dcInfo),
                            static_cast<EPaintMode>(pmPRINT | pmBEGINBITMAP));
-    const HRESULT loop = PaintLayers(DcValue(dc), DcValue(dcInfo), true, true);
-    NotifyInteractorsPaint(DcValue(dc), DcValue(dcInfo),
+    const HRESULT loop = PaintLayers(LongFromHandle(dc), LongFromHandle(dcInfo), true, true);
+    NotifyInteractorsPaint(LongFromHandle(dc), LongFromHandle(dcInfo),
                            static_cast<EPaintMode>(pmPRINT | pmPREBITMAP));
-    NotifyInteractorsPaint(DcValue(dc), DcValue(dcInfo),
+    NotifyInteractorsPaint(LongFromHandle(dc), LongFromHandle(dcInfo),
                            static_cast<EPaintMode>(pmPRINT | pmPOSTBITMAP));
-    FireEndPaint(DcValue(dc), DcValue(dcInfo), loop == S_FALSE);
+    FireEndPaint(LongFromHandle(dc), LongFromHandle(dcInfo), loop == S_FALSE);
     return loop == S_OK;
 }
 

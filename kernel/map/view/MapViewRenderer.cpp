@@ -12,6 +12,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/sync/HandleValue.h"
 
 #include <algorithm>
 
@@ -128,7 +129,7 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
     }
     RECT section = m_view.GetRotatedWindowBounds();
     if (section.left <= section.right && section.bottom <= section.top) {
-        const auto dcValue = static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
+        const auto dcValue = LongFromHandle(dc);
         const auto infoValue = static_cast<LONG>(reinterpret_cast<intptr_t>(dcInfo));
         m_view.ConvergeSection(dcValue, infoValue, section);
         SyncScale(pixelRect);

@@ -3,6 +3,7 @@
 
 #include "kernel/map/view/MapView.h"
 
+#include "platform/sync/HandleValue.h"
 #include "platform/sync/SyncObjects.h"
 
 namespace maps {
@@ -12,10 +13,6 @@ namespace {
 constexpr double kGridUnit = 4.809543;
 // Renderer layers drawn by a quick frame.
 constexpr uint32_t kQuickFrameLast = 50000;
-
-LONG DcValue(HDC dc) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(dc));
-}
 
 } // namespace
 
@@ -86,7 +83,7 @@ HRESULT CMapView::IntermediateDraw() {
             m_renderer.BlitEngineBuffer(m_backBuffer.DC());
             back = m_backBuffer.DC();
         }
-        NotifyInteractorsPaint(DcValue(back), DcValue(back),
+        NotifyInteractorsPaint(LongFromHandle(back), LongFromHandle(back),
                                static_cast<EPaintMode>(pmDISPLAY | pmPOSTBITMAP));
         const std::lock_guard pictureLock(m_pictureLock);
         if (m_backgroundDC != nullptr && m_backgroundAlpha < 255) {
