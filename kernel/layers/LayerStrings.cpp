@@ -86,6 +86,7 @@ constexpr NumberedText kStrings[] = {
     {185, u"Textplatzierung"},
     {187, u"Schilder-Darstellung"},
     {188, u"Beschriftung"},
+    {198, u"Properties"},
     {282, u"Symboldarstellung"},
     {292, u"Schraffur, Farben und Transparenz"},
     {352, u"Niedrigste Qualität"},

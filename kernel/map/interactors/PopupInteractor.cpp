@@ -4,6 +4,8 @@
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapEvents.h"
+#include "kernel/layers/LayerStrings.h"
+#include "platform/sync/HandleValue.h"
 
 namespace interactors {
 
@@ -11,10 +13,8 @@ namespace {
 
 constexpr const char16_t* kPropertiesKey = u"PropertiesEntryText";
 constexpr const char16_t* kPropertiesDefault = u"Properties";
-
-LONG MenuValue(HMENU menu) {
-    return static_cast<LONG>(reinterpret_cast<intptr_t>(menu));
-}
+// The kernel's string that names the properties entry when no stored text applies.
+constexpr UINT kPropertiesString = 198;
 
 } // namespace
 
@@ -50,7 +50,7 @@ HRESULT CPopupInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPar
             const ComPtr<IMapPresenter> presenter = GetMapPresenter(GetMapModel(view.Get()).Get());
             if (presenter != nullptr &&
                 SUCCEEDED(presenter->QueryInterface(IID_IMapEvents, events.PutVoid()))) {
-                events->OnPopupMenuCommand(view.Get(), MenuValue(m_menu), wParam);
+                events->OnPopupMenuCommand(view.Get(), LongFromHandle(m_menu), wParam);
             }
             return E_ABORT;
         }
@@ -82,7 +82,7 @@ ExtBSTR CPopupInteractor::PropertiesText() const {
         text = m_propertiesText.GetText(static_cast<LANGID>(id & 0xFFFF));
     }
     if (text.Length() == 0) {
-        text = ExtBSTR(kPropertiesDefault);
+        text = ExtBSTR(LayerStringPointer(kPropertiesString));
     }
     return text;
 }
@@ -107,7 +107,7 @@ HRESULT CPopupInteractor::ShowMenu(HWND window, LONG lParam) {
     const ComPtr<IMapPresenter> presenter = GetMapPresenter(GetMapModel(view.Get()).Get());
     if (presenter != nullptr &&
         SUCCEEDED(presenter->QueryInterface(IID_IMapEvents, events.PutVoid()))) {
-        events->OnPopupMenuCreated(view.Get(), MenuValue(m_menu), &next);
+        events->OnPopupMenuCreated(view.Get(), LongFromHandle(m_menu), &next);
     }
     POINT point = PointFromPacked(lParam);
     ClientToScreen(window, &point);

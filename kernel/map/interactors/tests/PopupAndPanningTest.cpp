@@ -60,6 +60,15 @@ TEST_F(PopupTest, PropertiesTextFollowsTheInterfaceLanguage) {
     EXPECT_EQ(menus[1].items[0].text, u"Properties");
 }
 
+TEST_F(PopupTest, AnEmptyStoredTextShowsTheKernelsPropertiesString) {
+    WriteMapIni("[PopupInteractor]\nPropertiesEntryText=\nPropertiesEntryText1=7|Eigenschaften\n");
+    Bind();
+    presenter->language = 1036;
+    RightClick({200, 150});
+    ASSERT_EQ(menus.size(), 1U);
+    EXPECT_EQ(menus[0].items[0].text, u"Properties");
+}
+
 class PopupWithoutEntryTest : public PopupTest {
 protected:
     PopupWithoutEntryTest()
