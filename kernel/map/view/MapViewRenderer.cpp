@@ -12,6 +12,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/tools/Clip.h"
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
@@ -95,6 +96,7 @@ bool CMapViewRenderer::EnsureInitialized() {
     if (!m_renderer.IsInitialized()) {
         return false;
     }
+    AttachCoverGrid();
     RECT total{};
     if (SUCCEEDED(m_view.get_TotalRect(&total))) {
         SetTotalRect(&total);
@@ -102,9 +104,26 @@ bool CMapViewRenderer::EnsureInitialized() {
     return true;
 }
 
+void CMapViewRenderer::AttachCoverGrid() {
+    ComPtr<IClip> clip;
+    if (FAILED(m_view.get_Clip(clip.ReleaseAndGetAddressOf())) || clip == nullptr) {
+        return;
+    }
+    ComPtr<_IClipCvn5> link;
+    if (FAILED(clip->QueryInterface(IID__IClipCvn5, link.PutVoid()))) {
+        return;
+    }
+    if (CCoverGrid* grid = m_renderer.GetLabelGrid(); grid != nullptr) {
+        link->SetCoverage(grid);
+    }
+    RECT pixels{};
+    if (SUCCEEDED(m_view.get_PixelRect(&pixels))) {
+        link->SetArea(pixels);
+    }
+}
+
 bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,
                                      double extraScale, bool keepPixelRect) {
-    (void)extraScale;
     if (!EnsureInitialized()) {
         return false;
     }
@@ -130,12 +149,21 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
     RECT section = m_view.GetRotatedWindowBounds();
     if (section.left <= section.right && section.bottom <= section.top) {
         const auto dcValue = LongFromHandle(dc);
-        const auto infoValue = static_cast<LONG>(reinterpret_cast<intptr_t>(dcInfo));
+        const auto infoValue = LongFromHandle(dcInfo);
         m_view.ConvergeSection(dcValue, infoValue, section);
         SyncScale(pixelRect);
         SyncCenter();
         SyncRotation();
+        if (extraScale != 0.0) {
+            if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
+                config->SetOutputScale(extraScale);
+            }
+        }
         m_view.BuildPaintList(dcValue, infoValue, section);
+    }
+    // Names are drawn in the presenter's geo language, whatever happened to the section.
+    if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
+        config->SetLanguage(NamesLanguage());
     }
     return true;
 }

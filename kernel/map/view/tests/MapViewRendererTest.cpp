@@ -2,9 +2,14 @@
 // with a path, the interrupt only during a display paint, and its access through _ICvn5.
 
 #include "common/bstr/ExtPath.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoquery/AddressInput.h"
+#include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "testing/SampleMap.h"
 
 #include <filesystem>
 
@@ -104,6 +109,49 @@ TEST_F(MapViewRendererTest, LockRenderingOnceAtATime) {
     // Only the low 16 bits count: 0x10000 is an unlock.
     EXPECT_EQ(side->LockRendering(0x10000), S_OK);
     EXPECT_EQ(side->LockRendering(FALSE), E_FAIL);
+}
+
+TEST_F(MapViewRendererTest, OnTheSampleMapTheClipSharesTheLabelGridAndNamesFollowTheGeoLanguage) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    const uint16_t previousLanguage = layers::GeoLanguageID();
+    layers::SetGeoLanguageID(0);
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    CRenderConfiguration* config = renderer.GetRenderConfiguration();
+    EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0));
+
+    // A rectangle the view's clip takes is taken in the renderer's label grid too (the grid
+    // counts rows upwards from the pixel rectangle's bottom).
+    ComPtr<IClip> clip;
+    ASSERT_EQ(m_view->get_Clip(clip.ReleaseAndGetAddressOf()), S_OK);
+    RECT pixels{};
+    ASSERT_EQ(m_view->get_PixelRect(&pixels), S_OK);
+    CCoverGrid* grid = renderer.Renderer().GetLabelGrid();
+    ASSERT_NE(grid, nullptr);
+    RECT taken{40, 40, 120, 80};
+    const RECT inGrid{taken.left, pixels.bottom - taken.top, taken.right,
+                      pixels.bottom - taken.bottom};
+    {
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        ASSERT_TRUE(grid->OccupyRect(inGrid, 0, 0, true, false));
+    }
+    EXPECT_EQ(clip->Rectangle(&taken, clpINSERT), S_OK);
+    {
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        EXPECT_FALSE(grid->OccupyRect(inGrid, 0, 0, true, false));
+    }
+
+    layers::SetGeoLanguageID(0x0407);
+    m_view->Refresh(TRUE);
+    WaitForPaint();
+    EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0x0407));
+    EXPECT_NE(geoquery::LanguageIdOfLangId(0x0407), geoquery::LanguageIdOfLangId(0));
+    layers::SetGeoLanguageID(previousLanguage);
 }
 
 } // namespace
