@@ -36,6 +36,8 @@ public:
     virtual bool RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to);
     int32_t Uninitialize() { return m_impl->Uninitialize(); }
     bool IsInitialized() const { return m_impl->IsInitialized(); }
+    // The map folder of the last initialisation.
+    const std::u16string& MapPath() const { return m_impl->MapPath(); }
     CRenderConfiguration* GetRenderConfiguration() const {
         return m_impl->GetRenderConfiguration();
     }

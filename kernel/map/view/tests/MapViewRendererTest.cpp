@@ -111,6 +111,54 @@ TEST_F(MapViewRendererTest, LockRenderingOnceAtATime) {
     EXPECT_EQ(side->LockRendering(FALSE), E_FAIL);
 }
 
+TEST_F(MapViewRendererTest, BindingAnotherMapInitialisesTheRendererWithItsPath) {
+    const std::string second = m_host.Folder() + "/second";
+    std::filesystem::create_directories(second);
+    for (const std::string& folder : {m_host.MapFolder(), second}) {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(folder, cache);
+    }
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    ASSERT_TRUE(renderer.IsInitialized());
+    const std::u16string first = renderer.Renderer().MapPath();
+    BindPath(second);
+    WaitForPaint();
+    ASSERT_TRUE(renderer.IsInitialized());
+    EXPECT_NE(renderer.Renderer().MapPath(), first);
+    EXPECT_NE(renderer.Renderer().MapPath().find(u"second"), std::u16string::npos);
+}
+
+TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    // Zoomed in well below the whole map, where the renderer caps the factor.
+    RECT logical{};
+    ASSERT_EQ(m_view->get_TrueLogicalRect(&logical), S_OK);
+    const LONG cx = logical.left / 2 + logical.right / 2;
+    const LONG cy = logical.top / 2 + logical.bottom / 2;
+    const LONG half = (logical.right - logical.left) / 400;
+    ASSERT_TRUE(SUCCEEDED(
+        m_view->put_LogicalRect(RECT{cx - half, cy + half, cx + half, cy - half}, navCHANGE)));
+    WaitForPaint();
+    ASSERT_EQ(m_view->get_TrueLogicalRect(&logical), S_OK);
+    // A pixel rectangle a third as wide as the window: three times the map units per pixel
+    // across, so the vertical ratio decides.
+    const RECT pixels = renderer.GetPixelRect();
+    const RECT narrow{0, 0, (pixels.right - pixels.left) / 3, pixels.bottom - pixels.top};
+    renderer.SyncScale(narrow);
+    const double vertical = (static_cast<double>(logical.top) - logical.bottom) /
+                            static_cast<double>(narrow.bottom - narrow.top);
+    EXPECT_NEAR(renderer.GetScaleFactor(), vertical / 4.809543, 1e-9);
+}
+
 TEST_F(MapViewRendererTest, OnTheSampleMapTheClipSharesTheLabelGridAndNamesFollowTheGeoLanguage) {
     {
         FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
