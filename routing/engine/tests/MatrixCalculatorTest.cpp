@@ -181,7 +181,8 @@ TEST_F(MatrixCalculatorTest, RowsReachTheSink) {
             CMatrixResult whole;
             ASSERT_EQ(m_router.CalcMatrix(&request, &whole, 0), 0);
             std::vector<CMatrixRow> rows;
-            const CMatrixRowSink sink(true, [&rows](const CMatrixRow& row) { rows.push_back(row); });
+            const CMatrixRowSink sink(true,
+                                      [&rows](const CMatrixRow& row) { rows.push_back(row); });
             ASSERT_EQ(m_router.CalcMatrix(&request, &sink, 0), 0);
             ASSERT_EQ(rows.size(), 4U);
             for (uint32_t k = 0; k < rows.size(); ++k) {
@@ -214,10 +215,11 @@ TEST_F(MatrixCalculatorTest, RowsReachTheSink) {
 TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
     std::vector<int32_t> seen;
     int32_t stopAt = -1;
-    ASSERT_EQ(m_router.SetProgressCallback(1, [&](int32_t percentage) {
-        seen.push_back(percentage);
-        return percentage != stopAt;
-    }),
+    ASSERT_EQ(m_router.SetProgressCallback(1,
+                                           [&](int32_t percentage) {
+                                               seen.push_back(percentage);
+                                               return percentage != stopAt;
+                                           }),
               0);
     const CMatrixRequest request = Request(Pick(4, 5), Pick(7, 6), false);
     CMatrixResult result;
@@ -251,8 +253,8 @@ TEST_F(MatrixCalculatorTest, AutoRectangleIsTheWaypointsBoxWidened) {
     const std::vector<uint32_t> starts = Pick(2, 8);
     const std::vector<uint32_t> destinations = Pick(3, 9);
     int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
-    for (const uint32_t n : {starts[0], starts[1], destinations[0], destinations[1],
-                             destinations[2]}) {
+    for (const uint32_t n :
+         {starts[0], starts[1], destinations[0], destinations[1], destinations[2]}) {
         minX = std::min<int32_t>(minX, m_network.nodes[n].x);
         maxX = std::max<int32_t>(maxX, m_network.nodes[n].x);
         minY = std::min<int32_t>(minY, m_network.nodes[n].y);

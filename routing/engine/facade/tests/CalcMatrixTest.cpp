@@ -5,6 +5,8 @@
 
 #include "routing/engine/facade/EngineFacade.h"
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "testing/MapFixtureBuilder.h"
@@ -103,7 +105,7 @@ TEST_F(ScriptedMatrix, ParametersLimitsAndWaypointsReachTheRouter) {
             EXPECT_EQ(p->m_RectangleExtension, 50);
             return 0;
         });
-        EXPECT_CALL(*router_, CalcMatrix(_, _, _))
+        EXPECT_CALL(*router_, CalcMatrix(_, ::testing::An<CMatrixResult*>(), _))
             .WillOnce([](const CMatrixRequest* request, CMatrixResult* result, int32_t) {
                 EXPECT_EQ(request->m_Starts.size(), 2U);
                 EXPECT_EQ(request->m_Destinations.size(), 3U);
@@ -114,9 +116,9 @@ TEST_F(ScriptedMatrix, ParametersLimitsAndWaypointsReachTheRouter) {
             });
         std::vector<CLinkDesc> sources(2);
         sources[1].m_nUserValue = 7;
-        EXPECT_EQ(m_facade.CalcMatrix(std::move(sources), std::vector<CLinkDesc>(3), c.distance,
-                                      c.time),
-                  0);
+        EXPECT_EQ(
+            m_facade.CalcMatrix(std::move(sources), std::vector<CLinkDesc>(3), c.distance, c.time),
+            0);
         EXPECT_EQ(m_facade.MatrixResult().At(1, 2).distance, 1234);
         EXPECT_EQ(m_facade.MatrixResult().At(1, 2).time, 56);
     }
@@ -125,20 +127,21 @@ TEST_F(ScriptedMatrix, ParametersLimitsAndWaypointsReachTheRouter) {
 // Codes: a cancel throws the cancel exception, any other failure a KXError located at the
 // matrix call, and an exception inside the router counts as -3000.
 TEST_F(ScriptedMatrix, RouterCodesBecomeExceptions) {
-    EXPECT_CALL(*router_, CalcMatrix(_, _, _)).WillOnce(Return(enginecode::UserAborted));
+    EXPECT_CALL(*router_, CalcMatrix(_, ::testing::An<CMatrixResult*>(), _))
+        .WillOnce(Return(enginecode::UserAborted));
     EXPECT_THROW(m_facade.CalcMatrix({}, {}, 0, 0), RtgCancelException);
-    EXPECT_CALL(*router_, CalcMatrix(_, _, _)).WillOnce(Return(-3211));
+    EXPECT_CALL(*router_, CalcMatrix(_, ::testing::An<CMatrixResult*>(), _))
+        .WillOnce(Return(-3211));
     try {
         m_facade.CalcMatrix({}, {}, 0, 0);
         FAIL();
     } catch (const RtgException& error) {
         EXPECT_EQ(-9, error.Code());
         ExtBSTR location(error.Location());
-        EXPECT_EQ("KX:R:DoCalcMatrix()", location.ToNarrow());
+        EXPECT_EQ(std::string("KX:R:DoCalcMatrix()"), location.ToNarrow());
     }
-    EXPECT_CALL(*router_, CalcMatrix(_, _, _)).WillOnce([](auto, auto, auto) -> int32_t {
-        throw std::runtime_error("broken");
-    });
+    EXPECT_CALL(*router_, CalcMatrix(_, ::testing::An<CMatrixResult*>(), _))
+        .WillOnce([](auto, auto, auto) -> int32_t { throw std::runtime_error("broken"); });
     try {
         m_facade.CalcMatrix({}, {}, 0, 0);
         FAIL();
@@ -146,16 +149,18 @@ TEST_F(ScriptedMatrix, RouterCodesBecomeExceptions) {
         FAIL();
     } catch (const RtgException& error) {
         ExtBSTR message(error.Message());
-        EXPECT_NE(message.ToNarrow().find("KX Error"), std::string::npos);
+        EXPECT_NE(std::string(message.ToNarrow()).find("KX Error"), std::string::npos);
     }
 }
 
-// The real engine on the sample map: every cell is the length and time of the facade's route
-// between the two points, and a point to itself is 0.
+// The real engine on the sample map: every cell is the length of the facade's route between
+// the two points and its time up to the rounding of the route's segments, a point to itself is 0,
+// and a pair without route (out of the end of the one-way Friedrichstraße) is -3211 where the route
+// calculation finds none.
 TEST_F(FacadeMatrix, SampleMapCellsAreTheRoutes) {
     EngineFacade facade;
     Open(facade);
-    const std::vector<char> ids = {'a', 'c', 'e'};
+    const std::vector<char> ids = {'a', 'h', 'e', 'k'};
     std::vector<LinkPoint> points;
     for (const char id : ids) {
         points.push_back(At(id));
@@ -166,11 +171,11 @@ TEST_F(FacadeMatrix, SampleMapCellsAreTheRoutes) {
     }
     ASSERT_EQ(facade.CalcMatrix(Linked(facade, points), Linked(facade, points), 0, 0), 0);
     const CMatrixResult& matrix = facade.MatrixResult();
-    ASSERT_EQ(matrix.Rows(), 3U);
-    ASSERT_EQ(matrix.Columns(), 3U);
-    for (uint32_t r = 0; r < 3; ++r) {
-        for (uint32_t c = 0; c < 3; ++c) {
-            SCOPED_TRACE(testing::Message() << ids[r] << " -> " << ids[c]);
+    ASSERT_EQ(matrix.Rows(), 4U);
+    ASSERT_EQ(matrix.Columns(), 4U);
+    for (uint32_t r = 0; r < 4; ++r) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            SCOPED_TRACE(::testing::Message() << ids[r] << " -> " << ids[c]);
             const CMatrixTriple cell = matrix.At(r, c);
             if (r == c) {
                 EXPECT_EQ(cell.distance, 0);
@@ -181,11 +186,18 @@ TEST_F(FacadeMatrix, SampleMapCellsAreTheRoutes) {
             facade.SetWaypoint(0, points[r].x, points[r].y, 1, 1000, false);
             facade.SetWaypoint(1, points[c].x, points[c].y, 1, 1000, false);
             ASSERT_TRUE(facade.LinkWaypoints(false));
+            if (ids[r] == 'e') {
+                EXPECT_THROW(facade.CalcRoute(0, true, nullptr), RtgException);
+                EXPECT_EQ(cell.distance, -3211);
+                EXPECT_EQ(cell.time, -3211);
+                continue;
+            }
             ASSERT_EQ(facade.CalcRoute(0, true, nullptr), 0);
             const RouteSummary route = facade.GetRoute();
             EXPECT_GT(cell.distance, 0);
             EXPECT_EQ(cell.distance, route.totalLength);
-            EXPECT_NEAR(cell.time, route.totalTime, 1);
+            // The route sums its segments' rounded seconds, the matrix truncates the total.
+            EXPECT_NEAR(cell.time, route.totalTime, 1 + route.links.size() / 2.0);
         }
     }
 }
