@@ -210,8 +210,8 @@ TEST_F(MatrixCalculatorTest, RowsReachTheSink) {
               -3231);
 }
 
-// Progress per iterated waypoint; a callback answering false stops with -3503 and keeps the
-// rows finished before.
+// Progress per iterated waypoint; a callback answering false stops with -3503, and a failing
+// search with its code, each keeping the rows finished before.
 TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
     std::vector<int32_t> seen;
     int32_t stopAt = -1;
@@ -238,6 +238,18 @@ TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
             EXPECT_EQ(stopped.At(r, c).distance, expected.distance) << r << "," << c;
             EXPECT_EQ(stopped.At(r, c).time, expected.time) << r << "," << c;
         }
+    }
+    // A failing search ends the matrix with its code; the rows before it stay.
+    seen.clear();
+    stopAt = -1;
+    CMatrixRequest broken = Request(Pick(3, 5), Pick(7, 6), false);
+    broken.m_Starts[1].m_pLinkList[0].m_pRtgNodeIds[0] = CUniqueID(999, 1, 1);
+    CMatrixResult failed;
+    EXPECT_EQ(m_router.CalcMatrix(&broken, &failed, 0), -3202);
+    EXPECT_EQ(seen, (std::vector<int32_t>{33}));
+    for (uint32_t c = 0; c < 7; ++c) {
+        EXPECT_EQ(failed.At(0, c).distance, result.At(0, c).distance) << c;
+        EXPECT_EQ(failed.At(1, c).distance, kNotReached) << c;
     }
     // Empty lists: nothing to search, an empty result and no progress.
     seen.clear();
