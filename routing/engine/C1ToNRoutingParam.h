@@ -12,6 +12,8 @@ class C1ToNRoutingParam {
 public:
     static constexpr int32_t kNetworkClasses = 8;
     static constexpr uint32_t kNoLimit = 0xFFFFFFFFU;
+    static constexpr int32_t kForward = 0;
+    static constexpr int32_t kBackward = 1;
 
     C1ToNRoutingParam() = default;
     C1ToNRoutingParam(const C1ToNRoutingParam&) = default;
@@ -23,7 +25,7 @@ public:
 
     bool NCFilter[kNetworkClasses] = {true, true, true, true, true, true, true, true};
     bool TollFilter = false;
-    int32_t RoutingDir = 0; // 0 forward, 1 backward
+    int32_t RoutingDir = kForward;
     bool PrecomputeDestinationScopes = true;
     uint32_t SearchLimitByDistance = kNoLimit;   // metres
     uint32_t SearchLimitByTravelTime = kNoLimit; // seconds

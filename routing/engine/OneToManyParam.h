@@ -1,6 +1,6 @@
 #pragma once
-// C1ToNRoutingParam: the settings of the router's one-to-many search, and the router's stored
-// copy with its limits in the units the search compares.
+// The router's stored copy of the one-to-many settings (C1ToNRoutingParam), with its limits
+// in the units the search compares.
 //
 // Network-class mask and toll filter decide which links count towards the distance and time
 // of a result (the cost always counts every link). Direction 0 searches from the start along
@@ -8,29 +8,11 @@
 // the start). The limits end the search at the first settled node beyond them; 0xFFFFFFFF is
 // no limit. Plain values.
 
-#include <array>
+#include "routing/engine/C1ToNRoutingParam.h"
+
 #include <cstdint>
 
 namespace rtg {
-
-class C1ToNRoutingParam {
-public:
-    static constexpr uint32_t kNoLimit = 0xFFFFFFFF;
-    static constexpr int32_t kForward = 0;
-    static constexpr int32_t kBackward = 1;
-
-    C1ToNRoutingParam() { NCFilter.fill(true); }
-    C1ToNRoutingParam(const C1ToNRoutingParam&) = default;
-    C1ToNRoutingParam& operator=(const C1ToNRoutingParam&) = default;
-    virtual ~C1ToNRoutingParam() = default;
-
-    std::array<bool, 8> NCFilter{};
-    bool TollFilter = false;
-    int32_t RoutingDir = kForward;
-    bool PrecomputeDestinationScopes = true;
-    uint32_t SearchLimitByDistance = kNoLimit;   // metres
-    uint32_t SearchLimitByTravelTime = kNoLimit; // seconds
-};
 
 // The router's copy: the time limit kept in milliseconds.
 class OneToManySettings {

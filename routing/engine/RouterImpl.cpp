@@ -11,6 +11,7 @@
 #include "routing/base/MalusValue.h"
 #include "routing/engine/IsochroneSearch.h"
 #include "routing/engine/MapExceptionNetwork.h"
+#include "routing/engine/MatrixCalculator.h"
 #include "routing/engine/OneToManyRecalc.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
@@ -411,10 +412,10 @@ int32_t CRouterImpl::CalcChMatrix(const CMatrixRequest* /*request*/, CMatrixResu
     return routererr::InternalError;
 }
 
-int32_t CRouterImpl::CalcNetworkMatrix(const CMatrixRequest* /*request*/, CMatrixResult* /*result*/,
-                                       const CMatrixRowSink* /*sink*/, int32_t /*progress*/) {
-    LogText(kChannel, loglevel::Error, "Internal error.");
-    return routererr::InternalError;
+int32_t CRouterImpl::CalcNetworkMatrix(const CMatrixRequest* request, CMatrixResult* result,
+                                       const CMatrixRowSink* sink, int32_t progress) {
+    MatrixCalculator calculator(*this);
+    return calculator.calc(request, result, sink, progress);
 }
 
 std::string CRouterImpl::QueryProgramPath(const std::string& folder) {

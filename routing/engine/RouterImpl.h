@@ -239,6 +239,8 @@ public:
     // Accessors for the searches.
     const PrecomputedRouterParameter& Params() const { return m_Params; }
     void SetCostWeights(int32_t time, int32_t distance) { m_Params.SetCostWeights(time, distance); }
+    // Installs the search rectangle (map units) in the router's parameters.
+    void SetSearchRectangle(const RouterRectangle& rectangle) { m_Params.SetRectangle(rectangle); }
     // The isochrone settings and request of the last isochrone call, and the largest value per
     // tile of the last crawl.
     IsochroneState& Isochrones() { return m_IsochroneState; }

@@ -73,6 +73,26 @@ void OneToManyStartBox(const CStandardLinkDesc& start, const CLinkDesc* destinat
     }
 }
 
+CLinkDesc CopyLinkDesc(const CLinkDesc& source) {
+    CLinkDesc copy;
+    copy.m_nLinkCount = source.m_nLinkCount;
+    if (source.m_pLinkList && source.m_nLinkCount > 0) {
+        copy.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(source.m_nLinkCount);
+        for (uint32_t i = 0; i < source.m_nLinkCount; ++i) {
+            copy.m_pLinkList[i] = source.m_pLinkList[i];
+        }
+    } else {
+        copy.m_nLinkCount = 0;
+    }
+    copy.m_nResult = source.m_nResult;
+    copy.m_sText = source.m_sText;
+    copy.m_nWaypointType = source.m_nWaypointType;
+    copy.m_nUserValue = source.m_nUserValue;
+    copy.m_nSearchRadius = source.m_nSearchRadius;
+    copy.m_extra = source.m_extra;
+    return copy;
+}
+
 LinkPointBox LinkPointBounds(const CLinkDesc* starts, uint32_t startCount,
                              const CLinkDesc* destinations, uint32_t destinationCount) {
     LinkPointBox bounds;

@@ -59,6 +59,10 @@ struct LinkPointBox {
 LinkPointBox LinkPointBounds(const CLinkDesc* starts, uint32_t startCount,
                              const CLinkDesc* destinations, uint32_t destinationCount);
 
+// A deep copy of a linked waypoint (its link candidates included); a waypoint whose count
+// promises candidates that its array does not hold is copied without candidates.
+CLinkDesc CopyLinkDesc(const CLinkDesc& source);
+
 // One list of linked waypoints of a matrix request.
 struct WaypointList {
     const CLinkDesc* items = nullptr;

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
+#include "routing/engine/SupportRecords.h"
 #include "routing/engine/calculator/LegAssembler.h"
 
 #include <algorithm>
@@ -16,23 +17,7 @@ namespace {
 constexpr const char* kChannel = "Router";
 
 CLinkDesc CopyOf(const CLinkDesc& source) {
-    CLinkDesc copy;
-    copy.m_nLinkCount = source.m_nLinkCount;
-    if (source.m_pLinkList && source.m_nLinkCount > 0) {
-        copy.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(source.m_nLinkCount);
-        for (uint32_t i = 0; i < source.m_nLinkCount; ++i) {
-            copy.m_pLinkList[i] = source.m_pLinkList[i];
-        }
-    } else {
-        copy.m_nLinkCount = 0;
-    }
-    copy.m_nResult = source.m_nResult;
-    copy.m_sText = source.m_sText;
-    copy.m_nWaypointType = source.m_nWaypointType;
-    copy.m_nUserValue = source.m_nUserValue;
-    copy.m_nSearchRadius = source.m_nSearchRadius;
-    copy.m_extra = source.m_extra;
-    return copy;
+    return CopyLinkDesc(source);
 }
 
 bool HasService(const CLinkDesc& link) {

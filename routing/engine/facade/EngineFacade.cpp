@@ -6,6 +6,7 @@
 #include "platform/com/Hresult.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/MalusValue.h"
+#include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
@@ -422,6 +423,38 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
         m_routeResult.Clear();
     }
     return CheckEngineResult(code, "KX:R:CalcRoute()");
+}
+
+int32_t EngineFacade::CalcMatrix(std::vector<CLinkDesc> sources,
+                                 std::vector<CLinkDesc> destinations, int32_t distanceLimit,
+                                 int32_t timeLimit) {
+    // A matrix spans the whole map: no search rectangle.
+    m_routerParameters.RectangleRestrictionMode = 0;
+    m_routerParameters.m_RectangleExtension = 50;
+    C1ToNRoutingParam oneToMany;
+    oneToMany.PrecomputeDestinationScopes = true;
+    if (distanceLimit > 0) {
+        oneToMany.SearchLimitByDistance = static_cast<uint32_t>(distanceLimit);
+    }
+    if (timeLimit > 0) {
+        oneToMany.SearchLimitByTravelTime = static_cast<uint32_t>(timeLimit);
+    }
+    m_router->Set1ToNParams(&oneToMany);
+    m_matrixRequest.m_Starts = std::move(sources);
+    m_matrixRequest.m_Destinations = std::move(destinations);
+    m_router->SetParams(&m_routerParameters);
+    if (!m_inputLogFile.empty()) {
+        std::ofstream(m_inputLogFile, std::ios::app) << "m_RoutingParam"
+                                                     << ":\n"
+                                                     << m_routerParameters.Dump().CStr() << "\n";
+    }
+    int32_t code = 0;
+    try {
+        code = m_router->CalcMatrix(&m_matrixRequest, &m_matrixResult, 0);
+    } catch (...) {
+        code = -3000;
+    }
+    return CheckEngineResult(code, "KX:R:DoCalcMatrix()");
 }
 
 void EngineFacade::PreloadSectionTiles(int32_t section, PreloadTrace* trace) {

@@ -20,6 +20,7 @@
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
@@ -177,6 +178,16 @@ public:
     // running route request, as far as the levelling scopes reach; nothing when the request
     // holds no such waypoints. trace (may be null) tells what was preloaded.
     void PreloadSectionTiles(int32_t section, PreloadTrace* trace = nullptr);
+    // The distance and travel-time matrix from every source to every destination (linked
+    // waypoints, moved into the matrix request) into the matrix result, over one-to-many
+    // searches without a search rectangle. A distance limit (metres) or time limit (seconds)
+    // above 0 ends each search beyond it. Returns the engine code as CalcRoute does; every
+    // other code throws (KXError located at "KX:R:DoCalcMatrix()", RtgCancelException for a
+    // cancel), and an exception inside the router counts as -3000.
+    int32_t CalcMatrix(std::vector<CLinkDesc> sources, std::vector<CLinkDesc> destinations,
+                       int32_t distanceLimit, int32_t timeLimit);
+    // The cells of the last CalcMatrix: a row per source, a column per destination.
+    const CMatrixResult& MatrixResult() const noexcept { return m_matrixResult; }
 
     // Road matching ----------------------------------------------------------------------------
     // The node keys of the links a track followed, into links (cleared first). With
@@ -340,6 +351,8 @@ private:
     int32_t m_smartMainNodeDistance = 100;
     int32_t m_smartNC0MainNodeDistance = 1500;
     bool m_smartCheckOnlyForVias = true;
+    CMatrixRequest m_matrixRequest;
+    CMatrixResult m_matrixResult;
 };
 
 } // namespace rtg

@@ -99,7 +99,7 @@ void RouteSteps::AddAlternative(bool countryInfo, bool emissions) {
 
 std::vector<LinkPoint> RouteSteps::LinkMatrixStations(const CStationVector& stations,
                                                       bool /*destinations*/) {
-    // The single routes of the engine matrix link each pair themselves.
+    // The engine matrix links the positions itself.
     std::vector<LinkPoint> points;
     points.reserve(stations.size());
     for (const tStation& station : stations) {
@@ -109,13 +109,60 @@ std::vector<LinkPoint> RouteSteps::LinkMatrixStations(const CStationVector& stat
     return points;
 }
 
+namespace {
+
+// Links the positions (map units) as via waypoints of the facade's linker and takes the linked
+// waypoints; false when one of them could not be linked.
+bool LinkPositions(EngineFacade& facade, const std::vector<LinkPoint>& points,
+                   std::vector<CLinkDesc>& linked) {
+    constexpr int32_t kVia = 3;
+    constexpr int32_t kDefaultLinkType = 0;
+    facade.ResetLinkRequest(static_cast<uint32_t>(points.size()));
+    for (uint32_t i = 0; i < points.size(); ++i) {
+        facade.SetWaypoint(i, points[i].x, points[i].y, kDefaultLinkType, kVia, true);
+    }
+    if (!facade.LinkWaypoints(true)) {
+        return false;
+    }
+    uint32_t count = 0;
+    std::unique_ptr<CLinkDesc[]> array = facade.TakeLinkedWaypoints(count);
+    linked.clear();
+    linked.reserve(count);
+    for (uint32_t i = 0; array && i < count; ++i) {
+        linked.push_back(std::move(array[i]));
+    }
+    return linked.size() == points.size();
+}
+
+} // namespace
+
 std::vector<RouteMatrixCell> RouteSteps::EngineMatrix(const std::vector<LinkPoint>& starts,
                                                       const std::vector<LinkPoint>& destinations,
-                                                      int32_t /*distanceLimit*/,
-                                                      int32_t /*timeLimit*/) {
+                                                      int32_t distanceLimit, int32_t timeLimit) {
     EngineFacade& facade = Facade();
     std::vector<RouteMatrixCell> cells;
+    if (starts.empty() || destinations.empty()) {
+        return cells;
+    }
     cells.reserve(starts.size() * destinations.size());
+    std::vector<CLinkDesc> linkedStarts;
+    std::vector<CLinkDesc> linkedDestinations;
+    if (LinkPositions(facade, starts, linkedStarts) &&
+        LinkPositions(facade, destinations, linkedDestinations)) {
+        facade.CalcMatrix(std::move(linkedStarts), std::move(linkedDestinations), distanceLimit,
+                          timeLimit);
+        const CMatrixResult& matrix = facade.MatrixResult();
+        for (uint32_t i = 0; i < starts.size(); ++i) {
+            for (uint32_t j = 0; j < destinations.size(); ++j) {
+                const CMatrixTriple cell = matrix.At(i, j);
+                // The matrix counts whole seconds; a cell of this step counts tenths.
+                cells.push_back({cell.distance, cell.time >= 0 ? cell.time * 10 : cell.time});
+            }
+        }
+        return cells;
+    }
+    // A position that does not link leaves every pair to a route of its own, so that the
+    // pairs of the other positions still get their cells.
     for (const LinkPoint& from : starts) {
         for (const LinkPoint& to : destinations) {
             int32_t length = 0;

@@ -112,8 +112,11 @@ public:
     // destinations.
     virtual std::vector<LinkPoint> LinkMatrixStations(const CStationVector& stations,
                                                       bool destinations);
-    // The engine's matrix over the linked positions, row by row, durations in tenths; limits
-    // above 0 bound the search. A pair the search did not answer has a negative duration.
+    // The engine's matrix over the positions, row by row, durations in tenths; limits above 0
+    // bound the search. The default links the positions as via waypoints and runs the
+    // facade's matrix (whole seconds, so durations are multiples of 10); when a position does
+    // not link, every pair is routed on its own instead. A pair the search did not answer has
+    // a negative duration.
     virtual std::vector<RouteMatrixCell> EngineMatrix(const std::vector<LinkPoint>& starts,
                                                       const std::vector<LinkPoint>& destinations,
                                                       int32_t distanceLimit, int32_t timeLimit);

@@ -1,7 +1,9 @@
 #pragma once
 // Scripted stand-ins of the router and the engine route lister for the facade's tests.
 
+#include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
@@ -30,6 +32,13 @@ public:
     MOCK_METHOD(int32_t, GetRouteTotals, (int32_t & first, int32_t& second), (const, override));
     MOCK_METHOD(int32_t, CalcRoute,
                 (const CRouteRequest* request, CRouteResponse* response, int32_t progress),
+                (override));
+    MOCK_METHOD(int32_t, Set1ToNParams, (const C1ToNRoutingParam* parameters), (override));
+    MOCK_METHOD(int32_t, CalcMatrix,
+                (const CMatrixRequest* request, CMatrixResult* result, int32_t progress),
+                (override));
+    MOCK_METHOD(int32_t, CalcMatrix,
+                (const CMatrixRequest* request, const CMatrixRowSink* sink, int32_t progress),
                 (override));
 };
 

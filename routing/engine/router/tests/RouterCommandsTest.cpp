@@ -27,6 +27,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -65,7 +66,13 @@ protected:
         mapfixture::BuildMap(sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
                              kEquator);
         CRouter::SetEngineFactories(
-            EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+            EngineFactories{[this] {
+                                auto engine = std::make_unique<NiceMock<MockRouter>>();
+                                if (scriptEngineRouter) {
+                                    scriptEngineRouter(*engine);
+                                }
+                                return engine;
+                            },
                             [] { return std::make_unique<NiceMock<MockRouteLister>>(); }});
         CRouter::RegisterClient(&client, &clientId, &router);
     }
@@ -116,6 +123,8 @@ protected:
                      nullptr);
     }
 
+    // Scripts the engine's router when the engine is made (on the worker).
+    std::function<void(MockRouter&)> scriptEngineRouter;
     ScratchFolder scratch{"rtcmd"};
     std::string folder;
     mapfixture::Sketch sketch;
@@ -533,6 +542,48 @@ TEST_F(SetCommandsTest, TheSingleRouteFallbackFillsOrMarksThePair) {
     EXPECT_EQ(distances[1][1], -1);
     EXPECT_EQ(durations[1][1], code);
     EXPECT_EQ(steps->singleRoutes, 2);
+}
+
+// The default matrix step links the stations as the engine's waypoints and takes the
+// facade's matrix: its whole seconds come out as seconds, a pair without route keeps -3211.
+class EngineMatrixStepTest : public SetCommandsTest {
+protected:
+    EngineMatrixStepTest() {
+        router->SetRouteSteps(std::make_unique<RouteSteps>(*router));
+        steps = nullptr;
+        scriptEngineRouter = [this](MockRouter& engine) {
+            ON_CALL(engine, CalcMatrix(_, ::testing::An<CMatrixResult*>(), _))
+                .WillByDefault(
+                    Invoke([this](const CMatrixRequest* request, CMatrixResult* result, int32_t) {
+                        seenStarts = request->m_Starts.size();
+                        seenDestinations = request->m_Destinations.size();
+                        for (const CLinkDesc& waypoint : request->m_Starts) {
+                            linked = linked && waypoint.m_nLinkCount > 0;
+                        }
+                        result->Reset(2, 2, false);
+                        result->SetPair(0, 0, 0, 0);
+                        result->SetPair(0, 1, 700, 42);
+                        result->SetPair(1, 1, 0, 0);
+                        return 0;
+                    }));
+        };
+    }
+    size_t seenStarts = 0;
+    size_t seenDestinations = 0;
+    bool linked = true;
+};
+
+TEST_F(EngineMatrixStepTest, StationsGoToTheFacadesMatrix) {
+    RecordMatrices();
+    general.UseMetricSystem = true;
+    PostMatrix(OwnedVariant().Get(), false);
+    Drain();
+    ASSERT_EQ(shapes.size(), 1U);
+    EXPECT_EQ(seenStarts, 2U);
+    EXPECT_EQ(seenDestinations, 2U);
+    EXPECT_TRUE(linked);
+    EXPECT_EQ(distances[0], (std::vector<int32_t>{0, 700, -3211, 0}));
+    EXPECT_EQ(durations[0], (std::vector<int32_t>{0, 42, -3211, 0}));
 }
 
 TEST_F(SetCommandsTest, OptimizeNeedsASequencingMode) {

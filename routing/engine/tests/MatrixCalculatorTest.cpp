@@ -1,0 +1,328 @@
+// The distance matrix over the road network: cells against the reference Dijkstra for the
+// forward and the transposed order, the number and direction of the one-to-many searches,
+// progress and cancel, the automatic search rectangle, delivery of rows to a sink, and the
+// matrix records themselves.
+
+#include "routing/engine/MatrixCalculator.h"
+#include "routing/engine/MatrixRecords.h"
+#include "routing/engine/OneToManySearch.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+using rtg::CMatrixRequest;
+using rtg::CMatrixResult;
+using rtg::CMatrixRow;
+using rtg::CMatrixRowSink;
+using rtg::RouterParameter;
+
+constexpr int32_t kNotReached = -3211;
+
+// A waypoint linked to a generated node; the node's position is its link point.
+CLinkDesc NodeWaypoint(const GeneratedNode& node) {
+    CLinkDesc waypoint;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+RouterParameter Exact() {
+    RouterParameter r;
+    r.RoutingMode = 0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = false;
+    return r;
+}
+
+class MatrixCalculatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        m_network = fixtures::GenerateRoadNetwork({.seed = 84, .nodeCount = 1500});
+        std::vector<fixtures::StoredEdge> stored;
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, stored)) {
+            std::string name("mx" + std::to_string(file.code));
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
+            names.push_back(Wide(m_tree / name));
+        }
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        ASSERT_EQ(m_router.SetParams(Exact()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    std::vector<uint32_t> Pick(uint32_t count, uint32_t seed) const {
+        std::mt19937 random(seed);
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        std::vector<uint32_t> nodes;
+        for (uint32_t i = 0; i < count; ++i) {
+            nodes.push_back(pick(random));
+        }
+        return nodes;
+    }
+    CMatrixRequest Request(const std::vector<uint32_t>& starts,
+                           const std::vector<uint32_t>& destinations, bool withCost) const {
+        CMatrixRequest request;
+        for (const uint32_t s : starts) {
+            request.m_Starts.push_back(NodeWaypoint(m_network.nodes[s]));
+        }
+        for (const uint32_t d : destinations) {
+            request.m_Destinations.push_back(NodeWaypoint(m_network.nodes[d]));
+        }
+        request.m_bWithCost = withCost;
+        return request;
+    }
+    // The cell holds the reference's cost from `from` to `to`, and its distance and time
+    // where the optimum is unique.
+    void ExpectReference(const rtg::CMatrixTriple& cell, uint32_t from, uint32_t to,
+                         bool withCost) const {
+        const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+            m_network, rtgtest::ReferenceOf(Exact()), {{from, 0}}, {{to, 0}}, false);
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        if (!path.found) {
+            EXPECT_EQ(cell.distance, kNotReached);
+            EXPECT_EQ(cell.time, kNotReached);
+            EXPECT_EQ(cell.cost, kNotReached);
+            return;
+        }
+        EXPECT_EQ(cell.cost, withCost ? path.cost : kNotReached);
+        if (path.unique) {
+            EXPECT_EQ(cell.distance, path.length);
+            EXPECT_EQ(cell.time, path.timeMs / 1000);
+        }
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    GeneratedNetwork m_network;
+    std::unique_ptr<RtgMapData> m_set;
+    rtg::CRouterImpl m_router;
+};
+
+// The shorter list is iterated: 3 starts run 3 forward searches, 3 destinations 3 backward
+// ones; either way the result has a row per start and a column per destination and every
+// cell is the reference's. The caller's one-to-many direction is left as it was.
+TEST_F(MatrixCalculatorTest, ShorterSideIsIteratedAndCellsAreTheReferences) {
+    const std::vector<uint32_t> few = Pick(3, 1);
+    const std::vector<uint32_t> many = Pick(1000, 2);
+    rtg::C1ToNRoutingParam backward;
+    backward.RoutingDir = rtg::C1ToNRoutingParam::kBackward;
+    ASSERT_EQ(m_router.Set1ToNParams(&backward), 0);
+    for (const bool transposed : {false, true}) {
+        for (const bool withCost : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "transposed " << transposed << " cost " << withCost);
+            const auto& starts = transposed ? many : few;
+            const auto& destinations = transposed ? few : many;
+            const CMatrixRequest request = Request(starts, destinations, withCost);
+            CMatrixResult result;
+            const uint32_t before = m_router.OneToMany().requests;
+            ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+            EXPECT_EQ(m_router.OneToMany().requests - before, 3U);
+            ASSERT_EQ(result.Rows(), starts.size());
+            ASSERT_EQ(result.Columns(), destinations.size());
+            EXPECT_EQ(result.WithCost(), withCost);
+            int32_t reached = 0;
+            for (uint32_t r = 0; r < starts.size(); r += transposed ? 37 : 1) {
+                for (uint32_t c = 0; c < destinations.size(); c += transposed ? 1 : 37) {
+                    ExpectReference(result.At(r, c), starts[r], destinations[c], withCost);
+                    reached += result.At(r, c).distance != kNotReached ? 1 : 0;
+                }
+            }
+            EXPECT_GT(reached, 0);
+            rtg::C1ToNRoutingParam now;
+            m_router.Get1ToNParams(now);
+            EXPECT_EQ(now.RoutingDir, rtg::C1ToNRoutingParam::kBackward);
+        }
+    }
+}
+
+// The rows handed to a sink are the result's rows (columns when transposed, with the flag),
+// costs only when asked; the result record of the sink call stays empty.
+TEST_F(MatrixCalculatorTest, RowsReachTheSink) {
+    const std::vector<uint32_t> a = Pick(4, 3);
+    const std::vector<uint32_t> b = Pick(6, 4);
+    for (const bool transposed : {false, true}) {
+        for (const bool withCost : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "transposed " << transposed << " cost " << withCost);
+            const auto& starts = transposed ? b : a;
+            const auto& destinations = transposed ? a : b;
+            const CMatrixRequest request = Request(starts, destinations, withCost);
+            CMatrixResult whole;
+            ASSERT_EQ(m_router.CalcMatrix(&request, &whole, 0), 0);
+            std::vector<CMatrixRow> rows;
+            const CMatrixRowSink sink(true,
+                                      [&rows](const CMatrixRow& row) { rows.push_back(row); });
+            ASSERT_EQ(m_router.CalcMatrix(&request, &sink, 0), 0);
+            ASSERT_EQ(rows.size(), 4U);
+            for (uint32_t k = 0; k < rows.size(); ++k) {
+                EXPECT_EQ(rows[k].index, k);
+                EXPECT_EQ(rows[k].transposed, transposed);
+                ASSERT_EQ(rows[k].pairs.size(), 6U);
+                ASSERT_EQ(rows[k].costs.size(), withCost ? 6U : 0U);
+                for (uint32_t j = 0; j < 6; ++j) {
+                    const rtg::CMatrixTriple cell = transposed ? whole.At(j, k) : whole.At(k, j);
+                    EXPECT_EQ(rows[k].pairs[j].distance, cell.distance);
+                    EXPECT_EQ(rows[k].pairs[j].time, cell.time);
+                    if (withCost) {
+                        EXPECT_EQ(rows[k].costs[j], cell.cost);
+                    }
+                }
+            }
+        }
+    }
+    // A sink without the deliver-rows flag has nowhere to put the cells.
+    const CMatrixRequest request = Request(a, b, false);
+    const CMatrixRowSink quiet;
+    EXPECT_EQ(m_router.CalcMatrix(&request, &quiet, 0), -3231);
+    EXPECT_EQ(m_router.CalcMatrix(static_cast<const CMatrixRequest*>(nullptr),
+                                  static_cast<CMatrixResult*>(nullptr), 0),
+              -3231);
+}
+
+// Progress per iterated waypoint; a callback answering false stops with -3503, and a failing
+// search with its code, each keeping the rows finished before.
+TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
+    std::vector<int32_t> seen;
+    int32_t stopAt = -1;
+    ASSERT_EQ(m_router.SetProgressCallback(1,
+                                           [&](int32_t percentage) {
+                                               seen.push_back(percentage);
+                                               return percentage != stopAt;
+                                           }),
+              0);
+    const CMatrixRequest request = Request(Pick(4, 5), Pick(7, 6), false);
+    CMatrixResult result;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+    EXPECT_EQ(seen, (std::vector<int32_t>{25, 50, 75, 100}));
+    seen.clear();
+    stopAt = 50;
+    CMatrixResult stopped;
+    EXPECT_EQ(m_router.CalcMatrix(&request, &stopped, 0), -3503);
+    EXPECT_EQ(seen, (std::vector<int32_t>{25, 50}));
+    ASSERT_EQ(stopped.Rows(), 4U);
+    for (uint32_t c = 0; c < 7; ++c) {
+        for (uint32_t r = 0; r < 4; ++r) {
+            const rtg::CMatrixTriple expected =
+                r < 2 ? result.At(r, c) : rtg::CMatrixTriple{kNotReached, kNotReached, kNotReached};
+            EXPECT_EQ(stopped.At(r, c).distance, expected.distance) << r << "," << c;
+            EXPECT_EQ(stopped.At(r, c).time, expected.time) << r << "," << c;
+        }
+    }
+    // A failing search ends the matrix with its code; the rows before it stay.
+    seen.clear();
+    stopAt = -1;
+    CMatrixRequest broken = Request(Pick(3, 5), Pick(7, 6), false);
+    broken.m_Starts[1].m_pLinkList[0].m_pRtgNodeIds[0] = CUniqueID(999, 1, 1);
+    CMatrixResult failed;
+    EXPECT_EQ(m_router.CalcMatrix(&broken, &failed, 0), -3202);
+    EXPECT_EQ(seen, (std::vector<int32_t>{33}));
+    for (uint32_t c = 0; c < 7; ++c) {
+        EXPECT_EQ(failed.At(0, c).distance, result.At(0, c).distance) << c;
+        EXPECT_EQ(failed.At(1, c).distance, kNotReached) << c;
+    }
+    // Empty lists: nothing to search, an empty result and no progress.
+    seen.clear();
+    const CMatrixRequest none = Request({}, Pick(3, 7), false);
+    ASSERT_EQ(m_router.CalcMatrix(&none, &result, 0), 0);
+    EXPECT_EQ(result.Rows(), 0U);
+    EXPECT_TRUE(seen.empty());
+}
+
+// AUTO rectangle restriction: the box of the waypoints' first link points, widened by the
+// extension in tiles of 254 map units; other modes leave the rectangle alone.
+TEST_F(MatrixCalculatorTest, AutoRectangleIsTheWaypointsBoxWidened) {
+    const std::vector<uint32_t> starts = Pick(2, 8);
+    const std::vector<uint32_t> destinations = Pick(3, 9);
+    int32_t minX = INT32_MAX, maxX = INT32_MIN, minY = INT32_MAX, maxY = INT32_MIN;
+    for (const uint32_t n :
+         {starts[0], starts[1], destinations[0], destinations[1], destinations[2]}) {
+        minX = std::min<int32_t>(minX, m_network.nodes[n].x);
+        maxX = std::max<int32_t>(maxX, m_network.nodes[n].x);
+        minY = std::min<int32_t>(minY, m_network.nodes[n].y);
+        maxY = std::max<int32_t>(maxY, m_network.nodes[n].y);
+    }
+    RouterParameter parameters = Exact();
+    parameters.m_RectangleExtension = 2;
+    for (const int32_t mode : {rtg::rectanglemode::Auto, rtg::rectanglemode::None}) {
+        SCOPED_TRACE(mode);
+        parameters.RectangleRestrictionMode = mode;
+        ASSERT_EQ(m_router.SetParams(parameters), 0);
+        const CMatrixRequest request = Request(starts, destinations, false);
+        CMatrixResult result;
+        ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+        RouterParameter now;
+        ASSERT_EQ(m_router.GetParams(now), 0);
+        const rtg::RouterRectangle untouched;
+        if (mode == rtg::rectanglemode::Auto) {
+            EXPECT_EQ(now.m_rectangle.left, minX - 508);
+            EXPECT_EQ(now.m_rectangle.right, maxX + 508);
+            EXPECT_EQ(now.m_rectangle.bottom, minY - 508);
+            EXPECT_EQ(now.m_rectangle.top, maxY + 508);
+        } else {
+            EXPECT_EQ(now.m_rectangle.left, untouched.left);
+            EXPECT_EQ(now.m_rectangle.top, untouched.top);
+        }
+    }
+}
+
+// The records: every cell starts unreached; a pair in the triple form keeps the cost
+// unreached until it is set; writes outside the matrix are ignored.
+TEST(MatrixRecordsTest, CellsAndForms) {
+    CMatrixResult result;
+    EXPECT_TRUE(result.Empty());
+    for (const bool withCost : {false, true}) {
+        SCOPED_TRACE(withCost);
+        result.Reset(2, 3, withCost);
+        EXPECT_EQ(result.Rows(), 2U);
+        EXPECT_EQ(result.Columns(), 3U);
+        EXPECT_EQ(result.At(1, 2).distance, kNotReached);
+        result.SetPair(1, 2, 700, 42);
+        EXPECT_EQ(result.At(1, 2).distance, 700);
+        EXPECT_EQ(result.At(1, 2).time, 42);
+        EXPECT_EQ(result.At(1, 2).cost, kNotReached);
+        result.SetCost(1, 2, 99);
+        EXPECT_EQ(result.At(1, 2).cost, withCost ? 99 : kNotReached);
+        result.SetPair(2, 0, 1, 1);
+        result.SetPair(0, 3, 1, 1);
+        EXPECT_EQ(result.At(2, 0).distance, kNotReached);
+        EXPECT_EQ(result.At(0, 3).distance, kNotReached);
+        EXPECT_EQ(result.At(1, 0).distance, kNotReached);
+        EXPECT_EQ((withCost ? result.Triples().size() : result.Pairs().size()), 6U);
+    }
+    result.Clear();
+    EXPECT_TRUE(result.Empty());
+    EXPECT_EQ(result.Rows(), 0U);
+}
+
+} // namespace
