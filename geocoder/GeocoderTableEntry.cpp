@@ -131,8 +131,8 @@ HRESULT CGeocoder::FireOnNotify(ENotifyID id, int32_t value, DATE second) {
         args[2].vt = VT_I4 | VT_BYREF;
         args[2].plVal = &msgId;
         DISPPARAMS params{args, nullptr, 3, 0};
-        const HRESULT hr = dispatch->Invoke(kDispidOnEvent, IID_NULL, 0, DISPATCH_METHOD,
-                                            &params, nullptr, nullptr, nullptr);
+        const HRESULT hr = dispatch->Invoke(kDispidOnEvent, IID_NULL, 0, DISPATCH_METHOD, &params,
+                                            nullptr, nullptr, nullptr);
         m_bProceed = true;
         if (msgId == -static_cast<LONG>(id)) {
             if (slot < m_NotifyEnabled.size()) {

@@ -25,8 +25,7 @@ std::u16string Decimal(int64_t value) {
     return {digits.begin(), digits.end()};
 }
 
-std::u16string ReplaceAll(std::u16string text, std::u16string_view what,
-                          std::u16string_view with) {
+std::u16string ReplaceAll(std::u16string text, std::u16string_view what, std::u16string_view with) {
     for (size_t at = text.find(what); at != std::u16string::npos;
          at = text.find(what, at + with.size())) {
         text.replace(at, what.size(), with);
@@ -37,9 +36,8 @@ std::u16string ReplaceAll(std::u16string text, std::u16string_view what,
 // The text of a value: a text as it is, NULL and empty as empty, anything else converted.
 std::u16string TextOfValue(const VARIANT& value) {
     if (value.vt == VT_BSTR) {
-        return value.bstrVal != nullptr
-                   ? std::u16string(value.bstrVal, SysStringLen(value.bstrVal))
-                   : std::u16string();
+        return value.bstrVal != nullptr ? std::u16string(value.bstrVal, SysStringLen(value.bstrVal))
+                                        : std::u16string();
     }
     if (value.vt == VT_NULL || value.vt == VT_EMPTY) {
         return {};
@@ -273,8 +271,7 @@ int32_t CDB::SetTargetColumns(const VARIANT& targets) {
         index[1] = lower2 + 1;
         ComCheck(SafeArrayGetElement(array, index, &pattern.Get()));
         int32_t code = kDbOk;
-        CColumnInfo column =
-            CheckColumn(name, code);
+        CColumnInfo column = CheckColumn(name, code);
         if (code != kDbOk) {
             return code;
         }
@@ -470,8 +467,7 @@ int32_t CADODB::ReadColumns() {
     return kDbOk;
 }
 
-std::optional<CADODB::PassStatements>
-CADODB::BuildPassStatements(const PassArguments& arguments) {
+std::optional<CADODB::PassStatements> CADODB::BuildPassStatements(const PassArguments& arguments) {
     std::vector<std::u16string> names;
     for (const CColumnInfo& column : m_columns) {
         names.push_back(column.name);
@@ -512,8 +508,7 @@ CADODB::BuildPassStatements(const PassArguments& arguments) {
     return statements;
 }
 
-void CADODB::ReadRecord(_Recordset& records, std::u16string (&texts)[6],
-                        ado::OwnedVariant& key) {
+void CADODB::ReadRecord(_Recordset& records, std::u16string (&texts)[6], ado::OwnedVariant& key) {
     const ComPtr<Fields> fields = records.GetFields();
     for (size_t i = 0; i < 6; ++i) {
         texts[i].clear();
@@ -568,14 +563,16 @@ PassOutcome CADODB::GeocodeTable(const PassArguments& arguments) {
             ++read;
             ado::OwnedVariant key;
             ReadRecord(*records.Get(), texts, key);
+            // The result comes in map units: the statement converts its point once, to the
+            // pass's format.
             CSearchQuery query(ToExt(texts[0]), ToExt(texts[1]), ToExt(texts[2]), ToExt(texts[3]),
                                ToExt(texts[4]), ToExt(texts[5]), cctCCPlate, false);
             std::unique_ptr<ResultItem> result;
             furtherResultProcessing decision = frpSKIP;
             const HRESULT hr = m_geocoder->SearchCoordinatesForTable(
                 arguments.referenceTables, query, frpSKIP, frpACCEPT,
-                m_bestMatch ? frpACCEPT : frpSKIP, frpACCEPT, frpACCEPT, arguments.coordFormat,
-                &result, &decision);
+                m_bestMatch ? frpACCEPT : frpSKIP, frpACCEPT, frpACCEPT, cfMERCATOR, &result,
+                &decision);
             if (SUCCEEDED(hr) && decision == frpACCEPT && result) {
                 UpdateRecord(key.Get(), result.get());
             }
@@ -589,9 +586,8 @@ PassOutcome CADODB::GeocodeTable(const PassArguments& arguments) {
             records->MoveNext();
         }
         outcome.executed += ExecuteUpdates();
-        m_geocoder->FireOnNotify(GCN_DONECOUNT, arguments.notifyInterval == 0
-                                                    ? read
-                                                    : read % arguments.notifyInterval);
+        m_geocoder->FireOnNotify(
+            GCN_DONECOUNT, arguments.notifyInterval == 0 ? read : read % arguments.notifyInterval);
         outcome.code = m_geocoder->Proceed() ? kDbOk : 1;
         records->Close();
         CloseADOConnection(m_connection);

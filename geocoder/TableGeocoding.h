@@ -27,9 +27,9 @@ struct TableGeocodingArguments {
     std::u16string generalFilter;
     std::u16string ungeocodedFilter;
     std::u16string idField;
-    VARIANT refColNames{};  // borrowed
-    VARIANT trgColNames{};  // borrowed
-    VARIANT searchList{};   // borrowed
+    VARIANT refColNames{}; // borrowed
+    VARIANT trgColNames{}; // borrowed
+    VARIANT searchList{};  // borrowed
     bool sortTableData = true;
     int32_t coordFormat = 3;
     int32_t infoDistributionMask = 0;
