@@ -485,16 +485,20 @@ std::optional<CADODB::PassStatements> CADODB::BuildPassStatements(const PassArgu
             AppendError(error);
             return std::nullopt;
         }
-        base += u" WHERE " + general->sql;
-        statements.values = general->values;
-        if (!arguments.ungeocodedFilter.empty()) {
+        if (!general->sql.empty()) {
+            base += u" WHERE " + general->sql;
+            statements.values = general->values;
+        }
+        if (!general->sql.empty() && !arguments.ungeocodedFilter.empty()) {
             const auto ungeocoded =
                 ReadFilterCondition(arguments.ungeocodedFilter, names, quote, error);
             if (!ungeocoded) {
                 AppendError(error);
                 return std::nullopt;
             }
-            base += u" AND " + ungeocoded->sql;
+            if (!ungeocoded->sql.empty()) {
+                base += u" AND " + ungeocoded->sql;
+            }
             statements.values.insert(statements.values.end(), ungeocoded->values.begin(),
                                      ungeocoded->values.end());
         }

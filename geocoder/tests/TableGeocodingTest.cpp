@@ -146,9 +146,10 @@ struct Call {
     std::u16string idField = u"id";
     std::vector<std::u16string> references = {u"land",     u"plz",     u"ort",
                                               u"ortsteil", u"strasse", u"hausnr"};
-    std::vector<std::pair<std::u16string, std::u16string>> targets = {
-        {u"ziel_ort", u"%6% %7%"}, {u"ziel_x", u"#2"}, {u"ziel_y", u"%3%"},
-        {u"ziel_info", u"fixed"}};
+    std::vector<std::pair<std::u16string, std::u16string>> targets = {{u"ziel_ort", u"%6% %7%"},
+                                                                      {u"ziel_x", u"#2"},
+                                                                      {u"ziel_y", u"%3%"},
+                                                                      {u"ziel_info", u"fixed"}};
     bool noTargets = false;
     std::vector<LONG> searchList = {0x6FFFF};
     VARIANT_BOOL sort = VARIANT_TRUE;
@@ -162,8 +163,7 @@ protected:
     void SetUp() override {
         path = folder / "addresses.db";
         fixtures::WriteSqliteDatabase(path, kAddressTable);
-        connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
-                     geocodertest::Wide(path);
+        connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + geocodertest::Wide(path);
         town = MakeComObject<FakeTownModel>();
         // The engine finds every address with a town, at a point made from the street's key.
         town->answer = [this](LONG, const VARIANT& request, Rows& rows) {
@@ -270,10 +270,10 @@ TEST_F(TableGeocoding, TheDefaultsReadSortedAndWriteBlocksOfAHundredWithProgress
     // postcodes with letters come last.
     ASSERT_EQ(searched.size(), static_cast<size_t>(kRecords));
     EXPECT_EQ(searched.front().postcode, u"01001");
-    EXPECT_TRUE(std::is_sorted(searched.begin(), searched.end(),
-                               [](const Searched& a, const Searched& b) {
-                                   return a.postcode < b.postcode;
-                               }));
+    EXPECT_TRUE(
+        std::is_sorted(searched.begin(), searched.end(), [](const Searched& a, const Searched& b) {
+            return a.postcode < b.postcode;
+        }));
     EXPECT_EQ(searched.back().postcode.substr(0, 2), u"D-");
 
     const std::vector<Notice> notices = sink->Notices();
@@ -284,9 +284,8 @@ TEST_F(TableGeocoding, TheDefaultsReadSortedAndWriteBlocksOfAHundredWithProgress
     EXPECT_EQ(notices[1].value, kRecords);
     EXPECT_EQ(Values(GCN_DONECOUNT), (std::vector<int32_t>{100, 100, 50}));
     EXPECT_EQ(Values(GCN_GEOCODEDCOUNT), (std::vector<int32_t>{100, 100, kFound - 200}));
-    const std::vector<int32_t> closing = {GCN_PROTGEOCODED,    GCN_PROTCACHERES,
-                                          GCN_PROTHNREXACT,    GCN_PROTSTREETEXACT,
-                                          GCN_PROTTOWNEXACT,   GCN_FINISHSEARCH};
+    const std::vector<int32_t> closing = {GCN_PROTGEOCODED,    GCN_PROTCACHERES,  GCN_PROTHNREXACT,
+                                          GCN_PROTSTREETEXACT, GCN_PROTTOWNEXACT, GCN_FINISHSEARCH};
     for (size_t i = 0; i < closing.size(); ++i) {
         EXPECT_EQ(notices[notices.size() - closing.size() + i].id, closing[i]);
     }
@@ -394,22 +393,25 @@ TEST_F(TableGeocoding, FiltersAreCombinedWithTheirLiteralsBound) {
         std::u16string ungeocoded;
         int32_t expected;
     };
-    const int32_t ort3 = std::stoi(Table("SELECT COUNT(*) FROM Addresses WHERE ort = 'Ort3'")[0][0]);
+    const int32_t ort3 =
+        std::stoi(Table("SELECT COUNT(*) FROM Addresses WHERE ort = 'Ort3'")[0][0]);
     const Case cases[] = {
         {"general", u"ort = 'Ort3'", u"", ort3},
         {"both", u"ort = 'Ort3'", u"id <= 100", 14},
         {"ungeocoded alone adds nothing", u"", u"id <= 100", kRecords},
+        {"a general filter of blanks is none", u"   ", u"id <= 100", kRecords},
         {"a quote inside a literal", u"[ORT] = 'O''Brien'", u"", 0},
-        {"a number, IN and BETWEEN", u"plzzahl BETWEEN 1001 AND 1010 AND NOT land IN (48, 50)",
-         u"", 10},
+        {"a number, IN and BETWEEN", u"plzzahl BETWEEN 1001 AND 1010 AND NOT land IN (48, 50)", u"",
+         10},
         {"a text that only looks like SQL", u"ort = 'x'' OR ''1''=''1'", u"", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         sink = MakeComObject<NotificationSink>();
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(geocoder->FindConnectionPoint(IID_IGCNotification, point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            geocoder->FindConnectionPoint(IID_IGCNotification, point.ReleaseAndGetAddressOf()),
+            S_OK);
         point->Unadvise(cookie);
         ASSERT_EQ(point->Advise(sink->GetUnknown(), &cookie), S_OK);
         Call call;
@@ -469,8 +471,8 @@ TEST_F(TableGeocoding, ABlockWhoseConnectionFailsGoesOutWithTheNextOne) {
     // The database file is away while the second block would be written.
     const std::string away = path + ".away";
     sink->script = [&](const Notice& notice, size_t) {
-        if (notice.id == GCN_GEOCODEDCOUNT && notice.value > 0 &&
-            !std::filesystem::exists(away) && Values(GCN_GEOCODEDCOUNT).size() == 1) {
+        if (notice.id == GCN_GEOCODEDCOUNT && notice.value > 0 && !std::filesystem::exists(away) &&
+            Values(GCN_GEOCODEDCOUNT).size() == 1) {
             std::filesystem::rename(path, away);
         } else if (notice.id == GCN_DONECOUNT && std::filesystem::exists(away)) {
             std::filesystem::rename(away, path);
@@ -523,6 +525,12 @@ TEST_F(TableGeocoding, TheErrorOfAFailedCallIsClearedAndNoPasswordIsShown) {
     EXPECT_EQ(record->format.find("geheim"), std::string::npos);
     EXPECT_EQ(record->format.find("streng"), std::string::npos);
 
+    // An Oracle provider is not offered here: its opening fails like any other.
+    EXPECT_EQ(RunOn(u"Provider=OraOLEDB.Oracle.1;Data Source=x", Call{}), E_FAIL);
+    EXPECT_EQ(fixtures::TakeThreadError().description.rfind(
+                  u"ADO-Fehlermeldung (CADODB::OpenADOConnection): ", 0),
+              0U);
+
     EXPECT_EQ(RunOn(withPassword, missing), E_FAIL);
     EXPECT_EQ(Run(Call{}), S_OK);
     EXPECT_TRUE(fixtures::TakeThreadError().description.empty());
@@ -561,9 +569,9 @@ TEST_F(TableGeocoding, ALateBoundCallWithNineArgumentsTakesTheDefaults) {
     DISPID id = 0;
     OLECHAR* name = const_cast<OLECHAR*>(u"GeocodeTable");
     ASSERT_EQ(dispatch->GetIDsOfNames(IID_NULL, &name, 1, 0, &id), S_OK);
-    EXPECT_EQ(dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr,
-                               &argErr),
-              S_OK);
+    EXPECT_EQ(
+        dispatch->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &params, &result, nullptr, &argErr),
+        S_OK);
     VariantClear(&result);
     EXPECT_EQ(Values(GCN_DONECOUNT), (std::vector<int32_t>{100, 100, 50}));
     EXPECT_EQ(Values(GCN_GEOCODEDCOUNT), (std::vector<int32_t>{100, 100, kFound - 200}));
@@ -598,8 +606,8 @@ TEST_F(TableGeocoding, ASqlServerConnectionWritesTheSameValues) {
     Call call;
     call.generalFilter = u"ort <> 'Ort0'";
     ASSERT_EQ(RunOn(provider, call), S_OK);
-    const int32_t expected = std::stoi(database.Value(
-        "SELECT COUNT(*) FROM addresses WHERE ort <> 'Ort0'"));
+    const int32_t expected =
+        std::stoi(database.Value("SELECT COUNT(*) FROM addresses WHERE ort <> 'Ort0'"));
     EXPECT_EQ(Values(GCN_TODOCOUNT), std::vector<int32_t>{expected});
     EXPECT_EQ(database.Rows("SELECT ziel_ort, ziel_x, ziel_y, ziel_info FROM addresses "
                             "WHERE id = 6"),
