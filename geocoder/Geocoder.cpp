@@ -46,6 +46,7 @@ CGeocoder::CGeocoder()
       m_SuggestionEvents(static_cast<IConnectionPointContainer*>(this), IID_ISuggestionEvents),
       m_Notifications(static_cast<IConnectionPointContainer*>(this), IID_IGCNotification),
       m_ConnectionPoints({&m_SuggestionEvents, &m_Notifications}) {
+    m_NotifyEnabled.fill(true);
     if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
                                 m_pTransform.PutVoid()))) {
         m_pTransform.Reset();
@@ -104,16 +105,6 @@ CGeocoder::~CGeocoder() {
     m_pMapPresenter.Reset();
     m_pLocator.Reset();
     m_pTransform.Reset();
-}
-
-HRESULT CGeocoder::GeocodeTable(VARIANT /*referenceTables*/, BSTR /*providerStr*/,
-                                BSTR /*tableName*/, BSTR /*generalFilter*/,
-                                BSTR /*ungeocodedFilter*/, BSTR /*idField*/,
-                                VARIANT /*refColNames*/, VARIANT /*trgColNames*/,
-                                VARIANT /*searchList*/, VARIANT_BOOL /*sortTableData*/,
-                                ECoordFormat /*coordFormat*/, LONG /*infoDistributionMask*/,
-                                LONG /*progressNotifyInterval*/, LONG /*progressBlockSize*/) {
-    return E_NOTIMPL;
 }
 
 HRESULT CGeocoder::put_RefTables(VARIANT value) {

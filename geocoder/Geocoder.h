@@ -39,6 +39,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedVariant.h"
 
+#include <array>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -166,6 +167,17 @@ public:
                                       std::unique_ptr<ResultItem>* result,
                                       furtherResultProcessing* decision);
 
+    // Sends OnNotify(id, value, second) to every IGCNotification sink, unless a sink silenced
+    // the id: S_FALSE then. Every answer sets the proceed flag; an answer of the negated id
+    // silences the id for the object's lifetime, an answer of 0 clears the proceed flag
+    // (E_ABORT). Called on the host's thread by table geocoding.
+    HRESULT FireOnNotify(ENotifyID id, int32_t value, DATE second = 0.0);
+    // Whether the last answer that reached a sink lets table geocoding go on.
+    bool Proceed() const noexcept { return m_bProceed; }
+    // Sets the flag word from a search-list entry (a word, or -1 to -8 for a predefined one)
+    // under the search lock; returns the word now in force.
+    int32_t SetSearchFlags(int32_t entry);
+
     // The lock every search and every change of the reference tables takes, host and worker
     // alike; recursive, as one method's search may run through another.
     std::recursive_mutex& SearchLock() noexcept { return m_SearchLock; }
@@ -267,6 +279,10 @@ private:
     ConnectionPoint m_SuggestionEvents;
     ConnectionPoint m_Notifications;
     ConnectionPoints m_ConnectionPoints;
+    // Table geocoding's notification state: one enable flag per message id and the proceed
+    // flag, both kept for the object's lifetime.
+    std::array<bool, 101> m_NotifyEnabled{};
+    bool m_bProceed = true;
 };
 
 } // namespace geocoder

@@ -451,8 +451,8 @@ TEST_F(GeocoderObject, GeocodeTableNeedsItsNineRequiredArguments) {
     eight.Empty();
     EXPECT_EQ(eight.Call(table.Get(), 1, DISPATCH_METHOD, nullptr), DISP_E_PARAMNOTFOUND);
     Invocation nine;
-    // The table run is not connected yet: the complete call reaches the method, which refuses.
-    EXPECT_EQ(NineArguments(nine).Call(table.Get(), 1, DISPATCH_METHOD, nullptr), E_NOTIMPL);
+    // The complete call reaches the method, which cannot open a provider nobody offers.
+    EXPECT_EQ(NineArguments(nine).Call(table.Get(), 1, DISPATCH_METHOD, nullptr), E_FAIL);
 }
 
 // The values hosts bind to by number: the column counts of both row layouts and the bits and

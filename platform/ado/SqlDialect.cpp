@@ -341,7 +341,19 @@ TranslatedStatement TranslateForFileEngine(std::string_view sql) {
             return result;
         }
     }
-    result.text = std::string(sql);
+    // The file engine ends a bracketed name at its first "]": a name that holds a doubled
+    // one is written in double quotes instead.
+    std::vector<std::optional<std::string>> replace(all.size());
+    bool bracketed = false;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const SqlToken& token = all[i];
+        if (token.kind == TokenKind::kQuoted && token.text.front() == '[' &&
+            token.text.find("]]") != std::string_view::npos) {
+            replace[i] = QuoteName(Unquote(token.text));
+            bracketed = true;
+        }
+    }
+    result.text = bracketed ? Join(all, replace) : std::string(sql);
     return result;
 }
 

@@ -10,6 +10,7 @@
 //                                                           to their table in the components'
 //                                                           engines and to the schema here
 //   ALTER TABLE t ALTER COLUMN c definition              -> a table rebuild (see ColumnChange)
+//   [a]]b], a bracketed name with a doubled "]"          -> "a]b", which the engine reads whole
 //
 // Pure functions; any thread may call them.
 

@@ -53,6 +53,9 @@ TEST_F(SqlDialect, IndexFormsAreTranslatedAndRun) {
         {"CREATE INDEX [sk_L] ON _FilterDefinitions ([Filtername]) WITH IGNORE NULL;",
          "CREATE INDEX \"_FilterDefinitions.sk_L\" ON _FilterDefinitions ([Filtername]);"},
         {"DROP INDEX [sk_E4] ON MAL_L_IDX", "DROP INDEX \"MAL_L_IDX.sk_E4\""},
+        // A bracketed name with a doubled "]" is read whole; other bracketed names stay.
+        {"SELECT [X] AS [a]]b] FROM [MAL_L_IDX] WHERE [AUTOINC] = 2",
+         "SELECT [X] AS \"a]b\" FROM [MAL_L_IDX] WHERE [AUTOINC] = 2"},
         // Literals, quoted names and comments are never touched.
         {"UPDATE MAL_L_IDX SET NAME = 'x WITH PRIMARY' WHERE AUTOINC = 2",
          "UPDATE MAL_L_IDX SET NAME = 'x WITH PRIMARY' WHERE AUTOINC = 2"},

@@ -1,0 +1,151 @@
+// Table geocoding of the geocoder object: GeocodeTable hands its arguments to one run, turns
+// the run's outcome into the method's result and error info, and sends the run's
+// notifications to the IGCNotification sinks.
+
+#include "geocoder/GeoText.h"
+#include "geocoder/GeocodeError.h"
+#include "geocoder/Geocoder.h"
+#include "geocoder/GeocoderReport.h"
+#include "geocoder/TableGeocoding.h"
+#include "kernel/layers/KernelError.h"
+#include "platform/ado/ConnectionString.h"
+#include "platform/com/ComError.h"
+#include "platform/com/TextConvert.h"
+
+#include <cstdio>
+
+namespace geocoder {
+namespace {
+
+constexpr int32_t kTraceLevel = 300;
+
+std::u16string TextOf(BSTR text) {
+    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
+}
+
+// The text of a database error: its description, the system's text for its code,
+// "IDispatch error #n" or "Unknown error 0x...".
+std::u16string ComErrorText(const _com_error& error) {
+    if (!error.Description().empty()) {
+        return error.Description();
+    }
+    const auto code = static_cast<uint32_t>(error.Error());
+    char text[48];
+    std::snprintf(text, sizeof text, "Error 0x%08X", code);
+    const ExtBSTR known = kernel::ResultCodeMessage(error.Error());
+    std::u16string message = ToU16(known);
+    while (!message.empty() && (message.back() == u'\n' || message.back() == u'\r')) {
+        message.pop_back();
+    }
+    if (!message.empty() && com::ToUtf8(message) != text) {
+        return message;
+    }
+    if (code >= 0x80040201U && code <= 0x8004FFFFU) {
+        std::snprintf(text, sizeof text, "IDispatch error #%u", code - 0x80040200U);
+    } else {
+        std::snprintf(text, sizeof text, "Unknown error 0x%0X", code);
+    }
+    return com::ToUtf16(text);
+}
+
+} // namespace
+
+HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR tableName,
+                                BSTR generalFilter, BSTR ungeocodedFilter, BSTR idField,
+                                VARIANT refColNames, VARIANT trgColNames, VARIANT searchList,
+                                VARIANT_BOOL sortTableData, ECoordFormat coordFormat,
+                                LONG infoDistributionMask, LONG progressNotifyInterval,
+                                LONG progressBlockSize) {
+    // The error of an earlier call does not outlive it.
+    SetErrorInfo(0, nullptr);
+    try {
+        // Each run has its own error text, so geocoders on other threads never share one.
+        std::u16string errorText;
+        const std::u16string provider = TextOf(providerStr);
+        LogGeocoderText(kTraceLevel,
+                        ToExt(u"GeocodeTable: " + ado::MaskConnectionPasswords(provider)));
+        TableGeocodingArguments arguments;
+        arguments.referenceTables = referenceTables;
+        arguments.providerStr = provider;
+        arguments.tableName = TextOf(tableName);
+        arguments.generalFilter = TextOf(generalFilter);
+        arguments.ungeocodedFilter = TextOf(ungeocodedFilter);
+        arguments.idField = TextOf(idField);
+        arguments.refColNames = refColNames;
+        arguments.trgColNames = trgColNames;
+        arguments.searchList = searchList;
+        arguments.sortTableData = sortTableData != VARIANT_FALSE;
+        arguments.coordFormat = coordFormat;
+        arguments.infoDistributionMask = infoDistributionMask;
+        arguments.progressNotifyInterval = progressNotifyInterval;
+        arguments.progressBlockSize = progressBlockSize;
+        CTableGeocodingRun run(*this, errorText);
+        const int32_t code = run.Run(arguments);
+        HRESULT hr = code == 1 ? E_ABORT : S_OK;
+        if (!errorText.empty()) {
+            ReportGeocoderError(ToExt(errorText), IID_ITableGeocoder);
+            hr = E_FAIL;
+        }
+        return hr;
+    } catch (const CGeocodeError& error) {
+        ReportGeocoderError(ExtBSTR(u"GeocodeTable: ") + error.Text(), IID_ITableGeocoder);
+        return error.Result();
+    } catch (const _com_error& error) {
+        ReportGeocoderError(ToExt(ComErrorText(error)), IID_ITableGeocoder);
+        return E_FAIL;
+    } catch (...) {
+        ReportGeocoderError(ExtBSTR(u"Unknown error in GeocodeTable"), IID_ITableGeocoder);
+        return E_FAIL;
+    }
+}
+
+int32_t CGeocoder::SetSearchFlags(int32_t entry) {
+    const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
+    m_Settings.SetSearchFlags(entry);
+    return m_Settings.m_nSearchFlags;
+}
+
+HRESULT CGeocoder::FireOnNotify(ENotifyID id, int32_t value, DATE second) {
+    const auto slot = static_cast<size_t>(id);
+    if (slot < m_NotifyEnabled.size() && !m_NotifyEnabled[slot]) {
+        return S_FALSE;
+    }
+    HRESULT result = S_OK;
+    // The snapshot holds a reference to each sink, taken under the point's lock; the calls
+    // are made outside it.
+    for (const ComPtr<IUnknown>& sink : m_Notifications.Sinks()) {
+        ComPtr<IDispatch> dispatch;
+        if (!sink || FAILED(sink->QueryInterface(IID_IDispatch, dispatch.PutVoid()))) {
+            continue;
+        }
+        LONG msgId = id;
+        VARIANT args[3];
+        for (VARIANT& arg : args) {
+            VariantInit(&arg);
+        }
+        // Arguments in reverse order: val2, val1, msgID.
+        args[0].vt = VT_DATE;
+        args[0].date = second;
+        args[1].vt = VT_I4;
+        args[1].lVal = value;
+        args[2].vt = VT_I4 | VT_BYREF;
+        args[2].plVal = &msgId;
+        DISPPARAMS params{args, nullptr, 3, 0};
+        const HRESULT hr = dispatch->Invoke(kDispidOnEvent, IID_NULL, 0, DISPATCH_METHOD, &params,
+                                            nullptr, nullptr, nullptr);
+        m_bProceed = true;
+        if (msgId == -static_cast<LONG>(id)) {
+            if (slot < m_NotifyEnabled.size()) {
+                m_NotifyEnabled[slot] = false;
+            }
+        } else if (msgId == 0) {
+            m_bProceed = false;
+            result = E_ABORT;
+        } else {
+            result = hr;
+        }
+    }
+    return result;
+}
+
+} // namespace geocoder
