@@ -26,6 +26,7 @@
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/TilePreload.h"
 #include "routing/engine/facade/RoadMatching.h"
+#include "routing/engine/facade/RouteListBuilder.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
@@ -87,8 +88,8 @@ public:
 
 // A route's two summary values and its links.
 struct RouteSummary {
-    int32_t totalLength = 0;
-    int32_t totalTime = 0;
+    int32_t totalLength = 0; // metres
+    int32_t totalTime = 0;   // tenths of a second
     std::vector<CRouteSegment> links;
 };
 
@@ -165,8 +166,8 @@ public:
     RouteSummary GetRoute() const;
     // Appends the current route's polygon in map coordinates.
     void CalcRouteList(std::vector<LinkPoint>& out);
-    // Links the points and calculates a route through them with the facade's parameters;
-    // false on any failure.
+    // Links the points and calculates a route through them with the facade's parameters:
+    // its length in metres and time in tenths of a second; false on any failure.
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
@@ -177,6 +178,19 @@ public:
     // running route request, as far as the levelling scopes reach; nothing when the request
     // holds no such waypoints. trace (may be null) tells what was preloaded.
     void PreloadSectionTiles(int32_t section, PreloadTrace* trace = nullptr);
+
+    // Route list building ----------------------------------------------------------------
+    // The route list of the last route and route-list calculation for its stations
+    // (RouteListBuilder.h): the number of stations written, or kStationsOnly. With the road
+    // editor enabled in the router parameters the entries get the road-editor attributes
+    // through a reader from the reader factory (by default the attributes the route lister
+    // decoded into its segments). The traffic exceptions of each section weigh on its times.
+    uint16_t BuildRouteList(BuiltRouteList& out, const CStationVector& stations);
+    using AttributeReaderFactory =
+        std::function<std::unique_ptr<RouteAttributeReader>(EngineFacade& facade)>;
+    void SetAttributeReaderFactory(AttributeReaderFactory factory) {
+        m_attributeReaderFactory = std::move(factory);
+    }
 
     // Road matching ----------------------------------------------------------------------------
     // The node keys of the links a track followed, into links (cleared first). With
@@ -340,6 +354,7 @@ private:
     int32_t m_smartMainNodeDistance = 100;
     int32_t m_smartNC0MainNodeDistance = 1500;
     bool m_smartCheckOnlyForVias = true;
+    AttributeReaderFactory m_attributeReaderFactory;
 };
 
 } // namespace rtg
