@@ -32,8 +32,7 @@ POINT ToMap(double x, double y) {
 // Codes whose two values differ by direction.
 bool IsDirectional(int32_t code) {
     return code > 255 || (code >= 4 && code <= 6) || (code >= 40 && code <= 49) ||
-           (code >= 60 && code <= 65) || (code >= 70 && code <= 79) ||
-           (code >= 90 && code <= 119);
+           (code >= 60 && code <= 65) || (code >= 70 && code <= 79) || (code >= 90 && code <= 119);
 }
 
 bool IsInteger(const VARIANT& value) {
@@ -132,7 +131,7 @@ public:
                 continue;
             }
             for (size_t k = first; k < end; ++k) {
-                RouteListEntry entry = SegmentEntry(k, k == first ? leg : kNoStation,
+                RouteListEntry entry = SegmentEntry(k, leg, k == first ? leg : kNoStation,
                                                     k + 1 == end ? leg + 1 : kNoStation);
                 if (k + 1 == end) {
                     const size_t station = leg + 1;
@@ -273,7 +272,7 @@ private:
                    : GridPoint{};
     }
 
-    RouteListEntry SegmentEntry(size_t k, size_t startStation, size_t endStation) {
+    RouteListEntry SegmentEntry(size_t k, size_t leg, size_t startStation, size_t endStation) {
         const RouteListSegment& segment = m_sources.response->segments[k];
         const uint32_t flags = segment.attributes.flags;
         RouteListEntry entry;
@@ -344,7 +343,7 @@ private:
                 entry.m_LinkDistance = link->approachLength;
             }
         }
-        ApplyExceptions(entry, segment, startStation, endStation);
+        ApplyExceptions(entry, segment, static_cast<int32_t>(leg + 1));
         return entry;
     }
 
@@ -353,8 +352,8 @@ private:
         std::vector<routelist::EntryPoint> points;
         const auto projected = [&](size_t s) {
             if (const lister::Waypoint* w = WaypointOf(s)) {
-                points.push_back({static_cast<double>(w->linkValue1),
-                                  static_cast<double>(w->linkValue2)});
+                points.push_back(
+                    {static_cast<double>(w->linkValue1), static_cast<double>(w->linkValue2)});
             }
         };
         const auto station = [&](size_t s) {
@@ -403,8 +402,7 @@ private:
     void AddAttributes(RouteListEntry& entry, const RouteListSegment& segment) const {
         const bool along = (segment.attributes.flags & kDirectionBit) != 0;
         const int32_t t = m_truckKind;
-        for (const DirectedRouteAttribute& attribute :
-             m_sources.attributes->Read(segment)) {
+        for (const DirectedRouteAttribute& attribute : m_sources.attributes->Read(segment)) {
             const int32_t code = attribute.code;
             const VARIANT& firstValue = attribute.first.Value();
             const VARIANT& value =
@@ -476,10 +474,10 @@ private:
         entry.m_Turn = static_cast<uint8_t>(m.side);
         entry.m_ManeuverKind = static_cast<uint8_t>(routelist::ManoeuvreKind(m.kind, m.side));
         entry.m_Direction = static_cast<uint8_t>(m.grade);
-        const size_t next = m.nextSegment >= 0 &&
-                                    static_cast<size_t>(m.nextSegment) < m_segmentCount
-                                ? static_cast<size_t>(m.nextSegment)
-                                : k;
+        const size_t next =
+            m.nextSegment >= 0 && static_cast<size_t>(m.nextSegment) < m_segmentCount
+                ? static_cast<size_t>(m.nextSegment)
+                : k;
         entry.m_SuccessorRoad = StreetName(response.segments[next]);
         entry.m_Importance = routelist::ManoeuvreImportance(m.detailLevel, m.kind);
         entry.m_LocationType = static_cast<int16_t>(routelist::LocationType(m.locationType));
@@ -498,10 +496,10 @@ private:
         }
     }
 
-    // The traffic exceptions of the leg's section: each pair of the segment's nodes with a
-    // short exception multiplies the time by 5, with a long one by 10.
+    // The traffic exceptions of the leg's section (1-based): each pair of the segment's nodes with
+    // a short exception multiplies the time by 5, with a long one by 10.
     void ApplyExceptions(RouteListEntry& entry, const RouteListSegment& segment,
-                         size_t startStation, size_t endStation) const {
+                         int32_t section) const {
         if (!m_sources.exceptionKind || segment.firstNode == kNone || segment.firstNode < 0) {
             return;
         }
@@ -510,10 +508,6 @@ private:
         if (first + segment.nodeCount > nodes.size()) {
             return;
         }
-        const size_t leg = startStation != kNoStation ? startStation
-                           : endStation != kNoStation ? endStation - 1
-                                                      : m_out.sections.size();
-        const auto section = static_cast<int32_t>(leg + 1);
         std::vector<ExceptionNodePosition> links;
         links.reserve(segment.nodeCount);
         for (size_t i = 0; i < segment.nodeCount; ++i) {

@@ -43,8 +43,7 @@ public:
     RouteAttributeReader& operator=(const RouteAttributeReader&) = delete;
     virtual ~RouteAttributeReader() = default;
 
-    virtual std::vector<DirectedRouteAttribute>
-    Read(const lister::RouteListSegment& segment) = 0;
+    virtual std::vector<DirectedRouteAttribute> Read(const lister::RouteListSegment& segment) = 0;
     // The truck restriction kind of the layer access (1, 2 or 3; 0 when it sets none), which
     // decides the toll and amount codes an entry takes.
     virtual int32_t TruckRestrictionKind() const = 0;

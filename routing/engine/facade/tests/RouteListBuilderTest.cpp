@@ -83,7 +83,8 @@ public:
         m_route.m_RouteLinks[index].approachLength = linkLength;
         m_route.m_RouteLinks[index].approachTime = linkTime;
         tStation station;
-        station.Description = ExtBSTR(std::string(1, static_cast<char>('A' + m_stations.size())).c_str());
+        station.Description =
+            ExtBSTR(std::string(1, static_cast<char>('A' + m_stations.size())).c_str());
         station.Index = static_cast<int32_t>(m_stations.size()) + 10;
         m_stations.push_back(std::move(station));
     }
@@ -155,8 +156,10 @@ TEST(RouteListBuilderTest, WithoutSegmentsEveryStationIsAnEntry) {
 // of each leg carrying the station that ends it.
 TEST(RouteListBuilderTest, SegmentsInDrivingOrderWithTheStationsThatEndTheirLegs) {
     ScriptedRouteList list;
-    list.Add({.length = 100, .time = 10, .name = "Hauptstra\xC3\x9F"
-                                                 "e",
+    list.Add({.length = 100,
+              .time = 10,
+              .name = "Hauptstra\xC3\x9F"
+                      "e",
               .number = "B1"});
     list.Add({.length = 250, .time = 25, .name = "Ring"});
     list.Add({.length = 300, .time = 31, .number = "A7"});
@@ -179,8 +182,9 @@ TEST(RouteListBuilderTest, SegmentsInDrivingOrderWithTheStationsThatEndTheirLegs
         const char* street;
     } expected[] = {
         {0, 0, 1, "A", 10, 0, ""},
-        {100 + 5, 10 + 1, 255, "", -1, 5, "Hauptstra\xC3\x9F"
-                                          "e\\B1"},
+        {100 + 5, 10 + 1, 255, "", -1, 5,
+         "Hauptstra\xC3\x9F"
+         "e\\B1"},
         {150 + 7, 15 + 2, 1, "B", 11, 7, "Ring"},
         {50 + 7, 6 + 2, 255, "", -1, 7, "A7"},
         {180 + 9, 19 + 3, 1, "C", 12, 9, ""},
@@ -216,7 +220,10 @@ TEST(RouteListBuilderTest, SegmentAndRoadTypesFromClassesAndFlags) {
         int32_t segmentType;
         int32_t roadType;
     } cases[] = {
-        {2, 5, 1U << 21, 7, 0}, {4, 5, 1U << 0, 7, 0}, {2, 5, 1U << 15, 3, 5}, {2, 5, 0, 3, 6},
+        {2, 5, 1U << 21, 7, 0},
+        {4, 5, 1U << 0, 7, 0},
+        {2, 5, 1U << 15, 3, 5},
+        {2, 5, 0, 3, 6},
     };
     for (const auto& c : cases) {
         ScriptedRouteList list;
@@ -329,7 +336,8 @@ TEST(RouteListBuilderTest, EntryPolygons) {
 // A reader that answers the same attributes for every segment.
 class FixedReader : public RouteAttributeReader {
 public:
-    FixedReader(int32_t truckKind, std::vector<std::pair<int32_t, std::pair<double, double>>> values,
+    FixedReader(int32_t truckKind,
+                std::vector<std::pair<int32_t, std::pair<double, double>>> values,
                 std::vector<std::pair<int32_t, const char*>> texts = {})
         : m_truckKind(truckKind), m_values(std::move(values)), m_texts(std::move(texts)) {}
 
@@ -382,8 +390,8 @@ TEST(RouteListBuilderTest, RoadEditorAttributes) {
     struct Case {
         uint32_t flags; // bit 22: along the stored direction
         int32_t truckKind;
-        double code44;  // directional: the direction's value
-        double code12;  // not directional: always the first value
+        double code44; // directional: the direction's value
+        double code12; // not directional: always the first value
         uint8_t tollFlag;
         int64_t spareValue;
     };
