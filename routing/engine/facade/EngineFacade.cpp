@@ -50,6 +50,13 @@ int32_t EngineLinkKind(int32_t selector) {
     }
 }
 
+// The router counts a route's time in seconds; the commands and the route lister read the
+// totals in tenths of a second.
+int32_t SecondsToTenths(int32_t seconds) {
+    const int64_t tenths = static_cast<int64_t>(seconds) * 10;
+    return static_cast<int32_t>(std::clamp<int64_t>(tenths, INT32_MIN, INT32_MAX));
+}
+
 bool SamePosition(const ExceptionNodePosition& a, const ExceptionNodePosition& b) {
     return a.country == b.country && a.tile == b.tile && a.x == b.x && a.y == b.y && a.n == b.n;
 }
@@ -483,7 +490,7 @@ RouteSummary EngineFacade::GetRoute() const {
     RouteSummary summary;
     if (const CEngineRoute* route = m_routeResult.m_pRoute.get()) {
         summary.totalLength = route->m_nTotalLength;
-        summary.totalTime = route->m_nTotalTime;
+        summary.totalTime = SecondsToTenths(route->m_nTotalTime);
         summary.links = route->m_pSegments;
     }
     return summary;
@@ -505,6 +512,28 @@ void EngineFacade::CalcRouteList(std::vector<LinkPoint>& out) {
         BriskUnitsToMercator(x, y);
         out.push_back({x, y});
     }
+}
+
+uint16_t EngineFacade::BuildRouteList(BuiltRouteList& out, const CStationVector& stations) {
+    RouteListSources sources;
+    sources.response = &m_routeListResponse;
+    sources.route = m_routeResult.m_pRoute.get();
+    sources.waypoints = m_routeRequest.m_pWaypoints.get();
+    sources.waypointCount = m_routeRequest.m_nWaypointCount;
+    sources.vehicleType = m_routerParameters.VehicleType;
+    std::unique_ptr<RouteAttributeReader> reader;
+    if (m_routerParameters.m_bEnableRoadEditor) {
+        reader = m_attributeReaderFactory ? m_attributeReaderFactory(*this)
+                                          : std::make_unique<ListedAttributeReader>();
+        sources.attributes = reader.get();
+    }
+    if (!m_sectionExceptions.empty()) {
+        sources.exceptionKind = [this](int32_t section, const ExceptionNodePosition& first,
+                                       const ExceptionNodePosition& second) {
+            return LookupSectionException(section, first, second);
+        };
+    }
+    return rtg::BuildRouteList(sources, stations, out);
 }
 
 bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
@@ -548,7 +577,7 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         }
         if (result.m_pRoute) {
             length = result.m_pRoute->m_nTotalLength;
-            time = result.m_pRoute->m_nTotalTime;
+            time = SecondsToTenths(result.m_pRoute->m_nTotalTime);
         }
         return true;
     } catch (...) {

@@ -27,6 +27,7 @@
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/TilePreload.h"
 #include "routing/engine/facade/RoadMatching.h"
+#include "routing/engine/facade/RouteListBuilder.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
@@ -88,8 +89,8 @@ public:
 
 // A route's two summary values and its links.
 struct RouteSummary {
-    int32_t totalLength = 0;
-    int32_t totalTime = 0;
+    int32_t totalLength = 0; // metres
+    int32_t totalTime = 0;   // tenths of a second
     std::vector<CRouteSegment> links;
 };
 
@@ -166,8 +167,8 @@ public:
     RouteSummary GetRoute() const;
     // Appends the current route's polygon in map coordinates.
     void CalcRouteList(std::vector<LinkPoint>& out);
-    // Links the points and calculates a route through them with the facade's parameters;
-    // false on any failure.
+    // Links the points and calculates a route through them with the facade's parameters:
+    // its length in metres and time in tenths of a second; false on any failure.
     bool CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,
                                 int32_t& time);
     void SetSection(int16_t section) { m_currentSection = section; }
@@ -188,6 +189,19 @@ public:
                        int32_t distanceLimit, int32_t timeLimit);
     // The cells of the last CalcMatrix: a row per source, a column per destination.
     const CMatrixResult& MatrixResult() const noexcept { return m_matrixResult; }
+
+    // Route list building ----------------------------------------------------------------
+    // The route list of the last route and route-list calculation for its stations
+    // (RouteListBuilder.h): the number of stations written, or kStationsOnly. With the road
+    // editor enabled in the router parameters the entries get the road-editor attributes
+    // through a reader from the reader factory (by default the attributes the route lister
+    // decoded into its segments). The traffic exceptions of each section weigh on its times.
+    uint16_t BuildRouteList(BuiltRouteList& out, const CStationVector& stations);
+    using AttributeReaderFactory =
+        std::function<std::unique_ptr<RouteAttributeReader>(EngineFacade& facade)>;
+    void SetAttributeReaderFactory(AttributeReaderFactory factory) {
+        m_attributeReaderFactory = std::move(factory);
+    }
 
     // Road matching ----------------------------------------------------------------------------
     // The node keys of the links a track followed, into links (cleared first). With
@@ -353,6 +367,7 @@ private:
     bool m_smartCheckOnlyForVias = true;
     CMatrixRequest m_matrixRequest;
     CMatrixResult m_matrixResult;
+    AttributeReaderFactory m_attributeReaderFactory;
 };
 
 } // namespace rtg

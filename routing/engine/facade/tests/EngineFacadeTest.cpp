@@ -372,7 +372,28 @@ TEST_F(RouteCodesTest, RouteThroughPointsSetsTheRouterParametersFirst) {
     int32_t time = 0;
     ASSERT_TRUE(m_facade.CalcRouteThroughPoints({{ax, ay}, {cx, cy}}, length, time));
     EXPECT_EQ(1200, length);
-    EXPECT_EQ(60, time);
+    EXPECT_EQ(600, time); // the router's 60 s in tenths
+}
+
+// 1500 m at 54 km/h (15 m/s) take 100 s: the router counts seconds, the facade hands the
+// route's time on in tenths.
+TEST_F(RouteCodesTest, RouteTimeInTenths) {
+    EXPECT_CALL(*router_, CalcRoute(_, _, _)).WillOnce([](auto, CRouteResponse* response, auto) {
+        auto route = std::make_unique<CEngineRoute>();
+        route->SetNodeCount(2, false, false);
+        route->m_pSegments[0].length = 1500;
+        route->m_pSegments[0].speed = 54;
+        route->m_pSegments[0].time = 1500 * 36 / (54 * 10);
+        route->m_nTotalLength = 1500;
+        route->m_nTotalTime = route->m_pSegments[0].time;
+        static_cast<C1To1RouteResponse*>(response)->m_pRoute = std::move(route);
+        return 0;
+    });
+    m_facade.CalcRoute(0, true, nullptr);
+    const RouteSummary summary = m_facade.GetRoute();
+    EXPECT_EQ(1500, summary.totalLength);
+    EXPECT_EQ(1000, summary.totalTime);
+    EXPECT_EQ(100, summary.links[0].time); // the links keep the router's seconds
 }
 
 // Road matching on the sample map: the quick route is scripted, the full matcher a mock.

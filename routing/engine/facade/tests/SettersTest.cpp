@@ -130,5 +130,22 @@ TEST(ParameterSettersTest, VehicleAndBlocking) {
     EXPECT_FALSE(facade.LinkerParams().ConsiderLinkFlags);
 }
 
+// The road editor is borrowed and never read by the facade itself: any address stands for one.
+TEST(RoadEditorSetterTest, TheRouterHonoursTheRoadEditorWhileOneIsSet) {
+    EngineFacade facade;
+    alignas(8) unsigned char storage[8] = {};
+    auto* editor = reinterpret_cast<KXRoadEditor*>(storage);
+    facade.SetRoadEditor(editor);
+    EXPECT_EQ(editor, facade.RoadEditor());
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
+    facade.ResetDefaults();
+    EXPECT_TRUE(facade.RouterParams().m_bEnableRoadEditor);
+    facade.SetRoadEditor(nullptr);
+    EXPECT_EQ(nullptr, facade.RoadEditor());
+    EXPECT_FALSE(facade.RouterParams().m_bEnableRoadEditor);
+    facade.ResetDefaults();
+    EXPECT_FALSE(facade.RouterParams().m_bEnableRoadEditor);
+}
+
 } // namespace
 } // namespace rtg
