@@ -186,7 +186,7 @@ bool FindTownForObject(TownRecord& record, CGeoSearch& search, int64_t handle,
     reader->GetName(language, nameText, found);
     const std::u16string name = Wide(nameText);
     std::u16string alternative;
-    if (namePart != 0) {
+    if (namePart < objecthandle::kWholeObject) {
         Utf8String text;
         if (reader->GetNameByIndex(namePart, text, found) >= 0) {
             alternative = Wide(text);
@@ -198,11 +198,10 @@ bool FindTownForObject(TownRecord& record, CGeoSearch& search, int64_t handle,
     for (GeoAccessSource* source : sources) {
         const bool sameDataSet = DataSetOf(source) == dataSet;
         CityRecordCursor city(source);
-        if (city.SelectTileRange(static_cast<int32_t>(tileX), static_cast<int32_t>(tileY),
-                                 static_cast<int32_t>(tileX), static_cast<int32_t>(tileY)) != 0) {
-            continue;
-        }
-        for (int32_t step = city.MoveNext(); step == 0 && !city.IsAtEnd(); step = city.MoveNext()) {
+        const auto x = static_cast<int32_t>(tileX);
+        const auto y = static_cast<int32_t>(tileY);
+        for (int32_t step = city.SelectTileRange(x, y, x, y); step == 0 && !city.IsAtEnd();
+             step = city.MoveNext()) {
             int32_t score = sameDataSet ? kSameDataSet : 0;
             if (city.GetX() == at.x && city.GetY() == at.y) {
                 score += kSamePosition;

@@ -16,9 +16,9 @@
 // Sources are borrowed. The functions read map data and must run under the lock of whatever
 // shares the sources' cursors (the address search engine's lock, which the predicate takes).
 
+#include "common/sync/SyncObject.h"
 #include "kernel/geoquery/LeafPredicates.h"
 #include "kernel/layers/builtin/TownRecord.h"
-#include "common/sync/SyncObject.h"
 
 #include <cstdint>
 #include <vector>
@@ -54,8 +54,8 @@ MapSources EngineSources(ILocatingEngine& engine);
 class CTownByIdPredicate final : public geoquery::IdListPredicate {
 public:
     CTownByIdPredicate(void* layerData, IGeoParameter* parameter, const std::u16string& value,
-                       const std::string& columnName, int32_t columnToken,
-                       ILocatingEngine* engine, CSyncMutex* engineLock);
+                       const std::string& columnName, int32_t columnToken, ILocatingEngine* engine,
+                       CSyncMutex* engineLock);
 
     bool LoadRecord(int64_t handle, geoquery::GeoRecord& record) override;
 

@@ -66,14 +66,14 @@ void CTownGeoRecordset::GetCategoryRange(int32_t& min, int32_t& max) {
 
 std::unique_ptr<geoquery::GeoPredicate>
 CTownGeoRecordset::CreateTypePredicate(int32_t typeMin, int32_t typeMax,
-                                   std::unique_ptr<geoquery::GeoPredicate>& allRecords) {
+                                       std::unique_ptr<geoquery::GeoPredicate>& allRecords) {
     return std::make_unique<TownCategoryFilter>(typeMin, typeMax, std::move(allRecords));
 }
 
 std::unique_ptr<geoquery::GeoPredicate>
 CTownGeoRecordset::CreateRangePredicate(const geoquery::PointList& points, int32_t shape,
-                                    int32_t categoryMin, int32_t categoryMax, bool wholeExtent,
-                                    int32_t mapLevel) {
+                                        int32_t categoryMin, int32_t categoryMax, bool wholeExtent,
+                                        int32_t mapLevel) {
     if (shape != geoquery::tokELLIPSE && shape != geoquery::tokPOLYGON &&
         shape != geoquery::tokRECTANGLE) {
         return nullptr;
@@ -87,8 +87,9 @@ CTownGeoRecordset::CreateRangePredicate(const geoquery::PointList& points, int32
 }
 
 std::unique_ptr<geoquery::GeoPredicate>
-CTownGeoRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
-                                      int32_t mapLevel, const GeoRect& searchLimit) {
+CTownGeoRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements,
+                                          int32_t maxElements, int32_t mapLevel,
+                                          const GeoRect& searchLimit) {
     int32_t categoryMin = 0;
     int32_t categoryMax = 0;
     GetCategoryRange(categoryMin, categoryMax);
@@ -102,7 +103,7 @@ CTownGeoRecordset::CreateNearestPredicate(const POINT& point, int32_t minElement
 
 std::unique_ptr<geoquery::GeoPredicate>
 CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::string& columnName,
-                                   int32_t columnToken, uint16_t options) {
+                                       int32_t columnToken, uint16_t options) {
     if (columnToken == geoquery::tokID) {
         AddressEngineHolder* engine = nullptr;
         CSyncMutex* engineLock = nullptr;
@@ -136,10 +137,12 @@ ComPtr<IStreetModel> CTownGeoRecordset::GetStreetModel() {
         if (connection != nullptr &&
             SUCCEEDED(connection->QueryInterface(
                 IID_ITownModel, reinterpret_cast<void**>(townModel.ReleaseAndGetAddressOf()))) &&
-            townModel && SUCCEEDED(townModel->get_StreetModel(streetLayer.ReleaseAndGetAddressOf())) &&
+            townModel &&
+            SUCCEEDED(townModel->get_StreetModel(streetLayer.ReleaseAndGetAddressOf())) &&
             streetLayer &&
             SUCCEEDED(streetLayer->QueryInterface(
-                IID_IStreetModel, reinterpret_cast<void**>(streetModel.ReleaseAndGetAddressOf())))) {
+                IID_IStreetModel,
+                reinterpret_cast<void**>(streetModel.ReleaseAndGetAddressOf())))) {
             m_streetModel = std::move(streetModel);
         }
     }
