@@ -2,9 +2,13 @@
 // address search library's engine behind the town connection and the recordsets it fills.
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
+#include "kernel/layers/builtin/StreetModel.h"
+#include "kernel/layers/builtin/TownGeoRecordset.h"
 
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/tests/TempTree.h"
@@ -27,6 +31,11 @@ struct SampleFolder {
     TempTree tree;
     SampleFolder() { addressindex::BuildSampleMapWithAddressIndex(tree.Root()); }
 };
+
+std::u16string Decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
 
 const std::string& SampleRoot() {
     static SampleFolder folder;
@@ -173,6 +182,72 @@ TEST_F(SampleTownSearch, SuggestionsComeBackInTheTownField) {
     }
     ASSERT_FALSE(cities.empty());
     EXPECT_NE(std::find(cities.begin(), cities.end(), u"Berlin"), cities.end());
+}
+
+// The IDs of the sample map's city records in walk order.
+std::vector<int64_t> CityIds() {
+    CDataAccessManager_Impl manager(WideString::FromUtf8((SampleRoot() + "/none.ini").c_str()));
+    GeoAccessSource source(&manager);
+    source.Open(WideString::FromUtf8((SampleRoot() + "/deu").c_str()));
+    std::vector<int64_t> ids;
+    CityRecordCursor cursor(&source);
+    for (int32_t step = cursor.SelectTileRange(0, 0xFFFF, 0xFFFF, 0);
+         step == 0 && !cursor.IsAtEnd(); step = cursor.MoveNext()) {
+        GeoObjectId id;
+        cursor.GetID(id);
+        ids.push_back(
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(id.high)) << 32 |
+                                 static_cast<uint32_t>(id.low)));
+    }
+    return ids;
+}
+
+TEST_F(SampleTownSearch, TownIdsAreReadFromTheAddressSearchEnginesMapData) {
+    const std::vector<int64_t> ids = CityIds();
+    ASSERT_GE(ids.size(), 2U);
+    // The second step of the first city is Berlin with its first postcode.
+    const std::u16string query =
+        u"SELECT * WHERE ID IS \"" + std::u16string(Decimal(ids[1])) + u", 77\"";
+    const ExtBSTR text(query.c_str());
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(m_connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"@");
+    const std::u16string town = FieldText(*rows.Get(), u"Town");
+    const std::u16string part = FieldText(*rows.Get(), u"Townpart");
+    EXPECT_TRUE(town == u"Berlin" || part == u"Berlin") << "town and part name Berlin";
+    // The unknown ID 77 gives no row.
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    EXPECT_EQ(eof, VARIANT_TRUE);
+}
+
+TEST_F(SampleTownSearch, TheTownRecordsetKeepsTheStreetModelOfItsTownModel) {
+    ComPtr<CTownGeoRecordset> recordset =
+        MakeComObject<CTownGeoRecordset>(SearchSourceFactory(), nullptr, TownSearch());
+    EXPECT_FALSE(recordset->GetStreetModel()) << "no connection";
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_DISPATCH;
+    connection.pdispVal = m_connection.Get();
+    ASSERT_EQ(recordset->put_ActiveConnection(connection), S_OK);
+    EXPECT_FALSE(recordset->GetStreetModel()) << "a town model without street model";
+
+    ComPtr<ILayerModel> street;
+    ASSERT_EQ(CreateComInstance<CStreetModel>(nullptr, IID_ILayerModel, street.PutVoid()), S_OK);
+    ComPtr<ITownModel> town;
+    ASSERT_EQ(m_connection->QueryInterface(IID_ITownModel, town.PutVoid()), S_OK);
+    ASSERT_EQ(town->put_StreetModel(street.Get()), S_OK);
+    ComPtr<IStreetModel> expected;
+    ASSERT_EQ(street->QueryInterface(IID_IStreetModel, expected.PutVoid()), S_OK);
+    const ComPtr<IStreetModel> kept = recordset->GetStreetModel();
+    EXPECT_EQ(kept.Get(), expected.Get());
+    // Asked once: unlinking the model later leaves the recordset's reference.
+    ASSERT_EQ(town->put_StreetModel(nullptr), S_OK);
+    EXPECT_EQ(recordset->GetStreetModel().Get(), expected.Get());
 }
 
 } // namespace

@@ -51,8 +51,7 @@ protected:
     void SetUp() override {
         m_manager = std::make_unique<CDataAccessManager_Impl>(
             WideString::FromUtf8((m_tree.Root() + "/none.ini").c_str()));
-        mapfixture::BuildMap(m_sketch, m_tree.Root(),
-                             *m_manager->GetFileCache());
+        mapfixture::BuildMap(m_sketch, m_tree.Root(), *m_manager->GetFileCache());
         m_source = std::make_unique<GeoAccessSource>(m_manager.get());
         m_source->Open(WideString::FromUtf8((m_tree.Root() + "/deu").c_str()));
         ASSERT_TRUE(m_source->IsOpen());
