@@ -2,6 +2,7 @@
 // second town in another tile.
 
 #include "kernel/layers/builtin/TownFromMapData.h"
+#include "kernel/layers/builtin/StreetEdges.h"
 
 #include "common/coord/MercatorGrid.h"
 #include "kernel/geoaccess/DataAccess.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -31,7 +33,7 @@ map:
 ways:
   abc "Hauptstraße" class=local hn=1-99,2-98 town=Berlin
   bd  "Seestraße" class=local town=Wedding
-  cg  "Landstraße" class=primary
+  cg  "Landstraße" class=primary town=Berlin
   ef  "Dorfweg" class=local town=Dorf
 countries:
   49 "Germany" deu columns=0-59
@@ -65,6 +67,10 @@ protected:
     POINT Grid(char node) const {
         const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(node));
         return POINT{x, y};
+    }
+    POINT Mercator(char node) const {
+        const POINT at = Grid(node);
+        return POINT{coord::ScaleToMercatorOrigin(at.x), coord::ScaleToMercatorOrigin(at.y)};
     }
     uint32_t TileOf(char node) const {
         const POINT at = Grid(node);
@@ -162,6 +168,46 @@ TEST_F(TownFromMapData, TheTownOfAMapObjectIsTheCityOfItsTileThatAgreesBest) {
     EXPECT_FALSE(FindTownForObject(none, search, MakeHandle(TileOf('g'), dataSet), m_sources));
     EXPECT_FALSE(FindTownForObject(none, search, MakeHandle(TileOf('e'), dataSet), {}));
     EXPECT_FALSE(FindTownForObject(none, search, 0, m_sources));
+}
+
+// Street lines carry their way's first node as reference position: Hauptstraße a, Landstraße c
+// (from c across two tile borders to g).
+TEST_F(TownFromMapData, StreetEdgesAtAPositionAreOneKeyPerStreetChain) {
+    const int32_t dataSet = m_source->GetDataAccess()->GetMetaInfo().GetDataSetId();
+    std::vector<uint64_t> keys{42};
+    std::vector<uint32_t> visited;
+    // Hauptstraße is cut at b, where Seestraße leaves it: two lines of one tile, two chains.
+    ASSERT_TRUE(CollectStreetEdges(Mercator('a'), dataSet, keys, m_sources, &visited));
+    ASSERT_EQ(keys.size(), 2U);
+    EXPECT_NE(keys[0], keys[1]);
+    for (const uint64_t key : keys) {
+        EXPECT_EQ(static_cast<uint32_t>(key >> 32), TileOf('a'));
+    }
+    EXPECT_EQ(visited.front(), TileOf('a'));
+
+    // Landstraße is one line per tile, cut at the tile borders: one chain whose lines are
+    // found again in the next tiles, reported once.
+    visited.clear();
+    ASSERT_TRUE(CollectStreetEdges(Mercator('c'), dataSet, keys, m_sources, &visited));
+    EXPECT_EQ(keys.size(), 1U);
+    EXPECT_NE(std::find(visited.begin(), visited.end(), TileOf('g')), visited.end());
+}
+
+TEST_F(TownFromMapData, NoStreetEdgesWithoutALineAtExactlyThePosition) {
+    const int32_t dataSet = m_source->GetDataAccess()->GetMetaInfo().GetDataSetId();
+    std::vector<uint64_t> keys{42};
+    std::vector<uint32_t> visited;
+    // d ends Seestraße, but no street starts there: only d's tile is walked.
+    EXPECT_FALSE(CollectStreetEdges(Mercator('d'), dataSet, keys, m_sources, &visited));
+    EXPECT_TRUE(keys.empty());
+    EXPECT_EQ(visited, std::vector<uint32_t>{TileOf('d')});
+
+    // A data set of no source: the map data are not read.
+    visited.clear();
+    ASSERT_FALSE(m_source->IsAccessed());
+    EXPECT_FALSE(CollectStreetEdges(Mercator('a'), dataSet + 1, keys, m_sources, &visited));
+    EXPECT_TRUE(visited.empty());
+    EXPECT_FALSE(m_source->IsAccessed());
 }
 
 } // namespace
