@@ -8,7 +8,10 @@
 //   RECTANGLE / ELLIPSE / POLYGON,       town range engine         street range engine (types
 //   CATEGORY IN, MAPLEVEL IS                                       7 and 11 never delivered)
 //   TYPE IN (lower, upper)               town category filter      street category filter
-//   ID IS "..." (a list or "@p")         identifier engine         identifier engine
+//   ID IS "..." (a list or "@p")         town IDs from the address identifier engine
+//                                        search engine's map data
+//                                        (identifier engine
+//                                        without one)
 //   other text predicates                town text search          none
 //
 // The engines search through a SearchSource that the recordset makes once, on the first
