@@ -1,5 +1,6 @@
 #include "kernel/layers/builtin/LayerRecordsets.h"
 
+#include "kernel/layers/builtin/LocatingEngineRecordset.h"
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
 
 #include "kernel/geoquery/AddressInput.h"
@@ -11,42 +12,6 @@ namespace {
 
 constexpr int32_t kMinCategory = 0;
 constexpr int32_t kMaxCategory = 255;
-
-// A town text predicate: its conditions merge with the other text conditions of an AND, and
-// the address they make together is searched by one town text search, made on first use.
-class TownTextPredicate final : public geoquery::TextPredicate {
-public:
-    TownTextPredicate(geoquery::TextCondition condition, const TownSearch& search)
-        : TextPredicate(std::move(condition)), m_search(search) {}
-
-    void Reset() override { Engine().Reset(); }
-    bool FetchNext(geoquery::GeoRecord& record) override { return Engine().FetchNext(record); }
-    bool Matches(geoquery::GeoRecord& record) override { return Engine().Matches(record); }
-    bool Execute() override { return Engine().Execute(); }
-    void Cancel() override {
-        m_cancelled = true;
-        if (m_engine) {
-            m_engine->Cancel();
-        }
-    }
-
-private:
-    TownTextSearchEngine& Engine() {
-        if (!m_engine) {
-            m_engine = std::make_unique<TownTextSearchEngine>(
-                *m_search.engine, *m_search.searchLock, m_search.indexFiles,
-                ParseTextConditions(m_conditions), m_search.queryAttributes, m_search.setup);
-            m_engine->SetAddressHelpers(m_search.helpers);
-            if (m_cancelled) {
-                m_engine->Cancel();
-            }
-        }
-        return *m_engine;
-    }
-
-    const TownSearch& m_search; // the recordset's, which outlives its predicates
-    std::unique_ptr<TownTextSearchEngine> m_engine;
-};
 
 } // namespace
 
@@ -92,78 +57,9 @@ template <class Derived> SearchSource* LayerRecordset<Derived>::Source() {
     return m_sources.back().get();
 }
 
-template class LayerRecordset<TownRecordset>;
+template class LayerRecordset<CLocatingEngineGeoRecordset>;
 template class LayerRecordset<StreetRecordset>;
 template class LayerRecordset<PolylineRecordset>;
-
-// ---- town recordset ----
-
-TownRecordset::TownRecordset(SearchSourceFactory factory, std::mutex* dataLock, TownSearch search)
-    : LayerRecordset(std::move(factory)), m_dataLock(dataLock), m_search(std::move(search)) {}
-
-std::unique_ptr<layers::GeoRecordBase> TownRecordset::CreateRecord() {
-    return std::make_unique<TownRecord>();
-}
-
-void TownRecordset::GetCategoryRange(int32_t& min, int32_t& max) {
-    min = kMinCategory;
-    max = kMaxCategory;
-}
-
-std::unique_ptr<geoquery::GeoPredicate>
-TownRecordset::CreateTypePredicate(int32_t typeMin, int32_t typeMax,
-                                   std::unique_ptr<geoquery::GeoPredicate>& allRecords) {
-    return std::make_unique<TownCategoryFilter>(typeMin, typeMax, std::move(allRecords));
-}
-
-std::unique_ptr<geoquery::GeoPredicate>
-TownRecordset::CreateRangePredicate(const geoquery::PointList& points, int32_t shape,
-                                    int32_t categoryMin, int32_t categoryMax, bool wholeExtent,
-                                    int32_t mapLevel) {
-    if (shape != geoquery::tokELLIPSE && shape != geoquery::tokPOLYGON &&
-        shape != geoquery::tokRECTANGLE) {
-        return nullptr;
-    }
-    SearchSource* source = Source();
-    if (source == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<TownRangeEngine>(*source, m_dataLock, points, shape, categoryMin,
-                                             categoryMax, wholeExtent, mapLevel);
-}
-
-std::unique_ptr<geoquery::GeoPredicate>
-TownRecordset::CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
-                                      int32_t mapLevel, const GeoRect& searchLimit) {
-    int32_t categoryMin = 0;
-    int32_t categoryMax = 0;
-    GetCategoryRange(categoryMin, categoryMax);
-    SearchSource* source = Source();
-    if (source == nullptr) {
-        return nullptr;
-    }
-    return std::make_unique<TownNearestEngine>(*source, m_dataLock, point, categoryMin, categoryMax,
-                                               minElements, maxElements, mapLevel, searchLimit);
-}
-
-std::unique_ptr<geoquery::GeoPredicate>
-TownRecordset::CreateTextPredicate(const std::u16string& value, const std::string& columnName,
-                                   int32_t columnToken, uint16_t options) {
-    if (columnToken == geoquery::tokID) {
-        SearchSource* source = Source();
-        if (source == nullptr) {
-            return nullptr;
-        }
-        return std::make_unique<IdentifierEngine<TownRecord>>(*source, Parameter(), value,
-                                                              columnName, columnToken);
-    }
-    if (m_search.engine == nullptr || m_search.searchLock == nullptr) {
-        throw ParseException(
-            "TownTextSearch: the address search engine of the town layer is not available");
-    }
-    return std::make_unique<TownTextPredicate>(
-        geoquery::TextCondition{value, columnName, columnToken, options}, m_search);
-}
 
 // ---- street recordset ----
 

@@ -1,13 +1,17 @@
 #pragma once
 // The recordsets of the town and street layers: the geo query language's recordset with the
-// layer's record factory and the engines that answer its predicates.
+// layer's record factory and the engines that answer its predicates. The town layer's
+// recordset builds on the locating-engine recordset and is declared in TownGeoRecordset.h.
 //
 //   predicate                            town recordset            street recordset
 //   POINT IS ... NUMELEMENTS IN (a, b)   town nearest engine       street nearest engine
 //   RECTANGLE / ELLIPSE / POLYGON,       town range engine         street range engine (types
 //   CATEGORY IN, MAPLEVEL IS                                       7 and 11 never delivered)
 //   TYPE IN (lower, upper)               town category filter      street category filter
-//   ID IS "..." (a list or "@p")         identifier engine         identifier engine
+//   ID IS "..." (a list or "@p")         town IDs from the address identifier engine
+//                                        search engine's map data
+//                                        (identifier engine
+//                                        without one)
 //   other text predicates                town text search          none
 //
 // The engines search through a SearchSource that the recordset makes once, on the first
@@ -116,32 +120,6 @@ private:
     // refer to theirs while a new one is parsed.
     std::vector<std::unique_ptr<SearchSource>> m_sources;
     const std::vector<CDataAccess*>* m_sourceFiles = nullptr;
-};
-
-class TownRecordset final : public LayerRecordset<TownRecordset> {
-public:
-    // dataLock: the town layer's lock around reading its data (borrowed from the model).
-    TownRecordset(SearchSourceFactory factory, std::mutex* dataLock, TownSearch search);
-
-    std::unique_ptr<layers::GeoRecordBase> CreateRecord() override;
-    void GetCategoryRange(int32_t& min, int32_t& max) override;
-    std::unique_ptr<geoquery::GeoPredicate>
-    CreateTypePredicate(int32_t typeMin, int32_t typeMax,
-                        std::unique_ptr<geoquery::GeoPredicate>& allRecords) override;
-    std::unique_ptr<geoquery::GeoPredicate>
-    CreateRangePredicate(const geoquery::PointList& points, int32_t shape, int32_t categoryMin,
-                         int32_t categoryMax, bool wholeExtent, int32_t mapLevel) override;
-    std::unique_ptr<geoquery::GeoPredicate>
-    CreateNearestPredicate(const POINT& point, int32_t minElements, int32_t maxElements,
-                           int32_t mapLevel, const GeoRect& searchLimit) override;
-    std::unique_ptr<geoquery::GeoPredicate> CreateTextPredicate(const std::u16string& value,
-                                                                const std::string& columnName,
-                                                                int32_t columnToken,
-                                                                uint16_t options) override;
-
-private:
-    std::mutex* m_dataLock;
-    TownSearch m_search;
 };
 
 class StreetRecordset final : public LayerRecordset<StreetRecordset> {

@@ -80,6 +80,25 @@ ReverseLocatorHolderFactory::CreateReverseLocator(CDataAccessManager_Impl* /*man
 CLocatingEngineGeoRecordset::CLocatingEngineGeoRecordset()
     : LayerRecordset(SearchSourceFactory()) {}
 
+CLocatingEngineGeoRecordset::CLocatingEngineGeoRecordset(SearchSourceFactory factory)
+    : LayerRecordset(std::move(factory)) {}
+
+bool CLocatingEngineGeoRecordset::AddressEngine(AddressEngineHolder*& engine,
+                                                CSyncMutex*& lock) const {
+    layers::LocatingEngine* shared = nullptr;
+    CSyncMutex* sharedLock = nullptr;
+    if (m_townConnection == nullptr || !m_townConnection->GetLocatingEngine(shared, sharedLock)) {
+        return false;
+    }
+    auto* holder = dynamic_cast<AddressEngineHolder*>(shared);
+    if (holder == nullptr || sharedLock == nullptr) {
+        return false;
+    }
+    engine = holder;
+    lock = sharedLock;
+    return true;
+}
+
 std::unique_ptr<layers::GeoRecordBase> CLocatingEngineGeoRecordset::CreateRecord() {
     return std::make_unique<geoquery::CLocatingResultRecord>();
 }

@@ -79,6 +79,16 @@ public:
 
     int32_t TimeLimit() const noexcept { return m_timeLimit; }
 
+protected:
+    // For the town layer's query recordset: its predicates read the layer's files through the
+    // search sources the factory makes.
+    explicit CLocatingEngineGeoRecordset(SearchSourceFactory factory);
+
+    // The connection's address search engine and its lock; false (both left alone) without one.
+    bool AddressEngine(AddressEngineHolder*& engine, CSyncMutex*& lock) const;
+    // The connection's extended postcode files; null before a connection was bound.
+    const std::vector<ExtBSTR>* PostcodeFiles() const noexcept { return m_postcodeFiles; }
+
 private:
     struct FillTexts {
         const char16_t* invalid;

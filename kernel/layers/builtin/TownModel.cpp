@@ -3,6 +3,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/builtin/StreetModel.h"
+#include "kernel/layers/builtin/TownGeoRecordset.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -299,7 +300,7 @@ HRESULT CTownModel::CreateRecordset(IGeoRecordset** out) noexcept {
             search.indexFiles.emplace_back(file.Get() != nullptr ? file.Get() : u"");
         }
         search.queryAttributes = m_queryAttributes;
-        ComPtr<TownRecordset> recordset = MakeComObject<TownRecordset>(
+        ComPtr<CTownGeoRecordset> recordset = MakeComObject<CTownGeoRecordset>(
             LayerSearchSourceFactory(true), &m_dataLock, std::move(search));
         return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
     } catch (...) {

@@ -1,7 +1,7 @@
 #pragma once
 // CTownModel, the component class TownModel: the layer model of a map's town layer. Its geo
 // connection (with the map folder's address search engine, CLocatingEngineConnection) answers
-// the geo query language with town recordsets (LayerRecordsets.h); it describes a position by
+// the geo query language with town recordsets (TownGeoRecordset.h); it describes a position by
 // its nearest town and street (TownLocation.h) through the linked street model, and it is the
 // entry of the address searches that the geocoder runs.
 //

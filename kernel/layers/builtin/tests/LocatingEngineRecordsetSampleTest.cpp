@@ -2,9 +2,14 @@
 // address search library's engine behind the town connection and the recordsets it fills.
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
+#include "kernel/layers/builtin/StreetModel.h"
+#include "kernel/layers/builtin/TownGeoRecordset.h"
 
+#include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/tests/TempTree.h"
@@ -15,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +33,11 @@ struct SampleFolder {
     TempTree tree;
     SampleFolder() { addressindex::BuildSampleMapWithAddressIndex(tree.Root()); }
 };
+
+std::u16string Decimal(int64_t value) {
+    const std::string digits = std::to_string(value);
+    return {digits.begin(), digits.end()};
+}
 
 const std::string& SampleRoot() {
     static SampleFolder folder;
@@ -173,6 +184,168 @@ TEST_F(SampleTownSearch, SuggestionsComeBackInTheTownField) {
     }
     ASSERT_FALSE(cities.empty());
     EXPECT_NE(std::find(cities.begin(), cities.end(), u"Berlin"), cities.end());
+}
+
+// The IDs of the sample map's city records in walk order.
+std::vector<int64_t> CityIds() {
+    CDataAccessManager_Impl manager(WideString::FromUtf8((SampleRoot() + "/none.ini").c_str()));
+    GeoAccessSource source(&manager);
+    source.Open(WideString::FromUtf8((SampleRoot() + "/deu").c_str()));
+    std::vector<int64_t> ids;
+    CityRecordCursor cursor(&source);
+    for (int32_t step = cursor.SelectTileRange(0, 0xFFFF, 0xFFFF, 0);
+         step == 0 && !cursor.IsAtEnd(); step = cursor.MoveNext()) {
+        GeoObjectId id;
+        cursor.GetID(id);
+        ids.push_back(
+            static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(id.high)) << 32 |
+                                 static_cast<uint32_t>(id.low)));
+    }
+    return ids;
+}
+
+TEST_F(SampleTownSearch, TownIdsAreReadFromTheAddressSearchEnginesMapData) {
+    const std::vector<int64_t> ids = CityIds();
+    ASSERT_GE(ids.size(), 2U);
+    // The second step of the first city is Berlin with its first postcode.
+    const std::u16string query =
+        u"SELECT * WHERE ID IS \"" + std::u16string(Decimal(ids[1])) + u", 77\"";
+    const ExtBSTR text(query.c_str());
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(m_connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"@");
+    const std::u16string town = FieldText(*rows.Get(), u"Town");
+    const std::u16string part = FieldText(*rows.Get(), u"Townpart");
+    EXPECT_TRUE(town == u"Berlin" || part == u"Berlin") << "town and part name Berlin";
+    // The unknown ID 77 gives no row.
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    EXPECT_EQ(eof, VARIANT_TRUE);
+}
+
+TEST_F(SampleTownSearch, TheTownRecordsetKeepsTheStreetModelOfItsTownModel) {
+    ComPtr<CTownGeoRecordset> recordset =
+        MakeComObject<CTownGeoRecordset>(SearchSourceFactory(), nullptr, TownSearch());
+    EXPECT_FALSE(recordset->GetStreetModel()) << "no connection";
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_DISPATCH;
+    connection.pdispVal = m_connection.Get();
+    ASSERT_EQ(recordset->put_ActiveConnection(connection), S_OK);
+    EXPECT_FALSE(recordset->GetStreetModel()) << "a town model without street model";
+
+    ComPtr<ILayerModel> street;
+    ASSERT_EQ(CreateComInstance<CStreetModel>(nullptr, IID_ILayerModel, street.PutVoid()), S_OK);
+    ComPtr<ITownModel> town;
+    ASSERT_EQ(m_connection->QueryInterface(IID_ITownModel, town.PutVoid()), S_OK);
+    ASSERT_EQ(town->put_StreetModel(street.Get()), S_OK);
+    ComPtr<IStreetModel> expected;
+    ASSERT_EQ(street->QueryInterface(IID_IStreetModel, expected.PutVoid()), S_OK);
+    const ComPtr<IStreetModel> kept = recordset->GetStreetModel();
+    EXPECT_EQ(kept.Get(), expected.Get());
+    // Asked once: unlinking the model later leaves the recordset's reference.
+    ASSERT_EQ(town->put_StreetModel(nullptr), S_OK);
+    EXPECT_EQ(recordset->GetStreetModel().Get(), expected.Get());
+}
+
+LONG FieldNumber(IGeoRecordset& recordset, const char16_t* name) {
+    ComPtr<IGeoFields> fields;
+    EXPECT_EQ(recordset.get_Fields(fields.ReleaseAndGetAddressOf()), S_OK);
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    index.bstrVal = SysAllocString(name);
+    ComPtr<IGeoField> field;
+    const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
+    VariantClear(&index);
+    if (found != S_OK) {
+        ADD_FAILURE() << "no field";
+        return 0;
+    }
+    VARIANT value;
+    VariantInit(&value);
+    EXPECT_EQ(field->get_Value(&value), S_OK);
+    const LONG number = value.vt == VT_I4 ? value.lVal : 0;
+    VariantClear(&value);
+    return number;
+}
+
+// The reverse locator links positions to the routing data, whose tiles the map must lie in:
+// the sample map drawn at the linkable origin, with its address index.
+constexpr mapfixture::BuildOptions kLinkable{.originColumn = 16384, .originRow = 16384};
+
+struct LinkableFolder {
+    TempTree tree;
+    LinkableFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree.Root() + "/none.ini").c_str())};
+        mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()),
+                             tree.Root() + "/", *manager.GetFileCache(), kLinkable);
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager,
+                                        addressindex::RelationFilesOf(manager));
+    }
+};
+
+TEST(SampleReverseSearch, APositionBesideHauptstrasseGivesNumber12OnTheStreet) {
+    static LinkableFolder folder;
+    InstallAddressSearch(true);
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, connection.PutVoid()),
+              S_OK);
+    const ExtBSTR path((folder.tree.Root() + "/").c_str());
+    ASSERT_EQ(connection->Open(path.Get(), nullptr, nullptr, 0), S_OK);
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(connection->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+
+    // 4 grid units off Hauptstraße a-b, at the even side's number 12.
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+    const auto [ax, ay] = mapfixture::GridPosition(sketch, *sketch.FindNode('a'), kLinkable);
+    const auto [bx, by] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'), kLinkable);
+    const double t = 10.2 / 46.0;
+    POINT onStreet{static_cast<LONG>(std::lround(ax + (bx - ax) * t)),
+                   static_cast<LONG>(std::lround(ay + (by - ay) * t))};
+    POINT request{onStreet.x, onStreet.y + 4};
+    coord::ScaleToMercatorOrigin(request);
+    coord::ScaleToMercatorOrigin(onStreet);
+    VARIANT info;
+    VariantInit(&info);
+    {
+        VariantArray array(info, 2, 0, 2, 0);
+        const std::pair<LONG, LONG> rows[] = {{6, request.x}, {7, request.y}};
+        for (int32_t row = 0; row < 2; ++row) {
+            for (const auto& [column, number] :
+                 {std::pair{0, rows[row].first}, std::pair{1, rows[row].second}}) {
+                VARIANT v;
+                VariantInit(&v);
+                v.vt = VT_I4;
+                v.lVal = number;
+                array.SetAt(v, row, column);
+            }
+        }
+    }
+    ComPtr<IGeoRecordset> rows;
+    ASSERT_EQ(provider->executeSearch(100, info, rows.ReleaseAndGetAddressOf()), S_OK);
+    VariantClear(&info);
+    ASSERT_TRUE(rows);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Hauptstraße");
+    EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"12");
+    EXPECT_EQ(FieldNumber(*rows.Get(), u"CountryCode"), 49);
+    // The linked point on the street, in Mercator (a grid unit is about 4.8 units).
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"xCoordinate"), onStreet.x, 10);
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"yCoordinate"), onStreet.y, 10);
+
+    rows = nullptr;
+    provider = nullptr;
+    connection->Close();
+    InstallAddressSearch(false);
 }
 
 } // namespace
