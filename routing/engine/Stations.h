@@ -126,7 +126,7 @@ public:
 struct AlternativeResult {
     uint8_t calculated = 0;
     uint8_t flags[2] = {0, 0};
-    // Route data of the engine: distance (m), duration (s), number of legs.
+    // Route data of the engine: distance (m), duration (tenths of a second), number of legs.
     double distance = 0.0;
     double duration = 0.0;
     int32_t legs = 0;

@@ -196,8 +196,9 @@ TEST_F(FacadeMatrix, SampleMapCellsAreTheRoutes) {
             const RouteSummary route = facade.GetRoute();
             EXPECT_GT(cell.distance, 0);
             EXPECT_EQ(cell.distance, route.totalLength);
-            // The route sums its segments' rounded seconds, the matrix truncates the total.
-            EXPECT_NEAR(cell.time, route.totalTime, 1 + route.links.size() / 2.0);
+            // The matrix keeps the engine's seconds and the route hands out tenths; the route
+            // sums its segments' rounded seconds, the matrix truncates the total.
+            EXPECT_NEAR(cell.time * 10.0, route.totalTime, 10.0 * (1 + route.links.size() / 2.0));
         }
     }
 }
