@@ -420,3 +420,38 @@ TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
     EXPECT_EQ(count, 1);
 }
+
+// Without the fuzzy search the street is still found however its "ß" is typed: the index keys
+// are made with the German special characters, and the phonetic pass finds the single "s".
+TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Fuzzy"), false), 0);
+    for (const char* street : {"Hauptstraße", "HAUPTSTRASSE", "Hauptstrasse", "Hauptstrase"}) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", street}}, count), 0) << street;
+        ASSERT_GE(count, 1) << street;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.street, "Hauptstraße") << street;
+        EXPECT_EQ(first.level, 6) << street;
+    }
+}
+
+// A postcode beside a misspelt town and street: the house is found as it is without the
+// postcode, the postcode's town leading to its streets.
+TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
+    SampleEngine engine;
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                      count),
+        0);
+    ASSERT_GE(count, 1);
+    const Row first = engine.Result(0);
+    EXPECT_EQ(first.city, "Berlin");
+    EXPECT_EQ(first.postcode, "10115");
+    EXPECT_EQ(first.street, "Hauptstraße");
+    EXPECT_EQ(first.houseNumber, "12");
+    EXPECT_EQ(first.level, 9);
+}
