@@ -212,9 +212,10 @@ int32_t CLocatingTaskFactory::Create(CSearchTask& parent, int32_t penalty, int32
         if (task->CopyResultFrom(parent) != 0) {
             task->CopyFrom(parent);
         }
-    } else {
+    } else if constexpr (requires { task->CopyFrom(parent); }) {
         task->CopyFrom(parent);
     }
+    // Tasks that are no search tasks (the extended postcode search) take nothing over.
     task->SetTaskId(m_nNextTaskId++);
     task->DerivePriority(AddPenalty(parent.GetDynamicPenalty(), penalty), bonus);
     created = task.get();
@@ -384,6 +385,19 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             }
         }
     };
+    // The finer postcodes of the extended postcode index, one search per region found.
+    if (CAddressDatabase* database = task.GetDatabase();
+        database != nullptr && database->ExtendedPostcodes().IsOpen()) {
+        for (const IndexHit& hit : *hits) {
+            ExtendedPostcodeSearchTask* created = nullptr;
+            if (Create(task, extraPenalty, 0, created) == 0) {
+                created->SetDatabase(database);
+                created->SetWords(&m_pInput->Words);
+                created->SetCountryHandle(static_cast<int32_t>(hit.HandleId));
+                created->SetSettings(m_pSettings);
+            }
+        }
+    }
     globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch));
     if (!s.SingleFieldInput) {
         for (const auto& alternative : m_pInput->PostcodeAlternatives) {

@@ -27,6 +27,7 @@
 #include "testing/AddressIndexBuilder.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
+#include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
 
 namespace {
@@ -454,4 +455,56 @@ TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     EXPECT_EQ(first.street, "Hauptstraße");
     EXPECT_EQ(first.houseNumber, "12");
     EXPECT_EQ(first.level, 9);
+}
+
+namespace {
+
+// The sample map and its index with an extended postcode index beside it: one finer postcode
+// of Berlin's Hauptstraße.
+struct ExtendedPostcodeFolder {
+    TempTree tree;
+    ExtendedPostcodeFolder() {
+        addressindex::BuildSampleMapWithAddressIndex(tree.Root());
+        fixtures::KxiEntry entry;
+        entry.key = "10115AB";
+        entry.value1 = 1338000;
+        entry.value2 = 5252000;
+        entry.texts = {"Berlin", "", "Hauptstraße", "5", "9"};
+        fixtures::KxiFile file;
+        file.blocks = {fixtures::KxiBlock{-1, {entry}}};
+        fixtures::WriteKxiFile(tree / "deu.kxi", file);
+    }
+};
+
+} // namespace
+
+// A region found leads on to the extended postcode index when the database has one: the finer
+// postcode typed in one line comes back as its own result with the index's address.
+TEST(EndToEndSearch, AFinerPostcodeIsFoundInTheExtendedPostcodeIndex) {
+    ExtendedPostcodeFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"Address", "10115 AB"}}, count), 0);
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlExtendedPostcode) {
+            found = true;
+            EXPECT_EQ(row.postcode, "10115AB");
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.houseNumber, "5 - 9");
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // Without the index no such search is made.
+    SampleEngine plain;
+    plain.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(plain.Search({{"Address", "10115 AB"}}, count), 0);
+    for (const Row& row : Rows(plain, count)) {
+        EXPECT_NE(row.level, dlExtendedPostcode);
+    }
 }
