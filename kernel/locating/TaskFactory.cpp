@@ -560,7 +560,14 @@ int32_t CLocatingTaskFactory::CreateStreetFollowUps(IndexSearchTask& task) {
     if (!(crossingStreet && s.TownMode)) {
         CreateGetDataTasksForHits(task, dlStreet, s.PenaltyAddStreetToResultList);
     }
-    if (kind == 1) {
+    if (kind == 1 && m_pInput->HouseNumber.IsEmpty() && task.Result().StreetByUnion) {
+        // A street the union of all street words found: the numbers among the words are the
+        // house numbers to look for.
+        for (CHouseNumberField& number : m_pInput->HouseNumberInputs) {
+            CreateHouseNumberSearches(task, &number, task.StreetInput(),
+                                      s.PenaltyHouseNumberSearch);
+        }
+    } else if (kind == 1) {
         CreateHouseNumberSearches(task, &m_pInput->HouseNumber, task.StreetInput(),
                                   s.PenaltyHouseNumberSearch);
     } else if (!(crossingStreet && s.TownMode) && task.StreetInput() != nullptr) {

@@ -194,6 +194,28 @@ TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
     EXPECT_EQ(f.list.back()->GetPriority(), -1);
 }
 
+// A street the union of the street words found, without a house-number field: every number
+// among the words is looked for; a street found otherwise looks for the field alone.
+TEST(CLocatingTaskFactory, AUnionStreetLooksForEveryNumberAmongTheWords) {
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstrasse", "");
+    for (const char* text : {"12", "14"}) {
+        CHouseNumberField number;
+        number.SetFromText(Utf8String(text));
+        f.input.HouseNumberInputs.push_back(number);
+    }
+    StreetInputField* entered = f.input.StreetFields.Find(1);
+    ASSERT_NE(entered, nullptr);
+    auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
+    street->SetModes(0, nullptr, 1, entered, nullptr);
+    f.FollowUps(*street);
+    EXPECT_EQ(f.Count(ttHNrSearch), 0u) << "no number in the field";
+
+    street->Result().StreetByUnion = true;
+    f.FollowUps(*street);
+    EXPECT_EQ(f.Count(ttHNrSearch), 4u) << "two numbers for each of two streets";
+}
+
 TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     FactoryFixture f;
     f.settings.SearchMethods = 1;
