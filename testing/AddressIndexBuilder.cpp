@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -23,8 +24,13 @@ namespace {
 
 constexpr int32_t kStandard = 1;
 constexpr int32_t kPhonetic = 2;
-// Names of the map data that carry no language are indexed under the default language.
-constexpr uint16_t kDefaultLanguage = 48;
+// The sample maps are German maps: their names are indexed in German, as a real index holds a
+// map's names in their language, so that the German special characters and phoneme rules make
+// their keys ("Hauptstraße" and "hauptstrasse" alike). A map without that language indexes
+// them under the default language "0".
+constexpr const char* kNameLanguageCode = "GER";
+constexpr uint16_t kFallbackLanguage = 48;
+uint16_t kDefaultLanguage = kFallbackLanguage; // set per build from the map's language table
 constexpr size_t kRegionNameTypes = 5;
 // Level codes of the levels whose names the multi-word indices hold.
 constexpr int32_t kRegionLevel = 2;
@@ -608,6 +614,9 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std:
         // The rule tables from the built-in rows, the languages resolved by this map.
         CAddressDatabase database{&manager};
         Check("opening the map data", database.SetPath(wideFolder, wideBase));
+        const std::optional<int16_t> german =
+            database.Languages().LanguageId(Utf8String(kNameLanguageCode));
+        kDefaultLanguage = german ? static_cast<uint16_t>(*german) : kFallbackLanguage;
         PhonemeTable phonemes;
         phonemes.SetSource(&database.Languages());
         phonemes.SetDirectory(dir);

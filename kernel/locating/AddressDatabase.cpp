@@ -122,10 +122,16 @@ CAddressDatabase::CAddressDatabase(CDataAccessManager_Impl* manager)
     : m_pManager(manager), m_regionTypes(&m_preprocessor, aftREGION),
       m_pSource(std::make_unique<GeoAccessSource>(manager)),
       m_pLanguages(std::make_unique<MapLanguages>(m_pSource.get())),
+      m_regionTerms(0, m_pSource.get()), m_regionTermRelations(0, m_pSource.get()),
+      m_linkTerms(1, m_pSource.get()), m_linkTermRelations(1, m_pSource.get()),
+      m_pDictionaries(std::make_unique<DictionaryDb>(&m_regionTerms, &m_regionTermRelations,
+                                                     &m_linkTerms, &m_linkTermRelations,
+                                                     &m_phonemes, &m_specialCharacters)),
       m_pTown(std::make_unique<TownPrimaryDataAccess>()),
       m_pResultView(std::make_unique<AddressResultDatabase>(this)) {
     m_phonemes.SetSource(m_pLanguages.get());
     m_specialCharacters.SetSource(m_pLanguages.get());
+    m_preprocessor.SetDictionaryDb(m_pDictionaries.get());
     const bool phoneticKinds[] = {false, true, false, true};
     for (const RelationRow& row : kRelations) {
         const bool phonetic = phoneticKinds[row.kind];
@@ -597,6 +603,8 @@ int32_t CAddressDatabase::Open(int32_t options) {
     // The rule tables; a missing file gives the built-in rows.
     result |= m_phonemes.Load(false);
     result |= m_specialCharacters.Load(false);
+    // The dictionaries read the tables just loaded and the map's term tables.
+    m_pDictionaries->Init(Utf8(m_directory));
     bool streetDirectory = town == 0;
     for (const char* name : kStreetDirectory) {
         streetDirectory = streetDirectory && openedWell(name);

@@ -1,7 +1,9 @@
 #pragma once
 // One map's address index database: its preprocessor, the six address levels, the 32 relation
 // indices that lead from a level to the records below it, the region type index, the town
-// alias resolver and the extended postcode index. A relation index is named parent level,
+// alias resolver, the extended postcode index and the dictionaries (affixes and abbreviations
+// from the map's term tables, phonemes and special characters from the rule tables) that its
+// preprocessor applies. A relation index is named parent level,
 // child level and kind ("Region.City.SN"): SN standard, SP phonetic, MN multi-word standard,
 // MP multi-word phonetic; its files are found under that name in the database folder.
 //
@@ -20,12 +22,14 @@
 #include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/CityAlias.h"
 #include "kernel/locating/DataLevel.h"
+#include "kernel/locating/Dictionaries.h"
 #include "kernel/locating/ExtendedPostcodeIndex.h"
 #include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/LanguageResolver.h"
 #include "kernel/locating/Preprocessor.h"
 #include "kernel/locating/RegionTypeIndex.h"
 #include "kernel/locating/RuleTables.h"
+#include "kernel/locating/TermCursors.h"
 
 class AddressResultDatabase;
 class CDataAccessManager_Impl;
@@ -87,6 +91,8 @@ public:
     // Open (the built-in rows with a warning when a file is missing).
     PhonemeTable& Phonemes() noexcept { return m_phonemes; }
     SpecialCharacterTable& SpecialCharacters() noexcept { return m_specialCharacters; }
+    // The dictionaries of the preprocessor, filled by Open after the rule tables are loaded.
+    DictionaryDb& Dictionaries() noexcept { return *m_pDictionaries; }
     CDataAccessManager_Impl* DataAccessManager() const noexcept { return m_pManager; }
     // What the result list knows of this database; the records of its searches point to it.
     const AddressResultDatabase& ResultView() const noexcept { return *m_pResultView; }
@@ -154,6 +160,12 @@ protected:
     std::unique_ptr<LanguageResolver> m_pLanguages; // over m_pSource
     PhonemeTable m_phonemes;
     SpecialCharacterTable m_specialCharacters;
+    // The term tables of the map's geocoding file: region (table 0) and link (table 1) terms.
+    GcdTermRecordCursor m_regionTerms;
+    GcdTermRelationCursor m_regionTermRelations;
+    GcdTermRecordCursor m_linkTerms;
+    GcdTermRelationCursor m_linkTermRelations;
+    std::unique_ptr<DictionaryDb> m_pDictionaries; // over the cursors and tables above
     std::unique_ptr<TownPrimaryDataAccess> m_pTown;
     std::unique_ptr<AddressResultDatabase> m_pResultView; // over this database
     // Owned in construction order; m_relations lists them in binding order.

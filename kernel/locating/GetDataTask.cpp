@@ -21,7 +21,7 @@ constexpr int32_t kFromMapData = 32;
 constexpr int32_t kTownEntryWithName = 128;
 constexpr int32_t kCrossingStreet = 512;
 constexpr int32_t kStateLevel = 4;
-constexpr int16_t kAnyLanguage = 0;
+constexpr int16_t kMapNameLanguage = 0;
 
 bool SameTexts(const StreetSection& a, const StreetSection& b) {
     return a.Kind == b.Kind && a.Flag == b.Flag && a.City == b.City && a.City2 == b.City2 &&
@@ -621,14 +621,14 @@ void GetDataTask::EntryTexts(Utf8String& names, Utf8String& postcode) {
         PrimaryDataResult<CityLevel>* record = nullptr;
         if (GetDatabase()->City().GetRecord(hits.City->HandleId, 0, record) == 0 &&
             record != nullptr) {
-            names = NameOf(record->PositionCursor(), kAnyLanguage).first;
+            names = NameOf(record->PositionCursor(), kMapNameLanguage).first;
         }
     }
     if (hits.City2 != nullptr) {
         PrimaryDataResult<City2Level>* record = nullptr;
         if (GetDatabase()->City2().GetRecord(hits.City2->HandleId, 0, record) == 0 &&
             record != nullptr) {
-            AppendWord(names, NameOf(record->PositionCursor(), kAnyLanguage).first);
+            AppendWord(names, NameOf(record->PositionCursor(), kMapNameLanguage).first);
         }
     }
     if (hits.PostalCode != nullptr) {
@@ -638,7 +638,7 @@ void GetDataTask::EntryTexts(Utf8String& names, Utf8String& postcode) {
             CityRecordCursor& cursor = record->PositionCursor();
             cursor.GetPostcode(postcode);
             if (GetDatabase()->HasCityParts() && cursor.HasParent()) {
-                AppendWord(names, NameOf(cursor, kAnyLanguage).first);
+                AppendWord(names, NameOf(cursor, kMapNameLanguage).first);
             }
         }
     }

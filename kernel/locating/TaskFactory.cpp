@@ -135,6 +135,35 @@ bool IsShortOrHasDigit(const Utf8String& text) {
     return std::strpbrk(bytes, "0123456789") != nullptr;
 }
 
+int32_t SingleAffixPenalty(const CAddressStringField& field, int32_t kind, IndexDatabase* relation,
+                           CPreprocessor& preprocessor, const IndexHitSet& hits, int32_t penalty) {
+    constexpr int32_t kSplitKind = 2;
+    constexpr uint32_t kAffixSteps = 124;
+    if ((kind & kSplitKind) == 0 || relation == nullptr) {
+        return 0;
+    }
+    for (const IndexHit& hit : hits) {
+        const auto parent = static_cast<int32_t>(hit.HandleId);
+        const int32_t first = relation->GetFirstListEntry(parent);
+        const int32_t last = relation->GetLastListEntry(parent);
+        for (int32_t entry = first; first != 0 && entry <= last; ++entry) {
+            uint16_t language = 0;
+            uint16_t lastLanguage = 0;
+            if (relation->GetFirstIndexEntry(entry, language) == 0 ||
+                relation->GetLastIndexEntry(entry, lastLanguage) == 0) {
+                continue;
+            }
+            CAddressStringField processed;
+            preprocessor.ContinuePreprocessing(field, {language, kAffixSteps}, processed);
+            // An empty word list holds no affix to penalise.
+            if (processed.StandardWords().Count() > 0 && processed.StandardWords().AllAffixes()) {
+                return penalty;
+            }
+        }
+    }
+    return 0;
+}
+
 int32_t MergePostcodeWords(WordList& words) {
     const int32_t count = words.Count();
     int32_t found = count;
@@ -212,9 +241,10 @@ int32_t CLocatingTaskFactory::Create(CSearchTask& parent, int32_t penalty, int32
         if (task->CopyResultFrom(parent) != 0) {
             task->CopyFrom(parent);
         }
-    } else {
+    } else if constexpr (requires { task->CopyFrom(parent); }) {
         task->CopyFrom(parent);
     }
+    // Tasks that are no search tasks (the extended postcode search) take nothing over.
     task->SetTaskId(m_nNextTaskId++);
     task->DerivePriority(AddPenalty(parent.GetDynamicPenalty(), penalty), bonus);
     created = task.get();
@@ -384,6 +414,19 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             }
         }
     };
+    // The finer postcodes of the extended postcode index, one search per region found.
+    if (CAddressDatabase* database = task.GetDatabase();
+        database != nullptr && database->ExtendedPostcodes().IsOpen()) {
+        for (const IndexHit& hit : *hits) {
+            ExtendedPostcodeSearchTask* created = nullptr;
+            if (Create(task, extraPenalty, 0, created) == 0) {
+                created->SetDatabase(database);
+                created->SetWords(&m_pInput->Words);
+                created->SetCountryHandle(static_cast<int32_t>(hit.HandleId));
+                created->SetSettings(m_pSettings);
+            }
+        }
+    }
     globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch));
     if (!s.SingleFieldInput) {
         for (const auto& alternative : m_pInput->PostcodeAlternatives) {
@@ -522,6 +565,14 @@ int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {
         {searchtype::kPhonetic, s.PenaltyPhoneticStreetSearch, CTask::kInfinite,
          s.PenaltyPhoneticCity2Search, s.MultiwordIndexEnable},
     };
+    // A split pair whose town part is affixes only costs extra.
+    int32_t affix = 0;
+    if (CAddressDatabase* database = task.GetDatabase();
+        pair != nullptr && database != nullptr && HitsOf(task) != nullptr) {
+        affix = SingleAffixPenalty(pair->TownPart, pair->SwapAndSplitMode,
+                                   database->FindIndex("City.City2.SN"), database->Preprocessor(),
+                                   *HitsOf(task), s.PenaltySwapAndSplitSingleAffix);
+    }
     for (const Method& method : methods) {
         if (!IsSet(s.SearchMethods, method.bit)) {
             continue;
@@ -532,9 +583,9 @@ int32_t CLocatingTaskFactory::CreateCityFollowUps(CitySearchTask& task) {
                 task, &m_pInput->Postcode, method.postcode, method.bit, false,
                 task.StreetHNrCombinationMode(), task.StreetInput());
         }
-        CreateLevelSearches<City2SearchTask>(task, city2, method.city2, method.bit,
-                                             method.multiword, task.StreetHNrCombinationMode(),
-                                             task.StreetInput());
+        CreateLevelSearches<City2SearchTask>(task, city2, AddPenalty(affix, method.city2),
+                                             method.bit, method.multiword,
+                                             task.StreetHNrCombinationMode(), task.StreetInput());
     }
     return CreateGetDataTasksForHits(task, dlCity, s.PenaltyAddCityToResultList);
 }
@@ -546,7 +597,14 @@ int32_t CLocatingTaskFactory::CreateStreetFollowUps(IndexSearchTask& task) {
     if (!(crossingStreet && s.TownMode)) {
         CreateGetDataTasksForHits(task, dlStreet, s.PenaltyAddStreetToResultList);
     }
-    if (kind == 1) {
+    if (kind == 1 && m_pInput->HouseNumber.IsEmpty() && task.Result().StreetByUnion) {
+        // A street the union of all street words found: the numbers among the words are the
+        // house numbers to look for.
+        for (CHouseNumberField& number : m_pInput->HouseNumberInputs) {
+            CreateHouseNumberSearches(task, &number, task.StreetInput(),
+                                      s.PenaltyHouseNumberSearch);
+        }
+    } else if (kind == 1) {
         CreateHouseNumberSearches(task, &m_pInput->HouseNumber, task.StreetInput(),
                                   s.PenaltyHouseNumberSearch);
     } else if (!(crossingStreet && s.TownMode) && task.StreetInput() != nullptr) {

@@ -22,6 +22,9 @@
 #include "kernel/locating/WordList.h"
 
 class CAddressField;
+class CAddressStringField;
+class CPreprocessor;
+class IndexDatabase;
 class CStreetField;
 class CPostcodeField;
 class CTownField;
@@ -32,6 +35,12 @@ class SearchTimer;
 struct CSearchSettings;
 struct IndexHit;
 struct StreetInputField;
+
+// The penalty of a split town pair whose part is affixes only: `penalty` when `kind` is a split
+// kind (2 or 3) and `field`, run on through the affix steps in the language of a list entry
+// that `relation` holds below one of the hits, has nothing but affixes; else 0.
+int32_t SingleAffixPenalty(const CAddressStringField& field, int32_t kind, IndexDatabase* relation,
+                           CPreprocessor& preprocessor, const IndexHitSet& hits, int32_t penalty);
 
 // True when the text has fewer than 3 bytes or holds a decimal digit.
 bool IsShortOrHasDigit(const Utf8String& text);

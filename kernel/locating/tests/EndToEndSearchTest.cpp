@@ -27,6 +27,7 @@
 #include "testing/AddressIndexBuilder.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
+#include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
 
 namespace {
@@ -419,4 +420,91 @@ TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     ExpandTowns(sample);
     ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
     EXPECT_EQ(count, 1);
+}
+
+// Without the fuzzy search the street is still found however its "ß" is typed: the index keys
+// are made with the German special characters, and the phonetic pass finds the single "s".
+TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Fuzzy"), false), 0);
+    for (const char* street : {"Hauptstraße", "HAUPTSTRASSE", "Hauptstrasse", "Hauptstrase"}) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", street}}, count), 0) << street;
+        ASSERT_GE(count, 1) << street;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.street, "Hauptstraße") << street;
+        EXPECT_EQ(first.level, 6) << street;
+    }
+}
+
+// A postcode beside a misspelt town and street: the house is found as it is without the
+// postcode, the postcode's town leading to its streets.
+TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
+    SampleEngine engine;
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                      count),
+        0);
+    ASSERT_GE(count, 1);
+    const Row first = engine.Result(0);
+    EXPECT_EQ(first.city, "Berlin");
+    EXPECT_EQ(first.postcode, "10115");
+    EXPECT_EQ(first.street, "Hauptstraße");
+    EXPECT_EQ(first.houseNumber, "12");
+    EXPECT_EQ(first.level, 9);
+}
+
+namespace {
+
+// The sample map and its index with an extended postcode index beside it: one finer postcode
+// of Berlin's Hauptstraße.
+struct ExtendedPostcodeFolder {
+    TempTree tree;
+    ExtendedPostcodeFolder() {
+        addressindex::BuildSampleMapWithAddressIndex(tree.Root());
+        fixtures::KxiEntry entry;
+        entry.key = "10115AB";
+        entry.value1 = 1338000;
+        entry.value2 = 5252000;
+        entry.texts = {"Berlin", "", "Hauptstraße", "5", "9"};
+        fixtures::KxiFile file;
+        file.blocks = {fixtures::KxiBlock{-1, {entry}}};
+        fixtures::WriteKxiFile(tree / "deu.kxi", file);
+    }
+};
+
+} // namespace
+
+// A region found leads on to the extended postcode index when the database has one: the finer
+// postcode typed in one line comes back as its own result with the index's address.
+TEST(EndToEndSearch, AFinerPostcodeIsFoundInTheExtendedPostcodeIndex) {
+    ExtendedPostcodeFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"Address", "10115 AB"}}, count), 0);
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlExtendedPostcode) {
+            found = true;
+            EXPECT_EQ(row.postcode, "10115AB");
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.houseNumber, "5 - 9");
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // Without the index no such search is made.
+    SampleEngine plain;
+    plain.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(plain.Search({{"Address", "10115 AB"}}, count), 0);
+    for (const Row& row : Rows(plain, count)) {
+        EXPECT_NE(row.level, dlExtendedPostcode);
+    }
 }

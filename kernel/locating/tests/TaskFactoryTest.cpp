@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressInputObject.h"
 #include "kernel/locating/GetCityHandleTask.h"
 #include "kernel/locating/GetDataTask.h"
@@ -18,8 +20,10 @@
 #include "kernel/locating/SearchInput.h"
 #include "kernel/locating/SearchSettings.h"
 #include "kernel/locating/SetCombinerTask.h"
+#include "kernel/locating/tests/DictionaryTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SchedulerTestSupport.h"
+#include "testing/AddressIndexBuilder.h"
 
 namespace {
 
@@ -194,6 +198,28 @@ TEST(CLocatingTaskFactory, StreetHitsLeadToResultsAndHouseNumbers) {
     EXPECT_EQ(f.list.back()->GetPriority(), -1);
 }
 
+// A street the union of the street words found, without a house-number field: every number
+// among the words is looked for; a street found otherwise looks for the field alone.
+TEST(CLocatingTaskFactory, AUnionStreetLooksForEveryNumberAmongTheWords) {
+    FactoryFixture f;
+    f.Address("Berlin", "", "Hauptstrasse", "");
+    for (const char* text : {"12", "14"}) {
+        CHouseNumberField number;
+        number.SetFromText(Utf8String(text));
+        f.input.HouseNumberInputs.push_back(number);
+    }
+    StreetInputField* entered = f.input.StreetFields.Find(1);
+    ASSERT_NE(entered, nullptr);
+    auto street = Finished<StreetSearchTask>({Hit(9, 32), Hit(11, 32)});
+    street->SetModes(0, nullptr, 1, entered, nullptr);
+    f.FollowUps(*street);
+    EXPECT_EQ(f.Count(ttHNrSearch), 0u) << "no number in the field";
+
+    street->Result().StreetByUnion = true;
+    f.FollowUps(*street);
+    EXPECT_EQ(f.Count(ttHNrSearch), 4u) << "two numbers for each of two streets";
+}
+
 TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     FactoryFixture f;
     f.settings.SearchMethods = 1;
@@ -340,4 +366,52 @@ TEST(CLocatingTaskFactory, TownHitsBecomeResultsAndStreetSearchesPerStreetParent
             EXPECT_EQ(intersection, (std::vector<bool>{true, true, false, false}));
         }
     }
+}
+
+// A split town pair whose part is nothing but affixes costs the single-affix penalty, checked
+// in the languages of the town's postcode entries; an unsplit pair or a part with a name word
+// costs nothing.
+TEST(SingleAffixPenalty, APartOfAffixesOnlyCostsExtraWhenThePairIsSplit) {
+    TempTree tree;
+    const std::vector<addressindex::IndexedName> names =
+        addressindex::BuildSampleMapWithAddressIndex(tree.Root());
+    uint32_t berlin = 0;
+    for (const addressindex::IndexedName& name : names) {
+        if (name.relation == "City.City2.SN" && name.mapName == "Berlin") {
+            berlin = name.parent;
+        }
+    }
+    ASSERT_NE(berlin, 0u);
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabase database{&manager};
+    ASSERT_EQ(database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString(u"deu")), 0);
+    ASSERT_EQ(database.Open(0), 0);
+    FakeTerm affix;
+    affix.id = 1;
+    affix.text = "nord";
+    affix.position = 3;
+    affix.weight = 40;
+    Database dictionaries({affix}, {});
+    CPreprocessor preprocessor;
+    preprocessor.SetDictionaryDb(&dictionaries.db);
+    CPreprocessor::SetInstance(&preprocessor);
+    IndexHitSet hits;
+    IndexHit hit;
+    hit.HandleId = berlin;
+    hits.Insert(hit);
+    IndexDatabase* relation = database.FindIndex("City.City2.SN");
+    const auto penalty = [&](const char* part, int32_t kind) {
+        CAddressStringField field;
+        field.Set(part, "", 57);
+        EXPECT_EQ(field.Preprocess(0x63), 0);
+        return SingleAffixPenalty(field, kind, relation, preprocessor, hits, 7);
+    };
+    EXPECT_EQ(penalty("Nord", 2), 7);
+    EXPECT_EQ(penalty("Nord", 3), 7);
+    EXPECT_EQ(penalty("Nord", 1), 0) << "not split";
+    EXPECT_EQ(penalty("Mitte", 2), 0) << "a name word";
+    IndexHitSet none;
+    EXPECT_EQ(SingleAffixPenalty(CAddressStringField(), 2, relation, preprocessor, none, 7), 0);
+    CPreprocessor::SetInstance(nullptr);
+    database.Close();
 }
