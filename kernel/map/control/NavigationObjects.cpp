@@ -281,8 +281,9 @@ HRESULT CHistory::get_steps(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    return OnControl<INavigate>(m_binding, kHistorySource,
-                                [&](INavigate& navigate) { return navigate.get_HistorySteps(pVal); });
+    return OnControl<INavigate>(m_binding, kHistorySource, [&](INavigate& navigate) {
+        return navigate.get_HistorySteps(pVal);
+    });
 }
 
 HRESULT CHistory::put_steps(LONG newVal) {
@@ -368,8 +369,9 @@ HRESULT CScrolling::get_BorderWidth(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    return OnInteractor(m_binding, kScrollingSource,
-                        [&](IScrollInteractor& scroll) { return scroll.get_BorderExtension(pVal); });
+    return OnInteractor(m_binding, kScrollingSource, [&](IScrollInteractor& scroll) {
+        return scroll.get_BorderExtension(pVal);
+    });
 }
 
 HRESULT CScrolling::put_BorderWidth(LONG newVal) {
@@ -387,8 +389,9 @@ HRESULT CScrolling::get_BorderPattern(EBorderPattern* pVal) {
 }
 
 HRESULT CScrolling::put_BorderPattern(EBorderPattern newVal) {
-    return OnInteractor(m_binding, kScrollingSource,
-                        [&](IScrollInteractor& scroll) { return scroll.put_BorderPattern(newVal); });
+    return OnInteractor(m_binding, kScrollingSource, [&](IScrollInteractor& scroll) {
+        return scroll.put_BorderPattern(newVal);
+    });
 }
 
 HRESULT CScrolling::get_BorderPatternName(BSTR* pVal) {
@@ -445,9 +448,8 @@ HRESULT CScrolling::DispatchInvoke(const IScrolling*, DISPID id, WORD flags, DIS
         return call.Number<LONG>([&](LONG* v) { return get_BorderWidth(v); },
                                  [&](LONG v) { return put_BorderWidth(v); });
     case kDispIdScrollingBorderPattern:
-        return call.Number<EBorderPattern>(
-            [&](EBorderPattern* v) { return get_BorderPattern(v); },
-            [&](EBorderPattern v) { return put_BorderPattern(v); });
+        return call.Number<EBorderPattern>([&](EBorderPattern* v) { return get_BorderPattern(v); },
+                                           [&](EBorderPattern v) { return put_BorderPattern(v); });
     case kDispIdScrollingBorderPatternName:
         return call.Text([&](BSTR* v) { return get_BorderPatternName(v); },
                          [&](BSTR v) { return put_BorderPatternName(v); });
@@ -551,9 +553,9 @@ HRESULT CTemporary::SetPoint(LONG x, LONG y) {
 }
 
 HRESULT CTemporary::ResetPoint() {
-    return OnControl<IMapPresenter2>(
-        m_binding, kTemporarySource,
-        [&](IMapPresenter2& presenter) { return presenter.ResetTemporaryPoint(); });
+    return OnControl<IMapPresenter2>(m_binding, kTemporarySource, [&](IMapPresenter2& presenter) {
+        return presenter.ResetTemporaryPoint();
+    });
 }
 
 HRESULT CTemporary::get_ExistObject(VARIANT_BOOL* pVal) {
@@ -564,8 +566,8 @@ HRESULT CTemporary::get_ExistObject(VARIANT_BOOL* pVal) {
         ComPtr<ILayerModel> model;
         LONG high = 0;
         LONG low = 0;
-        *pVal = Flag(presenter.GetTemporaryObject(model.ReleaseAndGetAddressOf(), &high, &low) ==
-                     S_OK);
+        *pVal =
+            Flag(presenter.GetTemporaryObject(model.ReleaseAndGetAddressOf(), &high, &low) == S_OK);
         return S_OK;
     });
 }
@@ -605,16 +607,15 @@ HRESULT CTemporary::SetObject(ILayer* layer, VARIANT varObj) {
         if (model == nullptr || !layers::ReadObjectIdentifier(varObj, high, low)) {
             return E_INVALIDARG;
         }
-        const HRESULT hr =
-            presenter.SetTemporaryObject(model.Get(), high, static_cast<LONG>(low));
+        const HRESULT hr = presenter.SetTemporaryObject(model.Get(), high, static_cast<LONG>(low));
         return FAILED(hr) ? hr : S_OK;
     });
 }
 
 HRESULT CTemporary::ResetObject() {
-    return OnControl<IMapPresenter2>(
-        m_binding, kTemporarySource,
-        [&](IMapPresenter2& presenter) { return presenter.ResetTemporaryObject(); });
+    return OnControl<IMapPresenter2>(m_binding, kTemporarySource, [&](IMapPresenter2& presenter) {
+        return presenter.ResetTemporaryObject();
+    });
 }
 
 HRESULT CTemporary::get_Enabled(VARIANT_BOOL* pVal) {
@@ -673,8 +674,9 @@ HRESULT CTemporary::get_Size(LONG* pVal) {
 }
 
 HRESULT CTemporary::put_Size(LONG newVal) {
-    return OnInteractor(m_binding, kTemporarySource,
-                        [&](ITemporaryInteractor& temporary) { return temporary.put_Size(newVal); });
+    return OnInteractor(m_binding, kTemporarySource, [&](ITemporaryInteractor& temporary) {
+        return temporary.put_Size(newVal);
+    });
 }
 
 HRESULT CTemporary::get_UseMiles(VARIANT_BOOL* pVal) {
@@ -702,8 +704,9 @@ HRESULT CTemporary::get_text(BSTR* pVal) {
 }
 
 HRESULT CTemporary::put_text(BSTR newVal) {
-    return OnInteractor(m_binding, kTemporarySource,
-                        [&](ITemporaryInteractor& temporary) { return temporary.put_Text(newVal); });
+    return OnInteractor(m_binding, kTemporarySource, [&](ITemporaryInteractor& temporary) {
+        return temporary.put_Text(newVal);
+    });
 }
 
 std::span<const DispatchName> CTemporary::DispatchNames(const ITemporary*) const noexcept {
@@ -793,8 +796,7 @@ HRESULT CTemporary::DispatchInvoke(const ITemporary*, DISPID id, WORD flags, DIS
         return call.Boolean([&](VARIANT_BOOL* v) { return get_UseMiles(v); },
                             [&](VARIANT_BOOL v) { return put_UseMiles(v); });
     case kDispIdTemporaryText:
-        return call.Text([&](BSTR* v) { return get_text(v); },
-                         [&](BSTR v) { return put_text(v); });
+        return call.Text([&](BSTR* v) { return get_text(v); }, [&](BSTR v) { return put_text(v); });
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -952,9 +954,8 @@ HRESULT CCompass::DispatchInvoke(const ICompass*, DISPID id, WORD flags, DISPPAR
     Invocation call(flags, params, result, argErr);
     switch (id) {
     case kDispIdCompassEnabled:
-        return call.Number<ECompassVisible>(
-            [&](ECompassVisible* v) { return get_Enabled(v); },
-            [&](ECompassVisible v) { return put_Enabled(v); });
+        return call.Number<ECompassVisible>([&](ECompassVisible* v) { return get_Enabled(v); },
+                                            [&](ECompassVisible v) { return put_Enabled(v); });
     case kDispIdCompassPosition:
         return call.Number<EPosition>([&](EPosition* v) { return get_Position(v); },
                                       [&](EPosition v) { return put_Position(v); });
@@ -1030,9 +1031,8 @@ void NavigationObjects::Rebind(CMapControl& control, bool hasModel) {
                 made.zooming->Binding().Bind(&control, zoom.Get());
             }
             ComPtr<ITemporaryInteractor> temporary;
-            if (made.temporary == nullptr &&
-                SUCCEEDED(
-                    interactor->QueryInterface(IID_ITemporaryInteractor, temporary.PutVoid()))) {
+            if (made.temporary == nullptr && SUCCEEDED(interactor->QueryInterface(
+                                                 IID_ITemporaryInteractor, temporary.PutVoid()))) {
                 made.temporary = MakeComObject<CTemporary>();
                 made.temporary->Binding().Bind(&control, temporary.Get());
             }
