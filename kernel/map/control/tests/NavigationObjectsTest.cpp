@@ -298,9 +298,9 @@ TEST_F(NavigationObjectsTest, ObjectsAnswerLateBoundCalls) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(control->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                              nullptr),
-              S_OK);
+    ASSERT_EQ(
+        control->Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
     ASSERT_EQ(result.vt, VT_DISPATCH);
     ComPtr<IScale> scale;
     ASSERT_EQ(result.pdispVal->QueryInterface(IID_IScale, scale.PutVoid()), S_OK);
