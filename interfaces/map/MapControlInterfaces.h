@@ -8,6 +8,7 @@
 // missing (VT_EMPTY, or VT_ERROR with DISP_E_PARAMNOTFOUND) takes the default the member
 // names. Flags in and out are VARIANT_BOOL (VARIANT_TRUE -1, VARIANT_FALSE 0).
 
+#include "interfaces/map/MapControlObjectInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "platform/com/Dispatch.h"
@@ -125,6 +126,16 @@ enum EMapControlDispId : DISPID {
     kDispIdExclusiveSelectableLayer = 61,
 };
 
+// The DISPIDs of the navigation and display objects' getters.
+enum EMapControlObjectDispId : DISPID {
+    kDispIdHistory = 101,
+    kDispIdScrolling,
+    kDispIdZooming,
+    kDispIdTemporary,
+    kDispIdScale,
+    kDispIdCompass,
+};
+
 // The host's interface of the map control. Rectangles are in map units, y growing upwards
 // (left, top, right, bottom with top > bottom); device rectangles in pixels.
 class IMapControl : public IDispatch {
@@ -213,6 +224,15 @@ public:
     virtual HRESULT put_Scaling(double newVal) = 0;
     virtual HRESULT get_RotationAngle(double* pVal) = 0;
     virtual HRESULT put_RotationAngle(double newVal) = 0;
+    // The navigation and display objects (MapControlObjectInterfaces.h). The history object
+    // always exists; the others answer E_FAIL while the view has no map model or no
+    // interactor of their kind.
+    virtual HRESULT get_History(IHistory** pVal) = 0;
+    virtual HRESULT get_Scrolling(IScrolling** pVal) = 0;
+    virtual HRESULT get_Zooming(IZooming** pVal) = 0;
+    virtual HRESULT get_Temporary(ITemporary** pVal) = 0;
+    virtual HRESULT get_Scale_(IScale** pVal) = 0;
+    virtual HRESULT get_Compass(ICompass** pVal) = 0;
     virtual HRESULT get_ShowQuickInfos(VARIANT_BOOL* pVal) = 0;
     virtual HRESULT put_ShowQuickInfos(VARIANT_BOOL newVal) = 0;
     virtual HRESULT PrintMap(LONG dc, LONG left, LONG top, LONG right, LONG bottom,

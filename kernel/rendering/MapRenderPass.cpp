@@ -328,7 +328,7 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
             }
         }
     }
-    m_labels->OutputBand(nullptr, PixelRect(m_drawingOverview), lo, up);
+    m_labels->OutputBand(ge->GetHDC(), PixelRect(m_drawingOverview), lo, up);
     (void)fast;
 }
 

@@ -52,6 +52,8 @@ CMapControl::CMapControl()
 }
 
 CMapControl::~CMapControl() {
+    // A host that still holds one of the objects finds it detached from the control.
+    m_navigation.DetachAll();
     m_controlEvents.SetControl(nullptr);
     Deactivate();
     FinalRelease();
@@ -113,6 +115,7 @@ HRESULT CMapControl::FinalConstruct() {
     if (FAILED(hr)) {
         return hr;
     }
+    m_navigation.CreateHistory(*this);
     Wire();
     return S_OK;
 }
@@ -255,7 +258,11 @@ HRESULT CMapControl::put_OwnerWindow(LONG) {
 
 HRESULT CMapControl::put_MapModel(IMapModel* newVal) {
     try {
-        return CMapView::put_MapModel(newVal);
+        const HRESULT hr = CMapView::put_MapModel(newVal);
+        if (hr == S_OK) {
+            m_navigation.Rebind(*this, newVal != nullptr);
+        }
+        return hr;
     } catch (...) {
         return E_FAIL;
     }

@@ -42,6 +42,7 @@
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/MapSearch.h"
 #include "kernel/map/control/MapControlEvents.h"
+#include "kernel/map/control/NavigationObjects.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/window/OleControl.h"
 
@@ -116,6 +117,8 @@ public:
     bool Wired() const noexcept { return m_wired; }
     double StoredDimmFactor() const noexcept { return m_dimmFactor; }
     HWND ControlWindow() const noexcept { return m_window; }
+    // The navigation and display objects the control hands out.
+    NavigationObjects& Navigation() noexcept { return m_navigation; }
 
 protected:
     // Paint and navigation hooks: the control's event first, then the view's own.
@@ -189,6 +192,7 @@ private:
 
     ComPtr<IOleClientSite> m_site;
     double m_dimmFactor = 0.0;
+    NavigationObjects m_navigation;
 
     // The tear-off parts, each answering for the control's identity.
     DispatchPart* m_dispatch;

@@ -119,6 +119,12 @@ const DispatchName kNames[] = {
     {u"CenterY", kDispIdCenterY},
     {u"Scaling", kDispIdScaling},
     {u"RotationAngle", kDispIdRotationAngle},
+    {u"History", kDispIdHistory},
+    {u"Scrolling", kDispIdScrolling},
+    {u"Zooming", kDispIdZooming},
+    {u"Temporary", kDispIdTemporary},
+    {u"Scale_", kDispIdScale},
+    {u"Compass", kDispIdCompass},
     {u"ShowQuickInfos", kDispIdShowQuickInfos},
     {u"PrintMap", kDispIdPrintMap},
     {u"Export", kDispIdExport},
@@ -608,6 +614,30 @@ HRESULT Part::get_RotationAngle(double* pVal) {
 
 HRESULT Part::put_RotationAngle(double newVal) {
     return m_control.CMapView::put_RotationAngle(newVal, navCHANGE);
+}
+
+HRESULT Part::get_History(IHistory** pVal) {
+    return m_control.Navigation().Get(IID_IHistory, reinterpret_cast<void**>(pVal));
+}
+
+HRESULT Part::get_Scrolling(IScrolling** pVal) {
+    return m_control.Navigation().Get(IID_IScrolling, reinterpret_cast<void**>(pVal));
+}
+
+HRESULT Part::get_Zooming(IZooming** pVal) {
+    return m_control.Navigation().Get(IID_IZooming, reinterpret_cast<void**>(pVal));
+}
+
+HRESULT Part::get_Temporary(ITemporary** pVal) {
+    return m_control.Navigation().Get(IID_ITemporary, reinterpret_cast<void**>(pVal));
+}
+
+HRESULT Part::get_Scale_(IScale** pVal) {
+    return m_control.Navigation().Get(IID_IScale, reinterpret_cast<void**>(pVal));
+}
+
+HRESULT Part::get_Compass(ICompass** pVal) {
+    return m_control.Navigation().Get(IID_ICompass, reinterpret_cast<void**>(pVal));
 }
 
 HRESULT Part::get_ShowQuickInfos(VARIANT_BOOL* pVal) {

@@ -180,6 +180,13 @@ HRESULT Part::InvokeGet(DISPID id, DISPPARAMS&, VARIANT& result, UINT*) {
         return asDouble(get_Scaling(&real));
     case kDispIdRotationAngle:
         return asDouble(get_RotationAngle(&real));
+    case kDispIdHistory:
+    case kDispIdScrolling:
+    case kDispIdZooming:
+    case kDispIdTemporary:
+    case kDispIdScale:
+    case kDispIdCompass:
+        return GetNavigationObject(id, result);
     case kDispIdAutoPaintingOrder:
         return asBool(get_AutoPaintingOrder(&flag));
     case kDispIdStopPainting:

@@ -105,6 +105,12 @@ public:
     HRESULT put_Scaling(double newVal) override;
     HRESULT get_RotationAngle(double* pVal) override;
     HRESULT put_RotationAngle(double newVal) override;
+    HRESULT get_History(IHistory** pVal) override;
+    HRESULT get_Scrolling(IScrolling** pVal) override;
+    HRESULT get_Zooming(IZooming** pVal) override;
+    HRESULT get_Temporary(ITemporary** pVal) override;
+    HRESULT get_Scale_(IScale** pVal) override;
+    HRESULT get_Compass(ICompass** pVal) override;
     HRESULT get_ShowQuickInfos(VARIANT_BOOL* pVal) override;
     HRESULT put_ShowQuickInfos(VARIANT_BOOL newVal) override;
     HRESULT PrintMap(LONG dc, LONG left, LONG top, LONG right, LONG bottom,
@@ -139,6 +145,8 @@ private:
     HRESULT InvokeGet(DISPID id, DISPPARAMS& params, VARIANT& result, UINT* argErr);
     HRESULT InvokePut(DISPID id, DISPPARAMS& params, UINT* argErr);
     HRESULT InvokeMethod(DISPID id, DISPPARAMS& params, VARIANT& result, UINT* argErr);
+    // The navigation and display object of the getter id, as VT_DISPATCH.
+    HRESULT GetNavigationObject(DISPID id, VARIANT& result);
 
     CMapControl& m_control;
 };

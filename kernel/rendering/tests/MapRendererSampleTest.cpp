@@ -129,16 +129,27 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     auto at = [&](POINT p) { return read[static_cast<size_t>(p.y) * kWidth + p.x]; };
 
     const CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
-    // The motorway between A and B, away from its name.
-    const POINT motorway = PixelOf(MapX(8), MapY(0));
+    // The motorway between A and B, away from its names (drawn at x 527 and 655 here).
+    POINT motorway = PixelOf(MapX(8), MapY(0));
+    motorway.x += 60;
     EXPECT_EQ(at(motorway), Rgb(config.GetStreetInnerColor(0)));
     // North is up: the motorway (row 0) lies above the view's centre.
     EXPECT_LT(motorway.y, kHeight / 2);
-    // Inside the lake.
-    const POINT lake = PixelOf(MapX(12), (MapY(8) + MapY(9)) / 2);
+    // Inside the lake, below its name in the middle.
+    POINT lake = PixelOf(MapX(12), (MapY(8) + MapY(9)) / 2);
+    lake.y += 12;
     EXPECT_EQ(at(lake), Rgb(config.GetBackgroundConfiguration(0)->Impl().GetColor(7)));
     // An empty spot south of everything.
     EXPECT_EQ(at({kWidth / 2, kHeight - 10}), 0xFFFEB9U);
+    // The labels reach the drawing: Berlin's name in dark text around its town point (b).
+    const POINT berlin = PixelOf(MapX(6), MapY(4));
+    int dark = 0;
+    for (LONG y = berlin.y - 12; y <= berlin.y + 12; ++y) {
+        for (LONG x = berlin.x - 48; x <= berlin.x + 48; ++x) {
+            dark += (at({x, y}) & 0xFFFFFF) < 0x202020 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(dark, 100);
 }
 
 } // namespace
