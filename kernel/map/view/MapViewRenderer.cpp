@@ -12,7 +12,6 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
-#include "kernel/tools/Clip.h"
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
@@ -96,30 +95,11 @@ bool CMapViewRenderer::EnsureInitialized() {
     if (!m_renderer.IsInitialized()) {
         return false;
     }
-    AttachCoverGrid();
     RECT total{};
     if (SUCCEEDED(m_view.get_TotalRect(&total))) {
         SetTotalRect(&total);
     }
     return true;
-}
-
-void CMapViewRenderer::AttachCoverGrid() {
-    ComPtr<IClip> clip;
-    if (FAILED(m_view.get_Clip(clip.ReleaseAndGetAddressOf())) || clip == nullptr) {
-        return;
-    }
-    ComPtr<_IClipCvn5> link;
-    if (FAILED(clip->QueryInterface(IID__IClipCvn5, link.PutVoid()))) {
-        return;
-    }
-    if (CCoverGrid* grid = m_renderer.GetLabelGrid(); grid != nullptr) {
-        link->SetCoverage(grid);
-    }
-    RECT pixels{};
-    if (SUCCEEDED(m_view.get_PixelRect(&pixels))) {
-        link->SetArea(pixels);
-    }
 }
 
 bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,

@@ -6,7 +6,6 @@
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
-#include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/SampleMap.h"
@@ -159,7 +158,7 @@ TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
     EXPECT_NEAR(renderer.GetScaleFactor(), vertical / 4.809543, 1e-9);
 }
 
-TEST_F(MapViewRendererTest, OnTheSampleMapTheClipSharesTheLabelGridAndNamesFollowTheGeoLanguage) {
+TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
     {
         FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
         mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
@@ -172,27 +171,6 @@ TEST_F(MapViewRendererTest, OnTheSampleMapTheClipSharesTheLabelGridAndNamesFollo
     ASSERT_TRUE(renderer.IsInitialized());
     CRenderConfiguration* config = renderer.GetRenderConfiguration();
     EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0));
-
-    // A rectangle the view's clip takes is taken in the renderer's label grid too (the grid
-    // counts rows upwards from the pixel rectangle's bottom).
-    ComPtr<IClip> clip;
-    ASSERT_EQ(m_view->get_Clip(clip.ReleaseAndGetAddressOf()), S_OK);
-    RECT pixels{};
-    ASSERT_EQ(m_view->get_PixelRect(&pixels), S_OK);
-    CCoverGrid* grid = renderer.Renderer().GetLabelGrid();
-    ASSERT_NE(grid, nullptr);
-    RECT taken{40, 40, 120, 80};
-    const RECT inGrid{taken.left, pixels.bottom - taken.top, taken.right,
-                      pixels.bottom - taken.bottom};
-    {
-        const std::lock_guard lock(CMapRenderer::GlobalLock());
-        ASSERT_TRUE(grid->OccupyRect(inGrid, 0, 0, true, false));
-    }
-    EXPECT_EQ(clip->Rectangle(&taken, clpINSERT), S_OK);
-    {
-        const std::lock_guard lock(CMapRenderer::GlobalLock());
-        EXPECT_FALSE(grid->OccupyRect(inGrid, 0, 0, true, false));
-    }
 
     layers::SetGeoLanguageID(0x0407);
     m_view->Refresh(TRUE);
