@@ -102,3 +102,18 @@ HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* 
     }
     return hr;
 }
+
+VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept {
+    VARIANT value;
+    VariantInit(&value);
+    if (position >= params.cArgs || params.rgvarg == nullptr) {
+        value.vt = VT_ERROR;
+        value.scode = DISP_E_PARAMNOTFOUND;
+        return value;
+    }
+    value = params.rgvarg[params.cArgs - 1 - position];
+    if (value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal != nullptr) {
+        value = *value.pvarVal;
+    }
+    return value;
+}

@@ -41,6 +41,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/MapSearch.h"
+#include "kernel/map/control/LayerCollection.h"
 #include "kernel/map/control/MapControlEvents.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/window/OleControl.h"
@@ -99,7 +100,7 @@ public:
     HRESULT GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) override;
 
     // The layers the control's view shows, in insertion order: the layer view's own ILayer
-    // or a wrapper around it. Lookups by layer model.
+    // or a wrapper around it (the layer collection, LayerCollection.h). Lookups by layer model.
     ComPtr<ILayer> FindLayer(ILayerModel* model);
     ComPtr<ILayer> FindLayerOfView(ILayerView* view);
     std::vector<ComPtr<ILayer>> Layers();
@@ -108,6 +109,8 @@ public:
     // The layer view of a layer: the layer itself when it is a view, else the view the
     // collection's entry wraps; null when there is none.
     ComPtr<ILayerView> ViewOfLayer(ILayer* layer);
+    // The collection itself.
+    CLayers& LayerCollection() noexcept { return *m_layers; }
 
     // For tests and the dispatch part.
     CMapControlEventSource& ControlEvents() noexcept { return m_controlEvents; }
@@ -178,14 +181,9 @@ private:
     ComPtr<ILocatorRemote> m_locatorRemote; // guarded by m_locatorLock
     bool m_wired = false;
 
-    struct LayerEntry {
-        ComPtr<ILayer> layer;
-        ComPtr<ILayerModel> model;
-        ComPtr<ILayerView> view;
-    };
-    // Read by the paint thread while the host's thread changes it.
-    std::mutex m_layerLock;
-    std::vector<LayerEntry> m_layers; // guarded by m_layerLock
+    // The layer collection, read by the paint thread while the host's thread changes it (it
+    // has its own lock).
+    ComPtr<CLayers> m_layers;
 
     ComPtr<IOleClientSite> m_site;
     double m_dimmFactor = 0.0;

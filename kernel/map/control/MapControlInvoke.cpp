@@ -192,6 +192,13 @@ HRESULT Part::InvokeGet(DISPID id, DISPPARAMS&, VARIANT& result, UINT*) {
         return asBool(get_Printing(&flag));
     case kDispIdShowQuickInfos:
         return asBool(get_ShowQuickInfos(&flag));
+    case kDispIdLayers: {
+        ILayers* layers = nullptr;
+        hr = get_Layers(&layers);
+        result.vt = VT_DISPATCH;
+        result.pdispVal = layers;
+        return hr;
+    }
     case kDispIdExclusiveSelectableLayer: {
         ILayer* layer = nullptr;
         hr = get_ExclusiveSelectableLayer(&layer);

@@ -39,6 +39,7 @@ public:
     HRESULT get_Window(LONG* pVal) override;
     HRESULT get_Language(LONG* pVal) override;
     HRESULT put_Language(LONG newVal) override;
+    HRESULT get_Layers(ILayers** pVal) override;
     HRESULT get_DataDictionary(BSTR* pVal) override;
     HRESULT put_DataDictionary(BSTR newVal) override;
     HRESULT SaveState(BSTR fileName, VARIANT_BOOL* pVal) override;
