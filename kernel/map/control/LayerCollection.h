@@ -10,8 +10,8 @@
 //
 // Lookups by key (FindEntry): a text finds the first layer whose name is equal without regard
 // to case; a dispatch pointer the entry of the same object; an IUnknown that is a layer model
-// the entry of that model, else the first entry whose model has the same name; anything else is converted to a number and taken as a 0-based position. A
-// by-reference variant is looked through.
+// the entry of that model, else the first entry whose model has the same name; anything else is
+// converted to a number and taken as a 0-based position. A by-reference variant is looked through.
 //
 // Add and Remove reach the control's view through its IMapViewManager; once the control has
 // let go of the collection (Detach) they answer E_FAIL, while the entries stay readable.
@@ -75,8 +75,8 @@ private:
     std::optional<Entry> FindByName(BSTR name);
 
     mutable std::mutex m_lock;
-    std::vector<Entry> m_entries;          // guarded by m_lock
-    IMapViewManager* m_owner = nullptr;    // guarded by m_lock
+    std::vector<Entry> m_entries;       // guarded by m_lock
+    IMapViewManager* m_owner = nullptr; // guarded by m_lock
 };
 
 } // namespace maps

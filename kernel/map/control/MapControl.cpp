@@ -46,7 +46,8 @@ CMapControl::CMapControl()
       m_geoSearch(*PropertyStore::GetUnknown()), m_commando(*PropertyStore::GetUnknown()),
       m_layers(MakeComObject<CLayers>()), m_dispatch(new DispatchPart(*this)),
       m_ole(new OlePart(*this)), m_container(new ContainerPart(*this)),
-      m_mapEvents(new MapEventsPart(*this)), m_unlocate(new UnlocatePart(*this)) {
+      m_mapEvents(new MapEventsPart(*this)), m_unlocate(new UnlocatePart(*this)),
+      m_extraLayers(new ExtraLayersPart(*this)) {
     CountObjectLifetime("CMapCommando", true);
     CountObjectLifetime("CMapControl", true);
 }
@@ -65,6 +66,7 @@ CMapControl::~CMapControl() {
         m_locator = nullptr;
     }
     CountObjectLifetime("CMapCommando", false);
+    delete m_extraLayers;
     delete m_unlocate;
     delete m_mapEvents;
     delete m_container;
@@ -124,6 +126,8 @@ HRESULT CMapControl::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IMapControl || riid == IID_IDispatch) {
         *ppv = static_cast<IMapControl*>(m_dispatch);
+    } else if (riid == IID_IExtraLayerManager || riid == IID_IExtraLayerManager2) {
+        *ppv = static_cast<IExtraLayerManager2*>(m_extraLayers);
     } else if (riid == IID_IUnlocate) {
         *ppv = static_cast<IUnlocate*>(m_unlocate);
     } else if (riid == IID_ILocator || riid == IID_ILocatorRemote) {

@@ -5,7 +5,8 @@
 // own presenter, so the Locator runs in single-map mode and fills the control's own model with
 // one map, which the control's own view draws.
 //
-// Interfaces: IMapControl and IDispatch (MapControlDispatch.cpp), IUnlocate, ILocator and
+// Interfaces: IMapControl and IDispatch (MapControlDispatch.cpp), IExtraLayerManager and
+// IExtraLayerManager2 (ExtraLayers.cpp), IUnlocate, ILocator and
 // ILocatorRemote (the held Locator's), the presenter's, model's and view's interfaces,
 // IMapGeoSearch, IMapCommando, the persistence interfaces of its PropertyStore ("MapView"
 // section of the map's "map.ini", plus "DimmFactor"), IConnectionPointContainer with seven
@@ -145,6 +146,7 @@ public:
     class ContainerPart;
     class MapEventsPart;
     class UnlocatePart;
+    class ExtraLayersPart;
 
 private:
     friend class DispatchPart;
@@ -194,6 +196,7 @@ private:
     ContainerPart* m_container;
     MapEventsPart* m_mapEvents;
     UnlocatePart* m_unlocate;
+    ExtraLayersPart* m_extraLayers;
 };
 
 } // namespace maps

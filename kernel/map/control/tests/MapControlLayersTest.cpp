@@ -120,9 +120,9 @@ TEST_F(MapControlLayersTest, LateBoundCallsReachTheCollection) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     VARIANT result;
     VariantInit(&result);
-    ASSERT_EQ(m_control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                                nullptr),
-              S_OK);
+    ASSERT_EQ(
+        m_control->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
     ASSERT_EQ(result.vt, VT_DISPATCH);
     ComPtr<IDispatch> layers;
     layers.Attach(result.pdispVal);
@@ -130,9 +130,9 @@ TEST_F(MapControlLayersTest, LateBoundCallsReachTheCollection) {
     member = const_cast<LPOLESTR>(u"Count");
     ASSERT_EQ(layers->GetIDsOfNames(IID_NULL, &member, 1, 0, &id), S_OK);
     VariantInit(&result);
-    ASSERT_EQ(layers->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr,
-                             nullptr),
-              S_OK);
+    ASSERT_EQ(
+        layers->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
     EXPECT_EQ(result.vt, VT_I4);
     EXPECT_EQ(result.lVal, static_cast<LONG>(Control().Layers().size()));
 
