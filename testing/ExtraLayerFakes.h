@@ -18,10 +18,10 @@
 namespace fixtures {
 
 struct ExtraLayerCall {
-    std::u16string who;    // the presenter's name, "schema" or "model"
-    std::string member;    // the member called
-    std::u16string text;   // its path, connection text or name
-    LONG mode = 0;         // put_ExtraPath's mode
+    std::u16string who;  // the presenter's name, "schema" or "model"
+    std::string member;  // the member called
+    std::u16string text; // its path, connection text or name
+    LONG mode = 0;       // put_ExtraPath's mode
 };
 using ExtraLayerLog = std::vector<ExtraLayerCall>;
 
@@ -119,8 +119,8 @@ public:
     CARTAVION_FAKE_NOT_USED(DeleteMEModel(IMapPresenter*, BSTR))
     HRESULT put_ExtraTemporaryModel(IMapPresenter* mapPresenter, BSTR name, BSTR, LONG mode,
                                     ILayerModel** model) override {
-        return Answer("put_ExtraTemporaryModel", mapPresenter, ExtraText(name), mode,
-                      createAnswer, model);
+        return Answer("put_ExtraTemporaryModel", mapPresenter, ExtraText(name), mode, createAnswer,
+                      model);
     }
     HRESULT CreateNewMEModel(IMapPresenter* mapPresenter, BSTR, BSTR, BSTR path, BOOL insert,
                              ILayerModel** model) override {
@@ -135,8 +135,7 @@ public:
     using ExtraPresenterBase::ExtraPresenterBase;
     HRESULT CreateNewLayer(IMapPresenter* mapPresenter, BSTR path, BSTR, BSTR, BSTR, BSTR, BSTR,
                            BSTR, BSTR, EDBType dbType, ILayerModel** model) override {
-        return Answer("CreateNewLayer", mapPresenter, ExtraText(path), dbType, createAnswer,
-                      model);
+        return Answer("CreateNewLayer", mapPresenter, ExtraText(path), dbType, createAnswer, model);
     }
 };
 

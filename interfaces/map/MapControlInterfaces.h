@@ -1,7 +1,9 @@
 #pragma once
 // The map control's interfaces: IMapControl, the host's scripting interface (dual: called
 // through the vtable or late-bound through IDispatch), the event interface IMapControlEvents
-// (a dispatch interface: every event is an Invoke with the DISPID below) and IUnlocate.
+// (a dispatch interface: every event is an Invoke with the DISPID below), IUnlocate, the layer
+// collection ILayers, and the extra layers (IExtraLayerManager, IExtraLayerManager2) with the
+// CAD viewer presenter they reach.
 //
 // IMapControl's DISPIDs are listed with the members (kDispId...); GetIDsOfNames finds a member
 // by its name without regard to case. Optional arguments are VARIANTs: an argument that is

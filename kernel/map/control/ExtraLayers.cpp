@@ -29,10 +29,9 @@ std::u16string_view View(BSTR text) {
 // quote or blanks at either end; then in double quotes with the quotes inside doubled, so that
 // no value can end its keyword early and add one of its own.
 std::u16string ConnectionValue(std::u16string_view value) {
-    const bool plain =
-        value.find_first_of(u";=\"'") == std::u16string_view::npos &&
-        (value.empty() || (value.front() != u' ' && value.front() != u'\t' &&
-                           value.back() != u' ' && value.back() != u'\t'));
+    const bool plain = value.find_first_of(u";=\"'") == std::u16string_view::npos &&
+                       (value.empty() || (value.front() != u' ' && value.front() != u'\t' &&
+                                          value.back() != u' ' && value.back() != u'\t'));
     if (plain) {
         return std::u16string(value);
     }
@@ -133,8 +132,8 @@ HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VA
             done = AnyTakesPath<IMEPresenter>(presenter, MapPresenter(), bstrExtraPath, mode);
             break;
         case lkCADViewer:
-            done = AnyTakesPath<ICADViewerPresenter>(presenter, MapPresenter(), bstrExtraPath,
-                                                     mode);
+            done =
+                AnyTakesPath<ICADViewerPresenter>(presenter, MapPresenter(), bstrExtraPath, mode);
             break;
         default:
             // Another kind asks no presenter.
@@ -227,9 +226,8 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
                 return S_FALSE;
             }
             if (dbType == dbCACHE) {
-                hr = found.front()->put_ExtraTemporaryModel(MapPresenter(), bstrDBName,
-                                                            bstrVisibleName, 1,
-                                                            model.ReleaseAndGetAddressOf());
+                hr = found.front()->put_ExtraTemporaryModel(
+                    MapPresenter(), bstrDBName, bstrVisibleName, 1, model.ReleaseAndGetAddressOf());
             } else {
                 OwnedText path(connection);
                 hr = found.front()->CreateNewMEModel(MapPresenter(), bstrDBName, bstrVisibleName,
@@ -243,8 +241,8 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
             }
             hr = found.front()->CreateNewLayer(MapPresenter(), bstrPath, bstrDBName,
                                                bstrVisibleName, bstrDataSource, bstrCreateUserID,
-                                               bstrCreatePassword, bstrUserID, bstrPassword,
-                                               dbType, model.ReleaseAndGetAddressOf());
+                                               bstrCreatePassword, bstrUserID, bstrPassword, dbType,
+                                               model.ReleaseAndGetAddressOf());
         } else {
             return S_FALSE;
         }

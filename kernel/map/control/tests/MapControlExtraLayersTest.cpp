@@ -33,8 +33,8 @@ std::string Calls(const fixtures::ExtraLayerLog& log) {
     std::string text;
     for (const ExtraLayerCall& call : log) {
         text += std::string(call.who.begin(), call.who.end()) + "." + call.member + "(" +
-                std::string(call.text.begin(), call.text.end()) + "," +
-                std::to_string(call.mode) + ") ";
+                std::string(call.text.begin(), call.text.end()) + "," + std::to_string(call.mode) +
+                ") ";
     }
     return text;
 }
@@ -136,23 +136,23 @@ TEST_F(MapControlExtraLayersTest, NewLayersGetTheirPathOrConnectionText) {
          u"addr", u"/data/addr.mdb", u"", u"", u"", S_OK, VARIANT_TRUE,
          "schema.put_SchemaName(/data/addr.mdb,0) schema.CreateGeoIndex(/data/addr.mdb,0) "
          "am.put_ExtraPath(/data/addr.mdb,1) model.DefineFilter(Standard,1) "},
-        {"server without password: no password part", lkMapEditor, dbORA, u"edits", u"",
-         u"orcl", u"mapuser", u"", S_OK, VARIANT_TRUE,
+        {"server without password: no password part", lkMapEditor, dbORA, u"edits", u"", u"orcl",
+         u"mapuser", u"", S_OK, VARIANT_TRUE,
          "me1.CreateNewMEModel(Provider=MSDAORA.1;Data Source=orcl;User ID=mapuser;,1) "},
-        {"values that would add keywords are quoted", lkMapEditor, dbSQL, u"edits", u"",
-         u" srv1", u"a\"b", u"p;Provider=x", S_OK, VARIANT_TRUE,
+        {"values that would add keywords are quoted", lkMapEditor, dbSQL, u"edits", u"", u" srv1",
+         u"a\"b", u"p;Provider=x", S_OK, VARIANT_TRUE,
          "me1.CreateNewMEModel(Provider=SQLOLEDB.1;Data Source=\" srv1\";User ID=\"a\"\"b\";"
          "Password=\"p;Provider=x\";,1) "},
         {"the temporary model", lkMapEditor, dbCACHE, u"scratch", u"", u"", u"", u"", S_OK,
          VARIANT_TRUE, "me1.put_ExtraTemporaryModel(scratch,1) "},
-        {"the cad viewer gets its own arguments", lkCADViewer, dbSQL, u"cad", u"", u"", u"",
-         u"", S_OK, VARIANT_TRUE, "cad.CreateNewLayer(,1) "},
-        {"cache for the address monitor asks nobody", lkAddressMonitor, dbCACHE, u"addr", u"",
-         u"", u"", u"", S_FALSE, VARIANT_FALSE, ""},
+        {"the cad viewer gets its own arguments", lkCADViewer, dbSQL, u"cad", u"", u"", u"", u"",
+         S_OK, VARIANT_TRUE, "cad.CreateNewLayer(,1) "},
+        {"cache for the address monitor asks nobody", lkAddressMonitor, dbCACHE, u"addr", u"", u"",
+         u"", u"", S_FALSE, VARIANT_FALSE, ""},
         {"no database name", lkMapEditor, dbJET, u"", u"/e.mdb", u"", u"", u"", S_FALSE,
          VARIANT_FALSE, ""},
-        {"server without data source", lkMapEditor, dbSQL, u"edits", u"", u"", u"mapuser",
-         u"", S_FALSE, VARIANT_FALSE, ""},
+        {"server without data source", lkMapEditor, dbSQL, u"edits", u"", u"", u"mapuser", u"",
+         S_FALSE, VARIANT_FALSE, ""},
         {"server without user id", lkAddressMonitor, dbORA, u"addr", u"", u"orcl", u"", u"",
          S_FALSE, VARIANT_FALSE, ""},
     };
@@ -179,8 +179,8 @@ TEST_F(MapControlExtraLayersTest, NewLayersGetTheirPathOrConnectionText) {
     Arg dbName(u"edits");
     Arg path(u"/e.mdb");
     VARIANT_BOOL done = VARIANT_TRUE;
-    EXPECT_EQ(m_manager->CreateNewLayer(lkMapEditor, dbJET, dbName, nullptr, path, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, &done),
+    EXPECT_EQ(m_manager->CreateNewLayer(lkMapEditor, dbJET, dbName, nullptr, path, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, &done),
               E_ACCESSDENIED);
     EXPECT_EQ(done, VARIANT_FALSE);
     EXPECT_EQ(Calls(m_log), "me1.CreateNewMEModel(/e.mdb,1) ");
@@ -192,8 +192,8 @@ TEST_F(MapControlExtraLayersTest, WithoutAPresenterOfTheKindNothingIsCreated) {
     Arg dbName(u"edits");
     Arg path(u"/e.mdb");
     VARIANT_BOOL done = VARIANT_TRUE;
-    EXPECT_EQ(m_manager->CreateNewLayer(lkMapEditor, dbJET, dbName, nullptr, path, nullptr,
-                                        nullptr, nullptr, nullptr, nullptr, &done),
+    EXPECT_EQ(m_manager->CreateNewLayer(lkMapEditor, dbJET, dbName, nullptr, path, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr, &done),
               S_FALSE);
     EXPECT_EQ(done, VARIANT_FALSE);
     done = VARIANT_TRUE;
