@@ -63,8 +63,8 @@ TEST_F(MapControlInvokeTest, CoordinateServicesAndRectanglesAnswerAsEarlyBound) 
     refX.plVal = &outX;
     VARIANT refY = refX;
     refY.plVal = &outY;
-    EXPECT_EQ(Call(kDispIdTransform,
-                   {Long(cfLOGICAL), Long(l), Long(t), Long(cfPIXEL), refX, refY}, &result.Get()),
+    EXPECT_EQ(Call(kDispIdTransform, {Long(cfLOGICAL), Long(l), Long(t), Long(cfPIXEL), refX, refY},
+                   &result.Get()),
               S_OK);
     EXPECT_EQ(outX, x);
     EXPECT_EQ(outY, y);
@@ -92,9 +92,9 @@ TEST_F(MapControlInvokeTest, CoordinateServicesAndRectanglesAnswerAsEarlyBound) 
         LONG side[4] = {};
         ASSERT_EQ((m_control.Get()->*rectangle.get)(&side[0], &side[1], &side[2], &side[3]), S_OK);
         Outs<4> out;
-        EXPECT_EQ(Call(rectangle.id, {out.Ref(0), out.Ref(1), out.Ref(2), out.Ref(3)},
-                       &result.Get()),
-                  S_OK);
+        EXPECT_EQ(
+            Call(rectangle.id, {out.Ref(0), out.Ref(1), out.Ref(2), out.Ref(3)}, &result.Get()),
+            S_OK);
         for (size_t i = 0; i < 4; ++i) {
             EXPECT_EQ(out.values[i].Get().vt, VT_I4);
             EXPECT_EQ(out.At(i), side[i]);
@@ -103,9 +103,9 @@ TEST_F(MapControlInvokeTest, CoordinateServicesAndRectanglesAnswerAsEarlyBound) 
 
     // An out argument passed by value cannot take the value.
     UINT argErr = 99;
-    EXPECT_EQ(Call(kDispIdGetTotalRect, {Long(0), Long(0), Long(0), Long(0)}, &result.Get(),
-                   &argErr),
-              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(
+        Call(kDispIdGetTotalRect, {Long(0), Long(0), Long(0), Long(0)}, &result.Get(), &argErr),
+        DISP_E_TYPEMISMATCH);
     EXPECT_EQ(argErr, 3u);
 
     // A member that is not offered.
@@ -127,11 +127,15 @@ TEST_F(MapControlInvokeTest, SearchesAndTheBoundingRectangleAnswerThroughInvoke)
         std::vector<VARIANT> args;
         ULONG rows;
     } searches[] = {
-        {"rectangle", kDispIdRectangleSearch,
-         {Long(cfLOGICAL), Long(l), Long(t), Long(r), Long(b)}, 2},
+        {"rectangle",
+         kDispIdRectangleSearch,
+         {Long(cfLOGICAL), Long(l), Long(t), Long(r), Long(b)},
+         2},
         {"ellipse", kDispIdEllipseSearch, {Long(cfLOGICAL), Long(l), Long(t), Long(r), Long(b)}, 2},
-        {"nearest", kDispIdNearestSearch,
-         {Long(cfLOGICAL), Long((l + r) / 2), Long((t + b) / 2), Long(5)}, 3},
+        {"nearest",
+         kDispIdNearestSearch,
+         {Long(cfLOGICAL), Long((l + r) / 2), Long((t + b) / 2), Long(5)},
+         3},
     };
     OwnedVariant rows;
     for (const auto& search : searches) {
