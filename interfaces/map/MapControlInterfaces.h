@@ -1,7 +1,9 @@
 #pragma once
 // The map control's interfaces: IMapControl, the host's scripting interface (dual: called
 // through the vtable or late-bound through IDispatch), the event interface IMapControlEvents
-// (a dispatch interface: every event is an Invoke with the DISPID below) and IUnlocate.
+// (a dispatch interface: every event is an Invoke with the DISPID below), IUnlocate, the layer
+// collection ILayers, and the extra layers (IExtraLayerManager, IExtraLayerManager2) with the
+// CAD viewer presenter they reach.
 //
 // IMapControl's DISPIDs are listed with the members (kDispId...); GetIDsOfNames finds a member
 // by its name without regard to case. Optional arguments are VARIANTs: an argument that is
@@ -18,6 +20,10 @@ inline constexpr GUID LIBID_MapControl = MakeGuid("B1EBABAA-C1D9-449B-8812-36AD7
 inline constexpr IID IID_IMapControl = MakeGuid("F2F77151-1C3C-4A80-92EF-B3417EDEF1E9");
 inline constexpr IID IID_IMapControlEvents = MakeGuid("DE13AAEA-C530-4266-88BE-C872D0986A20");
 inline constexpr IID IID_IUnlocate = MakeGuid("1429508B-6B8E-434D-8C71-6E03571B6D2B");
+inline constexpr IID IID_ILayers = MakeGuid("9F6B63DD-5440-4F1B-ACDA-66A3D7870E31");
+inline constexpr IID IID_IExtraLayerManager = MakeGuid("FFB27169-C1EA-4E0A-AEBE-67F42ECC2155");
+inline constexpr IID IID_IExtraLayerManager2 = MakeGuid("3A46BA37-8373-41FA-82AB-002263FAB022");
+inline constexpr IID IID_ICADViewerPresenter = MakeGuid("EE3D17B0-6C1F-4FD1-82CC-13BA0EC1453D");
 
 // The DISPIDs of IMapControlEvents.
 inline constexpr DISPID kDispIdOnBeginPaint = 1;
@@ -136,6 +142,33 @@ enum EMapControlObjectDispId : DISPID {
     kDispIdCompass,
 };
 
+// IMapControl's layer collection (get only).
+inline constexpr DISPID kDispIdLayers = 80;
+
+// The layer collection of the control (IMapControl::Layers): the ILayer of every layer view of
+// the control's view, in the order the layers came. An index is a VARIANT: a text finds the
+// layer of that name (without regard to case), a layer object finds itself (by identity), a
+// layer model finds the layer whose model has the same name, and anything else is converted to
+// a number and taken as a 0-based position. Item answers S_FALSE with a null layer when
+// nothing matches; _NewEnum a snapshot of the layers as VT_DISPATCH. Add inserts the layer's
+// view into the control's view, Remove takes the indexed layer's view out of it; both answer
+// the view's result, and Remove S_FALSE for an index that matches nothing.
+// DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add 2, Remove 3.
+class ILayers : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_ILayers;
+    using Base = IDispatch;
+
+    virtual HRESULT get_count(LONG* out) = 0;
+    virtual HRESULT get_Item(VARIANT index, ILayer** out) = 0;
+    virtual HRESULT get__NewEnum(IUnknown** out) = 0;
+    virtual HRESULT Add(ILayer* layer) = 0;
+    virtual HRESULT Remove(VARIANT index) = 0;
+
+protected:
+    ~ILayers() = default;
+};
+
 // The host's interface of the map control. Rectangles are in map units, y growing upwards
 // (left, top, right, bottom with top > bottom); device rectangles in pixels.
 class IMapControl : public IDispatch {
@@ -150,6 +183,8 @@ public:
     virtual HRESULT get_Window(LONG* pVal) = 0;
     virtual HRESULT get_Language(LONG* pVal) = 0;
     virtual HRESULT put_Language(LONG newVal) = 0;
+    // The layer collection, one object for the control's life.
+    virtual HRESULT get_Layers(ILayers** pVal) = 0;
     // The Locator's data dictionary: a map's "map.ini" makes that folder the control's map.
     virtual HRESULT get_DataDictionary(BSTR* pVal) = 0;
     virtual HRESULT put_DataDictionary(BSTR newVal) = 0;
@@ -270,4 +305,66 @@ public:
 
 protected:
     ~IUnlocate() = default;
+};
+
+// The layer modules whose layers the control can show besides those of its map folder.
+enum ELayerKind : int32_t { lkAddressMonitor = 0, lkMapEditor = 1, lkCADViewer = 2 };
+// The databases of a new layer: a file database (dbJET), two database servers (dbSQL, dbORA),
+// the map editor's temporary model (dbCACHE) and a further server kind (dbNCL).
+enum EDBType : int32_t { dbJET = 0, dbSQL = 1, dbORA = 2, dbCACHE = 3, dbNCL = 4 };
+
+// Extra layers: the control hands the request to the first layer presenter of its map
+// presenter that serves the kind. InsertLayer and RemoveLayer try the presenters in order
+// until one answers S_OK with a layer model; *pVal tells whether one did (the answer is S_OK
+// either way).
+class IExtraLayerManager : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IExtraLayerManager;
+    using Base = IUnknown;
+
+    virtual HRESULT InsertLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) = 0;
+    virtual HRESULT RemoveLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) = 0;
+
+protected:
+    ~IExtraLayerManager() = default;
+};
+
+// A new, empty database layer of a kind. The texts after bstrVisibleName are optional (null
+// or empty when not given). With an empty bstrPath, a server database (dbSQL, dbORA, dbNCL)
+// is reached through a connection text made of its provider, bstrDataSource, bstrUserID and,
+// when not empty, bstrPassword; a value that could be read as more than one value is quoted.
+// S_FALSE: no database name, dbCACHE for a kind other than the map editor, a server without
+// data source or user id, or no presenter of the kind. Otherwise the presenter's result; *pVal
+// is TRUE when it answered S_OK with a layer model.
+class IExtraLayerManager2 : public IExtraLayerManager {
+public:
+    static constexpr const IID& kIid = IID_IExtraLayerManager2;
+    using Base = IExtraLayerManager;
+
+    virtual HRESULT CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName,
+                                   BSTR bstrVisibleName, BSTR bstrPath, BSTR bstrDataSource,
+                                   BSTR bstrCreateUserID, BSTR bstrCreatePassword, BSTR bstrUserID,
+                                   BSTR bstrPassword, VARIANT_BOOL* pVal) = 0;
+
+protected:
+    ~IExtraLayerManager2() = default;
+};
+
+// The layer presenter of a CAD viewer layer module (outside this system): put_ExtraPath as the
+// other layer modules have it (mode 1 inserts, 0 removes), and the creation of a new layer,
+// which gets every argument the host gave.
+class ICADViewerPresenter : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_ICADViewerPresenter;
+    using Base = IUnknown;
+
+    virtual HRESULT put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
+                                  ILayerModel** pLayerModel) = 0;
+    virtual HRESULT CreateNewLayer(IMapPresenter* MapPresenter, BSTR bstrPath, BSTR bstrDBName,
+                                   BSTR bstrVisibleName, BSTR bstrDataSource, BSTR bstrCreateUserID,
+                                   BSTR bstrCreatePassword, BSTR bstrUserID, BSTR bstrPassword,
+                                   EDBType dbType, ILayerModel** pLayerModel) = 0;
+
+protected:
+    ~ICADViewerPresenter() = default;
 };

@@ -17,12 +17,16 @@ constexpr const char* kCountedName = "CSelectedObjects";
 constexpr LONG kNotify = 1; // tell the set's listeners
 constexpr LONG kParam = 1;  // ...and have them repaint their top priorities
 
-constexpr std::array<DispatchName, 6> kNames = {{{u"count", 1},
+constexpr DISPID kDispIdCount = 1;
+constexpr DISPID kDispIdAdd = 2;
+constexpr DISPID kDispIdRemove = 3;
+constexpr DISPID kDispIdClear = 4;
+constexpr std::array<DispatchName, 6> kNames = {{{u"count", kDispIdCount},
                                                  {u"Item", DISPID_VALUE},
                                                  {u"_NewEnum", DISPID_NEWENUM},
-                                                 {u"Add", 2},
-                                                 {u"Remove", 3},
-                                                 {u"Clear", 4}}};
+                                                 {u"Add", kDispIdAdd},
+                                                 {u"Remove", kDispIdRemove},
+                                                 {u"Clear", kDispIdClear}}};
 
 // The element's VT_I4 value; false when it is empty or does not convert.
 bool LongOf(const VARIANT& element, LONG& out) {
@@ -64,8 +68,12 @@ bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low) {
         const VariantArray array(source);
         const VARIANT* first = array.Element(array.RowLowerBound());
         const VARIANT* second = array.Element(array.RowLowerBound() + 1);
-        if (first == nullptr || second == nullptr || !LongOf(*first, highValue) ||
-            !LongOf(*second, lowValue)) {
+        if (second == nullptr || second->vt == VT_EMPTY) {
+            // A one-element array (or an empty second element) holds the low half alone.
+            if (first == nullptr || !LongOf(*first, lowValue)) {
+                return false;
+            }
+        } else if (first == nullptr || !LongOf(*first, highValue) || !LongOf(*second, lowValue)) {
             return false;
         }
     } else if (!LongOf(geoObject, lowValue)) {
@@ -96,9 +104,59 @@ HRESULT GeoObjectsBase::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, 
     return DispatchGetIDsOfNames(kNames, rgszNames, cNames, rgDispId);
 }
 
-HRESULT GeoObjectsBase::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                               UINT*) {
-    return DISP_E_MEMBERNOTFOUND;
+HRESULT GeoObjectsBase::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
+                               DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*, UINT*) {
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    const DISPPARAMS& params = pDispParams != nullptr ? *pDispParams : none;
+    if ((wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
+        return DISP_E_MEMBERNOTFOUND;
+    }
+    const bool get = (wFlags & DISPATCH_PROPERTYGET) != 0;
+    const bool call = (wFlags & DISPATCH_METHOD) != 0;
+    VARIANT result;
+    VariantInit(&result);
+    HRESULT hr = DISP_E_MEMBERNOTFOUND;
+    switch (dispIdMember) {
+    case kDispIdCount:
+        if (get) {
+            result.vt = VT_I4;
+            hr = get_count(&result.lVal);
+        }
+        break;
+    case DISPID_VALUE:
+        if (get || call) {
+            hr = get_Item(DispatchArgument(params, 0), &result);
+        }
+        break;
+    case DISPID_NEWENUM:
+        if (get || call) {
+            IUnknown* enumerator = nullptr;
+            hr = get__NewEnum(&enumerator);
+            result.vt = VT_UNKNOWN;
+            result.punkVal = enumerator;
+        }
+        break;
+    case kDispIdAdd:
+    case kDispIdRemove:
+        if (call) {
+            const VARIANT argument = DispatchArgument(params, 0);
+            hr = dispIdMember == kDispIdAdd ? Add(argument) : Remove(argument);
+        }
+        break;
+    case kDispIdClear:
+        if (call) {
+            hr = Clear();
+        }
+        break;
+    default:
+        break;
+    }
+    if (pVarResult != nullptr) {
+        *pVarResult = result;
+    } else {
+        VariantClear(&result);
+    }
+    return hr;
 }
 
 HRESULT GeoObjectsBase::EnumerateHandles(IHandleSet2* handles, IUnknown** out) {

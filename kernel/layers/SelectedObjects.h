@@ -9,10 +9,11 @@
 // Without a selection set every operation but _NewEnum answers S_FALSE. CPaintFilterObjects
 // works on the view's paint filter, fetched at every call and written back after a change.
 //
-// Add takes an identifier array or a plain number n (the handle 0, n); anything that does not
-// give two VT_I4 halves is E_INVALIDARG. An index that is outside the collection or does not
-// convert to VT_I4 gives S_FALSE. _NewEnum hands out a snapshot: later changes do not reach it.
-// Late-bound callers find the members by name; calls through Invoke are not served.
+// Add takes an identifier array, a one-element array [n] or a plain number n (both the handle
+// 0, n); anything that does not give VT_I4 halves is E_INVALIDARG. An index that is outside the
+// collection or does not convert to VT_I4 gives S_FALSE. _NewEnum hands out a snapshot: later
+// changes do not reach it. Late-bound callers find the members by name and call them through Invoke
+// (DISPIDs: count 1, Item DISPID_VALUE, _NewEnum DISPID_NEWENUM, Add 2, Remove 3, Clear 4).
 //
 // Lifetime: both borrow what they work on (the set or the view); the layer object that makes
 // them keeps the view alive. Threads: the host's thread.
@@ -25,10 +26,12 @@ namespace layers {
 
 // The identifier array of a handle in *out (overwritten as an out parameter).
 void MakeObjectIdentifier(LONG high, ULONG low, VARIANT* out);
-// The halves of an identifier array or a plain number; false when they are not two VT_I4.
+// The halves of an identifier array [high, low], a one-element array [low] (an empty second
+// element counts as absent) or a plain number (the low half; high is 0 for both); false when
+// they do not convert to VT_I4.
 bool ReadObjectIdentifier(const VARIANT& geoObject, LONG& high, ULONG& low);
 
-// IDispatch's part of both collections: names only.
+// IDispatch's part of the geo-object collections: names and calls.
 class GeoObjectsBase : public IGeoObjects {
 public:
     HRESULT GetTypeInfoCount(UINT* pctinfo) override;

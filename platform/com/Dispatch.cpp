@@ -102,3 +102,64 @@ HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* 
     }
     return hr;
 }
+
+VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept {
+    VARIANT value;
+    VariantInit(&value);
+    if (position >= params.cArgs || params.rgvarg == nullptr) {
+        value.vt = VT_ERROR;
+        value.scode = DISP_E_PARAMNOTFOUND;
+        return value;
+    }
+    value = params.rgvarg[params.cArgs - 1 - position];
+    if (value.vt == (VT_BYREF | VT_VARIANT) && value.pvarVal != nullptr) {
+        value = *value.pvarVal;
+    }
+    return value;
+}
+
+HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT& value,
+                               UINT* argErr) noexcept {
+    const UINT unnamed = params.cArgs - params.cNamedArgs;
+    if (position >= unnamed || params.rgvarg == nullptr) {
+        return S_OK;
+    }
+    const UINT index = params.cArgs - 1 - position;
+    VARIANT& arg = params.rgvarg[index];
+    if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
+        VariantClear(arg.pvarVal);
+        return VariantCopy(arg.pvarVal, &value);
+    }
+    const VARTYPE type = static_cast<VARTYPE>(arg.vt & ~VT_BYREF);
+    if ((arg.vt & VT_BYREF) == 0 || arg.byref == nullptr ||
+        (type != VT_I4 && type != VT_I2 && type != VT_R8 && type != VT_BOOL)) {
+        if (argErr != nullptr) {
+            *argErr = index;
+        }
+        return DISP_E_TYPEMISMATCH;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    const HRESULT hr = VariantChangeType(&converted, &value, 0, type);
+    if (FAILED(hr)) {
+        if (argErr != nullptr) {
+            *argErr = index;
+        }
+        return hr;
+    }
+    switch (type) {
+    case VT_I4:
+        *arg.plVal = converted.lVal;
+        break;
+    case VT_I2:
+        *arg.piVal = converted.iVal;
+        break;
+    case VT_R8:
+        *arg.pdblVal = converted.dblVal;
+        break;
+    default:
+        *arg.pboolVal = converted.boolVal;
+        break;
+    }
+    return S_OK;
+}

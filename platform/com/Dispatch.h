@@ -92,3 +92,17 @@ HRESULT DispGetParam(DISPPARAMS* params, UINT position, VARTYPE vt, VARIANT* res
 // rgvarg[0]) converted to vt into *result (uninitialised on entry, owned by the caller
 // afterwards). DISP_E_PARAMNOTFOUND without arguments; conversion failures as DispGetParam.
 HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* argErr) noexcept;
+
+// The argument at position (0 = first argument; positional arguments only) as the caller
+// passed it, a by-reference variant looked through: a bitwise copy the caller must not clear.
+// A missing argument reads as VT_ERROR with DISP_E_PARAMNOTFOUND, as an omitted optional
+// argument does.
+VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept;
+
+// Writes an out argument at position (0 = first argument; positional arguments only): a
+// VT_BYREF | VT_VARIANT argument receives a copy of value, a VT_BYREF | VT_I4, VT_I2, VT_R8 or
+// VT_BOOL argument value converted to its type. An argument the caller left out is not
+// written (S_OK); any other kind of argument gives DISP_E_TYPEMISMATCH (*argErr names it),
+// a value that does not convert the conversion's error.
+HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT& value,
+                               UINT* argErr) noexcept;

@@ -4,11 +4,11 @@
 // two VT_I4 variants, the high and the low half of the object handle; collection index i is
 // position i + 1 of the handle set.
 //
-// Add takes an identifier array or a plain number n (the handle 0, n); anything that does not
-// give two VT_I4 halves is E_INVALIDARG. Item and Remove answer S_FALSE for an index outside
-// the collection. When the handle set could not be created, the collection is empty and cannot
-// be filled: count answers 0 and S_FALSE, Add, Remove and Clear S_FALSE. _NewEnum hands out a
-// snapshot. Late-bound callers find the members by name.
+// Add takes an identifier array, a one-element array [n] or a plain number n (both the handle
+// 0, n); anything that does not give VT_I4 halves is E_INVALIDARG. Item and Remove answer S_FALSE
+// for an index outside the collection. When the handle set could not be created, the collection is
+// empty and cannot be filled: count answers 0 and S_FALSE, Add, Remove and Clear S_FALSE. _NewEnum
+// hands out a snapshot. Late-bound callers find the members by name and call them through Invoke.
 //
 // Threads: one thread at a time.
 

@@ -44,9 +44,10 @@ CMapControl::CMapControl()
       m_printEvents(PropertyStore::GetUnknown()), m_controlEvents(PropertyStore::GetUnknown()),
       m_propertyNotify(m_controlEvents, IID_IPropertyNotifySink, false),
       m_geoSearch(*PropertyStore::GetUnknown()), m_commando(*PropertyStore::GetUnknown()),
-      m_dispatch(new DispatchPart(*this)), m_ole(new OlePart(*this)),
-      m_container(new ContainerPart(*this)), m_mapEvents(new MapEventsPart(*this)),
-      m_unlocate(new UnlocatePart(*this)) {
+      m_layers(MakeComObject<CLayers>()), m_dispatch(new DispatchPart(*this)),
+      m_ole(new OlePart(*this)), m_container(new ContainerPart(*this)),
+      m_mapEvents(new MapEventsPart(*this)), m_unlocate(new UnlocatePart(*this)),
+      m_extraLayers(new ExtraLayersPart(*this)) {
     CountObjectLifetime("CMapCommando", true);
     CountObjectLifetime("CMapControl", true);
 }
@@ -57,10 +58,9 @@ CMapControl::~CMapControl() {
     m_controlEvents.SetControl(nullptr);
     Deactivate();
     FinalRelease();
-    {
-        std::lock_guard lock(m_layerLock);
-        m_layers.clear();
-    }
+    // A host may keep the collection longer than the control.
+    m_layers->Detach();
+    m_layers = nullptr;
     CountObjectLifetime("CMapControl", false);
     {
         std::lock_guard lock(m_locatorLock);
@@ -68,6 +68,7 @@ CMapControl::~CMapControl() {
         m_locator = nullptr;
     }
     CountObjectLifetime("CMapCommando", false);
+    delete m_extraLayers;
     delete m_unlocate;
     delete m_mapEvents;
     delete m_container;
@@ -111,6 +112,7 @@ HRESULT CMapControl::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
 
 HRESULT CMapControl::FinalConstruct() {
     m_controlEvents.SetControl(static_cast<IMapControl*>(m_dispatch));
+    m_layers->SetOwner(static_cast<IMapViewManager*>(this));
     const HRESULT hr = CMapView::FinalConstruct();
     if (FAILED(hr)) {
         return hr;
@@ -127,6 +129,8 @@ HRESULT CMapControl::QueryInterface(REFIID riid, void** ppv) {
     *ppv = nullptr;
     if (riid == IID_IMapControl || riid == IID_IDispatch) {
         *ppv = static_cast<IMapControl*>(m_dispatch);
+    } else if (riid == IID_IExtraLayerManager || riid == IID_IExtraLayerManager2) {
+        *ppv = static_cast<IExtraLayerManager2*>(m_extraLayers);
     } else if (riid == IID_IUnlocate) {
         *ppv = static_cast<IUnlocate*>(m_unlocate);
     } else if (riid == IID_ILocator || riid == IID_ILocatorRemote) {
@@ -282,11 +286,7 @@ HRESULT CMapControl::InsertLayerView(ILayerView* layerView) {
             }
         }
         if (layer != nullptr) {
-            {
-                std::lock_guard lock(m_layerLock);
-                m_layers.push_back(
-                    {layer, GetLayerModel(layerView), ComPtr<ILayerView>(layerView)});
-            }
+            m_layers->Append({layer, ComPtr<ILayerView>(layerView), GetLayerModel(layerView)});
             m_controlEvents.LayerInserted(layer.Get());
         }
         return hr;
@@ -300,10 +300,7 @@ HRESULT CMapControl::RemoveLayerView(ILayerView* layerView) {
         if (layerView != nullptr) {
             if (ComPtr<ILayer> layer = FindLayerOfView(layerView)) {
                 m_controlEvents.LayerRemoved(layer.Get());
-                std::lock_guard lock(m_layerLock);
-                std::erase_if(m_layers, [&](const LayerEntry& entry) {
-                    return SameObject(entry.layer.Get(), layer.Get());
-                });
+                m_layers->RemoveLayer(layer.Get());
             }
         }
         return CMapView::RemoveLayerView(layerView);
@@ -313,16 +310,8 @@ HRESULT CMapControl::RemoveLayerView(ILayerView* layerView) {
 }
 
 ComPtr<ILayer> CMapControl::FindLayer(ILayerModel* model) {
-    if (model == nullptr) {
-        return nullptr;
-    }
-    std::lock_guard lock(m_layerLock);
-    for (const LayerEntry& entry : m_layers) {
-        if (SameObject(entry.model.Get(), model)) {
-            return entry.layer;
-        }
-    }
-    return nullptr;
+    const auto entry = m_layers->FindByModel(model);
+    return entry ? entry->layer : nullptr;
 }
 
 ComPtr<ILayer> CMapControl::FindLayerOfView(ILayerView* view) {
@@ -330,13 +319,8 @@ ComPtr<ILayer> CMapControl::FindLayerOfView(ILayerView* view) {
 }
 
 ComPtr<ILayerModel> CMapControl::ModelOfLayer(ILayer* layer) {
-    std::lock_guard lock(m_layerLock);
-    for (const LayerEntry& entry : m_layers) {
-        if (SameObject(entry.layer.Get(), layer)) {
-            return entry.model;
-        }
-    }
-    return nullptr;
+    const auto entry = m_layers->FindByLayer(layer);
+    return entry ? entry->model : nullptr;
 }
 
 ComPtr<ILayerView> CMapControl::ViewOfLayer(ILayer* layer) {
@@ -344,19 +328,13 @@ ComPtr<ILayerView> CMapControl::ViewOfLayer(ILayer* layer) {
     if (layer == nullptr || SUCCEEDED(layer->QueryInterface(IID_ILayerView, view.PutVoid()))) {
         return view;
     }
-    std::lock_guard lock(m_layerLock);
-    for (const LayerEntry& entry : m_layers) {
-        if (SameObject(entry.layer.Get(), layer)) {
-            return entry.view;
-        }
-    }
-    return nullptr;
+    const auto entry = m_layers->FindByLayer(layer);
+    return entry ? entry->view : nullptr;
 }
 
 std::vector<ComPtr<ILayer>> CMapControl::Layers() {
     std::vector<ComPtr<ILayer>> layers;
-    std::lock_guard lock(m_layerLock);
-    for (const LayerEntry& entry : m_layers) {
+    for (const CLayers::Entry& entry : m_layers->Snapshot()) {
         layers.push_back(entry.layer);
     }
     return layers;

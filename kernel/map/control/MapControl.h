@@ -5,7 +5,8 @@
 // own presenter, so the Locator runs in single-map mode and fills the control's own model with
 // one map, which the control's own view draws.
 //
-// Interfaces: IMapControl and IDispatch (MapControlDispatch.cpp), IUnlocate, ILocator and
+// Interfaces: IMapControl and IDispatch (MapControlDispatch.cpp), IExtraLayerManager and
+// IExtraLayerManager2 (ExtraLayers.cpp), IUnlocate, ILocator and
 // ILocatorRemote (the held Locator's), the presenter's, model's and view's interfaces,
 // IMapGeoSearch, IMapCommando, the persistence interfaces of its PropertyStore ("MapView"
 // section of the map's "map.ini", plus "DimmFactor"), IConnectionPointContainer with seven
@@ -41,6 +42,7 @@
 #include "kernel/map/MapModel.h"
 #include "kernel/map/MapPresenter.h"
 #include "kernel/map/MapSearch.h"
+#include "kernel/map/control/LayerCollection.h"
 #include "kernel/map/control/MapControlEvents.h"
 #include "kernel/map/control/NavigationObjects.h"
 #include "kernel/map/view/MapView.h"
@@ -100,7 +102,7 @@ public:
     HRESULT GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) override;
 
     // The layers the control's view shows, in insertion order: the layer view's own ILayer
-    // or a wrapper around it. Lookups by layer model.
+    // or a wrapper around it (the layer collection, LayerCollection.h). Lookups by layer model.
     ComPtr<ILayer> FindLayer(ILayerModel* model);
     ComPtr<ILayer> FindLayerOfView(ILayerView* view);
     std::vector<ComPtr<ILayer>> Layers();
@@ -109,6 +111,8 @@ public:
     // The layer view of a layer: the layer itself when it is a view, else the view the
     // collection's entry wraps; null when there is none.
     ComPtr<ILayerView> ViewOfLayer(ILayer* layer);
+    // The collection itself.
+    CLayers& LayerCollection() noexcept { return *m_layers; }
 
     // For tests and the dispatch part.
     CMapControlEventSource& ControlEvents() noexcept { return m_controlEvents; }
@@ -145,6 +149,7 @@ public:
     class ContainerPart;
     class MapEventsPart;
     class UnlocatePart;
+    class ExtraLayersPart;
 
 private:
     friend class DispatchPart;
@@ -181,14 +186,9 @@ private:
     ComPtr<ILocatorRemote> m_locatorRemote; // guarded by m_locatorLock
     bool m_wired = false;
 
-    struct LayerEntry {
-        ComPtr<ILayer> layer;
-        ComPtr<ILayerModel> model;
-        ComPtr<ILayerView> view;
-    };
-    // Read by the paint thread while the host's thread changes it.
-    std::mutex m_layerLock;
-    std::vector<LayerEntry> m_layers; // guarded by m_layerLock
+    // The layer collection, read by the paint thread while the host's thread changes it (it
+    // has its own lock).
+    ComPtr<CLayers> m_layers;
 
     ComPtr<IOleClientSite> m_site;
     double m_dimmFactor = 0.0;
@@ -200,6 +200,7 @@ private:
     ContainerPart* m_container;
     MapEventsPart* m_mapEvents;
     UnlocatePart* m_unlocate;
+    ExtraLayersPart* m_extraLayers;
 };
 
 } // namespace maps

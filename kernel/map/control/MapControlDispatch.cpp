@@ -137,6 +137,7 @@ const DispatchName kNames[] = {
     {u"NearestSearch", kDispIdNearestSearch},
     {u"GetMBR", kDispIdGetMBR},
     {u"ExclusiveSelectableLayer", kDispIdExclusiveSelectableLayer},
+    {u"Layers", kDispIdLayers},
 };
 
 } // namespace
@@ -187,6 +188,14 @@ HRESULT Part::get_Language(LONG* pVal) {
 
 HRESULT Part::put_Language(LONG newVal) {
     return m_control.CMapPresenter::put_ActualLanguageID(static_cast<USHORT>(newVal));
+}
+
+HRESULT Part::get_Layers(ILayers** pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = nullptr;
+    return m_control.LayerCollection().QueryInterface(IID_ILayers, reinterpret_cast<void**>(pVal));
 }
 
 HRESULT Part::get_DataDictionary(BSTR* pVal) {

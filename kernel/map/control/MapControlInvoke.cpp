@@ -1,8 +1,14 @@
 // IMapControl's late-bound side: Invoke by DISPID. Property gets answer the value in the
 // result; puts take DISPID_PROPERTYPUT's argument; methods take their arguments in order, an
-// optional one missing when absent, and answer their pVal flag in the result.
+// optional one missing when absent, and answer their pVal flag (GetDistance its distance,
+// GetDrawPosition the position) in the result. Out values (rectangle sides, transformed
+// coordinates, search results) go into by-reference arguments; one the caller left out is
+// not written.
 
 #include "kernel/map/control/MapControlParts.h"
+#include "platform/com/OwnedVariant.h"
+
+#include <initializer_list>
 
 namespace maps {
 
@@ -33,13 +39,51 @@ HRESULT Get(DISPPARAMS& params, UINT position, VARTYPE vt, Arg& arg, UINT* argEr
 
 // The optional argument at position as it came, or a missing one.
 VARIANT Optional(DISPPARAMS& params, UINT position) {
-    VARIANT missing{};
-    missing.vt = VT_ERROR;
-    missing.scode = DISP_E_PARAMNOTFOUND;
-    if (position >= params.cArgs) {
-        return missing;
+    return DispatchArgument(params, position);
+}
+
+// An optional number: default when the argument is missing.
+HRESULT OptionalLong(DISPPARAMS& params, UINT position, LONG defaultValue, LONG& out,
+                     UINT* argErr) {
+    const VARIANT given = DispatchArgument(params, position);
+    if (given.vt == VT_EMPTY || (given.vt == VT_ERROR && given.scode == DISP_E_PARAMNOTFOUND)) {
+        out = defaultValue;
+        return S_OK;
     }
-    return params.rgvarg[params.cArgs - 1 - position];
+    Arg value;
+    const HRESULT hr = DispGetParam(&params, position, VT_I4, value.Out(), argErr);
+    out = value.Long();
+    return hr;
+}
+
+// The layer argument at position: a layer object, or null for nothing or another object.
+HRESULT LayerArgument(DISPPARAMS& params, UINT position, ComPtr<ILayer>& layer, UINT* argErr) {
+    Arg value;
+    const HRESULT hr = DispGetParam(&params, position, VT_DISPATCH, value.Out(), argErr);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    IDispatch* object = value.Out()->pdispVal;
+    if (object != nullptr) {
+        object->QueryInterface(IID_ILayer, layer.PutVoid());
+    }
+    return S_OK;
+}
+
+// Out arguments from position on, in order.
+HRESULT OutLongs(DISPPARAMS& params, UINT position, std::initializer_list<LONG> values,
+                 UINT* argErr) {
+    for (const LONG value : values) {
+        VARIANT out;
+        VariantInit(&out);
+        out.vt = VT_I4;
+        out.lVal = value;
+        const HRESULT hr = DispatchSetOutArgument(params, position++, out, argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return S_OK;
 }
 
 void SetLong(VARIANT& result, LONG value) {
@@ -124,6 +168,8 @@ HRESULT Part::InvokeGet(DISPID id, DISPPARAMS&, VARIANT& result, UINT*) {
         return asText(get_DataDictionary(&text));
     case kDispIdWindow:
         return asLong(get_Window(&number));
+    case kDispIdLanguageSupported:
+        return E_NOTIMPL;
     case kDispIdLanguage:
         return asLong(get_Language(&number));
     case kDispIdBackGroundColor: {
@@ -199,6 +245,13 @@ HRESULT Part::InvokeGet(DISPID id, DISPPARAMS&, VARIANT& result, UINT*) {
         return asBool(get_Printing(&flag));
     case kDispIdShowQuickInfos:
         return asBool(get_ShowQuickInfos(&flag));
+    case kDispIdLayers: {
+        ILayers* layers = nullptr;
+        hr = get_Layers(&layers);
+        result.vt = VT_DISPATCH;
+        result.pdispVal = layers;
+        return hr;
+    }
     case kDispIdExclusiveSelectableLayer: {
         ILayer* layer = nullptr;
         hr = get_ExclusiveSelectableLayer(&layer);
@@ -364,6 +417,120 @@ HRESULT Part::InvokeMethod(DISPID id, DISPPARAMS& params, VARIANT& result, UINT*
             return hr;
         }
         return answered(PrintMap(a.Long(), b.Long(), c.Long(), d.Long(), e.Long(), &flag));
+    case kDispIdGetDrawPosition: {
+        ComPtr<ILayer> layer;
+        if (FAILED(hr = LayerArgument(params, 0, layer, argErr))) {
+            return hr;
+        }
+        LONG position = 0;
+        hr = GetDrawPosition(layer.Get(), &position);
+        SetLong(result, position);
+        return hr;
+    }
+    case kDispIdSetDrawPosition: {
+        ComPtr<ILayer> layer;
+        if (FAILED(hr = LayerArgument(params, 0, layer, argErr)) ||
+            FAILED(hr = Get(params, 1, VT_I4, a, argErr))) {
+            return hr;
+        }
+        return SetDrawPosition(layer.Get(), a.Long(), Optional(params, 2));
+    }
+    case kDispIdGetTotalRect:
+    case kDispIdGetLogicalRect:
+    case kDispIdGetTrueLogicalRect:
+    case kDispIdGetDeviceRect: {
+        LONG l = 0, t = 0, r = 0, bottom = 0;
+        hr = id == kDispIdGetTotalRect         ? GetTotalRect(&l, &t, &r, &bottom)
+             : id == kDispIdGetLogicalRect     ? GetLogicalRect(&l, &t, &r, &bottom)
+             : id == kDispIdGetTrueLogicalRect ? GetTrueLogicalRect(&l, &t, &r, &bottom)
+                                               : GetDeviceRect(&l, &t, &r, &bottom);
+        const HRESULT written = OutLongs(params, 0, {l, t, r, bottom}, argErr);
+        return FAILED(written) ? written : hr;
+    }
+    case kDispIdExport:
+        if (FAILED(hr = Get(params, 0, VT_BSTR, a, argErr)) ||
+            FAILED(hr = Get(params, 1, VT_I4, b, argErr))) {
+            return hr;
+        }
+        return answered(Export(a.Text(), static_cast<EGraficFormat>(b.Long()), &flag));
+    case kDispIdGraphicFormatSupported:
+        if (FAILED(hr = Get(params, 0, VT_I4, a, argErr))) {
+            return hr;
+        }
+        return answered(GraphicFormatSupported(static_cast<EGraficFormat>(a.Long()), &flag));
+    case kDispIdTransform: {
+        if (FAILED(hr = Get(params, 0, VT_I4, a, argErr)) ||
+            FAILED(hr = Get(params, 1, VT_I4, b, argErr)) ||
+            FAILED(hr = Get(params, 2, VT_I4, c, argErr)) ||
+            FAILED(hr = Get(params, 3, VT_I4, d, argErr))) {
+            return hr;
+        }
+        LONG x = 0, y = 0;
+        hr = Transform(static_cast<ECoordFormat>(a.Long()), b.Long(), c.Long(),
+                       static_cast<ECoordFormat>(d.Long()), &x, &y, &flag);
+        const HRESULT written = OutLongs(params, 4, {x, y}, argErr);
+        return answered(FAILED(written) ? written : hr);
+    }
+    case kDispIdGetDistance: {
+        if (FAILED(hr = Get(params, 0, VT_I4, a, argErr)) ||
+            FAILED(hr = Get(params, 1, VT_I4, b, argErr)) ||
+            FAILED(hr = Get(params, 2, VT_I4, c, argErr)) ||
+            FAILED(hr = Get(params, 3, VT_I4, d, argErr))) {
+            return hr;
+        }
+        double distance = 0.0;
+        hr = GetDistance(a.Long(), b.Long(), c.Long(), d.Long(), &distance);
+        SetDouble(result, distance);
+        return hr;
+    }
+    case kDispIdShowOptionDialog: {
+        LONG x = -1, y = -1;
+        if (FAILED(hr = OptionalLong(params, 0, -1, x, argErr)) ||
+            FAILED(hr = OptionalLong(params, 1, -1, y, argErr))) {
+            return hr;
+        }
+        return ShowOptionDialog(x, y, Optional(params, 2));
+    }
+    case kDispIdRectangleSearch:
+    case kDispIdEllipseSearch:
+    case kDispIdNearestSearch: {
+        const bool nearest = id == kDispIdNearestSearch;
+        if (FAILED(hr = Get(params, 0, VT_I4, a, argErr)) ||
+            FAILED(hr = Get(params, 1, VT_I4, b, argErr)) ||
+            FAILED(hr = Get(params, 2, VT_I4, c, argErr)) ||
+            FAILED(hr = Get(params, 3, VT_I4, d, argErr)) ||
+            (!nearest && FAILED(hr = Get(params, 4, VT_I4, e, argErr)))) {
+            return hr;
+        }
+        const auto cf = static_cast<ECoordFormat>(a.Long());
+        OwnedVariant found;
+        hr = nearest ? NearestSearch(cf, b.Long(), c.Long(), d.Long(), &found.Get(), &flag)
+             : id == kDispIdRectangleSearch
+                 ? RectangleSearch(cf, b.Long(), c.Long(), d.Long(), e.Long(), &found.Get(), &flag)
+                 : EllipseSearch(cf, b.Long(), c.Long(), d.Long(), e.Long(), &found.Get(), &flag);
+        if (SUCCEEDED(hr)) {
+            const HRESULT written =
+                DispatchSetOutArgument(params, nearest ? 4 : 5, found.Get(), argErr);
+            if (FAILED(written)) {
+                return written;
+            }
+        }
+        return answered(hr);
+    }
+    case kDispIdGetMBR: {
+        if (params.cArgs == 0) {
+            return DISP_E_PARAMNOTFOUND;
+        }
+        LONG l = 0, t = 0, r = 0, bottom = 0;
+        hr = GetMBR(Optional(params, 0), &l, &t, &r, &bottom, &flag);
+        if (SUCCEEDED(hr)) {
+            const HRESULT written = OutLongs(params, 1, {l, t, r, bottom}, argErr);
+            if (FAILED(written)) {
+                return written;
+            }
+        }
+        return answered(hr);
+    }
     default:
         return DISP_E_MEMBERNOTFOUND;
     }

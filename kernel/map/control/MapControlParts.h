@@ -6,6 +6,10 @@
 #include "kernel/map/control/MapControl.h"
 #include "platform/com/ConnectionPoint.h"
 
+#include <string_view>
+
+class IAMPresenter;
+
 namespace maps {
 
 #define MAP_CONTROL_PART_UNKNOWN                                                                   \
@@ -39,6 +43,7 @@ public:
     HRESULT get_Window(LONG* pVal) override;
     HRESULT get_Language(LONG* pVal) override;
     HRESULT put_Language(LONG newVal) override;
+    HRESULT get_Layers(ILayers** pVal) override;
     HRESULT get_DataDictionary(BSTR* pVal) override;
     HRESULT put_DataDictionary(BSTR newVal) override;
     HRESULT SaveState(BSTR fileName, VARIANT_BOOL* pVal) override;
@@ -281,6 +286,30 @@ public:
 private:
     CMapControl& m_control;
     CMapEventSource& m_events;
+};
+
+// Extra layers of the address monitor, the map editor and a CAD viewer (ExtraLayers.cpp).
+class CMapControl::ExtraLayersPart final : public IExtraLayerManager2 {
+public:
+    explicit ExtraLayersPart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    HRESULT InsertLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) override;
+    HRESULT RemoveLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) override;
+    HRESULT CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName,
+                           BSTR bstrVisibleName, BSTR bstrPath, BSTR bstrDataSource,
+                           BSTR bstrCreateUserID, BSTR bstrCreatePassword, BSTR bstrUserID,
+                           BSTR bstrPassword, VARIANT_BOOL* pVal) override;
+
+private:
+    IMapPresenter* MapPresenter();
+    // put_ExtraPath with mode 1 (insert) or 0 (remove).
+    HRESULT PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VARIANT_BOOL* pVal);
+    // The schema and geo index of a new address table, then its layer through presenter.
+    HRESULT CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BSTR visibleName,
+                                      std::u16string_view connection, ComPtr<ILayerModel>& model);
+
+    CMapControl& m_control;
 };
 
 class CMapControl::UnlocatePart final : public IUnlocate {

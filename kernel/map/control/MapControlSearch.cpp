@@ -8,8 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include <cwctype>
-
 namespace maps {
 
 using Part = CMapControl::DispatchPart;
@@ -151,18 +149,6 @@ HRESULT Part::NearestSearch(ECoordFormat cf, LONG x, LONG y, LONG maxResults, VA
         &Part::ConvertResult);
 }
 
-namespace {
-
-std::u16string Upper(const char16_t* text) {
-    std::u16string upper = text == nullptr ? u"" : text;
-    for (char16_t& c : upper) {
-        c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
-    }
-    return upper;
-}
-
-} // namespace
-
 HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* bottom,
                      VARIANT_BOOL* pVal) {
     if (left == nullptr || top == nullptr || right == nullptr || bottom == nullptr ||
@@ -181,20 +167,11 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
                 const VARIANT layer = table.GetAt(field + 2, record);
                 ComPtr<ILayerModel> model;
                 if (layer.vt == VT_BSTR) {
-                    const std::u16string name = Upper(layer.bstrVal);
-                    for (const ComPtr<ILayer>& candidate : m_control.Layers()) {
-                        BSTR text = nullptr;
-                        candidate->get_Name(&text);
-                        const bool same = Upper(text) == name;
-                        SysFreeString(text);
-                        if (same) {
-                            model = m_control.ModelOfLayer(candidate.Get());
-                            break;
-                        }
-                    }
-                    if (model == nullptr) {
+                    const auto entry = m_control.LayerCollection().FindEntry(layer);
+                    if (!entry || entry->model == nullptr) {
                         return E_INVALIDARG;
                     }
+                    model = entry->model;
                 } else if (layer.vt == VT_DISPATCH && layer.pdispVal != nullptr) {
                     ComPtr<ILayer> asLayer;
                     if (SUCCEEDED(layer.pdispVal->QueryInterface(IID_ILayer, asLayer.PutVoid()))) {

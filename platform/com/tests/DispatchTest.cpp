@@ -1,5 +1,6 @@
-// The dispatch helpers: the value of a property put, the snapshot enumerator of variants, and
-// a dual interface's IDispatch half reaching its own table and dispatcher.
+// The dispatch helpers: the value of a property put, arguments in call order and out values,
+// the snapshot enumerator of variants, and a dual interface's IDispatch half reaching its own
+// table and dispatcher.
 
 #include "platform/com/ComObject.h"
 #include "platform/com/DualInterface.h"
@@ -41,6 +42,52 @@ TEST(Dispatch, PutValueIsTheNamedOrTheLastArgument) {
     EXPECT_NE(DispatchPutValue(bad, VT_I4, &value, &argErr), S_OK);
     EXPECT_EQ(argErr, 0u);
     VariantClear(&text);
+}
+
+TEST(Dispatch, ArgumentsAreReadInCallOrderAndOutValuesWrittenThroughReferences) {
+    LONG number = 0;
+    double real = 0.0;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    VARIANT any;
+    VariantInit(&any);
+    VARIANT args[5];
+    for (VARIANT& arg : args) {
+        VariantInit(&arg);
+    }
+    // Call order: a number by value, then references to a VARIANT, a LONG, a double, a flag.
+    args[4] = I4(11);
+    args[3].vt = VT_BYREF | VT_VARIANT;
+    args[3].pvarVal = &any;
+    args[2].vt = VT_BYREF | VT_I4;
+    args[2].plVal = &number;
+    args[1].vt = VT_BYREF | VT_R8;
+    args[1].pdblVal = &real;
+    args[0].vt = VT_BYREF | VT_BOOL;
+    args[0].pboolVal = &flag;
+    DISPPARAMS params{args, nullptr, 5, 0};
+
+    EXPECT_EQ(DispatchArgument(params, 0).lVal, 11);
+    const VARIANT missing = DispatchArgument(params, 5);
+    EXPECT_EQ(missing.vt, VT_ERROR);
+    EXPECT_EQ(missing.scode, DISP_E_PARAMNOTFOUND);
+
+    UINT argErr = 99;
+    EXPECT_EQ(DispatchSetOutArgument(params, 1, I4(42), &argErr), S_OK);
+    EXPECT_EQ(any.vt, VT_I4);
+    EXPECT_EQ(any.lVal, 42);
+    EXPECT_EQ(DispatchSetOutArgument(params, 2, I4(-7), &argErr), S_OK);
+    EXPECT_EQ(number, -7);
+    EXPECT_EQ(DispatchSetOutArgument(params, 3, I4(3), &argErr), S_OK);
+    EXPECT_DOUBLE_EQ(real, 3.0);
+    EXPECT_EQ(DispatchSetOutArgument(params, 4, I4(1), &argErr), S_OK);
+    EXPECT_EQ(flag, VARIANT_TRUE);
+    // Left out: nothing to write. By value: no place for it.
+    EXPECT_EQ(DispatchSetOutArgument(params, 5, I4(1), &argErr), S_OK);
+    EXPECT_EQ(argErr, 99u);
+    EXPECT_EQ(DispatchSetOutArgument(params, 0, I4(1), &argErr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 4u);
+    // The argument read through a by-reference variant.
+    EXPECT_EQ(DispatchArgument(params, 1).lVal, 42);
 }
 
 TEST(Dispatch, SnapshotEnumeratorKeepsCopiesTakenAtCreation) {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
+#include <set>
+#include <utility>
 
 namespace controltest {
 namespace {
@@ -28,38 +31,68 @@ LONG Bound(SAFEARRAY* array, UINT dimension) {
     return upper - lower + 1;
 }
 
+// An identifier array of the given elements (an empty element stays VT_EMPTY).
+VARIANT Identifier(std::initializer_list<VARIANT> elements) {
+    VARIANT array;
+    VariantInit(&array);
+    SAFEARRAYBOUND bound{static_cast<ULONG>(elements.size()), 0};
+    array.vt = VT_ARRAY | VT_VARIANT;
+    array.parray = SafeArrayCreate(VT_VARIANT, 1, &bound);
+    LONG index = 0;
+    for (VARIANT element : elements) {
+        SafeArrayPutElement(array.parray, &index, &element);
+        ++index;
+    }
+    return array;
+}
+
 TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     Create(false);
     auto objects = MakeComObject<CGeoObjects>();
-    EXPECT_EQ(objects->Add(Number(17)), S_OK);
-    VARIANT pair;
-    VariantInit(&pair);
-    layers::MakeObjectIdentifier(5, 17, &pair);
-    EXPECT_EQ(objects->Add(pair), S_OK);
-    VariantClear(&pair);
     VARIANT empty;
     VariantInit(&empty);
-    EXPECT_EQ(objects->Add(empty), E_INVALIDARG);
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"x");
+    const struct {
+        const char* name;
+        VARIANT object;
+        HRESULT added;
+    } adds[] = {
+        {"number", Number(17), S_OK},
+        {"pair", Identifier({Number(5), Number(17)}), S_OK},
+        {"one element", Identifier({Number(18)}), S_OK},
+        {"empty second element", Identifier({Number(19), empty}), S_OK},
+        {"empty", empty, E_INVALIDARG},
+        {"empty array element", Identifier({empty}), E_INVALIDARG},
+        {"not a number", Identifier({Number(1), text}), E_INVALIDARG},
+    };
+    for (const auto& add : adds) {
+        SCOPED_TRACE(add.name);
+        VARIANT object = add.object;
+        EXPECT_EQ(objects->Add(object), add.added);
+        VariantClear(&object);
+    }
+    VariantClear(&text);
 
     LONG count = 0;
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    ASSERT_EQ(count, 2);
-    const struct {
-        LONG index;
-        LONG high;
-        ULONG low;
-    } expected[] = {{0, 0, 17}, {1, 5, 17}};
-    for (const auto& row : expected) {
+    ASSERT_EQ(count, 4);
+    // The handle set keeps its own order: the items are compared as a set.
+    std::set<std::pair<LONG, ULONG>> items;
+    for (LONG index = 0; index < count; ++index) {
         VARIANT item;
         VariantInit(&item);
-        ASSERT_EQ(objects->get_Item(Number(row.index), &item), S_OK);
+        ASSERT_EQ(objects->get_Item(Number(index), &item), S_OK);
         LONG high = -1;
         ULONG low = 0;
         ASSERT_TRUE(layers::ReadObjectIdentifier(item, high, low));
-        EXPECT_EQ(high, row.high);
-        EXPECT_EQ(low, row.low);
+        items.emplace(high, low);
         VariantClear(&item);
     }
+    const std::set<std::pair<LONG, ULONG>> expected = {{0, 17}, {5, 17}, {0, 18}, {0, 19}};
+    EXPECT_EQ(items, expected);
     VARIANT untouched;
     VariantInit(&untouched);
     EXPECT_EQ(objects->get_Item(Number(count), &untouched), S_FALSE);
@@ -68,7 +101,26 @@ TEST_F(MapControlTest, GeoObjectsAddReadAndRemoveHandles) {
     EXPECT_EQ(objects->Remove(Number(0)), S_OK);
     EXPECT_EQ(objects->Remove(Number(5)), S_FALSE);
     ASSERT_EQ(objects->get_count(&count), S_OK);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(count, 3);
+
+    // Late-bound: Add and count by name.
+    LPOLESTR member = const_cast<LPOLESTR>(u"add");
+    DISPID id = 0;
+    ASSERT_EQ(objects->GetIDsOfNames(IID_NULL, &member, 1, 0, &id), S_OK);
+    VARIANT argument = Number(40);
+    DISPPARAMS one{&argument, nullptr, 1, 0};
+    EXPECT_EQ(objects->Invoke(id, IID_NULL, 0, DISPATCH_METHOD, &one, nullptr, nullptr, nullptr),
+              S_OK);
+    member = const_cast<LPOLESTR>(u"count");
+    ASSERT_EQ(objects->GetIDsOfNames(IID_NULL, &member, 1, 0, &id), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(
+        objects->Invoke(id, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 4);
 }
 
 TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {

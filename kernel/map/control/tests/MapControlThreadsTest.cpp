@@ -23,6 +23,14 @@ TEST_F(MapControlTest, LayerLookupsRunWhileLayerViewsComeAndGo) {
             if (Control().FindLayer(model.Get()) != nullptr) {
                 ++found;
             }
+            // The collection's own lookup by name walks the list as the host changes it.
+            VARIANT key;
+            VariantInit(&key);
+            key.vt = VT_BSTR;
+            key.bstrVal = SysAllocString(u"stub");
+            ComPtr<ILayer> byName;
+            Control().LayerCollection().get_Item(key, byName.ReleaseAndGetAddressOf());
+            VariantClear(&key);
             for (const auto& layer : Control().Layers()) {
                 BSTR name = nullptr;
                 layer->get_Name(&name);

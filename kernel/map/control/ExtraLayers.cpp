@@ -1,0 +1,258 @@
+// IExtraLayerManager and IExtraLayerManager2 of the map control: layers of the address monitor,
+// the map editor and a CAD viewer module, handed to the first layer presenter of the kind.
+
+#include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "kernel/map/control/MapControlParts.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/EnumUnknown.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace maps {
+
+using Part = CMapControl::ExtraLayersPart;
+
+namespace {
+
+bool Empty(BSTR text) {
+    return SysStringLen(text) == 0;
+}
+
+std::u16string_view View(BSTR text) {
+    return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
+}
+
+// A value of the connection text: as it is, unless it holds a separator, an equals sign, a
+// quote or blanks at either end; then in double quotes with the quotes inside doubled, so that
+// no value can end its keyword early and add one of its own.
+std::u16string ConnectionValue(std::u16string_view value) {
+    const bool plain = value.find_first_of(u";=\"'") == std::u16string_view::npos &&
+                       (value.empty() || (value.front() != u' ' && value.front() != u'\t' &&
+                                          value.back() != u' ' && value.back() != u'\t'));
+    if (plain) {
+        return std::u16string(value);
+    }
+    std::u16string quoted = u"\"";
+    for (const char16_t c : value) {
+        quoted += c;
+        if (c == u'"') {
+            quoted += u'"';
+        }
+    }
+    return quoted + u"\"";
+}
+
+// The connection text of a server database. It holds the password: it goes to the presenter
+// and nowhere else.
+std::u16string ConnectionText(EDBType dbType, BSTR dataSource, BSTR userId, BSTR password) {
+    std::u16string text = u"Provider=";
+    if (dbType == dbSQL) {
+        text += u"SQLOLEDB.1;";
+    } else if (dbType == dbORA) {
+        text += u"MSDAORA.1;";
+    }
+    text += u"Data Source=" + ConnectionValue(View(dataSource)) + u";";
+    text += u"User ID=" + ConnectionValue(View(userId)) + u";";
+    if (!Empty(password)) {
+        text += u"Password=" + ConnectionValue(View(password)) + u";";
+    }
+    return text;
+}
+
+// A text the callee may replace (an in/out BSTR argument), freed at the end.
+class OwnedText {
+public:
+    explicit OwnedText(std::u16string_view text)
+        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
+    ~OwnedText() { SysFreeString(m_text); }
+    OwnedText(const OwnedText&) = delete;
+    OwnedText& operator=(const OwnedText&) = delete;
+    BSTR Get() const noexcept { return m_text; }
+    BSTR* Address() noexcept { return &m_text; }
+
+private:
+    BSTR m_text;
+};
+
+// The layer presenters of the map presenter that answer I, in the presenter's order.
+template <class I> std::vector<ComPtr<I>> Presenters(CMapPresenter& mapPresenter) {
+    std::vector<ComPtr<I>> found;
+    ComPtr<IEnumUnknown> presenters;
+    if (FAILED(mapPresenter.EnumLayerPresenters(presenters.ReleaseAndGetAddressOf())) ||
+        presenters == nullptr) {
+        return found;
+    }
+    IUnknown* item = nullptr;
+    while (presenters->Next(1, &item, nullptr) == S_OK) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        ComPtr<I> served;
+        if (SUCCEEDED(held->QueryInterface(I::kIid, served.PutVoid())) && served != nullptr) {
+            found.push_back(served);
+        }
+    }
+    return found;
+}
+
+// put_ExtraPath of the presenters that answer I until one gives a layer model.
+template <class I>
+bool AnyTakesPath(CMapPresenter& mapPresenter, IMapPresenter* self, BSTR path, LONG mode) {
+    for (const ComPtr<I>& presenter : Presenters<I>(mapPresenter)) {
+        ComPtr<ILayerModel> model;
+        if (presenter->put_ExtraPath(self, path, mode, model.ReleaseAndGetAddressOf()) == S_OK &&
+            model != nullptr) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+IMapPresenter* Part::MapPresenter() {
+    return static_cast<IMapPresenter3*>(&m_control);
+}
+
+HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = VARIANT_FALSE;
+    try {
+        bool done = false;
+        CMapPresenter& presenter = m_control;
+        switch (lkLayer) {
+        case lkAddressMonitor:
+            done = AnyTakesPath<IAMPresenter>(presenter, MapPresenter(), bstrExtraPath, mode);
+            break;
+        case lkMapEditor:
+            done = AnyTakesPath<IMEPresenter>(presenter, MapPresenter(), bstrExtraPath, mode);
+            break;
+        case lkCADViewer:
+            done =
+                AnyTakesPath<ICADViewerPresenter>(presenter, MapPresenter(), bstrExtraPath, mode);
+            break;
+        default:
+            // Another kind asks no presenter.
+            break;
+        }
+        *pVal = done ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT Part::InsertLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) {
+    return PutExtraPath(lkLayer, bstrExtraPath, 1, pVal);
+}
+
+HRESULT Part::RemoveLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) {
+    return PutExtraPath(lkLayer, bstrExtraPath, 0, pVal);
+}
+
+HRESULT Part::CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BSTR visibleName,
+                                        std::u16string_view connection,
+                                        ComPtr<ILayerModel>& model) {
+    ComPtr<IAMSchema_5_5_0_10> schema;
+    if (FAILED(CoCreateInstance(CLSID_AMSchema, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_IAMSchema_5_5_0_10, schema.PutVoid())) ||
+        schema == nullptr) {
+        return S_FALSE;
+    }
+    OwnedText path(connection);
+    if (FAILED(schema->put_SchemaName(dbName, visibleName, path.Get())) ||
+        FAILED(schema->CreateGeoIndex(path.Address()))) {
+        return S_FALSE;
+    }
+    // The geo index names the layer's path from now on.
+    const HRESULT hr =
+        presenter->put_ExtraPath(MapPresenter(), path.Get(), 1, model.ReleaseAndGetAddressOf());
+    if (FAILED(hr) || model == nullptr) {
+        return FAILED(hr) ? hr : S_FALSE;
+    }
+    ComPtr<IAMGraphicalFilterManager> filters;
+    if (FAILED(model->QueryInterface(IID_IAMGraphicalFilterManager, filters.PutVoid()))) {
+        // A layer without filters is there all the same.
+        return hr;
+    }
+    VARIANT conditions;
+    VariantInit(&conditions);
+    conditions.vt = VT_NULL;
+    VARIANT properties = conditions;
+    OwnedText standard(u"Standard");
+    return filters->DefineFilter(standard.Get(), &conditions, &properties, 0);
+}
+
+HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName,
+                             BSTR bstrVisibleName, BSTR bstrPath, BSTR bstrDataSource,
+                             BSTR bstrCreateUserID, BSTR bstrCreatePassword, BSTR bstrUserID,
+                             BSTR bstrPassword, VARIANT_BOOL* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = VARIANT_FALSE;
+    if (Empty(bstrDBName)) {
+        return S_FALSE;
+    }
+    if (dbType == dbCACHE && lkLayer != lkMapEditor) {
+        return S_FALSE;
+    }
+    try {
+        std::u16string connection(View(bstrPath));
+        if (connection.empty() && dbType != dbJET && dbType != dbCACHE && lkLayer != lkCADViewer) {
+            if (Empty(bstrDataSource) || Empty(bstrUserID)) {
+                return S_FALSE;
+            }
+            connection = ConnectionText(dbType, bstrDataSource, bstrUserID, bstrPassword);
+        }
+        CMapPresenter& presenters = m_control;
+        ComPtr<ILayerModel> model;
+        // The first presenter of the kind does the work, whatever comes of it.
+        HRESULT hr = S_FALSE;
+        if (lkLayer == lkAddressMonitor) {
+            const auto found = Presenters<IAMPresenter>(presenters);
+            if (found.empty()) {
+                return S_FALSE;
+            }
+            hr = CreateAddressMonitorLayer(found.front().Get(), bstrDBName, bstrVisibleName,
+                                           connection, model);
+        } else if (lkLayer == lkMapEditor) {
+            const auto found = Presenters<IMEPresenter3>(presenters);
+            if (found.empty()) {
+                return S_FALSE;
+            }
+            if (dbType == dbCACHE) {
+                hr = found.front()->put_ExtraTemporaryModel(
+                    MapPresenter(), bstrDBName, bstrVisibleName, 1, model.ReleaseAndGetAddressOf());
+            } else {
+                OwnedText path(connection);
+                hr = found.front()->CreateNewMEModel(MapPresenter(), bstrDBName, bstrVisibleName,
+                                                     path.Get(), TRUE,
+                                                     model.ReleaseAndGetAddressOf());
+            }
+        } else if (lkLayer == lkCADViewer) {
+            const auto found = Presenters<ICADViewerPresenter>(presenters);
+            if (found.empty()) {
+                return S_FALSE;
+            }
+            hr = found.front()->CreateNewLayer(MapPresenter(), bstrPath, bstrDBName,
+                                               bstrVisibleName, bstrDataSource, bstrCreateUserID,
+                                               bstrCreatePassword, bstrUserID, bstrPassword, dbType,
+                                               model.ReleaseAndGetAddressOf());
+        } else {
+            return S_FALSE;
+        }
+        if (hr == S_OK && model != nullptr) {
+            *pVal = VARIANT_TRUE;
+        }
+        return hr;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+} // namespace maps
