@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "routing/base/RtgException.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/router/Router.h"
@@ -164,12 +165,89 @@ void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
     NotAvailable("setting traffic information");
 }
 
-HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t, int32_t, int32_t&, int32_t&) {
-    return E_FAIL;
+idmap::CIDMappingAccess* RouteSteps::IDMapping(idmap::MappingDirection direction) {
+    RtgMapData& map = Facade().MapData();
+    if (m_idMappingMap != &map) {
+        // Another map since the last lookup: its files are opened afresh.
+        m_providerToSegment.reset();
+        m_segmentToProvider.reset();
+        m_idMappingMap = &map;
+    }
+    std::unique_ptr<idmap::CIDMappingAccess>& access =
+        direction == idmap::MappingDirection::ProviderToSegment ? m_providerToSegment
+                                                                : m_segmentToProvider;
+    if (!access) {
+        auto opened = std::make_unique<idmap::CIDMappingAccess>();
+        const int32_t result = opened->Init(&map, direction, nullptr, false);
+        if (result != 0 && result != idmap::kSomeFilesMissing) {
+            return nullptr; // tried again on the next lookup
+        }
+        access = std::move(opened);
+    }
+    return access.get();
 }
 
-HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t, int32_t, int32_t&, int32_t&) {
-    return E_FAIL;
+HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId,
+                                             int32_t& high, int32_t& low) {
+    idmap::CIDMappingAccess* access = IDMapping(idmap::MappingDirection::ProviderToSegment);
+    if (access == nullptr) {
+        return E_FAIL;
+    }
+    idmap::ProviderKey key{providerId, static_cast<uint16_t>(countryCode)};
+    std::vector<idmap::NodeId> nodes;
+    std::vector<int32_t> statuses;
+    const int32_t code = access->LookupProviderId(key, nodes, statuses);
+    if (code == idmap::kEmptyChain) {
+        return E_FAIL;
+    }
+    if (code != idmap::kFound || nodes.size() < 2) {
+        return E_INVALIDARG;
+    }
+    const uint16_t index = Facade().MapData().FindCountryIndex(nodes[0].country);
+    idmap::FoundSegment segment;
+    if (index == RtgMapData::kNoCountry ||
+        access->FindSegment(index, nodes[0], nodes[1], segment) != idmap::kFound) {
+        return E_INVALIDARG;
+    }
+    const uint64_t id = idmap::SegmentIdOf(nodes[0].country, segment.tile, segment.index);
+    high = static_cast<int32_t>(id >> 32);
+    low = static_cast<int32_t>(id & 0xFFFFFFFFU);
+    return S_OK;
+}
+
+HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
+                                             int32_t& providerId) {
+    const uint64_t id =
+        (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    if (idmap::IsTeleporterId(id)) {
+        return E_INVALIDARG;
+    }
+    idmap::CIDMappingAccess* access = IDMapping(idmap::MappingDirection::SegmentToProvider);
+    if (access == nullptr) {
+        return E_FAIL;
+    }
+    const auto country = static_cast<uint16_t>(id >> 48);
+    const uint16_t index = Facade().MapData().FindCountryIndex(country);
+    std::vector<idmap::NodeId> nodes;
+    if (index == RtgMapData::kNoCountry ||
+        access->SegmentsToNodes(index,
+                                {idmap::SegmentItem{country, static_cast<uint32_t>(id >> 16),
+                                                    static_cast<uint16_t>(id & 0xFFFFU)}},
+                                nodes) != idmap::kFound) {
+        return E_INVALIDARG;
+    }
+    std::vector<idmap::IDMappingResult> results;
+    const int32_t code = access->GetIDList(nodes, results);
+    if (code == idmap::kNoFile) {
+        return E_FAIL;
+    }
+    // An empty result (a pair without segment or id) is a miss, not an answer.
+    if (results.empty() || results.front() == idmap::IDMappingResult{}) {
+        return E_INVALIDARG;
+    }
+    countryCode = results.front().country;
+    providerId = results.front().providerId;
+    return S_OK;
 }
 
 void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,
