@@ -6,6 +6,7 @@
 #include "testing/RtgFileWriter.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace fixtures {
@@ -95,12 +96,16 @@ std::string I2aTileRecord(const std::vector<int32_t>& providerIds, uint16_t high
 }
 
 void WriteIDMappingFile(FileCache& cache, const std::string& path,
-                        const std::map<uint32_t, std::string>& tiles,
+                        const std::map<uint32_t, std::optional<std::string>>& tiles,
                         const std::optional<std::string>& header) {
     RtgFileLayout layout;
     layout.categories = 2;
     for (const auto& [tile, record] : tiles) {
-        layout.tiles.push_back({.tile = tile, .category = 1, .record = record});
+        layout.tiles.push_back({.tile = tile,
+                                .category = 1,
+                                .record = record,
+                                .link = 0,
+                                .description = std::nullopt});
     }
     std::map<int32_t, std::vector<uint8_t>> sections = BuildRtgSections(layout);
     if (header) {
@@ -113,6 +118,8 @@ void WriteIDMappingFile(FileCache& cache, const std::string& path,
     auto fail = [&](const char* what) {
         throw std::runtime_error("ID mapping file " + path + ": " + what);
     };
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored); // a file written before is replaced
     const WideString wide = WideString::FromUtf8(path.c_str());
     FileFrame frame(false, &cache);
     if (frame.Create(wide, total) != 0) {

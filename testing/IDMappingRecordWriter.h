@@ -54,8 +54,9 @@ class FileCache;
 
 namespace fixtures {
 
-// A whole ID mapping file at path (a routing data file container): the given tile records,
-// and for an ".a2i" file (header set) section 13 with the header record. Throws
+// A whole ID mapping file at path (a routing data file container): the given tiles with their
+// records (none: an entry without a record), and for an ".a2i" file (header set) section 13
+// with the header record. Throws
 // std::runtime_error naming the path when the frame cannot be written.
 //
 //     WriteIDMappingFile(cache, "de.a2i", {{1, A2iBucketRecord({{7, {{tile, 0}}}})}},
@@ -63,7 +64,7 @@ namespace fixtures {
 //
 // gives one bucket, tile 1, holding provider id 7 as the segment 0 of the tile.
 void WriteIDMappingFile(FileCache& cache, const std::string& path,
-                        const std::map<uint32_t, std::string>& tiles,
+                        const std::map<uint32_t, std::optional<std::string>>& tiles,
                         const std::optional<std::string>& header = std::nullopt);
 
 } // namespace fixtures

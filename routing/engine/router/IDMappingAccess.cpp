@@ -153,7 +153,8 @@ int32_t CIDMappingAccess::Init(RtgMapData* dataSets, MappingDirection direction,
     const std::vector<uint16_t> order = SlotOrder(codes, countryOrder);
     m_slots.resize(order.size());
     FileCache* cache = dataSets->Manager()->GetFileCache();
-    const char16_t* extension = direction == MappingDirection::ProviderToSegment ? u".a2i" : u".i2a";
+    const char16_t* extension =
+        direction == MappingDirection::ProviderToSegment ? u".a2i" : u".i2a";
     int32_t result = 0;
     for (size_t s = 0; s < order.size() && result >= 0; ++s) {
         Slot& slot = m_slots[s];
@@ -220,15 +221,17 @@ int32_t CIDMappingAccess::ReadSegmentChain(size_t s, int32_t providerId,
         slot.opened = true;
     }
     RtgRecordHolder holder;
-    const int32_t read = ReadTile(slot.reader.get(), BucketTileOf(providerId, slot.buckets), holder);
+    const int32_t read =
+        ReadTile(slot.reader.get(), BucketTileOf(providerId, slot.buckets), holder);
     if (read < 0) {
         return kNoBucketTile;
     }
     if (read > 0) {
         return kFound; // an empty bucket
     }
-    return idmap::ReadSegmentChain(holder.Begin(), static_cast<size_t>(holder.End() - holder.Begin()),
-                                   providerId, slot.country, chain);
+    return idmap::ReadSegmentChain(holder.Begin(),
+                                   static_cast<size_t>(holder.End() - holder.Begin()), providerId,
+                                   slot.country, chain);
 }
 
 int32_t CIDMappingAccess::ReadProviderId(size_t s, uint32_t tile, uint16_t index,
@@ -262,8 +265,7 @@ CRtgDataAccess* CIDMappingAccess::CountryData(uint16_t countryIndex) {
     return m_accessed[countryIndex] ? m_pDataSets->GetRtgData(countryIndex) : nullptr;
 }
 
-int32_t CIDMappingAccess::NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t node,
-                                 NodeId& out) {
+int32_t CIDMappingAccess::NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t node, NodeId& out) {
     CRtgDataAccess* data = CountryData(countryIndex);
     RtgRecordHolder holder;
     RouteDescriptionRecord description;
@@ -272,13 +274,12 @@ int32_t CIDMappingAccess::NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t 
         description.NodePosition(node, position) != 0) {
         return kTileAbsent;
     }
-    out = NodeId{m_pDataSets->GetCountryCode(countryIndex), tile, position.x, position.y,
-                 position.n};
+    out =
+        NodeId{m_pDataSets->GetCountryCode(countryIndex), tile, position.x, position.y, position.n};
     return kFound;
 }
 
-int32_t CIDMappingAccess::NodeIndexOf(uint16_t countryIndex, const NodeId& node,
-                                      uint16_t& index) {
+int32_t CIDMappingAccess::NodeIndexOf(uint16_t countryIndex, const NodeId& node, uint16_t& index) {
     CRtgDataAccess* data = CountryData(countryIndex);
     RtgRecordHolder holder;
     RouteDescriptionRecord description;
@@ -286,8 +287,7 @@ int32_t CIDMappingAccess::NodeIndexOf(uint16_t countryIndex, const NodeId& node,
         return kTileAbsent;
     }
     bool found = false;
-    if (description.FindNodeByPosition(XYNOffset(node.x, node.y, node.number), found, index) !=
-            0 ||
+    if (description.FindNodeByPosition(XYNOffset(node.x, node.y, node.number), found, index) != 0 ||
         !found) {
         return kNodeNotInTile;
     }
@@ -305,8 +305,9 @@ int32_t CIDMappingAccess::SegmentsToNodes(uint16_t countryIndex,
         RtgRecordHolder holder;
         NetworkTileRecord record;
         NetLink link;
-        if (ReadNetwork(data, item.tile, holder, record) != 0 || record.Link(item.index, link) != 0 ||
-            link.NodeA() == netrecord::kNoNode || link.NodeB() == netrecord::kNoNode) {
+        if (ReadNetwork(data, item.tile, holder, record) != 0 ||
+            record.Link(item.index, link) != 0 || link.NodeA() == netrecord::kNoNode ||
+            link.NodeB() == netrecord::kNoNode) {
             return kTileAbsent;
         }
         NodeId start;
@@ -351,8 +352,8 @@ int32_t CIDMappingAccess::LookupProviderId(ProviderKey& key, std::vector<NodeId>
     }
     std::vector<NodeId> found;
     if (code == kFound) {
-        const uint16_t index =
-            m_pDataSets != nullptr ? m_pDataSets->FindCountryIndex(country) : RtgMapData::kNoCountry;
+        const uint16_t index = m_pDataSets != nullptr ? m_pDataSets->FindCountryIndex(country)
+                                                      : RtgMapData::kNoCountry;
         code = index == RtgMapData::kNoCountry ? kNoCountry : SegmentsToNodes(index, chain, found);
         if (code != kFound) {
             found.clear();

@@ -1,8 +1,8 @@
 #include "routing/engine/router/RouteCommands.h"
 
 #include "common/log/LogClient.h"
-#include "routing/base/RtgException.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/base/RtgException.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/router/Router.h"
@@ -187,8 +187,8 @@ idmap::CIDMappingAccess* RouteSteps::IDMapping(idmap::MappingDirection direction
     return access.get();
 }
 
-HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId,
-                                             int32_t& high, int32_t& low) {
+HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId, int32_t& high,
+                                             int32_t& low) {
     idmap::CIDMappingAccess* access = IDMapping(idmap::MappingDirection::ProviderToSegment);
     if (access == nullptr) {
         return E_FAIL;
@@ -217,8 +217,7 @@ HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t countryCode, int32_t provid
 
 HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
                                              int32_t& providerId) {
-    const uint64_t id =
-        (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    const uint64_t id = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
     if (idmap::IsTeleporterId(id)) {
         return E_INVALIDARG;
     }
