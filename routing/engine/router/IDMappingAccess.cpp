@@ -128,11 +128,6 @@ CIDMappingAccess::~CIDMappingAccess() {
             slot.reader->Close();
         }
     }
-    for (size_t i = 0; i < m_accessed.size(); ++i) {
-        if (m_accessed[i]) {
-            RtgTileSetUse::Unaccess(m_pDataSets->GetRtgData(static_cast<uint16_t>(i)));
-        }
-    }
 }
 
 int32_t CIDMappingAccess::Init(RtgMapData* dataSets, MappingDirection direction,
@@ -145,10 +140,8 @@ int32_t CIDMappingAccess::Init(RtgMapData* dataSets, MappingDirection direction,
     }
     const uint16_t count = dataSets->CountryCount();
     std::vector<uint16_t> codes(count);
-    m_accessed.assign(count, false);
     for (uint16_t i = 0; i < count; ++i) {
         codes[i] = dataSets->GetCountryCode(i);
-        m_accessed[i] = RtgTileSetUse::Access(dataSets->GetRtgData(i)) == 0;
     }
     const std::vector<uint16_t> order = SlotOrder(codes, countryOrder);
     m_slots.resize(order.size());
@@ -254,23 +247,17 @@ int32_t CIDMappingAccess::ReadProviderId(size_t s, uint32_t tile, uint16_t index
                                  index, providerId);
 }
 
-CRtgDataAccess* CIDMappingAccess::CountryData(uint16_t countryIndex) {
-    if (m_pDataSets == nullptr || countryIndex >= m_accessed.size()) {
-        return nullptr;
-    }
-    if (!m_accessed[countryIndex]) {
-        m_accessed[countryIndex] =
-            RtgTileSetUse::Access(m_pDataSets->GetRtgData(countryIndex)) == 0;
-    }
-    return m_accessed[countryIndex] ? m_pDataSets->GetRtgData(countryIndex) : nullptr;
+CRtgDataAccess* CIDMappingAccess::CountryData(uint16_t countryIndex) const {
+    return m_pDataSets != nullptr ? m_pDataSets->GetRtgData(countryIndex) : nullptr;
 }
 
 int32_t CIDMappingAccess::NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t node, NodeId& out) {
     CRtgDataAccess* data = CountryData(countryIndex);
+    const RtgTileSetUse use(data);
     RtgRecordHolder holder;
     RouteDescriptionRecord description;
     XYNOffset position;
-    if (data == nullptr || ReadDescription(data, tile, holder, description) != 0 ||
+    if (use.Result() != 0 || ReadDescription(data, tile, holder, description) != 0 ||
         description.NodePosition(node, position) != 0) {
         return kTileAbsent;
     }
@@ -281,9 +268,10 @@ int32_t CIDMappingAccess::NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t 
 
 int32_t CIDMappingAccess::NodeIndexOf(uint16_t countryIndex, const NodeId& node, uint16_t& index) {
     CRtgDataAccess* data = CountryData(countryIndex);
+    const RtgTileSetUse use(data);
     RtgRecordHolder holder;
     RouteDescriptionRecord description;
-    if (data == nullptr || ReadDescription(data, node.tile, holder, description) != 0) {
+    if (use.Result() != 0 || ReadDescription(data, node.tile, holder, description) != 0) {
         return kTileAbsent;
     }
     bool found = false;
@@ -298,7 +286,8 @@ int32_t CIDMappingAccess::SegmentsToNodes(uint16_t countryIndex,
                                           const std::vector<SegmentItem>& chain,
                                           std::vector<NodeId>& nodes) {
     CRtgDataAccess* data = CountryData(countryIndex);
-    if (data == nullptr) {
+    const RtgTileSetUse use(data);
+    if (use.Result() != 0) {
         return kTileAbsent;
     }
     for (const SegmentItem& item : chain) {
@@ -406,6 +395,7 @@ int32_t CIDMappingAccess::FindSegment(uint16_t countryIndex, const NodeId& a, co
         }
     }
     CRtgDataAccess* data = CountryData(countryIndex);
+    const RtgTileSetUse use(data);
     int32_t code = kNoSegment;
     for (const uint32_t tile : tiles) {
         uint8_t codeA = 0;
@@ -417,7 +407,7 @@ int32_t CIDMappingAccess::FindSegment(uint16_t countryIndex, const NodeId& a, co
         RtgRecordHolder holder;
         NetworkTileRecord record;
         code = kNoSegment;
-        if (data == nullptr || ReadNetwork(data, tile, holder, record) != 0) {
+        if (use.Result() != 0 || ReadNetwork(data, tile, holder, record) != 0) {
             continue; // no such tile: nothing stored there
         }
         for (uint16_t i = 0; i < record.LinkCount(); ++i) {

@@ -21,8 +21,9 @@
 //   node or link of it absent; -120 no routing data; -200 the bucket tile not in the ".a2i"
 //   file; -300 fewer than two nodes; -307 GetIDList on the ".a2i" instance.
 //
-// The routing data set is borrowed and must stay open while the object lives. The object
-// keeps the countries' routing data and its own files in use until it is destroyed. One
+// The routing data set is borrowed and must stay open while lookups run; the countries'
+// routing data are taken in use for each lookup only, so the object may outlive the set (it
+// then serves no lookup). Its own files stay open and in use until it is destroyed. One
 // thread at a time (the router's worker).
 
 #include "routing/engine/router/IDMappingRecords.h"
@@ -125,14 +126,13 @@ private:
     int32_t FindSlot(uint16_t country, size_t& slot) const;
     int32_t ReadSegmentChain(size_t slot, int32_t providerId, std::vector<SegmentItem>& chain);
     int32_t ReadProviderId(size_t slot, uint32_t tile, uint16_t index, int32_t& providerId);
-    CRtgDataAccess* CountryData(uint16_t countryIndex);
+    CRtgDataAccess* CountryData(uint16_t countryIndex) const;
     int32_t NodeAt(uint16_t countryIndex, uint32_t tile, uint16_t node, NodeId& out);
     int32_t NodeIndexOf(uint16_t countryIndex, const NodeId& node, uint16_t& index);
 
     RtgMapData* m_pDataSets = nullptr; // borrowed
     MappingDirection m_direction = MappingDirection::SegmentToProvider;
     std::vector<Slot> m_slots;
-    std::vector<bool> m_accessed; // per country index: its routing data taken in use
 };
 
 // The 64-bit identifier of a road segment (a routing tile's link): country code in bits

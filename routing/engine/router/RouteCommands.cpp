@@ -167,11 +167,14 @@ void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
 
 idmap::CIDMappingAccess* RouteSteps::IDMapping(idmap::MappingDirection direction) {
     RtgMapData& map = Facade().MapData();
-    if (m_idMappingMap != &map) {
+    const char16_t* base = map.GetBaseName(0).CStr();
+    std::u16string first = base != nullptr ? base : u"";
+    if (m_idMappingMap != &map || m_idMappingFirstCountry != first) {
         // Another map since the last lookup: its files are opened afresh.
         m_providerToSegment.reset();
         m_segmentToProvider.reset();
         m_idMappingMap = &map;
+        m_idMappingFirstCountry = std::move(first);
     }
     std::unique_ptr<idmap::CIDMappingAccess>& access =
         direction == idmap::MappingDirection::ProviderToSegment ? m_providerToSegment

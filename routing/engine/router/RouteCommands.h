@@ -158,7 +158,10 @@ private:
     CRouter& m_router;
     std::unique_ptr<idmap::CIDMappingAccess> m_providerToSegment;
     std::unique_ptr<idmap::CIDMappingAccess> m_segmentToProvider;
-    const void* m_idMappingMap = nullptr; // the map data the two were opened on
+    // The map data the two were opened on: its address and the path of its first country, as
+    // a restarted engine may have its map data at the same address.
+    const void* m_idMappingMap = nullptr;
+    std::u16string m_idMappingFirstCountry;
 };
 
 class CRouteOptionsCommand : public CRouterCommand {

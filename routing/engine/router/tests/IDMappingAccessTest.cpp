@@ -1,5 +1,7 @@
 #include "routing/engine/router/IDMappingAccess.h"
 
+#include "routing/engine/router/tests/IDMappingFixture.h"
+
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/network/NetworkTileRecord.h"
@@ -22,6 +24,8 @@ namespace {
 using fixtures::A2iBucketRecord;
 using fixtures::A2iElement;
 using fixtures::A2iSegment;
+using idmaptest::BuiltLink;
+using idmaptest::Grid;
 
 // Two countries side by side, every node of the lower row on the low border of its tile row.
 // The way abcdk crosses from tile column 100 into 101 between b and c and into 102 between d
@@ -50,20 +54,6 @@ countries:
   33 "France" fra columns=0-39
 )";
 
-// A link of the built map with its end nodes as the routing tile stores them.
-struct BuiltLink {
-    uint16_t country = 0;
-    uint32_t tile = 0;
-    uint16_t index = 0;
-    NodeId start;
-    NodeId end;
-};
-
-std::pair<int32_t, int32_t> Grid(const NodeId& node) {
-    return {static_cast<int32_t>(node.tile >> 16) * 254 + node.x,
-            static_cast<int32_t>(node.tile & 0xFFFF) * 254 + node.y};
-}
-
 class IDMappingAccessTest : public ::testing::Test {
 protected:
     FileCache& Cache() { return *RoutingDataAccess().Get()->GetFileCache(); }
@@ -74,58 +64,19 @@ protected:
         sketch = mapfixture::ParseSketch(text);
         built = mapfixture::BuildMap(sketch, folder + "/", Cache());
         data = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
-        ASSERT_EQ(data->Open(RoutingDataAccess().Get(),
-                             WideString::FromUtf8((folder + "/").c_str())),
-                  0);
+        ASSERT_EQ(
+            data->Open(RoutingDataAccess().Get(), WideString::FromUtf8((folder + "/").c_str())), 0);
         ReadLinks();
     }
 
-    // Every link of every tile, with its end nodes read through an access object.
-    void ReadLinks() {
-        links.clear();
-        CIDMappingAccess reader;
-        reader.Init(data.get(), MappingDirection::SegmentToProvider, nullptr, false);
-        for (uint16_t c = 0; c < data->CountryCount(); ++c) {
-            CRtgDataAccess* rtg = data->GetRtgData(c);
-            RtgTileSetUse use(rtg);
-            ASSERT_EQ(use.Result(), 0);
-            for (const mapfixture::BuiltCountry& country : built.countries) {
-                if (country.code != data->GetCountryCode(c)) {
-                    continue;
-                }
-                for (uint32_t tile : country.tiles) {
-                    RtgTileAccessor accessor;
-                    accessor.Set(rtg, tile);
-                    RtgRecordHolder holder;
-                    NetworkTileRecord record;
-                    ASSERT_EQ(RtgTileData::ReadNetworkRecord(accessor, holder), 0);
-                    ASSERT_EQ(record.Attach(holder.Begin(), holder.End()), 0);
-                    for (uint16_t i = 0; i < record.LinkCount(); ++i) {
-                        std::vector<NodeId> ends;
-                        ASSERT_EQ(reader.SegmentsToNodes(c, {{country.code, tile, i}}, ends),
-                                  kFound);
-                        links.push_back({country.code, tile, i, ends[0], ends[1]});
-                    }
-                }
-            }
-        }
-    }
+    void ReadLinks() { links = idmaptest::ReadLinks(*data, built); }
 
     std::pair<int32_t, int32_t> At(char id) const {
         return mapfixture::GridPosition(sketch, *sketch.FindNode(id));
     }
 
-    // The link between two grid positions, in either direction.
     BuiltLink LinkBetween(std::pair<int32_t, int32_t> p, std::pair<int32_t, int32_t> q) const {
-        for (const BuiltLink& link : links) {
-            const auto s = Grid(link.start);
-            const auto e = Grid(link.end);
-            if ((s == p && e == q) || (s == q && e == p)) {
-                return link;
-            }
-        }
-        ADD_FAILURE() << "no link between the positions";
-        return {};
+        return idmaptest::LinkBetween(links, p, q);
     }
     BuiltLink LinkBetween(char p, char q) const { return LinkBetween(At(p), At(q)); }
     // The grid position where abcd crosses into tile column 101.
@@ -134,54 +85,14 @@ protected:
     static A2iSegment Seg(const BuiltLink& link) { return {link.tile, link.index}; }
 
     std::string Path(uint16_t code, const char* extension) const {
-        for (const mapfixture::BuiltCountry& country : built.countries) {
-            if (country.code == code) {
-                return folder + "/" + country.base + extension;
-            }
-        }
-        return {};
+        return idmaptest::PathOf(built, folder, code, extension);
     }
-
-    // The ".a2i" file of a country: the elements in their buckets (10^exponent of them).
-    // emptyBuckets: bucket tiles written without a record.
     void WriteA2i(uint16_t code, uint8_t exponent, const std::vector<A2iElement>& elements,
                   const std::vector<uint32_t>& emptyBuckets = {}) {
-        std::map<uint32_t, std::vector<A2iElement>> buckets;
-        int32_t count = 1;
-        for (uint8_t e = 0; e < exponent && e < 9; ++e) {
-            count *= 10;
-        }
-        for (const A2iElement& element : elements) {
-            buckets[BucketTileOf(element.providerId, count)].push_back(element);
-        }
-        std::map<uint32_t, std::optional<std::string>> tiles;
-        for (auto& [tile, list] : buckets) {
-            tiles[tile] = A2iBucketRecord(list);
-        }
-        for (uint32_t tile : emptyBuckets) {
-            tiles[tile] = std::nullopt;
-        }
-        fixtures::WriteIDMappingFile(Cache(), Path(code, ".a2i"), tiles,
-                                     fixtures::A2iHeaderRecord(exponent));
+        idmaptest::WriteA2i(Cache(), Path(code, ".a2i"), exponent, elements, emptyBuckets);
     }
-
-    // The ".i2a" file of a country: every routing tile with one id per link (0 unless given).
     void WriteI2a(uint16_t code, const std::map<std::pair<uint32_t, uint16_t>, int32_t>& ids) {
-        std::map<uint32_t, std::vector<int32_t>> perTile;
-        for (const BuiltLink& link : links) {
-            if (link.country != code) {
-                continue;
-            }
-            std::vector<int32_t>& list = perTile[link.tile];
-            list.resize(std::max<size_t>(list.size(), link.index + 1U), 0);
-            const auto it = ids.find({link.tile, link.index});
-            list[link.index] = it != ids.end() ? it->second : 0;
-        }
-        std::map<uint32_t, std::optional<std::string>> tiles;
-        for (auto& [tile, list] : perTile) {
-            tiles[tile] = fixtures::I2aTileRecord(list);
-        }
-        fixtures::WriteIDMappingFile(Cache(), Path(code, ".i2a"), tiles);
+        idmaptest::WriteI2a(Cache(), Path(code, ".i2a"), links, code, ids);
     }
 
     ScratchFolder scratch{"idmap"};
@@ -243,8 +154,13 @@ TEST_F(IDMappingAccessTest, LookupCodesForMissesBrokenChainsAndDamagedBuckets) {
     badRow.rawSecondWord = static_cast<uint16_t>(2U << 14);
     // Exponent 1: ten buckets, ids 0 to 9 in tiles 1 to 10; 20 shares the bucket of 0.
     WriteA2i(49, 1,
-             {{1, {Seg(ab), Seg(cd)}}, {2, {Seg(ab), Seg(gh)}}, noCount, farWord, longRun,
-              badRow, {13, {{0x00010001, 0}}}});
+             {{1, {Seg(ab), Seg(cd)}},
+              {2, {Seg(ab), Seg(gh)}},
+              noCount,
+              farWord,
+              longRun,
+              badRow,
+              {13, {{0x00010001, 0}}}});
     CIDMappingAccess access;
     ASSERT_EQ(access.Init(data.get(), MappingDirection::ProviderToSegment, nullptr, false),
               kSomeFilesMissing);

@@ -13,10 +13,12 @@
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/params/ParamManager.h"
+#include "routing/engine/router/IDMappingAccess.h"
 #include "routing/engine/router/LookupCommands.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/SetCommands.h"
+#include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -149,6 +151,69 @@ TEST_F(RouterCommandsTest, ConnectionChecksAnswerWithThePointOrMinusEighteen) {
     Drain();
     using Answer = std::tuple<int32_t, int32_t, int32_t>;
     EXPECT_EQ(answers, (std::vector<Answer>{{0, 1, 0}, {-18, 0, 0}, {-18, 0, 0}, {-18, 0, 0}}));
+}
+
+// The ID lookups on the sample map with ID mapping files for Hauptstraße (provider element
+// 4711 of its two links a-b and b-c) in Germany and none for Denmark.
+TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
+    using idmap::idmaptest::BuiltLink;
+    std::vector<BuiltLink> links;
+    const std::string map = folder + "/";
+    mapfixture::BuiltMap built =
+        mapfixture::BuildMap(sketch, map, *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    {
+        RtgMapData data(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(data.Open(RoutingDataAccess().Get(), WideString::FromUtf8(map.c_str())), 0);
+        links = idmap::idmaptest::ReadLinks(data, built);
+    }
+    auto at = [&](char id) {
+        return mapfixture::GridPosition(sketch, *sketch.FindNode(id), kEquator);
+    };
+    const BuiltLink ab = idmap::idmaptest::LinkBetween(links, at('a'), at('b'));
+    const BuiltLink bc = idmap::idmaptest::LinkBetween(links, at('b'), at('c'));
+    FileCache& cache = *RoutingDataAccess().Get()->GetFileCache();
+    idmap::idmaptest::WriteA2i(cache, idmap::idmaptest::PathOf(built, folder, 49, ".a2i"), 2,
+                               {{4711, {{ab.tile, ab.index}, {bc.tile, bc.index}}}}, {}, true);
+    idmap::idmaptest::WriteI2a(cache, idmap::idmaptest::PathOf(built, folder, 49, ".i2a"), links,
+                               49, {{{ab.tile, ab.index}, 4711}, {{bc.tile, bc.index}, 4711}});
+
+    std::vector<std::array<int32_t, 5>> answers;
+    ON_CALL(client, OnIDMapped(_, _, _, _, _, _))
+        .WillByDefault(Invoke([&](int32_t, int32_t r, int32_t h, int32_t l, int32_t c, int32_t p) {
+            answers.push_back({r, h, l, c, p});
+        }));
+    const uint64_t id = idmap::SegmentIdOf(49, ab.tile, ab.index);
+    const auto high = static_cast<int32_t>(id >> 32);
+    const auto low = static_cast<int32_t>(id & 0xFFFFFFFFU);
+    const auto dk = std::find_if(links.begin(), links.end(),
+                                 [](const BuiltLink& link) { return link.country == 45; });
+    ASSERT_NE(dk, links.end());
+    const uint64_t danish = idmap::SegmentIdOf(45, dk->tile, dk->index);
+    const ExtBSTR path(Folder().c_str());
+    auto post = [&](int32_t country, int32_t provider, int32_t h, int32_t l) {
+        router->Post(
+            std::make_unique<CMapIDCommand>(*router, clientId, path, country, provider, h, l),
+            nullptr);
+    };
+    post(49, 4711, 0, 0);
+    post(0, 0, high, low);
+    post(49, 4712, 0, 0);                                         // not in its bucket
+    post(45, 4711, 0, 0);                                         // Denmark has no files
+    post(0, 0, static_cast<int32_t>(0x80000000U | ab.tile), low); // a ferry's id
+    post(0, 0, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish)); // Denmark's
+    post(0, 0, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU));         // no such link
+    Drain();
+    using Answer = std::array<int32_t, 5>;
+    EXPECT_EQ(answers,
+              (std::vector<Answer>{
+                  {S_OK, high, low, 49, 4711},
+                  {S_OK, high, low, 49, 4711},
+                  {E_FAIL, 0, 0, 49, 4712},
+                  {E_FAIL, 0, 0, 45, 4711},
+                  {E_INVALIDARG, static_cast<int32_t>(0x80000000U | ab.tile), low, 0, 0},
+                  {E_FAIL, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish), 0, 0},
+                  {E_INVALIDARG, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU), 0, 0},
+              }));
 }
 
 // Engine steps of the route calculation with scripted answers: each DoRouting takes the next
@@ -853,8 +918,8 @@ TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
     EXPECT_NE(heard[3].find("trail-variant needs to be 0-based"), std::string::npos) << heard[3];
     EXPECT_EQ(heard[4], "ferries 6 1 0");
     EXPECT_EQ(heard[5], "mapped 7 0 7 101 49 100");
-    // Without the mapping files the facade's answer is a failure, delivered as the result.
-    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_FAIL) + " 1 2 0 0");
+    // A segment id whose country the map does not hold is refused, delivered as the result.
+    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_INVALIDARG) + " 1 2 0 0");
 }
 
 TEST_F(SetCommandsTest, LookupPostsQueueTheirCommands) {
