@@ -126,9 +126,8 @@ inline void WriteA2i(FileCache& cache, const std::string& path, uint8_t exponent
 
 // An ".i2a" file of a country: every routing tile with one id per link (0 unless given by
 // (tile, link index)).
-inline void WriteI2a(FileCache& cache, const std::string& path,
-                     const std::vector<BuiltLink>& links, uint16_t code,
-                     const std::map<std::pair<uint32_t, uint16_t>, int32_t>& ids) {
+inline void WriteI2a(FileCache& cache, const std::string& path, const std::vector<BuiltLink>& links,
+                     uint16_t code, const std::map<std::pair<uint32_t, uint16_t>, int32_t>& ids) {
     std::map<uint32_t, std::vector<int32_t>> perTile;
     for (const BuiltLink& link : links) {
         if (link.country != code) {
