@@ -13,9 +13,9 @@
 #include "testing/MapFixtureBuilder.h"
 #include "testing/ScratchFolder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <map>

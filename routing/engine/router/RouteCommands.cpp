@@ -6,6 +6,7 @@
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/router/Router.h"
+#include "routing/engine/router/TrafficInformationRows.h"
 
 #include <cmath>
 #include <memory>
@@ -161,8 +162,69 @@ std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
     NotAvailable("the segment matching");
 }
 
-void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
-    NotAvailable("setting traffic information");
+void RouteSteps::SetTrafficInformation(const VARIANT& rows) {
+    CDistanceManager& manager = m_router.DistanceManager();
+    EngineFacade& facade = Facade();
+    std::vector<TrafficInfoRow> list;
+    ForEachTrafficInfoRow(rows, [&](int32_t, const TrafficInfoRow& row) { list.push_back(row); });
+    TrafficInfoStore& store = manager.TrafficInfo();
+    store.Clear();
+    // The engine's callbacks stay off while the rows are matched, also when a row fails.
+    struct CallbacksOff {
+        explicit CallbacksOff(CDistanceManager& m) : manager(m) {
+            manager.SetEngineCallbacks(false);
+        }
+        ~CallbacksOff() { manager.SetEngineCallbacks(true); }
+        CallbacksOff(const CallbacksOff&) = delete;
+        CallbacksOff& operator=(const CallbacksOff&) = delete;
+        CDistanceManager& manager;
+    } off(manager);
+    ProgressMeter& progress = m_router.Progress();
+    progress.BeginTask(ExtBSTR(u"%9"), nullptr, static_cast<int32_t>(list.size()) + 1, 1, 1.0, 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        progress.SetStep(static_cast<int32_t>(i));
+        const TrafficInfoRow& row = list[i];
+        if (row.empty || row.type == 0 || row.direction < 0 || row.direction > 2) {
+            continue;
+        }
+        if (row.segmentId != kLocateByCoordinates) {
+            throw RtgException(E_NOTIMPL, ExtBSTR("TrafficInfo  by SegmentID is not implemented"));
+        }
+        if (row.points.size() < 2) {
+            continue;
+        }
+        TrafficInfoRecord record;
+        record.validFrom = row.validFrom;
+        record.validTo = row.validTo;
+        record.type = static_cast<uint8_t>(row.type);
+        record.direction = static_cast<uint8_t>(row.direction);
+        record.x = row.points.front().first;
+        record.y = row.points.front().second;
+        TrackPoints track;
+        track.Resize(static_cast<int32_t>(row.points.size()));
+        for (int32_t k = 0; k < track.Count(); ++k) {
+            track[k].x = row.points[static_cast<size_t>(k)].first;
+            track[k].y = row.points[static_cast<size_t>(k)].second;
+        }
+        std::vector<RouteElementId> nodes;
+        try {
+            facade.MatchRoad(track, nodes, nullptr, nullptr, nullptr, true);
+        } catch (...) {
+            continue; // a row that cannot be matched costs only itself
+        }
+        for (const RouteElementId& node : nodes) {
+            UniqueGeoID position;
+            if (facade.MapData().GetNodePosition(CUniqueID(node.country, node.tile, node.index),
+                                                 position) == 0) {
+                record.segments.push_back(position);
+            }
+        }
+        if (!record.segments.empty()) {
+            store.Add(record);
+        }
+    }
+    store.SaveIfModified();
+    progress.EndTask();
 }
 
 idmap::CIDMappingAccess* RouteSteps::IDMapping(idmap::MappingDirection direction) {

@@ -129,7 +129,11 @@ public:
                                                uint16_t language);
     // Score per segment id of the segments the points match.
     virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
-    // The host's traffic information rows into the engine.
+    // Replaces the distance manager's stored traffic information by the host's rows
+    // (TrafficInformationRows.h): each row of a type above 0, a direction of 0 to 2 and at least
+    // two points is matched to the road network and kept with the nodes it matched, if any; the
+    // store is saved when it changed. A row that names a segment id instead of asking for
+    // the location by its points fails E_NOTIMPL (the rows before it stay stored).
     virtual void SetTrafficInformation(const VARIANT& rows);
     // The provider id to segment lookup and its reverse, from the ID mapping files beside the
     // map's routing data files (IDMappingAccess.h; opened on the first lookup of each
