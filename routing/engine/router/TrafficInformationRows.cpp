@@ -19,9 +19,9 @@ constexpr int32_t kType = 6;
 constexpr int32_t kPoints = 8;
 
 [[noreturn]] void Refuse(int32_t row, const char* what) {
-    throw RtgException(E_INVALIDARG, ExtBSTR(("traffic information row " + std::to_string(row) +
-                                              ": " + what)
-                                                 .c_str()));
+    throw RtgException(
+        E_INVALIDARG,
+        ExtBSTR(("traffic information row " + std::to_string(row) + ": " + what).c_str()));
 }
 
 // The value of a number field; VT_EMPTY reads as 0.
@@ -62,8 +62,7 @@ std::vector<std::pair<int32_t, int32_t>> PointsOf(const VARIANT& value, int32_t 
         const int32_t c0 = array.ColumnLowerBound();
         for (int32_t r = array.RowLowerBound(); r < array.RowLowerBound() + array.Rows(); ++r) {
             points.emplace_back(Number<int32_t>(array.GetAt(r, c0), VT_I4, row, "a point's x"),
-                                Number<int32_t>(array.GetAt(r, c0 + 1), VT_I4, row,
-                                                "a point's y"));
+                                Number<int32_t>(array.GetAt(r, c0 + 1), VT_I4, row, "a point's y"));
         }
         return points;
     }

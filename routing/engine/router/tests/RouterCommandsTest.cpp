@@ -18,6 +18,7 @@
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/SetCommands.h"
+#include "routing/engine/router/TrafficInformationRows.h"
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
 #include "testing/MapFixtureBuilder.h"
@@ -214,6 +215,114 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
                   {E_FAIL, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish), 0, 0},
                   {E_INVALIDARG, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU), 0, 0},
               }));
+}
+
+// Traffic information rows on the sample map: rows without a type, with direction 3 or with
+// a single point are skipped; a row along Hauptstraße is matched into the store; a row that
+// names a segment id fails E_NOTIMPL; an empty list empties the store again.
+TEST_F(RouterCommandsTest, TrafficInformationRowsFillTheStore) {
+    // The rows are matched by the real engine: a router made after the real engine objects
+    // are set again.
+    ASSERT_EQ(router->UnregisterClient(clientId), S_OK);
+    CRouter::SetEngineFactories(EngineFactories());
+    CRouter::RegisterClient(&client, &clientId, &router);
+    ASSERT_NE(router, nullptr);
+    auto row = [&](VARIANT& out, int32_t segment, int32_t direction, int32_t type,
+                   const std::vector<char>& nodes) {
+        VariantArray fields(out, 12, 0, -1, 0);
+        auto put = [&](int32_t column, int32_t value) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = value;
+            fields.SetAt(v, column);
+        };
+        put(0, segment);
+        put(1, direction);
+        put(6, type);
+        VARIANT date;
+        VariantInit(&date);
+        date.vt = VT_DATE;
+        date.date = 45000.5;
+        fields.SetAt(date, 4);
+        date.date = 45002.0;
+        fields.SetAt(date, 5);
+        OwnedVariant line;
+        VariantArray points(line.Get(), static_cast<int32_t>(nodes.size()), 0, 2, 0);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const auto [x, y] = MapPositionOf(nodes[i]);
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = x;
+            points.SetAt(v, static_cast<int32_t>(i), 0);
+            v.lVal = y;
+            points.SetAt(v, static_cast<int32_t>(i), 1);
+        }
+        fields.SetAt(line.Get(), 8);
+    };
+    auto list = [&](const std::vector<std::function<void(VARIANT&)>>& rows) {
+        OwnedVariant out;
+        VariantArray array(out.Get(), static_cast<int32_t>(rows.size()), 0, -1, 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            OwnedVariant one;
+            rows[i](one.Get());
+            array.SetAt(one.Get(), static_cast<int32_t>(i));
+        }
+        return out;
+    };
+    std::vector<int32_t> results;
+    ON_CALL(client, OnTrafficInformationSet(_, _)).WillByDefault(Invoke([&](int32_t, int32_t r) {
+        results.push_back(r);
+    }));
+    const ExtBSTR path(Folder().c_str());
+    const OwnedVariant rows = list({
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 0, 0, {'a', 'b'});
+        },
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 3, 3, {'a', 'b'});
+        },
+        [&](VARIANT& v) { row(v, kLocateByCoordinates, 1, 3, {'a'}); },
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 1, 3, {'a', 'b', 'c'});
+        },
+    });
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, rows.Get()),
+                 nullptr);
+    Drain();
+    ASSERT_EQ(results, std::vector<int32_t>{0});
+    const std::vector<TrafficInfoRecord> stored = router->DistanceManager().TrafficInfo().Records();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].type, 3);
+    EXPECT_EQ(stored[0].direction, 1);
+    EXPECT_DOUBLE_EQ(stored[0].validFrom, 45000.5);
+    EXPECT_DOUBLE_EQ(stored[0].validTo, 45002.0);
+    EXPECT_EQ(std::make_pair(stored[0].x, stored[0].y), MapPositionOf('a'));
+    EXPECT_FALSE(stored[0].segments.empty());
+    for (const UniqueGeoID& node : stored[0].segments) {
+        const int32_t country = node.level; // a packed field, read by value
+        EXPECT_EQ(country, 49);
+    }
+    // The store's file in the map folder holds the record.
+    EXPECT_TRUE(std::filesystem::exists(folder + "/tis"));
+
+    const OwnedVariant byId = list({
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 1, 3, {'a', 'b', 'c'});
+        },
+        [&](VARIANT& v) {
+            row(v, 5, 0, 1, {'a', 'b'});
+        },
+    });
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, byId.Get()),
+                 nullptr);
+    const OwnedVariant empty = list({});
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, empty.Get()),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(results, (std::vector<int32_t>{0, E_NOTIMPL, 0}));
+    EXPECT_TRUE(router->DistanceManager().TrafficInfo().Records().empty());
 }
 
 // Engine steps of the route calculation with scripted answers: each DoRouting takes the next
