@@ -77,15 +77,20 @@ std::vector<std::pair<int32_t, int32_t>> PointsOf(const VARIANT& value, int32_t 
     if (FAILED(SafeArrayGetLBound(array, 1, &rowLow)) ||
         FAILED(SafeArrayGetUBound(array, 1, &rowHigh)) ||
         FAILED(SafeArrayGetLBound(array, 2, &columnLow)) ||
-        FAILED(SafeArrayGetUBound(array, 2, &columnHigh)) || columnHigh - columnLow < 1) {
+        FAILED(SafeArrayGetUBound(array, 2, &columnHigh)) ||
+        static_cast<int64_t>(columnHigh) - columnLow < 1) {
         Refuse(row, "the polyline needs an x and a y column");
+    }
+    const size_t rows =
+        rowHigh >= rowLow ? static_cast<size_t>(rowHigh) - static_cast<size_t>(rowLow) + 1 : 0;
+    if (rows == 0) {
+        return points;
     }
     void* data = nullptr;
     if (FAILED(SafeArrayAccessData(array, &data)) || data == nullptr) {
         Refuse(row, "the polyline cannot be read");
     }
     const auto* longs = static_cast<const int32_t*>(data);
-    const auto rows = static_cast<size_t>(rowHigh - rowLow + 1);
     for (size_t r = 0; r < rows; ++r) {
         points.emplace_back(longs[r], longs[r + rows]);
     }
