@@ -175,8 +175,26 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
     FileCache& cache = *RoutingDataAccess().Get()->GetFileCache();
     idmap::idmaptest::WriteA2i(cache, idmap::idmaptest::PathOf(built, folder, 49, ".a2i"), 2,
                                {{4711, {{ab.tile, ab.index}, {bc.tile, bc.index}}}}, {}, true);
-    idmap::idmaptest::WriteI2a(cache, idmap::idmaptest::PathOf(built, folder, 49, ".i2a"), links,
-                               49, {{{ab.tile, ab.index}, 4711}, {{bc.tile, bc.index}, 4711}});
+    // The ".i2a" file: Hauptstraße's tile with an id per link; every other German tile with
+    // a record that counts no link, so its links have no provider id.
+    ASSERT_EQ(ab.tile, bc.tile);
+    std::map<uint32_t, std::optional<std::string>> tiles;
+    std::vector<int32_t> ids;
+    for (const BuiltLink& link : links) {
+        if (link.country == 49 && link.tile == ab.tile) {
+            ids.resize(std::max<size_t>(ids.size(), link.index + 1U), 0);
+        } else if (link.country == 49) {
+            tiles[link.tile] = fixtures::I2aTileRecord({});
+        }
+    }
+    ids[ab.index] = 4711;
+    ids[bc.index] = 4711;
+    tiles[ab.tile] = fixtures::I2aTileRecord(ids);
+    fixtures::WriteIDMappingFile(cache, idmap::idmaptest::PathOf(built, folder, 49, ".i2a"), tiles);
+    const auto elsewhere = std::find_if(links.begin(), links.end(), [&](const BuiltLink& link) {
+        return link.country == 49 && link.tile != ab.tile;
+    });
+    ASSERT_NE(elsewhere, links.end());
 
     std::vector<std::array<int32_t, 5>> answers;
     ON_CALL(client, OnIDMapped(_, _, _, _, _, _))
@@ -203,6 +221,8 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
     post(0, 0, static_cast<int32_t>(0x80000000U | ab.tile), low); // a ferry's id
     post(0, 0, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish)); // Denmark's
     post(0, 0, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU));         // no such link
+    const uint64_t unmapped = idmap::SegmentIdOf(49, elsewhere->tile, elsewhere->index);
+    post(0, 0, static_cast<int32_t>(unmapped >> 32), static_cast<int32_t>(unmapped));
     Drain();
     using Answer = std::array<int32_t, 5>;
     EXPECT_EQ(answers,
@@ -214,6 +234,9 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
                   {E_INVALIDARG, static_cast<int32_t>(0x80000000U | ab.tile), low, 0, 0},
                   {E_FAIL, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish), 0, 0},
                   {E_INVALIDARG, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU), 0, 0},
+                  // A link without provider id: no answer, not an id of 0.
+                  {E_INVALIDARG, static_cast<int32_t>(unmapped >> 32),
+                   static_cast<int32_t>(unmapped), 0, 0},
               }));
 }
 
