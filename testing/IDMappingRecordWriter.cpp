@@ -1,6 +1,12 @@
 #include "testing/IDMappingRecordWriter.h"
 
+#include "common/text/WideString.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/FileFrame.h"
+#include "testing/RtgFileWriter.h"
+
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace fixtures {
@@ -87,6 +93,49 @@ std::string I2aTileRecord(const std::vector<int32_t>& providerIds, uint16_t high
         Put32(out, static_cast<uint32_t>(id));
     }
     return out;
+}
+
+void WriteIDMappingFile(FileCache& cache, const std::string& path,
+                        const std::map<uint32_t, std::optional<std::string>>& tiles,
+                        const std::optional<std::string>& header) {
+    RtgFileLayout layout;
+    layout.categories = 2;
+    for (const auto& [tile, record] : tiles) {
+        layout.tiles.push_back({.tile = tile,
+                                .category = 1,
+                                .record = record,
+                                .link = 0,
+                                .description = std::nullopt});
+    }
+    std::map<int32_t, std::vector<uint8_t>> sections = BuildRtgSections(layout);
+    if (header) {
+        sections[13] = std::vector<uint8_t>(header->begin(), header->end());
+    }
+    int32_t total = 128;
+    for (const auto& [id, bytes] : sections) {
+        total += static_cast<int32_t>(bytes.size()) + 16;
+    }
+    auto fail = [&](const char* what) {
+        throw std::runtime_error("ID mapping file " + path + ": " + what);
+    };
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored); // a file written before is replaced
+    const WideString wide = WideString::FromUtf8(path.c_str());
+    FileFrame frame(false, &cache);
+    if (frame.Create(wide, total) != 0) {
+        fail("cannot create the frame");
+    }
+    for (const auto& [id, bytes] : sections) {
+        if (frame.CreateSection(id, static_cast<int32_t>(bytes.size())) != 0 ||
+            (!bytes.empty() &&
+             cache.WriteBytes(frame.GetFileId(), bytes.data(), frame.GetSectionOffset(id),
+                              static_cast<int32_t>(bytes.size())) != 0)) {
+            fail("cannot write a section");
+        }
+    }
+    if (frame.Commit() != 0 || frame.Close() != 0) {
+        fail("cannot commit the frame");
+    }
 }
 
 } // namespace fixtures

@@ -11,6 +11,7 @@
 // write a record that does not match its data, for tests of the reader's checks.
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -46,5 +47,24 @@ std::string A2iBucketRecord(std::vector<A2iElement> elements, const A2iBucketDam
 // One ".i2a" tile record: the count (bits 0-11; bits 12-15 from highBits), then the ids.
 std::string I2aTileRecord(const std::vector<int32_t>& providerIds, uint16_t highBits = 0,
                           std::optional<uint16_t> claimedCount = std::nullopt);
+
+} // namespace fixtures
+
+class FileCache;
+
+namespace fixtures {
+
+// A whole ID mapping file at path (a routing data file container): the given tiles with their
+// records (none: an entry without a record), and for an ".a2i" file (header set) section 13
+// with the header record. Throws
+// std::runtime_error naming the path when the frame cannot be written.
+//
+//     WriteIDMappingFile(cache, "de.a2i", {{1, A2iBucketRecord({{7, {{tile, 0}}}})}},
+//                        A2iHeaderRecord(0))
+//
+// gives one bucket, tile 1, holding provider id 7 as the segment 0 of the tile.
+void WriteIDMappingFile(FileCache& cache, const std::string& path,
+                        const std::map<uint32_t, std::optional<std::string>>& tiles,
+                        const std::optional<std::string>& header = std::nullopt);
 
 } // namespace fixtures

@@ -1,10 +1,12 @@
 #include "routing/engine/router/RouteCommands.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/router/Router.h"
+#include "routing/engine/router/TrafficInformationRows.h"
 
 #include <cmath>
 #include <memory>
@@ -207,16 +209,156 @@ std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
     NotAvailable("the segment matching");
 }
 
-void RouteSteps::SetTrafficInformation(const VARIANT& /*rows*/) {
-    NotAvailable("setting traffic information");
+void RouteSteps::SetTrafficInformation(const VARIANT& rows) {
+    CDistanceManager& manager = m_router.DistanceManager();
+    EngineFacade& facade = Facade();
+    std::vector<TrafficInfoRow> list;
+    ForEachTrafficInfoRow(rows, [&](int32_t, const TrafficInfoRow& row) { list.push_back(row); });
+    TrafficInfoStore& store = manager.TrafficInfo();
+    store.Clear();
+    // The engine's callbacks stay off while the rows are matched, also when a row fails.
+    struct CallbacksOff {
+        explicit CallbacksOff(CDistanceManager& m) : manager(m) {
+            manager.SetEngineCallbacks(false);
+        }
+        ~CallbacksOff() { manager.SetEngineCallbacks(true); }
+        CallbacksOff(const CallbacksOff&) = delete;
+        CallbacksOff& operator=(const CallbacksOff&) = delete;
+        CDistanceManager& manager;
+    } off(manager);
+    ProgressMeter& progress = m_router.Progress();
+    progress.BeginTask(ExtBSTR(u"%9"), nullptr, static_cast<int32_t>(list.size()) + 1, 1, 1.0, 0);
+    for (size_t i = 0; i < list.size(); ++i) {
+        progress.SetStep(static_cast<int32_t>(i));
+        const TrafficInfoRow& row = list[i];
+        if (row.empty || row.type == 0 || row.direction < 0 || row.direction > 2) {
+            continue;
+        }
+        if (row.segmentId != kLocateByCoordinates) {
+            throw RtgException(E_NOTIMPL, ExtBSTR("TrafficInfo  by SegmentID is not implemented"));
+        }
+        if (row.points.size() < 2) {
+            continue;
+        }
+        TrafficInfoRecord record;
+        record.validFrom = row.validFrom;
+        record.validTo = row.validTo;
+        record.type = static_cast<uint8_t>(row.type);
+        record.direction = static_cast<uint8_t>(row.direction);
+        record.x = row.points.front().first;
+        record.y = row.points.front().second;
+        TrackPoints track;
+        track.Resize(static_cast<int32_t>(row.points.size()));
+        for (int32_t k = 0; k < track.Count(); ++k) {
+            track[k].x = row.points[static_cast<size_t>(k)].first;
+            track[k].y = row.points[static_cast<size_t>(k)].second;
+        }
+        std::vector<RouteElementId> nodes;
+        try {
+            facade.MatchRoad(track, nodes, nullptr, nullptr, nullptr, true);
+        } catch (...) {
+            continue; // a row that cannot be matched costs only itself
+        }
+        for (const RouteElementId& node : nodes) {
+            UniqueGeoID position;
+            if (facade.MapData().GetNodePosition(CUniqueID(node.country, node.tile, node.index),
+                                                 position) == 0) {
+                record.segments.push_back(position);
+            }
+        }
+        if (!record.segments.empty()) {
+            store.Add(record);
+        }
+    }
+    store.SaveIfModified();
+    progress.EndTask();
 }
 
-HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t, int32_t, int32_t&, int32_t&) {
-    return E_FAIL;
+idmap::CIDMappingAccess* RouteSteps::IDMapping(idmap::MappingDirection direction) {
+    RtgMapData& map = Facade().MapData();
+    const char16_t* base = map.GetBaseName(0).CStr();
+    std::u16string first = base != nullptr ? base : u"";
+    if (m_idMappingMap != &map || m_idMappingFirstCountry != first) {
+        // Another map since the last lookup: its files are opened afresh.
+        m_providerToSegment.reset();
+        m_segmentToProvider.reset();
+        m_idMappingMap = &map;
+        m_idMappingFirstCountry = std::move(first);
+    }
+    std::unique_ptr<idmap::CIDMappingAccess>& access =
+        direction == idmap::MappingDirection::ProviderToSegment ? m_providerToSegment
+                                                                : m_segmentToProvider;
+    if (!access) {
+        auto opened = std::make_unique<idmap::CIDMappingAccess>();
+        const int32_t result = opened->Init(&map, direction, nullptr, false);
+        if (result != 0 && result != idmap::kSomeFilesMissing) {
+            return nullptr; // tried again on the next lookup
+        }
+        access = std::move(opened);
+    }
+    return access.get();
 }
 
-HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t, int32_t, int32_t&, int32_t&) {
-    return E_FAIL;
+HRESULT RouteSteps::GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId, int32_t& high,
+                                             int32_t& low) {
+    idmap::CIDMappingAccess* access = IDMapping(idmap::MappingDirection::ProviderToSegment);
+    if (access == nullptr) {
+        return E_FAIL;
+    }
+    idmap::ProviderKey key{providerId, static_cast<uint16_t>(countryCode)};
+    std::vector<idmap::NodeId> nodes;
+    std::vector<int32_t> statuses;
+    const int32_t code = access->LookupProviderId(key, nodes, statuses);
+    if (code == idmap::kEmptyChain) {
+        return E_FAIL;
+    }
+    if (code != idmap::kFound || nodes.size() < 2) {
+        return E_INVALIDARG;
+    }
+    const uint16_t index = Facade().MapData().FindCountryIndex(nodes[0].country);
+    idmap::FoundSegment segment;
+    if (index == RtgMapData::kNoCountry ||
+        access->FindSegment(index, nodes[0], nodes[1], segment) != idmap::kFound) {
+        return E_INVALIDARG;
+    }
+    const uint64_t id = idmap::SegmentIdOf(nodes[0].country, segment.tile, segment.index);
+    high = static_cast<int32_t>(id >> 32);
+    low = static_cast<int32_t>(id & 0xFFFFFFFFU);
+    return S_OK;
+}
+
+HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
+                                             int32_t& providerId) {
+    const uint64_t id = (uint64_t{static_cast<uint32_t>(high)} << 32) | static_cast<uint32_t>(low);
+    if (idmap::IsTeleporterId(id)) {
+        return E_INVALIDARG;
+    }
+    idmap::CIDMappingAccess* access = IDMapping(idmap::MappingDirection::SegmentToProvider);
+    if (access == nullptr) {
+        return E_FAIL;
+    }
+    const auto country = static_cast<uint16_t>(id >> 48);
+    const uint16_t index = Facade().MapData().FindCountryIndex(country);
+    std::vector<idmap::NodeId> nodes;
+    if (index == RtgMapData::kNoCountry ||
+        access->SegmentsToNodes(index,
+                                {idmap::SegmentItem{country, static_cast<uint32_t>(id >> 16),
+                                                    static_cast<uint16_t>(id & 0xFFFFU)}},
+                                nodes) != idmap::kFound) {
+        return E_INVALIDARG;
+    }
+    std::vector<idmap::IDMappingResult> results;
+    const int32_t code = access->GetIDList(nodes, results);
+    if (code == idmap::kNoFile) {
+        return E_FAIL;
+    }
+    // An empty result (a pair without segment or id) is a miss, not an answer.
+    if (results.empty() || results.front() == idmap::IDMappingResult{}) {
+        return E_INVALIDARG;
+    }
+    countryCode = results.front().country;
+    providerId = results.front().providerId;
+    return S_OK;
 }
 
 void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,

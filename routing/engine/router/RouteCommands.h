@@ -29,11 +29,13 @@
 #include "platform/com/Variant.h"
 #include "routing/engine/Stations.h"
 #include "routing/engine/facade/RoadMatching.h"
+#include "routing/engine/router/IDMappingAccess.h"
 #include "routing/engine/router/RouterCommands.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -130,9 +132,17 @@ public:
                                                uint16_t language);
     // Score per segment id of the segments the points match.
     virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
-    // The host's traffic information rows into the engine.
+    // Replaces the distance manager's stored traffic information by the host's rows
+    // (TrafficInformationRows.h): each row of a type above 0, a direction of 0 to 2 and at least
+    // two points is matched to the road network and kept with the nodes it matched, if any; the
+    // store is saved when it changed. A row that names a segment id instead of asking for
+    // the location by its points fails E_NOTIMPL (the rows before it stay stored).
     virtual void SetTrafficInformation(const VARIANT& rows);
-    // The facade's answer of the provider id to segment lookup and its reverse.
+    // The provider id to segment lookup and its reverse, from the ID mapping files beside the
+    // map's routing data files (IDMappingAccess.h; opened on the first lookup of each
+    // direction): S_OK; E_FAIL when the files cannot be opened, the id is in none of them or
+    // the segment's country has no file; E_INVALIDARG for a teleporter id, a segment the
+    // network does not hold, or an element whose chain cannot be read.
     virtual HRESULT GetSegmentIDByProviderID(int32_t countryCode, int32_t providerId, int32_t& high,
                                              int32_t& low);
     virtual HRESULT GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t& countryCode,
@@ -148,7 +158,17 @@ protected:
     EngineFacade& Facade() const;
 
 private:
+    // The lookups' files of one direction on the facade's current map data (null when they
+    // cannot be opened).
+    idmap::CIDMappingAccess* IDMapping(idmap::MappingDirection direction);
+
     CRouter& m_router;
+    std::unique_ptr<idmap::CIDMappingAccess> m_providerToSegment;
+    std::unique_ptr<idmap::CIDMappingAccess> m_segmentToProvider;
+    // The map data the two were opened on: its address and the path of its first country, as
+    // a restarted engine may have its map data at the same address.
+    const void* m_idMappingMap = nullptr;
+    std::u16string m_idMappingFirstCountry;
 };
 
 class CRouteOptionsCommand : public CRouterCommand {

@@ -13,10 +13,13 @@
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/params/ParamManager.h"
+#include "routing/engine/router/IDMappingAccess.h"
 #include "routing/engine/router/LookupCommands.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/SetCommands.h"
+#include "routing/engine/router/TrafficInformationRows.h"
+#include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -158,6 +161,200 @@ TEST_F(RouterCommandsTest, ConnectionChecksAnswerWithThePointOrMinusEighteen) {
     Drain();
     using Answer = std::tuple<int32_t, int32_t, int32_t>;
     EXPECT_EQ(answers, (std::vector<Answer>{{0, 1, 0}, {-18, 0, 0}, {-18, 0, 0}, {-18, 0, 0}}));
+}
+
+// The ID lookups on the sample map with ID mapping files for Hauptstraße (provider element
+// 4711 of its two links a-b and b-c) in Germany and none for Denmark.
+TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
+    using idmap::idmaptest::BuiltLink;
+    std::vector<BuiltLink> links;
+    const std::string map = folder + "/";
+    mapfixture::BuiltMap built =
+        mapfixture::BuildMap(sketch, map, *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    {
+        RtgMapData data(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(data.Open(RoutingDataAccess().Get(), WideString::FromUtf8(map.c_str())), 0);
+        links = idmap::idmaptest::ReadLinks(data, built);
+    }
+    auto at = [&](char id) {
+        return mapfixture::GridPosition(sketch, *sketch.FindNode(id), kEquator);
+    };
+    const BuiltLink ab = idmap::idmaptest::LinkBetween(links, at('a'), at('b'));
+    const BuiltLink bc = idmap::idmaptest::LinkBetween(links, at('b'), at('c'));
+    FileCache& cache = *RoutingDataAccess().Get()->GetFileCache();
+    idmap::idmaptest::WriteA2i(cache, idmap::idmaptest::PathOf(built, folder, 49, ".a2i"), 2,
+                               {{4711, {{ab.tile, ab.index}, {bc.tile, bc.index}}}}, {}, true);
+    // The ".i2a" file: Hauptstraße's tile with an id per link; every other German tile with
+    // a record that counts no link, so its links have no provider id.
+    ASSERT_EQ(ab.tile, bc.tile);
+    std::map<uint32_t, std::optional<std::string>> tiles;
+    std::vector<int32_t> ids;
+    for (const BuiltLink& link : links) {
+        if (link.country == 49 && link.tile == ab.tile) {
+            ids.resize(std::max<size_t>(ids.size(), link.index + 1U), 0);
+        } else if (link.country == 49) {
+            tiles[link.tile] = fixtures::I2aTileRecord({});
+        }
+    }
+    ids[ab.index] = 4711;
+    ids[bc.index] = 4711;
+    tiles[ab.tile] = fixtures::I2aTileRecord(ids);
+    fixtures::WriteIDMappingFile(cache, idmap::idmaptest::PathOf(built, folder, 49, ".i2a"), tiles);
+    const auto elsewhere = std::find_if(links.begin(), links.end(), [&](const BuiltLink& link) {
+        return link.country == 49 && link.tile != ab.tile;
+    });
+    ASSERT_NE(elsewhere, links.end());
+
+    std::vector<std::array<int32_t, 5>> answers;
+    ON_CALL(client, OnIDMapped(_, _, _, _, _, _))
+        .WillByDefault(Invoke([&](int32_t, int32_t r, int32_t h, int32_t l, int32_t c, int32_t p) {
+            answers.push_back({r, h, l, c, p});
+        }));
+    const uint64_t id = idmap::SegmentIdOf(49, ab.tile, ab.index);
+    const auto high = static_cast<int32_t>(id >> 32);
+    const auto low = static_cast<int32_t>(id & 0xFFFFFFFFU);
+    const auto dk = std::find_if(links.begin(), links.end(),
+                                 [](const BuiltLink& link) { return link.country == 45; });
+    ASSERT_NE(dk, links.end());
+    const uint64_t danish = idmap::SegmentIdOf(45, dk->tile, dk->index);
+    const ExtBSTR path(Folder().c_str());
+    auto post = [&](int32_t country, int32_t provider, int32_t h, int32_t l) {
+        router->Post(
+            std::make_unique<CMapIDCommand>(*router, clientId, path, country, provider, h, l),
+            nullptr);
+    };
+    post(49, 4711, 0, 0);
+    post(0, 0, high, low);
+    post(49, 4712, 0, 0);                                         // not in its bucket
+    post(45, 4711, 0, 0);                                         // Denmark has no files
+    post(0, 0, static_cast<int32_t>(0x80000000U | ab.tile), low); // a ferry's id
+    post(0, 0, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish)); // Denmark's
+    post(0, 0, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU));         // no such link
+    const uint64_t unmapped = idmap::SegmentIdOf(49, elsewhere->tile, elsewhere->index);
+    post(0, 0, static_cast<int32_t>(unmapped >> 32), static_cast<int32_t>(unmapped));
+    Drain();
+    using Answer = std::array<int32_t, 5>;
+    EXPECT_EQ(answers,
+              (std::vector<Answer>{
+                  {S_OK, high, low, 49, 4711},
+                  {S_OK, high, low, 49, 4711},
+                  {E_FAIL, 0, 0, 49, 4712},
+                  {E_FAIL, 0, 0, 45, 4711},
+                  {E_INVALIDARG, static_cast<int32_t>(0x80000000U | ab.tile), low, 0, 0},
+                  {E_FAIL, static_cast<int32_t>(danish >> 32), static_cast<int32_t>(danish), 0, 0},
+                  {E_INVALIDARG, high, static_cast<int32_t>((id & 0xFFFF0000U) | 0x0FFFU), 0, 0},
+                  // A link without provider id: no answer, not an id of 0.
+                  {E_INVALIDARG, static_cast<int32_t>(unmapped >> 32),
+                   static_cast<int32_t>(unmapped), 0, 0},
+              }));
+}
+
+// Traffic information rows on the sample map: rows without a type, with direction 3 or with
+// a single point are skipped; a row along Hauptstraße is matched into the store; a row that
+// names a segment id fails E_NOTIMPL; an empty list empties the store again.
+TEST_F(RouterCommandsTest, TrafficInformationRowsFillTheStore) {
+    // The rows are matched by the real engine: a router made after the real engine objects
+    // are set again.
+    ASSERT_EQ(router->UnregisterClient(clientId), S_OK);
+    CRouter::SetEngineFactories(EngineFactories());
+    CRouter::RegisterClient(&client, &clientId, &router);
+    ASSERT_NE(router, nullptr);
+    auto row = [&](VARIANT& out, int32_t segment, int32_t direction, int32_t type,
+                   const std::vector<char>& nodes) {
+        VariantArray fields(out, 12, 0, -1, 0);
+        auto put = [&](int32_t column, int32_t value) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = value;
+            fields.SetAt(v, column);
+        };
+        put(0, segment);
+        put(1, direction);
+        put(6, type);
+        VARIANT date;
+        VariantInit(&date);
+        date.vt = VT_DATE;
+        date.date = 45000.5;
+        fields.SetAt(date, 4);
+        date.date = 45002.0;
+        fields.SetAt(date, 5);
+        OwnedVariant line;
+        VariantArray points(line.Get(), static_cast<int32_t>(nodes.size()), 0, 2, 0);
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const auto [x, y] = MapPositionOf(nodes[i]);
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = x;
+            points.SetAt(v, static_cast<int32_t>(i), 0);
+            v.lVal = y;
+            points.SetAt(v, static_cast<int32_t>(i), 1);
+        }
+        fields.SetAt(line.Get(), 8);
+    };
+    auto list = [&](const std::vector<std::function<void(VARIANT&)>>& rows) {
+        OwnedVariant out;
+        VariantArray array(out.Get(), static_cast<int32_t>(rows.size()), 0, -1, 0);
+        for (size_t i = 0; i < rows.size(); ++i) {
+            OwnedVariant one;
+            rows[i](one.Get());
+            array.SetAt(one.Get(), static_cast<int32_t>(i));
+        }
+        return out;
+    };
+    std::vector<int32_t> results;
+    ON_CALL(client, OnTrafficInformationSet(_, _)).WillByDefault(Invoke([&](int32_t, int32_t r) {
+        results.push_back(r);
+    }));
+    const ExtBSTR path(Folder().c_str());
+    const OwnedVariant rows = list({
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 0, 0, {'a', 'b'});
+        },
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 3, 3, {'a', 'b'});
+        },
+        [&](VARIANT& v) { row(v, kLocateByCoordinates, 1, 3, {'a'}); },
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 1, 3, {'a', 'b', 'c'});
+        },
+    });
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, rows.Get()),
+                 nullptr);
+    Drain();
+    ASSERT_EQ(results, std::vector<int32_t>{0});
+    const std::vector<TrafficInfoRecord> stored = router->DistanceManager().TrafficInfo().Records();
+    ASSERT_EQ(stored.size(), 1U);
+    EXPECT_EQ(stored[0].type, 3);
+    EXPECT_EQ(stored[0].direction, 1);
+    EXPECT_DOUBLE_EQ(stored[0].validFrom, 45000.5);
+    EXPECT_DOUBLE_EQ(stored[0].validTo, 45002.0);
+    EXPECT_EQ(std::make_pair(stored[0].x, stored[0].y), MapPositionOf('a'));
+    EXPECT_FALSE(stored[0].segments.empty());
+    for (const UniqueGeoID& node : stored[0].segments) {
+        const int32_t country = node.level; // a packed field, read by value
+        EXPECT_EQ(country, 49);
+    }
+    // The store's file in the map folder holds the record.
+    EXPECT_TRUE(std::filesystem::exists(folder + "/tis"));
+
+    const OwnedVariant byId = list({
+        [&](VARIANT& v) {
+            row(v, kLocateByCoordinates, 1, 3, {'a', 'b', 'c'});
+        },
+        [&](VARIANT& v) {
+            row(v, 5, 0, 1, {'a', 'b'});
+        },
+    });
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, byId.Get()),
+                 nullptr);
+    const OwnedVariant empty = list({});
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId, path, empty.Get()),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(results, (std::vector<int32_t>{0, E_NOTIMPL, 0}));
+    EXPECT_TRUE(router->DistanceManager().TrafficInfo().Records().empty());
 }
 
 // Engine steps of the route calculation with scripted answers: each DoRouting takes the next
@@ -904,8 +1101,8 @@ TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
     EXPECT_NE(heard[3].find("trail-variant needs to be 0-based"), std::string::npos) << heard[3];
     EXPECT_EQ(heard[4], "ferries 6 1 0");
     EXPECT_EQ(heard[5], "mapped 7 0 7 101 49 100");
-    // Without the mapping files the facade's answer is a failure, delivered as the result.
-    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_FAIL) + " 1 2 0 0");
+    // A segment id whose country the map does not hold is refused, delivered as the result.
+    EXPECT_EQ(heard[6], "mapped 8 " + std::to_string(E_INVALIDARG) + " 1 2 0 0");
 }
 
 TEST_F(SetCommandsTest, LookupPostsQueueTheirCommands) {
