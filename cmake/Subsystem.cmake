@@ -146,11 +146,14 @@ function(_cartavion_test_exe exe srcs links labels)
     # GoogleTest's headers are most of a test file's compile time: each test program parses
     # them once, in its precompiled header.
     target_precompile_headers(${exe} PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
+    # Tests read and write a registry of the build tree's own, never the user's: classes a
+    # developer registered by hand must not change what a test finds.
     gtest_discover_tests(${exe}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 120
         TEST_LIST ${exe}_TESTS
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        PROPERTIES ENVIRONMENT "CARTAVION_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
     # Discovery splits a list-valued property, so the labels are set by a script that ctest
     # runs after the discovered tests are declared. Test suites whose name begins with
     # "Postgres" need the test server and carry the label "postgres" as well.
