@@ -3,10 +3,6 @@
 #include "common/log/LogClient.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 
-CLinkFlagResponse::~CLinkFlagResponse() {
-    delete m_pStatistic;
-}
-
 namespace rtg {
 
 uint8_t LinkFlagResetValue(const CLinkFlagRequest& request) {
@@ -46,7 +42,8 @@ CountryTileRange TilesOfCountry(const RECT& rectangle) {
 uint32_t RandomTileOfCountry(const RECT& rectangle, int32_t r1, int32_t r2) {
     const int64_t columns = (int64_t{rectangle.right} - rectangle.left) / kTileUnits;
     const int64_t rows = (int64_t{rectangle.top} - rectangle.bottom) / kTileUnits;
-    const auto column = static_cast<uint32_t>(r1 * columns / kRandomMax + rectangle.left / kTileUnits);
+    const auto column =
+        static_cast<uint32_t>(r1 * columns / kRandomMax + rectangle.left / kTileUnits);
     const auto row = static_cast<uint32_t>(r2 * rows / kRandomMax + rectangle.bottom / kTileUnits);
     return ((column & 0xFFFFU) << 16) | (row & 0xFFFFU);
 }
@@ -267,8 +264,8 @@ private:
             const struct {
                 uint8_t vehicle;
                 uint8_t side;
-            } tests[] = {{kCar, kBackward}, {kCar, kForward}, {kTruck, kBackward},
-                         {kTruck, kForward}};
+            } tests[] = {
+                {kCar, kBackward}, {kCar, kForward}, {kTruck, kBackward}, {kTruck, kForward}};
             for (const auto& test : tests) {
                 if (failed || result != 0) {
                     break;

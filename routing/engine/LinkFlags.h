@@ -15,11 +15,14 @@
 
 #include <cstdarg>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct CLinkDesc;
 
 namespace rtg {
+
+class CRouterImpl;
 
 inline constexpr uint8_t kCarStartFlag = 0x1;
 inline constexpr uint8_t kCarDestinationFlag = 0x2;
@@ -28,8 +31,6 @@ inline constexpr uint8_t kTruckDestinationFlag = 0x8;
 
 // -3603: no random links or attempts, or a random link failed every attempt.
 inline constexpr int32_t kLinkFlagAttemptsFailed = -3603;
-
-} // namespace rtg
 
 class CLinkFlagRequest {
 public:
@@ -58,13 +59,13 @@ struct CLinkFlagStatistic {
 
 class CLinkFlagResponse {
 public:
-    virtual ~CLinkFlagResponse();
+    virtual ~CLinkFlagResponse() = default;
     CLinkFlagResponse() = default;
     CLinkFlagResponse(const CLinkFlagResponse&) = delete;
     CLinkFlagResponse& operator=(const CLinkFlagResponse&) = delete;
 
-    // Created by the generation; owned by the response.
-    CLinkFlagStatistic* m_pStatistic = nullptr;
+    // Created by the generation.
+    std::unique_ptr<CLinkFlagStatistic> m_pStatistic;
 };
 
 // The caller's sink of progress texts: a wide printf-style format and its arguments.
@@ -75,8 +76,6 @@ public:
 protected:
     ~CLinkFlagProgress() = default;
 };
-
-namespace rtg {
 
 // The reset value of a request: bits 0 to 3 are its car backward, car forward, truck backward
 // and truck forward switches (the others become 0).
@@ -155,5 +154,13 @@ protected:
 // flags; the progress texts go to sink (may be null). 0, or the first failure.
 int32_t RunLinkFlagGeneration(LinkFlagCountries& countries, const CLinkFlagRequest& request,
                               CLinkFlagProgress* sink);
+
+// The router's generation (the operation behind CRouterImpl::GenerateLinkFlags): one-sided
+// crawls by distance without horizon and with every blocked link closed, per country and in
+// the order of the map data; the router's parameters and isochrone state are put back after.
+// The response gets the statistic of the tile data's flags. A request with the save switch is
+// refused with -3001. 0, or the first failure.
+int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
+                          CLinkFlagResponse& response, CLinkFlagProgress* sink);
 
 } // namespace rtg

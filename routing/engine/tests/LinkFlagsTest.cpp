@@ -16,6 +16,9 @@
 
 namespace {
 
+using rtg::CLinkFlagProgress;
+using rtg::CLinkFlagRequest;
+using rtg::CLinkFlagStatistic;
 using rtg::LinkFlagSeed;
 
 TEST(LinkFlagValues, ResetValueTakesTheFourSwitchesAsBits) {
@@ -213,16 +216,16 @@ TEST(LinkFlagGeneration, OnlyTheRequestedKindsCrawlAndEnoughTeleportersNeedNoRan
 TEST(LinkFlagGeneration, SpecialLinksCrawlInOrderForEveryKind) {
     ScriptedCountries countries;
     CLinkFlagRequest request;
-    request.carBackward = request.carForward = request.truckBackward = request.truckForward =
-        true;
+    request.carBackward = request.carForward = request.truckBackward = request.truckForward = true;
     request.specialLinks = {nullptr, nullptr};
     countries.reachedScript = {10, 25};
     Sink sink;
     EXPECT_EQ(rtg::RunLinkFlagGeneration(countries, request, &sink), 0);
-    const std::vector<std::string> expected = {
-        "begin 0 15",       "car bwd special0",   "car bwd special1",   "car fwd special0",
-        "car fwd special1", "truck bwd special0", "truck bwd special1", "truck fwd special0",
-        "truck fwd special1", "end"};
+    const std::vector<std::string> expected = {"begin 0 15",         "car bwd special0",
+                                               "car bwd special1",   "car fwd special0",
+                                               "car fwd special1",   "truck bwd special0",
+                                               "truck bwd special1", "truck fwd special0",
+                                               "truck fwd special1", "end"};
     EXPECT_EQ(countries.steps, expected);
     // No teleporter text without teleporters; the reached count carries over special links.
     ASSERT_GE(sink.texts.size(), 3U);
@@ -243,8 +246,8 @@ TEST(LinkFlagGeneration, NoRandomLinksBelowTheShareGiveStandardFlagsForEveryCoun
     request.attempts = 3;
     Sink sink;
     EXPECT_EQ(rtg::RunLinkFlagGeneration(countries, request, &sink), 0);
-    const std::vector<std::string> expected = {"begin 0 2", "car fwd tele0", "end",
-                                               "standard 0", "standard 1"};
+    const std::vector<std::string> expected = {"begin 0 2", "car fwd tele0", "end", "standard 0",
+                                               "standard 1"};
     EXPECT_EQ(countries.steps, expected);
     EXPECT_EQ(sink.texts[3], L"The necessary for the teleporter isochrone of 50.00% wasn't "
                              L"reached!");
@@ -265,12 +268,25 @@ TEST(LinkFlagGeneration, RandomLinksRetryUntilOneReachesTheSuccessShare) {
     request.attempts = 2;
     Sink sink;
     EXPECT_EQ(rtg::RunLinkFlagGeneration(countries, request, &sink), 0);
-    const std::vector<std::string> expected = {
-        "begin 0 2",     "car fwd tele0",  "pick",           "mode off",
-        "car bwd random0", "car fwd random0", "mode on",        "pick",
-        "mode off",      "car bwd random0", "car fwd random0", "truck bwd random0",
-        "truck fwd random0", "mode on",    "car bwd random0", "car fwd random0",
-        "truck bwd random0", "truck fwd random0", "end"};
+    const std::vector<std::string> expected = {"begin 0 2",
+                                               "car fwd tele0",
+                                               "pick",
+                                               "mode off",
+                                               "car bwd random0",
+                                               "car fwd random0",
+                                               "mode on",
+                                               "pick",
+                                               "mode off",
+                                               "car bwd random0",
+                                               "car fwd random0",
+                                               "truck bwd random0",
+                                               "truck fwd random0",
+                                               "mode on",
+                                               "car bwd random0",
+                                               "car fwd random0",
+                                               "truck bwd random0",
+                                               "truck fwd random0",
+                                               "end"};
     EXPECT_EQ(countries.steps, expected);
     const auto has = [&](const std::wstring& text) {
         for (const auto& t : sink.texts) {

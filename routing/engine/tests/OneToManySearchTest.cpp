@@ -6,6 +6,7 @@
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/Crawl.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/LinkFlags.h"
 #include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
@@ -18,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <random>
@@ -31,6 +35,9 @@ using fixtures::GeneratedNode;
 using rtg::C1ToNRouteRequest;
 using rtg::C1ToNRouteResponse;
 using rtg::C1ToNRoutingParam;
+using rtg::CLinkFlagProgress;
+using rtg::CLinkFlagRequest;
+using rtg::CLinkFlagResponse;
 using rtg::RouterParameter;
 
 constexpr int32_t kNotReached = -3211;
@@ -1397,4 +1404,129 @@ TEST_F(OneToManySearch, CrawlInLinkFlagModeClearsTheBitOfItsVehicleAndSide) {
         }
         EXPECT_GT(cleared, 100);
     }
+}
+
+namespace {
+
+// The progress texts of a link-flag generation.
+class TextSink : public CLinkFlagProgress {
+public:
+    virtual ~TextSink() = default;
+    void Print(const wchar_t* format, ...) override {
+        wchar_t text[512];
+        va_list args;
+        va_start(args, format);
+        std::vswprintf(text, 512, format, args);
+        va_end(args);
+        texts.emplace_back(text);
+    }
+    bool Has(const std::wstring& text) const {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    std::vector<std::wstring> texts;
+};
+
+std::wstring Share(uint32_t reached, uint32_t netSize, const wchar_t* rest) {
+    wchar_t text[512];
+    std::swprintf(text, 512, L"%4.2f%% of the net reached by calculating %ls",
+                  static_cast<double>(reached) * 100.0 / netSize, rest);
+    return text;
+}
+
+} // namespace
+
+// A special link's crawls reach, forward and backward, the nodes that the edge-based reference
+// reaches with the turn bans and closures; the router's parameters come back unchanged.
+TEST_F(OneToManySearch, LinkFlagCrawlsReachWhatTheReferenceReaches) {
+    Open(52, 1200);
+    RouterParameter r = Exact(false);
+    r.UTurnCost = 700;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const uint32_t start = Pick(1, 53).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    ASSERT_NE(map, nullptr);
+
+    CLinkFlagRequest request;
+    request.carBackward = true;
+    request.carForward = true;
+    request.specialLinks = {&waypoint};
+    CLinkFlagResponse response;
+    TextSink sink;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &response, &sink), 0);
+    ASSERT_NE(response.m_pStatistic, nullptr);
+    EXPECT_GT(response.m_pStatistic->total, 0U);
+
+    RouterParameter closed = r;
+    closed.ConsiderBannedTurns = true;
+    closed.BlockedSegmentsMalus = 2501;
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(closed);
+    fixtures::ReferenceTurnRules rules;
+    rules.considerBans = true;
+    rules.uTurnCost = closed.UTurnCost;
+    std::map<uint16_t, uint32_t> netSize;
+    for (const GeneratedNode& node : m_network.nodes) {
+        ++netSize[map->FindCountryIndex(node.country)];
+    }
+    const uint16_t first = 0;
+    for (const bool backward : {false, true}) {
+        uint32_t reached = 0;
+        for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+                m_network, reference, rules, {{backward ? n : start, 0}},
+                {{backward ? start : n, 0}}, false);
+            reached += path.found ? 1U : 0U;
+        }
+        EXPECT_TRUE(
+            sink.Has(Share(reached, netSize[first],
+                           backward ? L"the backward pkw isochrone from the 1. special link."
+                                    : L"the forward pkw isochrone from the 1. special link.")))
+            << backward << " " << reached;
+    }
+
+    RouterParameter after;
+    ASSERT_EQ(m_router.GetParams(after), 0);
+    EXPECT_EQ(after.Dump(), r.Dump());
+}
+
+// Teleporter crawls below the necessary share without random links fall back to the standard
+// flags of every country; the same request gives the same texts and statistic twice.
+TEST_F(OneToManySearch, LinkFlagFallBackAndRepeatability) {
+    Open(54, 800);
+    ASSERT_EQ(m_router.SetParams(Exact(true)), 0);
+    CLinkFlagRequest request;
+    request.carForward = true;
+    request.useTeleporters = true;
+    // The crawls count the nodes of every country they reach against the country's own nodes,
+    // so a share above 1 is what no crawl reaches here.
+    request.necessaryShare = 3.0;
+    request.attempts = 3;
+    CLinkFlagResponse response;
+    TextSink sink;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &response, &sink), 0);
+    EXPECT_EQ(sink.texts.back(), L"\nNot enough segments reached by crawling; therefore setting "
+                                 L"the link flags to the standard values");
+    ASSERT_NE(response.m_pStatistic, nullptr);
+    // Standard flags: car bits together, truck bits together.
+    EXPECT_EQ(response.m_pStatistic->withBit[0], response.m_pStatistic->withBit[1]);
+    EXPECT_EQ(response.m_pStatistic->withBit[2], response.m_pStatistic->withBit[3]);
+
+    // Random links: repeatable draws, whatever the outcome.
+    request.randomLinkCount = 2;
+    request.successShare = 0.3;
+    TextSink one;
+    TextSink two;
+    CLinkFlagResponse first;
+    CLinkFlagResponse second;
+    const int32_t a = m_router.GenerateLinkFlags(&request, &first, &one);
+    const int32_t b = m_router.GenerateLinkFlags(&request, &second, &two);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(one.texts, two.texts);
+    EXPECT_TRUE(one.Has(L"1. random isochrone (attempt 1)"));
+
+    // Saving into the files is refused, not answered as done.
+    request.save = true;
+    CLinkFlagResponse refused;
+    EXPECT_EQ(m_router.GenerateLinkFlags(&request, &refused, nullptr), -3001);
+    EXPECT_EQ(refused.m_pStatistic, nullptr);
 }
