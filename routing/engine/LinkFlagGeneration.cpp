@@ -183,8 +183,7 @@ public:
     }
 
 private:
-    template <typename Visit>
-    void ForEachTile(Visit&& visit) {
+    template <typename Visit> void ForEachTile(Visit&& visit) {
         RtgMapData* map = m_Router.MapData();
         if (map == nullptr) {
             return;
@@ -195,9 +194,8 @@ private:
                 if (column < 0 || row < 0 || column > 0xFFFF || row > 0xFFFF) {
                     continue;
                 }
-                RouterTileCursor tile((static_cast<uint32_t>(column) << 16) |
-                                          static_cast<uint32_t>(row),
-                                      m_nCountry);
+                RouterTileCursor tile(
+                    (static_cast<uint32_t>(column) << 16) | static_cast<uint32_t>(row), m_nCountry);
                 if (tile.IsLoaded()) {
                     visit(tile);
                 }

@@ -1507,9 +1507,36 @@ TEST_F(OneToManySearch, LinkFlagFallBackAndRepeatability) {
     EXPECT_EQ(sink.texts.back(), L"\nNot enough segments reached by crawling; therefore setting "
                                  L"the link flags to the standard values");
     ASSERT_NE(response.m_pStatistic, nullptr);
-    // Standard flags: car bits together, truck bits together.
-    EXPECT_EQ(response.m_pStatistic->withBit[0], response.m_pStatistic->withBit[1]);
-    EXPECT_EQ(response.m_pStatistic->withBit[2], response.m_pStatistic->withBit[3]);
+    // Standard flags: the car bits where both car access bits are set, the truck bits where
+    // both truck access bits are; every link counted once. The teleporters are the nodes of the
+    // first country at a ferry, piggy-back or teleporter.
+    uint32_t links = 0;
+    uint32_t car = 0;
+    uint32_t truck = 0;
+    std::set<uint32_t> connected;
+    const uint16_t firstCode = RtgMapData::Current()->GetCountryCode(0);
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind != fixtures::edgekind::Link) {
+            for (const uint32_t end : {e.from, e.to}) {
+                if (m_network.nodes[end].country == firstCode) {
+                    connected.insert(end);
+                }
+            }
+            continue;
+        }
+        ++links;
+        car += (e.accessWord & 0x3000) == 0x3000 ? 1U : 0U;
+        truck += (e.accessWord & 0xC000) == 0xC000 ? 1U : 0U;
+    }
+    EXPECT_EQ(response.m_pStatistic->total, links);
+    EXPECT_EQ(response.m_pStatistic->withBit[0], car);
+    EXPECT_EQ(response.m_pStatistic->withBit[1], car);
+    EXPECT_EQ(response.m_pStatistic->withBit[2], truck);
+    EXPECT_EQ(response.m_pStatistic->withBit[3], truck);
+    EXPECT_GT(car + truck, 0U);
+    EXPECT_TRUE(
+        sink.Has(L"The net contains " + std::to_wstring(connected.size()) + L" Teleporter."))
+        << connected.size();
 
     // Random links: repeatable draws, whatever the outcome.
     request.randomLinkCount = 2;
