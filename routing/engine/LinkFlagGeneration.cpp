@@ -5,10 +5,14 @@
 #include "routing/engine/LinkFlags.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/geoaccess/CachePointer.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/LinkerTypes.h"
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "routing/engine/Crawl.h"
+#include "routing/engine/LinkFlagSave.h"
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
@@ -16,7 +20,6 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +32,8 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr size_t kReachedSlots = 49999;
 constexpr uint8_t kConnectionNode = 0x20;
+constexpr int32_t kParameterSection = 13;
+constexpr uint8_t kFlagsValidMark = 0x80; // bit 7 of byte 3 of the parameter section
 
 CLinkDesc NodeLink(uint16_t code, uint32_t tile, uint16_t node) {
     CLinkDesc link;
@@ -59,6 +64,83 @@ uint8_t StoredFlags(CRtgDataAccess* data, uint32_t tile, uint16_t link) {
     }
     return value;
 }
+
+// One country's routing data file as the save writes it: every tile's link-flag array is
+// written in place (its size never changes), the mark of valid flags last.
+class FileFlagStore final : public LinkFlagStore {
+public:
+    FileFlagStore(CRtgDataAccess* data, uint16_t country,
+                  const std::unordered_map<uint64_t, uint8_t>& flags,
+                  std::vector<std::pair<uint32_t, uint16_t>> tiles)
+        : m_pData(data), m_nCountry(country), m_Flags(flags), m_Tiles(std::move(tiles)) {}
+    virtual ~FileFlagStore() = default;
+    FileFlagStore(const FileFlagStore&) = delete;
+    FileFlagStore& operator=(const FileFlagStore&) = delete;
+
+    int32_t TileCount() override { return static_cast<int32_t>(m_Tiles.size()); }
+
+    int32_t RewriteTile(int32_t position) override {
+        const uint32_t tile = m_Tiles.at(static_cast<size_t>(position)).first;
+        RtgTileAccessor accessor;
+        accessor.Set(m_pData, tile);
+        RtgRecordHolder holder;
+        int32_t result = RtgTileIterator::LoadCurrentTile(accessor, holder);
+        if (result != 0) {
+            return result;
+        }
+        std::vector<uint8_t> record(holder.Begin(), holder.End());
+        holder.Release();
+        uint8_t* begin = record.data();
+        uint8_t* end = begin + record.size();
+        RouteDescriptionRecord description;
+        result = description.Attach(begin, end);
+        if (result != 0) {
+            return result;
+        }
+        const uint16_t offset = description.LinkValueOffset();
+        // A link whose flags the record has no room for fails the tile.
+        for (uint16_t l = 0; l < m_Tiles.at(static_cast<size_t>(position)).second; ++l) {
+            const auto found = m_Flags.find(CrawlNodeKey(m_nCountry, tile, l));
+            if (found != m_Flags.end()) {
+                result = WriteLinkFlags(begin, end, l, found->second);
+                if (result != 0) {
+                    return result;
+                }
+            }
+        }
+        const int64_t at = m_pData->TileSet().DescRecordOffset(accessor.RunningIndex());
+        const size_t bytes = record.size() - offset;
+        if (at <= 0 || bytes == 0) {
+            return at <= 0 ? geoerr::Unknown : 0;
+        }
+        return m_pData->Cache()->WriteBytes(m_pData->TileSet().DescFileId(), begin + offset,
+                                            static_cast<int32_t>(at + offset),
+                                            static_cast<int32_t>(bytes));
+    }
+
+    int32_t MarkFlagsValid() override {
+        const int32_t begin = m_pData->Frame().GetSectionOffset(kParameterSection);
+        const int32_t end = m_pData->Frame().GetSectionEnd(kParameterSection);
+        const int32_t file = m_pData->Frame().GetFileId();
+        if (begin < 0 || end - begin < 4) {
+            return geoerr::Unknown;
+        }
+        uint8_t mark = 0;
+        int32_t result = m_pData->Cache()->ReadBytes(file, &mark, begin + 3, 1);
+        if (result == 0) {
+            mark |= kFlagsValidMark;
+            result = m_pData->Cache()->WriteBytes(file, &mark, begin + 3, 1);
+        }
+        return result;
+    }
+
+private:
+    CRtgDataAccess* m_pData;
+    uint16_t m_nCountry;
+    const std::unordered_map<uint64_t, uint8_t>& m_Flags;
+    // {tile, link count} of the country's tiles.
+    std::vector<std::pair<uint32_t, uint16_t>> m_Tiles;
+};
 
 class RouterCountries final : public LinkFlagCountries {
 public:
@@ -94,7 +176,37 @@ public:
         return CollectTeleporters(teleporters, netSize);
     }
 
-    void EndCountry() override { m_pCorridor.reset(); }
+    void EndCountry() override {
+        // Saved flags stay as the tile data's until the files are written.
+        if (m_Request.save && m_pCorridor) {
+            for (const auto& [key, flags] : m_pCorridor->linkFlags) {
+                m_Standard[key] = flags;
+            }
+        }
+        m_pCorridor.reset();
+    }
+
+    // Writes the flags held for every country into its routing data file.
+    int32_t Save() {
+        RtgMapData* map = m_Router.MapData();
+        std::vector<std::unique_ptr<FileFlagStore>> stores;
+        std::vector<LinkFlagStore*> countries;
+        for (int32_t c = 0; c < CountryCount(); ++c) {
+            m_nCountry = static_cast<uint16_t>(c);
+            std::vector<std::pair<uint32_t, uint16_t>> tiles;
+            ForEachTile([&](RouterTileCursor& tile) {
+                tiles.emplace_back(tile.TileNumber(), tile.Record().LinkCount());
+            });
+            CRtgDataAccess* data = map->GetRtgData(m_nCountry);
+            if (data == nullptr) {
+                continue;
+            }
+            stores.push_back(
+                std::make_unique<FileFlagStore>(data, m_nCountry, m_Standard, std::move(tiles)));
+            countries.push_back(stores.back().get());
+        }
+        return SaveLinkFlags(countries);
+    }
 
     int32_t SelectVehicle(uint8_t vehicle) override {
         RouterParameter parameters;
@@ -236,6 +348,7 @@ private:
     std::unique_ptr<IsochroneCorridorData> m_pCorridor;
     CLinkDesc m_Teleporters;
     CLinkDesc m_Random;
+    // The tile data's flags set by this generation (standard values, or the saved crawls).
     std::unordered_map<uint64_t, uint8_t> m_Standard;
 };
 
@@ -250,12 +363,6 @@ int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
     const IsochroneState savedState = router.Isochrones();
     int32_t result = 0;
     try {
-        if (request.save) {
-            // Writing the flags back into the routing data files is not available; a request
-            // that asks for it is refused rather than answered as if the files were written.
-            LogText(kChannel, loglevel::Error, "Saving link flags is not supported.");
-            throw std::logic_error("saving link flags is not supported");
-        }
         RouterParameter parameters = savedParameters;
         parameters.BlockedSegmentsMalus = 2501;
         parameters.ConsiderBannedTurns = true;
@@ -287,6 +394,9 @@ int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
             } else {
                 countries.Count(*response.m_pStatistic);
             }
+        }
+        if (result == 0 && request.save) {
+            result = countries.Save();
         }
     } catch (const std::exception& e) {
         LogText(kChannel, loglevel::Error, (std::string("std::exception: ") + e.what()).c_str());

@@ -158,8 +158,9 @@ int32_t RunLinkFlagGeneration(LinkFlagCountries& countries, const CLinkFlagReque
 // The router's generation (the operation behind CRouterImpl::GenerateLinkFlags): one-sided
 // crawls by distance without horizon and with every blocked link closed, per country and in
 // the order of the map data; the router's parameters and isochrone state are put back after.
-// The response gets the statistic of the tile data's flags. A request with the save switch is
-// refused with -3001. 0, or the first failure.
+// The response gets the statistic of the tile data's flags. With the save switch the flags are
+// written into every country's tile records, and the country's header mark of valid flags is
+// set once all its tiles were written. 0, or the first failure.
 int32_t GenerateLinkFlags(CRouterImpl& router, const CLinkFlagRequest& request,
                           CLinkFlagResponse& response, CLinkFlagProgress* sink);
 

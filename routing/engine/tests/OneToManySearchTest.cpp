@@ -14,6 +14,8 @@
 #include "testing/RoadNetworkGenerator.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +90,7 @@ RouterParameter Exact(bool bans) {
 
 class OneToManySearch : public ::testing::Test {
 protected:
-    void Open(uint64_t seed, uint32_t nodes) {
+    void Open(uint64_t seed, uint32_t nodes, bool readOnly = true) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
@@ -98,12 +100,17 @@ protected:
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             std::string name("m" + std::to_string(seed) + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            if (!readOnly) {
+                // Writable files get the routing parameter section that holds the mark of
+                // valid link flags.
+                sections.emplace(13, Bytes(288, 0));
+            }
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
-        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), readOnly), 0);
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
     }
     void TearDown() override {
@@ -1550,10 +1557,73 @@ TEST_F(OneToManySearch, LinkFlagFallBackAndRepeatability) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(one.texts, two.texts);
     EXPECT_TRUE(one.Has(L"1. random isochrone (attempt 1)"));
+}
 
-    // Saving into the files is refused, not answered as done.
+namespace {
+
+// Bit 7 of byte 3 of a country's routing parameter section: the mark of valid link flags.
+bool FlagsMarkedValid(uint16_t country) {
+    CRtgDataAccess* data = RtgMapData::Current()->GetRtgData(country);
+    const int32_t begin = data->Frame().GetSectionOffset(13);
+    uint8_t byte = 0;
+    EXPECT_EQ(data->Cache()->ReadBytes(data->Frame().GetFileId(), &byte, begin + 3, 1), 0);
+    return (byte & 0x80) != 0;
+}
+
+} // namespace
+
+// Saving writes the generated flags into every country's files and marks them valid: the
+// truck bits, not requested, become 0; car-closed links keep both car bits; a generation read
+// back without saving counts what was saved. Read-only files fail the save and stay unmarked.
+TEST_F(OneToManySearch, LinkFlagsSavedIntoTheFiles) {
+    Open(56, 900, false);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    uint32_t closedForCars = 0;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        closedForCars += e.kind == fixtures::edgekind::Link && (e.accessWord & 0x3000) == 0x3000;
+    }
+    ASSERT_GT(closedForCars, 0U);
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[Pick(1, 57).front()]);
+    CLinkFlagRequest request;
     request.save = true;
-    CLinkFlagResponse refused;
-    EXPECT_EQ(m_router.GenerateLinkFlags(&request, &refused, nullptr), -3001);
-    EXPECT_EQ(refused.m_pStatistic, nullptr);
+    request.carBackward = true;
+    request.carForward = true;
+    request.useTeleporters = true;
+    request.specialLinks = {&waypoint};
+    const uint16_t countries = RtgMapData::Current()->CountryCount();
+    for (uint16_t c = 0; c < countries; ++c) {
+        EXPECT_FALSE(FlagsMarkedValid(c));
+    }
+    CLinkFlagResponse saved;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &saved, nullptr), 0);
+    ASSERT_NE(saved.m_pStatistic, nullptr);
+    for (uint16_t c = 0; c < countries; ++c) {
+        EXPECT_TRUE(FlagsMarkedValid(c)) << c;
+    }
+    const rtg::CLinkFlagStatistic& s = *saved.m_pStatistic;
+    EXPECT_EQ(s.withBit[2], 0U);
+    EXPECT_EQ(s.withBit[3], 0U);
+    EXPECT_GE(s.withBit[0], closedForCars);
+    EXPECT_GE(s.withBit[1], closedForCars);
+    EXPECT_LT(s.withBit[0], s.total);
+
+    CLinkFlagRequest readBack;
+    CLinkFlagResponse read;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&readBack, &read, nullptr), 0);
+    ASSERT_NE(read.m_pStatistic, nullptr);
+    for (int bit = 0; bit < 4; ++bit) {
+        EXPECT_EQ(read.m_pStatistic->withBit[bit], s.withBit[bit]) << bit;
+    }
+}
+
+TEST_F(OneToManySearch, LinkFlagSaveIntoReadOnlyFilesFails) {
+    Open(58, 400);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    CLinkFlagRequest request;
+    request.save = true;
+    request.carForward = true;
+    request.useTeleporters = true;
+    CLinkFlagResponse response;
+    EXPECT_NE(m_router.GenerateLinkFlags(&request, &response, nullptr), 0);
+    EXPECT_FALSE(FlagsMarkedValid(0));
 }
