@@ -424,6 +424,8 @@ std::vector<GeneratedCountryFile> BuildRoutingFiles(const GeneratedNetwork& netw
             tile.link = TileLinkValue(static_cast<uint16_t>(previous >= 0 ? here - previous : 0),
                                       static_cast<uint16_t>(next >= 0 ? next - here : 0));
             const std::vector<uint8_t> networkBytes = BuildNetworkRecord(records.network);
+            // Every link has its four link flags in the description record, all clear.
+            records.description.linkValues.assign(records.network.links.size(), 0);
             const std::vector<uint8_t> descriptionBytes =
                 BuildDescriptionRecord(records.description);
             tile.record = std::string(networkBytes.begin(), networkBytes.end());

@@ -72,6 +72,8 @@ public:
     int32_t RouteDescriptionOf(uint16_t link, RouteDescriptionInfo& out) const;
     // The 4-bit value of a link whose byte lies inside the record.
     int32_t LinkValueOf(uint16_t link, uint8_t& value) const;
+    // Where the link values begin, counted from the record's first byte.
+    uint16_t LinkValueOffset() const { return m_nLinkValues; }
     // The block of a tag, null when absent; ends at the record's end.
     int32_t FindDescriptionBlock(uint8_t tag, const uint8_t*& block) const;
     int32_t GroupCount(uint8_t& count) const;

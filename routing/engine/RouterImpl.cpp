@@ -10,6 +10,7 @@
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/IsochroneSearch.h"
+#include "routing/engine/LinkFlags.h"
 #include "routing/engine/MapExceptionNetwork.h"
 #include "routing/engine/MatrixCalculator.h"
 #include "routing/engine/OneToManyRecalc.h"
@@ -484,10 +485,12 @@ int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* reques
     return rtg::CalcReachableObjects(*this, *request, *response);
 }
 
-int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* /*request*/,
-                                       CLinkFlagResponse* /*response*/,
-                                       CLinkFlagProgress* /*progress*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
+                                       CLinkFlagProgress* progress) {
+    if (request == nullptr || response == nullptr) {
+        return SearchNotBound();
+    }
+    return rtg::GenerateLinkFlags(*this, *request, *response, progress);
 }
 
 int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* /*route*/,

@@ -6,6 +6,7 @@
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/Crawl.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/LinkFlags.h"
 #include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
@@ -13,12 +14,17 @@
 #include "testing/RoadNetworkGenerator.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cwchar>
 #include <map>
 #include <memory>
 #include <random>
@@ -31,6 +37,9 @@ using fixtures::GeneratedNode;
 using rtg::C1ToNRouteRequest;
 using rtg::C1ToNRouteResponse;
 using rtg::C1ToNRoutingParam;
+using rtg::CLinkFlagProgress;
+using rtg::CLinkFlagRequest;
+using rtg::CLinkFlagResponse;
 using rtg::RouterParameter;
 
 constexpr int32_t kNotReached = -3211;
@@ -81,7 +90,7 @@ RouterParameter Exact(bool bans) {
 
 class OneToManySearch : public ::testing::Test {
 protected:
-    void Open(uint64_t seed, uint32_t nodes) {
+    void Open(uint64_t seed, uint32_t nodes, bool readOnly = true) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
@@ -91,12 +100,17 @@ protected:
         for (const auto& file : fixtures::BuildRoutingFiles(m_network, m_stored)) {
             std::string name("m" + std::to_string(seed) + "c" + std::to_string(file.code));
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            if (!readOnly) {
+                // Writable files get the routing parameter section that holds the mark of
+                // valid link flags.
+                sections.emplace(13, Bytes(288, 0));
+            }
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
-        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), readOnly), 0);
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
     }
     void TearDown() override {
@@ -1397,4 +1411,219 @@ TEST_F(OneToManySearch, CrawlInLinkFlagModeClearsTheBitOfItsVehicleAndSide) {
         }
         EXPECT_GT(cleared, 100);
     }
+}
+
+namespace {
+
+// The progress texts of a link-flag generation.
+class TextSink : public CLinkFlagProgress {
+public:
+    virtual ~TextSink() = default;
+    void Print(const wchar_t* format, ...) override {
+        wchar_t text[512];
+        va_list args;
+        va_start(args, format);
+        std::vswprintf(text, 512, format, args);
+        va_end(args);
+        texts.emplace_back(text);
+    }
+    bool Has(const std::wstring& text) const {
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    std::vector<std::wstring> texts;
+};
+
+std::wstring Share(uint32_t reached, uint32_t netSize, const wchar_t* rest) {
+    wchar_t text[512];
+    std::swprintf(text, 512, L"%4.2f%% of the net reached by calculating %ls",
+                  static_cast<double>(reached) * 100.0 / netSize, rest);
+    return text;
+}
+
+} // namespace
+
+// A special link's crawls reach, forward and backward, the nodes that the edge-based reference
+// reaches with the turn bans and closures; the router's parameters come back unchanged.
+TEST_F(OneToManySearch, LinkFlagCrawlsReachWhatTheReferenceReaches) {
+    Open(52, 1200);
+    RouterParameter r = Exact(false);
+    r.UTurnCost = 700;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const uint32_t start = Pick(1, 53).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    const RtgMapData* map = RtgMapData::Current();
+    ASSERT_NE(map, nullptr);
+
+    CLinkFlagRequest request;
+    request.carBackward = true;
+    request.carForward = true;
+    request.specialLinks = {&waypoint};
+    CLinkFlagResponse response;
+    TextSink sink;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &response, &sink), 0);
+    ASSERT_NE(response.m_pStatistic, nullptr);
+    EXPECT_GT(response.m_pStatistic->total, 0U);
+
+    RouterParameter closed = r;
+    closed.ConsiderBannedTurns = true;
+    closed.BlockedSegmentsMalus = 2501;
+    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(closed);
+    fixtures::ReferenceTurnRules rules;
+    rules.considerBans = true;
+    rules.uTurnCost = closed.UTurnCost;
+    std::map<uint16_t, uint32_t> netSize;
+    for (const GeneratedNode& node : m_network.nodes) {
+        ++netSize[map->FindCountryIndex(node.country)];
+    }
+    const uint16_t first = 0;
+    for (const bool backward : {false, true}) {
+        uint32_t reached = 0;
+        for (uint32_t n = 0; n < m_network.nodes.size(); ++n) {
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPathWithTurns(
+                m_network, reference, rules, {{backward ? n : start, 0}},
+                {{backward ? start : n, 0}}, false);
+            reached += path.found ? 1U : 0U;
+        }
+        EXPECT_TRUE(
+            sink.Has(Share(reached, netSize[first],
+                           backward ? L"the backward pkw isochrone from the 1. special link."
+                                    : L"the forward pkw isochrone from the 1. special link.")))
+            << backward << " " << reached;
+    }
+
+    RouterParameter after;
+    ASSERT_EQ(m_router.GetParams(after), 0);
+    EXPECT_EQ(after.Dump(), r.Dump());
+}
+
+// Teleporter crawls below the necessary share without random links fall back to the standard
+// flags of every country; the same request gives the same texts and statistic twice.
+TEST_F(OneToManySearch, LinkFlagFallBackAndRepeatability) {
+    Open(54, 800);
+    ASSERT_EQ(m_router.SetParams(Exact(true)), 0);
+    CLinkFlagRequest request;
+    request.carForward = true;
+    request.useTeleporters = true;
+    // The crawls count the nodes of every country they reach against the country's own nodes,
+    // so a share above 1 is what no crawl reaches here.
+    request.necessaryShare = 3.0;
+    request.attempts = 3;
+    CLinkFlagResponse response;
+    TextSink sink;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &response, &sink), 0);
+    EXPECT_EQ(sink.texts.back(), L"\nNot enough segments reached by crawling; therefore setting "
+                                 L"the link flags to the standard values");
+    ASSERT_NE(response.m_pStatistic, nullptr);
+    // Standard flags: the car bits where both car access bits are set, the truck bits where
+    // both truck access bits are; every link counted once. The teleporters are the nodes of the
+    // first country at a ferry, piggy-back or teleporter.
+    uint32_t links = 0;
+    uint32_t car = 0;
+    uint32_t truck = 0;
+    std::set<uint32_t> connected;
+    const uint16_t firstCode = RtgMapData::Current()->GetCountryCode(0);
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        if (e.kind != fixtures::edgekind::Link) {
+            for (const uint32_t end : {e.from, e.to}) {
+                if (m_network.nodes[end].country == firstCode) {
+                    connected.insert(end);
+                }
+            }
+            continue;
+        }
+        ++links;
+        car += (e.accessWord & 0x3000) == 0x3000 ? 1U : 0U;
+        truck += (e.accessWord & 0xC000) == 0xC000 ? 1U : 0U;
+    }
+    EXPECT_EQ(response.m_pStatistic->total, links);
+    EXPECT_EQ(response.m_pStatistic->withBit[0], car);
+    EXPECT_EQ(response.m_pStatistic->withBit[1], car);
+    EXPECT_EQ(response.m_pStatistic->withBit[2], truck);
+    EXPECT_EQ(response.m_pStatistic->withBit[3], truck);
+    EXPECT_GT(car + truck, 0U);
+    EXPECT_TRUE(
+        sink.Has(L"The net contains " + std::to_wstring(connected.size()) + L" Teleporter."))
+        << connected.size();
+
+    // Random links: repeatable draws, whatever the outcome.
+    request.randomLinkCount = 2;
+    request.successShare = 0.3;
+    TextSink one;
+    TextSink two;
+    CLinkFlagResponse first;
+    CLinkFlagResponse second;
+    const int32_t a = m_router.GenerateLinkFlags(&request, &first, &one);
+    const int32_t b = m_router.GenerateLinkFlags(&request, &second, &two);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(one.texts, two.texts);
+    EXPECT_TRUE(one.Has(L"1. random isochrone (attempt 1)"));
+}
+
+namespace {
+
+// Bit 7 of byte 3 of a country's routing parameter section: the mark of valid link flags.
+bool FlagsMarkedValid(uint16_t country) {
+    CRtgDataAccess* data = RtgMapData::Current()->GetRtgData(country);
+    const int32_t begin = data->Frame().GetSectionOffset(13);
+    uint8_t byte = 0;
+    EXPECT_EQ(data->Cache()->ReadBytes(data->Frame().GetFileId(), &byte, begin + 3, 1), 0);
+    return (byte & 0x80) != 0;
+}
+
+} // namespace
+
+// Saving writes the generated flags into every country's files and marks them valid: the
+// truck bits, not requested, become 0; car-closed links keep both car bits; a generation read
+// back without saving counts what was saved. Read-only files fail the save and stay unmarked.
+TEST_F(OneToManySearch, LinkFlagsSavedIntoTheFiles) {
+    Open(56, 900, false);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    uint32_t closedForCars = 0;
+    for (const fixtures::GeneratedEdge& e : m_network.edges) {
+        closedForCars += e.kind == fixtures::edgekind::Link && (e.accessWord & 0x3000) == 0x3000;
+    }
+    ASSERT_GT(closedForCars, 0U);
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[Pick(1, 57).front()]);
+    CLinkFlagRequest request;
+    request.save = true;
+    request.carBackward = true;
+    request.carForward = true;
+    request.useTeleporters = true;
+    request.specialLinks = {&waypoint};
+    const uint16_t countries = RtgMapData::Current()->CountryCount();
+    for (uint16_t c = 0; c < countries; ++c) {
+        EXPECT_FALSE(FlagsMarkedValid(c));
+    }
+    CLinkFlagResponse saved;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&request, &saved, nullptr), 0);
+    ASSERT_NE(saved.m_pStatistic, nullptr);
+    for (uint16_t c = 0; c < countries; ++c) {
+        EXPECT_TRUE(FlagsMarkedValid(c)) << c;
+    }
+    const rtg::CLinkFlagStatistic& s = *saved.m_pStatistic;
+    EXPECT_EQ(s.withBit[2], 0U);
+    EXPECT_EQ(s.withBit[3], 0U);
+    EXPECT_GE(s.withBit[0], closedForCars);
+    EXPECT_GE(s.withBit[1], closedForCars);
+    EXPECT_LT(s.withBit[0], s.total);
+
+    CLinkFlagRequest readBack;
+    CLinkFlagResponse read;
+    ASSERT_EQ(m_router.GenerateLinkFlags(&readBack, &read, nullptr), 0);
+    ASSERT_NE(read.m_pStatistic, nullptr);
+    for (int bit = 0; bit < 4; ++bit) {
+        EXPECT_EQ(read.m_pStatistic->withBit[bit], s.withBit[bit]) << bit;
+    }
+}
+
+TEST_F(OneToManySearch, LinkFlagSaveIntoReadOnlyFilesFails) {
+    Open(58, 400);
+    ASSERT_EQ(m_router.SetParams(Exact(false)), 0);
+    CLinkFlagRequest request;
+    request.save = true;
+    request.carForward = true;
+    request.useTeleporters = true;
+    CLinkFlagResponse response;
+    EXPECT_NE(m_router.GenerateLinkFlags(&request, &response, nullptr), 0);
+    EXPECT_FALSE(FlagsMarkedValid(0));
 }
