@@ -62,6 +62,8 @@ struct CountryRectangle {
     int32_t top = 0;
 };
 
+class CCountryInfo;
+
 class RtgMapData {
 public:
     static constexpr uint16_t kNoCountry = 65535;
@@ -121,6 +123,9 @@ public:
     void SetRoadEditorData(RoadEditorLinkData* data) { m_pRoadEditorData = data; }
     RoadEditorLinkData* GetRoadEditorData() const { return m_pRoadEditorData; }
     void SetLinkModifier(LinkModifier* modifier) { m_pLinkModifier = modifier; }
+    // The toll library's country information of the session, borrowed; null without one.
+    void SetCountryInfo(CCountryInfo* info) { m_pCountryInfo = info; }
+    CCountryInfo* GetCountryInfo() const { return m_pCountryInfo; }
     LinkModifier* GetLinkModifier() const { return m_pLinkModifier; }
     // The attribute layer of a country index (borrowed; null clears it). A country has none
     // until one is set; an index at or past the count is refused (neterr::NotFound) and
@@ -145,6 +150,7 @@ private:
     std::vector<CRtgDataAccess*> m_glx;
     RoadEditorLinkData* m_pRoadEditorData = nullptr; // borrowed
     LinkModifier* m_pLinkModifier = nullptr;         // borrowed
+    CCountryInfo* m_pCountryInfo = nullptr;          // borrowed
     std::vector<AttributeLayer*> m_attributeLayers;  // borrowed, per country index
     int32_t m_nMode;
     int32_t m_nMapDataState = mdsNotOpened;

@@ -7,6 +7,7 @@
 #include "platform/com/SafeArray.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/C1ToNRoutingParam.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
@@ -116,7 +117,12 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_linker->Init(&m_mapData), "init linker");
     CheckEngineResult(m_router->Init(&m_mapData), "init router");
     CheckEngineResult(m_lister->Init(&m_mapData), "init lister");
-    // Ferry access comes with the ferry search; until then the lister goes on without it.
+    // The lister draws ferries along their real courses when the map has them; without them
+    // it goes on with straight lines.
+    auto ferries = std::make_unique<FerryAccess>();
+    if (ferries->Init(m_mapPath, RoutingDataAccess().Get()) == 0) {
+        m_lister->SetFerryAccess(std::move(ferries));
+    }
 
     ApplyCountryInfo();
     ResetDefaults();
@@ -169,6 +175,7 @@ void EngineFacade::ApplyCountryInfo() {
         ReleaseCountryInfo();
         return;
     }
+    m_mapData.SetCountryInfo(m_countryInfo.get());
     CheckEngineResult(m_countryInfo->SetVehicleParameters(toll::TollVehicleParameter()), "");
     toll::SCIOptions options;
     const std::string path = m_mapPath.IsEmpty() ? std::string() : AnsiString(m_mapPath).CStr();
@@ -187,6 +194,7 @@ void EngineFacade::ReleaseCountryInfo() {
     if (m_linker) {
         m_linker->SetCountryInfo(nullptr);
     }
+    m_mapData.SetCountryInfo(nullptr);
     m_countryInfo->Release();
     m_countryInfo.reset();
 }

@@ -84,6 +84,12 @@ int32_t CRouteListerImpl::SetAttributeProvider(LayerAccess* provider) {
 int32_t CRouteListerImpl::Exit() {
     m_pMapData = nullptr;
     m_pTiles.reset();
+    m_ferries.reset();
+    return 0;
+}
+
+int32_t CRouteListerImpl::SetFerryAccess(std::unique_ptr<FerryAccess> access) {
+    m_ferries = std::move(access);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 // the progress callback is called on that thread and may cancel.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
@@ -37,6 +38,8 @@ public:
     // 0; -3304 without a route; -3303 for a route with country code 0; -3503 when cancelled;
     // -3001 when the listing failed. On a negative result the response is empty.
     int32_t Calc(const RouteListRequest* request, CRouteListResponse* response) override;
+    int32_t SetFerryAccess(std::unique_ptr<FerryAccess> access) override;
+    const FerryAccess* Ferries() const { return m_ferries.get(); }
 
     // The network the routes are listed on (borrowed); it replaces the map data set's tiles
     // that Init reads from.
@@ -55,6 +58,8 @@ private:
     LayerAccess* m_pAttributeProvider = nullptr;
     ListerNetwork* m_pNetwork = nullptr;
     std::unique_ptr<NetAccessListerNetwork> m_pTiles; // the map data set's tiles, from Init
+    // The ferries' real courses, handed over by the facade; freed by Exit.
+    std::unique_ptr<FerryAccess> m_ferries;
     bool m_bScaled = false;
     LatitudeScale m_Scale = MercatorScale;
 };

@@ -6,6 +6,7 @@
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
 #include "routing/engine/facade/tests/FakeMatching.h"
+#include "testing/FerryFileWriter.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -88,6 +89,34 @@ TEST_F(EngineFacadeTest, SessionOpensOncePerPath) {
     const std::string folder = m_folder.Path() + "/sample/";
     EXPECT_CALL(*router_, Init(_)).Times(0);
     EXPECT_FALSE(m_facade.InitSession(WideString::FromUtf8(folder.c_str())));
+}
+
+TEST_F(EngineFacadeTest, TheMapDataGetsTheSessionsCountryInformation) {
+    OpenSampleMap();
+    EXPECT_NE(m_facade.MapData().GetCountryInfo(), nullptr);
+}
+
+TEST(EngineFacadeFerries, TheListerGetsTheFerryCoursesOnlyWhenTheMapHasTheirFiles) {
+    for (const bool withFiles : {false, true}) {
+        SCOPED_TRACE(withFiles ? "with ferry files" : "without ferry files");
+        ScratchFolder scratch{"facadeferries"};
+        const std::string folder = scratch.Path() + "/sample/";
+        std::filesystem::create_directories(folder);
+        FileCache& cache = *RoutingDataAccess().Get()->GetFileCache();
+        mapfixture::BuildMap(mapfixture::ParseSketch(mapfixture::SampleMapSketch()), folder, cache,
+                             kEquator);
+        if (withFiles) {
+            fixtures::WriteFerryFiles(cache, folder, "tst", {});
+        }
+        EngineFacade facade(EngineFactories{
+            [] { return std::make_unique<NiceMock<MockRouter>>(); },
+            [withFiles] {
+                auto lister = std::make_unique<NiceMock<MockRouteLister>>();
+                EXPECT_CALL(*lister, SetFerryAccess(::testing::NotNull())).Times(withFiles ? 1 : 0);
+                return lister;
+            }});
+        EXPECT_TRUE(facade.InitSession(WideString::FromUtf8(folder.c_str())));
+    }
 }
 
 TEST_F(EngineFacadeTest, FolderWithoutRoutingFilesFailsAndStaysFailed) {

@@ -2,6 +2,7 @@
 // Scripted stand-ins of the router and the engine route lister for the facade's tests.
 
 #include "routing/engine/C1ToNRoutingParam.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouteLister.h"
@@ -52,6 +53,7 @@ public:
     MOCK_METHOD(int32_t, SetProgressCallback, (const ProgressCallback& callback), (override));
     MOCK_METHOD(int32_t, Calc, (const RouteListRequest* request, CRouteListResponse* response),
                 (override));
+    MOCK_METHOD(int32_t, SetFerryAccess, (std::unique_ptr<FerryAccess> access), (override));
 };
 
 } // namespace rtg::testing
