@@ -1,7 +1,9 @@
 #include "routing/engine/facade/EngineFacade.h"
 
+#include "common/bstr/LanguageCodes.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/MARCTransform.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
 #include "platform/com/SafeArray.h"
@@ -1108,6 +1110,13 @@ void EngineFacade::SetMaximumLinkDistance(uint16_t distance) {
 
 void EngineFacade::SetDynamicTravelTime(bool flag) {
     m_routerParameters.m_calculateDynamicTravelTime = flag;
+}
+
+void EngineFacade::SetListerLanguage(uint16_t languageId) {
+    // The table adds rows on lookup, so each call reads a table of its own.
+    MARCTransform table;
+    ExtBSTR code = LanguageIdToCode(languageId);
+    m_listerParameters.languageCode = table.GetLanguageId(code.ToNarrow());
 }
 
 void EngineFacade::SetCountryLists(const std::vector<uint16_t>& countries, bool allow) {

@@ -291,6 +291,9 @@ public:
     void SetConsiderLinkFlags(bool flag);
     void SetMaximumLinkDistance(uint16_t distance);
     void SetDynamicTravelTime(bool flag);
+    // The route lister names streets and places in the language of the platform language
+    // identifier: its three-letter code's number in the map data's language table.
+    void SetListerLanguage(uint16_t languageId);
     void SetCountryLists(const std::vector<uint16_t>& countries, bool allow);
 
     // The parameter sets and records -----------------------------------------------------------

@@ -1,3 +1,4 @@
+#include "kernel/geoaccess/MARCTransform.h"
 #include "routing/engine/facade/EngineFacade.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,16 @@ TEST(SpeedSettersTest, LevellingScope) {
     }
     facade.SetLevellingScope(false, false);
     EXPECT_EQ((std::vector<int16_t>{-1, -1, -1, -1, -1, 10, 10, 10}), scope());
+}
+
+TEST(ParameterSettersTest, ListerLanguageIsTheLanguageTablesNumberOfTheIdentifiersCode) {
+    EngineFacade facade;
+    MARCTransform table;
+    facade.SetListerLanguage(0x0407);
+    EXPECT_EQ(table.GetLanguageId("GER"), facade.ListerParams().languageCode);
+    facade.SetListerLanguage(0x0409);
+    EXPECT_EQ(table.GetLanguageId("ENG"), facade.ListerParams().languageCode);
+    EXPECT_NE(table.GetLanguageId("GER"), table.GetLanguageId("ENG"));
 }
 
 TEST(ParameterSettersTest, MalusesAndLinkerFlags) {
