@@ -141,9 +141,14 @@ bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, 
         }
         m_view.BuildPaintList(dcValue, infoValue, section);
     }
-    // Names are drawn in the presenter's geo language, whatever happened to the section.
+    // Names are drawn in the presenter's geo language, whatever happened to the section. The
+    // configuration is told only of a new language: a change mark on every pass would keep the
+    // renderer from serving an unchanged frame from its saved copy.
     if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
-        config->SetLanguage(NamesLanguage());
+        const int32_t language = NamesLanguage();
+        if (config->GetLanguage() != language) {
+            config->SetLanguage(language);
+        }
     }
     return true;
 }

@@ -171,7 +171,13 @@ TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
     ASSERT_TRUE(renderer.IsInitialized());
     CRenderConfiguration* config = renderer.GetRenderConfiguration();
     EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0));
-
+    // An unchanged language leaves the configuration unchanged, so the next pass may reuse
+    // the saved frame.
+    config->SetChanged(false);
+    HDC screen = GetDC(nullptr);
+    ASSERT_TRUE(renderer.PrepareRender(screen, screen, renderer.GetPixelRect(), 0, 0.0, true));
+    ReleaseDC(nullptr, screen);
+    EXPECT_FALSE(config->IsChanged());
     layers::SetGeoLanguageID(0x0407);
     m_view->Refresh(TRUE);
     WaitForPaint();
