@@ -71,10 +71,22 @@ public:
     virtual HRESULT put_DispatchCurrentFilter(BSTR newVal) = 0;                               // 9
     virtual HRESULT GetFilterProperties(BSTR name, VARIANT* properties) = 0;                  // 10
     virtual HRESULT PutFilterProperties(BSTR name, VARIANT properties) = 0;                   // 11
-    virtual HRESULT put_SetInteractor(VARIANT_BOOL newVal) = 0;                               // 14
-    virtual HRESULT get_SetInteractor(VARIANT_BOOL* pVal) = 0;                                // 14
-    virtual HRESULT get_Objects(IMEObjectsDispatch** pVal) = 0;                               // 15
-    virtual HRESULT get_Interactor(IMEInteractorDispatch** pVal) = 0;                         // 16
+    // The view's default text font, as IMEView's get_/put_DefaultTextFont.
+    virtual HRESULT GetDefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                                       LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                                       BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                                       BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                                       BYTE* lfPitchAndFamily,
+                                       BSTR* lfFaceName) = 0; // 12
+    virtual HRESULT PutDefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
+                                       LONG lfOrientation, LONG lfWeight, BYTE lfItalic,
+                                       BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
+                                       BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
+                                       BYTE lfPitchAndFamily, BSTR lfFaceName) = 0; // 13
+    virtual HRESULT put_SetInteractor(VARIANT_BOOL newVal) = 0;                     // 14
+    virtual HRESULT get_SetInteractor(VARIANT_BOOL* pVal) = 0;                      // 14
+    virtual HRESULT get_Objects(IMEObjectsDispatch** pVal) = 0;                     // 15
+    virtual HRESULT get_Interactor(IMEInteractorDispatch** pVal) = 0;               // 16
 
 protected:
     ~IMEDispatch() = default;
@@ -85,10 +97,39 @@ public:
     static constexpr const IID& kIid = IID_IMEDispatch2_5_5_0_19;
     using Base = IMEDispatch;
 
+    // The view's display properties (IMEView3 to IMEView6; the same members there).
+    virtual HRESULT get_ShowNumbers(VARIANT_BOOL* pVal) = 0;          // 17
+    virtual HRESULT put_ShowNumbers(VARIANT_BOOL newVal) = 0;         // 17
+    virtual HRESULT ShowObjectText(BOOL bShow, double dMaxScale) = 0; // 18
+    virtual HRESULT get_ObjectTextColor(LONG* pVal) = 0;              // 19
+    virtual HRESULT put_ObjectTextColor(LONG newVal) = 0;             // 19
+    virtual HRESULT get_ObjectTextBKColor(LONG* pVal) = 0;            // 20
+    virtual HRESULT put_ObjectTextBKColor(LONG newVal) = 0;           // 20
+    virtual HRESULT get_TransparentColor(LONG* pVal) = 0;             // 21
+    virtual HRESULT put_TransparentColor(LONG newVal) = 0;            // 21
     // The negation of the view's bitmap cache flag.
-    virtual HRESULT get_TopLayer(VARIANT_BOOL* pVal) = 0;  // 22
-    virtual HRESULT put_TopLayer(VARIANT_BOOL newVal) = 0; // 22
+    virtual HRESULT get_TopLayer(VARIANT_BOOL* pVal) = 0;          // 22
+    virtual HRESULT put_TopLayer(VARIANT_BOOL newVal) = 0;         // 22
+    virtual HRESULT get_ObjectTextWidth(LONG* pVal) = 0;           // 23
+    virtual HRESULT put_ObjectTextWidth(LONG newVal) = 0;          // 23
+    virtual HRESULT get_ObjectTextLayout(VARIANT_BOOL* pVal) = 0;  // 24
+    virtual HRESULT put_ObjectTextLayout(VARIANT_BOOL newVal) = 0; // 24
 
 protected:
     ~IMEDispatch2_5_5_0_19() = default;
+};
+
+class IMEDispatch2 : public IMEDispatch2_5_5_0_19 {
+public:
+    static constexpr const IID& kIid = IID_IMEDispatch2;
+    using Base = IMEDispatch2_5_5_0_19;
+
+    // Where an arrow's quick info and apex stand (IMEView7).
+    virtual HRESULT get_arrowQuickInfoPosition(EArrowPosition* pVal) = 0;  // 25
+    virtual HRESULT put_arrowQuickInfoPosition(EArrowPosition newVal) = 0; // 25
+    virtual HRESULT get_arrowApexPosition(EArrowPosition* pVal) = 0;       // 26
+    virtual HRESULT put_arrowApexPosition(EArrowPosition newVal) = 0;      // 26
+
+protected:
+    ~IMEDispatch2() = default;
 };

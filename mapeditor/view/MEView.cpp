@@ -68,13 +68,23 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
     } else if (riid == IID_IMEDispatch || riid == IID_IMEDispatch2_5_5_0_19 ||
-               riid == IID_IDispatch) {
-        *ppv = static_cast<IMEDispatch2_5_5_0_19*>(this);
+               riid == IID_IMEDispatch2 || riid == IID_IDispatch) {
+        *ppv = static_cast<IMEDispatch2*>(this);
+    } else if (riid == IID_ISupportErrorInfo) {
+        *ppv = static_cast<ISupportErrorInfo*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CMEView::InterfaceSupportsErrorInfo(REFIID riid) {
+    const bool reports = riid == IID_IMEView || riid == IID_IMEView2 || riid == IID_IMEView3 ||
+                         riid == IID_IMEView4 || riid == IID_IMEView5 || riid == IID_IMEView6 ||
+                         riid == IID_IMEView7_5_5_0_18 || riid == IID_IMEView7 ||
+                         riid == IID_IMEObject || riid == IID_IMEObjectMercator;
+    return reports ? S_OK : S_FALSE;
 }
 
 void CMEView::LoadProperties() {

@@ -43,6 +43,7 @@
 #include "mapeditor/view/TextFont.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
+#include "platform/com/ErrorInfo.h"
 
 #include <functional>
 #include <memory>
@@ -90,7 +91,8 @@ class CMEView : public CLayerView,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ITemporaryObject,
                 public ILayerBitmap,
-                public DualInterface<IMEDispatch2_5_5_0_19> {
+                public ISupportErrorInfo,
+                public DualInterface<IMEDispatch2> {
 public:
     CMEView();
     ~CMEView() override;
@@ -212,8 +214,13 @@ public:
     HRESULT Draw(LONG dc) override;
     // ILayerBitmap: the layer icon, owned by the caller.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISupportErrorInfo: the display properties (IMEView to IMEView7) and the object methods
+    // (IMEObject) leave error info for their failures.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;
     // IMEDispatch: the model's data methods with success flags, the current filter, the
-    // interactor switch and the two sub-facades; IMEDispatch2_5_5_0_19: TopLayer.
+    // font, the interactor switch and the two sub-facades; IMEDispatch2_5_5_0_19 and
+    // IMEDispatch2: the display properties, which are the view's own members (those of the same
+    // name and signature serve both interfaces) and TopLayer.
     HRESULT InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
     HRESULT UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) override;
     HRESULT DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) override;
@@ -233,14 +240,51 @@ public:
     HRESULT get_SetInteractor(VARIANT_BOOL* pVal) override;
     HRESULT get_Objects(IMEObjectsDispatch** pVal) override;
     HRESULT get_Interactor(IMEInteractorDispatch** pVal) override;
+    HRESULT GetDefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
+                               LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
+                               BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
+                               BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                               BYTE* lfPitchAndFamily, BSTR* lfFaceName) override {
+        return get_DefaultTextFont(lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
+                                   lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
+                                   lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
+    }
+    HRESULT PutDefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,
+                               LONG lfWeight, BYTE lfItalic, BYTE lfUnderline, BYTE lfStrikeOut,
+                               BYTE lfCharSet, BYTE lfOutPrecision, BYTE lfClipPrecision,
+                               BYTE lfQuality, BYTE lfPitchAndFamily, BSTR lfFaceName) override {
+        return put_DefaultTextFont(lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
+                                   lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
+                                   lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
+    }
+    HRESULT get_ObjectTextColor(LONG* pVal) override { return get_ColorObjectText(pVal); }
+    HRESULT put_ObjectTextColor(LONG newVal) override { return put_ColorObjectText(newVal); }
+    HRESULT get_ObjectTextBKColor(LONG* pVal) override { return get_ColorObjectTextBK(pVal); }
+    HRESULT put_ObjectTextBKColor(LONG newVal) override { return put_ColorObjectTextBK(newVal); }
     HRESULT get_TopLayer(VARIANT_BOOL* pVal) override;
     HRESULT put_TopLayer(VARIANT_BOOL newVal) override;
-    std::span<const DispatchName>
-    DispatchNames(const IMEDispatch2_5_5_0_19*) const noexcept override;
-    HRESULT DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD flags, DISPPARAMS& params,
+    HRESULT get_arrowQuickInfoPosition(EArrowPosition* pVal) override {
+        return get_ArrowQuickInfoPosition(pVal);
+    }
+    HRESULT put_arrowQuickInfoPosition(EArrowPosition newVal) override {
+        return put_ArrowQuickInfoPosition(newVal);
+    }
+    HRESULT get_arrowApexPosition(EArrowPosition* pVal) override {
+        return get_ArrowApexPosition(pVal);
+    }
+    HRESULT put_arrowApexPosition(EArrowPosition newVal) override {
+        return put_ArrowApexPosition(newVal);
+    }
+    std::span<const DispatchName> DispatchNames(const IMEDispatch2*) const noexcept override;
+    HRESULT DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
     // Raises an event of IMEDispatchEvents on the hosts' sinks.
     void FireDispatchEvent(DISPID id, EFilterShape shape);
+    // Late-bound calls of the number-valued display properties and of the two font members.
+    HRESULT InvokeNumberProperty(DISPID id, bool put, DISPPARAMS& params, VARIANT* result,
+                                 UINT* argErr);
+    HRESULT InvokeGetFont(DISPPARAMS& params, UINT* argErr);
+    HRESULT InvokePutFont(DISPPARAMS& params, UINT* argErr);
 
     // What the painting reads.
     const meview::GraphicalFilter& Filter() const noexcept { return m_filter; }

@@ -23,11 +23,27 @@ const DispatchName kDispatchNames[] = {
     {u"CurrentFilter", 9},
     {u"GetFilterProperties", 10},
     {u"PutFilterProperties", 11},
+    {u"GetDefaultTextFont", 12},
+    {u"PutDefaultTextFont", 13},
     {u"SetInteractor", 14},
     {u"Objects", 15},
     {u"Interactor", 16},
+    {u"ShowNumbers", 17},
+    {u"ShowObjectText", 18},
+    {u"ObjectTextColor", 19},
+    {u"ObjectTextBKColor", 20},
+    {u"TransparentColor", 21},
     {u"TopLayer", 22},
+    {u"ObjectTextWidth", 23},
+    {u"ObjectTextLayout", 24},
+    {u"arrowQuickInfoPosition", 25},
+    {u"arrowApexPosition", 26},
 };
+// The font members' argument count: height, width, escapement, orientation, weight, italic,
+// underline, strike-out, character set, output and clip precision, quality, pitch and family,
+// face name.
+constexpr UINT kFontArguments = 14;
+constexpr UINT kFontLongArguments = 5;
 const DispatchName kObjectsNames[] = {{u"ObjectAttributes", 1},
                                       {u"DefaultAttributes", 2},
                                       {u"ObjectsAlignment", 3},
@@ -513,12 +529,12 @@ HRESULT CMEView::put_TopLayer(VARIANT_BOOL newVal) {
     return put_UseBitmapCache(newVal == VARIANT_FALSE ? VARIANT_TRUE : VARIANT_FALSE);
 }
 
-std::span<const DispatchName> CMEView::DispatchNames(const IMEDispatch2_5_5_0_19*) const noexcept {
+std::span<const DispatchName> CMEView::DispatchNames(const IMEDispatch2*) const noexcept {
     return kDispatchNames;
 }
 
-HRESULT CMEView::DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD flags,
-                                DISPPARAMS& params, VARIANT* result, UINT* argErr) {
+HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISPPARAMS& params,
+                                VARIANT* result, UINT* argErr) {
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
     VARIANT a;
     VARIANT b;
@@ -624,10 +640,208 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2_5_5_0_19*, DISPID id, WORD fl
         }
         break;
     }
+    case 5:
+        // (filter type, value) -> the objects
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr))) {
+            break;
+        }
+        {
+            VARIANT objects;
+            VariantInit(&objects);
+            hr = ReadGeoDataFromDB(static_cast<EFilterType>(a.lVal), DispatchArgument(params, 1),
+                                   &objects);
+            PutResult(result, objects);
+        }
+        break;
+    case 6:
+    case 7: {
+        // (query or record identifier, recordset by reference, flag by reference)
+        if (FAILED(hr = DispGetParam(&params, 0, id == 6 ? VT_BSTR : VT_I4, &a, argErr))) {
+            break;
+        }
+        IUnknown* recordset = nullptr;
+        hr = id == 6 ? GetRecordSetByQuery(a.bstrVal, &recordset, &ok)
+                     : GetRecordSetByID(a.lVal, &recordset, &ok);
+        VARIANT out;
+        VariantInit(&out);
+        out.vt = VT_UNKNOWN;
+        out.punkVal = recordset;
+        const HRESULT written = DispatchSetOutArgument(params, 1, out, argErr);
+        VariantClear(&out);
+        PutFlagArg(params, 2, ok);
+        hr = FAILED(written) ? written : hr;
+        break;
+    }
+    case 10:
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a, argErr))) {
+            break;
+        }
+        {
+            VARIANT properties;
+            VariantInit(&properties);
+            hr = GetFilterProperties(a.bstrVal, &properties);
+            PutResult(result, properties);
+        }
+        break;
+    case 11:
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a, argErr))) {
+            break;
+        }
+        hr = PutFilterProperties(a.bstrVal, DispatchArgument(params, 1));
+        break;
+    case 12:
+        hr = InvokeGetFont(params, argErr);
+        break;
+    case 13:
+        hr = InvokePutFont(params, argErr);
+        break;
+    case 18:
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BOOL, &a, argErr)) ||
+            FAILED(hr = DispGetParam(&params, 1, VT_R8, &b, argErr))) {
+            break;
+        }
+        hr = ShowObjectText(a.boolVal != VARIANT_FALSE ? TRUE : FALSE, b.dblVal);
+        break;
+    case 17:
+    case 24:
+        if (put) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a, argErr))) {
+                break;
+            }
+            hr = id == 17 ? put_ShowNumbers(a.boolVal) : put_ObjectTextLayout(a.boolVal);
+        } else {
+            VARIANT_BOOL value = VARIANT_FALSE;
+            hr = id == 17 ? get_ShowNumbers(&value) : get_ObjectTextLayout(&value);
+            if (SUCCEEDED(hr) && result != nullptr) {
+                result->vt = VT_BOOL;
+                result->boolVal = value;
+            }
+        }
+        break;
+    case 19:
+    case 20:
+    case 21:
+    case 23:
+    case 25:
+    case 26:
+        hr = InvokeNumberProperty(id, put, params, result, argErr);
+        break;
     default:
         break;
     }
     VariantClear(&a);
     VariantClear(&b);
+    return hr;
+}
+
+HRESULT CMEView::InvokeNumberProperty(DISPID id, bool put, DISPPARAMS& params, VARIANT* result,
+                                      UINT* argErr) {
+    if (put) {
+        VARIANT value;
+        VariantInit(&value);
+        const HRESULT got = DispatchPutValue(params, VT_I4, &value, argErr);
+        if (FAILED(got)) {
+            return got;
+        }
+        switch (id) {
+        case 19:
+            return put_ObjectTextColor(value.lVal);
+        case 20:
+            return put_ObjectTextBKColor(value.lVal);
+        case 21:
+            return put_TransparentColor(value.lVal);
+        case 23:
+            return put_ObjectTextWidth(value.lVal);
+        case 25:
+            return put_arrowQuickInfoPosition(static_cast<EArrowPosition>(value.lVal));
+        default:
+            return put_arrowApexPosition(static_cast<EArrowPosition>(value.lVal));
+        }
+    }
+    LONG number = 0;
+    HRESULT hr = E_FAIL;
+    EArrowPosition position = eaDefault;
+    switch (id) {
+    case 19:
+        hr = get_ObjectTextColor(&number);
+        break;
+    case 20:
+        hr = get_ObjectTextBKColor(&number);
+        break;
+    case 21:
+        hr = get_TransparentColor(&number);
+        break;
+    case 23:
+        hr = get_ObjectTextWidth(&number);
+        break;
+    case 25:
+        hr = get_arrowQuickInfoPosition(&position);
+        number = position;
+        break;
+    default:
+        hr = get_arrowApexPosition(&position);
+        number = position;
+        break;
+    }
+    if (SUCCEEDED(hr) && result != nullptr) {
+        result->vt = VT_I4;
+        result->lVal = number;
+    }
+    return hr;
+}
+
+HRESULT CMEView::InvokeGetFont(DISPPARAMS& params, UINT* argErr) {
+    LONG longs[kFontLongArguments] = {};
+    BYTE bytes[kFontArguments - kFontLongArguments - 1] = {};
+    BSTR face = nullptr;
+    HRESULT hr = GetDefaultTextFont(&longs[0], &longs[1], &longs[2], &longs[3], &longs[4],
+                                    &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
+                                    &bytes[5], &bytes[6], &bytes[7], &face);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    VARIANT value;
+    VariantInit(&value);
+    for (UINT i = 0; i < kFontArguments && SUCCEEDED(hr); ++i) {
+        if (i < kFontLongArguments) {
+            value.vt = VT_I4;
+            value.lVal = longs[i];
+        } else if (i + 1 < kFontArguments) {
+            value.vt = VT_UI1;
+            value.bVal = bytes[i - kFontLongArguments];
+        } else {
+            value.vt = VT_BSTR;
+            value.bstrVal = face;
+            face = nullptr; // the variant owns it now
+        }
+        const HRESULT written = DispatchSetOutArgument(params, i, value, argErr);
+        hr = FAILED(written) ? written : hr;
+    }
+    VariantClear(&value);
+    SysFreeString(face);
+    return hr;
+}
+
+HRESULT CMEView::InvokePutFont(DISPPARAMS& params, UINT* argErr) {
+    VARIANT args[kFontArguments];
+    for (VARIANT& arg : args) {
+        VariantInit(&arg);
+    }
+    HRESULT hr = S_OK;
+    for (UINT i = 0; i < kFontArguments && SUCCEEDED(hr); ++i) {
+        const VARTYPE type = i < kFontLongArguments   ? VT_I4
+                             : i + 1 < kFontArguments ? VT_UI1
+                                                      : VT_BSTR;
+        hr = DispGetParam(&params, i, type, &args[i], argErr);
+    }
+    if (SUCCEEDED(hr)) {
+        hr =
+            PutDefaultTextFont(args[0].lVal, args[1].lVal, args[2].lVal, args[3].lVal, args[4].lVal,
+                               args[5].bVal, args[6].bVal, args[7].bVal, args[8].bVal, args[9].bVal,
+                               args[10].bVal, args[11].bVal, args[12].bVal, args[13].bstrVal);
+    }
+    for (VARIANT& arg : args) {
+        VariantClear(&arg);
+    }
     return hr;
 }

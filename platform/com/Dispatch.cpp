@@ -132,11 +132,43 @@ HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT&
     }
     const VARTYPE type = static_cast<VARTYPE>(arg.vt & ~VT_BYREF);
     if ((arg.vt & VT_BYREF) == 0 || arg.byref == nullptr ||
-        (type != VT_I4 && type != VT_I2 && type != VT_R8 && type != VT_BOOL)) {
+        (type != VT_I4 && type != VT_I2 && type != VT_R8 && type != VT_BOOL && type != VT_UI1 &&
+         type != VT_BSTR && type != VT_UNKNOWN && type != VT_DISPATCH)) {
         if (argErr != nullptr) {
             *argErr = index;
         }
         return DISP_E_TYPEMISMATCH;
+    }
+    if (type == VT_UNKNOWN || type == VT_DISPATCH) {
+        // An interface goes out with a reference of its own; the argument's earlier one is
+        // given up.
+        IUnknown* object = nullptr;
+        if (value.vt == VT_DISPATCH || (type == VT_UNKNOWN && value.vt == VT_UNKNOWN)) {
+            object = value.punkVal;
+        } else if (value.vt == VT_UNKNOWN && value.punkVal != nullptr) {
+            const HRESULT asked =
+                value.punkVal->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&object));
+            if (FAILED(asked)) {
+                if (argErr != nullptr) {
+                    *argErr = index;
+                }
+                return DISP_E_TYPEMISMATCH;
+            }
+            object->Release(); // the reference is taken below
+        } else if (value.vt != VT_EMPTY && value.vt != VT_NULL) {
+            if (argErr != nullptr) {
+                *argErr = index;
+            }
+            return DISP_E_TYPEMISMATCH;
+        }
+        if (object != nullptr) {
+            object->AddRef();
+        }
+        if (*arg.ppunkVal != nullptr) {
+            (*arg.ppunkVal)->Release();
+        }
+        *arg.ppunkVal = object;
+        return S_OK;
     }
     VARIANT converted;
     VariantInit(&converted);
@@ -156,6 +188,13 @@ HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT&
         break;
     case VT_R8:
         *arg.pdblVal = converted.dblVal;
+        break;
+    case VT_UI1:
+        *arg.pbVal = converted.bVal;
+        break;
+    case VT_BSTR:
+        SysFreeString(*arg.pbstrVal);
+        *arg.pbstrVal = converted.bstrVal; // the converted text is handed over
         break;
     default:
         *arg.pboolVal = converted.boolVal;

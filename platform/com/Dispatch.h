@@ -100,9 +100,11 @@ HRESULT DispatchPutValue(DISPPARAMS& params, VARTYPE vt, VARIANT* result, UINT* 
 VARIANT DispatchArgument(const DISPPARAMS& params, UINT position) noexcept;
 
 // Writes an out argument at position (0 = first argument; positional arguments only): a
-// VT_BYREF | VT_VARIANT argument receives a copy of value, a VT_BYREF | VT_I4, VT_I2, VT_R8 or
-// VT_BOOL argument value converted to its type. An argument the caller left out is not
-// written (S_OK); any other kind of argument gives DISP_E_TYPEMISMATCH (*argErr names it),
-// a value that does not convert the conversion's error.
+// VT_BYREF | VT_VARIANT argument receives a copy of value, a VT_BYREF | VT_I4, VT_I2, VT_R8,
+// VT_BOOL, VT_UI1 or VT_BSTR argument value converted to its type (the text it held is freed),
+// a VT_BYREF | VT_UNKNOWN or VT_DISPATCH argument the interface value holds (an empty value
+// gives null), with a reference of its own, the one it held released. An argument the caller left
+// out is not written (S_OK); any other kind of argument gives DISP_E_TYPEMISMATCH (*argErr names
+// it), a value that does not convert the conversion's error.
 HRESULT DispatchSetOutArgument(DISPPARAMS& params, UINT position, const VARIANT& value,
                                UINT* argErr) noexcept;

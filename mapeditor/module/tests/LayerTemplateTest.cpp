@@ -6,6 +6,7 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
+#include "platform/window/Window.h"
 #include "testing/MapObjectArray.h"
 #include "testing/ScratchFolder.h"
 
@@ -73,7 +74,7 @@ TEST(LayerTemplate, NewLayerFromTheTemplateHasNoPropertiesTable) {
 namespace {
 
 // The view's pictures come with the module: the standard picture, the push pin and the layer
-// icon, with their sizes.
+// icon, with their sizes, and the interactor's cursor.
 TEST(ModulePictures, StandardPinAndLayerBitmapsLoad) {
     HMODULE module = LoadLibraryW(com::ToUtf16(ModulePath()).c_str());
     ASSERT_NE(module, nullptr);
@@ -91,6 +92,8 @@ TEST(ModulePictures, StandardPinAndLayerBitmapsLoad) {
         EXPECT_EQ(info.bmHeight, c.size);
         DeleteObject(bitmap);
     }
+    // The interactor's reshaping cursor.
+    EXPECT_NE(LoadCursorW(module, MAKEINTRESOURCEW(216)), nullptr);
     FreeLibrary(module);
 }
 

@@ -186,4 +186,155 @@ TEST_F(Facade, InvokeReachesTheSameMembers) {
     EXPECT_TRUE(m_layer.Rows(u"SELECT ID FROM %AttrTab%").empty());
 }
 
+// A by-reference argument of a late-bound call.
+template <class T> VARIANT Ref(VARTYPE type, T* value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = static_cast<VARTYPE>(VT_BYREF | type);
+    v.byref = value;
+    return v;
+}
+
+VARIANT Number(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+HRESULT PutNumber(IDispatch& dispatch, DISPID id, LONG value) {
+    VARIANT v = Number(value);
+    DISPID named = DISPID_PROPERTYPUT;
+    DISPPARAMS put{&v, &named, 1, 1};
+    return dispatch.Invoke(id, GUID_NULL, 0, DISPATCH_PROPERTYPUT, &put, nullptr, nullptr, nullptr);
+}
+
+TEST_F(Facade, InvokeReachesTheQueriesTheFontAndTheDisplayProperties) {
+    ComPtr<IDispatch> dispatch;
+    ASSERT_EQ(m_view->QueryInterface(IID_IMEDispatch2, dispatch.PutVoid()), S_OK);
+    BOOL inserted = FALSE;
+    MapObjectArray point({{19, fsPOINT}, {20, 0}, {{}, 100}, {{}, 900}, {21, 0}});
+    LONG id = 0;
+    ASSERT_EQ(m_view->InsertGeoDataToDB(point.Get(), &id, rtNO, &inserted), S_OK);
+
+    // GetRecordSetByID (7): the recordset and the flag come back through the references.
+    IUnknown* recordset = nullptr;
+    VARIANT_BOOL found = VARIANT_FALSE;
+    VARIANT byId[3] = {Ref(VT_BOOL, &found), Ref(VT_UNKNOWN, &recordset), Number(id)};
+    DISPPARAMS byIdCall{byId, nullptr, 3, 0};
+    ASSERT_EQ(
+        dispatch->Invoke(7, GUID_NULL, 0, DISPATCH_METHOD, &byIdCall, nullptr, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(found, VARIANT_TRUE);
+    ASSERT_NE(recordset, nullptr);
+    recordset->Release();
+
+    // ReadGeoDataFromDB (5) by identifier answers the object; GetFilterProperties (10) the
+    // properties of the standard filter.
+    VARIANT read[2] = {Number(id), Number(ftID)};
+    DISPPARAMS readCall{read, nullptr, 2, 0};
+    VARIANT objects;
+    VariantInit(&objects);
+    ASSERT_EQ(
+        dispatch->Invoke(5, GUID_NULL, 0, DISPATCH_METHOD, &readCall, &objects, nullptr, nullptr),
+        S_OK);
+    EXPECT_NE(objects.vt & VT_ARRAY, 0);
+    VariantClear(&objects);
+    VARIANT filter;
+    VariantInit(&filter);
+    filter.vt = VT_BSTR;
+    filter.bstrVal = SysAllocString(u"Standard");
+    DISPPARAMS filterCall{&filter, nullptr, 1, 0};
+    VARIANT properties;
+    VariantInit(&properties);
+    ASSERT_EQ(dispatch->Invoke(10, GUID_NULL, 0, DISPATCH_METHOD, &filterCall, &properties, nullptr,
+                               nullptr),
+              S_OK);
+    EXPECT_NE(properties.vt, VT_EMPTY);
+    VariantClear(&properties);
+    VariantClear(&filter);
+
+    // PutDefaultTextFont (13), then GetDefaultTextFont (12) through fourteen references.
+    VARIANT font[14];
+    const LONG longs[5] = {-20, 0, 0, 0, 700};
+    for (int i = 0; i < 5; ++i) {
+        font[13 - i] = Number(longs[i]);
+    }
+    for (int i = 5; i < 13; ++i) {
+        VariantInit(&font[13 - i]);
+        font[13 - i].vt = VT_UI1;
+        font[13 - i].bVal = static_cast<BYTE>(i == 5 ? 1 : 0); // italic
+    }
+    VariantInit(&font[0]);
+    font[0].vt = VT_BSTR;
+    font[0].bstrVal = SysAllocString(u"Verdana");
+    DISPPARAMS putFont{font, nullptr, 14, 0};
+    ASSERT_EQ(
+        dispatch->Invoke(13, GUID_NULL, 0, DISPATCH_METHOD, &putFont, nullptr, nullptr, nullptr),
+        S_OK);
+    VariantClear(&font[0]);
+    EXPECT_EQ(m_view->DefaultTextFont().height, -20);
+    EXPECT_EQ(m_view->DefaultTextFont().face, "Verdana");
+
+    LONG gotLongs[5] = {};
+    BYTE gotBytes[8] = {};
+    BSTR face = nullptr;
+    VARIANT outs[14];
+    for (int i = 0; i < 5; ++i) {
+        outs[13 - i] = Ref(VT_I4, &gotLongs[i]);
+    }
+    for (int i = 5; i < 13; ++i) {
+        outs[13 - i] = Ref(VT_UI1, &gotBytes[i - 5]);
+    }
+    outs[0] = Ref(VT_BSTR, &face);
+    DISPPARAMS getFont{outs, nullptr, 14, 0};
+    ASSERT_EQ(
+        dispatch->Invoke(12, GUID_NULL, 0, DISPATCH_METHOD, &getFont, nullptr, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(gotLongs[0], -20);
+    EXPECT_EQ(gotLongs[4], 700);
+    EXPECT_EQ(gotBytes[0], 1);
+    EXPECT_EQ(com::TakeText(face), u"Verdana");
+
+    // The display properties reach the view's own members.
+    ASSERT_EQ(PutNumber(*dispatch, 19, 0x0000FF), S_OK);
+    LONG colour = 0;
+    ASSERT_EQ(m_view->get_ColorObjectText(&colour), S_OK);
+    EXPECT_EQ(colour, 0x0000FF);
+    ASSERT_EQ(PutNumber(*dispatch, 26, eaEnd), S_OK);
+    EArrowPosition apex = eaDefault;
+    ASSERT_EQ(m_view->get_ArrowApexPosition(&apex), S_OK);
+    EXPECT_EQ(apex, eaEnd);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(
+        dispatch->Invoke(26, GUID_NULL, 0, DISPATCH_PROPERTYGET, &none, &result, nullptr, nullptr),
+        S_OK);
+    EXPECT_EQ(result.lVal, eaEnd);
+    VARIANT show[2];
+    VariantInit(&show[0]);
+    show[0].vt = VT_R8;
+    show[0].dblVal = 5000.0;
+    VariantInit(&show[1]);
+    show[1].vt = VT_BOOL;
+    show[1].boolVal = VARIANT_TRUE;
+    DISPPARAMS showCall{show, nullptr, 2, 0};
+    ASSERT_EQ(
+        dispatch->Invoke(18, GUID_NULL, 0, DISPATCH_METHOD, &showCall, nullptr, nullptr, nullptr),
+        S_OK);
+    EXPECT_TRUE(m_view->ObjectTextShown());
+    EXPECT_DOUBLE_EQ(m_view->ObjectTextMaxScale(), 5000.0);
+}
+
+TEST_F(Facade, ErrorInfoIsSupportedOnTheViewAndObjectInterfaces) {
+    ComPtr<ISupportErrorInfo> support;
+    ASSERT_EQ(m_view->QueryInterface(IID_ISupportErrorInfo, support.PutVoid()), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IMEView), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IMEView7), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IMEObject), S_OK);
+    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IMEDispatch), S_FALSE);
+}
+
 } // namespace

@@ -90,6 +90,66 @@ TEST(Dispatch, ArgumentsAreReadInCallOrderAndOutValuesWrittenThroughReferences) 
     EXPECT_EQ(DispatchArgument(params, 1).lVal, 42);
 }
 
+// A counted object that only answers IUnknown, to watch the references an out argument takes.
+class Counted : public ComObject<Counted, IEnumVARIANT> {
+public:
+    HRESULT Next(ULONG, VARIANT*, ULONG*) override { return S_FALSE; }
+    HRESULT Skip(ULONG) override { return S_FALSE; }
+    HRESULT Reset() override { return S_OK; }
+    HRESULT Clone(IEnumVARIANT**) override { return E_NOTIMPL; }
+};
+
+TEST(Dispatch, ByteTextAndInterfaceOutArgumentsTakeTheirOwnCopies) {
+    BYTE byte = 0;
+    BSTR text = SysAllocString(u"old");
+    IUnknown* object = nullptr;
+    IDispatch* dispatch = nullptr;
+    VARIANT args[4];
+    for (VARIANT& arg : args) {
+        VariantInit(&arg);
+    }
+    args[3].vt = VT_BYREF | VT_UI1;
+    args[3].pbVal = &byte;
+    args[2].vt = VT_BYREF | VT_BSTR;
+    args[2].pbstrVal = &text;
+    args[1].vt = VT_BYREF | VT_UNKNOWN;
+    args[1].ppunkVal = &object;
+    args[0].vt = VT_BYREF | VT_DISPATCH;
+    args[0].ppdispVal = &dispatch;
+    DISPPARAMS params{args, nullptr, 4, 0};
+    UINT argErr = 99;
+
+    EXPECT_EQ(DispatchSetOutArgument(params, 0, I4(200), &argErr), S_OK);
+    EXPECT_EQ(byte, 200);
+    VARIANT name;
+    VariantInit(&name);
+    name.vt = VT_BSTR;
+    name.bstrVal = SysAllocString(u"Arial");
+    EXPECT_EQ(DispatchSetOutArgument(params, 1, name, &argErr), S_OK);
+    EXPECT_EQ(std::u16string(text), u"Arial");
+    VariantClear(&name); // the argument holds a copy of its own
+
+    auto counted = MakeComObject<Counted>();
+    VARIANT unknown;
+    VariantInit(&unknown);
+    unknown.vt = VT_UNKNOWN;
+    unknown.punkVal = counted->GetUnknown();
+    EXPECT_EQ(DispatchSetOutArgument(params, 2, unknown, &argErr), S_OK);
+    EXPECT_EQ(object, counted->GetUnknown());
+    // An object without IDispatch cannot go out as one.
+    EXPECT_EQ(DispatchSetOutArgument(params, 3, unknown, &argErr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+    EXPECT_EQ(dispatch, nullptr);
+    // Writing again releases the reference the argument held: only the test's own remains.
+    VARIANT empty;
+    VariantInit(&empty);
+    EXPECT_EQ(DispatchSetOutArgument(params, 2, empty, &argErr), S_OK);
+    EXPECT_EQ(object, nullptr);
+    EXPECT_EQ(counted->GetUnknown()->AddRef(), 2u);
+    counted->GetUnknown()->Release();
+    SysFreeString(text);
+}
+
 TEST(Dispatch, SnapshotEnumeratorKeepsCopiesTakenAtCreation) {
     VARIANT items[3] = {I4(1), I4(2), I4(3)};
     ComPtr<IUnknown> unknown;

@@ -1,0 +1,50 @@
+// Draws the map editor interactor's reshaping cursor, the module's cursor resource 216: 16 x 16
+// pixels, a cross of four arrows on white (the whole square is opaque), the hot spot at its
+// centre.
+
+#include "testing/CursorFileWriter.h"
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+constexpr int kSide = 16;
+constexpr int kHotSpot = 7;
+constexpr uint32_t kBlack = 0x000000;
+constexpr uint32_t kWhite = 0xFFFFFF;
+
+constexpr std::array<std::string_view, kSide> kRows = {
+    ".......k........", "......kkk.......", ".....kkkkk......", ".......k........",
+    "..k....k....k...", ".kk....k....kk..", "kkkkkkkkkkkkkkk.", ".kk....k....kk..",
+    "..k....k....k...", ".......k........", ".....kkkkk......", "......kkk.......",
+    ".......k........", "................", "................", "................",
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <output .cur file>\n", argv[0]);
+        return 2;
+    }
+    std::vector<uint32_t> pixels;
+    pixels.reserve(static_cast<size_t>(kSide) * kSide);
+    for (const std::string_view row : kRows) {
+        for (const char letter : row) {
+            pixels.push_back(letter == 'k' ? kBlack : kWhite);
+        }
+    }
+    const std::vector<uint8_t> bytes =
+        fixtures::WriteCursorFile(kSide, kSide, kHotSpot, kHotSpot - 1, pixels);
+    std::FILE* file = std::fopen(argv[1], "wb");
+    if (file == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    return std::fclose(file) == 0 && written ? 0 : 1;
+}
