@@ -22,6 +22,7 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +39,24 @@ KernelClassesServed(std::vector<ComPtr<ClassFactory>>& held) {
     return classes;
 }
 
-inline fixtures::MapViewHostOptions HostOptions(std::vector<ComPtr<ClassFactory>>& held) {
+// The host window's size and the classes served besides the kernel's (another module's
+// classes, compiled into the test).
+struct ControlHostShape {
+    int width = 800;
+    int height = 600;
+    std::span<const ClassEntry> moreClasses;
+};
+
+inline fixtures::MapViewHostOptions HostOptions(std::vector<ComPtr<ClassFactory>>& held,
+                                                const ControlHostShape& shape = {}) {
     fixtures::MapViewHostOptions options;
     options.classes = KernelClassesServed(held);
+    for (const ClassEntry& entry : shape.moreClasses) {
+        held.push_back(MakeComObject<ClassFactory>(entry.create));
+        options.classes.push_back({*entry.clsid, held.back()->GetUnknown()});
+    }
+    options.width = shape.width;
+    options.height = shape.height;
     return options;
 }
 
@@ -50,6 +66,9 @@ inline BSTR Text(const std::string& text) {
 
 class MapControlTest : public ::testing::Test {
 protected:
+    explicit MapControlTest(const ControlHostShape& shape = {})
+        : m_host(HostOptions(m_held, shape)) {}
+
     void SetUp() override {
         {
             FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
@@ -137,7 +156,7 @@ protected:
     std::vector<ComPtr<ClassFactory>> m_held;
     // The handle sets of search results and selections.
     testing_fakes::SelectionServerInProcess m_selection;
-    fixtures::MapViewHost m_host{HostOptions(m_held)};
+    fixtures::MapViewHost m_host;
     mapfixture::BuiltMap m_map;
     ComPtr<IOleObject> m_ole;
     ComPtr<IMapControl> m_control;

@@ -1,0 +1,262 @@
+// A map editor layer in the map control on the sample map, as a host uses it: the layer made
+// through the control's extra layers, a filled rectangle drawn with the mouse through the
+// view's interactor, a push pin added through the view's dispatch facade, both seen in the
+// control's picture, and the rectangle dragged east, after which the picture and the layer's
+// database show it at its new place only.
+
+#include "common/coord/MercatorGrid.h"
+#include "common/draw/GdiBitmap.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
+#include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "mapeditor/module/MapEditorClasses.h"
+#include "mapeditor/store/MEModel.h"
+#include "platform/base/SharedObject.h"
+#include "platform/com/ServerModule.h"
+#include "platform/com/TextConvert.h"
+#include "testing/MapObjectArray.h"
+#include "testing/MapSketch.h"
+#include "testing/RecordingLog.h"
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using controltest::ControlHostShape;
+using fixtures::MapObjectArray;
+
+constexpr int kWidth = 1024;
+constexpr int kHeight = 768;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr LONG kDragEast = 100;
+
+struct IndexRow {
+    int type;
+    int left;
+    int top;
+    int right;
+    int bottom;
+};
+
+// The rows of the layer's object index, read straight from its database file.
+std::vector<IndexRow> IndexRows(const std::string& database) {
+    std::vector<IndexRow> rows;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT ObjectType, Left_X, Top_Y, Right_X, Bottom_Y FROM _IndexData "
+                           "ORDER BY ID",
+                           -1, &statement, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            rows.push_back({sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
+                            sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3),
+                            sqlite3_column_int(statement, 4)});
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return rows;
+}
+
+class MapEditorOnTheMap : public controltest::MapControlTest {
+protected:
+    MapEditorOnTheMap()
+        : MapControlTest(ControlHostShape{kWidth, kHeight, mapeditor::MapEditorClasses()}) {}
+
+    static void SetUpTestSuite() {
+        // New layers are made from the template the module carries.
+        s_module = LoadLibraryW(
+            com::ToUtf16(fixtures::TestProgramFolder() + "libtesmar.so").c_str());
+        SetLayerTemplateModule(s_module);
+        // The push pin's picture, as the module's load sets it.
+        GdiBitmap::SetResourceModule(s_module);
+    }
+    void SetUp() override {
+        MapControlTest::SetUp();
+        // Pictures are drawn through the graphic converter, registered from its built server
+        // as an installation registers it.
+        ASSERT_TRUE(m_converter.Loaded()) << m_converter.Error();
+        const auto registerServer = m_converter.Function<PFN_DllRegisterServer>("DllRegisterServer");
+        ASSERT_NE(registerServer, nullptr);
+        ASSERT_EQ(registerServer(), S_OK);
+    }
+    static void TearDownTestSuite() {
+        GdiBitmap::SetResourceModule(nullptr);
+        SetLayerTemplateModule(nullptr);
+    }
+
+    // Pixels of the control's window in a rectangle that have colour.
+    int CountColour(const RECT& area, COLORREF colour) {
+        HDC dc = GetDC(m_window);
+        int count = 0;
+        for (LONG y = area.top; y < area.bottom; ++y) {
+            for (LONG x = area.left; x < area.right; ++x) {
+                count += GetPixel(dc, x, y) == colour ? 1 : 0;
+            }
+        }
+        ReleaseDC(m_window, dc);
+        return count;
+    }
+
+    // The map editor view of the layer the control shows.
+    ComPtr<IMEDispatch2> EditorView() {
+        ComPtr<IMapViewManager> manager;
+        EXPECT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+        ComPtr<IEnumUnknown> views;
+        EXPECT_EQ(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()), S_OK);
+        IUnknown* next = nullptr;
+        ComPtr<IMEDispatch2> found;
+        while (views && views->Next(1, &next, nullptr) == S_OK) {
+            if (!found) {
+                next->QueryInterface(IID_IMEDispatch2, found.PutVoid());
+            }
+            next->Release();
+        }
+        return found;
+    }
+
+    // A pixel of the control's window in the map's logical units, through the view's transform.
+    POINT ToMap(POINT pixel) {
+        ComPtr<IMapView> mapView;
+        EXPECT_EQ(m_control->QueryInterface(IID_IMapView, mapView.PutVoid()), S_OK);
+        ComPtr<ITransform> transform;
+        EXPECT_EQ(mapView->get_Transform(transform.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_EQ(transform->Trans(cfPIXEL, cfLOGICAL, &pixel, 1), S_OK);
+        return pixel;
+    }
+
+    // The window's picture as a PNG beside the failure artefacts, for a person to look at.
+    void Keep(const std::string& stage) {
+        const std::filesystem::path path(m_host.ArtefactPath());
+        std::filesystem::create_directories(path.parent_path());
+        EXPECT_FALSE(m_host.WriteSurfacePng(path.parent_path() / (path.stem().string() + "." +
+                                                                  stage + ".png"))
+                         .empty());
+    }
+
+    platform::base::SharedObject m_converter{fixtures::TestProgramFolder() + "libimgrin.so"};
+    static HMODULE s_module;
+};
+
+HMODULE MapEditorOnTheMap::s_module = nullptr;
+
+TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
+    Create();
+    // Centred on Berlin's town point.
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+    const auto [gridX, gridY] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'));
+    POINT berlin{gridX, gridY};
+    coord::ScaleToMercatorOrigin(berlin);
+    ComPtr<INavigate> navigate;
+    ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+    // The whole sample map fills the window at first: a quarter of the scale leaves room to
+    // centre on Berlin.
+    double scale = 0;
+    ASSERT_EQ(navigate->get_Scale(&scale), S_OK);
+    ASSERT_EQ(navigate->put_Scale(scale / 4, ENavigateFlags{}), S_OK);
+    ASSERT_EQ(navigate->put_Center(berlin, ENavigateFlags{}), S_OK);
+    PaintNow();
+
+    // The control's map presenter found the map editor's presenter among the served classes;
+    // through it the control makes the new layer "Notes" in the folder given.
+    const std::string mapEdit = m_host.Folder() + "/MapEdit";
+    std::filesystem::create_directories(mapEdit);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    BSTR name = SysAllocString(u"Notes");
+    BSTR path = controltest::Text(mapEdit);
+    VARIANT_BOOL created = VARIANT_FALSE;
+    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name, name, path, nullptr, nullptr,
+                                    nullptr, nullptr, nullptr, &created),
+              S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    EXPECT_EQ(created, VARIANT_TRUE);
+    const std::string database = mapEdit + "/Notes.edt/Notes.MDB";
+    ASSERT_TRUE(std::filesystem::exists(database));
+    m_host.PumpUntilIdle();
+    ComPtr<IMEDispatch2> view = EditorView();
+    ASSERT_TRUE(view);
+
+    // A red filled rectangle drawn with the mouse beside Berlin's town point.
+    ASSERT_EQ(view->put_SetInteractor(VARIANT_TRUE), S_OK);
+    ComPtr<IMEObjectsDispatch> objects;
+    ASSERT_EQ(view->get_Objects(objects.ReleaseAndGetAddressOf()), S_OK);
+    MapObjectArray red({{ftPENCOLOR, static_cast<int32_t>(kRed)},
+                        {ftBRUSHCOLOR, static_cast<int32_t>(kRed)},
+                        {ftFILLSTYLE, flSOLID}});
+    ASSERT_EQ(objects->put_DefaultAttributes(red.Get()), S_OK);
+    ComPtr<IMEInteractorDispatch> interactor;
+    ASSERT_EQ(view->get_Interactor(interactor.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
+    const RECT drawn{kWidth / 2 - 60, kHeight / 2 - 40, kWidth / 2 + 20, kHeight / 2 + 20};
+    m_host.Drag({drawn.left, drawn.top}, {drawn.right, drawn.bottom});
+    std::vector<IndexRow> rows = IndexRows(database);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].type, fsSQUARE);
+
+    // A push pin with the text "Meeting" through the dispatch facade, above right of the
+    // rectangle where the map has no street.
+    const POINT pin{kWidth / 2 + 150, kHeight / 2 - 150};
+    const POINT pinOnMap = ToMap(pin);
+    MapObjectArray pushpin({{ftOBJECTTYPE, fsPUSHPIN},
+                            {ftOBJECTPOINT, 0},
+                            {{}, static_cast<int32_t>(pinOnMap.x)},
+                            {{}, static_cast<int32_t>(pinOnMap.y)},
+                            {ftNUMBEROFPOINTS, 0},
+                            {ftTEXTOUT, u"Meeting"}});
+    LONG pinId = 0;
+    BOOL inserted = FALSE;
+    ASSERT_EQ(view->InsertGeoDataToDB(pushpin.Get(), &pinId, rtALL, &inserted), S_OK);
+    EXPECT_EQ(inserted, VARIANT_TRUE);
+
+    PaintNow();
+    // A stretch of Berlin's street west of the rectangle, in the street's own colour; the
+    // same stretch is checked again after the move.
+    const RECT streetWest{drawn.left - 300, kHeight / 2 - 8, drawn.left - 20, kHeight / 2 + 8};
+    HDC dc = GetDC(m_window);
+    const COLORREF street = GetPixel(dc, drawn.left - 150, kHeight / 2);
+    ReleaseDC(m_window, dc);
+    const int streetPixels = CountColour(streetWest, street);
+    EXPECT_GT(streetPixels, 1000);
+    const RECT inside{drawn.left + 5, drawn.top + 5, drawn.right - 5, drawn.bottom - 5};
+    const LONG insideArea = (inside.right - inside.left) * (inside.bottom - inside.top);
+    EXPECT_GT(CountColour(inside, kRed), insideArea * 9 / 10);
+    // The pin's picture (21 x 21 pixels, its red head above the point) stands at its point.
+    constexpr int kPinSide = 21;
+    constexpr COLORREF kPinHead = RGB(0xE0, 0, 0);
+    const RECT pinPicture{pin.x - kPinSide, pin.y - 2 * kPinSide, pin.x + kPinSide, pin.y};
+    EXPECT_GT(CountColour(pinPicture, kPinHead), 40);
+    Keep("drawn");
+
+    // The rectangle, still selected, dragged 100 pixels east.
+    ASSERT_EQ(interactor->put_SelectType(stMOVE), S_OK);
+    const POINT grab{(drawn.left + drawn.right) / 2, (drawn.top + drawn.bottom) / 2};
+    m_host.Drag(grab, {grab.x + kDragEast, grab.y});
+    PaintNow();
+    const RECT moved{inside.left + kDragEast, inside.top, inside.right + kDragEast, inside.bottom};
+    EXPECT_GT(CountColour(moved, kRed), insideArea * 9 / 10);
+    const RECT leftBehind{inside.left, inside.top, inside.left + kDragEast - 10, inside.bottom};
+    EXPECT_EQ(CountColour(leftBehind, kRed), 0);
+    EXPECT_EQ(CountColour(streetWest, street), streetPixels);
+    Keep("moved");
+
+    rows = IndexRows(database);
+    ASSERT_EQ(rows.size(), 2u); // the rectangle once, and the pin
+    const IndexRow& rectangle = rows[0];
+    const POINT newCorner = ToMap({drawn.left + kDragEast, drawn.top});
+    constexpr int kOnePixelTolerance = 40; // map units of a pixel or two at this scale
+    EXPECT_NEAR(rectangle.left, newCorner.x, kOnePixelTolerance);
+    EXPECT_NEAR(rectangle.top, newCorner.y, kOnePixelTolerance);
+    EXPECT_EQ(view->put_SetInteractor(VARIANT_FALSE), S_OK);
+}
+
+} // namespace
