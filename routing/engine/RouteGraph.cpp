@@ -119,8 +119,8 @@ int32_t RouteGraphBuilder::Run() {
 }
 
 int32_t RouteGraphBuilder::RunBase() {
-    const uint32_t n = std::min<uint32_t>(m_Route.NodeCount(),
-                                          static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
+    const uint32_t n =
+        std::min<uint32_t>(m_Route.NodeCount(), static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
     if (n < 2 || m_Route.m_pSegments.size() < n - 1) {
         return 0;
     }
@@ -198,6 +198,10 @@ int32_t RouteGraphBuilder::RunDepSucc() {
         result = Output();
         m_Router.ReleaseDynamicData();
     }
+    // The backward search's fields were kept for the output only.
+    if (BucketCalcFieldAgency* agency = m_Router.CalcFieldAgency(); agency != nullptr) {
+        agency->Reset(false, false, false);
+    }
     return result;
 }
 
@@ -210,12 +214,12 @@ int32_t RouteGraphBuilder::Collect() {
                               m_Parameters.CorridorWidthStartSection);
     }
     if (result == 0 && m_Parameters.CorridorWidth != 0) {
-        result = CollectCrawl(routegraph::ReasonCorridor, none,
-                              static_cast<uint32_t>(m_Parameters.Horizon),
-                              m_Parameters.CorridorWidth);
+        result =
+            CollectCrawl(routegraph::ReasonCorridor, none,
+                         static_cast<uint32_t>(m_Parameters.Horizon), m_Parameters.CorridorWidth);
     }
-    const uint32_t n = std::min<uint32_t>(m_Route.NodeCount(),
-                                          static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
+    const uint32_t n =
+        std::min<uint32_t>(m_Route.NodeCount(), static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
     if (n == 0) {
         return result;
     }
@@ -246,8 +250,8 @@ int32_t RouteGraphBuilder::Collect() {
 
 int32_t RouteGraphBuilder::CollectRoute() {
     m_Corridor.reasonBits = routegraph::ReasonRoute;
-    const uint32_t n = std::min<uint32_t>(m_Route.NodeCount(),
-                                          static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
+    const uint32_t n =
+        std::min<uint32_t>(m_Route.NodeCount(), static_cast<uint32_t>(m_Route.m_pNodeIDs.size()));
     if (n < 2 || m_Route.m_pSegments.size() < n - 1) {
         return 0;
     }
@@ -311,8 +315,7 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t /*reason*/, const CUniqueID
 int32_t RouteGraphBuilder::CostBound(const CRouterImpl& router,
                                      const CRouteGraphParameter& parameters, int32_t routeCost) {
     const PrecomputedRouterParameter& p = router.Params();
-    const double cm =
-        std::max(1.0, LinkCost(0, 1000, p.TimeWeight(), p.DistanceWeight()) * 0.001);
+    const double cm = std::max(1.0, LinkCost(0, 1000, p.TimeWeight(), p.DistanceWeight()) * 0.001);
     const double cs = std::max(1.0, LinkCost(60000, 0, p.TimeWeight(), p.DistanceWeight()) / 60.0);
     const auto t = static_cast<uint32_t>(
         std::max({parameters.TimeStartCorr, parameters.TimeDestCorr,
@@ -393,7 +396,9 @@ int32_t RouteGraphBuilder::BackwardSearch() {
                 static_cast<int16_t>(std::clamp(m_Parameters.Status2Malus, -99, 2501));
         }
         C1ToNRouteResponse response;
+        state.keepFields = true;
         result = m_Router.Calc1ToNRoute(&request, &response, 0);
+        state.keepFields = false;
     }
     state.costBound = savedBound;
     state.corridor = nullptr;
@@ -543,8 +548,7 @@ bool RouteGraphBuilder::AllExitsInGraph(uint64_t u, uint64_t v) {
         }
         // Leaving v forward: the static malus of the forward side tells a blocked exit.
         const uint8_t direction = along ? 0 : 1;
-        if (SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0, direction) ==
-            2501) {
+        if (SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0, direction) == 2501) {
             continue;
         }
         if (m_Corridor.reachedSegments.count(Key{v, w}) == 0) {
@@ -599,20 +603,24 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
     // The time on the previous segment, driven into v at the time v is left.
     int64_t segmentMs = previous.durationMs;
     int64_t segmentLength = previous.length;
+    // A destination on the segment ends the way there: its piece alone counts. A destination
+    // at the segment's end node takes the whole segment.
+    bool piece = false;
     if (destinationSegment) {
-        int32_t pieceMs = 0;
-        segmentMs = WaypointToSegmentTime(m_Router, m_Destination, previous.id, pieceMs) == 0
-                        ? pieceMs
-                        : 0;
-        segmentLength = 0;
-        for (uint32_t i = 0; i < m_Destination.m_nLinkCount; ++i) {
+        for (uint32_t i = 0; i < m_Destination.m_nLinkCount && !piece; ++i) {
             const CStandardLinkDesc& d = m_Destination.m_pLinkList[i];
-            if (d.m_pElementId && *d.m_pElementId == previous.id) {
+            if (d.m_nLinkType == CLocation::ltSegment && d.m_pElementId &&
+                *d.m_pElementId == previous.id) {
+                int32_t pieceMs = 0;
+                if (WaypointToSegmentTime(m_Router, m_Destination, previous.id, pieceMs) == 0) {
+                    segmentMs = pieceMs;
+                }
                 segmentLength = previous.direction == 1 ? d.m_nLength1 : d.m_nLength2;
-                break;
+                piece = true;
             }
         }
-    } else if (segmentMs < 0) {
+    }
+    if (!piece && segmentMs < 0) {
         RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
         const RtgMapData* map = RtgMapData::Current();
         segmentMs = 0;
@@ -627,7 +635,7 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
         }
     }
     e.m_nSegmentTime = Seconds(segmentMs);
-    if (destinationSegment) {
+    if (piece) {
         e.m_nTimeToDest = e.m_nSegmentTime;
         e.m_nDistanceToDest = static_cast<int32_t>(segmentLength);
     } else {
@@ -670,8 +678,8 @@ int32_t RouteGraphBuilder::HandlePair(uint64_t u, uint64_t v,
     TreeField f2;
     LookUp(v, u, f1);
     LookUp(u, v, f2);
-    bool forward = f1.settled && (!f2.found || f2.cost > f1.cost ||
-                                  (f2.cost == f1.cost && f2.successor == v));
+    bool forward =
+        f1.settled && (!f2.found || f2.cost > f1.cost || (f2.cost == f1.cost && f2.successor == v));
     bool reverse = !forward && f2.settled;
     if (forward && f2.settled && (m_UTurns.count(Key{v, u}) != 0 || f1.successor == u)) {
         reverse = true;

@@ -124,9 +124,8 @@ public:
 // The builder of one BuildRouteGraph call.
 class RouteGraphBuilder {
 public:
-    RouteGraphBuilder(CRouterImpl& router, const CEngineRoute& route,
-                      const CLinkDesc& destination, const CRouteGraphParameter& parameters,
-                      CRouteGraph& graph);
+    RouteGraphBuilder(CRouterImpl& router, const CEngineRoute& route, const CLinkDesc& destination,
+                      const CRouteGraphParameter& parameters, CRouteGraph& graph);
 
     int32_t Run();
 

@@ -1,7 +1,7 @@
 #include "routing/engine/RouterImpl.h"
 
-#include "routing/engine/RouteGraph.h"
 #include "routing/engine/ReachableObjects.h"
+#include "routing/engine/RouteGraph.h"
 
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
@@ -496,8 +496,7 @@ int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFla
 }
 
 int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
-                                     const CRouteGraphParameter* parameters,
-                                     CRouteGraph* graph) {
+                                     const CRouteGraphParameter* parameters, CRouteGraph* graph) {
     return rtg::BuildRouteGraph(*this, route, destination, parameters, graph);
 }
 
