@@ -108,8 +108,7 @@ protected:
             const uint32_t a = pick(random);
             const uint32_t b = pick(random);
             CEngineRoute route;
-            if (a != b && Route(a, b, route) && route.NodeCount() >= 6 &&
-                route.NodeCount() < 60) {
+            if (a != b && Route(a, b, route) && route.NodeCount() >= 6 && route.NodeCount() < 60) {
                 pairs.emplace_back(a, b);
             }
         }
@@ -191,8 +190,8 @@ TEST_F(RouteGraphTest, BaseListsTheRouteBackwards) {
             EXPECT_EQ(e.m_nDistanceToDest, length);
             EXPECT_EQ(e.m_nFlags, routegraph::TreeSuccessor | routegraph::ReasonRoute);
             EXPECT_EQ(e.m_bHasNext, k > 0);
-            EXPECT_EQ(e.m_nStatus, k == 0 ? routegraph::StatusDestination
-                                          : routegraph::StatusOrdinary);
+            EXPECT_EQ(e.m_nStatus,
+                      k == 0 ? routegraph::StatusDestination : routegraph::StatusOrdinary);
             if (k > 0) {
                 EXPECT_EQ(e.m_NodeAfter, NodeId(route, i + 1));
                 EXPECT_EQ(e.m_NextSegment, graph.m_Elements[k - 1].m_PrevSegment);
@@ -396,6 +395,79 @@ TEST_F(RouteGraphTest, Status2MalusIsClamped) {
         }
         EXPECT_EQ(m_router.OneToMany().corridorMalus, 0);
     }
+}
+
+// A route that turns back on a segment may leave it either way: both directions are in the
+// graph, the one driven first continuing back over the segment.
+TEST_F(RouteGraphTest, DepSuccRouteTurningBackKeepsBothDirections) {
+    const auto open = [this](const fixtures::GeneratedEdge& e) {
+        return e.kind == fixtures::edgekind::Link && ((e.accessWord >> 12) & 3) == 0 &&
+               (e.flagWord & 0x8000) == 0 && e.length > 0;
+    };
+    uint32_t first = UINT32_MAX;
+    uint32_t second = UINT32_MAX;
+    for (uint32_t i = 0; i < m_network.edges.size() && second == UINT32_MAX; ++i) {
+        if (!open(m_network.edges[i])) {
+            continue;
+        }
+        for (uint32_t j = 0; j < m_network.edges.size(); ++j) {
+            const fixtures::GeneratedEdge& e = m_network.edges[j];
+            if (j != i && open(e) && e.from == m_network.edges[i].from &&
+                e.to != m_network.edges[i].to) {
+                first = i;
+                second = j;
+                break;
+            }
+        }
+    }
+    ASSERT_NE(second, UINT32_MAX);
+    const fixtures::GeneratedEdge& ab = m_network.edges[first];
+    const fixtures::GeneratedEdge& ac = m_network.edges[second];
+    const std::vector<uint32_t> nodes{ab.from, ab.to, ab.from, ac.to};
+    const std::vector<uint32_t> edges{first, first, second};
+    CEngineRoute route;
+    route.SetNodeCount(4, true, false);
+    for (uint32_t i = 0; i < 4; ++i) {
+        const GeneratedNode& node = m_network.nodes[nodes[i]];
+        route.m_pNodeIDs[i] = rtg::RouteElementId{node.country, node.tile, node.index};
+    }
+    for (uint32_t i = 0; i < 3; ++i) {
+        const fixtures::StoredEdge& stored = m_files->Stored()[edges[i]];
+        rtg::CRouteSegment& segment = route.m_pSegments[i];
+        segment.id =
+            rtg::RouteElementId{m_network.nodes[ab.from].country, stored.tile, stored.index};
+        segment.flags = i == 1 ? 0 : rtg::segmentflag::Along;
+        segment.length = static_cast<uint16_t>(m_network.edges[edges[i]].length);
+        route.m_nTotalLength += segment.length;
+    }
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[ac.to]);
+    const CRouteGraphParameter p = DepSucc();
+    CRouteGraph graph;
+    ASSERT_EQ(m_router.BuildRouteGraph(&route, &destination, &p, &graph), 0);
+    const CUniqueID a = IdOf(m_network.nodes[ab.from]);
+    const CUniqueID b = IdOf(m_network.nodes[ab.to]);
+    const CRouteGraphExtNode* there = nullptr;
+    const CRouteGraphExtNode* back = nullptr;
+    for (const CRouteGraphExtNode& e : graph.m_Elements) {
+        if (e.m_NodeBefore == a && e.m_Node == b) {
+            there = &e;
+        } else if (e.m_NodeBefore == b && e.m_Node == a) {
+            back = &e;
+        }
+    }
+    ASSERT_NE(there, nullptr);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(there->m_NodeAfter, a);
+    // The turn back costs the segment twice, then the shortest way on from a.
+    RouterParameter r;
+    m_router.GetParams(r);
+    const fixtures::ReferencePath on = fixtures::ReferenceShortestPath(
+        m_network, rtgtest::ReferenceOf(r), {{ab.from, 0}}, {{ac.to, 0}}, false);
+    ASSERT_TRUE(on.found);
+    EXPECT_EQ(back->m_nDistanceToDest, int32_t(ab.length + on.length));
+    EXPECT_EQ(there->m_nDistanceToDest, int32_t(ab.length) + back->m_nDistanceToDest);
+    ASSERT_TRUE(graph.m_bHasEntry);
+    EXPECT_EQ(graph.m_Entry.m_NodeBefore, a);
 }
 
 } // namespace
