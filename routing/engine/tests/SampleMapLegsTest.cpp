@@ -5,12 +5,14 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/RouterImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,8 +110,8 @@ protected:
         std::vector<CEngineRoute> legs;
         std::vector<int32_t> lengths;
         std::vector<int32_t> times;
-        for (const int32_t mode : {routingmode::Uni, routingmode::Bi, routingmode::Astar,
-                                   routingmode::Bistar}) {
+        for (const int32_t mode :
+             {routingmode::Uni, routingmode::Bi, routingmode::Astar, routingmode::Bistar}) {
             SCOPED_TRACE(mode);
             RouterParameter r;
             r.RoutingMode = mode;
@@ -162,6 +164,36 @@ TEST_F(SampleMapLegs, BetweenTwoLinkedCoordinatesInBerlin) {
 // From Potsdamer Weg in Potsdam to Vestergade in Rødby: the ferry is the only way across.
 TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
     CompareModes(OnLink('h', 'j', 500), OnLink('t', 'u', 500, 45), true);
+}
+
+// The sample map's ferry files give the ferry its drawn course: from the terminal p over the
+// bend to the terminal q, with every tile-border joint once.
+TEST_F(SampleMapLegs, FerryFilesGiveTheDrawnCourse) {
+    const std::vector<std::string> paths =
+        mapfixture::WriteSampleMapFerryFiles(m_folder.Path(), *m_manager->GetFileCache());
+    ASSERT_EQ(paths.size(), 5U);
+    FerryAccess ferry;
+    ASSERT_EQ(ferry.Init(WideString::FromUtf8(m_folder.Path().c_str()), m_manager.get()), 0);
+    const auto course = mapfixture::SampleMapFerryCourse();
+    const auto geo = [](std::pair<int32_t, int32_t> at, uint16_t country) {
+        const auto column = static_cast<uint32_t>(at.first / 254);
+        const auto row = static_cast<uint32_t>(at.second / 254);
+        return UniqueGeoID(country, column << 16 | row, static_cast<uint8_t>(at.first % 254),
+                           static_cast<uint8_t>(at.second % 254), 0);
+    };
+    ASSERT_EQ(ferry.MoveTo(geo(course.front(), 49), geo(course.back(), 45), nullptr, nullptr), 0);
+    std::vector<FerryPoint> polyline;
+    ASSERT_GT(ferry.GetPolyline(polyline), 0);
+    ASSERT_GE(polyline.size(), course.size());
+    EXPECT_EQ(polyline.front(), (FerryPoint{course.front().first, course.front().second}));
+    EXPECT_EQ(polyline.back(), (FerryPoint{course.back().first, course.back().second}));
+    // The bend is on the course, and no joint appears twice in a row.
+    EXPECT_NE(
+        std::find(polyline.begin(), polyline.end(), FerryPoint{course[1].first, course[1].second}),
+        polyline.end());
+    for (size_t i = 1; i < polyline.size(); ++i) {
+        EXPECT_NE(polyline[i], polyline[i - 1]) << i;
+    }
 }
 
 } // namespace
