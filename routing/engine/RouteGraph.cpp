@@ -1,6 +1,7 @@
 #include "routing/engine/RouteGraph.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/network/NetAccess.h"
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/CostModel.h"
@@ -14,6 +15,7 @@
 #include "routing/engine/SupportRecords.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <string>
@@ -30,6 +32,19 @@ constexpr uint64_t kNoKey = std::numeric_limits<uint64_t>::max();
 int32_t InternalError() {
     LogText(kChannel, loglevel::Error, "Internal error.");
     return routererr::InternalError;
+}
+
+constexpr int32_t kTileUnits = 254;
+constexpr double kEquatorMetresPerUnit = 4.809543;
+
+// The distance from (px, py) to the segment from (ax, ay) to (bx, by).
+double DistanceToSegment(double px, double py, double ax, double ay, double bx, double by) {
+    const double dx = bx - ax;
+    const double dy = by - ay;
+    const double squared = dx * dx + dy * dy;
+    double t = squared > 0 ? ((px - ax) * dx + (py - ay) * dy) / squared : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(px - (ax + t * dx), py - (ay + t * dy));
 }
 
 int32_t Seconds(int64_t ms) {
@@ -305,10 +320,104 @@ int32_t RouteGraphBuilder::CollectCrawl(uint16_t reason, const std::vector<CUniq
     return result == -3249 ? 0 : result;
 }
 
-int32_t RouteGraphBuilder::CollectGeometric(uint16_t /*reason*/, const CUniqueID& /*centre*/,
-                                            int32_t /*radius*/) {
-    // The geometric corridors are not collected: the crawls around the route's ends cover the
-    // same ground by travel time.
+int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& centre,
+                                            int32_t radius) {
+    m_Corridor.reasonBits = reason;
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr || radius <= 0) {
+        return 0;
+    }
+    NetAccess net;
+    net.SetMapData(map);
+    const auto absolute = [](const UniqueGeoID& at, double& x, double& y) {
+        x = double(at.tileNumber >> 16) * kTileUnits + at.offset.x;
+        y = double(at.tileNumber & 0xFFFFU) * kTileUnits + at.offset.y;
+    };
+    UniqueGeoID at;
+    if (net.GetNodePosition(centre, at) != 0) {
+        return 0;
+    }
+    double px = 0;
+    double py = 0;
+    absolute(at, px, py);
+    // The radius in map units at the centre's latitude, and the tiles that cover it; a link
+    // is stored in its first node's tile or one step back, so the box reaches one tile further
+    // to the left and down.
+    const double units = radius / CRouterImpl::MetresPerMapUnit(static_cast<uint32_t>(py));
+    const auto firstColumn = static_cast<int64_t>(std::floor((px - units) / kTileUnits)) - 1;
+    const auto lastColumn = static_cast<int64_t>(std::floor((px + units) / kTileUnits));
+    const auto firstRow = static_cast<int64_t>(std::floor((py - units) / kTileUnits)) - 1;
+    const auto lastRow = static_cast<int64_t>(std::floor((py + units) / kTileUnits));
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const auto none = [](const IsochroneCorridorData::SegmentRecord&,
+                         const IsochroneCorridorData::SegmentRecord&) { return false; };
+    for (uint16_t country = 0; country < map->CountryCount(); ++country) {
+        const RECT r = map->GetCountryRect(country);
+        if (std::max(r.left, r.right) < px - units || std::min(r.left, r.right) > px + units ||
+            std::max(r.top, r.bottom) < py - units || std::min(r.top, r.bottom) > py + units) {
+            continue;
+        }
+        for (int64_t column = std::max<int64_t>(firstColumn, 0); column <= lastColumn; ++column) {
+            for (int64_t row = std::max<int64_t>(firstRow, 0); row <= lastRow; ++row) {
+                const auto tile = static_cast<uint32_t>(column << 16 | row);
+                RouterLinkCursor link;
+                link.Tile().MoveTo(tile, country);
+                if (!link.Tile().IsLoaded()) {
+                    continue;
+                }
+                const uint16_t count = link.Tile().Record().LinkCount();
+                for (uint16_t index = 0; index < count; ++index) {
+                    RouterNodeCursor first;
+                    RouterNodeCursor second;
+                    if (!link.SetLink(index) || !first.ToFirstNode(link) ||
+                        !second.ToSecondNode(link)) {
+                        continue;
+                    }
+                    // The vehicle's own access field closes the link for it.
+                    const uint8_t access = p.VehicleType == 1 ? link.Link().TruckBlocking()
+                                                              : link.Link().CarBlocking();
+                    if (access == 3) {
+                        continue;
+                    }
+                    const LinkPriceInput price = LinkPriceInputOf(link, p.SpecialSegments());
+                    // Forward from the first node: direction argument 0; against it: 1.
+                    const bool along = SegmentMalus(p, price, 0, 0) != 2501;
+                    const bool against = SegmentMalus(p, price, 0, 1) != 2501;
+                    if (!along && !against) {
+                        continue;
+                    }
+                    const uint64_t a = KeyOfCursor(first);
+                    const uint64_t b = KeyOfCursor(second);
+                    UniqueGeoID ga;
+                    UniqueGeoID gb;
+                    if (net.GetNodePosition(IdOf(a), ga) != 0 ||
+                        net.GetNodePosition(IdOf(b), gb) != 0) {
+                        continue;
+                    }
+                    double ax = 0;
+                    double ay = 0;
+                    double bx = 0;
+                    double by = 0;
+                    absolute(ga, ax, ay);
+                    absolute(gb, bx, by);
+                    if (DistanceToSegment(px, py, ax, ay, bx, by) * kEquatorMetresPerUnit >
+                        radius) {
+                        continue;
+                    }
+                    if (along) {
+                        m_Corridor.StoreSegment(Key{a, b}, IsochroneCorridorData::SegmentRecord{},
+                                                none);
+                    }
+                    if (against) {
+                        m_Corridor.StoreSegment(Key{b, a}, IsochroneCorridorData::SegmentRecord{},
+                                                none);
+                    }
+                    m_Corridor.reachedNodes.try_emplace(a, 0);
+                    m_Corridor.reachedNodes.try_emplace(b, 0);
+                }
+            }
+        }
+    }
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <random>
@@ -468,6 +469,60 @@ TEST_F(RouteGraphTest, DepSuccRouteTurningBackKeepsBothDirections) {
     EXPECT_EQ(there->m_nDistanceToDest, int32_t(ab.length) + back->m_nDistanceToDest);
     ASSERT_TRUE(graph.m_bHasEntry);
     EXPECT_EQ(graph.m_Entry.m_NodeBefore, a);
+}
+
+// The geometric corridor around the first node takes every usable link whose line passes
+// within the radius, in each unblocked direction, and nothing farther away.
+TEST_F(RouteGraphTest, GeometricCorridorAroundTheFirstNode) {
+    const auto pairs = Pairs(3, 6);
+    ASSERT_FALSE(pairs.empty());
+    constexpr int32_t kRadius = 400;
+    for (const auto& [a, b] : pairs) {
+        CEngineRoute route;
+        ASSERT_TRUE(Route(a, b, route));
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[b]);
+        CRouteGraphParameter p = DepSucc();
+        p.GeoStartCorr = kRadius;
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(m_router, route, destination, p, graph);
+        ASSERT_EQ(builder.Run(), 0);
+        const GeneratedNode& centre = m_network.nodes[a];
+        const auto within = [&centre](const fixtures::GeneratedEdge& e, const GeneratedNetwork& n) {
+            const GeneratedNode& u = n.nodes[e.from];
+            const GeneratedNode& v = n.nodes[e.to];
+            const double dx = v.x - u.x;
+            const double dy = v.y - u.y;
+            const double squared = dx * dx + dy * dy;
+            double t = squared > 0 ? ((centre.x - u.x) * dx + (centre.y - u.y) * dy) / squared : 0;
+            t = std::clamp(t, 0.0, 1.0);
+            return std::hypot(centre.x - (u.x + t * dx), centre.y - (u.y + t * dy)) * 4.809543;
+        };
+        std::set<std::pair<uint32_t, uint32_t>> geometric;
+        for (const auto& [key, record] : builder.Corridor().reachedSegments) {
+            if ((record[0] & routegraph::ReasonGeoStart) != 0) {
+                const auto id = [](uint64_t k, const RtgMapData& set) {
+                    return CUniqueID(set.GetCountryCode(static_cast<uint16_t>(k >> 48)),
+                                     static_cast<uint32_t>((k >> 16) & 0xFFFFFFFFU),
+                                     static_cast<uint16_t>(k & 0xFFFFU));
+                };
+                geometric.emplace(NodeNumber(id(key.first, m_files->Set())),
+                                  NodeNumber(id(key.second, m_files->Set())));
+            }
+        }
+        EXPECT_FALSE(geometric.empty());
+        for (const fixtures::GeneratedEdge& e : m_network.edges) {
+            if (e.kind != fixtures::edgekind::Link) {
+                continue;
+            }
+            const bool listed = geometric.count({e.from, e.to}) + geometric.count({e.to, e.from});
+            const double distance = within(e, m_network);
+            if (listed) {
+                EXPECT_LE(distance, kRadius + 1.0);
+            } else if (((e.accessWord >> 12) & 3) == 0 && (e.flagWord & 0x8000) == 0) {
+                EXPECT_GT(distance, kRadius - 1.0) << e.from << " " << e.to;
+            }
+        }
+    }
 }
 
 } // namespace
