@@ -59,8 +59,8 @@ const Setup& RouteAndObjects() {
                 const uint32_t candidate = pick(random);
                 const fixtures::GeneratedNode& b = net.nodes[candidate];
                 const double d = std::hypot(double(b.x - a.x), double(b.y - a.y));
-                if (std::abs(d - wanted * 0.8) < bestGap) {
-                    bestGap = std::abs(d - wanted * 0.8);
+                if (std::abs(d - wanted * 1.1) < bestGap) {
+                    bestGap = std::abs(d - wanted * 1.1);
                     best = candidate;
                 }
             }
@@ -139,9 +139,8 @@ void BM_ReachableObjectsAroundARoute(benchmark::State& state) {
             return;
         }
         ++calls;
-        reached += static_cast<double>(
-            std::count_if(response.m_Time.begin(), response.m_Time.end(),
-                          [](int32_t t) { return t >= 0; }));
+        reached += static_cast<double>(std::count_if(response.m_Time.begin(), response.m_Time.end(),
+                                                     [](int32_t t) { return t >= 0; }));
     }
     const double n = double(std::max<int64_t>(calls, 1));
     state.counters["ms_per_call"] = ms / n;
@@ -154,6 +153,6 @@ void BM_ReachableObjectsAroundARoute(benchmark::State& state) {
     state.counters["route_nodes"] = setup.route.NodeCount();
     state.SetItemsProcessed(calls);
 }
-BENCHMARK(BM_ReachableObjectsAroundARoute)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ReachableObjectsAroundARoute)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
