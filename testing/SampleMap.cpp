@@ -1,9 +1,11 @@
 #include "testing/SampleMap.h"
 
 #include "common/coord/MercatorGrid.h"
+#include "testing/FerryFileWriter.h"
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -59,6 +61,64 @@ buildings:
 
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
     return BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+}
+
+std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse() {
+    const Sketch sketch = ParseSketch(SampleMapSketch());
+    const auto p = GridPosition(sketch, *sketch.FindNode('p'));
+    const auto q = GridPosition(sketch, *sketch.FindNode('q'));
+    const std::pair<int32_t, int32_t> bend{(p.first + q.first) / 2,
+                                           (p.second + q.second) / 2 + kRowUnits};
+    return {p, bend, q};
+}
+
+std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache) {
+    // Every point where the course meets a tile border, in order along it.
+    const std::vector<std::pair<int32_t, int32_t>> course = SampleMapFerryCourse();
+    std::vector<std::pair<int32_t, int32_t>> points{course.front()};
+    for (size_t i = 0; i + 1 < course.size(); ++i) {
+        const auto [ax, ay] = course[i];
+        const auto [bx, by] = course[i + 1];
+        std::vector<double> cuts;
+        const auto crossings = [&cuts](int32_t from, int32_t to) {
+            for (int32_t k = std::min(from, to) / kTileUnits + 1;
+                 k * kTileUnits < std::max(from, to); ++k) {
+                cuts.push_back(double(k * kTileUnits - from) / double(to - from));
+            }
+        };
+        crossings(ax, bx);
+        crossings(ay, by);
+        std::sort(cuts.begin(), cuts.end());
+        for (const double t : cuts) {
+            points.emplace_back(static_cast<int32_t>(std::lround(ax + t * (bx - ax))),
+                                static_cast<int32_t>(std::lround(ay + t * (by - ay))));
+        }
+        points.push_back(course[i + 1]);
+    }
+    // One piece per run of steps in one tile (the tile of the step's middle).
+    std::vector<fixtures::FerryPiece> pieces;
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const auto [ax, ay] = points[i];
+        const auto [bx, by] = points[i + 1];
+        const int32_t column = ((ax + bx) / 2) / kTileUnits;
+        const int32_t row = ((ay + by) / 2) / kTileUnits;
+        const auto tile = static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row);
+        const auto local = [column, row](int32_t x, int32_t y) {
+            return fixtures::Point{static_cast<uint8_t>(x - column * kTileUnits),
+                                   static_cast<uint8_t>(y - row * kTileUnits)};
+        };
+        if (pieces.empty() || pieces.back().tile != tile) {
+            fixtures::FerryPiece piece;
+            piece.tile = tile;
+            piece.points.push_back(local(ax, ay));
+            piece.name = "Fehmarnbelt";
+            pieces.push_back(piece);
+        }
+        pieces.back().points.push_back(local(bx, by));
+    }
+    pieces.front().startFlag = true;
+    pieces.back().endFlag = true;
+    return fixtures::WriteFerryFiles(cache, folder, "smp", pieces);
 }
 
 MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {

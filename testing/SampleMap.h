@@ -17,12 +17,23 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace mapfixture {
 
 const std::string& SampleMapSketch();
 // Writes the sample map's files into the folder (which must exist).
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+// The course of the ferry "Fehmarnbelt" in grid units: from its terminal p, bending north half
+// way, to its terminal q.
+std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse();
+// Writes the five ferry files of the sample map's folder ("f_smp.lv1" to "f_smp.lv5"): the
+// ferry's course on level 0 as a type-7 line cut at the tile borders, its first piece marked
+// as a candidate, named "Fehmarnbelt". Kept apart from BuildSampleMap: the map display takes
+// every "*.lv?" of a folder as map data. Returns the paths, level 1 first.
+std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache);
 
 // The layer entries of the sample map's folder: the town and street layers and the area
 // sub-layers of the kinds the sample has (testing/LayerFolderWriter.h).

@@ -574,7 +574,9 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         result = assembler.run();
     }
     statistics.pops += static_cast<int32_t>(heap.Size());
-    agency->Reset(false, false, false);
+    if (!state.keepFields) {
+        agency->Reset(false, false, false);
+    }
     solutions.reset();
     static_cast<void>(ElapsedMs(begin));
     LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1ToNIntern()");

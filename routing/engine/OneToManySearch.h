@@ -78,6 +78,9 @@ public:
     // A corridor restriction: links whose directed segment is not listed cost the malus more.
     const std::set<CorridorKey>* corridor = nullptr;
     int16_t corridorMalus = 0;
+    // Leaves the search's calc fields in the agency after the call, for a caller that reads
+    // the search tree (the route graph); the next search resets them.
+    bool keepFields = false;
     OneToManyStatistics statistics;
 
     // Updates the boxes and the same-destinations flag from the request.

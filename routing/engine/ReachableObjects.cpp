@@ -233,13 +233,15 @@ int32_t RouteCorridor::Run(int32_t direction, int32_t type, int32_t horizon) {
     if (result == 0) {
         state.UseLevelling = false;
         // Without memory for the maps the crawl records nothing.
-        try {
-            m_pData = std::make_unique<IsochroneCorridorData>();
-            m_pData->reachedNodes.reserve(kCorridorSlots);
-        } catch (const std::bad_alloc&) {
-            m_pData.reset();
+        if (m_pExternal == nullptr) {
+            try {
+                m_pData = std::make_unique<IsochroneCorridorData>();
+                m_pData->reachedNodes.reserve(kCorridorSlots);
+            } catch (const std::bad_alloc&) {
+                m_pData.reset();
+            }
         }
-        result = Crawl(m_Router, state, m_pData.get(), m_Router.TileReach(),
+        result = Crawl(m_Router, state, Data(), m_Router.TileReach(),
                        static_cast<uint8_t>(direction != 0 ? 1 : 0), start);
     }
     m_Router.SetCostWeights(savedTimeWeight, savedDistanceWeight);

@@ -83,8 +83,13 @@ public:
 
     const CLinkDesc& Starts() const { return m_cLinkDesc; }
     const std::vector<LinkRestriction>& Restrictions() const { return m_Restrictions; }
-    const IsochroneCorridorData* Data() const { return m_pData.get(); }
-    IsochroneCorridorData* Data() { return m_pData.get(); }
+    // Records the crawl into data (borrowed; it must outlive the runs) instead of maps of the
+    // corridor's own, so several corridors collect into one map.
+    void UseData(IsochroneCorridorData* data) { m_pExternal = data; }
+    const IsochroneCorridorData* Data() const {
+        return m_pExternal != nullptr ? m_pExternal : m_pData.get();
+    }
+    IsochroneCorridorData* Data() { return m_pExternal != nullptr ? m_pExternal : m_pData.get(); }
     int32_t Direction() const { return m_nDirection; }
 
 private:
@@ -97,6 +102,7 @@ private:
     uint32_t m_nFilled = 0;
     std::vector<LinkRestriction> m_Restrictions;
     std::unique_ptr<IsochroneCorridorData> m_pData;
+    IsochroneCorridorData* m_pExternal = nullptr;
 };
 
 // A description of a location exactly at a node (kind main node, one node entry).

@@ -1,5 +1,7 @@
 #include "routing/engine/RouterImpl.h"
+
 #include "routing/engine/ReachableObjects.h"
+#include "routing/engine/RouteGraph.h"
 
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
@@ -493,11 +495,9 @@ int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFla
     return rtg::GenerateLinkFlags(*this, *request, *response, progress);
 }
 
-int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* /*route*/,
-                                     const CLinkDesc* /*destination*/,
-                                     const CRouteGraphParameter* /*parameters*/,
-                                     CRouteGraph* /*graph*/) {
-    return SearchNotBound();
+int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
+                                     const CRouteGraphParameter* parameters, CRouteGraph* graph) {
+    return rtg::BuildRouteGraph(*this, route, destination, parameters, graph);
 }
 
 int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* request,

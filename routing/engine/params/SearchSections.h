@@ -5,6 +5,7 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/C1ToNRoutingParam.h"
+#include "routing/engine/RouteGraph.h"
 #include "routing/engine/RouterParameter.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/params/ParamSection.h"
@@ -63,23 +64,8 @@ private:
     std::string m_translationFile;
 };
 
-// The route-graph corridor search's parameters.
-struct RouteGraphParameter {
-    int32_t GenMethod = 0; // 0 base, 1 predecessors and successors, 2 full
-    int32_t GeoStartCorr = 0;
-    int32_t GeoDestCorr = 0;
-    int32_t TimeStartCorr = 0;
-    int32_t TimeDestCorr = 0;
-    int32_t HorizonStartSection = 0;
-    int32_t CorridorWidthStartSection = 0;
-    int32_t Horizon = 0;
-    int32_t CorridorWidth = 0;
-    int32_t MinDist = 0;
-    int32_t Status2Malus = 0;
-    int16_t CategoryScope[kNetworkClasses] = {-1, -1, 20, 10, 2, 2, 2, 2};
-
-    void Init() { *this = RouteGraphParameter(); }
-};
+// The route-graph corridor search's parameters: the router's own record.
+using RouteGraphParameter = rtg::CRouteGraphParameter;
 
 class RouteGraphSection : public ParamSection {
 public:

@@ -1,0 +1,199 @@
+// Legs on the sample map searched in the exact routing modes: between two coordinates linked
+// onto links in Berlin, and from Berlin over the ferry into the second country. Every mode
+// gives the plain label-setting search's route (UNI, Dijkstra's order) and the map accepts it.
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/FerryAccess.h"
+#include "routing/engine/RouterImpl.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace rtg;
+
+class SampleMapLegs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((m_folder.Path() + "/none.ini").c_str()));
+        m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+        m_built = mapfixture::BuildSampleMap(m_folder.Path() + "/", *m_manager->GetFileCache());
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        ASSERT_EQ(
+            m_set->Open(m_manager.get(), WideString::FromUtf8((m_folder.Path() + "/").c_str())), 0);
+        RtgMapData::SetCurrent(m_set.get());
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    CUniqueID Node(char id, uint16_t country) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+        for (const mapfixture::BuiltCountry& c : m_built.countries) {
+            for (const mapfixture::BuiltNode& node : c.nodes) {
+                if (c.code == country && node.x == x && node.y == y) {
+                    return {c.code, node.tile, node.index};
+                }
+            }
+        }
+        ADD_FAILURE() << "no node " << id;
+        return {};
+    }
+    // A location linked at a share (per mille) of the link from the first letter's node to
+    // the second's: a segment description with its two partial lengths.
+    CLinkDesc OnLink(char from, char to, int32_t perMille, uint16_t country = 49) const {
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        UniqueGeoID a;
+        UniqueGeoID b;
+        CUniqueID id;
+        EXPECT_EQ(net.GetNodePosition(Node(from, country), a), 0);
+        EXPECT_EQ(net.GetNodePosition(Node(to, country), b), 0);
+        EXPECT_EQ(net.FindSegment(a, b, id), 0);
+        UniqueGeoID endA;
+        UniqueGeoID endB;
+        EXPECT_EQ(net.GetSegmentEnds(id, endA, endB), 0);
+        SegmentInfo info;
+        EXPECT_EQ(net.GetSegmentInfo(id, info), 0);
+        const bool along = endA == a;
+        CLinkDesc waypoint;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltSegment;
+        link.m_pElementId = std::make_unique<CUniqueID>(id);
+        link.m_nNodeCount = 2;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(2);
+        link.m_pRtgNodeIds[0] = along ? Node(from, country) : Node(to, country);
+        link.m_pRtgNodeIds[1] = along ? Node(to, country) : Node(from, country);
+        const int32_t part = info.length * perMille / 1000;
+        link.m_nLength1 = along ? part : info.length - part;
+        link.m_nLength2 = info.length - link.m_nLength1;
+        return waypoint;
+    }
+
+    static CRouteDescription DescriptionOf(const CEngineRoute& leg) {
+        CRouteDescription description;
+        description.nodes = leg.m_pNodeIDs;
+        for (const CRouteSegment& s : leg.m_pSegments) {
+            RouteDescriptionSegment segment;
+            segment.segment = s.id;
+            segment.reverse = (s.flags & segmentflag::Along) == 0;
+            if ((s.flags & segmentflag::Ferry) != 0) {
+                segment.kind = RouteDescriptionSegment::kFerry;
+                segment.reverse = false;
+            } else if ((s.flags & segmentflag::Teleporter) != 0) {
+                segment.kind = RouteDescriptionSegment::kTeleporter;
+                segment.reverse = false;
+            }
+            description.segments.push_back(segment);
+        }
+        return description;
+    }
+
+    // The leg in each exact mode; each equals the unidirectional search's leg.
+    void CompareModes(const CLinkDesc& from, const CLinkDesc& to, bool overFerry) {
+        std::vector<CEngineRoute> legs;
+        std::vector<int32_t> lengths;
+        std::vector<int32_t> times;
+        for (const int32_t mode :
+             {routingmode::Uni, routingmode::Bi, routingmode::Astar, routingmode::Bistar}) {
+            SCOPED_TRACE(mode);
+            RouterParameter r;
+            r.RoutingMode = mode;
+            r.AstarAggressiveness = 1.0;
+            for (int16_t& scope : r.NetworkClassLevellingScope) {
+                scope = -1;
+            }
+            ASSERT_EQ(m_router.SetParams(r), 0);
+            const Continuation none;
+            CEngineRoute leg;
+            ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, leg, {}), 0);
+            ASSERT_GE(leg.NodeCount(), 2U);
+            EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
+            int32_t length = 0;
+            int32_t time = 0;
+            bool ferry = false;
+            for (const CRouteSegment& s : leg.m_pSegments) {
+                length += s.length;
+                time += s.time;
+                ferry = ferry || (s.flags & segmentflag::Ferry) != 0;
+            }
+            EXPECT_EQ(ferry, overFerry);
+            if (!legs.empty()) {
+                const CEngineRoute& uni = legs.front();
+                EXPECT_EQ(leg.m_nRouteCost, uni.m_nRouteCost);
+                EXPECT_EQ(leg.m_pNodeIDs, uni.m_pNodeIDs);
+                EXPECT_EQ(length, lengths.front());
+                EXPECT_EQ(time, times.front());
+            }
+            legs.push_back(std::move(leg));
+            lengths.push_back(length);
+            times.push_back(time);
+        }
+    }
+
+    ScratchFolder m_folder{"samplelegs"};
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    mapfixture::Sketch m_sketch;
+    mapfixture::BuiltMap m_built;
+    std::unique_ptr<RtgMapData> m_set;
+    CRouterImpl m_router;
+};
+
+// From Hauptstraße between a and b to Unter den Linden between e and f: the one-way
+// Friedrichstraße runs south from b to e, so the way leads over it.
+TEST_F(SampleMapLegs, BetweenTwoLinkedCoordinatesInBerlin) {
+    CompareModes(OnLink('a', 'b', 400), OnLink('e', 'f', 300), false);
+}
+
+// From Potsdamer Weg in Potsdam to Vestergade in Rødby: the ferry is the only way across.
+TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
+    CompareModes(OnLink('h', 'j', 500), OnLink('t', 'u', 500, 45), true);
+}
+
+// The sample map's ferry files give the ferry its drawn course: from the terminal p over the
+// bend to the terminal q, with every tile-border joint once.
+TEST_F(SampleMapLegs, FerryFilesGiveTheDrawnCourse) {
+    const std::vector<std::string> paths =
+        mapfixture::WriteSampleMapFerryFiles(m_folder.Path(), *m_manager->GetFileCache());
+    ASSERT_EQ(paths.size(), 5U);
+    FerryAccess ferry;
+    ASSERT_EQ(ferry.Init(WideString::FromUtf8(m_folder.Path().c_str()), m_manager.get()), 0);
+    const auto course = mapfixture::SampleMapFerryCourse();
+    const auto geo = [](std::pair<int32_t, int32_t> at, uint16_t country) {
+        const auto column = static_cast<uint32_t>(at.first / 254);
+        const auto row = static_cast<uint32_t>(at.second / 254);
+        return UniqueGeoID(country, column << 16 | row, static_cast<uint8_t>(at.first % 254),
+                           static_cast<uint8_t>(at.second % 254), 0);
+    };
+    ASSERT_EQ(ferry.MoveTo(geo(course.front(), 49), geo(course.back(), 45), nullptr, nullptr), 0);
+    std::vector<FerryPoint> polyline;
+    ASSERT_GT(ferry.GetPolyline(polyline), 0);
+    ASSERT_GE(polyline.size(), course.size());
+    EXPECT_EQ(polyline.front(), (FerryPoint{course.front().first, course.front().second}));
+    EXPECT_EQ(polyline.back(), (FerryPoint{course.back().first, course.back().second}));
+    // The bend is on the course, and no joint appears twice in a row.
+    EXPECT_NE(
+        std::find(polyline.begin(), polyline.end(), FerryPoint{course[1].first, course[1].second}),
+        polyline.end());
+    for (size_t i = 1; i < polyline.size(); ++i) {
+        EXPECT_NE(polyline[i], polyline[i - 1]) << i;
+    }
+}
+
+} // namespace
