@@ -75,8 +75,8 @@ int32_t CHAdapterBase::CollectSide(int32_t side) {
     return 0;
 }
 
-int32_t CHAdapterBase::FromNode(const ChKxNode& node, int32_t side, int32_t cost,
-                                int32_t distance, int32_t time, int32_t entering) {
+int32_t CHAdapterBase::FromNode(const ChKxNode& node, int32_t side, int32_t cost, int32_t distance,
+                                int32_t time, int32_t entering) {
     LinkHook();
     std::vector<uint32_t> graphNodes;
     if (GraphNodes(node, graphNodes) == 0 && !graphNodes.empty()) {
@@ -111,9 +111,9 @@ void CHAdapterBase::WalkChain(int32_t side, int32_t position, ChKxNode& node, in
     WalkChainNodes(side, position, node, cost, distance, time, entering, nullptr);
 }
 
-void CHAdapterBase::WalkChainNodes(int32_t side, int32_t position, ChKxNode& node,
-                                   int32_t& cost, int32_t& distance, int32_t& time,
-                                   int32_t& entering, std::vector<ChKxNode>* path) {
+void CHAdapterBase::WalkChainNodes(int32_t side, int32_t position, ChKxNode& node, int32_t& cost,
+                                   int32_t& distance, int32_t& time, int32_t& entering,
+                                   std::vector<ChKxNode>* path) {
     if (path != nullptr) {
         path->push_back(node);
     }
@@ -225,8 +225,11 @@ int32_t CHAdapterBase::ReportNode(const ChKxNode& node, int32_t side, int32_t po
     return add(graphNodes[static_cast<size_t>(position)]);
 }
 
-void CHAdapterBase::RecordDirect(const ChKxNode& node, int32_t cost, int32_t distance,
-                                 int32_t time, int32_t entering) {
+void CHAdapterBase::RecordDirect(const ChKxNode& node, int32_t cost, int32_t distance, int32_t time,
+                                 int32_t entering) {
+    if (!m_recordDirect) {
+        return;
+    }
     const bool filter = m_directCheck && entering != -1;
     const auto range = m_table.destinationsAtNode.equal_range(ChWaypointTable::Key(node));
     for (auto it = range.first; it != range.second; ++it) {
@@ -234,9 +237,9 @@ void CHAdapterBase::RecordDirect(const ChKxNode& node, int32_t cost, int32_t dis
         if (filter && entry.linkPosition != -1 && Banned(node, entering, entry.linkPosition)) {
             continue;
         }
-        m_direct.emplace(m_waypoint, ChDirectConnection{entry.reference, cost + entry.cost,
-                                                        distance + entry.distance,
-                                                        time + entry.time});
+        m_direct.emplace(m_waypoint,
+                         ChDirectConnection{entry.reference, cost + entry.cost,
+                                            distance + entry.distance, time + entry.time});
     }
 }
 

@@ -67,13 +67,14 @@ struct ChWaypointTable {
     struct Entry {
         ChKxNode node;
         int32_t cost = 0;
-        int32_t distance = 0; // metres
-        int32_t time = 0;     // milliseconds
+        int32_t distance = 0;    // metres
+        int32_t time = 0;        // milliseconds
         int32_t description = 0; // the standard link description's position in the waypoint
         // Set when the waypoint lies on a segment; segmentPosition is then that segment's
         // position in the node's link list.
         bool onSegment = false;
         int32_t segmentPosition = -1;
+        int32_t partLength = 0; // metres between the link point and the node on its segment
     };
     struct DestinationEntry {
         int32_t reference = 0;
@@ -131,6 +132,8 @@ public:
 
     void SetQuery(ChQuery* query) noexcept { m_query = query; }
     void SetDirectCheck(bool on) noexcept { m_directCheck = on; }
+    // Off: walks record no direct connections (walks made after the query).
+    void SetRecordDirect(bool on) noexcept { m_recordDirect = on; }
 
     int32_t CollectEntries();
     int32_t CollectSide(int32_t side);
@@ -161,6 +164,7 @@ protected:
     const ChWaypointTable& m_table;
     bool m_considerBannedTurns;
     bool m_directCheck = true;
+    bool m_recordDirect = true;
     int32_t m_waypoint = -1;
     bool m_startSide = false;
     std::multimap<int32_t, ChDirectConnection> m_direct;

@@ -1,4 +1,5 @@
 #include "routing/engine/ch/ChAdapterBase.h"
+#include "routing/engine/ch/tests/ChAdapterFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -9,105 +10,10 @@
 
 namespace kx {
 namespace {
+using namespace testfakes;
 
-ChKxNode N(uint16_t index) {
-    return ChKxNode{49, 7, index};
-}
-
-// Links in the order added; a node's link list is the links that touch it in that order.
-// Driven along, a link costs 10 x (index + 1) with 100 m and 1000 ms; against, one more.
-class LineNetwork : public ChWalkNetwork {
-public:
-    void Add(uint16_t first, uint16_t second) {
-        const auto index = static_cast<uint16_t>(m_links.size());
-        m_links.push_back(ChNetLink{ChKxNode{49, 7, index}, N(first), N(second)});
-    }
-    void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override {
-        out.clear();
-        for (const ChNetLink& link : m_links) {
-            if (link.first == node || link.second == node) {
-                out.push_back(link);
-            }
-        }
-    }
-    ChLinkPrice Price(const ChNetLink& link, bool along) const override {
-        if (blocked.count(link.id.index) != 0U) {
-            return ChLinkPrice{kChInfinity, 0, 0};
-        }
-        const int32_t base = 10 * (link.id.index + 1);
-        return ChLinkPrice{along ? base : base + 1, 100, 1000};
-    }
-    bool HasTurnRestrictions(const ChKxNode& node) const override {
-        return restricted.count(node.index) != 0U;
-    }
-    bool IsBannedTurn(const ChKxNode& node, uint8_t key) const override {
-        return bans.count({node.index, key}) != 0U;
-    }
-
-    std::set<uint16_t> blocked;
-    std::set<uint16_t> restricted;
-    std::set<std::pair<uint16_t, uint8_t>> bans;
-
-private:
-    std::vector<ChNetLink> m_links;
-};
-
-// Graph nodes by network node index.
-class TableMapper : public ChNodeMapper {
-public:
-    int32_t GetMapperKind() const override { return 3; }
-    void Clear() override { graph.clear(); }
-    int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const override {
-        const auto found = graph.find(node.index);
-        if (found == graph.end()) {
-            return chcode::NoChNode;
-        }
-        chNodes = found->second;
-        return 0;
-    }
-    int32_t ChToKx(uint32_t /*chNode*/, ChKxNode& /*node*/, int32_t& /*link*/) const override {
-        return chcode::MappingInvalidInput;
-    }
-    int32_t GetNodeClass(const ChKxNode& node) const override {
-        const auto found = graph.find(node.index);
-        return found == graph.end() ? 0 : (found->second.size() > 1 ? 2 : 1);
-    }
-    uint32_t GetChNodeCount() const override { return 100; }
-    void ExportMappings(const std::string& /*path*/) const override {}
-    int32_t ImportMappings(std::istream& /*stream*/) override { return 0; }
-    int32_t GetMemoryUsageMB() const override { return 0; }
-    void AddTile(uint16_t /*country*/, uint32_t /*tile*/, uint32_t /*count*/) override {}
-
-    std::map<uint16_t, std::vector<uint32_t>> graph;
-};
-
-// Groups as the query interface receives them.
-class RecordingQuery : public ChQuery {
-public:
-    void ClearGroup() override { group.clear(); }
-    int32_t AddItem(const ChLinkItem& item) override {
-        group.push_back(item);
-        return 0;
-    }
-    int32_t CommitGroup(bool start) override {
-        (start ? starts : destinations).push_back(group);
-        return commitCode;
-    }
-    int32_t ClearContainers() override {
-        starts.clear();
-        destinations.clear();
-        return clearCode;
-    }
-
-    std::vector<ChLinkItem> group;
-    std::vector<std::vector<ChLinkItem>> starts;
-    std::vector<std::vector<ChLinkItem>> destinations;
-    int32_t clearCode = 0;
-    int32_t commitCode = 0;
-};
-
-std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> Items(
-    const std::vector<ChLinkItem>& group) {
+std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>>
+Items(const std::vector<ChLinkItem>& group) {
     std::vector<std::tuple<int32_t, int32_t, int32_t, int32_t>> out;
     for (const ChLinkItem& item : group) {
         out.emplace_back(item.node, item.cost, item.distance, item.time);
@@ -187,9 +93,9 @@ TEST_F(ChAdapterBaseTest, StartWalksRecordTheDestinationsTheyPass) {
     ASSERT_EQ(direct.size(), 2U);
     EXPECT_EQ(direct[0].first, 0);
     EXPECT_EQ(direct[0].second.destination, 7);
-    EXPECT_EQ(std::make_tuple(direct[0].second.cost, direct[0].second.distance,
-                              direct[0].second.time),
-              std::make_tuple(5 + 20 + 1, 150 + 10, 1500 + 100));
+    EXPECT_EQ(
+        std::make_tuple(direct[0].second.cost, direct[0].second.distance, direct[0].second.time),
+        std::make_tuple(5 + 20 + 1, 150 + 10, 1500 + 100));
     EXPECT_EQ(direct[1].second.destination, 8);
     EXPECT_EQ(direct[1].second.cost, 5 + 20 + 30 + 2);
 }
@@ -212,8 +118,8 @@ TEST_F(ChAdapterBaseTest, AJunctionEndsTheWalkAndCountsOnlyWhenItIsAGraphNode) {
         CHAdapterBase adapter(junction, mapper, table, false);
         adapter.SetQuery(&query);
         ASSERT_EQ(adapter.CollectEntries(), 0);
-        const Items4 expected =
-            inGraph ? Items4{{100, 11, 100, 1000}, {104, 50, 200, 2000}} : Items4{{100, 11, 100, 1000}};
+        const Items4 expected = inGraph ? Items4{{100, 11, 100, 1000}, {104, 50, 200, 2000}}
+                                        : Items4{{100, 11, 100, 1000}};
         EXPECT_EQ(Items(query.starts[0]), expected);
     }
 }
