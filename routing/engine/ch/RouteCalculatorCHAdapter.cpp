@@ -22,8 +22,7 @@ int32_t RoundedSeconds(int32_t milliseconds) {
 }
 
 // The other end of the node's link at `position`; false when there is none.
-bool FarEnd(const ChWalkNetwork& network, const ChKxNode& node, int32_t position,
-            ChKxNode& out) {
+bool FarEnd(const ChWalkNetwork& network, const ChKxNode& node, int32_t position, ChKxNode& out) {
     std::vector<ChNetLink> links;
     network.Links(node, links);
     if (position < 0 || static_cast<size_t>(position) >= links.size()) {
@@ -269,9 +268,8 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(const rtg::C1To1RouteRequest&
             }
         }
         rtg::CRouteSegment& segment = route.m_pSegments[i];
-        const int32_t r = road != nullptr
-                              ? fillRoadSegment(*road, nodes[i], i, n - 2, segment)
-                              : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
+        const int32_t r = road != nullptr ? fillRoadSegment(*road, nodes[i], i, n - 2, segment)
+                                          : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
         if (i == 0) {
             segment.flags |= rtg::segmentflag::PartialStart;
         } else {
@@ -349,8 +347,8 @@ int32_t RouteCalculatorCHAdapter::fillTeleporterSegment(const ChKxNode& from, co
         return 0;
     }
     segment.flags |= rtg::segmentflag::Ferry;
-    segment.flags |= static_cast<uint8_t>((teleporter.typeBits & 3U)
-                                          << rtg::segmentflag::ConnectionTypeShift);
+    segment.flags |=
+        static_cast<uint8_t>((teleporter.typeBits & 3U) << rtg::segmentflag::ConnectionTypeShift);
     segment.length = static_cast<uint16_t>(std::clamp(teleporter.length, 0, 65535));
     segment.time = teleporter.time;
     segment.cost = teleporter.cost;

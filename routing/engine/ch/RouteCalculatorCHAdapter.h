@@ -69,9 +69,9 @@ public:
 struct CHNodePath {
     std::vector<ChKxNode> nodes;
     int32_t cost = 0;
-    bool partial = false;   // the waypoint's link point lies inside the first segment
+    bool partial = false;         // the waypoint's link point lies inside the first segment
     int32_t segmentPosition = -1; // that segment's position at the path's first node
-    int32_t partLength = 0; // metres between the link point and the first node
+    int32_t partLength = 0;       // metres between the link point and the first node
     int32_t description = 0;
 };
 
@@ -91,8 +91,8 @@ public:
 
     int32_t calcRoute(const rtg::C1To1RouteRequest& request, rtg::C1To1RouteResponse& response);
 
-    void WalkChain(int32_t side, int32_t position, ChKxNode& node, int32_t& cost,
-                   int32_t& distance, int32_t& time, int32_t& entering) override;
+    void WalkChain(int32_t side, int32_t position, ChKxNode& node, int32_t& cost, int32_t& distance,
+                   int32_t& time, int32_t& entering) override;
     void LinkHook() override { m_path.clear(); }
     void ItemHook(const ChLinkItem& item, int32_t side) override;
     void DescriptionHook(int32_t description, const ChWaypointTable::Entry& entry) override;

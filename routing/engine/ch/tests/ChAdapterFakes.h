@@ -19,8 +19,7 @@ inline ChKxNode N(uint16_t index) {
 
 // Links in the order added; a node's link list is the links that touch it in that order.
 // Driven along, a link costs 10 x (index + 1) with 100 m and 1000 ms; against, one more.
-template <class Base = ChWalkNetwork>
-class LineNetworkOf : public Base {
+template <class Base = ChWalkNetwork> class LineNetworkOf : public Base {
 public:
     void Add(uint16_t first, uint16_t second) {
         const auto index = static_cast<uint16_t>(m_links.size());

@@ -115,8 +115,8 @@ protected:
 };
 
 TEST_F(RouteAdapter, TotalsRoundTheTimeToSeconds) {
-    for (const auto& [ms, seconds] : std::vector<std::pair<int32_t, int32_t>>{
-             {1499, 1}, {1500, 2}, {0, 0}}) {
+    for (const auto& [ms, seconds] :
+         std::vector<std::pair<int32_t, int32_t>>{{1499, 1}, {1500, 2}, {0, 0}}) {
         query.result = ChResultCell{1234, ms, 77};
         ASSERT_EQ(Run(true), 0);
         ASSERT_TRUE(response.m_pRoute);
