@@ -25,8 +25,8 @@ void LogMatrixError(int32_t code) {
 MatrixCalculatorCHAdapter::MatrixCalculatorCHAdapter(const ChMatrixNetwork& network,
                                                      const ChNodeMapper& mapper, ChQuery& query,
                                                      bool considerBannedTurns)
-    : CHAdapterBase(network, mapper, m_matrixTable, considerBannedTurns),
-      m_matrixNetwork(network), m_query(query) {
+    : CHAdapterBase(network, mapper, m_matrixTable, considerBannedTurns), m_matrixNetwork(network),
+      m_query(query) {
     SetQuery(&query);
 }
 

@@ -22,14 +22,14 @@
 namespace kx {
 
 // What the matrix adapter needs of the router beyond the walks.
-class ChMatrixNetwork : public ChWalkNetwork {
+class ChMatrixNetwork : public virtual ChWalkNetwork {
 public:
     // The waypoint table of the request's starts and destinations, with the destinations on
     // each start's own segments in `sameSegment` (start -> candidate with its full values, the
     // destination reference being the destination's index). 0 or the table's code.
-    virtual int32_t BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
-                                     std::multimap<int32_t, ChDirectConnection>& sameSegment)
-        const = 0;
+    virtual int32_t
+    BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
+                     std::multimap<int32_t, ChDirectConnection>& sameSegment) const = 0;
 };
 
 namespace detail {

@@ -43,7 +43,7 @@ struct ChTeleporter {
 };
 
 // What the route adapter needs of the router beyond the walks.
-class ChRouteNetwork : public ChWalkNetwork {
+class ChRouteNetwork : public virtual ChWalkNetwork {
 public:
     // The waypoint table of one start and one destination; `directOnSegment` is set when the
     // destination lies on a segment of the start that needs no search. 0 or the table's code.

@@ -64,7 +64,8 @@ public:
     }
     const ChResultCell* GetMatrixElement(int32_t row, int32_t column) override {
         ++reads[m_offset];
-        const size_t k = static_cast<size_t>(row) * destinations.size() + static_cast<size_t>(column);
+        const size_t k =
+            static_cast<size_t>(row) * destinations.size() + static_cast<size_t>(column);
         return k < section.size() ? &section[k] : nullptr;
     }
     int32_t EndMatrix() override {
@@ -171,7 +172,8 @@ TEST_F(MatrixAdapter, DestinationsPassedOnAStartWalkAreCandidates) {
 TEST_F(MatrixAdapter, RowsGoToTheSinkAndTheResultStaysEmpty) {
     Sizes(3, 2);
     std::vector<rtg::CMatrixRow> rows;
-    const rtg::CMatrixRowSink sink(true, [&rows](const rtg::CMatrixRow& row) { rows.push_back(row); });
+    const rtg::CMatrixRowSink sink(true,
+                                   [&rows](const rtg::CMatrixRow& row) { rows.push_back(row); });
     ASSERT_EQ(Run(&sink), 0);
     EXPECT_TRUE(result.Empty());
     ASSERT_EQ(rows.size(), 3U);
