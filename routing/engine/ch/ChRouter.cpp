@@ -1,13 +1,20 @@
 #include "routing/engine/ch/ChRouter.h"
 
 #include "common/log/LogClient.h"
+#include "routing/engine/ch/RouterChNetwork.h"
 
 #include <new>
 #include <utility>
 
 namespace kx {
 
-ChRouter::ChRouter(NetworkFactory factory) : m_factory(std::move(factory)) {}
+ChRouter::ChRouter(NetworkFactory factory) : m_factory(std::move(factory)) {
+    if (!m_factory) {
+        m_factory = [](ChRouter& router) -> std::unique_ptr<ChRouterNetwork> {
+            return std::make_unique<RouterChNetwork>(router);
+        };
+    }
+}
 
 ChRouter::~ChRouter() {
     m_data.unload();

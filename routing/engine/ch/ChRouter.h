@@ -27,6 +27,7 @@ class ChRouter : public rtg::CRouterImpl {
 public:
     using NetworkFactory = std::function<std::unique_ptr<ChRouterNetwork>(ChRouter&)>;
 
+    // Without a factory the adapters walk the router's open map data (RouterChNetwork).
     explicit ChRouter(NetworkFactory factory = {});
     ~ChRouter() override;
     ChRouter(const ChRouter&) = delete;

@@ -78,10 +78,10 @@ protected:
         std::ifstream in(mappingPath, std::ios::binary);
         const std::string mapping{std::istreambuf_iterator<char>(in),
                                   std::istreambuf_iterator<char>()};
-        const std::vector<uint8_t> bytes = fixtures::BuildKxArchive(
-            {{"MetaInfo", std::string(meta.begin(), meta.end())},
-             {"MapChKx", mapping},
-             {"SearchGraph", "g"}});
+        const std::vector<uint8_t> bytes =
+            fixtures::BuildKxArchive({{"MetaInfo", std::string(meta.begin(), meta.end())},
+                                      {"MapChKx", mapping},
+                                      {"SearchGraph", "g"}});
         const std::string path = m_folder.File("map.chData");
         std::ofstream(path, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()),
