@@ -277,6 +277,40 @@ void ContractionHierarchy::Unpack(uint32_t from, const HierarchyEdge& edge,
     Unpack(middle, *second, path);
 }
 
+SearchGraph ContractionHierarchy::ToSearchGraph() const {
+    SearchGraph graph;
+    graph.firstEdge.reserve(NodeCount() + 1);
+    for (uint32_t v = 0; v < NodeCount(); ++v) {
+        graph.firstEdge.push_back(static_cast<uint32_t>(graph.edges.size()));
+        for (const HierarchyEdge& e : up[v]) {
+            graph.edges.push_back(
+                SearchEdge{e.target, e.cost, e.distance, e.time, e.middle, SearchEdge::kUpward});
+        }
+        for (const HierarchyEdge& e : down[v]) {
+            graph.edges.push_back(
+                SearchEdge{e.target, e.cost, e.distance, e.time, e.middle, SearchEdge::kDownward});
+        }
+    }
+    graph.firstEdge.push_back(static_cast<uint32_t>(graph.edges.size()));
+    return graph;
+}
+
+void ContractionHierarchy::FromSearchGraph(const SearchGraph& graph) {
+    const uint32_t n = graph.NodeCount();
+    rank.assign(n, 0);
+    up.assign(n, {});
+    down.assign(n, {});
+    shortcuts = 0;
+    for (uint32_t v = 0; v < n; ++v) {
+        for (uint32_t k = graph.firstEdge[v]; k < graph.firstEdge[v + 1]; ++k) {
+            const SearchEdge& e = graph.edges[k];
+            const HierarchyEdge edge{e.target, e.cost, e.distance, e.time, e.middle};
+            (e.kind == SearchEdge::kUpward ? up : down)[v].push_back(edge);
+            shortcuts += e.middle >= 0 && e.kind == SearchEdge::kUpward ? 1 : 0;
+        }
+    }
+}
+
 RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
                                         const std::vector<GroupItem>& targets) const {
     RouteAnswer answer;
@@ -322,9 +356,9 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
     return answer;
 }
 
-std::vector<RouteAnswer> ContractionHierarchy::Matrix(
-    const std::vector<std::vector<GroupItem>>& sources,
-    const std::vector<std::vector<GroupItem>>& targets) const {
+std::vector<RouteAnswer>
+ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
+                             const std::vector<std::vector<GroupItem>>& targets) const {
     struct Bucket {
         uint32_t target;
         int64_t cost;

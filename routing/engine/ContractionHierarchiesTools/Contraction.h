@@ -17,6 +17,8 @@
 // bits; a cost that no route reaches is kNoRoute. Plain values; a built hierarchy may be
 // queried from several threads, each with its own query object.
 
+#include "routing/engine/ContractionHierarchiesTools/SearchGraph.h"
+
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -67,7 +69,12 @@ public:
                const ContractionSettings& settings,
                const std::function<bool(int32_t)>& progress = {});
 
-    uint32_t NodeCount() const { return static_cast<uint32_t>(rank.size()); }
+    uint32_t NodeCount() const { return static_cast<uint32_t>(up.size()); }
+
+    // The stored form: per node its up edges, then its down edges.
+    SearchGraph ToSearchGraph() const;
+    // The lists of a stored graph; the ranks are not stored and stay 0.
+    void FromSearchGraph(const SearchGraph& graph);
 
     RouteAnswer Route(const std::vector<GroupItem>& sources,
                       const std::vector<GroupItem>& targets) const;
@@ -91,8 +98,8 @@ private:
         int32_t edge;   // index in the parent's list
     };
     // An upward search from the items: up edges forward, down edges backward.
-    void Search(const std::vector<GroupItem>& items, bool forward,
-                std::vector<Label>& labels, std::vector<uint32_t>& settled) const;
+    void Search(const std::vector<GroupItem>& items, bool forward, std::vector<Label>& labels,
+                std::vector<uint32_t>& settled) const;
     void Unpack(uint32_t from, const HierarchyEdge& edge, std::vector<uint32_t>& path) const;
     const HierarchyEdge* FindUp(uint32_t from, uint32_t to) const;
     const HierarchyEdge* FindDown(uint32_t at, uint32_t source) const;

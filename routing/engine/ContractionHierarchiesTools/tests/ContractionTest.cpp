@@ -11,6 +11,7 @@
 #include <map>
 #include <queue>
 #include <random>
+#include <sstream>
 #include <utility>
 
 namespace chtools {
@@ -110,8 +111,10 @@ TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
     std::uniform_int_distribution<uint32_t> node(0, kSide * kSide - 1);
     for (int32_t q = 0; q < 40; ++q) {
         // Two items a side with initial values, as a waypoint's entry points are.
-        const std::vector<GroupItem> sources = {{node(random), 5, 50, 500}, {node(random), 0, 0, 0}};
-        const std::vector<GroupItem> targets = {{node(random), 3, 30, 300}, {node(random), 7, 1, 1}};
+        const std::vector<GroupItem> sources = {{node(random), 5, 50, 500},
+                                                {node(random), 0, 0, 0}};
+        const std::vector<GroupItem> targets = {{node(random), 3, 30, 300},
+                                                {node(random), 7, 1, 1}};
         const std::vector<Plain> plain = Dijkstra(kSide * kSide, edges, sources);
         Plain expected;
         for (const GroupItem& t : targets) {
@@ -136,8 +139,8 @@ TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
         ASSERT_GE(sum, 0);
         for (size_t k = 0; k + 1 < answer.path.size(); ++k) {
             const auto found = cheapest.find({answer.path[k], answer.path[k + 1]});
-            ASSERT_NE(found, cheapest.end()) << "no edge " << answer.path[k] << " -> "
-                                             << answer.path[k + 1];
+            ASSERT_NE(found, cheapest.end())
+                << "no edge " << answer.path[k] << " -> " << answer.path[k + 1];
             sum += found->second;
         }
         int64_t last = -1;
@@ -155,7 +158,8 @@ TEST_P(Contraction, MatrixEqualsDijkstraCellByCell) {
     std::vector<std::vector<GroupItem>> sources;
     std::vector<std::vector<GroupItem>> targets;
     for (uint32_t k = 0; k < 12; ++k) {
-        sources.push_back({{k * 23 % (kSide * kSide), 0, 0, 0}, {k * 7 % (kSide * kSide), 4, 4, 4}});
+        sources.push_back(
+            {{k * 23 % (kSide * kSide), 0, 0, 0}, {k * 7 % (kSide * kSide), 4, 4, 4}});
         targets.push_back({{(k * 31 + 5) % (kSide * kSide), 2, 20, 200}});
     }
     const std::vector<RouteAnswer> cells = hierarchy.Matrix(sources, targets);
@@ -176,9 +180,35 @@ INSTANTIATE_TEST_SUITE_P(Seeds, Contraction, ::testing::Values(1U, 2U, 3U));
 TEST(ContractionProgress, AStopEndsTheBuild) {
     ContractionHierarchy hierarchy;
     int32_t calls = 0;
-    EXPECT_FALSE(hierarchy.Build(100, Grid(10, 4), ContractionSettings{},
-                                 [&calls](int32_t percent) { return ++calls < 3 && percent < 100; }));
+    EXPECT_FALSE(
+        hierarchy.Build(100, Grid(10, 4), ContractionSettings{},
+                        [&calls](int32_t percent) { return ++calls < 3 && percent < 100; }));
     EXPECT_EQ(calls, 3);
+}
+
+} // namespace
+} // namespace chtools
+
+namespace chtools {
+namespace {
+
+TEST(ContractionStored, TheStoredGraphAnswersAsTheBuiltOne) {
+    const std::vector<InputEdge> edges = Grid(12, 9);
+    ContractionHierarchy built;
+    ASSERT_TRUE(built.Build(144, edges, ContractionSettings{}));
+    std::ostringstream out;
+    WriteSearchGraph(out, built.ToSearchGraph());
+    std::istringstream in(out.str());
+    SearchGraph graph;
+    ASSERT_EQ(ReadSearchGraph(in, out.str().size(), graph, {}), GraphRead::Ok);
+    ContractionHierarchy stored;
+    stored.FromSearchGraph(graph);
+    for (uint32_t s = 0; s < 144; s += 13) {
+        const RouteAnswer a = built.Route({{s, 0, 0, 0}}, {{143 - s, 0, 0, 0}});
+        const RouteAnswer b = stored.Route({{s, 0, 0, 0}}, {{143 - s, 0, 0, 0}});
+        EXPECT_EQ(a.cost, b.cost);
+        EXPECT_EQ(a.path, b.path);
+    }
 }
 
 } // namespace
