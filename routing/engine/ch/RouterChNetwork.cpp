@@ -34,8 +34,7 @@ uint16_t CodeOf(uint16_t countryIndex) {
 }
 
 ChKxNode NodeOf(const rtg::RouterNodeCursor& node) {
-    return ChKxNode{CodeOf(node.Tile().CountryIndex()), node.Tile().TileNumber(),
-                    node.NodeIndex()};
+    return ChKxNode{CodeOf(node.Tile().CountryIndex()), node.Tile().TileNumber(), node.NodeIndex()};
 }
 
 ChKxNode KxOf(const CUniqueID& id) {
@@ -69,8 +68,7 @@ void RouterChNetwork::Links(const ChKxNode& node, std::vector<ChNetLink>& out) c
         ChNetLink entry{ChKxNode{0, 0, 0xFFFF}, node, node};
         rtg::RouterNodeCursor first;
         rtg::RouterNodeCursor second;
-        if (cursor.LinkAt(p, link, along) && first.ToFirstNode(link) &&
-            second.ToSecondNode(link)) {
+        if (cursor.LinkAt(p, link, along) && first.ToFirstNode(link) && second.ToSecondNode(link)) {
             entry.id = ChKxNode{CodeOf(link.Tile().CountryIndex()), link.Tile().TileNumber(),
                                 link.LinkIndex()};
             entry.first = NodeOf(first);
@@ -88,8 +86,7 @@ ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_
     return PriceLength(link, along, std::max(length, 0));
 }
 
-ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along,
-                                         int32_t length) const {
+ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
     if (link.id.index == 0xFFFF || !CountryIndexOf(link.id.country, country)) {
@@ -110,12 +107,11 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along,
         return blocked;
     }
     if (const rtg::RouterExceptions* exceptions = m_router.Exceptions(); exceptions != nullptr) {
-        timeMs += exceptions->AdditionalTime(
-            rtg::ElementKey{country, link.id.tile, link.id.index});
+        timeMs += exceptions->AdditionalTime(rtg::ElementKey{country, link.id.tile, link.id.index});
     }
     int32_t cost = rtg::LinkCost(timeMs, metres, p.TimeWeight(), p.DistanceWeight());
-    const int16_t fixed = rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p.SpecialSegments()),
-                                            0, along ? 0 : 1);
+    const int16_t fixed =
+        rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p.SpecialSegments()), 0, along ? 0 : 1);
     const int16_t exception = m_router.ExceptionMalus(cursor, along, false);
     if (fixed == kBlockedMalus || exception == kBlockedMalus) {
         return blocked;
@@ -193,8 +189,8 @@ void RouterChNetwork::FillRouteLink(const rtg::C1To1RouteRequest& request, int32
     }
 }
 
-int32_t RouterChNetwork::BuildTable(const rtg::C1To1RouteRequest& request,
-                                    ChWaypointTable& table, bool& directOnSegment) const {
+int32_t RouterChNetwork::BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,
+                                    bool& directOnSegment) const {
     std::multimap<int32_t, ChDirectConnection> same;
     const int32_t r =
         BuildSides(&request.m_pWaypoints[0], 1, &request.m_pWaypoints[1], 1, table, same);
@@ -202,9 +198,9 @@ int32_t RouterChNetwork::BuildTable(const rtg::C1To1RouteRequest& request,
     return r;
 }
 
-int32_t RouterChNetwork::BuildMatrixTable(
-    const rtg::CMatrixRequest& request, ChWaypointTable& table,
-    std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
+int32_t
+RouterChNetwork::BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
+                                  std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
     return BuildSides(request.m_Starts.data(), static_cast<uint32_t>(request.m_Starts.size()),
                       request.m_Destinations.data(),
                       static_cast<uint32_t>(request.m_Destinations.size()), table, sameSegment);
@@ -213,16 +209,15 @@ int32_t RouterChNetwork::BuildMatrixTable(
 int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount,
                                     const CLinkDesc* destinations, uint32_t destinationCount,
                                     ChWaypointTable& table,
-                                    std::multimap<int32_t, ChDirectConnection>& sameSegment)
-    const {
+                                    std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
     rtg::CalcInfo config;
     config.bidirectional = false;
     config.estimate = false;
     config.kBest = false;
     const rtg::Continuation none;
     const rtg::LinkCallback noCallback;
-    rtg::OneToOneSearch search(m_router, config, none, starts[0], none, destinations[0],
-                               noCallback, false);
+    rtg::OneToOneSearch search(m_router, config, none, starts[0], none, destinations[0], noCallback,
+                               false);
     rtg::WaypointLinkIndex index(m_router.Params(), search, search);
     if (const int32_t r = index.setupForMatrix(starts, startCount, destinations, destinationCount);
         r != 0) {
@@ -256,8 +251,8 @@ int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount
     table.starts.assign(startCount, {});
     table.destinations.assign(destinationCount, {});
     for (uint32_t s = 0; s < startCount; ++s) {
-        if (const int32_t r = collect(s, rtg::WaypointLinkIndex::kStartSide, starts[s],
-                                      table.starts[s]);
+        if (const int32_t r =
+                collect(s, rtg::WaypointLinkIndex::kStartSide, starts[s], table.starts[s]);
             r != 0) {
             return r;
         }
@@ -271,17 +266,16 @@ int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount
         }
     }
     for (uint32_t d = 0; d < destinationCount; ++d) {
-        if (const int32_t r = collect(d, rtg::WaypointLinkIndex::kDestinationSide,
-                                      destinations[d], table.destinations[d]);
+        if (const int32_t r = collect(d, rtg::WaypointLinkIndex::kDestinationSide, destinations[d],
+                                      table.destinations[d]);
             r != 0) {
             return r;
         }
         for (const ChWaypointTable::Entry& entry : table.destinations[d]) {
-            table.AddDestinationAt(entry.node,
-                                   ChWaypointTable::DestinationEntry{
-                                       static_cast<int32_t>(d),
-                                       entry.onSegment ? entry.segmentPosition : -1, entry.cost,
-                                       entry.distance, entry.time});
+            table.AddDestinationAt(entry.node, ChWaypointTable::DestinationEntry{
+                                                   static_cast<int32_t>(d),
+                                                   entry.onSegment ? entry.segmentPosition : -1,
+                                                   entry.cost, entry.distance, entry.time});
         }
     }
     return 0;

@@ -26,23 +26,21 @@ public:
 
     int32_t BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,
                        bool& directOnSegment) const override;
-    int32_t BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
-                             std::multimap<int32_t, ChDirectConnection>& sameSegment)
-        const override;
+    int32_t
+    BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
+                     std::multimap<int32_t, ChDirectConnection>& sameSegment) const override;
     ChLinkPrice PricePart(const ChNetLink& link, bool along, int32_t length) const override;
     uint8_t SpeedOf(const ChNetLink& link) const override;
-    bool FindTeleporter(const ChKxNode& from, const ChKxNode& to,
-                        ChTeleporter& out) const override;
+    bool FindTeleporter(const ChKxNode& from, const ChKxNode& to, ChTeleporter& out) const override;
     rtg::RouteGeoNodeId GeoNodeId(const ChKxNode& node) const override;
-    void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint,
-                       int32_t description, rtg::CRouteLink& out) const override;
+    void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint, int32_t description,
+                       rtg::CRouteLink& out) const override;
 
 private:
     // Length -1: the link's own.
     ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length) const;
-    int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount,
-                       const CLinkDesc* destinations, uint32_t destinationCount,
-                       ChWaypointTable& table,
+    int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
+                       uint32_t destinationCount, ChWaypointTable& table,
                        std::multimap<int32_t, ChDirectConnection>& sameSegment) const;
 
     rtg::CRouterImpl& m_router;

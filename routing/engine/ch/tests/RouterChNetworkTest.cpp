@@ -67,8 +67,7 @@ protected:
 };
 
 TEST_F(RouterChNetworkTest, LinksAndPricesMatchTheReference) {
-    for (const rtg::RouterParameter& parameters :
-         {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
+    for (const rtg::RouterParameter& parameters : {rtg::RouterParameter(), rtgtest::AllMaluses()}) {
         ASSERT_EQ(m_router.SetParams(parameters), 0);
         const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(parameters);
         const RouterChNetwork network(m_router);
