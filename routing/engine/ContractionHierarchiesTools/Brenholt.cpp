@@ -160,8 +160,7 @@ private:
         int32_t previous = 0;
         for (int32_t g = 0; g < count; ++g) {
             const int32_t total = Get(base + 8 + 4 * static_cast<size_t>(g));
-            if (total < previous ||
-                (block.Size() - itemsAt) / 16 < static_cast<size_t>(total)) {
+            if (total < previous || (block.Size() - itemsAt) / 16 < static_cast<size_t>(total)) {
                 return false;
             }
             std::vector<chtools::GroupItem> group;
@@ -237,8 +236,7 @@ private:
         const int32_t rows = Get(section.Data());
         const int32_t columns = Get(section.Data() + 8);
         const int32_t offset = Word(m_variables, kThirdArgument).Load();
-        if (rows < 0 || columns < 0 || offset < 0 ||
-            static_cast<size_t>(columns) != m_columns ||
+        if (rows < 0 || columns < 0 || offset < 0 || static_cast<size_t>(columns) != m_columns ||
             (section.Size() - kMatrixHeader) / 12 <
                 static_cast<size_t>(rows) * static_cast<size_t>(columns)) {
             return kQueryFailed;

@@ -11,6 +11,7 @@
 #include "routing/engine/WaypointLinkIndex.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kx {
 namespace {
@@ -184,8 +185,8 @@ void RouterChNetwork::FillRouteLink(const rtg::C1To1RouteRequest& request, int32
     if (description >= 0 && static_cast<uint32_t>(description) < desc.m_nLinkCount &&
         desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint) {
         const LinkPoint& point = *desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint;
-        out.linkedX = point.x;
-        out.linkedY = point.y;
+        out.linkedX = static_cast<int32_t>(std::lround(point.x));
+        out.linkedY = static_cast<int32_t>(std::lround(point.y));
     }
 }
 

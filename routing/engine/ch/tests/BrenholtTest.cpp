@@ -119,10 +119,11 @@ protected:
 };
 
 TEST_F(BrenholtQueries, RoutesAreTheLibrarysRoutes) {
-    for (const auto& [from, to] : std::vector<std::pair<uint32_t, uint32_t>>{
-             {0, 150}, {7, 3}, {299, 1}, {42, 42}}) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, 150}, {7, 3}, {299, 1}, {42, 42}}) {
         SCOPED_TRACE(from);
-        const std::vector<chtools::GroupItem> starts = {{from, 5, 6, 7}, {(from + 1) % kNodes, 9, 0, 0}};
+        const std::vector<chtools::GroupItem> starts = {{from, 5, 6, 7},
+                                                        {(from + 1) % kNodes, 9, 0, 0}};
         const std::vector<chtools::GroupItem> dests = {{to, 1, 2, 3}};
         ASSERT_EQ(0, client.ClearContainers());
         Group(client, true, starts);
