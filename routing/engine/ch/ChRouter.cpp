@@ -14,6 +14,7 @@ ChRouter::ChRouter(NetworkFactory factory) : m_factory(std::move(factory)) {
             return std::make_unique<RouterChNetwork>(router);
         };
     }
+    m_data.setNodeSource(&m_nodes);
 }
 
 ChRouter::~ChRouter() {

@@ -11,6 +11,7 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChData.h"
+#include "routing/engine/ch/ChMapNodeSource.h"
 #include "routing/engine/ch/MatrixCalculatorCHAdapter.h"
 #include "routing/engine/ch/RouteCalculatorCHAdapter.h"
 
@@ -56,6 +57,7 @@ private:
     NetworkFactory m_factory;
     std::unique_ptr<ChQueryProcessClient> m_client;
     ChQuery* m_borrowedQuery = nullptr;
+    ChMapNodeSource m_nodes;
     ChDataImpl m_data;
 };
 
