@@ -153,5 +153,42 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
     EXPECT_GT(compared, 10);
 }
 
+TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {
+    rtg::CMatrixRequest request;
+    request.m_bWithCost = true;
+    for (const Node& node : m_nodes) {
+        request.m_Starts.push_back(AtNode(node.id, node.x, node.y, 0));
+        request.m_Destinations.push_back(AtNode(node.id, node.x, node.y, 2));
+    }
+    ASSERT_EQ(m_router.SetParams(Exact(rtg::routingmode::Uni)), 0);
+    rtg::CMatrixResult network;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &network, 0), 0);
+    ASSERT_EQ(m_router.SetParams(Exact(rtg::routingmode::ContractionHierarchies)), 0);
+    rtg::CMatrixResult ch;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &ch, 0), 0);
+    const auto n = static_cast<uint32_t>(m_nodes.size());
+    ASSERT_EQ(ch.Rows(), n);
+    int32_t equal = 0;
+    for (uint32_t r = 0; r < n; ++r) {
+        for (uint32_t c = 0; c < n; ++c) {
+            SCOPED_TRACE(testing::Message() << r << " -> " << c);
+            const rtg::CMatrixTriple a = ch.At(r, c);
+            const rtg::CMatrixTriple b = network.At(r, c);
+            if (a.cost == -3211) {
+                continue;
+            }
+            // Without ferries in the graph a cell is never cheaper than the network's.
+            EXPECT_GE(a.cost, b.cost);
+            equal += a.cost == b.cost ? 1 : 0;
+            if (r % 5 == 0 && c % 3 == 1 && r != c) {
+                rtg::C1To1RouteResponse route;
+                ASSERT_EQ(Route(rtg::routingmode::ContractionHierarchies, true, r, c, route), 0);
+                EXPECT_EQ(route.m_pRoute->m_nRouteCost, a.cost);
+            }
+        }
+    }
+    EXPECT_GT(equal, static_cast<int32_t>(n * n / 2));
+}
+
 } // namespace
 } // namespace kx
