@@ -145,8 +145,8 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             int32_t distance = 0;
             int32_t time = 0;
             int32_t entering = -1;
-            walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end,
-                                  cost, distance, time, entering, nullptr);
+            walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end, cost,
+                                  distance, time, entering, nullptr);
             if (cost == kx::kChInfinity || mapper.KxToCh(end, ids) != 0 || ids.size() != 1 ||
                 ids[0] == g) {
                 continue;

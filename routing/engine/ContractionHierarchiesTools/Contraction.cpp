@@ -10,6 +10,7 @@ namespace chtools {
 namespace {
 
 constexpr int64_t kInfinite = std::numeric_limits<int64_t>::max();
+constexpr uint32_t kMaximumNesting = 1000;
 
 using Queue = std::priority_queue<std::pair<int64_t, uint32_t>,
                                   std::vector<std::pair<int64_t, uint32_t>>, std::greater<>>;
@@ -260,8 +261,10 @@ const HierarchyEdge* ContractionHierarchy::FindDown(uint32_t at, uint32_t source
 
 // Appends the nodes after `from` of the edge from -> edge.target in original edges.
 void ContractionHierarchy::Unpack(uint32_t from, const HierarchyEdge& edge,
-                                  std::vector<uint32_t>& path) const {
-    if (edge.middle < 0) {
+                                  std::vector<uint32_t>& path, uint32_t depth) const {
+    // A shortest path visits every node once at most; a stored graph whose middle nodes lead
+    // round in circles is cut off there, and nested no deeper than kMaximumNesting.
+    if (edge.middle < 0 || depth > kMaximumNesting || path.size() > NodeCount()) {
         path.push_back(edge.target);
         return;
     }
@@ -273,8 +276,8 @@ void ContractionHierarchy::Unpack(uint32_t from, const HierarchyEdge& edge,
         return;
     }
     Unpack(from, HierarchyEdge{middle, first->cost, first->distance, first->time, first->middle},
-           path);
-    Unpack(middle, *second, path);
+           path, depth + 1);
+    Unpack(middle, *second, path, depth + 1);
 }
 
 SearchGraph ContractionHierarchy::ToSearchGraph() const {

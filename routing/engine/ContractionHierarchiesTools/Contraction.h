@@ -100,7 +100,10 @@ private:
     // An upward search from the items: up edges forward, down edges backward.
     void Search(const std::vector<GroupItem>& items, bool forward, std::vector<Label>& labels,
                 std::vector<uint32_t>& settled) const;
-    void Unpack(uint32_t from, const HierarchyEdge& edge, std::vector<uint32_t>& path) const;
+    // A stored graph may name middle nodes in a cycle: past 1000 levels of nesting, or once
+    // the path holds more nodes than the graph, an edge is kept as it is.
+    void Unpack(uint32_t from, const HierarchyEdge& edge, std::vector<uint32_t>& path,
+                uint32_t depth = 0) const;
     const HierarchyEdge* FindUp(uint32_t from, uint32_t to) const;
     const HierarchyEdge* FindDown(uint32_t at, uint32_t source) const;
 };

@@ -92,8 +92,8 @@ GraphRead ReadSearchGraph(std::istream& in, uint64_t fileBytesLeft, SearchGraph&
         SearchEdge& edge = graph.edges[i];
         if (!Get(in, edge.target) || !Get(in, edge.cost) || !Get(in, edge.distance) ||
             !Get(in, edge.time) || !Get(in, edge.middle) || !Get(in, edge.kind) ||
-            edge.target >= nodes || edge.middle < -1 ||
-            (edge.middle >= 0 && static_cast<uint32_t>(edge.middle) >= nodes) ||
+            edge.target >= nodes || edge.cost < 0 || edge.distance < 0 || edge.time < 0 ||
+            edge.middle < -1 || (edge.middle >= 0 && static_cast<uint32_t>(edge.middle) >= nodes) ||
             (edge.kind != SearchEdge::kUpward && edge.kind != SearchEdge::kDownward)) {
             graph = SearchGraph{};
             return GraphRead::Bad;

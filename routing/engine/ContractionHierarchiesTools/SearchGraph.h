@@ -15,7 +15,8 @@
 //              edge's source)
 //
 // Reading checks every count against the member's length and the member's length against
-// the bytes of the file before it allocates anything. This library is linked by the query
+// the bytes of the file before it allocates anything, and refuses negative costs, distances
+// and times, which would let a search run on forever. This library is linked by the query
 // program and the data tool; it uses nothing of the routing engine.
 
 #include <cstdint>

@@ -63,8 +63,9 @@ TEST(SearchGraphTest, CountsAreCheckedBeforeAnythingIsAllocated) {
         size_t offset;
         uint32_t value;
     };
-    for (const Case c : {Case{8, 1}, Case{12, 0x7FFFFFFF}, Case{16, 0x7FFFFFFF}, Case{20, 1},
-                         Case{28, 1}, Case{40, 4}, Case{44, 3}, Case{60, 3}, Case{64, 0}}) {
+    for (const Case c :
+         {Case{8, 1}, Case{12, 0x7FFFFFFF}, Case{16, 0x7FFFFFFF}, Case{20, 1}, Case{28, 1},
+          Case{40, 4}, Case{44, 3}, Case{60, 3}, Case{48, 0xFFFFFFFF}, Case{64, 0}}) {
         std::string bad = good;
         PutWord(bad, c.offset, c.value);
         EXPECT_EQ(GraphRead::Bad, Read(bad, graph, bad.size())) << c.offset;

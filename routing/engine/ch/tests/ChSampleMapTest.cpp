@@ -59,8 +59,7 @@ protected:
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
         const std::string path = m_folder.Path() + "/sample.chData";
         ASSERT_EQ(chtools::BuildChData(m_router, Exact(0), path), 0);
-        ChData* data =
-            m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+        ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
         ASSERT_TRUE(m_router.HasQueryClient());
         data->setDataPath(path);
         ASSERT_EQ(data->load(), 0);
@@ -113,7 +112,8 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
             rtg::C1To1RouteResponse network;
             const int32_t exact = Route(rtg::routingmode::Uni, false, from, to, network);
             rtg::C1To1RouteResponse totals;
-            const int32_t ch = Route(rtg::routingmode::ContractionHierarchies, true, from, to, totals);
+            const int32_t ch =
+                Route(rtg::routingmode::ContractionHierarchies, true, from, to, totals);
             if (exact != 0) {
                 EXPECT_NE(ch, 0) << exact;
                 continue;
