@@ -5,18 +5,26 @@
 //
 // Commands: 1 finish; 4 take the file path and the member offset from the variables block;
 // 2 load the search graph from there, reporting progress and stopping on the stop word (a
-// graph that fails its checks answers -3504); 3 release it; 5 to 8 (route and matrix
-// queries) answer -3284 while the graph search is not part of this program. The program ends
-// on command 1 or when its host has gone, and removes the route-path block of its suffix.
+// graph that fails its checks answers -3504); 3 release it; 5 the route between the one start
+// group and the one destination group of the client's containers: the result triple {metres,
+// milliseconds, cost} (-3211 in all three without a route) and the route-path block with the
+// path's graph nodes; 7 the matrix of all groups, kept until 6 ends it; 8 a section of it from
+// the given start row into the client's section block (time in whole seconds). A query
+// without a loaded graph, or with containers that do not fit their blocks, answers -3284.
+// The program ends on command 1 or when its host has gone, and removes the route-path block
+// of its suffix.
 //
 // It links the graph library of this folder and the platform's inter-process layer only.
 
 #include "platform/ipc/ChildProcess.h"
 #include "platform/ipc/NamedSharedMemory.h"
 #include "platform/ipc/SharedWord.h"
+#include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 #include "routing/engine/ContractionHierarchiesTools/SearchGraph.h"
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -24,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -36,7 +45,13 @@ constexpr size_t kProgress = 8;
 constexpr size_t kCommand = 12;
 constexpr size_t kFirstArgument = 0;
 constexpr size_t kSecondArgument = 4;
+constexpr size_t kThirdArgument = 8;
 constexpr size_t kResultCode = 12;
+constexpr size_t kRouteCost = 20;
+constexpr size_t kRouteDistance = 24;
+constexpr size_t kRouteTime = 28;
+constexpr size_t kMatrixHeader = 16;
+constexpr int32_t kNoRoute = -3211;
 constexpr size_t kPathLength = 32;
 constexpr size_t kPathText = 400;
 
@@ -102,10 +117,143 @@ private:
             return LoadGraph();
         case 3:
             m_graph = chtools::SearchGraph{};
+            m_hierarchy = chtools::ContractionHierarchy{};
+            m_cells.clear();
+            return 0;
+        case 5:
+            return RouteQuery();
+        case 7:
+            return MatrixQuery();
+        case 8:
+            return FillSection();
+        case 6:
+            m_cells.clear();
+            m_rows = 0;
+            m_columns = 0;
             return 0;
         default:
             return kQueryFailed;
         }
+    }
+
+    static int32_t Get(const std::byte* at) {
+        int32_t value = 0;
+        std::memcpy(&value, at, 4);
+        return value;
+    }
+    static void Put(std::byte* at, int32_t value) { std::memcpy(at, &value, 4); }
+
+    // The groups of a container block: int32 count g, int32 0, g running item totals, then
+    // the 16-byte items. False when the block is missing or its counts do not fit it.
+    bool ReadGroups(const std::string& name, std::vector<std::vector<chtools::GroupItem>>& groups) {
+        groups.clear();
+        NamedSharedMemory block;
+        if (!block.Open(name) || block.Size() < 8) {
+            return false;
+        }
+        const std::byte* base = block.Data();
+        const int32_t count = Get(base);
+        if (count < 0 || (block.Size() - 8) / 4 < static_cast<size_t>(count)) {
+            return false;
+        }
+        const size_t itemsAt = 8 + 4 * static_cast<size_t>(count);
+        int32_t previous = 0;
+        for (int32_t g = 0; g < count; ++g) {
+            const int32_t total = Get(base + 8 + 4 * static_cast<size_t>(g));
+            if (total < previous || (block.Size() - itemsAt) / 16 < static_cast<size_t>(total)) {
+                return false;
+            }
+            std::vector<chtools::GroupItem> group;
+            for (int32_t k = previous; k < total; ++k) {
+                const std::byte* item = base + itemsAt + 16 * static_cast<size_t>(k);
+                const int32_t node = Get(item);
+                if (node < 0 || static_cast<uint32_t>(node) >= m_hierarchy.NodeCount()) {
+                    continue;
+                }
+                group.push_back(chtools::GroupItem{static_cast<uint32_t>(node), Get(item + 4),
+                                                   Get(item + 8), Get(item + 12)});
+            }
+            groups.push_back(std::move(group));
+            previous = total;
+        }
+        return true;
+    }
+
+    static int32_t Clamp(int64_t value) {
+        return static_cast<int32_t>(std::min<int64_t>(value, INT32_MAX));
+    }
+
+    int32_t RouteQuery() {
+        std::vector<std::vector<chtools::GroupItem>> starts;
+        std::vector<std::vector<chtools::GroupItem>> dests;
+        if (m_hierarchy.NodeCount() == 0 ||
+            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
+            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests) ||
+            starts.size() != 1 || dests.size() != 1) {
+            return kQueryFailed;
+        }
+        const chtools::RouteAnswer answer = m_hierarchy.Route(starts[0], dests[0]);
+        const std::string name = "UnmShmFixedMatrixRoutePath" + m_suffix;
+        NamedSharedMemory::Remove(name);
+        NamedSharedMemory path;
+        if (!path.CreateOnly(name, kMatrixHeader + 4 * answer.path.size())) {
+            return kQueryFailed;
+        }
+        Put(path.Data(), 1);
+        Put(path.Data() + 4, 0);
+        Put(path.Data() + 8, static_cast<int32_t>(answer.path.size()));
+        Put(path.Data() + 12, 0);
+        for (size_t k = 0; k < answer.path.size(); ++k) {
+            Put(path.Data() + kMatrixHeader + 4 * k, static_cast<int32_t>(answer.path[k]));
+        }
+        const bool found = answer.cost >= 0;
+        Word(m_variables, kRouteDistance).Store(found ? Clamp(answer.distance) : kNoRoute);
+        Word(m_variables, kRouteTime).Store(found ? Clamp(answer.time) : kNoRoute);
+        Word(m_variables, kRouteCost).Store(found ? Clamp(answer.cost) : kNoRoute);
+        return 0;
+    }
+
+    int32_t MatrixQuery() {
+        std::vector<std::vector<chtools::GroupItem>> starts;
+        std::vector<std::vector<chtools::GroupItem>> dests;
+        if (m_hierarchy.NodeCount() == 0 ||
+            !ReadGroups("UnmanagedShmFixedMatrixContainerStart" + m_suffix, starts) ||
+            !ReadGroups("UnmanagedShmFixedMatrixContainerDest" + m_suffix, dests)) {
+            return kQueryFailed;
+        }
+        m_cells = m_hierarchy.Matrix(starts, dests);
+        m_rows = starts.size();
+        m_columns = dests.size();
+        return 0;
+    }
+
+    int32_t FillSection() {
+        NamedSharedMemory section;
+        if (!section.Open("UnmShmFixedMatrixMatrixSection" + m_suffix) ||
+            section.Size() < kMatrixHeader) {
+            return kQueryFailed;
+        }
+        const int32_t rows = Get(section.Data());
+        const int32_t columns = Get(section.Data() + 8);
+        const int32_t offset = Word(m_variables, kThirdArgument).Load();
+        if (rows < 0 || columns < 0 || offset < 0 || static_cast<size_t>(columns) != m_columns ||
+            (section.Size() - kMatrixHeader) / 12 <
+                static_cast<size_t>(rows) * static_cast<size_t>(columns)) {
+            return kQueryFailed;
+        }
+        for (size_t i = 0; i < static_cast<size_t>(rows); ++i) {
+            const size_t r = static_cast<size_t>(offset) + i;
+            for (size_t j = 0; j < m_columns; ++j) {
+                std::byte* cell = section.Data() + kMatrixHeader + 12 * (i * m_columns + j);
+                const chtools::RouteAnswer* answer =
+                    r < m_rows ? &m_cells[r * m_columns + j] : nullptr;
+                const bool found = answer != nullptr && answer->cost >= 0;
+                Put(cell, found ? Clamp(answer->distance) : kNoRoute);
+                Put(cell + 4, found ? Clamp(answer->time / 1000) : kNoRoute);
+                Put(cell + 8, found ? Clamp(answer->cost) : kNoRoute);
+            }
+        }
+        return 0;
     }
 
     int32_t OpenGraph() {
@@ -159,7 +307,11 @@ private:
         if (read == chtools::GraphRead::Canceled) {
             return std::nullopt;
         }
-        return read == chtools::GraphRead::Ok ? 0 : kGraphNotLoaded;
+        if (read != chtools::GraphRead::Ok) {
+            return kGraphNotLoaded;
+        }
+        m_hierarchy.FromSearchGraph(m_graph);
+        return 0;
     }
 
     pid_t m_host;
@@ -169,6 +321,10 @@ private:
     std::string m_path;
     uint64_t m_offset = 0;
     chtools::SearchGraph m_graph;
+    chtools::ContractionHierarchy m_hierarchy;
+    std::vector<chtools::RouteAnswer> m_cells;
+    size_t m_rows = 0;
+    size_t m_columns = 0;
 };
 
 std::optional<long> Number(const char* text) {

@@ -29,7 +29,8 @@ template <typename T> bool Get(std::istream& in, T& value) {
 } // namespace
 
 uint64_t SearchGraph::ByteLength() const {
-    return kHeaderSize + 4 * static_cast<uint64_t>(firstEdge.size()) + 16 * edges.size();
+    return kHeaderSize + 4 * static_cast<uint64_t>(firstEdge.size()) +
+           SearchGraph::kEdgeSize * edges.size();
 }
 
 void WriteSearchGraph(std::ostream& out, const SearchGraph& graph) {
@@ -46,6 +47,8 @@ void WriteSearchGraph(std::ostream& out, const SearchGraph& graph) {
         Put<int32_t>(out, edge.cost);
         Put<int32_t>(out, edge.distance);
         Put<int32_t>(out, edge.time);
+        Put<int32_t>(out, edge.middle);
+        Put<uint32_t>(out, edge.kind);
     }
 }
 
@@ -65,7 +68,7 @@ GraphRead ReadSearchGraph(std::istream& in, uint64_t fileBytesLeft, SearchGraph&
     }
     // Every count against the member's length, and that against the file, before allocating.
     const uint64_t expected = SearchGraph::kHeaderSize + 4 * (static_cast<uint64_t>(nodes) + 1) +
-                              16 * static_cast<uint64_t>(edges);
+                              SearchGraph::kEdgeSize * static_cast<uint64_t>(edges);
     if (length != expected || length > fileBytesLeft) {
         return GraphRead::Bad;
     }
@@ -88,7 +91,10 @@ GraphRead ReadSearchGraph(std::istream& in, uint64_t fileBytesLeft, SearchGraph&
     for (uint32_t i = 0; i < edges; ++i) {
         SearchEdge& edge = graph.edges[i];
         if (!Get(in, edge.target) || !Get(in, edge.cost) || !Get(in, edge.distance) ||
-            !Get(in, edge.time) || edge.target >= nodes) {
+            !Get(in, edge.time) || !Get(in, edge.middle) || !Get(in, edge.kind) ||
+            edge.target >= nodes || edge.cost < 0 || edge.distance < 0 || edge.time < 0 ||
+            edge.middle < -1 || (edge.middle >= 0 && static_cast<uint32_t>(edge.middle) >= nodes) ||
+            (edge.kind != SearchEdge::kUpward && edge.kind != SearchEdge::kDownward)) {
             graph = SearchGraph{};
             return GraphRead::Bad;
         }

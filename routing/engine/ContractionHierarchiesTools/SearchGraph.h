@@ -3,16 +3,20 @@
 // member "SearchGraph" (little-endian):
 //
 //   offset 0   8 bytes  magic "CvChSrGr"
-//   offset 8   uint32   version (1)
+//   offset 8   uint32   version (2)
 //   offset 12  uint32   node count N
 //   offset 16  uint32   edge count E
 //   offset 20  uint64   byte length of the whole member
 //   offset 28  (N + 1) uint32: the first edge of every node, the last entry E
-//   then       E edges of 16 bytes: uint32 target, int32 cost, int32 distance in metres,
-//              int32 time in milliseconds
+//   then       E edges of 24 bytes: uint32 target, int32 cost, int32 distance in metres,
+//              int32 time in milliseconds, int32 middle node (-1 for an original edge, else
+//              the node a shortcut passes), uint32 kind (1 an edge leaving the node towards a
+//              node of higher rank, 2 an edge entering it from one, the target then being the
+//              edge's source)
 //
 // Reading checks every count against the member's length and the member's length against
-// the bytes of the file before it allocates anything. This library is linked by the query
+// the bytes of the file before it allocates anything, and refuses negative costs, distances
+// and times, which would let a search run on forever. This library is linked by the query
 // program and the data tool; it uses nothing of the routing engine.
 
 #include <cstdint>
@@ -28,11 +32,17 @@ struct SearchEdge {
     int32_t cost = 0;
     int32_t distance = 0;
     int32_t time = 0;
+    int32_t middle = -1;
+    uint32_t kind = kUpward;
+
+    static constexpr uint32_t kUpward = 1;
+    static constexpr uint32_t kDownward = 2;
 };
 
 struct SearchGraph {
     static constexpr char kMagic[9] = "CvChSrGr";
-    static constexpr uint32_t kVersion = 1;
+    static constexpr uint32_t kVersion = 2;
+    static constexpr uint64_t kEdgeSize = 24;
     static constexpr uint64_t kHeaderSize = 28;
 
     std::vector<uint32_t> firstEdge; // N + 1 entries

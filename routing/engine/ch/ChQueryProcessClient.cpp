@@ -230,7 +230,9 @@ int32_t ChQueryProcessClient::CalcRoutePath() {
         return chcode::QueryFailed;
     }
     m_path.resize(static_cast<size_t>(count));
-    std::memcpy(m_path.data(), block.Base() + kMatrixHeaderSize, m_path.size() * 4);
+    if (count > 0) {
+        std::memcpy(m_path.data(), block.Base() + kMatrixHeaderSize, m_path.size() * 4);
+    }
     return 0;
 }
 

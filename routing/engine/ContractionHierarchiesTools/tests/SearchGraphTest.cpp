@@ -34,7 +34,7 @@ void PutWord(std::string& bytes, size_t offset, uint32_t value) {
 
 TEST(SearchGraphTest, WrittenGraphReadsBack) {
     const std::string bytes = Bytes(Triangle());
-    EXPECT_EQ(28u + 4 * 4 + 16 * 3, bytes.size());
+    EXPECT_EQ(28u + 4 * 4 + 24 * 3, bytes.size());
     EXPECT_EQ(0, bytes.compare(0, 8, "CvChSrGr"));
     SearchGraph graph;
     std::vector<int32_t> seen;
@@ -63,8 +63,9 @@ TEST(SearchGraphTest, CountsAreCheckedBeforeAnythingIsAllocated) {
         size_t offset;
         uint32_t value;
     };
-    for (const Case c : {Case{8, 2}, Case{12, 0x7FFFFFFF}, Case{16, 0x7FFFFFFF}, Case{20, 1},
-                         Case{28, 1}, Case{40, 4}, Case{44, 3}}) {
+    for (const Case c :
+         {Case{8, 1}, Case{12, 0x7FFFFFFF}, Case{16, 0x7FFFFFFF}, Case{20, 1}, Case{28, 1},
+          Case{40, 4}, Case{44, 3}, Case{60, 3}, Case{48, 0xFFFFFFFF}, Case{64, 0}}) {
         std::string bad = good;
         PutWord(bad, c.offset, c.value);
         EXPECT_EQ(GraphRead::Bad, Read(bad, graph, bad.size())) << c.offset;

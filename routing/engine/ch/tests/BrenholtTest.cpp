@@ -2,6 +2,7 @@
 #include "routing/engine/ch/ChQueryProcessClient.h"
 
 #include "platform/fs/FileSystem.h"
+#include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 #include "routing/engine/ContractionHierarchiesTools/SearchGraph.h"
 #include "testing/KxArchiveWriter.h"
 #include "testing/ScratchFolder.h"
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -61,13 +63,118 @@ TEST(BrenholtTest, QueryProgramLoadsAndReleasesTheSearchGraph) {
     EXPECT_EQ(-3504, client.LoadSearchGraph(widePath, static_cast<int32_t>(1024 + 4 + good.size()),
                                             0, nullptr));
     EXPECT_EQ(-3504, client.LoadSearchGraph(u"/nonexistent/map.chData", 1024, 0, nullptr));
-    // Route and matrix queries are answered as failed.
+    // Without a loaded graph route and matrix queries fail.
     client.ClearGroup();
     client.AddItem({0, 0, 0, 0});
     client.CommitGroup(true);
     client.AddItem({1, 0, 0, 0});
     client.CommitGroup(false);
     EXPECT_EQ(-3284, client.CalcRoutePath());
+}
+
+// A contracted ring road of 300 nodes with spokes, loaded by the program: its routes and its
+// matrix equal the graph library's own answers.
+class BrenholtQueries : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::vector<chtools::InputEdge> edges;
+        for (uint32_t v = 0; v < kNodes; ++v) {
+            const uint32_t next = (v + 1) % kNodes;
+            const auto c = static_cast<int32_t>(10 + v % 7);
+            edges.push_back({v, next, c, 100 * c, 1000 * c + 499});
+            edges.push_back({next, v, c + 2, 100 * c, 1000 * c});
+            if (v % 10 == 0) {
+                const uint32_t across = (v + kNodes / 2) % kNodes;
+                edges.push_back({v, across, 200, 5000, 60000});
+            }
+        }
+        ASSERT_TRUE(hierarchy.Build(kNodes, edges, chtools::ContractionSettings{}));
+        std::ostringstream graph;
+        chtools::WriteSearchGraph(graph, hierarchy.ToSearchGraph());
+        const std::vector<uint8_t> archive =
+            fixtures::BuildKxArchive({{"MetaInfo", "meta"}, {"SearchGraph", graph.str()}});
+        path = folder.File("ring.chData");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(archive.data()),
+                   static_cast<std::streamsize>(archive.size()));
+        ASSERT_TRUE(client.IsStarted());
+        ASSERT_EQ(0, client.WaitReady());
+        ASSERT_EQ(0, client.LoadSearchGraph(std::u16string(path.begin(), path.end()), 1024 + 4, 0,
+                                            nullptr));
+    }
+    static void Group(ChQueryProcessClient& client, bool start,
+                      const std::vector<chtools::GroupItem>& items) {
+        client.ClearGroup();
+        for (const chtools::GroupItem& item : items) {
+            client.AddItem({static_cast<int32_t>(item.node), item.cost, item.distance, item.time});
+        }
+        client.CommitGroup(start);
+    }
+
+    static constexpr uint32_t kNodes = 300;
+    ScratchFolder folder{"brenholt-queries"};
+    std::string path;
+    chtools::ContractionHierarchy hierarchy;
+    ChQueryProcessClient client{ProgramPath(), false, ""};
+};
+
+TEST_F(BrenholtQueries, RoutesAreTheLibrarysRoutes) {
+    for (const auto& [from, to] :
+         std::vector<std::pair<uint32_t, uint32_t>>{{0, 150}, {7, 3}, {299, 1}, {42, 42}}) {
+        SCOPED_TRACE(from);
+        const std::vector<chtools::GroupItem> starts = {{from, 5, 6, 7},
+                                                        {(from + 1) % kNodes, 9, 0, 0}};
+        const std::vector<chtools::GroupItem> dests = {{to, 1, 2, 3}};
+        ASSERT_EQ(0, client.ClearContainers());
+        Group(client, true, starts);
+        Group(client, false, dests);
+        ASSERT_EQ(0, client.CheckQuery());
+        ASSERT_EQ(0, client.ResetResult());
+        ASSERT_EQ(0, client.CalcRoutePath());
+        const chtools::RouteAnswer expected = hierarchy.Route(starts, dests);
+        ChResultCell result;
+        int32_t status = 0;
+        ASSERT_EQ(0, client.GetResult(result, status));
+        EXPECT_EQ(result.status, expected.cost);
+        EXPECT_EQ(result.first, expected.distance);
+        EXPECT_EQ(result.second, expected.time);
+        ASSERT_EQ(static_cast<size_t>(client.GetPathLength()), expected.path.size());
+        for (size_t k = 0; k < expected.path.size(); ++k) {
+            EXPECT_EQ(client.GetPathNode(static_cast<int32_t>(k)),
+                      static_cast<int32_t>(expected.path[k]));
+        }
+    }
+}
+
+TEST_F(BrenholtQueries, TheMatrixComesInSectionsOfFiftyRows) {
+    std::vector<std::vector<chtools::GroupItem>> starts;
+    std::vector<std::vector<chtools::GroupItem>> dests;
+    ASSERT_EQ(0, client.ClearContainers());
+    for (uint32_t r = 0; r < 120; ++r) {
+        starts.push_back({{(r * 7) % kNodes, 1, 1, 999}});
+        Group(client, true, starts.back());
+    }
+    for (uint32_t c = 0; c < 3; ++c) {
+        dests.push_back({{c * 100 + 5, 0, 0, 0}, {c * 100 + 6, 3, 3, 3}});
+        Group(client, false, dests.back());
+    }
+    const std::vector<chtools::RouteAnswer> cells = hierarchy.Matrix(starts, dests);
+    ASSERT_EQ(0, client.CalcMatrixQuery(50));
+    for (const int32_t offset : {0, 50, 100}) {
+        ASSERT_EQ(0, client.FillMatrixSection(offset));
+        for (int32_t i = 0; i < 50 && offset + i < 120; ++i) {
+            for (int32_t j = 0; j < 3; ++j) {
+                const ChResultCell* cell = client.GetMatrixElement(i, j);
+                ASSERT_NE(cell, nullptr);
+                const chtools::RouteAnswer& expected =
+                    cells[static_cast<size_t>(offset + i) * 3 + static_cast<size_t>(j)];
+                EXPECT_EQ(cell->status, expected.cost);
+                EXPECT_EQ(cell->first, expected.distance);
+                EXPECT_EQ(cell->second, expected.time / 1000); // whole seconds, truncated
+            }
+        }
+    }
+    EXPECT_EQ(0, client.EndMatrix());
 }
 
 } // namespace

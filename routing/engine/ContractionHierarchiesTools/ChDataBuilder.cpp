@@ -1,0 +1,208 @@
+#include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
+
+#include "kernel/network/RtgMapData.h"
+#include "platform/com/Guid.h"
+#include "routing/engine/ContractionHierarchiesTools/Contraction.h"
+#include "routing/engine/RouterCursors.h"
+#include "routing/engine/ch/ChAdapterBase.h"
+#include "routing/engine/ch/ChArchive.h"
+#include "routing/engine/ch/ChMapNodeSource.h"
+#include "routing/engine/ch/ChMetaInfo.h"
+#include "routing/engine/ch/RouterChNetwork.h"
+#include "routing/engine/params/ParamManager.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <vector>
+
+namespace chtools {
+namespace {
+
+constexpr int32_t kGrid = 254;
+constexpr size_t kHeadSize = 1024;
+
+// The body of the router section: its text without the section line.
+std::string RouterSectionBody(const rtg::RouterParameter& parameters) {
+    rtg::params::ParamManager manager;
+    manager.Router().Parameter() = parameters;
+    std::ostringstream out;
+    manager.WriteSections(out, "RouterParameter");
+    std::string text = out.str();
+    const size_t line = text.find('\n');
+    return line == std::string::npos ? std::string() : text.substr(line + 1);
+}
+
+void PutLE(std::vector<uint8_t>& bytes, uint64_t value, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        bytes.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    }
+}
+
+struct Member {
+    std::string name;
+    std::string bytes;
+};
+
+// The members after a 1024-byte head, the head written through the archive object.
+bool WriteArchive(const std::string& path, const std::vector<Member>& members) {
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        const std::string zero(kHeadSize, '\0');
+        out.write(zero.data(), static_cast<std::streamsize>(zero.size()));
+        for (const Member& member : members) {
+            out.write(member.bytes.data(), static_cast<std::streamsize>(member.bytes.size()));
+        }
+        if (!out) {
+            return false;
+        }
+    }
+    std::vector<uint8_t> head = {4, 0, 0, 0};
+    PutLE(head, kHeadSize, 4);
+    PutLE(head, members.size(), 4);
+    uint64_t offset = kHeadSize;
+    for (const Member& member : members) {
+        PutLE(head, offset, 8);
+        head.insert(head.end(), member.name.begin(), member.name.end());
+        head.push_back(0);
+        offset += member.bytes.size();
+    }
+    PutLE(head, offset, 8);
+    head.push_back(0);
+    if (head.size() > kHeadSize) {
+        return false;
+    }
+    kx::KxFile archive(path, false);
+    if (archive.ReadHead() != 0) {
+        return false;
+    }
+    std::fill(archive.Head().begin(), archive.Head().end(), 0);
+    std::copy(head.begin(), head.end(), archive.Head().begin());
+    return archive.WriteHead() == 0;
+}
+
+// Every loaded tile of every country in ascending tile order.
+void AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
+    for (uint16_t c = 0; c < map.CountryCount(); ++c) {
+        const RECT rect = map.GetCountryRect(c);
+        const int32_t left = std::min(rect.left, rect.right) / kGrid;
+        const int32_t right = std::max(rect.left, rect.right) / kGrid;
+        const int32_t low = std::min(rect.top, rect.bottom) / kGrid;
+        const int32_t high = std::max(rect.top, rect.bottom) / kGrid;
+        for (int32_t col = std::max(left, 0); col <= right && col < 65536; ++col) {
+            for (int32_t row = std::max(low, 0); row <= high && row < 65536; ++row) {
+                const uint32_t tile = static_cast<uint32_t>(col) << 16 | static_cast<uint32_t>(row);
+                const rtg::RouterTileCursor cursor(tile, c);
+                if (cursor.IsLoaded()) {
+                    mapper.AddTile(map.GetCountryCode(c), tile, cursor.Record().NodeCount());
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parameters,
+                    const std::string& outputPath, ChDataReport* report) {
+    if (outputPath.empty()) {
+        return kNoOutputName;
+    }
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr || parameters.ConsiderBannedTurns || router.SetParams(parameters) != 0) {
+        return kGenerationFailed;
+    }
+    kx::ChMapNodeSource nodes;
+    kx::CompressedMapper mapper;
+    mapper.SetNodeSource(&nodes);
+    mapper.SetContractDegreeTwoNodes(true);
+    mapper.SetHalfUTurnCost(parameters.UTurnCost / 2);
+    AddTiles(mapper, *map);
+    if (mapper.GetChNodeCount() == 0) {
+        return kGenerationFailed;
+    }
+    // The edges between graph nodes: every link of a graph node walked to the next one.
+    const kx::RouterChNetwork network(router);
+    const kx::ChWaypointTable none;
+    kx::CHAdapterBase walker(network, mapper, none, false);
+    walker.SetRecordDirect(false);
+    std::vector<InputEdge> edges;
+    std::vector<kx::ChNetLink> links;
+    std::vector<uint32_t> ids;
+    for (uint32_t g = 0; g < mapper.GetChNodeCount(); ++g) {
+        kx::ChKxNode node;
+        int32_t linkIndex = 0;
+        if (mapper.ChToKx(g, node, linkIndex) != 0 || mapper.GetNodeClass(node) != 1) {
+            continue;
+        }
+        network.Links(node, links);
+        for (size_t i = 0; i < links.size(); ++i) {
+            kx::ChKxNode end = node;
+            int32_t cost = 0;
+            int32_t distance = 0;
+            int32_t time = 0;
+            int32_t entering = -1;
+            walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end, cost,
+                                  distance, time, entering, nullptr);
+            if (cost == kx::kChInfinity || mapper.KxToCh(end, ids) != 0 || ids.size() != 1 ||
+                ids[0] == g) {
+                continue;
+            }
+            edges.push_back(InputEdge{g, ids[0], cost, distance, time});
+        }
+    }
+    ContractionHierarchy hierarchy;
+    if (!hierarchy.Build(mapper.GetChNodeCount(), edges, ContractionSettings{})) {
+        return kGenerationFailed;
+    }
+    std::ostringstream graph;
+    WriteSearchGraph(graph, hierarchy.ToSearchGraph());
+
+    const std::string mappingPath = outputPath + ".mapping";
+    std::string mapping;
+    try {
+        mapper.ExportMappings(mappingPath);
+        std::ifstream in(mappingPath, std::ios::binary);
+        mapping.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const kx::CResourceException&) {
+        return kGenerationFailed;
+    }
+    std::remove(mappingPath.c_str());
+
+    kx::ChMetaInfo info;
+    info.formatVersion = kx::ChMetaInfo::kSupportedFormatVersion;
+    CoCreateGuid(&info.chDataGuid);
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    info.date = (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
+    info.time = utc.tm_hour * 10000 + utc.tm_min * 100 + utc.tm_sec;
+    info.kxRouterVersion = "Cartavion router";
+    // One identifier per routing data file in the data set's order.
+    info.rtgGuidList.resize(map->CountryCount());
+    for (GUID& guid : info.rtgGuidList) {
+        CoCreateGuid(&guid);
+    }
+    info.roadEditorLayerID = 0;
+    info.glLayerID = 0;
+    info.routerParameterString = RouterSectionBody(parameters);
+    info.contractDegreeTwoNodes = true;
+    info.mapperVersion = 2;
+    const std::vector<uint8_t> meta = info.write();
+    if (!WriteArchive(outputPath, {{"MetaInfo", std::string(meta.begin(), meta.end())},
+                                   {"MapChKx", mapping},
+                                   {"SearchGraph", graph.str()}})) {
+        return kGenerationFailed;
+    }
+    if (report != nullptr) {
+        report->graphNodes = mapper.GetChNodeCount();
+        report->edges = edges.size();
+        report->shortcuts = hierarchy.shortcuts;
+    }
+    return 0;
+}
+
+} // namespace chtools

@@ -1,0 +1,32 @@
+#pragma once
+// The building step of the data tool: from the router's open routing map data and a router
+// parameter set, the node mapper, the search graph over the mapped nodes priced with the
+// router's own link prices (chains of contracted degree-two nodes summed as the entry-point
+// walks price them), its contraction, and the ".chData" archive with the members "MetaInfo",
+// "MapChKx" and "SearchGraph" under a 1024-byte head.
+//
+// Results: 0; -3702 an empty output name; -3703 a generation that failed (parameters the
+// router refuses, a map without tiles, a file that cannot be written, or banned turns
+// considered, which this tool does not build yet). The router's thread only.
+
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/RouterParameter.h"
+
+#include <cstdint>
+#include <string>
+
+namespace chtools {
+
+inline constexpr int32_t kNoOutputName = -3702;
+inline constexpr int32_t kGenerationFailed = -3703;
+
+struct ChDataReport {
+    uint32_t graphNodes = 0;
+    uint64_t edges = 0;
+    uint64_t shortcuts = 0;
+};
+
+int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parameters,
+                    const std::string& outputPath, ChDataReport* report = nullptr);
+
+} // namespace chtools

@@ -1,0 +1,91 @@
+#include "routing/engine/ch/ChRouter.h"
+
+#include "common/log/LogClient.h"
+#include "routing/engine/ch/RouterChNetwork.h"
+
+#include <new>
+#include <utility>
+
+namespace kx {
+
+ChRouter::ChRouter(NetworkFactory factory) : m_factory(std::move(factory)) {
+    if (!m_factory) {
+        m_factory = [](ChRouter& router) -> std::unique_ptr<ChRouterNetwork> {
+            return std::make_unique<RouterChNetwork>(router);
+        };
+    }
+    m_data.setNodeSource(&m_nodes);
+}
+
+ChRouter::~ChRouter() {
+    m_data.unload();
+    m_data.setQueryClient(nullptr);
+}
+
+bool ChRouter::StartQueryClient(const std::string& programPath) {
+    auto client = std::make_unique<ChQueryProcessClient>(programPath, false, std::string());
+    if (!client->IsStarted() || client->WaitReady() != 0) {
+        return false;
+    }
+    m_client = std::move(client);
+    return true;
+}
+
+ChData* ChRouter::getChData(const std::string& folder) {
+    rtg::CRouterImpl::getChData(folder);
+    m_data.setQueryClient(Query());
+    return &m_data;
+}
+
+int32_t ChRouter::CalcChRoute(const rtg::CRouteRequest* request, rtg::CRouteResponse* response) {
+    const auto* oneToOne = dynamic_cast<const rtg::C1To1RouteRequest*>(request);
+    auto* result = dynamic_cast<rtg::C1To1RouteResponse*>(response);
+    if (oneToOne == nullptr || result == nullptr) {
+        return rtg::routererr::InternalError;
+    }
+    if (!m_data.isLoaded() || m_data.mapper() == nullptr) {
+        return chcode::NoChData;
+    }
+    std::unique_ptr<ChRouterNetwork> network = m_factory ? m_factory(*this) : nullptr;
+    ChQuery* query = Query();
+    if (network == nullptr || query == nullptr) {
+        return rtg::routererr::InternalError;
+    }
+    rtg::RouterParameter parameters;
+    GetParams(parameters);
+    RouteCalculatorCHAdapter adapter(*network, *m_data.mapper(), *query,
+                                     parameters.ConsiderBannedTurns,
+                                     parameters.OnlyCostDistTimeForCH);
+    return adapter.calcRoute(*oneToOne, *result);
+}
+
+int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixResult* result,
+                               const rtg::CMatrixRowSink* sink, int32_t /*progress*/) {
+    if (!m_data.isLoaded() || m_data.mapper() == nullptr) {
+        return chcode::NoChData;
+    }
+    // The matrix runs with the parameters the data was built with.
+    rtg::RouterParameter current;
+    GetParams(current);
+    ChMetaInfo info;
+    if (const int32_t r = m_data.readMetaInfo(info); r != 0) {
+        return r;
+    }
+    rtg::RouterParameter built;
+    info.getRouterParameters(built);
+    built.OnlyCostDistTimeForCH = current.OnlyCostDistTimeForCH;
+    built.RoutingMode = rtg::routingmode::ContractionHierarchies;
+    if (const int32_t r = SetParams(built); r != 0) {
+        return r;
+    }
+    std::unique_ptr<ChRouterNetwork> network = m_factory ? m_factory(*this) : nullptr;
+    ChQuery* query = Query();
+    if (network == nullptr || query == nullptr) {
+        return rtg::routererr::InternalError;
+    }
+    MatrixCalculatorCHAdapter adapter(*network, *m_data.mapper(), *query,
+                                      built.ConsiderBannedTurns);
+    return adapter.calcMatrix(request, result, sink);
+}
+
+} // namespace kx

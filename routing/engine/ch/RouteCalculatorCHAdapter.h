@@ -1,0 +1,127 @@
+#pragma once
+// The route of routing mode 6: start and destination are turned into entry points of the
+// contraction-hierarchies graph (CHAdapterBase), the query program finds the path between
+// them, and the answer becomes an engine route: its totals always, and unless only totals are
+// wanted the node path in network nodes with segments, node ids and the two route links.
+//
+// The candidate walks keep, per side and graph node, the cheapest network path that reached
+// it. The result path's consecutive graph nodes are joined again in the network: from A along
+// each link (only the link the mapping names for a node that stands for one graph node per
+// link) the cheapest walk that ends at B, capped at 50000000.
+//
+// Results: 0; -3207 not exactly two waypoints; -3211 a side without candidates or no route;
+// -3284 a failed exchange with the query program; -3285 start and destination directly
+// connected (the router then searches the network); -3286 an empty result path, a segment of
+// infinite cost or two path nodes that neither a road link nor a teleporter joins (the route
+// then holds its totals and partly filled arrays); the waypoint table's codes.
+
+#include "routing/engine/EngineRoute.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/ch/ChAdapterBase.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace kx {
+
+namespace chcode {
+inline constexpr int32_t NoChData = -3281;
+inline constexpr int32_t PathFailed = -3286;
+} // namespace chcode
+
+// A free or charged teleporter that joins two nodes, priced as the router evaluates it.
+struct ChTeleporter {
+    rtg::RouteElementId id;
+    bool charged = false;
+    bool usable = true;
+    int32_t length = 0; // metres
+    int32_t time = 0;   // seconds
+    int32_t cost = 0;
+    uint8_t typeBits = 0; // two bits for segment flag bits 6 and 7
+};
+
+// What the route adapter needs of the router beyond the walks.
+class ChRouteNetwork : public virtual ChWalkNetwork {
+public:
+    // The waypoint table of one start and one destination; `directOnSegment` is set when the
+    // destination lies on a segment of the start that needs no search. 0 or the table's code.
+    virtual int32_t BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,
+                               bool& directOnSegment) const = 0;
+    // The stretch of `length` metres of the link driven in the direction; cost kChInfinity
+    // when it may not be driven.
+    virtual ChLinkPrice PricePart(const ChNetLink& link, bool along, int32_t length) const = 0;
+    // The speed byte of the link: the smaller of the maximum speed and the speed table's entry
+    // for its network class and road kind.
+    virtual uint8_t SpeedOf(const ChNetLink& link) const = 0;
+    // A teleporter of the tile of `from` (free ones first) that leads to `to`.
+    virtual bool FindTeleporter(const ChKxNode& from, const ChKxNode& to,
+                                ChTeleporter& out) const = 0;
+    virtual rtg::RouteGeoNodeId GeoNodeId(const ChKxNode& node) const = 0;
+    // The route link of the waypoint (0 start, 1 destination) from its standard link
+    // description at `description`.
+    virtual void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint,
+                               int32_t description, rtg::CRouteLink& out) const = 0;
+};
+
+// The network path from a waypoint's link to a graph node.
+struct CHNodePath {
+    std::vector<ChKxNode> nodes;
+    int32_t cost = 0;
+    bool partial = false;         // the waypoint's link point lies inside the first segment
+    int32_t segmentPosition = -1; // that segment's position at the path's first node
+    int32_t partLength = 0;       // metres between the link point and the first node
+    int32_t description = 0;
+};
+
+namespace detail {
+// Holds the waypoint table before the base that borrows it is built.
+struct ChTableHolder {
+    ChWaypointTable m_routeTable;
+};
+} // namespace detail
+
+class RouteCalculatorCHAdapter : private detail::ChTableHolder, public CHAdapterBase {
+public:
+    static constexpr int32_t kSearchBound = 50000000;
+
+    RouteCalculatorCHAdapter(const ChRouteNetwork& network, const ChNodeMapper& mapper,
+                             ChQuery& query, bool considerBannedTurns, bool onlyTotals);
+
+    int32_t calcRoute(const rtg::C1To1RouteRequest& request, rtg::C1To1RouteResponse& response);
+
+    void WalkChain(int32_t side, int32_t position, ChKxNode& node, int32_t& cost, int32_t& distance,
+                   int32_t& time, int32_t& entering) override;
+    void LinkHook() override { m_path.clear(); }
+    void ItemHook(const ChLinkItem& item, int32_t side) override;
+    void DescriptionHook(int32_t description, const ChWaypointTable::Entry& entry) override;
+
+    const std::map<int32_t, CHNodePath>& StartMap() const noexcept { return m_starts; }
+    const std::map<int32_t, CHNodePath>& DestinationMap() const noexcept { return m_dests; }
+
+    // Steps of calcRoute, open to tests.
+    int32_t readResult(const rtg::C1To1RouteRequest& request, rtg::C1To1RouteResponse& response);
+    int32_t buildNodePath(std::vector<ChKxNode>& out);
+    void expandEdge(const ChKxNode& from, const ChKxNode& to, int32_t onlyLink,
+                    std::vector<ChKxNode>& out);
+    int32_t buildRouteArrays(const rtg::C1To1RouteRequest& request,
+                             const std::vector<ChKxNode>& nodes, rtg::CEngineRoute& route);
+
+private:
+    int32_t buildPath(const rtg::C1To1RouteRequest& request, rtg::CEngineRoute& route);
+    int32_t fillRoadSegment(const ChNetLink& link, const ChKxNode& from, size_t i, size_t last,
+                            rtg::CRouteSegment& segment) const;
+    int32_t fillTeleporterSegment(const ChKxNode& from, const ChKxNode& to,
+                                  rtg::CRouteSegment& segment) const;
+
+    const ChRouteNetwork& m_routeNetwork;
+    ChQuery& m_query;
+    bool m_onlyTotals;
+    std::map<int32_t, CHNodePath> m_starts;
+    std::map<int32_t, CHNodePath> m_dests;
+    std::vector<ChKxNode> m_path;
+    CHNodePath m_candidate;
+};
+
+} // namespace kx

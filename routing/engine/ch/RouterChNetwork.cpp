@@ -1,0 +1,285 @@
+#include "routing/engine/ch/RouterChNetwork.h"
+
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/CostModel.h"
+#include "routing/engine/ExpansionRules.h"
+#include "routing/engine/OneToOneSearch.h"
+#include "routing/engine/RoadEditorLinkCursor.h"
+#include "routing/engine/RouterCursors.h"
+#include "routing/engine/RouterExceptions.h"
+#include "routing/engine/TravelTimeModel.h"
+#include "routing/engine/WaypointLinkIndex.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kx {
+namespace {
+
+constexpr uint8_t kRestrictedNode = 0x10;
+constexpr uint8_t kConnectionNode = 0x20;
+constexpr int16_t kBlockedMalus = 2501;
+
+bool CountryIndexOf(uint16_t code, uint16_t& index) {
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr) {
+        return false;
+    }
+    index = map->FindCountryIndex(code);
+    return index != RtgMapData::kNoCountry;
+}
+
+uint16_t CodeOf(uint16_t countryIndex) {
+    const RtgMapData* map = RtgMapData::Current();
+    return map != nullptr ? map->GetCountryCode(countryIndex) : 0;
+}
+
+ChKxNode NodeOf(const rtg::RouterNodeCursor& node) {
+    return ChKxNode{CodeOf(node.Tile().CountryIndex()), node.Tile().TileNumber(), node.NodeIndex()};
+}
+
+ChKxNode KxOf(const CUniqueID& id) {
+    return ChKxNode{id.code, id.number, id.index};
+}
+
+// The position of the segment in the node's link list; -1 when it is none of its links.
+int32_t SegmentPosition(const ChWalkNetwork& network, const ChKxNode& node,
+                        const CUniqueID& segment) {
+    std::vector<ChNetLink> links;
+    network.Links(node, links);
+    for (size_t k = 0; k < links.size(); ++k) {
+        if (links[k].id == KxOf(segment)) {
+            return static_cast<int32_t>(k);
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void RouterChNetwork::Links(const ChKxNode& node, std::vector<ChNetLink>& out) const {
+    out.clear();
+    rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    if (!cursor.IsValid()) {
+        return;
+    }
+    for (uint8_t p = 0; p < cursor.LinkCount(); ++p) {
+        rtg::RouterLinkCursor link;
+        bool along = false;
+        ChNetLink entry{ChKxNode{0, 0, 0xFFFF}, node, node};
+        rtg::RouterNodeCursor first;
+        rtg::RouterNodeCursor second;
+        if (cursor.LinkAt(p, link, along) && first.ToFirstNode(link) && second.ToSecondNode(link)) {
+            entry.id = ChKxNode{CodeOf(link.Tile().CountryIndex()), link.Tile().TileNumber(),
+                                link.LinkIndex()};
+            entry.first = NodeOf(first);
+            entry.second = NodeOf(second);
+        }
+        out.push_back(entry);
+    }
+}
+
+ChLinkPrice RouterChNetwork::Price(const ChNetLink& link, bool along) const {
+    return PriceLength(link, along, -1);
+}
+
+ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_t length) const {
+    return PriceLength(link, along, std::max(length, 0));
+}
+
+ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length) const {
+    const ChLinkPrice blocked{kChInfinity, 0, 0};
+    uint16_t country = 0;
+    if (link.id.index == 0xFFFF || !CountryIndexOf(link.id.country, country)) {
+        return blocked;
+    }
+    const rtg::PrecomputedRouterParameter& p = m_router.Params();
+    rtg::RoadEditorLinkCursor cursor(p.m_bEnableRoadEditor, m_router.Layer());
+    cursor.Tile().MoveTo(link.id.tile, country);
+    if (!cursor.SetLink(link.id.index)) {
+        return blocked;
+    }
+    const uint16_t metres =
+        length < 0 ? cursor.Length() : static_cast<uint16_t>(std::min(length, 65535));
+    rtg::TravelTimeModel& times = m_router.TravelTimes();
+    times.LoadLink(cursor);
+    int32_t timeMs = times.Time(0, metres, along ? 1 : 0);
+    if (timeMs == rtg::TravelTimeModel::kImpassableTime) {
+        return blocked;
+    }
+    if (const rtg::RouterExceptions* exceptions = m_router.Exceptions(); exceptions != nullptr) {
+        timeMs += exceptions->AdditionalTime(rtg::ElementKey{country, link.id.tile, link.id.index});
+    }
+    int32_t cost = rtg::LinkCost(timeMs, metres, p.TimeWeight(), p.DistanceWeight());
+    const int16_t fixed =
+        rtg::SegmentMalus(p, rtg::LinkPriceInputOf(cursor, p.SpecialSegments()), 0, along ? 0 : 1);
+    const int16_t exception = m_router.ExceptionMalus(cursor, along, false);
+    if (fixed == kBlockedMalus || exception == kBlockedMalus) {
+        return blocked;
+    }
+    rtg::ApplyMalus(fixed, cost);
+    rtg::ApplyMalus(exception, cost);
+    return ChLinkPrice{cost, metres, timeMs};
+}
+
+uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
+    uint16_t country = 0;
+    if (!CountryIndexOf(link.id.country, country)) {
+        return 0;
+    }
+    const rtg::PrecomputedRouterParameter& p = m_router.Params();
+    rtg::RoadEditorLinkCursor cursor(p.m_bEnableRoadEditor, m_router.Layer());
+    cursor.Tile().MoveTo(link.id.tile, country);
+    if (!cursor.SetLink(link.id.index)) {
+        return 0;
+    }
+    rtg::TravelTimeModel& times = m_router.TravelTimes();
+    times.LoadLink(cursor);
+    return times.Speed(0, cursor.Length(), 1);
+}
+
+bool RouterChNetwork::HasTurnRestrictions(const ChKxNode& node) const {
+    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    return cursor.IsValid() && (cursor.FlagByte() & kRestrictedNode) != 0 &&
+           (cursor.FlagByte() & kConnectionNode) == 0;
+}
+
+bool RouterChNetwork::IsBannedTurn(const ChKxNode& node, uint8_t key) const {
+    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    if (!cursor.IsValid()) {
+        return false;
+    }
+    BannedTurnList list;
+    cursor.Tile().Record().BannedTurnsOf(cursor.NodeIndex(), list);
+    for (uint8_t i = 0; list.turns != nullptr && i < list.count; ++i) {
+        if (list.turns[i] == key) {
+            int32_t extra = 0;
+            const uint8_t exemptions = list.flags != nullptr ? list.flags[i] : 0;
+            return !rtg::BannedTurnPassable(m_router.Params(), exemptions, extra);
+        }
+    }
+    return false;
+}
+
+bool RouterChNetwork::FindTeleporter(const ChKxNode& /*from*/, const ChKxNode& /*to*/,
+                                     ChTeleporter& /*out*/) const {
+    return false;
+}
+
+rtg::RouteGeoNodeId RouterChNetwork::GeoNodeId(const ChKxNode& node) const {
+    rtg::RouteGeoNodeId id;
+    id.country = node.country;
+    id.tile = node.tile;
+    id.n = static_cast<uint8_t>(node.index & 0xFF);
+    return id;
+}
+
+void RouterChNetwork::FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint,
+                                    int32_t description, rtg::CRouteLink& out) const {
+    out = rtg::CRouteLink{};
+    out.position = waypoint;
+    if (waypoint < 0 || static_cast<uint32_t>(waypoint) >= request.m_nWaypointCount) {
+        return;
+    }
+    const CLinkDesc& desc = request.m_pWaypoints[static_cast<size_t>(waypoint)];
+    if (description >= 0 && static_cast<uint32_t>(description) < desc.m_nLinkCount &&
+        desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint) {
+        const LinkPoint& point = *desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint;
+        out.linkedX = static_cast<int32_t>(std::lround(point.x));
+        out.linkedY = static_cast<int32_t>(std::lround(point.y));
+    }
+}
+
+int32_t RouterChNetwork::BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,
+                                    bool& directOnSegment) const {
+    std::multimap<int32_t, ChDirectConnection> same;
+    const int32_t r =
+        BuildSides(&request.m_pWaypoints[0], 1, &request.m_pWaypoints[1], 1, table, same);
+    directOnSegment = !same.empty();
+    return r;
+}
+
+int32_t
+RouterChNetwork::BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
+                                  std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
+    return BuildSides(request.m_Starts.data(), static_cast<uint32_t>(request.m_Starts.size()),
+                      request.m_Destinations.data(),
+                      static_cast<uint32_t>(request.m_Destinations.size()), table, sameSegment);
+}
+
+int32_t RouterChNetwork::BuildSides(const CLinkDesc* starts, uint32_t startCount,
+                                    const CLinkDesc* destinations, uint32_t destinationCount,
+                                    ChWaypointTable& table,
+                                    std::multimap<int32_t, ChDirectConnection>& sameSegment) const {
+    rtg::CalcInfo config;
+    config.bidirectional = false;
+    config.estimate = false;
+    config.kBest = false;
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::OneToOneSearch search(m_router, config, none, starts[0], none, destinations[0], noCallback,
+                               false);
+    rtg::WaypointLinkIndex index(m_router.Params(), search, search);
+    if (const int32_t r = index.setupForMatrix(starts, startCount, destinations, destinationCount);
+        r != 0) {
+        return r;
+    }
+    auto collect = [&](uint32_t w, uint8_t side, const CLinkDesc& waypoint,
+                       std::vector<ChWaypointTable::Entry>& out) -> int32_t {
+        std::vector<rtg::WaypointLinkIndex::Entry> entries;
+        if (const int32_t r = index.collectEntryNodes(w, side, entries); r != 0) {
+            return r;
+        }
+        for (const rtg::WaypointLinkIndex::Entry& e : entries) {
+            ChWaypointTable::Entry entry;
+            entry.node = KxOf(e.node);
+            entry.cost = e.cost;
+            entry.distance = e.length;
+            entry.time = e.timeMs;
+            entry.description = e.linkIndex;
+            const CStandardLinkDesc& link = waypoint.m_pLinkList[static_cast<size_t>(e.linkIndex)];
+            if (link.m_nLinkType == CLocation::ltSegment && link.m_pElementId) {
+                entry.onSegment = true;
+                entry.segmentPosition = SegmentPosition(*this, entry.node, *link.m_pElementId);
+                const bool firstNode =
+                    link.m_pRtgNodeIds && link.m_nNodeCount > 0 && link.m_pRtgNodeIds[0] == e.node;
+                entry.partLength = firstNode ? link.m_nLength1 : link.m_nLength2;
+            }
+            out.push_back(entry);
+        }
+        return 0;
+    };
+    table.starts.assign(startCount, {});
+    table.destinations.assign(destinationCount, {});
+    for (uint32_t s = 0; s < startCount; ++s) {
+        if (const int32_t r =
+                collect(s, rtg::WaypointLinkIndex::kStartSide, starts[s], table.starts[s]);
+            r != 0) {
+            return r;
+        }
+        std::vector<rtg::WaypointLinkIndex::DirectConnection> direct;
+        if (const int32_t r = index.findDirectConnections(s, direct); r != 0) {
+            return r;
+        }
+        for (const auto& d : direct) {
+            sameSegment.emplace(static_cast<int32_t>(s),
+                                ChDirectConnection{d.destination, d.cost, d.length, d.timeMs});
+        }
+    }
+    for (uint32_t d = 0; d < destinationCount; ++d) {
+        if (const int32_t r = collect(d, rtg::WaypointLinkIndex::kDestinationSide, destinations[d],
+                                      table.destinations[d]);
+            r != 0) {
+            return r;
+        }
+        for (const ChWaypointTable::Entry& entry : table.destinations[d]) {
+            table.AddDestinationAt(entry.node, ChWaypointTable::DestinationEntry{
+                                                   static_cast<int32_t>(d),
+                                                   entry.onSegment ? entry.segmentPosition : -1,
+                                                   entry.cost, entry.distance, entry.time});
+        }
+    }
+    return 0;
+}
+
+} // namespace kx

@@ -1,0 +1,49 @@
+#pragma once
+// The road network of the router's open map data as the contraction-hierarchies adapters walk
+// it: a node's links in the order of its link list, a link priced as the router prices it
+// (travel time from entry time 0 with the link's additional time, the weighted cost with its
+// segment and exception malus; impassable when blocked), the node's banned turns with their
+// exemptions, and the waypoint tables built from the request's linked waypoints.
+//
+// Nodes and links are named {country code, tile, index}. A link list entry that cannot be
+// read keeps its position with an impassable link. Teleporters between two nodes are not
+// looked up here (FindTeleporter answers false). The router and its map data must outlive the
+// object; the router's thread only.
+
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/ch/ChRouter.h"
+
+namespace kx {
+
+class RouterChNetwork final : public ChRouterNetwork {
+public:
+    explicit RouterChNetwork(rtg::CRouterImpl& router) : m_router(router) {}
+
+    void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
+    ChLinkPrice Price(const ChNetLink& link, bool along) const override;
+    bool HasTurnRestrictions(const ChKxNode& node) const override;
+    bool IsBannedTurn(const ChKxNode& node, uint8_t key) const override;
+
+    int32_t BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,
+                       bool& directOnSegment) const override;
+    int32_t
+    BuildMatrixTable(const rtg::CMatrixRequest& request, ChWaypointTable& table,
+                     std::multimap<int32_t, ChDirectConnection>& sameSegment) const override;
+    ChLinkPrice PricePart(const ChNetLink& link, bool along, int32_t length) const override;
+    uint8_t SpeedOf(const ChNetLink& link) const override;
+    bool FindTeleporter(const ChKxNode& from, const ChKxNode& to, ChTeleporter& out) const override;
+    rtg::RouteGeoNodeId GeoNodeId(const ChKxNode& node) const override;
+    void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint, int32_t description,
+                       rtg::CRouteLink& out) const override;
+
+private:
+    // Length -1: the link's own.
+    ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length) const;
+    int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
+                       uint32_t destinationCount, ChWaypointTable& table,
+                       std::multimap<int32_t, ChDirectConnection>& sameSegment) const;
+
+    rtg::CRouterImpl& m_router;
+};
+
+} // namespace kx

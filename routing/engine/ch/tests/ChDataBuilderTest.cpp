@@ -1,0 +1,173 @@
+// From a generated network of two countries to mode-6 answers: the data tool's building step
+// writes the ".chData" file, the router loads it into the query program, and mode-6 routes and
+// matrices between node waypoints cost what the reference Dijkstra finds over the network's
+// road links.
+
+#include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
+#include "routing/engine/ch/ChRouter.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/tests/NetworkTestSupport.h"
+#include "platform/fs/FileSystem.h"
+#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceRouting.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+namespace kx {
+namespace {
+
+constexpr int32_t kNotReached = -3211;
+
+CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node) {
+    CLinkDesc waypoint;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+// Exact searches: no levelling, banned turns not considered.
+rtg::RouterParameter Exact() {
+    rtg::RouterParameter r;
+    r.RoutingMode = 0;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.ConsiderBannedTurns = false;
+    return r;
+}
+
+class ChDataBuilderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        m_network = fixtures::GenerateRoadNetwork({.seed = 84, .nodeCount = 1500});
+        std::vector<fixtures::StoredEdge> stored;
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(m_network, stored)) {
+            const std::string name = "ch" + std::to_string(file.code);
+            std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
+                                         sections));
+            names.push_back(Wide(m_tree / name));
+        }
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        // The reference sees the road links only: the graph holds no ferries or teleporters.
+        m_roads = m_network;
+        m_roads.edges.clear();
+        m_roads.bans.clear();
+        for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+            if (edge.kind == fixtures::edgekind::Link) {
+                m_roads.edges.push_back(edge);
+            }
+        }
+    }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    fixtures::ReferencePath Reference(uint32_t from, uint32_t to) const {
+        return fixtures::ReferenceShortestPath(m_roads, rtgtest::ReferenceOf(Exact()), {{from, 0}},
+                                               {{to, 0}}, false);
+    }
+    std::string Build() {
+        const std::string path = m_tree / "map.chData";
+        chtools::ChDataReport report;
+        EXPECT_EQ(chtools::BuildChData(m_router, Exact(), path, &report), 0);
+        EXPECT_GT(report.edges, 0U);
+        return path;
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<CDataAccessManager_Impl> m_manager;
+    fixtures::GeneratedNetwork m_network;
+    fixtures::GeneratedNetwork m_roads;
+    std::unique_ptr<RtgMapData> m_set;
+    ChRouter m_router;
+};
+
+TEST_F(ChDataBuilderTest, RefusesWithoutAnOutputName) {
+    EXPECT_EQ(chtools::BuildChData(m_router, Exact(), ""), chtools::kNoOutputName);
+    rtg::RouterParameter banned = Exact();
+    banned.ConsiderBannedTurns = true;
+    EXPECT_EQ(chtools::BuildChData(m_router, banned, m_tree / "x.chData"),
+              chtools::kGenerationFailed);
+}
+
+TEST_F(ChDataBuilderTest, Mode6AnswersEqualTheReference) {
+    const std::string path = Build();
+    ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+    ASSERT_NE(data, nullptr);
+    ASSERT_TRUE(m_router.HasQueryClient());
+    data->setDataPath(path);
+    ASSERT_EQ(data->load(), 0);
+    rtg::RouterParameter mode6 = Exact();
+    mode6.RoutingMode = rtg::routingmode::ContractionHierarchies;
+    ASSERT_EQ(m_router.SetParams(mode6), 0);
+
+    std::mt19937 random(5);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    rtg::CMatrixRequest request;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> dests;
+    for (int32_t k = 0; k < 6; ++k) {
+        starts.push_back(pick(random));
+        request.m_Starts.push_back(NodeWaypoint(m_network.nodes[starts.back()]));
+    }
+    for (int32_t k = 0; k < 5; ++k) {
+        dests.push_back(pick(random));
+        request.m_Destinations.push_back(NodeWaypoint(m_network.nodes[dests.back()]));
+    }
+    request.m_bWithCost = true;
+    rtg::CMatrixResult result;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+    for (size_t r = 0; r < starts.size(); ++r) {
+        for (size_t c = 0; c < dests.size(); ++c) {
+            SCOPED_TRACE(testing::Message() << starts[r] << " -> " << dests[c]);
+            const fixtures::ReferencePath expected = Reference(starts[r], dests[c]);
+            const rtg::CMatrixTriple cell =
+                result.At(static_cast<uint32_t>(r), static_cast<uint32_t>(c));
+            EXPECT_EQ(cell.cost, expected.found ? expected.cost : kNotReached);
+            if (expected.found && expected.unique) {
+                EXPECT_EQ(cell.distance, expected.length);
+            }
+        }
+    }
+    // Routes with totals only.
+    mode6.OnlyCostDistTimeForCH = true;
+    ASSERT_EQ(m_router.SetParams(mode6), 0);
+    for (size_t k = 0; k < 4; ++k) {
+        SCOPED_TRACE(k);
+        rtg::C1To1RouteRequest route;
+        route.m_nWaypointCount = 2;
+        route.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        route.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[starts[k]]);
+        route.m_pWaypoints[1] = NodeWaypoint(m_network.nodes[dests[k]]);
+        rtg::C1To1RouteResponse response;
+        const fixtures::ReferencePath expected = Reference(starts[k], dests[k]);
+        const int32_t code = m_router.CalcRoute(&route, &response, 0);
+        if (!expected.found) {
+            EXPECT_NE(code, 0);
+            continue;
+        }
+        ASSERT_EQ(code, 0);
+        EXPECT_EQ(response.m_pRoute->m_nRouteCost, expected.cost);
+    }
+}
+
+} // namespace
+} // namespace kx
