@@ -15,9 +15,8 @@ template <class T, size_t N> void AddArray(T (&into)[N], const T (&from)[N]) {
 } // namespace
 
 void ResetCountryEntry(CountryEntry& entry, int32_t countryCode, int64_t segmentTollSum,
-                       bool needsVignette, int32_t metresOnVignetteRoads,
-                       int32_t metresOnTollRoads, int32_t metresOnMotorways, int32_t distance,
-                       int32_t time) {
+                       bool needsVignette, int32_t metresOnVignetteRoads, int32_t metresOnTollRoads,
+                       int32_t metresOnMotorways, int32_t distance, int32_t time) {
     entry.CountryCode = countryCode;
     entry.SegmentTollSum = segmentTollSum;
     entry.NeedsVignette = needsVignette;

@@ -17,9 +17,8 @@ namespace rtg {
 // Sets the given fields, empties the description list and the vehicle classes, and gives the
 // entry a fresh toll result without toll sections or section positions.
 void ResetCountryEntry(CountryEntry& entry, int32_t countryCode, int64_t segmentTollSum,
-                       bool needsVignette, int32_t metresOnVignetteRoads,
-                       int32_t metresOnTollRoads, int32_t metresOnMotorways, int32_t distance,
-                       int32_t time);
+                       bool needsVignette, int32_t metresOnVignetteRoads, int32_t metresOnTollRoads,
+                       int32_t metresOnMotorways, int32_t distance, int32_t time);
 // A fresh entry with these values.
 CountryEntry MakeCountryEntry(int32_t countryCode, int64_t segmentTollSum, bool needsVignette,
                               int32_t metresOnVignetteRoads, int32_t metresOnTollRoads,

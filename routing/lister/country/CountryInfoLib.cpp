@@ -134,7 +134,8 @@ toll::SCIOptions CountryInfoOptions(CRouteLister& lister) {
     options.m_MapRootPath = Narrow(lister.MapPath());
     options.m_CommonPath = options.m_MapRootPath;
     const auto language = static_cast<uint16_t>(lister.LanguageId());
-    options.m_Language = static_cast<uint16_t>(toll::LanguageIdOf(Narrow(LanguageIdToCode(language))));
+    options.m_Language =
+        static_cast<uint16_t>(toll::LanguageIdOf(Narrow(LanguageIdToCode(language))));
     return options;
 }
 
@@ -237,14 +238,12 @@ void CalcCountryInfo(CRouteLister& lister, CRoute& route, int16_t alternative,
     }
     const auto startTime = static_cast<int64_t>(ToLocalTimeT(start + kOneHundredthSecond));
 
-    Check(countryInfo,
-          countryInfo.SetRouteList(startTime, engine.nodes.data(), engine.segments.data(),
-                                   static_cast<uint32_t>(engine.segments.size()),
-                                   engine.waypoints.data(),
-                                   static_cast<uint32_t>(engine.waypoints.size()),
-                                   engine.manoeuvres.data(),
-                                   static_cast<uint32_t>(engine.manoeuvres.size()),
-                                   breaks.data(), static_cast<uint32_t>(breaks.size())));
+    Check(countryInfo, countryInfo.SetRouteList(
+                           startTime, engine.nodes.data(), engine.segments.data(),
+                           static_cast<uint32_t>(engine.segments.size()), engine.waypoints.data(),
+                           static_cast<uint32_t>(engine.waypoints.size()), engine.manoeuvres.data(),
+                           static_cast<uint32_t>(engine.manoeuvres.size()), breaks.data(),
+                           static_cast<uint32_t>(breaks.size())));
     uint16_t count = 0;
     Check(countryInfo, countryInfo.CalculateCountryInfo(
                            count, lister.TollState().autoSelectScenarioOnRouting.load()));
@@ -347,9 +346,9 @@ void CalcCountryInfo(CRouteLister& lister, CRoute& route, int16_t alternative,
     RTG_LISTER_LOG("CalcCountryInfo END");
 }
 
-int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative,
-                     int32_t firstSegment, int32_t spare, bool withProgress,
-                     const TollRouteSettings& settings, std::vector<StayRecord>* stays) {
+int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative, int32_t firstSegment,
+                     int32_t spare, bool withProgress, const TollRouteSettings& settings,
+                     std::vector<StayRecord>* stays) {
     static_cast<void>(spare);
     try {
         AlternativeRouteData& data = route.Alternative(alternative);
@@ -409,8 +408,8 @@ int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative,
                 }
                 sum += record.m_SpareValue;
             }
-            const int64_t p = base + RoundHalfAway(5.0 * static_cast<double>(k) /
-                                                   static_cast<double>(count));
+            const int64_t p =
+                base + RoundHalfAway(5.0 * static_cast<double>(k) / static_cast<double>(count));
             if (withProgress && p > last) {
                 last = p;
                 progress(u"", p);

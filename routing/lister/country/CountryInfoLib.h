@@ -47,11 +47,11 @@ toll::CCountryInfo* InitCountryInfoLib(CRouteLister& lister);
 
 // The route's settings the toll work reads, taken under the route's options lock.
 struct TollRouteSettings {
-    TollVehicleParameter vehicle; // of the general options (section 0)
-    double dateTime = 0.0;        // OLE date
-    bool isStartTime = true;      // dateTime is the start (else the arrival)
-    int32_t evaluation = 1;       // EEvaluation
-    bool countryList = false;     // the route adds country information
+    TollVehicleParameter vehicle;  // of the general options (section 0)
+    double dateTime = 0.0;         // OLE date
+    bool isStartTime = true;       // dateTime is the start (else the arrival)
+    int32_t evaluation = 1;        // EEvaluation
+    bool countryList = false;      // the route adds country information
     std::vector<int32_t> viaRadii; // one per station
 };
 TollRouteSettings ReadTollRouteSettings(CRoute& route);
@@ -89,8 +89,8 @@ void CalcCountryInfo(CRouteLister& lister, CRoute& route, int16_t alternative,
 // firstSegment on (spare is not read): 0, -777 when cancelled (the segment records, the
 // country list and stays are cleared) or E_FAIL with the error info "IRouteLister.
 // BuildMautSum: Unknown error". Never throws.
-int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative,
-                     int32_t firstSegment, int32_t spare, bool withProgress,
-                     const TollRouteSettings& settings, std::vector<StayRecord>* stays = nullptr);
+int32_t BuildMautSum(CRouteLister& lister, CRoute& route, int32_t alternative, int32_t firstSegment,
+                     int32_t spare, bool withProgress, const TollRouteSettings& settings,
+                     std::vector<StayRecord>* stays = nullptr);
 
 } // namespace rtg

@@ -28,7 +28,7 @@ TEST(CountryCalendar, OleDatesAndCalendarFieldsAgree) {
         {36586.0, 2000, 3, 1, 0, 0, 3},    // the day after it
         {1.0, 1899, 12, 31, 0, 0, 0},      // the day after the OLE origin
         {43890.0, 2020, 2, 29, 0, 0, 6},   // leap day
-        {401769.25, 2999, 12, 31, 6, 0, 2} // far ahead
+        {401768.25, 2999, 12, 31, 6, 0, 2} // far ahead
     };
     for (const CalendarCase& c : cases) {
         std::tm fields{};
