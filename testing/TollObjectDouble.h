@@ -11,6 +11,7 @@
 
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,29 @@ public:
 
     std::map<uint16_t, std::vector<toll::STollSection>> sections; // per country index
     std::vector<toll::RouteLegToll> legs;
+    std::vector<toll::TollFactorRecord> factors;
+    // (country, class, factor) of every SetTollFactor; the number of resets.
+    std::vector<std::tuple<uint16_t, uint16_t, float>> setFactors;
+    int resets = 0;
+
+    int16_t GetTollFactorTableSize(int16_t& size) override {
+        size = static_cast<int16_t>(factors.size());
+        return 0;
+    }
+    int16_t GetTollFactorTable(toll::TollFactorRecord* rows) override {
+        for (size_t i = 0; i < factors.size(); ++i) {
+            rows[i] = factors[i];
+        }
+        return 0;
+    }
+    int16_t SetTollFactor(uint16_t country, uint16_t classId, float factor) override {
+        setFactors.emplace_back(country, classId, factor);
+        return 0;
+    }
+    int16_t ResetTollFactors() override {
+        ++resets;
+        return 0;
+    }
 
     int16_t GetTollPerCountry(uint16_t countryIndex, toll::TollSectionResult* rows) override {
         const auto found = sections.find(countryIndex);
@@ -48,6 +72,10 @@ public:
     TollSectionsDouble toll;
     std::string failOn;
     toll::TollError failure;
+    std::map<int32_t, std::string> itemTexts; // special factor id -> text
+    std::map<uint16_t, std::vector<toll::TollScenarioRecord>> scenarios; // per country
+    std::map<uint16_t, int32_t> currentScenario;
+    std::vector<int32_t> selectionTimes; // of SelectScenariosByTime
 
     // --- what it was given --------------------------------------------------------------------
     std::vector<std::string> calls;
@@ -102,6 +130,40 @@ public:
         return Answer("GetIToll");
     }
     int16_t ClearCountryList(bool) override { return Answer("ClearCountryList"); }
+    int16_t GetName(int32_t id, int32_t, std::string& name) override {
+        const auto found = itemTexts.find(id);
+        name = found == itemTexts.end() ? std::string() : found->second;
+        return Answer("GetName");
+    }
+    int16_t GetScenarioList(uint16_t country, std::vector<int32_t>& ids) override {
+        ids.clear();
+        for (const toll::TollScenarioRecord& record : scenarios[country]) {
+            ids.push_back(record.id);
+        }
+        return Answer("GetScenarioList");
+    }
+    int16_t GetScenarioInfo(uint16_t country, int32_t scenario,
+                            toll::TollScenarioRecord& record) override {
+        for (const toll::TollScenarioRecord& item : scenarios[country]) {
+            if (item.id == scenario) {
+                record = item;
+            }
+        }
+        return Answer("GetScenarioInfo");
+    }
+    int16_t SelectScenariosByTime(int32_t time) override {
+        selectionTimes.push_back(time);
+        return Answer("SelectScenariosByTime");
+    }
+    int16_t SetCurrentScenario(uint16_t country, int32_t scenario) override {
+        currentScenario[country] = scenario;
+        return Answer("SetCurrentScenario");
+    }
+    int32_t GetCurrentScenario(uint16_t country) override {
+        Answer("GetCurrentScenario");
+        const auto found = currentScenario.find(country);
+        return found == currentScenario.end() ? -1 : found->second;
+    }
 
     size_t Count(const std::string& name) const {
         size_t n = 0;

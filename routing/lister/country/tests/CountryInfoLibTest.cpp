@@ -142,9 +142,7 @@ protected:
         std::filesystem::remove_all(m_folder);
     }
 
-    void WriteRtgIni(const std::string& text) {
-        std::ofstream(m_folder / "Rtg.ini") << text;
-    }
+    void WriteRtgIni(const std::string& text) { std::ofstream(m_folder / "Rtg.ini") << text; }
 
     // A route of the given stations with one record per engine segment and one per station
     // (stations first and last, the segments between) and the alternative's country list.
@@ -226,7 +224,8 @@ TEST_F(CountryInfoLibTest, TheTollLibraryRefusesAListerWithoutMapFolder) {
         EXPECT_EQ(e.Code(), E_FAIL);
         // The library names every empty folder; the map folder comes first.
         const std::u16string text = Text(e.Message());
-        EXPECT_EQ(text.rfind(u"SCIOptions::m_MapRootPath is empty. ", 0), 0U) << ExtBSTR(text.c_str()).ToNarrow();
+        EXPECT_EQ(text.rfind(u"SCIOptions::m_MapRootPath is empty. ", 0), 0U)
+            << ExtBSTR(text.c_str()).ToNarrow();
         const std::u16string end = u"   At CCountryInfo::SetOptions. ";
         ASSERT_GE(text.size(), end.size());
         EXPECT_EQ(text.substr(text.size() - end.size()), end);
@@ -331,7 +330,7 @@ TEST_F(CountryInfoLibTest, ResultsFillTheirCountriesWithSectionsAndClasses) {
     toll.vehicleClasses = {{40, 5}, {276, 6}, {40, 7}};
     toll.toll.sections[0].resize(3);
     toll.toll.sections[0][0].entryRouteListIndex = 1;
-    toll.toll.sections[0][1].entryRouteListIndex = 3; // = the number of segments
+    toll.toll.sections[0][1].entryRouteListIndex = 3;  // = the number of segments
     toll.toll.sections[0][2].entryRouteListIndex = -1; // 4294967295
     rtg::CalcCountryInfo(*lister, route, 0, rtg::TollRouteSettings(), Engine(3), {});
 
