@@ -24,6 +24,8 @@ public:
     std::atomic<toll::CCountryInfo*> countryInfo{nullptr};
     std::atomic<bool> autoSelectScenarioOnRouting{true};
     std::atomic<double> progressBase{0.0};
+    // Serialises the distribution of the toll amounts over an alternative's countries.
+    std::mutex countryInfoLock;
 
     ExtBSTR LogFolder() const {
         const std::lock_guard lock(m_lock);

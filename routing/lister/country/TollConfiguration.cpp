@@ -192,8 +192,10 @@ HRESULT SetTollFactorTable(CRouteLister& lister, const VARIANT& table) {
             if (!CellFloat(cells.GetAt(tftFactor, row), factor)) {
                 throw RtgException(E_INVALIDARG, ExtBSTR(u"tftFactor has to be Type float."));
             }
-            const int32_t classId = CellLong(cells, tftClassID, row, u"tftClassID has to be Type long.");
-            const int32_t country = CellLong(cells, tftCountry, row, u"tftCountry has to be Type long.");
+            const int32_t classId =
+                CellLong(cells, tftClassID, row, u"tftClassID has to be Type long.");
+            const int32_t country =
+                CellLong(cells, tftCountry, row, u"tftCountry has to be Type long.");
             Check(countryInfo, calculator.SetTollFactor(static_cast<uint16_t>(country),
                                                         static_cast<uint16_t>(classId), factor));
         }

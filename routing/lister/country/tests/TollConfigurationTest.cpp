@@ -71,8 +71,8 @@ class TollConfigurationTest : public listerfakes::ListerTest {
 protected:
     void SetUp() override {
         ListerTest::SetUp();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("rl91-toll-" + std::to_string(::getpid()));
+        m_folder =
+            std::filesystem::temp_directory_path() / ("rl91-toll-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
         ASSERT_EQ(lister->put_Path(ExtBSTR(m_folder.string().c_str()).Get()), S_OK);
         router.countryInfo = &toll;
