@@ -97,8 +97,8 @@ VARIANT ExtraTollList(const CountryEntry& entry, bool metric) {
         if (section.toManoeuvre != kManoeuvreExit) {
             continue;
         }
-        const POINT position = i < entry.SectionPositions.size() ? entry.SectionPositions[i]
-                                                                 : POINT{0, 0};
+        const POINT position =
+            i < entry.SectionPositions.size() ? entry.SectionPositions[i] : POINT{0, 0};
         Put(cells, eetlCosts, row, Currency(CentsToCurrency(price)));
         if (section.currency != 0) {
             Put(cells, eetlCurrency, row, Long(CurrencyOfId(section.currency)));
@@ -287,8 +287,8 @@ std::vector<CountryEntry> SummedUpCountries(const std::vector<CountryEntry>& cou
     return summed;
 }
 
-void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIANT& out,
-                              bool metric, bool extended, toll::CCountryInfo* countryInfo) {
+void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                              bool extended, toll::CCountryInfo* countryInfo) {
     try {
         VariantArray cells(out, static_cast<int32_t>(countries.size()), 1, eclAmountColumns, 0);
         if (!cells.HasData() && !countries.empty()) {
@@ -318,8 +318,9 @@ HRESULT GetCountryInfoData(CRouteLister& lister, CRoute& route, int32_t alternat
         }
         const ExtBSTR& path = lister.MapPath();
         CSyncLock engine(router->EngineLock(
-            path.Get() == nullptr ? std::u16string()
-                                  : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
+            path.Get() == nullptr
+                ? std::u16string()
+                : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
         engine.Lock(INFINITE);
         if (!settings.countryList) {
             return 1;
@@ -401,8 +402,9 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
         RouterPort* router = lister.Router();
         const ExtBSTR& path = lister.MapPath();
         CSyncLock engine(router->EngineLock(
-            path.Get() == nullptr ? std::u16string()
-                                  : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
+            path.Get() == nullptr
+                ? std::u16string()
+                : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
         toll::CCountryInfo* countryInfo = nullptr;
         if (extended) {
             engine.Lock(INFINITE);

@@ -44,8 +44,8 @@ std::vector<CountryEntry> SummedUpCountries(const std::vector<CountryEntry>& cou
 // Fills out (overwritten, as an out parameter) with the list of countries: the extended
 // layout (every column) or the older one (columns 0 to 8). countryInfo answers the name of
 // each country's current toll scenario (column 27); null leaves the column empty.
-void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIANT& out,
-                              bool metric, bool extended, toll::CCountryInfo* countryInfo);
+void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                              bool extended, toll::CCountryInfo* countryInfo);
 
 // Distributes the segment records' toll amounts over the alternative's countries and marks
 // its country information valid: 0, 1 when the route adds no country information, E_FAIL

@@ -167,10 +167,9 @@ TEST(CountryListVariant, TollLocationManoeuvreTypes) {
         int32_t t;
         int32_t expected;
     };
-    const Case cases[] = {{0, 1, 12}, {0, 2, 12}, {4, 1, 8},  {5, 1, 9}, {7, 1, 5},
-                          {0, 3, 6},  {9, 3, 7},  {4, 3, 2},  {5, 3, 3}, {0, 4, 4},
-                          {9, 4, 5},  {4, 4, 2},  {1, 4, 3},  {4, 2, 2}, {5, 7, 3},
-                          {9, 2, 12}};
+    const Case cases[] = {{0, 1, 12}, {0, 2, 12}, {4, 1, 8}, {5, 1, 9}, {7, 1, 5}, {0, 3, 6},
+                          {9, 3, 7},  {4, 3, 2},  {5, 3, 3}, {0, 4, 4}, {9, 4, 5}, {4, 4, 2},
+                          {1, 4, 3},  {4, 2, 2},  {5, 7, 3}, {9, 2, 12}};
     for (const Case& c : cases) {
         EXPECT_EQ(rtg::TollLocationManeuverType(c.m, c.t), c.expected) << c.m << "," << c.t;
     }
@@ -187,8 +186,8 @@ class CountryListTest : public listerfakes::ListerTest {
 protected:
     void SetUp() override {
         ListerTest::SetUp();
-        m_folder = std::filesystem::temp_directory_path() /
-                   ("rl91-list-" + std::to_string(::getpid()));
+        m_folder =
+            std::filesystem::temp_directory_path() / ("rl91-list-" + std::to_string(::getpid()));
         std::filesystem::create_directories(m_folder);
         ASSERT_EQ(lister->put_Path(ExtBSTR(m_folder.string().c_str()).Get()), S_OK);
         router.countryInfo = &toll;
