@@ -24,8 +24,8 @@ public:
     ListerEmissionState& operator=(const ListerEmissionState&) = delete;
 
     std::recursive_mutex lock;
-    ExtBSTR dataPath;       // the emission data folder, backslashes, no trailing one
-    int32_t version = 1;    // EEmissionVersion bits; 1 (HBEFA 3.1) by default
+    ExtBSTR dataPath;    // the emission data folder, backslashes, no trailing one
+    int32_t version = 1; // EEmissionVersion bits; 1 (HBEFA 3.1) by default
     // Each slot owns its calculator alone (the holder carries how it is deleted).
     std::shared_ptr<emissions::EmissionCalculator> hbefa; // HBEFA 2.1 or 3.1
     std::shared_ptr<emissions::EmissionCalculator> cen2011;

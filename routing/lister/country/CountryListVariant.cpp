@@ -238,7 +238,9 @@ void OlderRow(VariantArray& cells, int32_t row, const CountryEntry& entry, bool 
 } // namespace
 
 int32_t BriskUnitsToMercator(int32_t value) {
-    return static_cast<int32_t>(static_cast<int64_t>(value * 4.809543 + 0.5) - 20015087);
+    // Half a unit added and the fraction cut toward zero, as the map's conversion does.
+    return static_cast<int32_t>(static_cast<int64_t>(std::trunc(value * 4.809543 + 0.5)) -
+                                20015087);
 }
 
 int32_t TollLocationManeuverType(int32_t manoeuvre, int32_t locationType) {

@@ -45,8 +45,7 @@ public:
         case Kind::Hbefa31: {
             auto calculator =
                 std::make_unique<emissions::Hbefa31Calculator>(m_cache ? m_cache() : nullptr);
-            return calculator->Init(emissionFolder, heightFolder) ? std::move(calculator)
-                                                                  : nullptr;
+            return calculator->Init(emissionFolder, heightFolder) ? std::move(calculator) : nullptr;
         }
         case Kind::Cen2011: {
             auto calculator = std::make_unique<emissions::Cen2011Calculator>();
@@ -282,8 +281,8 @@ void EmissionSession::CalcEmissions(CRoute& route, int32_t alternative,
         }
     };
     EmissionCalculatorFactory& factory = *CurrentEmissionCalculatorFactory();
-    const auto fromHbefa = [&](emissions::EmissionCalculator* calculator, size_t set,
-                               int32_t type, const char16_t* message) {
+    const auto fromHbefa = [&](emissions::EmissionCalculator* calculator, size_t set, int32_t type,
+                               const char16_t* message) {
         sets[set].Prepare(type, segments, stations);
         if (calculator == nullptr ||
             !factory.CalculateFromHbefa31(*calculator, vehicles, response, sets[0], sets[set])) {

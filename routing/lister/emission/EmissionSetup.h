@@ -92,7 +92,8 @@ public:
     bool InitEmissionCalc();
     // Runs the calculators for the alternative of the route into its result sets (route is
     // the engine's route list of the alternative); RtgException on failure.
-    void CalcEmissions(CRoute& route, int32_t alternative, const routing::RouteListResponse& response);
+    void CalcEmissions(CRoute& route, int32_t alternative,
+                       const routing::RouteListResponse& response);
 
 private:
     CRouteLister& m_lister;
