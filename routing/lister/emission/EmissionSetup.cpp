@@ -102,6 +102,24 @@ void LogLine(const char* text) noexcept {
 
 } // namespace
 
+bool EmissionCalculatorFactory::CheckVehicle(const emissions::Vehicle& vehicle,
+                                             std::string& message) {
+    return emissions::Hbefa31Calculator::CheckVehicle(vehicle, message);
+}
+
+bool EmissionCalculatorFactory::VehicleEmissions(emissions::EmissionCalculator& hbefa31,
+                                                 const emissions::Vehicle& vehicle,
+                                                 emissions::EmissionValues& out) {
+    auto* calculator = dynamic_cast<emissions::Hbefa31Calculator*>(&hbefa31);
+    return calculator != nullptr && calculator->CalcVehicleEmissions(vehicle, out);
+}
+
+bool EmissionCalculatorFactory::Factors(emissions::EmissionCalculator& cen, int32_t fuelType,
+                                        int32_t bioRatio, emissions::EmissionValues& out) {
+    auto* calculator = dynamic_cast<emissions::CenCalculator*>(&cen);
+    return calculator != nullptr && calculator->GetFactors(fuelType, bioRatio, out);
+}
+
 int32_t EmissionVersionToValuesType(int32_t version) {
     switch (version) {
     case eve21:

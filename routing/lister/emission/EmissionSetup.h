@@ -65,6 +65,15 @@ public:
                                       const routing::RouteListResponse& route,
                                       emissions::EmissionResultSet& hbefa,
                                       emissions::EmissionResultSet& result) = 0;
+    // Whether HBEFA 3.1 can calculate the vehicle; else false with the reason in message.
+    virtual bool CheckVehicle(const emissions::Vehicle& vehicle, std::string& message);
+    // The per-kilometre values of the vehicle by the HBEFA 3.1 calculator.
+    virtual bool VehicleEmissions(emissions::EmissionCalculator& hbefa31,
+                                  const emissions::Vehicle& vehicle,
+                                  emissions::EmissionValues& out);
+    // The factors of a fuel and bio-fuel ratio by a CEN calculator.
+    virtual bool Factors(emissions::EmissionCalculator& cen, int32_t fuelType, int32_t bioRatio,
+                         emissions::EmissionValues& out);
 };
 
 // The emission library's calculators; HBEFA 3.1 reads its heights through the file cache
