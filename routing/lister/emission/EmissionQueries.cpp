@@ -76,8 +76,7 @@ void CheckEmissionError(CRoute& route, int32_t altRoute) {
     }
 }
 
-HRESULT Answer(int32_t version, const emissions::EmissionValues& record,
-               IEmissionValues** values) {
+HRESULT Answer(int32_t version, const emissions::EmissionValues& record, IEmissionValues** values) {
     auto object = MakeComObject<CEmissionValues>(version, FillEmissionValues(record));
     return object->QueryInterface(IID_IEmissionValues, reinterpret_cast<void**>(values));
 }

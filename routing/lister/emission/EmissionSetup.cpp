@@ -226,8 +226,7 @@ bool EmissionSession::InitEmissionCalc() {
     const ExtBSTR mapFolder = m_lister.MapPath();
     ExtBSTR heightFolder = m_lister.HeightDataPath();
     if (state.dataPath.Length() == 0 || (needsHbefa31 && heightFolder.Length() == 0)) {
-        const ExtBSTR folder(mapFolder);
-        m_lister.put_HeightDataPath(folder.Get());
+        m_lister.put_HeightDataPath(mapFolder.Get());
         heightFolder = m_lister.HeightDataPath();
         state.dataPath = mapFolder;
     }

@@ -142,5 +142,4 @@ protected:
     std::filesystem::path m_root;
 };
 
-
 } // namespace emissiontest

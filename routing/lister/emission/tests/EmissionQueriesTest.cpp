@@ -31,7 +31,8 @@ protected:
         for (int32_t station = 0; station < 3; ++station) {
             emissions::EmissionValues* record = set.GetStationValues(station);
             for (size_t k = 0; k < record->Values().size(); ++k) {
-                (*record)[static_cast<int32_t>(k)] = 10.0 * station * station + static_cast<double>(k);
+                (*record)[static_cast<int32_t>(k)] =
+                    10.0 * station * station + static_cast<double>(k);
             }
         }
         return route;
@@ -112,7 +113,8 @@ TEST_F(EmissionQueriesTest, TotalsOnlyOfTheCalculatedVersion) {
     VariantInit(&list);
     EXPECT_EQ(rtg::GetTotalEmissions(*lister, m_route.Get(), 0, &list), S_OK);
     VariantClear(&list);
-    RouteObject(m_route.Get()).Alternative(0).EmissionError = ExtBSTR(u"Failed to calc emissions HBEFA 3.1");
+    RouteObject(m_route.Get()).Alternative(0).EmissionError =
+        ExtBSTR(u"Failed to calc emissions HBEFA 3.1");
     EXPECT_EQ(rtg::GetTotalEmissions(*lister, m_route.Get(), 0, &list), E_FAIL);
     EXPECT_NE(ErrorText().find(u"Failed to calc emissions HBEFA 3.1"), std::u16string::npos);
 }
@@ -126,7 +128,8 @@ TEST_F(EmissionQueriesTest, FactorsOfTheCenVersionsOnly) {
     LONG count = 0;
     factors->get_Count(&count);
     EXPECT_EQ(count, 7);
-    EXPECT_EQ(rtg::GetCENEmissionsFactors(*lister, 4, 10, factors.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(rtg::GetCENEmissionsFactors(*lister, 4, 10, factors.ReleaseAndGetAddressOf()),
+              E_FAIL);
     EXPECT_EQ(ErrorText(), u"IRouteLister.GetEmissionsFactorsByVersion: Failed to get emission "
                            u"factors");
     for (int32_t asked : {1, 0, -1, 3, 24, 32}) {
