@@ -273,14 +273,31 @@ bool EmissionSession::InitEmissionCalc() {
     return true;
 }
 
+namespace {
+
+emissions::VehicleList VehiclesOf(CRoute& route) {
+    emissions::VehicleList vehicles;
+    for (const TollVehicleParameter& vehicle : route.SectionVehicleData()) {
+        vehicles.push_back(ToTollVehicle(vehicle));
+    }
+    return vehicles;
+}
+
+} // namespace
+
 void EmissionSession::CalcEmissions(CRoute& route, int32_t alternative,
                                     const routing::RouteListResponse& response) {
     if (response.segments.empty()) {
         return;
     }
-    emissions::VehicleList vehicles;
-    for (const TollVehicleParameter& vehicle : route.SectionVehicleData()) {
-        vehicles.push_back(ToTollVehicle(vehicle));
+    CalcEmissions(route, alternative, response, VehiclesOf(route));
+}
+
+void EmissionSession::CalcEmissions(CRoute& route, int32_t alternative,
+                                    const routing::RouteListResponse& response,
+                                    const emissions::VehicleList& vehicles) {
+    if (response.segments.empty()) {
+        return;
     }
     ListerEmissionState& state = m_lister.EmissionState();
     const int32_t version = state.version;
@@ -335,6 +352,13 @@ ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
         options.Lock(INFINITE);
         wanted = route.m_General.UseEmissionCalculation;
     }
+    return EmissionStep(lister, route, alternative, response, wanted,
+                        wanted ? VehiclesOf(route) : emissions::VehicleList());
+}
+
+ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
+                     const routing::RouteListResponse& response, bool wanted,
+                     const emissions::VehicleList& vehicles) {
     if (!wanted) {
         return ExtBSTR();
     }
@@ -349,7 +373,7 @@ ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
         error = ExtBSTR(u"Failed to prepare emission calculation");
     } else {
         try {
-            session.CalcEmissions(route, alternative, response);
+            session.CalcEmissions(route, alternative, response, vehicles);
         } catch (const RtgException& e) {
             error = e.Message();
         } catch (...) {

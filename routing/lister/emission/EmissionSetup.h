@@ -103,6 +103,10 @@ public:
     // the engine's route list of the alternative); RtgException on failure.
     void CalcEmissions(CRoute& route, int32_t alternative,
                        const routing::RouteListResponse& response);
+    // The same with the vehicle of each section given (the route's options are not read).
+    void CalcEmissions(CRoute& route, int32_t alternative,
+                       const routing::RouteListResponse& response,
+                       const emissions::VehicleList& vehicles);
 
 private:
     CRouteLister& m_lister;
@@ -114,7 +118,14 @@ private:
 // has none yet, prepares and runs the calculators, then clears them. The alternative's
 // emission error text becomes the result: empty on success, "Failed to prepare emission
 // calculation", the calculation's message or "Unknown Error".
+//
+// The first form reads the route's emission switch and section vehicles under its options
+// lock: call it without the engine lock, or holding the options lock already (the options
+// lock comes before the engine lock). The second form takes them from the caller.
 ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
                      const routing::RouteListResponse& response);
+ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
+                     const routing::RouteListResponse& response, bool wanted,
+                     const emissions::VehicleList& vehicles);
 
 } // namespace rtg
