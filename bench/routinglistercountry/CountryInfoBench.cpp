@@ -91,8 +91,8 @@ void BM_BuildMautSum(benchmark::State& state) {
     Setup setup;
     const bool progress = state.range(0) != 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rtg::BuildMautSum(*setup.lister, *setup.object, 0, 0, 0,
-                                                   progress, setup.settings));
+        benchmark::DoNotOptimize(
+            rtg::BuildMautSum(*setup.lister, *setup.object, 0, 0, 0, progress, setup.settings));
     }
 }
 BENCHMARK(BM_BuildMautSum)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
