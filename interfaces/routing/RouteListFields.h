@@ -81,3 +81,68 @@ enum EListPrecision : int32_t {
     elpKorridorObjects = 4,
     elpSegmentList = 5,
 };
+
+// The columns of one country of the route lister's country lists. The yard and currency
+// names stand for the same columns as the names before them.
+enum ECountryList : int32_t {
+    eclCountryCode = 0,
+    eclMaut = 1,
+    eclSummedTollCosts = 1,
+    eclDescriptionList = 2,
+    eclExtraTollList = 2,
+    eclNeedsVignette = 3,
+    eclMeterVignette = 4,
+    eclYardVignette = 4,
+    eclStandardTollDistance = 4,
+    eclMeterStandardMaut = 5,
+    eclYardStandardMaut = 5,
+    eclMeterHighWay = 6,
+    eclYardHighWay = 6,
+    eclHighWayDistance = 6,
+    eclDistance = 7,
+    eclSummedDistance = 7,
+    eclTime = 8,
+    eclSummedTime = 8,
+    eclStandardTollCosts = 9,
+    eclMeterTollTable = 10,
+    eclTollTableCosts = 11,
+    eclStandardMautCosts = 12,
+    eclViaList = 13,
+    eclCurrency = 14,
+    eclStandardTollCurrency = 14,
+    eclExtraTollSummedPrice = 15,
+    eclTollDistanceNC0 = 16,
+    eclTollDistanceNC7 = 23,
+    eclTollVehicleClassIDList = 24,
+    eclMandatoryTollDistance = 25,
+    eclMandatoryTollCosts = 26,
+    eclMandatoryTollName = 27,
+    eclOriginalCurrency = 28,
+    eclSummedTollDistance = 29,
+    eclAmountColumns = 30,
+};
+
+// The fields of one row of a country's extra toll list (bridges, tunnels, ferries, passes).
+enum EExtraTollList : int32_t {
+    eetlCosts = 0,
+    eetlCurrency = 1,
+    eetlOriginalCurrency = 2,
+    eetlDescription = 3,
+    eetlDistance = 4,
+    eetlXCoord = 5,
+    eetlYCoord = 6,
+    eetlAmountFields = 7,
+};
+
+// The fields of one row of a country's toll via list (the toll locations of distance-based
+// tolls).
+enum ETollViaList : int32_t {
+    etvlID = 0,
+    etvlName = 1,
+    etvlRouteListStartPos = 2,
+    etvlStreetNumber = 3,
+    etvlManeuverType = 4,
+    etvlTollCosts = 5,
+    etvlTollVehicleClassID = 6,
+    etvlAmountFields = 7,
+};

@@ -140,6 +140,10 @@ public:
         }
         return reinterpret_cast<intptr_t>(layers);
     }
+    toll::CCountryInfo* CountryInfo(const std::u16string& mapPath) override {
+        CRouter* router = CRouter::Instance();
+        return router != nullptr ? router->GetCountryInfo(mapPath) : nullptr;
+    }
     HRESULT SetSegmentBatch(bool on) override {
         CRouter* router = CRouter::Instance();
         return router != nullptr ? router->SetSegmentBatch(on) : E_FAIL;

@@ -458,6 +458,11 @@ void CRouteLister::SetMapPresenter(IUnknown* presenter) {
     m_mapPresenter = ComPtr<IUnknown>(presenter);
 }
 
+ComPtr<IUnknown> CRouteLister::MapPresenter() {
+    const std::lock_guard lock(m_holderLock);
+    return m_mapPresenter;
+}
+
 void CRouteLister::SetMapModel(IMapModel* model) {
     const std::lock_guard lock(m_holderLock);
     m_mapModel = ComPtr<IMapModel>(model);

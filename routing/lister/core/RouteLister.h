@@ -34,6 +34,8 @@
 #include "platform/com/ErrorInfo.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/RouterClient.h"
+#include "routing/lister/core/ListerEmissionState.h"
+#include "routing/lister/core/ListerTollState.h"
 #include "routing/lister/core/ResultBlocks.h"
 #include "routing/lister/core/RouteListSteps.h"
 #include "routing/lister/core/RouterPort.h"
@@ -222,6 +224,13 @@ public:
 
     // The map presenter that the routing presenter attached (language, data access).
     void SetMapPresenter(IUnknown* presenter);
+    ComPtr<IUnknown> MapPresenter();
+    // The toll binding, country information and toll configuration state of the lister.
+    ListerTollState& TollState() noexcept { return m_tollState; }
+    // The emission configuration and calculators of the lister.
+    ListerEmissionState& EmissionState() noexcept { return m_emissionState; }
+    // The height data folder (put_HeightDataPath).
+    ExtBSTR HeightDataPath() const { return m_heightDataPath; }
     // The map model whose version new routes take (none: "Map.ini" of the map folder).
     void SetMapModel(IMapModel* model);
     // The language of the attached presenter into language; unchanged without one.
@@ -413,6 +422,8 @@ private:
                                                  ConnectionPoint{this, IID_IRouteListerEvents11}};
 
     std::shared_ptr<RouteListSteps> m_steps;
+    ListerTollState m_tollState;
+    ListerEmissionState m_emissionState;
     CSyncEvent m_workEvent{FALSE};
     CSyncEvent m_stopEvent{FALSE}; // set once, never reset
     std::thread m_listingThread;

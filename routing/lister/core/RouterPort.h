@@ -23,6 +23,10 @@ class INetState;
 class IRouteOptions;
 class IIsochroneOptions;
 
+namespace toll {
+class CCountryInfo;
+}
+
 namespace rtg {
 
 class IRouterClient;
@@ -111,6 +115,12 @@ public:
     virtual HRESULT SetDynamicDataPath(const std::u16string& mapPath,
                                        const std::u16string& layerPath) = 0;
     virtual HRESULT GetDynamicDataPath(std::u16string& path) = 0;
+    // The process-wide toll object of the map's engine (borrowed; null when the engine has
+    // none). Its uses are serialised by the engine lock.
+    virtual toll::CCountryInfo* CountryInfo(const std::u16string& mapPath) {
+        static_cast<void>(mapPath);
+        return nullptr;
+    }
 };
 
 // Where a new route lister finds its router: the provider answers the process-wide port (null

@@ -241,6 +241,9 @@ public:
         return Simple("ProviderBySegment", clientId, id);
     }
     CSyncMutex& EngineLock(const std::u16string&) override { return m_engineLock; }
+    // The toll object the router answers (none unless a test sets one).
+    toll::CCountryInfo* countryInfo = nullptr;
+    toll::CCountryInfo* CountryInfo(const std::u16string&) override { return countryInfo; }
     intptr_t LayerManagement(const std::u16string&) override {
         return reinterpret_cast<intptr_t>(&m_layerManagement);
     }
