@@ -48,6 +48,10 @@ struct AlternativeRouteData {
     int32_t TotalDistance = 0;             // metres
     int32_t TotalDuration = 0;             // tenths of a second
     std::vector<int32_t> DynamicDurations; // tenths of a second
+    // The pause totals of the scheduled stays, in seconds.
+    int32_t PauseBuffer = 0;
+    int32_t PausePrescribed = 0;
+    int32_t PauseRespite = 0;
     // The emission block: HBEFA, CEN 2011, CEN 2011 from HBEFA 3.1, CEN 2012, CEN 2012 from
     // HBEFA 3.1.
     std::array<emissions::EmissionResultSet, kEmissionSets> Emissions;
