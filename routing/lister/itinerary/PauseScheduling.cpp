@@ -160,8 +160,7 @@ void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVect
     const size_t legCount = stations.empty() ? 0 : stations.size() - 1;
     std::vector<int32_t> first(legCount, 0);
     std::vector<int32_t> second(legCount, 0);
-    const bool firstTwoCoincide = stations.size() > 1 &&
-                                  stations[0].XCoord == stations[1].XCoord &&
+    const bool firstTwoCoincide = stations.size() > 1 && stations[0].XCoord == stations[1].XCoord &&
                                   stations[0].YCoord == stations[1].YCoord;
     size_t k = 0;
     bool addFirstRecord = false;
@@ -202,7 +201,8 @@ void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVect
             VARIANT text;
             VariantInit(&text);
             text.vt = VT_BSTR;
-            text.bstrVal = SysAllocStringLen(station.Description.Get(), station.Description.Length());
+            text.bstrVal =
+                SysAllocStringLen(station.Description.Get(), station.Description.Length());
             cells.SetAt(text, row, 2);
             VariantClear(&text);
             cells.SetAt(IntValue(station.Buffer), row, 3);
@@ -275,8 +275,7 @@ std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
         return {};
     }
     ComPtr<IExternalBreakCalculator> breaks;
-    if (FAILED(calculator->QueryInterface(IID_IExternalBreakCalculator,
-                                          breaks.PutVoid())) ||
+    if (FAILED(calculator->QueryInterface(IID_IExternalBreakCalculator, breaks.PutVoid())) ||
         !breaks) {
         return {};
     }
@@ -377,8 +376,8 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
 }
 
 void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
-                           const tStation* station, const PauseSettings& settings,
-                           bool checkPauses, bool isFirst, AlternativeRouteData& alternative) {
+                           const tStation* station, const PauseSettings& settings, bool checkPauses,
+                           bool isFirst, AlternativeRouteData& alternative) {
     double b = 0.0;
     const int32_t duration = record.m_Time;
     if (record.m_Importance == kStationLevel) {

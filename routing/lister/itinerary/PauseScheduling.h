@@ -13,8 +13,8 @@
 // One thread at a time per alternative; the break calculator is called on the caller's thread.
 
 #include "platform/com/ComPtr.h"
-#include "routing/lister/results/Station.h"
 #include "platform/com/Variant.h"
+#include "routing/lister/results/Station.h"
 
 #include <cstdint>
 #include <vector>
@@ -158,7 +158,7 @@ struct BuiltInPauseState {
 // alternative's pause totals; the caller adds state.ExtraTime to the route's durations at the
 // end. station is the record's station (level code 1), null otherwise.
 void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
-                           const tStation* station, const PauseSettings& settings,
-                           bool checkPauses, bool isFirst, AlternativeRouteData& alternative);
+                           const tStation* station, const PauseSettings& settings, bool checkPauses,
+                           bool isFirst, AlternativeRouteData& alternative);
 
 } // namespace rtg

@@ -137,10 +137,10 @@ TEST(PauseWork, FollowsTheSettings) {
         bool expected;
     };
     const Case cases[] = {
-        {false, 0, 0, 0, false, 0, 0, false},     {true, 0, 0, -1, false, 0, 0, true},
-        {true, -1, 5, -1, false, 0, 0, false},    {true, -1, 5, 0, false, 0, 0, true},
-        {true, 5, -1, -1, false, 0, 0, false},    {false, 5, 5, 5, true, 0, 0, true},
-        {false, 5, 5, 5, true, -1, 0, false},     {false, 5, 5, 5, true, 0, -1, false},
+        {false, 0, 0, 0, false, 0, 0, false},   {true, 0, 0, -1, false, 0, 0, true},
+        {true, -1, 5, -1, false, 0, 0, false},  {true, -1, 5, 0, false, 0, 0, true},
+        {true, 5, -1, -1, false, 0, 0, false},  {false, 5, 5, 5, true, 0, 0, true},
+        {false, 5, 5, 5, true, -1, 0, false},   {false, 5, 5, 5, true, 0, -1, false},
         {true, -1, -1, -1, true, 10, 10, true},
     };
     for (const Case& c : cases) {
@@ -225,7 +225,8 @@ int32_t IntAt(const VARIANT& vector, LONG index) {
     return value;
 }
 
-void AddBreak(VariantArray& list, int32_t at, const std::vector<std::pair<int32_t, int32_t>>& pairs) {
+void AddBreak(VariantArray& list, int32_t at,
+              const std::vector<std::pair<int32_t, int32_t>>& pairs) {
     VARIANT element;
     VariantInit(&element);
     {
