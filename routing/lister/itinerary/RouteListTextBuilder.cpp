@@ -145,9 +145,9 @@ constexpr std::array<TemplateKey, kTemplateCount> kTemplates{{
 constexpr int kAtDefault = -1;
 constexpr int kWordOrder = -2;
 constexpr std::array<int, 49> kReadOrder{
-    0,  1,  2,  3,  4,  5,  7,  39, 6,  43, 33, 34, 8,  9,  10,         11, 12,
-    45, 28, 42, 13, 14, 29, kAtDefault, 15, 16, 17, 18, 19, 20, 46, 24, 21, 25,
-    26, 27, 32, 35, 36, 37, 38, kWordOrder, 22, 23, 31, 44, 30, 40, 41};
+    0,  1,  2,  3,  4,  5,  7,          39,         6,  43, 33, 34, 8,  9,  10, 11, 12,
+    45, 28, 42, 13, 14, 29, kAtDefault, 15,         16, 17, 18, 19, 20, 46, 24, 21, 25,
+    26, 27, 32, 35, 36, 37, 38,         kWordOrder, 22, 23, 31, 44, 30, 40, 41};
 
 constexpr std::array<const char16_t*, stTagCount> kTagNames{
     u"locp", u"loco", u"addp", u"addo", u"avext", u"avdir", u"verb", u"destp", u"desto", u"xverb"};
@@ -246,8 +246,8 @@ void RouteListTextBuilder::ReadDescriptionSection(const IniReader& ini, const Ex
             // Only ten positions exist: fields from the eleventh on are ignored.
             for (int32_t field = 0; field < static_cast<int32_t>(kSlotCount); ++field) {
                 const auto comma = order.find(u',', start);
-                const Text name = Trim(order.substr(start, comma == Text::npos ? Text::npos
-                                                                               : comma - start));
+                const Text name =
+                    Trim(order.substr(start, comma == Text::npos ? Text::npos : comma - start));
                 if (name.empty()) {
                     break;
                 }
@@ -334,8 +334,8 @@ void RouteListTextBuilder::LoadFromIni(const IniReader& ini) {
             }
             language->m_prefixes.emplace();
             for (size_t k = 0; k < kPrefixCount; ++k) {
-                (*language->m_prefixes)[k] = ini(section, ExtBSTR(kPrefixKeys[k]),
-                                                 ExtBSTR(kPrefixDefault));
+                (*language->m_prefixes)[k] =
+                    ini(section, ExtBSTR(kPrefixKeys[k]), ExtBSTR(kPrefixDefault));
             }
         }
     } catch (const std::exception&) {
@@ -355,8 +355,8 @@ void RouteListTextBuilder::LoadFromIni(const IniReader& ini) {
             prefixes[k] = B(U(prefixes[k]) + u" ");
         }
         for (size_t k = 4; k < kPrefixCount; ++k) {
-            prefixes[k] = U(prefixes[k]) == kPrefixDefault ? prefixes[k - 4]
-                                                           : B(U(prefixes[k]) + u" ");
+            prefixes[k] =
+                U(prefixes[k]) == kPrefixDefault ? prefixes[k - 4] : B(U(prefixes[k]) + u" ");
         }
     }
     m_current = m_languages.empty() ? -1 : 0;
@@ -378,8 +378,7 @@ void RouteListTextBuilder::LoadLanguageMap(PropertyStore& settings) {
             language.m_prefixes.emplace();
             for (size_t k = 0; k < kPrefixCount; ++k) {
                 ExtBSTR value;
-                settings.ReadString(B(base + u"parse." + Decimal(static_cast<int64_t>(k))),
-                                    value);
+                settings.ReadString(B(base + u"parse." + Decimal(static_cast<int64_t>(k))), value);
                 (*language.m_prefixes)[k] = value;
             }
         }
@@ -520,9 +519,8 @@ void RouteListTextBuilder::FillManeuverSlots(const RouteListEntry& entry,
     }
 }
 
-void RouteListTextBuilder::BuildRouteListStrings(const RouteListEntry& entry,
-                                                 ExtBSTR& description, ExtBSTR& direction,
-                                                 ExtBSTR& lastDirection,
+void RouteListTextBuilder::BuildRouteListStrings(const RouteListEntry& entry, ExtBSTR& description,
+                                                 ExtBSTR& direction, ExtBSTR& lastDirection,
                                                  ExtBSTR& previousLocation, int32_t evaluation,
                                                  uint8_t& previousRealFerry) {
     try {
@@ -589,7 +587,7 @@ void RouteListTextBuilder::BuildRouteListStrings(const RouteListEntry& entry,
             if (!road.empty() && kind != 6 && kind != 7) {
                 if (!(type == 11 && kind != 5)) {
                     SetSlot(language, stDestp,
-                            B(kind == 0                  ? t(41)
+                            B(kind == 0                 ? t(41)
                               : kind == 1 && grade == 0 ? t(32)
                                                         : t(40)));
                 }
@@ -598,8 +596,7 @@ void RouteListTextBuilder::BuildRouteListStrings(const RouteListEntry& entry,
             auto& destoSlot = m_slots[static_cast<size_t>(language.m_positions[stDesto])];
             if (kind == 4 && type == 11) {
                 const Text ferry = realFerry ? t(28) : t(42);
-                const bool prefix =
-                    realFerry ? language.m_ferryPrefix : language.m_piggybackPrefix;
+                const bool prefix = realFerry ? language.m_ferryPrefix : language.m_piggybackPrefix;
                 destoSlot = B(road.empty() ? ferry : JoinWord(ferry, road, prefix));
             }
             if (destoSlot.Length() == 0) {
@@ -617,9 +614,9 @@ void RouteListTextBuilder::BuildRouteListStrings(const RouteListEntry& entry,
                 if (evaluation == 3) {
                     const bool wordSlot = slot == slotOf(stVerb) || slot == slotOf(stAvdir) ||
                                           slot == slotOf(stAvext);
-                    const bool keep = wordSlot || kind == 6 || kind == 7 ||
-                                      (kind == 8 && slot != slotOf(stDestp) &&
-                                       slot != slotOf(stDesto));
+                    const bool keep =
+                        wordSlot || kind == 6 || kind == 7 ||
+                        (kind == 8 && slot != slotOf(stDestp) && slot != slotOf(stDesto));
                     if (!keep) {
                         continue;
                     }

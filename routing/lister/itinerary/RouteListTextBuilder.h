@@ -28,8 +28,19 @@ namespace rtg {
 class RouteListEntry;
 
 // The sentence tags of the word order, in the order of their default slots.
-enum ESentenceTag { stLocp, stLoco, stAddp, stAddo, stAvext, stAvdir, stVerb, stDestp, stDesto,
-                    stXverb, stTagCount };
+enum ESentenceTag {
+    stLocp,
+    stLoco,
+    stAddp,
+    stAddo,
+    stAvext,
+    stAvdir,
+    stVerb,
+    stDestp,
+    stDesto,
+    stXverb,
+    stTagCount
+};
 
 inline constexpr size_t kTemplateCount = 47;
 inline constexpr size_t kPrefixCount = 8;
@@ -52,8 +63,8 @@ struct LanguageTexts {
 };
 
 // Reads one value of "Rtg.ini": (section, key, default) -> text of at most 1000 units.
-using IniReader = std::function<ExtBSTR(const ExtBSTR& section, const ExtBSTR& key,
-                                        const ExtBSTR& defaultValue)>;
+using IniReader =
+    std::function<ExtBSTR(const ExtBSTR& section, const ExtBSTR& key, const ExtBSTR& defaultValue)>;
 
 // An IniReader over the profile strings of the file at path.
 IniReader ProfileIniReader(const ExtBSTR& path);

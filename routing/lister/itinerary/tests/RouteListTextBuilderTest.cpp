@@ -60,8 +60,8 @@ std::u16string Describe(RouteListTextBuilder& builder, const RouteListEntry& ent
     ExtBSTR lastDirection;
     ExtBSTR previousLocation;
     uint8_t previousRealFerry = 0;
-    builder.BuildRouteListStrings(entry, description, direction, lastDirection,
-                                  previousLocation, evaluation, previousRealFerry);
+    builder.BuildRouteListStrings(entry, description, direction, lastDirection, previousLocation,
+                                  evaluation, previousRealFerry);
     return Text(description);
 }
 
@@ -147,9 +147,9 @@ TEST(RouteListTexts, SeparableVerbsAndWordOrder) {
 
 TEST(RouteListTexts, OrderWithMoreThanTenFieldsPlacesOnlyTheFirstTen) {
     RouteListTextBuilder builder;
-    builder.LoadFromIni(TableReader(
-        {{u"NewDescription",
-          {{u"xorder", u"a,b,c,d,e,f,g,h,i,verb,avdir,desto"}, {u"order", u"verb"}}}}));
+    builder.LoadFromIni(
+        TableReader({{u"NewDescription",
+                      {{u"xorder", u"a,b,c,d,e,f,g,h,i,verb,avdir,desto"}, {u"order", u"verb"}}}}));
     const auto& positions = builder.Languages()[0].m_positions;
     EXPECT_EQ(positions[stVerb], 9);
     EXPECT_EQ(positions[stAvdir], 5);
@@ -227,9 +227,15 @@ TEST(RouteListTexts, JunctionPrefixes) {
         std::u16string expected;
     };
     const Case cases[] = {
-        {u"(Ulm)", 5, u"Anschluss (Ulm)"}, {u"Ulm", 5, u"AS Ulm"},   {u"Ulm", 6, u"AD Ulm"},
-        {u"(Ulm)", 6, u"AD (Ulm)"},        {u"Ulm", 4, u"AE Ulm"},   {u"Ulm", 10, u"Ulm"},
-        {u"Ulm", 0, u"Ulm"},               {u"Ulm", 3, u"Ulm"},      {u"", 5, u""},
+        {u"(Ulm)", 5, u"Anschluss (Ulm)"},
+        {u"Ulm", 5, u"AS Ulm"},
+        {u"Ulm", 6, u"AD Ulm"},
+        {u"(Ulm)", 6, u"AD (Ulm)"},
+        {u"Ulm", 4, u"AE Ulm"},
+        {u"Ulm", 10, u"Ulm"},
+        {u"Ulm", 0, u"Ulm"},
+        {u"Ulm", 3, u"Ulm"},
+        {u"", 5, u""},
     };
     for (const Case& c : cases) {
         ExtBSTR text(c.name);
