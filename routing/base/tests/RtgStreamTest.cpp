@@ -94,8 +94,8 @@ TEST(RtgStream, TextsUpTo255UnitsAreStoredAndLongerOnesCutTo255) {
         size_t storedBytes;
         size_t readBack;
     };
-    const Case cases[] = {{0, 4, 0}, {1, 6, 1}, {255, 4 + 510, 255}, {256, 4 + 510, 255},
-                          {300, 4 + 510, 255}};
+    const Case cases[] = {
+        {0, 4, 0}, {1, 6, 1}, {255, 4 + 510, 255}, {256, 4 + 510, 255}, {300, 4 + 510, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::u16string text;

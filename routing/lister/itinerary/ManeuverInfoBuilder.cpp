@@ -209,7 +209,8 @@ bool ManeuverInfoBuilder::TrackThreeLeg() {
     }
     m_claimed = true;
     if (m_open != kNone && TypeOf(m_open) == 6 && !Equal(R(c).m_NodeText, R(m_open).m_NodeText) &&
-        !Empty(R(c).m_NodeText) && !Empty(R(m_open).m_NodeText) && DistanceBetween(m_open, c) > 3000) {
+        !Empty(R(c).m_NodeText) && !Empty(R(m_open).m_NodeText) &&
+        DistanceBetween(m_open, c) > 3000) {
         CloseManeuver();
         --m_maneuverId;
         if (m_lastEnd != c) {
@@ -253,7 +254,8 @@ bool ManeuverInfoBuilder::TrackInterchange() {
     }
     m_claimed = true;
     if (m_open != kNone && TypeOf(m_open) == 4 && !Equal(R(c).m_NodeText, R(m_open).m_NodeText) &&
-        !Empty(R(c).m_NodeText) && !Empty(R(m_open).m_NodeText) && DistanceBetween(m_open, c) > 3000) {
+        !Empty(R(c).m_NodeText) && !Empty(R(m_open).m_NodeText) &&
+        DistanceBetween(m_open, c) > 3000) {
         CloseManeuver();
         if (m_roundabout == kNone && m_typeFiveStart == kNone) {
             --m_maneuverId;
@@ -439,7 +441,8 @@ void ManeuverInfoBuilder::CloseEntryManeuver() {
     const int32_t c = m_currentRecord;
     const int16_t lastType = m_lastStart != kNone ? TypeOf(m_lastStart) : int16_t{-1};
     const bool wasOn = m_onMotorway || lastType == 2 || (lastType >= 4 && lastType <= 8);
-    bool atMotorway = R(c).m_SegmentType == kMotorway || R(c).m_NodeType == 6 || R(c).m_NodeType == 7;
+    bool atMotorway =
+        R(c).m_SegmentType == kMotorway || R(c).m_NodeType == 6 || R(c).m_NodeType == 7;
     if (!wasOn) {
         if (((HasNeighbour(c, -1) && o == c - 1) || (HasNeighbour(c, -2) && o == c - 2)) &&
             m_roundabout == kNone) {
@@ -487,8 +490,7 @@ void ManeuverInfoBuilder::CloseEntryManeuver() {
             return;
         }
         if (HasNeighbour(c, -3) && c - 1 != o && c - 2 != o && c - 3 != o) {
-            m_exitCandidate =
-                HasNeighbour(c, -5) && c - 4 != o && c - 5 != o ? c - 2 : c - 1;
+            m_exitCandidate = HasNeighbour(c, -5) && c - 4 != o && c - 5 != o ? c - 2 : c - 1;
         } else {
             Withdraw(o);
             return;

@@ -65,10 +65,18 @@ TEST(ManeuverGrouping, RecordSequences) {
     const Rec plain{u"B3"};
     const Rec motorway{u"A7", 1};
     const std::vector<GroupCase> cases{
-        {"no junctions", {plain, plain, plain, plain}, {0, 1, 2, 3}, {0, 0, 0, 0}, {u"", u"", u"", u""}},
+        {"no junctions",
+         {plain, plain, plain, plain},
+         {0, 1, 2, 3},
+         {0, 0, 0, 0},
+         {u"", u"", u"", u""}},
         {"roundabout",
-         {{u"B3"}, {u"", 0, 0, u"", 0, 6}, {u"", 0, 0, u"", 0, 7}, {u"", 0, 0, u"", 0, 7},
-          {u"", 0, 0, u"", 0, 8}, {u"B10"}},
+         {{u"B3"},
+          {u"", 0, 0, u"", 0, 6},
+          {u"", 0, 0, u"", 0, 7},
+          {u"", 0, 0, u"", 0, 7},
+          {u"", 0, 0, u"", 0, 8},
+          {u"B10"}},
          {0, 1, 1, 1, 1, 2},
          {0, 10, 0, 0, 0, 0},
          {u"", u"@B3@B10", u"", u"", u"", u""}},
@@ -77,26 +85,41 @@ TEST(ManeuverGrouping, RecordSequences) {
          {0, 1, 1, 2},
          {0, 10, 0, 0},
          {u"", u"Kreisel@B3@B10", u"", u""}},
-        {"road type 5 run", {plain, {u"", 0, 0, u"", 5}, {u"", 0, 0, u"", 5}, {u"", 0, 0, u"", 5}, plain},
-         {0, 1, 1, 1, 2}, {0, 0, 0, 0, 0}, {}},
+        {"road type 5 run",
+         {plain, {u"", 0, 0, u"", 5}, {u"", 0, 0, u"", 5}, {u"", 0, 0, u"", 5}, plain},
+         {0, 1, 1, 1, 2},
+         {0, 0, 0, 0, 0},
+         {}},
         {"three-leg keeps the road",
          {{u"A7/E45", 1}, {u"A7/E45", 1, 6, u"AD Ulm"}, motorway, motorway},
-         {0, 1, 2, 3}, {0, 6, 0, 0}, {u"", u"AD Ulm@A7/E45@A7", u"", u""}},
+         {0, 1, 2, 3},
+         {0, 6, 0, 0},
+         {u"", u"AD Ulm@A7/E45@A7", u"", u""}},
         {"three-leg changes the road",
          {motorway, {u"A7", 1, 6, u"AD Ulm"}, {u"A70", 1}, {u"A70", 1}},
-         {0, 1, 2, 3}, {0, 7, 0, 0}, {u"", u"AD Ulm@A7@A70", u"", u""}},
+         {0, 1, 2, 3},
+         {0, 7, 0, 0},
+         {u"", u"AD Ulm@A7@A70", u"", u""}},
         {"interchange keeps the road",
          {{u"A1\\x", 1}, {u"A1\\x", 1, 7, u"AK Lotte"}, {u"A1\\y", 1}, {u"A1", 1}},
-         {0, 1, 2, 3}, {0, 4, 0, 0}, {u"", u"AK Lotte@A1@A1", u"", u""}},
+         {0, 1, 2, 3},
+         {0, 4, 0, 0},
+         {u"", u"AK Lotte@A1@A1", u"", u""}},
         {"interchange changes the road",
          {motorway, {u"A7", 1, 7, u"AK"}, {u"A70", 1}, {u"A70", 1}},
-         {0, 1, 2, 3}, {0, 5, 0, 0}, {}},
+         {0, 1, 2, 3},
+         {0, 5, 0, 0},
+         {}},
         {"motorway entry kept when the motorway follows",
          {{u"B10"}, {u"B10"}, motorway, motorway, motorway},
-         {0, 2, 2, 3, 4}, {0, 8, 0, 0, 0}, {u"", u"@B10@A7", u"", u"", u""}},
+         {0, 2, 2, 3, 4},
+         {0, 8, 0, 0, 0},
+         {u"", u"@B10@A7", u"", u"", u""}},
         {"station closes the junction",
          {motorway, {u"A7", 1, 6, u"AD"}, {u"", 1, 0, u"Lager", 0, 0, 1}, motorway},
-         {0, 1, 2, 3}, {}, {}},
+         {0, 1, 2, 3},
+         {},
+         {}},
     };
     for (const GroupCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,10 +139,12 @@ TEST(ManeuverGrouping, RecordSequences) {
 }
 
 TEST(ManeuverGrouping, DistanceBetweenRecords) {
-    std::vector<RouteListEntry> records =
-        Records({{u"", 0, 0, u"", 0, 0, 12, 100}, {u"", 0, 0, u"", 0, 0, 12, 200},
-                 {u"", 0, 0, u"", 0, 0, 12, 60000}, {u"", 0, 0, u"", 0, 0, 12, 60000},
-                 {u"", 0, 0, u"", 0, 0, 12, 60000}, {u"", 0, 0, u"", 0, 0, 12, 5}});
+    std::vector<RouteListEntry> records = Records({{u"", 0, 0, u"", 0, 0, 12, 100},
+                                                   {u"", 0, 0, u"", 0, 0, 12, 200},
+                                                   {u"", 0, 0, u"", 0, 0, 12, 60000},
+                                                   {u"", 0, 0, u"", 0, 0, 12, 60000},
+                                                   {u"", 0, 0, u"", 0, 0, 12, 60000},
+                                                   {u"", 0, 0, u"", 0, 0, 12, 5}});
     ManeuverInfoBuilder builder(records, 5);
     EXPECT_EQ(builder.DistanceBetween(2, 2), 0);
     EXPECT_EQ(builder.DistanceBetween(0, 1), 0);
