@@ -292,6 +292,15 @@ public:
     // The route and corridor rectangles as the unions over the five alternatives.
     void UpdateRects();
     CStationVector& Stations() noexcept { return m_Stations; }
+    // What a route file stores beside the alternatives.
+    const GeoRect& RouteRect() const noexcept { return m_RouteRect; }
+    const GeoRect& CorridorRect() const noexcept { return m_CorridorRect; }
+    void SetRects(const GeoRect& route, const GeoRect& corridor) noexcept {
+        m_RouteRect = route;
+        m_CorridorRect = corridor;
+    }
+    bool StationsChanged() const noexcept { return m_StationsChanged; }
+    void SetStationsChanged(bool changed) noexcept { m_StationsChanged = changed; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
 
 protected:

@@ -47,7 +47,8 @@ void ReadRect(RtgStream& stream, GeoRect& rect) {
 
 // The stored order of an emission record's values, by kind.
 constexpr std::array<int32_t, 15> kHbefa21Order{4, 0, 8, 9, 5, 2, 3, 6, 7, 1, 10, 12, 14, 13, 11};
-constexpr std::array<int32_t, 16> kHbefa31Order{4, 0, 8, 9, 5, 2, 3, 6, 7, 1, 11, 10, 12, 13, 14, 15};
+constexpr std::array<int32_t, 16> kHbefa31Order{4, 0, 8,  9,  5,  2,  3,  6,
+                                                7, 1, 11, 10, 12, 13, 14, 15};
 constexpr std::array<int32_t, 5> kCenOrder{2, 3, 0, 1, 4};
 constexpr int32_t kCenLastValueVersion = 535;
 
@@ -72,8 +73,7 @@ template <class Visit> void ForEachStoredValue(int32_t kind, int32_t version, Vi
 void WriteEmissionRecord(RtgStream& stream, int32_t kind, const emissions::EmissionValues* values,
                          int32_t minVersion) {
     ForEachStoredValue(kind, stream.Version(), [&](int32_t index) {
-        const double value =
-            values != nullptr && index < values->Count() ? (*values)[index] : 0.0;
+        const double value = values != nullptr && index < values->Count() ? (*values)[index] : 0.0;
         stream.AddDouble(value, minVersion);
     });
 }

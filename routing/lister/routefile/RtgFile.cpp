@@ -49,13 +49,15 @@ std::unique_ptr<RtgFile> RtgFile::Open(const std::string& path, int32_t defaultV
             }
             uint32_t stored = 0;
             for (int i = 3; i >= 0; --i) {
-                stored = (stored << 8) | static_cast<uint8_t>(bytes[bodyStart + static_cast<size_t>(i)]);
+                stored =
+                    (stored << 8) | static_cast<uint8_t>(bytes[bodyStart + static_cast<size_t>(i)]);
             }
             version = static_cast<int32_t>(stored);
             bodyStart += 4;
         }
     }
-    std::vector<uint8_t> body(bytes.begin() + static_cast<std::ptrdiff_t>(std::min(bodyStart, bytes.size())),
+    std::vector<uint8_t> body(bytes.begin() +
+                                  static_cast<std::ptrdiff_t>(std::min(bodyStart, bytes.size())),
                               bytes.end());
     return std::unique_ptr<RtgFile>(new RtgFile(std::move(body), version));
 }
@@ -71,8 +73,8 @@ void RtgFile::Close() {
     }
     bool good = std::fwrite(header.data(), 1, header.size(), m_File.get()) == header.size();
     const std::vector<uint8_t>& body = Bytes();
-    good = good && (body.empty() ||
-                    std::fwrite(body.data(), 1, body.size(), m_File.get()) == body.size());
+    good = good &&
+           (body.empty() || std::fwrite(body.data(), 1, body.size(), m_File.get()) == body.size());
     good = platform::base::CloseStdioFile(m_File) && good;
     if (!good) {
         Fail(u"RtgFile::~", u"Error on closing file");

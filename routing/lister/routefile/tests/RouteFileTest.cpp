@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <functional>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include <unistd.h>
@@ -116,9 +116,17 @@ TEST_F(RouteFileTest, Version515DependsOnTheModificationTime) {
 
 TEST(RouteNames, OnlyNamesThatStayInTheFolderPass) {
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"", false},       {u".", false},        {u"..", false},    {u"a/b", false},
-        {u"a\\b", false},   {u"a\"b", false},     {u"a\tb", false},  {u"a\x7f", false},
-        {u"Tour 12", true}, {u"..x", true},       {u"{6F1C0C2A-0D0E-4F4B-9D76-0E0A37C1A2B9}", true},
+        {u"", false},
+        {u".", false},
+        {u"..", false},
+        {u"a/b", false},
+        {u"a\\b", false},
+        {u"a\"b", false},
+        {u"a\tb", false},
+        {u"a\x7f", false},
+        {u"Tour 12", true},
+        {u"..x", true},
+        {u"{6F1C0C2A-0D0E-4F4B-9D76-0E0A37C1A2B9}", true},
     };
     for (const auto& [name, valid] : cases) {
         EXPECT_EQ(IsValidRouteName(ExtBSTR(name)), valid) << std::string(name, name + 3);
@@ -154,8 +162,8 @@ void FillSampleAlternative(AlternativeRouteData& data) {
     data.Emissions[2].Init(emissions::kResultCen2011, 0, 0);
     data.Emissions[3].Init(emissions::kResultCen2012, 0, 1);
     data.Emissions[4].Init(emissions::kResultCen2012, 0, 0);
-    data.CorridorObjects.push_back({2, ExtBSTR(u"t2"), 50, ExtBSTR(u"Rasthof"), ExtBSTR(), 7, 8,
-                                    900, 4000, ExtBSTR(u"info")});
+    data.CorridorObjects.push_back(
+        {2, ExtBSTR(u"t2"), 50, ExtBSTR(u"Rasthof"), ExtBSTR(), 7, 8, 900, 4000, ExtBSTR(u"info")});
 }
 
 CountryInfoList SampleCountries() {
@@ -191,7 +199,8 @@ CountryInfoList SampleCountries() {
     return list;
 }
 
-std::vector<uint8_t> WriteBlock(const AlternativeRouteData& data, const CountryInfoList& countries) {
+std::vector<uint8_t> WriteBlock(const AlternativeRouteData& data,
+                                const CountryInfoList& countries) {
     RtgStream stream;
     WriteAlternativeBlock(stream, data, countries);
     return stream.Bytes();
@@ -246,12 +255,11 @@ TEST(AlternativeBlock, ReadsBackEveryFieldAndWritesTheSameBytes) {
 
 TEST(AlternativeBlock, CorridorObjectBytes) {
     RtgStream stream;
-    WriteCorridorObject(stream, {2, ExtBSTR(u"t"), 50, ExtBSTR(u"R"), ExtBSTR(), 7, 8, 900, 4000,
-                                 ExtBSTR(u"i")});
-    const std::vector<uint8_t> expected{2, 0, 0, 0, 1, 0, 0, 0, 't', 0,   50, 0,  0, 0,
-                                        1, 0, 0, 0, 'R', 0, 0, 0, 0, 0,   7,  0,  0, 0,
-                                        8, 0, 0, 0, 0x84, 3, 0, 0, 0xA0, 0x0F, 0, 0, 1, 0,
-                                        0, 0, 'i', 0};
+    WriteCorridorObject(
+        stream, {2, ExtBSTR(u"t"), 50, ExtBSTR(u"R"), ExtBSTR(), 7, 8, 900, 4000, ExtBSTR(u"i")});
+    const std::vector<uint8_t> expected{
+        2, 0, 0, 0, 1, 0, 0, 0, 't', 0,    50, 0, 0, 0,    1,    0, 0, 0, 'R', 0, 0, 0,   0,
+        0, 7, 0, 0, 0, 8, 0, 0, 0,   0x84, 3,  0, 0, 0xA0, 0x0F, 0, 0, 1, 0,   0, 0, 'i', 0};
     EXPECT_EQ(stream.Bytes(), expected);
 }
 
@@ -260,8 +268,8 @@ TEST(AlternativeBlock, DamagedBlocksAreRefused) {
     FillSampleAlternative(sample);
     const std::vector<uint8_t> bytes = WriteBlock(sample, SampleCountries());
     // Cut at several places: every cut fails as a damaged file.
-    for (size_t cut : {size_t{0}, size_t{1}, size_t{30}, size_t{60}, bytes.size() / 2,
-                       bytes.size() - 1}) {
+    for (size_t cut :
+         {size_t{0}, size_t{1}, size_t{30}, size_t{60}, bytes.size() / 2, bytes.size() - 1}) {
         SCOPED_TRACE(cut);
         RtgStream reader(std::vector<uint8_t>(bytes.begin(), bytes.begin() + cut),
                          RtgStream::kCurrentVersion);
