@@ -65,7 +65,7 @@ void WriteRouteBody(CRoute& route, RtgStream& stream, int32_t mask) {
         stream.AddChar(route.StationsChanged() ? 1 : 0, kAlways);
         route.WriteRouteFileOptions(stream);
         CSyncLock lock(route.DataLock());
-            lock.Lock(INFINITE);
+        lock.Lock(INFINITE);
         WriteRect(stream, route.RouteRect());
         WriteRect(stream, route.CorridorRect());
         const int32_t calculated = route.CalculatedMask();

@@ -55,8 +55,8 @@ protected:
             entry.m_StreetName = u"Hauptstra\u00dfe";
             entry.m_Importance = 1;
             data.Entries = {entry, entry};
-            data.CorridorObjects.push_back({1, ExtBSTR(u"x"), 5, ExtBSTR(u"Rasthof"), ExtBSTR(),
-                                            1, 2, 900, 50, ExtBSTR(u"info")});
+            data.CorridorObjects.push_back({1, ExtBSTR(u"x"), 5, ExtBSTR(u"Rasthof"), ExtBSTR(), 1,
+                                            2, 900, 50, ExtBSTR(u"info")});
             route->CountryInfo(i).Countries.resize(1);
             route->CountryInfo(i).Countries[0].CountryCode = 49;
             route->SetCalculated(i, true);
