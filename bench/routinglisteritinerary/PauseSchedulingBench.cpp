@@ -38,8 +38,9 @@ void BuiltInPauses(benchmark::State& state) {
         rtg::BuiltInPauseState pauses;
         for (int i = 0; i < kRecords; ++i) {
             rtg::RouteListEntry& record = records[static_cast<size_t>(i)];
-            rtg::ScheduleBuiltInPauses(pauses, record, record.m_Importance == 1 ? &station : nullptr,
-                                       settings, true, i == 0, alternative);
+            rtg::ScheduleBuiltInPauses(pauses, record,
+                                       record.m_Importance == 1 ? &station : nullptr, settings,
+                                       true, i == 0, alternative);
         }
         benchmark::DoNotOptimize(pauses.ExtraTime);
     }

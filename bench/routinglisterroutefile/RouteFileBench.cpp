@@ -35,7 +35,8 @@ ComPtr<rtg::CRoute> BigRoute() {
 }
 
 std::filesystem::path Folder() {
-    return std::filesystem::temp_directory_path() / ("routefile-bench-" + std::to_string(::getpid()));
+    return std::filesystem::temp_directory_path() /
+           ("routefile-bench-" + std::to_string(::getpid()));
 }
 
 void SaveRoute(benchmark::State& state) {

@@ -4,7 +4,9 @@
 
 #include "routing/lister/itinerary/RouteListTextBuilder.h"
 
+#include "common/settings/PropertyStore.h"
 #include "platform/base/StdioFile.h"
+#include "platform/com/ComObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
 
@@ -267,6 +269,59 @@ TEST(RouteListTexts, ReadsTheMapFolderFileInAnyLetterCase) {
     builder.SelectLanguage(0x0409);
     EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
     std::filesystem::remove_all(folder);
+}
+
+} // namespace
+
+namespace {
+
+constexpr CLSID kListerSettingsClsid = MakeGuid("3C9F4E21-7A0B-4D6E-8F15-2B7C9D0E1A43");
+
+// The route lister's persisted settings as an ini file: LoadProperties hands the store to the
+// text builder.
+class ListerSettings : public PropertyStore {
+public:
+    ListerSettings() : PropertyStore(&kListerSettingsClsid) {}
+    rtg::RouteListTextBuilder* builder = nullptr;
+
+protected:
+    void SaveProperties() override {}
+    void LoadProperties() override { builder->LoadLanguageMap(*this); }
+    void GetSectionName(ExtBSTR& name) override { name = u"Rtg"; }
+    void GetDefaultFilePath(ExtBSTR& path) override { path = u""; }
+};
+
+TEST(RouteListTexts, PersistedLanguageMapGivesLanguagesWithoutTemplates) {
+    const std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("langmap-" + std::to_string(::getpid()) + ".ini");
+    {
+        platform::base::StdioFile out = platform::base::OpenStdioFile(file.c_str(), "wb");
+        ASSERT_TRUE(out);
+        const char content[] = "[Rtg]\r\nLanguageMap.Count=2\r\nLanguage.0.LangID=1031\r\n"
+                               "Language.1.LangID=9\r\nLanguage.1.parse=TRUE\r\n"
+                               "Language.1.parse.2=Anschluss\r\n";
+        std::fwrite(content, 1, sizeof(content) - 1, out.get());
+    }
+    rtg::RouteListTextBuilder builder;
+    ComPtr<ListerSettings> settings = MakeComObject<ListerSettings>();
+    settings->builder = &builder;
+    const std::u16string path = file.u16string();
+    ASSERT_EQ(static_cast<IPersistFile&>(*settings).Load(path.c_str(), 0), S_OK);
+    std::filesystem::remove(file);
+
+    ASSERT_EQ(builder.Languages().size(), 2U);
+    EXPECT_EQ(builder.Languages()[0].m_langId, 0x0407);
+    EXPECT_FALSE(builder.Languages()[0].m_prefixes.has_value());
+    builder.SelectLanguage(9);
+    ExtBSTR name(u"Ulm");
+    builder.PrefixJunctionName(name, 5);
+    EXPECT_EQ(Text(name), u"AnschlussUlm"); // as stored: no blank added
+    try {
+        Describe(builder, Maneuver(2, 2, 0));
+        FAIL() << "no exception";
+    } catch (const rtg::RtgException& error) {
+        EXPECT_EQ(Text(error.Message()), u"Language not supported(nrl)");
+    }
 }
 
 } // namespace
