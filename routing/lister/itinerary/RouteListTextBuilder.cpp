@@ -503,7 +503,7 @@ void RouteListTextBuilder::FillManeuverSlots(const RouteListEntry& entry,
         if (t(38).Length() == 0) {
             exit = Decimal(grade) + U(t(11));
         } else if (grade >= 1 && grade <= 3) {
-            exit = U(t(static_cast<size_t>(34 + grade))) + u" " + U(t(11));
+            exit = U(t(size_t{34} + static_cast<size_t>(grade))) + u" " + U(t(11));
         } else {
             exit = Decimal(grade) + U(t(38)) + u" " + U(t(11));
         }
