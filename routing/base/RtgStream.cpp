@@ -101,8 +101,13 @@ void RtgStream::AddUnits(const OLECHAR* units, int32_t count, int32_t minVersion
     if (!Covers(minVersion)) {
         return;
     }
+    // A longer text keeps its first 255 units: its count alone would read back as an empty
+    // text.
+    if (count > kMaxStoredText) {
+        count = kMaxStoredText;
+    }
     AddLong(count, minVersion);
-    if (count < 1 || count > kMaxStoredText) {
+    if (count < 1) {
         return;
     }
     for (int32_t i = 0; i < count; ++i) {

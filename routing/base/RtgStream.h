@@ -10,8 +10,9 @@
 // and Remaining.
 //
 // Stored forms: AddChar/AddShort/AddLong/AddLongLong/AddDouble 1, 2, 4, 8, 8 bytes;
-// AddString an int32 count of UTF-16 units (0 for the null text), then the units only when
-// the count is 1 to 255 (a longer text is stored as its count alone and reads back empty);
+// AddString an int32 count of UTF-16 units (0 for the null text), then the units; a longer
+// text than 255 units is stored as its first 255 (a count above 255 without units, as files
+// written elsewhere hold it, reads back empty and leaves the stream in step);
 // Add a VARIANT as an int32 type code and its value: 3 (VT_I4) and 22 (VT_INT) an int32,
 // 5 (VT_R8) a double, 8 (VT_BSTR) a text as AddString, 11 (VT_BOOL) one byte, 1 for true;
 // the reader also takes 2 (VT_I2), stored as 4 bytes.
@@ -35,7 +36,7 @@ public:
     // every file has.
     static constexpr int32_t kCurrentVersion = 538;
     static constexpr int32_t kAlways = 0;
-    // Texts longer than this are stored as their count alone.
+    // Texts longer than this are stored as their first kMaxStoredText units.
     static constexpr int32_t kMaxStoredText = 255;
 
     // A stream that writes, with the given version.

@@ -56,6 +56,21 @@ void CRouteOptions::InitMembers() {
     m_Modified = true;
 }
 
+void CRouteOptions::WriteRouteFileOptions(RtgStream& stream) {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_General.WriteToStream(stream);
+    m_Sections.WriteToStream(stream);
+}
+
+void CRouteOptions::ReadRouteFileOptions(RtgStream& stream) {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    m_General.ReadFromStream(stream);
+    m_Sections.ReadFromStream(stream);
+    m_Modified = true;
+}
+
 void CRouteOptions::SetInUse() {
     CSyncLock lock(m_Lock);
     lock.Lock(INFINITE);

@@ -76,6 +76,10 @@ public:
     // Under RouteLock: the route-wide options and the section map back to their defaults
     // (MapName and RouteId keep their values); m_Modified set.
     void InitMembers();
+    // The route file's options block and section option records, under the options' lock.
+    // The read fails as the records' readers do and keeps what was read.
+    void WriteRouteFileOptions(RtgStream& stream);
+    void ReadRouteFileOptions(RtgStream& stream);
     // The calculation bracket of the route lister: SetInUse throws -2001 "Route is in use!"
     // when the mark is already set.
     void SetInUse();

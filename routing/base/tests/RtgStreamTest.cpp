@@ -88,13 +88,14 @@ TEST(RtgStream, FieldsAboveTheStreamsVersionAreNeitherWrittenNorRead) {
     EXPECT_EQ(reader.Remaining(), 16u);
 }
 
-TEST(RtgStream, TextsUpTo255UnitsAreStoredAndLongerOnesAsTheirCountAlone) {
+TEST(RtgStream, TextsUpTo255UnitsAreStoredAndLongerOnesCutTo255) {
     struct Case {
         size_t length;
         size_t storedBytes;
         size_t readBack;
     };
-    const Case cases[] = {{0, 4, 0}, {1, 6, 1}, {255, 4 + 510, 255}, {256, 4, 0}};
+    const Case cases[] = {
+        {0, 4, 0}, {1, 6, 1}, {255, 4 + 510, 255}, {256, 4 + 510, 255}, {300, 4 + 510, 255}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.length);
         std::u16string text;
@@ -104,11 +105,11 @@ TEST(RtgStream, TextsUpTo255UnitsAreStoredAndLongerOnesAsTheirCountAlone) {
         RtgStream writer;
         writer.AddString(c.length == 0 ? ExtBSTR() : ExtBSTR(text.c_str()), kAlways);
         Bytes expected;
-        fixtures::AppendRouteText(expected, text);
+        fixtures::AppendRouteText(expected, text.substr(0, c.readBack));
         EXPECT_EQ(writer.Bytes(), expected);
         EXPECT_EQ(writer.Bytes().size(), c.storedBytes);
-        EXPECT_EQ(writer.Bytes()[0], static_cast<uint8_t>(c.length & 0xFF));
-        EXPECT_EQ(writer.Bytes()[1], static_cast<uint8_t>(c.length >> 8));
+        EXPECT_EQ(writer.Bytes()[0], static_cast<uint8_t>(c.readBack & 0xFF));
+        EXPECT_EQ(writer.Bytes()[1], static_cast<uint8_t>(c.readBack >> 8));
 
         RtgStream reader(expected, RtgStream::kCurrentVersion);
         ExtBSTR read(u"before");
@@ -122,6 +123,17 @@ TEST(RtgStream, TextsUpTo255UnitsAreStoredAndLongerOnesAsTheirCountAlone) {
     reader.ReadString(read, kAlways);
     EXPECT_EQ(Text(read), u"");
     EXPECT_EQ(reader.Remaining(), 2u);
+
+    // A file written elsewhere stores a text of 300 units as its count alone: it reads back
+    // empty and the next text follows in step.
+    Bytes foreign;
+    fixtures::AppendRouteText(foreign, std::u16string(300, u'x'));
+    fixtures::AppendRouteText(foreign, u"next");
+    RtgStream elsewhere(foreign, RtgStream::kCurrentVersion);
+    elsewhere.ReadString(read, kAlways);
+    EXPECT_EQ(Text(read), u"");
+    elsewhere.ReadString(read, kAlways);
+    EXPECT_EQ(Text(read), u"next");
 }
 
 class OwnedVariant {

@@ -115,6 +115,9 @@ void AlternativeRouteData::Reset() {
     TotalDistance = 0;
     TotalDuration = 0;
     DynamicDurations.clear();
+    PauseBuffer = 0;
+    PausePrescribed = 0;
+    PauseRespite = 0;
     for (emissions::EmissionResultSet& set : Emissions) {
         set.Reset();
     }

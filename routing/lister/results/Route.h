@@ -48,6 +48,10 @@ struct AlternativeRouteData {
     int32_t TotalDistance = 0;             // metres
     int32_t TotalDuration = 0;             // tenths of a second
     std::vector<int32_t> DynamicDurations; // tenths of a second
+    // The pause totals of the scheduled stays, in seconds.
+    int32_t PauseBuffer = 0;
+    int32_t PausePrescribed = 0;
+    int32_t PauseRespite = 0;
     // The emission block: HBEFA, CEN 2011, CEN 2011 from HBEFA 3.1, CEN 2012, CEN 2012 from
     // HBEFA 3.1.
     std::array<emissions::EmissionResultSet, kEmissionSets> Emissions;
@@ -288,6 +292,15 @@ public:
     // The route and corridor rectangles as the unions over the five alternatives.
     void UpdateRects();
     CStationVector& Stations() noexcept { return m_Stations; }
+    // What a route file stores beside the alternatives.
+    const GeoRect& RouteRect() const noexcept { return m_RouteRect; }
+    const GeoRect& CorridorRect() const noexcept { return m_CorridorRect; }
+    void SetRects(const GeoRect& route, const GeoRect& corridor) noexcept {
+        m_RouteRect = route;
+        m_CorridorRect = corridor;
+    }
+    bool StationsChanged() const noexcept { return m_StationsChanged; }
+    void SetStationsChanged(bool changed) noexcept { m_StationsChanged = changed; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
 
 protected:

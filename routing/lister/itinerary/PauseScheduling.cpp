@@ -1,0 +1,487 @@
+#include "routing/lister/itinerary/PauseScheduling.h"
+
+#include "common/bstr/ExtBSTR.h"
+#include "common/variant/VariantArray.h"
+#include "platform/com/SafeArray.h"
+#include "routing/base/RouteListEntry.h"
+#include "routing/lister/results/Route.h"
+#include "routing/lister/results/Station.h"
+#include "routing/options/GeneralOptions.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+namespace rtg {
+
+namespace {
+
+constexpr int32_t kStationLevel = 1;
+constexpr int32_t kMainLevel = 2;
+
+enum class PauseTotal { Buffer, Prescribed, Respite };
+
+// The kinds of the break calculator in the order of the break description.
+struct BreakKind {
+    int32_t Value;
+    PauseTotal Total;
+    const char16_t* Key;
+};
+
+constexpr std::array<BreakKind, 16> kBreakKinds{{
+    {resttype::Waiting, PauseTotal::Buffer, u"WP"},
+    {resttype::Service, PauseTotal::Buffer, u"SP"},
+    {resttype::Idle, PauseTotal::Buffer, u"IP"},
+    {resttype::BreakAtStop, PauseTotal::Prescribed, u"BPAS"},
+    {resttype::BreakAtStopService, PauseTotal::Prescribed, u"BASS"},
+    {resttype::BreakOnRoad, PauseTotal::Prescribed, u"BOR"},
+    {resttype::RestAtStop, PauseTotal::Respite, u"RPAS"},
+    {resttype::RestAtStopService, PauseTotal::Respite, u"RASS"},
+    {resttype::RestOnRoad, PauseTotal::Respite, u"ROR"},
+    {resttype::ExtendedIdle, PauseTotal::Buffer, u"EI"},
+    {resttype::BreakAtStopServiceOnIdle, PauseTotal::Prescribed, u"BASSOI"},
+    {resttype::BreakOnIdle, PauseTotal::Prescribed, u"BOI"},
+    {resttype::ServiceOnIdle, PauseTotal::Buffer, u"SOI"},
+    {resttype::Intermediate, PauseTotal::Buffer, u"IM"},
+    {resttype::BreakAtIntermediate, PauseTotal::Prescribed, u"BAIM"},
+    {resttype::Disturbance, PauseTotal::Buffer, u"DISTURB"},
+}};
+
+int KindIndex(int32_t restType) {
+    for (size_t i = 0; i < kBreakKinds.size(); ++i) {
+        if (kBreakKinds[i].Value == restType) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+// Whether every bit of one of the sixteen kinds is set in restType.
+bool HoldsKind(int32_t restType) {
+    return std::any_of(kBreakKinds.begin(), kBreakKinds.end(), [restType](const BreakKind& kind) {
+        return (restType & kind.Value) == kind.Value;
+    });
+}
+
+int32_t& TotalOf(AlternativeRouteData& alternative, PauseTotal total) {
+    switch (total) {
+    case PauseTotal::Buffer:
+        return alternative.PauseBuffer;
+    case PauseTotal::Prescribed:
+        return alternative.PausePrescribed;
+    case PauseTotal::Respite:
+        break;
+    }
+    return alternative.PauseRespite;
+}
+
+void TakeStationTexts(RouteListEntry& record, const tStation* station) {
+    if (station != nullptr) {
+        record.m_NodeText = station->Description;
+        record.m_Comment = station->Comment;
+    }
+}
+
+bool KeptBreak(int32_t restType) {
+    return restType != 0 && restType != resttype::Driving && restType != resttype::TourStart &&
+           restType != resttype::TourEnd;
+}
+
+int32_t ReadInt(const VARIANT& value) {
+    VARIANT converted;
+    VariantInit(&converted);
+    int32_t result = 0;
+    if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_I4))) {
+        result = converted.lVal;
+    }
+    VariantClear(&converted);
+    return result;
+}
+
+// A one-dimensional array of int32 from index 0.
+VARIANT IntVector(const std::vector<int32_t>& values) {
+    VARIANT out;
+    VariantInit(&out);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_I4, 0, static_cast<ULONG>(values.size()));
+    if (array == nullptr) {
+        return out;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+        auto index = static_cast<LONG>(i);
+        int32_t value = values[i];
+        SafeArrayPutElement(array, &index, &value);
+    }
+    out.vt = VT_ARRAY | VT_I4;
+    out.parray = array;
+    return out;
+}
+
+VARIANT IntValue(int32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+} // namespace
+
+PauseSettings PauseSettings::From(const GeneralOptions& options) {
+    PauseSettings settings;
+    settings.UsePause = options.UsePause;
+    settings.PauseTime = options.PauseTime;
+    settings.DriveTime = options.DriveTime;
+    settings.StayTime = options.StayTime;
+    settings.BufferResetsPrescribed = options.BufferResetsPrescribed;
+    settings.UseRespite = options.UseRespite;
+    settings.RespiteTime = options.RespiteTime;
+    settings.RespiteDriveTime = options.RespiteDriveTime;
+    return settings;
+}
+
+bool PauseSettings::PausesOn() const noexcept {
+    return UsePause && DriveTime >= 1 && PauseTime >= 1;
+}
+
+bool PauseSettings::RespitesOn() const noexcept {
+    return UseRespite && RespiteDriveTime >= 1 && RespiteTime >= 1;
+}
+
+bool HasPauseWork(const PauseSettings& settings) noexcept {
+    if (settings.UsePause &&
+        ((settings.DriveTime >= 0 && settings.PauseTime >= 0) || settings.StayTime >= 0)) {
+        return true;
+    }
+    return settings.UseRespite && settings.RespiteDriveTime >= 0 && settings.RespiteTime >= 0;
+}
+
+void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVector& stations,
+                     double dateTime, IUnknown* route, VARIANT& out) {
+    const size_t legCount = stations.empty() ? 0 : stations.size() - 1;
+    std::vector<int32_t> first(legCount, 0);
+    std::vector<int32_t> second(legCount, 0);
+    const bool firstTwoCoincide = stations.size() > 1 && stations[0].XCoord == stations[1].XCoord &&
+                                  stations[0].YCoord == stations[1].YCoord;
+    size_t k = 0;
+    bool addFirstRecord = false;
+    for (size_t leg = 0; leg < legCount; ++leg) {
+        if (k < legs.size() && legs[k].EndStation == static_cast<int32_t>(leg + 1)) {
+            first[leg] = legs[k].Value1;
+            second[leg] = legs[k].Value2;
+            if (leg == 1 && addFirstRecord) {
+                // The first leg had no record of its own because the first two stations
+                // coincide: the record before belongs to the second leg as well.
+                first[leg] += legs[0].Value1;
+                second[leg] += legs[0].Value2;
+            }
+            ++k;
+        } else if (leg == 0 && firstTwoCoincide) {
+            k = 1;
+            addFirstRecord = !legs.empty();
+        }
+    }
+
+    VariantArray input(out, 5, 0, -1, 0);
+    VARIANT element = IntVector(first);
+    input.SetAt(element, 0);
+    VariantClear(&element);
+    element = IntVector(second);
+    input.SetAt(element, 1);
+    VariantClear(&element);
+
+    VARIANT table;
+    VariantInit(&table);
+    {
+        const auto rows = static_cast<int32_t>(stations.size());
+        VariantArray cells(table, rows, 0, 4, 0);
+        for (int32_t row = 0; row < rows; ++row) {
+            const tStation& station = stations[static_cast<size_t>(row)];
+            cells.SetAt(IntValue(station.XCoord), row, 0);
+            cells.SetAt(IntValue(station.YCoord), row, 1);
+            VARIANT text;
+            VariantInit(&text);
+            text.vt = VT_BSTR;
+            text.bstrVal =
+                SysAllocStringLen(station.Description.Get(), station.Description.Length());
+            cells.SetAt(text, row, 2);
+            VariantClear(&text);
+            cells.SetAt(IntValue(station.Buffer), row, 3);
+        }
+    }
+    input.SetAt(table, 2);
+    VariantClear(&table);
+
+    VARIANT when;
+    VariantInit(&when);
+    when.vt = VT_R8;
+    when.dblVal = dateTime;
+    input.SetAt(when, 3);
+
+    VARIANT object;
+    VariantInit(&object);
+    object.vt = VT_UNKNOWN;
+    object.punkVal = route;
+    input.SetAt(object, 4); // copies, adding the reference
+}
+
+std::vector<BreakRecord> ReadBreakOutput(const VARIANT& output) {
+    std::vector<BreakRecord> breaks;
+    if (output.vt != (VT_ARRAY | VT_VARIANT) || output.parray == nullptr) {
+        return breaks;
+    }
+    VARIANT list = output;
+    VariantArray elements(list);
+    for (int32_t i = 0; i < elements.Rows(); ++i) {
+        VARIANT* element = elements.Element(elements.RowLowerBound() + i);
+        if (element == nullptr || element->vt != (VT_ARRAY | VT_VARIANT) ||
+            element->parray == nullptr || SafeArrayGetDim(element->parray) != 2) {
+            continue;
+        }
+        VariantArray pairs(*element);
+        BreakRecord record;
+        for (int32_t row = 0; row < pairs.Rows(); ++row) {
+            const int32_t r = pairs.RowLowerBound() + row;
+            const int32_t key = ReadInt(pairs.GetAt(r, pairs.ColumnLowerBound()));
+            const int32_t value = ReadInt(pairs.GetAt(r, pairs.ColumnLowerBound() + 1));
+            switch (key) {
+            case 0:
+                record.RestType = value;
+                break;
+            case 1:
+                record.StartTime = value;
+                break;
+            case 2:
+                record.Duration = value;
+                break;
+            case 3:
+                record.StationIndex = value;
+                break;
+            default:
+                break;
+            }
+        }
+        if (KeptBreak(record.RestType)) {
+            breaks.push_back(record);
+        }
+    }
+    return breaks;
+}
+
+std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
+                                             const std::vector<BreakLegRecord>& legs,
+                                             const CStationVector& stations, double dateTime,
+                                             IUnknown* route) {
+    if (calculator == nullptr) {
+        return {};
+    }
+    ComPtr<IExternalBreakCalculator> breaks;
+    if (FAILED(calculator->QueryInterface(IID_IExternalBreakCalculator, breaks.PutVoid())) ||
+        !breaks) {
+        return {};
+    }
+    VARIANT input;
+    VariantInit(&input);
+    BuildBreakInput(legs, stations, dateTime, route, input);
+    VARIANT output;
+    VariantInit(&output);
+    breaks->Calculate(input, &output);
+    std::vector<BreakRecord> result = ReadBreakOutput(output);
+    VariantClear(&output);
+    VariantClear(&input);
+    return result;
+}
+
+void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord>& breaks,
+                              RouteListEntry& record, const tStation* station,
+                              AlternativeRouteData& alternative) {
+    record.m_RestType = 0;
+    record.m_StayTime = 0;
+    record.m_BreakDescription = ExtBSTR();
+    int32_t end = state.Time + record.m_Time;
+    std::array<int32_t, kBreakKinds.size()> counters{};
+    const bool isStation = record.m_Importance == kStationLevel;
+    if (isStation) {
+        TakeStationTexts(record, station);
+    }
+
+    while (state.BreakIndex < breaks.size()) {
+        BreakRecord& b = breaks[state.BreakIndex];
+        const bool atThisStation = b.StationIndex == state.StationIndex;
+        if (!(isStation && atThisStation)) {
+            if (b.StartTime >= end || isStation || b.StationIndex != -1) {
+                break;
+            }
+        }
+        if (atThisStation) {
+            if (!isStation) {
+                // Belongs to the station record still to come.
+                return;
+            }
+            if (b.StartTime != state.Time && record.m_RestType == 0) {
+                state.Carry += state.Time - b.StartTime;
+                b.StartTime = state.Time;
+            }
+        }
+        bool carryPassedOn = false;
+        if (b.RestType == resttype::Waiting) {
+            if (b.Duration >= state.Carry) {
+                b.Duration -= state.Carry;
+                state.Carry = 0;
+                carryPassedOn = true;
+            } else {
+                state.Carry -= b.Duration;
+                b.Duration = 0;
+            }
+        }
+        if (!carryPassedOn && state.Carry != 0 && state.BreakIndex + 1 < breaks.size()) {
+            breaks[state.BreakIndex + 1].StartTime += state.Carry;
+        }
+
+        state.Time += b.Duration;
+        end += b.Duration;
+        const int kind = KindIndex(b.RestType);
+        if (kind >= 0) {
+            TotalOf(alternative, kBreakKinds[static_cast<size_t>(kind)].Total) += b.Duration;
+            counters[static_cast<size_t>(kind)] += b.Duration;
+        }
+        record.m_StayTime += b.Duration;
+        alternative.TotalDuration += b.Duration * 10;
+
+        if (HoldsKind(record.m_RestType) && kind >= 0) {
+            record.m_RestType |= b.RestType;
+        } else if (record.m_RestType == 0 || record.m_RestType == resttype::Driving) {
+            record.m_RestType = b.RestType;
+        }
+        if (record.m_Importance > kMainLevel) {
+            record.m_Importance = kMainLevel;
+        }
+        ++state.BreakIndex;
+    }
+    if (isStation) {
+        ++state.StationIndex;
+    }
+
+    std::u16string description;
+    for (size_t i = 0; i < kBreakKinds.size(); ++i) {
+        if (i != 0) {
+            description += u',';
+        }
+        description += kBreakKinds[i].Key;
+        description += u'=';
+        for (char c : std::to_string(counters[i])) {
+            description += static_cast<char16_t>(c);
+        }
+    }
+    record.m_BreakDescription = ExtBSTR(description.c_str());
+}
+
+void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
+                           const tStation* station, const PauseSettings& settings, bool checkPauses,
+                           bool isFirst, AlternativeRouteData& alternative) {
+    double b = 0.0;
+    const int32_t duration = record.m_Time;
+    if (record.m_Importance == kStationLevel) {
+        TakeStationTexts(record, station);
+        record.m_StayTime = station != nullptr ? station->Buffer : 0;
+        if (record.m_StayTime > 0) {
+            record.m_RestType = resttype::Buffer;
+            b = record.m_StayTime;
+        }
+        if (!isFirst && settings.StayTime > b) {
+            record.m_RestType = resttype::Buffer;
+            b = settings.StayTime;
+        }
+        if (b > 0) {
+            alternative.PauseBuffer += static_cast<int32_t>(b);
+        }
+    }
+    const bool pausesOn = settings.PausesOn();
+    const bool respitesOn = settings.RespitesOn();
+    if (pausesOn) {
+        state.SincePause += duration;
+    }
+    if (respitesOn) {
+        state.SinceRespite += duration;
+    }
+
+    if (checkPauses) {
+        if (settings.BufferResetsPrescribed && b > 0) {
+            state.SincePause = 0;
+        }
+        if (pausesOn && state.SincePause > settings.DriveTime) {
+            state.SincePause = duration;
+            record.m_RestType = record.m_RestType == resttype::Buffer
+                                    ? resttype::PrescribedAndBuffer
+                                    : resttype::Prescribed;
+            alternative.PausePrescribed += settings.PauseTime;
+            if (settings.BufferResetsPrescribed) {
+                if (settings.PauseTime > b) {
+                    alternative.PauseBuffer -= static_cast<int32_t>(b);
+                    b = settings.PauseTime;
+                } else {
+                    // The stay covers the pause.
+                    alternative.PausePrescribed -= settings.PauseTime;
+                }
+            } else {
+                b += settings.PauseTime;
+            }
+        }
+        if (respitesOn && state.SinceRespite + b > settings.RespiteDriveTime) {
+            switch (record.m_RestType) {
+            case resttype::None:
+                record.m_RestType = resttype::Respite;
+                break;
+            case resttype::Buffer:
+                record.m_RestType = resttype::BufferAndRespite;
+                break;
+            case resttype::Prescribed:
+                record.m_RestType = resttype::PrescribedAndRespite;
+                break;
+            case resttype::PrescribedAndBuffer:
+                record.m_RestType = resttype::PrescribedAndBufferAndRespite;
+                break;
+            default:
+                break;
+            }
+            const int32_t restType = record.m_RestType;
+            if (restType == resttype::BufferAndRespite ||
+                restType == resttype::PrescribedAndBufferAndRespite) {
+                const int32_t h = settings.StayTime / settings.RespiteDriveTime;
+                if (h > 1) {
+                    alternative.PauseRespite += (h - 1) * settings.RespiteTime;
+                    b += static_cast<double>(h - 1) * settings.RespiteTime;
+                }
+            }
+            if (restType == resttype::PrescribedAndRespite ||
+                restType == resttype::PrescribedAndBufferAndRespite) {
+                // The prescribed pause is taken within the respite.
+                if (state.SinceRespite >= settings.RespiteDriveTime) {
+                    const int32_t shorter = std::min(settings.PauseTime, settings.RespiteTime);
+                    alternative.PausePrescribed -= shorter;
+                    b -= shorter;
+                } else if (state.SinceRespite + b != settings.RespiteDriveTime) {
+                    const int32_t x = state.SinceRespite + settings.PauseTime - duration -
+                                      settings.RespiteDriveTime;
+                    alternative.PausePrescribed -= x;
+                    b -= x;
+                }
+            }
+            alternative.PauseRespite += settings.RespiteTime;
+            state.SinceRespite = duration;
+            state.SincePause = duration;
+            b += settings.RespiteTime;
+        } else {
+            state.SinceRespite = static_cast<int32_t>(state.SinceRespite + b);
+        }
+    }
+
+    if (b > 0) {
+        state.ExtraTime += b;
+        record.m_StayTime = static_cast<int32_t>(b);
+        if (record.m_StayTime > 0 && record.m_Importance > kMainLevel) {
+            record.m_Importance = kMainLevel;
+        }
+    }
+}
+
+} // namespace rtg

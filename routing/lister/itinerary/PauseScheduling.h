@@ -1,0 +1,164 @@
+#pragma once
+// Pause scheduling: the stays, pauses and rests a driver takes along an alternative, written
+// into its segment records while the segment evaluation walks them. Two models:
+//  - the external model: a host's break calculator answers a list of breaks once per
+//    evaluation (FetchExternalBreaks), which DistributeExternalBreaks spreads over the records;
+//  - the built-in model: prescribed pauses, station buffers and respites derived from the
+//    route's pause settings (ScheduleBuiltInPauses).
+// Both write a rest type and a stay time (seconds) into each record, force records with a stay
+// into the main level (level code 2), and add to the alternative's pause totals (seconds).
+// The running values each operation keeps across the records of one alternative are held by
+// the caller in ExternalBreakState or BuiltInPauseState, both starting at zero.
+//
+// One thread at a time per alternative; the break calculator is called on the caller's thread.
+
+#include "platform/com/ComPtr.h"
+#include "platform/com/Variant.h"
+#include "routing/lister/results/Station.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rtg {
+
+struct AlternativeRouteData;
+struct GeneralOptions;
+class RouteListEntry;
+
+// The rest types written into a segment record.
+namespace resttype {
+// The built-in model.
+inline constexpr int32_t None = 0;
+inline constexpr int32_t Prescribed = 1;
+inline constexpr int32_t Buffer = 2;
+inline constexpr int32_t Respite = 3;
+inline constexpr int32_t PrescribedAndBuffer = 4;
+inline constexpr int32_t PrescribedAndRespite = 5;
+inline constexpr int32_t BufferAndRespite = 6;
+inline constexpr int32_t PrescribedAndBufferAndRespite = 7;
+// The kinds of the break calculator.
+inline constexpr int32_t Driving = 4097;
+inline constexpr int32_t Waiting = 4098;
+inline constexpr int32_t Service = 4100;
+inline constexpr int32_t Idle = 4104;
+inline constexpr int32_t BreakOnRoad = 4112;
+inline constexpr int32_t BreakAtStop = 4128;
+inline constexpr int32_t BreakAtStopService = 4160;
+inline constexpr int32_t RestOnRoad = 4224;
+inline constexpr int32_t RestAtStop = 4352;
+inline constexpr int32_t RestAtStopService = 4608;
+inline constexpr int32_t ExtendedIdle = 5120;
+inline constexpr int32_t BreakAtStopServiceOnIdle = 6144;
+inline constexpr int32_t BreakOnIdle = 69632;
+inline constexpr int32_t ServiceOnIdle = 135168;
+inline constexpr int32_t Intermediate = 266240;
+inline constexpr int32_t BreakAtIntermediate = 528384;
+inline constexpr int32_t TourStart = 1052672;
+inline constexpr int32_t TourEnd = 2101248;
+inline constexpr int32_t Disturbance = 4198400;
+} // namespace resttype
+
+// The pause settings of a route, in seconds.
+struct PauseSettings {
+    bool UsePause = false;
+    int32_t PauseTime = 0;
+    int32_t DriveTime = 0;
+    int32_t StayTime = 0;
+    bool BufferResetsPrescribed = false;
+    bool UseRespite = false;
+    int32_t RespiteTime = 0;
+    int32_t RespiteDriveTime = 0;
+
+    static PauseSettings From(const GeneralOptions& options);
+    // Prescribed pauses: UsePause, DriveTime >= 1 and PauseTime >= 1.
+    bool PausesOn() const noexcept;
+    // Respites: UseRespite, RespiteDriveTime >= 1 and RespiteTime >= 1.
+    bool RespitesOn() const noexcept;
+};
+
+// Whether pauses must be scheduled at all for a route with these settings.
+bool HasPauseWork(const PauseSettings& settings) noexcept;
+
+// One break of the external model; times in seconds from the start of the route.
+struct BreakRecord {
+    int32_t RestType = 0;
+    int32_t StartTime = 0;
+    int32_t Duration = 0;
+    int32_t StationIndex = -1; // -1: a break on the road
+};
+
+// The leg record of an alternative that feeds the break calculator: the station the leg ends
+// at and its two values, passed on unchanged.
+struct BreakLegRecord {
+    int32_t EndStation = 0;
+    int32_t Value1 = 0;
+    int32_t Value2 = 0;
+};
+
+inline constexpr IID IID_IExternalBreakCalculator =
+    MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
+
+// The host's break calculator; of it only Calculate is called.
+class IExternalBreakCalculator : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IExternalBreakCalculator;
+    // input: the five-element array BuildBreakInput makes; output: one element per break, each a
+    // two-dimensional array of (key, value) rows. The result code is not looked at.
+    virtual HRESULT Calculate(VARIANT input, VARIANT* output) = 0;
+
+protected:
+    ~IExternalBreakCalculator() = default;
+};
+
+// The calculator's input, written into out (overwritten, not cleared): the legs' first and
+// second values, the stations' coordinates, descriptions and buffers, the route's DateTime,
+// and route (one reference added; may be null).
+void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVector& stations,
+                     double dateTime, IUnknown* route, VARIANT& out);
+
+// The breaks the calculator's output holds, in order; elements that are not arrays and rows
+// with unknown keys are passed over, and breaks of rest type 0, Driving, TourStart and TourEnd
+// are dropped.
+std::vector<BreakRecord> ReadBreakOutput(const VARIANT& output);
+
+// Asks calculator (may be null: no breaks) for the breaks of a route; its failure gives no
+// breaks. An empty answer leaves the built-in model in charge.
+std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
+                                             const std::vector<BreakLegRecord>& legs,
+                                             const CStationVector& stations, double dateTime,
+                                             IUnknown* route);
+
+// The running values of the external model across the records of one alternative.
+struct ExternalBreakState {
+    size_t BreakIndex = 0;
+    int32_t StationIndex = 0;
+    int32_t Time = 0;  // seconds from the start at the record's start
+    int32_t Carry = 0; // seconds
+};
+
+// The breaks that fall on record: its rest type, stay time, break description ("WP=..,SP=..",
+// the seconds of each kind) and level code; adds the durations to state.Time, to the
+// alternative's pause totals and to its total duration (tenths). breaks is adjusted as the
+// carry moves them. A station record (level code 1) takes its station's description and
+// comment; station is the station at state.StationIndex, null when there is none.
+void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord>& breaks,
+                              RouteListEntry& record, const tStation* station,
+                              AlternativeRouteData& alternative);
+
+// The running values of the built-in model across the records of one alternative.
+struct BuiltInPauseState {
+    double ExtraTime = 0.0; // seconds of stays added so far
+    int32_t SincePause = 0;
+    int32_t SinceRespite = 0;
+};
+
+// The built-in model at record: station buffers and the default stay at a station (not at the
+// first record), prescribed pauses after DriveTime when checkPauses is set, respites after
+// RespiteDriveTime. Writes the rest type, the stay time and the level code and adds to the
+// alternative's pause totals; the caller adds state.ExtraTime to the route's durations at the
+// end. station is the record's station (level code 1), null otherwise.
+void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
+                           const tStation* station, const PauseSettings& settings, bool checkPauses,
+                           bool isFirst, AlternativeRouteData& alternative);
+
+} // namespace rtg

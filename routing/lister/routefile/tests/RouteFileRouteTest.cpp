@@ -1,0 +1,153 @@
+// Route files of whole routes: saved and loaded into a second route with every stored field
+// equal, only calculated alternatives written, another map, a wrong save mode, old and
+// damaged files.
+
+#include "routing/lister/routefile/RouteFile.h"
+
+#include "platform/base/StdioFile.h"
+#include "platform/base/WholeFile.h"
+#include "routing/base/RtgException.h"
+#include "routing/lister/results/Route.h"
+#include "routing/lister/routefile/RouteFileRecords.h"
+#include "routing/lister/routefile/RtgFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <unistd.h>
+
+namespace {
+
+using namespace rtg;
+
+// Routes made here have no map path option: the lister of the test has none either.
+constexpr const char16_t* kMapPath = u"";
+
+class RouteFileRouteTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_folder = std::filesystem::temp_directory_path() /
+                   ("routefile-route-" + std::to_string(::getpid()) + "-" +
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(m_folder);
+        m_folderText = ExtBSTR(m_folder.string().c_str());
+    }
+    void TearDown() override { std::filesystem::remove_all(m_folder); }
+
+    std::string Bytes(const char* name) const {
+        return platform::base::ReadWholeFile((m_folder / name).string()).bytes;
+    }
+
+    static ComPtr<CRoute> CalculatedRoute() {
+        ComPtr<CRoute> route = CRoute::Create(ExtBSTR(u"Tour"));
+        route->Stations().resize(2);
+        route->Stations()[0].Description = u"Start";
+        route->Stations()[1].XCoord = 500;
+        route->SetStationsChanged(true);
+        for (int32_t i : {0, 1}) {
+            AlternativeRouteData& data = route->Alternative(i);
+            data.TotalDistance = 1000 * (i + 1);
+            data.TotalDuration = 36000;
+            data.DynamicDurations = {36000, 36010};
+            RouteListEntry entry;
+            entry.m_StreetName = u"Hauptstra\u00dfe";
+            entry.m_Importance = 1;
+            data.Entries = {entry, entry};
+            data.CorridorObjects.push_back({1, ExtBSTR(u"x"), 5, ExtBSTR(u"Rasthof"), ExtBSTR(), 1,
+                                            2, 900, 50, ExtBSTR(u"info")});
+            route->CountryInfo(i).Countries.resize(1);
+            route->CountryInfo(i).Countries[0].CountryCode = 49;
+            route->SetCalculated(i, true);
+        }
+        route->UpdateRects();
+        return route;
+    }
+
+    std::filesystem::path m_folder;
+    ExtBSTR m_folderText;
+};
+
+HRESULT CodeOf(const std::function<void()>& action) {
+    try {
+        action();
+    } catch (const RtgException& error) {
+        return error.Code();
+    }
+    return S_OK;
+}
+
+TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
+    ComPtr<CRoute> route = CalculatedRoute();
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"tour"), 0x1F);
+
+    ComPtr<CRoute> loaded = CRoute::Create(ExtBSTR(u"tour"));
+    LoadRouteFile(*loaded, m_folderText, ExtBSTR(u"tour"), ExtBSTR(kMapPath));
+    EXPECT_EQ(loaded->CalculatedMask(), 3);
+    ASSERT_EQ(loaded->Stations().size(), 2U);
+    EXPECT_EQ(loaded->Stations()[1].XCoord, 500);
+    EXPECT_TRUE(loaded->StationsChanged());
+    EXPECT_EQ(loaded->RouteRect(), route->RouteRect());
+    EXPECT_EQ(loaded->Alternative(1).TotalDistance, 2000);
+    EXPECT_EQ(loaded->Alternative(1).Entries.size(), 2U);
+    EXPECT_EQ(loaded->Alternative(0).CorridorObjects.size(), 1U);
+    EXPECT_EQ(loaded->CountryInfo(1).Countries.size(), 1U);
+    EXPECT_FALSE(loaded->Alternative(2).Calculated);
+
+    SaveRouteFile(*loaded, m_folderText, ExtBSTR(u"again"), 0x1F);
+    EXPECT_EQ(Bytes("again.rtr"), Bytes("tour.rtr"));
+
+    // Only the alternatives asked for and calculated are stored.
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"first"), 0x1D);
+    ComPtr<CRoute> first = CRoute::Create(ExtBSTR(u"first"));
+    LoadRouteFile(*first, m_folderText, ExtBSTR(u"first"), ExtBSTR(kMapPath));
+    EXPECT_EQ(first->CalculatedMask(), 1);
+    EXPECT_LT(Bytes("first.rtr").size(), Bytes("tour.rtr").size());
+}
+
+TEST_F(RouteFileRouteTest, RefusedFiles) {
+    ComPtr<CRoute> route = CalculatedRoute();
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"tour"), 0x1F);
+    const std::string bytes = Bytes("tour.rtr");
+    const auto write = [&](const char* name, const std::string& content) {
+        platform::base::StdioFile file =
+            platform::base::OpenStdioFile((m_folder / name).string().c_str(), "wb");
+        std::fwrite(content.data(), 1, content.size(), file.get());
+    };
+    // The empty map name at offset 7, the flags at 11, the save mode at 13.
+    std::string noFlag = bytes;
+    noFlag[11] = 2;
+    write("noflag.rtr", noFlag);
+    std::string mode2 = bytes;
+    mode2[13] = 2;
+    write("mode2.rtr", mode2);
+    write("cut.rtr", bytes.substr(0, bytes.size() - 3));
+    write("v4.rtr", std::string("V4\n") + bytes.substr(7));
+
+    struct Case {
+        const char* name;
+        const char16_t* mapPath;
+        HRESULT code;
+    };
+    const Case cases[] = {
+        {"tour", u"/maps/Asia.map", routefile::kDifferentMap},
+        {"noflag", kMapPath, routefile::kDifferentMap},
+        {"mode2", kMapPath, routefile::kWrongMode},
+        {"cut", kMapPath, routefile::kDamaged},
+        {"v4", kMapPath, routefile::kUnsupported},
+        {"missing", kMapPath, RtgFile::kFileError},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ComPtr<CRoute> target = CRoute::Create(ExtBSTR(u"x"));
+        const std::u16string name(c.name, c.name + std::strlen(c.name));
+        EXPECT_EQ(CodeOf([&] {
+                      LoadRouteFile(*target, m_folderText, ExtBSTR(name.c_str()),
+                                    ExtBSTR(c.mapPath));
+                  }),
+                  c.code);
+    }
+}
+
+} // namespace
