@@ -215,12 +215,21 @@ void CRoutingView::RebuildPriorities() {
 }
 
 LONG CRoutingView::RequestFlags() const {
-    LONG flags = drawflag::Route;
+    LONG flags = drawrequest::RouteLines | drawrequest::StationSymbols;
     if (m_draw[ervDrawCorridorObjects]) {
-        flags |= drawflag::Corridor;
+        flags |= drawrequest::CorridorObjects;
+        if (m_draw[ervDrawCOLines]) {
+            flags |= drawrequest::CorridorLines;
+        }
+    }
+    if (m_hintMask != 0) {
+        flags |= drawrequest::NavigationHints;
+    }
+    if (m_draw[ervInsertQuickInfos]) {
+        flags |= drawrequest::QuickInfos;
     }
     if (m_draw[ervDrawAlways]) {
-        flags |= drawflag::StationsWithoutResults;
+        flags |= drawrequest::StationsOnly;
     }
     return flags;
 }
@@ -461,6 +470,8 @@ HRESULT CRoutingView::OnInitPaint(LONG, LONG, RECT updateRect, ULONG* priorities
         priorities[1] = m_textPriority;
         *numPriorities = 2;
     }
+    m_passPriorities = *numPriorities;
+    m_paintCounter = 0;
     return S_OK;
 }
 

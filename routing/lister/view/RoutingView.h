@@ -22,6 +22,8 @@
 // change notices arrive on the changing thread (OnRouteChanged); refreshes are asked for after
 // the mutex is released.
 
+#include "common/bstr/ExtBSTR.h"
+#include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/KXPolygonInterfaces.h"
 #include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
@@ -32,6 +34,7 @@
 #include <array>
 #include <cstdint>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace rtg {
@@ -61,6 +64,45 @@ std::vector<SignPaletteEntry> InitialSignPalette();
 // The colour of a new entry at position k (k <= 0 keeps the colour).
 ULONG VaryColour(ULONG colour, int32_t position);
 
+// What one alternative of a route draws in one paint pass, in pixels.
+struct SignItem {
+    POINT First{};
+    POINT Middle{};
+    int32_t PointCount = 0;
+    int32_t SignClass = 0; // 100: no sign
+    int32_t Second = 0;
+    int32_t Kind = 0; // kinds 16 and 32 are not drawn
+    ExtBSTR Text;
+};
+
+struct StationMark {
+    POINT Position{};
+    int32_t Index = 0;
+    int16_t Kind = 0;
+    std::vector<POINT> Links;
+};
+
+struct CorridorSymbol {
+    POINT Position{};
+    bool HasSecond = false;
+    POINT Second{};
+};
+
+struct AltPaintData {
+    std::vector<SignItem> Signs;
+    std::vector<int32_t> Hints;
+    std::vector<std::pair<int32_t, RECT>> HintBoxes;
+    std::vector<std::pair<int32_t, ExtBSTR>> QuickInfos;
+    std::vector<CorridorSymbol> Corridors;
+};
+
+struct EntryPaintData {
+    std::array<AltPaintData, kViewAlternatives> Alternatives;
+    std::vector<StationMark> Stations;
+    std::vector<SignItem> StationTexts;
+    bool HasData = false;
+};
+
 // One connected route (or the template without one).
 struct RouteViewEntry {
     ComPtr<_IRouteInternal> Route;
@@ -75,6 +117,7 @@ struct RouteViewEntry {
     // The polylines of each alternative in the polygon service, and whether the set is built.
     std::array<std::vector<LONG>, kViewAlternatives> Polylines;
     std::array<bool, kViewAlternatives> Built{};
+    EntryPaintData Paint;
 };
 
 class CRoutingView : public CLayerView,
@@ -183,10 +226,31 @@ protected:
     // corridor objects are drawn) when some route has data there.
     HRESULT OnInitPaint(LONG dc, LONG dcInfo, RECT updateRect, ULONG* priorities,
                         LONG* numPriorities) override;
+    // Draws the pass's data of the priority: stations, flags, the route lines of the polygon
+    // service and the navigation hint places (line priority); corridor symbols, signs, hint
+    // boxes, quick infos, stations and flags (text priority). 1 when the map view asked to
+    // break off.
+    HRESULT OnPaint(LONG dc, LONG dcInfo, RECT updateRect, ITransform* transform,
+                    ULONG priority) override;
     void SaveProperties() override;
     void LoadProperties() override;
 
 private:
+    // The pass's display data of an entry, in pixels.
+    void FetchPaintData(RouteViewEntry& entry, const RECT& rect, ITransform& transform);
+    bool Break();
+    double PaintScale();
+    // Each answers false when the map view asked to break off.
+    bool DrawStationsAndFlags(HDC dc, double s);
+    bool DrawSignsAndHints(HDC dc, double s, bool textPriority);
+    bool DrawCorridorSymbols(HDC dc, double s);
+    void DrawSign(HDC dc, IClip* clip, double s, const SignItem& item, int32_t signClass,
+                  bool station);
+    void PlaceHints(HDC dc, IClip& clip, double s, AltPaintData& alt);
+    void DrawHintBoxes(HDC dc, double s, const AltPaintData& alt, ULONG colour);
+    void InsertQuickInfos(const AltPaintData& alt);
+    void ClearPaintData();
+
     // The entry of route (by identifying string), or -1.
     int FindEntry(IUnknown* route);
     // A new entry for route at position (colours varied), not yet in the list.
@@ -221,6 +285,10 @@ private:
     bool m_useCorridorMaxScale = false;
     double m_corridorMaxScale = 5.0;
     bool m_pendingRebuild = false;
+    // The paint pass: priorities answered by InitPaint, paint calls so far, data found.
+    LONG m_passPriorities = 0;
+    LONG m_paintCounter = 0;
+    bool m_passHasData = false;
 };
 
 } // namespace rtg
