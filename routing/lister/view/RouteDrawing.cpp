@@ -310,14 +310,14 @@ bool CRoutingView::DrawStationsAndFlags(HDC dc, double s) {
         error.AddLocation(ExtBSTR(u"DrawFlags."));
         error.Report(GetUnknown(), IID_IRoutingView, ExtBSTR(u"ROUTINGVIEW"));
     } catch (...) {
-        FromUnknownFault(u"DrawFlags.").Report(GetUnknown(), IID_IRoutingView,
-                                               ExtBSTR(u"ROUTINGVIEW"));
+        FromUnknownFault(u"DrawFlags.")
+            .Report(GetUnknown(), IID_IRoutingView, ExtBSTR(u"ROUTINGVIEW"));
     }
     return true;
 }
 
-void CRoutingView::DrawSign(HDC dc, IClip* clip, double s, const SignItem& item,
-                            int32_t signClass, bool station) {
+void CRoutingView::DrawSign(HDC dc, IClip* clip, double s, const SignItem& item, int32_t signClass,
+                            bool station) {
     if ((station && !m_draw[ervDrawStation]) || (!station && !m_draw[ervDrawSigns]) ||
         item.Text.Length() == 0) {
         return;
@@ -341,8 +341,11 @@ void CRoutingView::DrawSign(HDC dc, IClip* clip, double s, const SignItem& item,
         if (clip != nullptr) {
             clip->put_CheckSpace(static_cast<LONG>(s * m_checkSpace));
         }
-        const auto halfWidth = static_cast<LONG>(size.cx / 2 + 5 * s);
-        const auto halfHeight = static_cast<LONG>(size.cy / 2 + 2 * s);
+        // The text's halves are whole pixels before the margins are added.
+        const LONG halfText = size.cx / 2;
+        const LONG halfTextHeight = size.cy / 2;
+        const auto halfWidth = static_cast<LONG>(halfText + 5 * s);
+        const auto halfHeight = static_cast<LONG>(halfTextHeight + 2 * s);
         box = {x - halfWidth, y - halfHeight, x + halfWidth, y + halfHeight};
         if (clip != nullptr &&
             clip->Rectangle(&box, static_cast<EClipFlags>(clpCHECK | clpINSERT)) == S_FALSE) {
@@ -371,8 +374,7 @@ void CRoutingView::DrawSign(HDC dc, IClip* clip, double s, const SignItem& item,
         const LONG radius = (box.bottom - box.top) / 2;
         RoundRect(dc, box.left, box.top, box.right, box.bottom, radius, radius);
         const auto inset = static_cast<LONG>(2 * s);
-        const RECT inner{box.left + inset, box.top + inset, box.right - inset,
-                         box.bottom - inset};
+        const RECT inner{box.left + inset, box.top + inset, box.right - inset, box.bottom - inset};
         const auto innerRadius = static_cast<LONG>((inner.bottom - inner.top) / 2.0 - 2 * s);
         RoundRect(dc, inner.left, inner.top, inner.right, inner.bottom, innerRadius, innerRadius);
     } else {
@@ -423,15 +425,16 @@ void CRoutingView::PlaceHints(HDC dc, IClip& clip, double s, AltPaintData& alt) 
         }
         const LONG x = item.Middle.x;
         const LONG y = item.Middle.y;
-        const auto f = static_cast<LONG>(3 * s + static_cast<LONG>(widest + 2 * s) / 2);
-        const auto g = static_cast<LONG>(s + height / 2);
+        const LONG halfWidth = static_cast<LONG>(widest + 2 * s) / 2;
+        const LONG halfHeight = height / 2;
+        const auto f = static_cast<LONG>(3 * s + halfWidth);
+        const auto g = static_cast<LONG>(s + halfHeight);
         const auto lift = static_cast<LONG>(2 * s);
         RECT box{x - f, y - lift - g, x + f, y - lift + g - static_cast<LONG>(s)};
         clip.put_CheckSpace(5);
         if (clip.Rectangle(&box, static_cast<EClipFlags>(clpCHECK | clpINSERT)) == S_FALSE) {
             const RECT symbol{x - 1, y - lift - 1, x + 1, y - lift + 1};
-            if (clip.text(&symbol, static_cast<EClipFlags>(clpINSERT | clpARRANGE), &box) !=
-                S_OK) {
+            if (clip.text(&symbol, static_cast<EClipFlags>(clpINSERT | clpARRANGE), &box) != S_OK) {
                 continue;
             }
         }
@@ -605,10 +608,9 @@ bool CRoutingView::DrawCorridorSymbols(HDC dc, double s) {
                     const double distance = std::hypot(dx, dy);
                     if (distance > radius) {
                         const double k = 1.0 - radius / distance;
-                        const POINT line[] = {
-                            symbol.Second,
-                            {static_cast<LONG>(symbol.Second.x + dx * k),
-                             static_cast<LONG>(symbol.Second.y + dy * k)}};
+                        const POINT line[] = {symbol.Second,
+                                              {static_cast<LONG>(symbol.Second.x + dx * k),
+                                               static_cast<LONG>(symbol.Second.y + dy * k)}};
                         Polyline(dc, line, 2);
                     }
                 }

@@ -36,7 +36,9 @@ HRESULT Report(IUnknown* owner, REFIID iid, const char16_t* method, HRESULT code
     return error.Report(owner, iid, ExtBSTR(kSource));
 }
 
-bool ValidIndex(LONG index) { return index >= 0 && index < kViewAlternatives; }
+bool ValidIndex(LONG index) {
+    return index >= 0 && index < kViewAlternatives;
+}
 
 bool ValidColour(ULONG colour) {
     COLORREF translated = 0;
@@ -172,7 +174,8 @@ void CRoutingView::FinalRelease() {
         ComPtr<_IRouteListeners> listeners;
         if (entry.Route &&
             SUCCEEDED(entry.Route->QueryInterface(IID__IRouteListeners, listeners.PutVoid()))) {
-            listeners->RemoveListener(reinterpret_cast<intptr_t>(static_cast<RouteListener*>(this)));
+            listeners->RemoveListener(
+                reinterpret_cast<intptr_t>(static_cast<RouteListener*>(this)));
         }
     }
     m_entries.clear();
@@ -323,8 +326,7 @@ void CRoutingView::RemovePolylines(_IKXPolygons& polygons, RouteViewEntry& entry
     }
 }
 
-void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
-                                  bool onlyMissing) {
+void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry, bool onlyMissing) {
     ComPtr<_IRouteDrawData> source;
     if (entry.VisibleMask == 0 || !entry.Route ||
         FAILED(entry.Route->QueryInterface(IID__IRouteDrawData, source.PutVoid()))) {
@@ -564,40 +566,39 @@ HRESULT CRoutingView::get_RouteConnectedTo(IUnknown** pVal) {
 }
 
 HRESULT CRoutingView::put_RouteToConnectTo(IUnknown* newVal) {
-    return RtgGuarded(GetUnknown(), IID_IRoutingView, ExtBSTR(kSource), u"put_RouteToConnectTo.",
-                      [&] {
-                          bool refresh = false;
-                          {
-                              std::lock_guard lock(m_mutex);
-                              RouteViewEntry& first = m_entries.front();
-                              if (first.Route && newVal != nullptr) {
-                                  return first.Route->IsRouteIdentical(newVal) == S_OK ? S_OK
-                                                                                       : E_FAIL;
-                              }
-                              if (first.Route) {
-                                  refresh = TestVisible(first);
-                              }
-                              RouteViewEntry entry = MakeEntry(
-                                  RouteOf(newVal), static_cast<int32_t>(m_entries.size()) - 1);
-                              OnRouteChanged(-1, -1);
-                              for (RouteViewEntry& old : m_entries) {
-                                  ComPtr<_IRouteListeners> listeners;
-                                  if (old.Route && SUCCEEDED(old.Route->QueryInterface(
-                                                       IID__IRouteListeners, listeners.PutVoid()))) {
-                                      listeners->RemoveListener(reinterpret_cast<intptr_t>(
-                                          static_cast<RouteListener*>(this)));
-                                  }
-                              }
-                              m_entries.clear();
-                              m_entries.push_back(std::move(entry));
-                              Register(m_entries.front());
-                              refresh = TestVisible(m_entries.front()) || refresh;
-                          }
-                          if (refresh) {
-                              RefreshAll();
-                          }
-                          return S_OK;
-                      });
+    return RtgGuarded(
+        GetUnknown(), IID_IRoutingView, ExtBSTR(kSource), u"put_RouteToConnectTo.", [&] {
+            bool refresh = false;
+            {
+                std::lock_guard lock(m_mutex);
+                RouteViewEntry& first = m_entries.front();
+                if (first.Route && newVal != nullptr) {
+                    return first.Route->IsRouteIdentical(newVal) == S_OK ? S_OK : E_FAIL;
+                }
+                if (first.Route) {
+                    refresh = TestVisible(first);
+                }
+                RouteViewEntry entry =
+                    MakeEntry(RouteOf(newVal), static_cast<int32_t>(m_entries.size()) - 1);
+                OnRouteChanged(-1, -1);
+                for (RouteViewEntry& old : m_entries) {
+                    ComPtr<_IRouteListeners> listeners;
+                    if (old.Route && SUCCEEDED(old.Route->QueryInterface(IID__IRouteListeners,
+                                                                         listeners.PutVoid()))) {
+                        listeners->RemoveListener(
+                            reinterpret_cast<intptr_t>(static_cast<RouteListener*>(this)));
+                    }
+                }
+                m_entries.clear();
+                m_entries.push_back(std::move(entry));
+                Register(m_entries.front());
+                refresh = TestVisible(m_entries.front()) || refresh;
+            }
+            if (refresh) {
+                RefreshAll();
+            }
+            return S_OK;
+        });
 }
 
 HRESULT CRoutingView::get_RouteColor(LONG index, ULONG* pVal) {
@@ -830,8 +831,7 @@ HRESULT CRoutingView::get_RoutesConnectedTo(VARIANT* pVal) {
     if (routes.empty()) {
         return S_OK;
     }
-    SAFEARRAY* array =
-        SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(routes.size()));
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 1, static_cast<ULONG>(routes.size()));
     if (array == nullptr) {
         return Report(GetUnknown(), IID_IRoutingView2, u"get_RoutesToConnectTo.", E_OUTOFMEMORY,
                       u"IRoutingView2.get_RoutesToConnectTo: Not enough memory");
@@ -849,73 +849,72 @@ HRESULT CRoutingView::get_RoutesConnectedTo(VARIANT* pVal) {
 }
 
 HRESULT CRoutingView::put_RoutesToConnectTo(VARIANT newVal) {
-    return RtgGuarded(GetUnknown(), IID_IRoutingView2, ExtBSTR(kSource), u"put_RoutesToConnectTo.",
-                      [&] {
-                          bool refresh = false;
-                          HRESULT result = E_FAIL;
-                          {
-                              std::lock_guard lock(m_mutex);
-                              RouteViewEntry& first = m_entries.front();
-                              if (first.Route) {
-                                  ComPtr<_IRouteListeners> listeners;
-                                  if (SUCCEEDED(first.Route->QueryInterface(
-                                          IID__IRouteListeners, listeners.PutVoid()))) {
-                                      listeners->RemoveListener(reinterpret_cast<intptr_t>(
-                                          static_cast<RouteListener*>(this)));
-                                  }
-                                  OnRouteChanged(first.Registration, -1);
-                                  first.Route.Reset();
-                                  first.Registration = -1;
-                                  first.AnsweredMask = 0;
-                                  first.AnsweredFlags = 0;
-                              }
-                              auto add = [&](IUnknown* object) {
-                                  ComPtr<_IRouteInternal> route = RouteOf(object);
-                                  if (!route) {
-                                      return false;
-                                  }
-                                  if (FindEntry(route.Get()) < 0) {
-                                      RouteViewEntry entry = MakeEntry(
-                                          route, static_cast<int32_t>(m_entries.size()) - 1);
-                                      m_entries.push_back(std::move(entry));
-                                      Register(m_entries.back());
-                                      refresh = TestVisible(m_entries.back()) || refresh;
-                                  }
-                                  return true;
-                              };
-                              std::vector<VARIANT> elements;
-                              if (newVal.vt == VT_EMPTY) {
-                                  OnRouteChanged(-1, -1);
-                                  RouteViewEntry model = m_entries.front();
-                                  for (size_t i = 1; i < m_entries.size(); ++i) {
-                                      ComPtr<_IRouteListeners> listeners;
-                                      if (m_entries[i].Route &&
-                                          SUCCEEDED(m_entries[i].Route->QueryInterface(
-                                              IID__IRouteListeners, listeners.PutVoid()))) {
-                                          listeners->RemoveListener(reinterpret_cast<intptr_t>(
-                                              static_cast<RouteListener*>(this)));
-                                      }
-                                  }
-                                  m_entries.assign(1, model);
-                                  refresh = true;
-                                  result = S_OK;
-                              } else if (ArrayElements(newVal, elements)) {
-                                  for (VARIANT& element : elements) {
-                                      if (element.vt == VT_UNKNOWN || element.vt == VT_DISPATCH) {
-                                          add(element.punkVal);
-                                      }
-                                  }
-                                  result = elements.empty() ? E_FAIL : S_OK;
-                                  ClearAll(elements);
-                              } else if (newVal.vt == VT_UNKNOWN || newVal.vt == VT_DISPATCH) {
-                                  result = add(newVal.punkVal) ? S_OK : E_FAIL;
-                              }
-                          }
-                          if (refresh) {
-                              RefreshAll();
-                          }
-                          return result;
-                      });
+    return RtgGuarded(
+        GetUnknown(), IID_IRoutingView2, ExtBSTR(kSource), u"put_RoutesToConnectTo.", [&] {
+            bool refresh = false;
+            HRESULT result = E_FAIL;
+            {
+                std::lock_guard lock(m_mutex);
+                RouteViewEntry& first = m_entries.front();
+                if (first.Route) {
+                    ComPtr<_IRouteListeners> listeners;
+                    if (SUCCEEDED(first.Route->QueryInterface(IID__IRouteListeners,
+                                                              listeners.PutVoid()))) {
+                        listeners->RemoveListener(
+                            reinterpret_cast<intptr_t>(static_cast<RouteListener*>(this)));
+                    }
+                    OnRouteChanged(first.Registration, -1);
+                    first.Route.Reset();
+                    first.Registration = -1;
+                    first.AnsweredMask = 0;
+                    first.AnsweredFlags = 0;
+                }
+                auto add = [&](IUnknown* object) {
+                    ComPtr<_IRouteInternal> route = RouteOf(object);
+                    if (!route) {
+                        return false;
+                    }
+                    if (FindEntry(route.Get()) < 0) {
+                        RouteViewEntry entry =
+                            MakeEntry(route, static_cast<int32_t>(m_entries.size()) - 1);
+                        m_entries.push_back(std::move(entry));
+                        Register(m_entries.back());
+                        refresh = TestVisible(m_entries.back()) || refresh;
+                    }
+                    return true;
+                };
+                std::vector<VARIANT> elements;
+                if (newVal.vt == VT_EMPTY) {
+                    OnRouteChanged(-1, -1);
+                    RouteViewEntry model = m_entries.front();
+                    for (size_t i = 1; i < m_entries.size(); ++i) {
+                        ComPtr<_IRouteListeners> listeners;
+                        if (m_entries[i].Route && SUCCEEDED(m_entries[i].Route->QueryInterface(
+                                                      IID__IRouteListeners, listeners.PutVoid()))) {
+                            listeners->RemoveListener(
+                                reinterpret_cast<intptr_t>(static_cast<RouteListener*>(this)));
+                        }
+                    }
+                    m_entries.assign(1, model);
+                    refresh = true;
+                    result = S_OK;
+                } else if (ArrayElements(newVal, elements)) {
+                    for (VARIANT& element : elements) {
+                        if (element.vt == VT_UNKNOWN || element.vt == VT_DISPATCH) {
+                            add(element.punkVal);
+                        }
+                    }
+                    result = elements.empty() ? E_FAIL : S_OK;
+                    ClearAll(elements);
+                } else if (newVal.vt == VT_UNKNOWN || newVal.vt == VT_DISPATCH) {
+                    result = add(newVal.punkVal) ? S_OK : E_FAIL;
+                }
+            }
+            if (refresh) {
+                RefreshAll();
+            }
+            return result;
+        });
 }
 
 HRESULT CRoutingView::RemoveRouteConnectedTo(IUnknown* route) {
@@ -1264,9 +1263,8 @@ RouteViewEntry CRoutingView::EntrySettings(size_t i) {
 
 namespace {
 
-constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",
-                                           u"DrawSigns",           u"DrawCorridorObjects",
-                                           u"DrawCOLines",         u"InsertQInfos"};
+constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",   u"DrawSigns",
+                                           u"DrawCorridorObjects", u"DrawCOLines", u"InsertQInfos"};
 
 ExtBSTR RouteKey(int i, const char16_t* word) {
     std::u16string key = u"Route";
@@ -1291,8 +1289,9 @@ LOGFONTW LoadDefaultSignFont() {
 // The decimal values of a palette list, "1,2,3," form; a missing value reads as 0.
 std::vector<LONG> ParseList(const ExtBSTR& text) {
     std::vector<LONG> values;
-    std::u16string_view rest = text.Length() > 0 ? std::u16string_view(text.Get(), static_cast<size_t>(text.Length()))
-                                                 : std::u16string_view();
+    std::u16string_view rest =
+        text.Length() > 0 ? std::u16string_view(text.Get(), static_cast<size_t>(text.Length()))
+                          : std::u16string_view();
     while (!rest.empty()) {
         const size_t comma = rest.find(u',');
         const std::u16string_view item = rest.substr(0, comma);
@@ -1372,8 +1371,8 @@ void CRoutingView::LoadProperties() {
     LOGFONTW font{};
     ReadFont(u"SignFont", font, LoadDefaultSignFont());
     BSTR face = SysAllocString(font.lfFaceName);
-    put_SignFont(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation,
-                 font.lfWeight, font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet,
+    put_SignFont(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight,
+                 font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet,
                  font.lfOutPrecision, font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily,
                  face);
     SysFreeString(face);

@@ -106,8 +106,7 @@ struct EntryPaintData {
 // One connected route (or the template without one).
 struct RouteViewEntry {
     ComPtr<_IRouteInternal> Route;
-    std::array<ULONG, kViewAlternatives> Colours{0xA00000, 0x00FA00, 0x00FFFF, 0xFFFF00,
-                                                 0x00007F};
+    std::array<ULONG, kViewAlternatives> Colours{0xA00000, 0x00FA00, 0x00FFFF, 0xFFFF00, 0x00007F};
     std::array<LONG, kViewAlternatives> Transparencies{100, 100, 100, 100, 100};
     LONG VisibleMask = 31;
     int32_t Registration = -1;

@@ -23,8 +23,8 @@
 
 namespace {
 
-using rtg::CRoutingView;
 using rtg::CRoute;
+using rtg::CRoutingView;
 using testing_fakes::PolygonMapView;
 
 constexpr int32_t kFerry = 7;
@@ -119,7 +119,7 @@ TEST(RoutingViewColours, NewEntriesVaryTheTemplateByPosition) {
     // and 26. Position 11 wraps the bytes; 12 is capped at 11. 0xA0FA00 at position 8 sums
     // to 74 and is brightened by 200 / 74 = 2.
     const Case cases[] = {
-        {0xA00000, 0, 0xA00000}, {0xA00000, 1, 0x8F1A21}, {0xA00000, 11, 0xE51E6B},
+        {0xA00000, 0, 0xA00000},  {0xA00000, 1, 0x8F1A21}, {0xA00000, 11, 0xE51E6B},
         {0xA00000, 12, 0xE51E6B}, {0xA0FA00, 8, 0x305410},
     };
     for (const Case& c : cases) {
@@ -155,8 +155,8 @@ TEST_F(RoutingViewTest, ASingleRouteStaysUntilItIsReplacedByNull) {
 TEST_F(RoutingViewTest, SeveralRoutesAreConnectedOnceEachInVariedColours) {
     ComPtr<CRoute> a = TenPointRoute(u"a");
     ComPtr<CRoute> b = TenPointRoute(u"b");
-    VARIANT list = ArrayOf({Unknown(AsUnknown(a.Get())), Unknown(AsUnknown(a.Get())),
-                            Unknown(AsUnknown(b.Get()))});
+    VARIANT list = ArrayOf(
+        {Unknown(AsUnknown(a.Get())), Unknown(AsUnknown(a.Get())), Unknown(AsUnknown(b.Get()))});
     EXPECT_EQ(view->put_RoutesToConnectTo(list), S_OK);
     VariantClear(&list);
     ASSERT_EQ(view->EntryCount(), 3U); // the template, a and b
@@ -189,8 +189,7 @@ TEST_F(RoutingViewTest, SeveralRoutesAreConnectedOnceEachInVariedColours) {
 // ---- settings ----
 
 TEST_F(RoutingViewTest, RoutesToDrawTakesAtMostFiveElements) {
-    VARIANT six = ArrayOf({Bool(true), Bool(true), Bool(true), Bool(true), Bool(true),
-                           Bool(true)});
+    VARIANT six = ArrayOf({Bool(true), Bool(true), Bool(true), Bool(true), Bool(true), Bool(true)});
     fixtures::TakeThreadError();
     EXPECT_EQ(view->put_RoutesToDraw(six), E_FAIL);
     VariantClear(&six);
@@ -310,7 +309,7 @@ TEST_F(RoutingViewTest, PolylinesFollowExpansionsTransparencyAndThinStretches) {
         int16_t width;
         LONG priority;
         int16_t alpha;
-    } expected[] = {{0, 4, -12, 97, 0}, {3, 3, 2, 97, 0}, {5, 5, -12, 97, 0},
+    } expected[] = {{0, 4, -12, 97, 0},   {3, 3, 2, 97, 0},   {5, 5, -12, 97, 0},
                     {0, 4, -20, 96, 120}, {3, 3, 2, 96, 120}, {5, 5, -20, 96, 120}};
     for (size_t i = 0; i < added.size(); ++i) {
         EXPECT_EQ(added[i].points.size(), expected[i].count) << i;
@@ -393,8 +392,8 @@ protected:
     }
     static ComPtr<CRoutingView> LoadedFrom(IPropertyBag* bag) {
         ComPtr<IRoutingView3> created;
-        EXPECT_EQ(
-            CreateComInstance<CRoutingView>(nullptr, IID_IRoutingView3, created.PutVoid()), S_OK);
+        EXPECT_EQ(CreateComInstance<CRoutingView>(nullptr, IID_IRoutingView3, created.PutVoid()),
+                  S_OK);
         ComPtr<IPersistPropertyBag> persist;
         EXPECT_EQ(created->QueryInterface(IID_IPersistPropertyBag, persist.PutVoid()), S_OK);
         EXPECT_EQ(persist->Load(bag, nullptr), S_OK);
@@ -513,7 +512,8 @@ TEST_F(RoutingViewTest, TheLayerModelsIniNamesStreetLayerSignsAndResetsTheTextPr
         ini << "[Rtg]\nUseStreetLayerSigns=1\n";
     }
     EXPECT_EQ(view->TextPriority(), 0x60010400U);
-    ComPtr<FolderModel> model = MakeComObject<FolderModel>(std::filesystem::path(folder.Path()).u16string());
+    ComPtr<FolderModel> model =
+        MakeComObject<FolderModel>(std::filesystem::path(folder.Path()).u16string());
     ASSERT_EQ(view->put_LayerModel(model.Get()), S_OK);
     VARIANT_BOOL signs = 0;
     view->get_UseStreetLayerSigns(&signs);
