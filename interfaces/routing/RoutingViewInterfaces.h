@@ -24,10 +24,8 @@ inline constexpr CLSID CLSID_RoutingPropertypage2 =
 
 inline constexpr IID IID_IRoutingView = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D01");
 inline constexpr IID IID_IRoutingView2 = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D02");
-inline constexpr IID IID_IRoutingView3_5_5_0_16 =
-    MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D03");
-inline constexpr IID IID_IRoutingView3_5_4_2_36 =
-    MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D04");
+inline constexpr IID IID_IRoutingView3_5_5_0_16 = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D03");
+inline constexpr IID IID_IRoutingView3_5_4_2_36 = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D04");
 inline constexpr IID IID_IRoutingView3 = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D05");
 
 // The drawing switches of the view.
@@ -60,12 +58,11 @@ public:
                                  uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
                                  uint8_t* lfQuality, uint8_t* lfPitchAndFamily,
                                  BSTR* lfFaceName) = 0;
-    virtual HRESULT put_SignFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
-                                 LONG lfOrientation, LONG lfWeight, uint8_t lfItalic,
-                                 uint8_t lfUnderline, uint8_t lfStrikeOut, uint8_t lfCharSet,
-                                 uint8_t lfOutPrecision, uint8_t lfClipPrecision,
-                                 uint8_t lfQuality, uint8_t lfPitchAndFamily,
-                                 BSTR lfFaceName) = 0;
+    virtual HRESULT put_SignFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement, LONG lfOrientation,
+                                 LONG lfWeight, uint8_t lfItalic, uint8_t lfUnderline,
+                                 uint8_t lfStrikeOut, uint8_t lfCharSet, uint8_t lfOutPrecision,
+                                 uint8_t lfClipPrecision, uint8_t lfQuality,
+                                 uint8_t lfPitchAndFamily, BSTR lfFaceName) = 0;
     virtual HRESULT get_SignTextAdditionalSpace(LONG* pVal) = 0;
     virtual HRESULT put_SignTextAdditionalSpace(LONG newVal) = 0;
     virtual HRESULT get_SignTextCheckSpace(LONG* pVal) = 0;

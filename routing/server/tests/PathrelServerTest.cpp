@@ -4,7 +4,9 @@
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/RoutingViewInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
+#include "kernel/map/Locator.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
@@ -82,11 +84,17 @@ TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRoute
     ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
     std::vector<std::u16string> classes = com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID");
     std::sort(classes.begin(), classes.end());
-    std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
-                                         com::GuidText(CLSID_station),
-                                         com::GuidText(CLSID_RouteLister)};
+    std::vector<std::u16string> expected{
+        com::GuidText(CLSID_Stations), com::GuidText(CLSID_station),
+        com::GuidText(CLSID_RouteLister), com::GuidText(CLSID_RoutingView),
+        com::GuidText(CLSID_RoutingPresenter)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(classes, expected);
+    // The presenter is found by the Locator through the layer presenters' category.
+    EXPECT_EQ(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID\\" +
+                                                          com::GuidText(CLSID_RoutingPresenter) +
+                                                          u"\\Implemented Categories"),
+              std::vector<std::u16string>{com::GuidText(maps::CATID_ILayerPresenterCategory)});
     std::u16string model;
     ASSERT_TRUE(com::ReadRegistryString(
         HKEY_CLASSES_ROOT, u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32",

@@ -45,8 +45,8 @@ rtg::RouteListEntry Entry(int32_t x, int32_t importance, int32_t segmentType,
 ComPtr<CRoute> MotorwayRoute() {
     ComPtr<CRoute> route = CRoute::Create(ExtBSTR(u"drawn"));
     rtg::AlternativeRouteData& data = route->Alternative(0);
-    data.Entries = {Entry(20, 1, 6, u"Start"), Entry(100, 255, 1, u"A1"),
-                    Entry(200, 255, 6, u""), Entry(280, 1, 6, u"Ziel")};
+    data.Entries = {Entry(20, 1, 6, u"Start"), Entry(100, 255, 1, u"A1"), Entry(200, 255, 6, u""),
+                    Entry(280, 1, 6, u"Ziel")};
     data.PointCount = 4;
     data.RouteRect.ExtendByPoint(20, 0);
     data.RouteRect.ExtendByPoint(280, 0);
