@@ -194,6 +194,8 @@ HRESULT CRoutingView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILayerBitmap*>(this);
     } else if (riid == IID_ISpecifyPropertyPages) {
         *ppv = static_cast<ISpecifyPropertyPages*>(this);
+    } else if (riid == IID__IRoutingViewShow) {
+        *ppv = static_cast<_IRoutingViewShow*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }

@@ -103,6 +103,21 @@ struct EntryPaintData {
     bool HasData = false;
 };
 
+inline constexpr IID IID__IRoutingViewShow = MakeGuid("5B0E2C41-7A93-4F11-B2D8-6C1E9A3F4D10");
+
+// The routing view's "show this alternative" for its own property pages (private to the
+// routing module).
+class _IRoutingViewShow : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID__IRoutingViewShow;
+    using Base = IUnknown;
+
+    virtual HRESULT ShowRoute(IUnknown* route, LONG alternative) = 0;
+
+protected:
+    ~_IRoutingViewShow() = default;
+};
+
 // One connected route (or the template without one).
 struct RouteViewEntry {
     ComPtr<_IRouteInternal> Route;
@@ -123,6 +138,7 @@ class CRoutingView : public CLayerView,
                      public IRoutingView3,
                      public ILayerBitmap,
                      public ISpecifyPropertyPages,
+                     public _IRoutingViewShow,
                      public RouteListener {
 public:
     CRoutingView();
@@ -209,7 +225,7 @@ public:
     void OnRouteChanged(int32_t id, int32_t mask) override;
 
     // Shows the route's alternative: its rectangle enlarged by 1.2 becomes the visible map.
-    virtual HRESULT ShowRoute(IUnknown* route, LONG alternative);
+    HRESULT ShowRoute(IUnknown* route, LONG alternative) override;
 
     // The number of entries (the template counts); for the pages and tests.
     size_t EntryCount();

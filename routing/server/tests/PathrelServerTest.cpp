@@ -84,10 +84,13 @@ TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRoute
     ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
     std::vector<std::u16string> classes = com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID");
     std::sort(classes.begin(), classes.end());
-    std::vector<std::u16string> expected{
-        com::GuidText(CLSID_Stations), com::GuidText(CLSID_station),
-        com::GuidText(CLSID_RouteLister), com::GuidText(CLSID_RoutingView),
-        com::GuidText(CLSID_RoutingPresenter)};
+    std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
+                                         com::GuidText(CLSID_station),
+                                         com::GuidText(CLSID_RouteLister),
+                                         com::GuidText(CLSID_RoutingView),
+                                         com::GuidText(CLSID_RoutingPresenter),
+                                         com::GuidText(CLSID_RoutingPropertypage),
+                                         com::GuidText(CLSID_RoutingPropertypage2)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(classes, expected);
     // The presenter is found by the Locator through the layer presenters' category.
