@@ -66,9 +66,14 @@ constexpr DialogItem kPage1Items[] = {
 constexpr DialogTemplate kPage1{
     DS_CONTROL | WS_CHILD, WS_EX_CONTROLPARENT, 0, 0, 216, 167, nullptr, kPage1Items};
 
-constexpr const char16_t* kClassNames[kSignClasses] = {
-    u"Stationen",  u"Autobahn",    u"Bundesstraße vierspurig ", u"Bundesstraße zweispurig",
-    u"Landstraße", u"Kreisstraße", u"Stadtstraße",              u"Fähre"};
+constexpr const char16_t* kClassNames[kSignClasses] = {u"Stationen",
+                                                       u"Autobahn",
+                                                       u"Bundesstraße vierspurig ",
+                                                       u"Bundesstraße zweispurig",
+                                                       u"Landstraße",
+                                                       u"Kreisstraße",
+                                                       u"Stadtstraße",
+                                                       u"Fähre"};
 
 // Page 2, dialog 116.
 constexpr int kRouteList = 222;
@@ -111,8 +116,7 @@ constexpr DialogTemplate kPage2{
 std::array<COLORREF, 16> CustomGreys() {
     std::array<COLORREF, 16> greys{};
     for (int i = 0; i < 16; ++i) {
-        greys[static_cast<size_t>(i)] =
-            static_cast<COLORREF>(((-16 * i - 1) & 0xFF) * 0x010101);
+        greys[static_cast<size_t>(i)] = static_cast<COLORREF>(((-16 * i - 1) & 0xFF) * 0x010101);
     }
     return greys;
 }
@@ -412,9 +416,9 @@ void CRoutingPropertypage2::TakeBack() {
     RouteDisplaySettings& record = m_records[m_shown];
     for (size_t i = 0; i < 5; ++i) {
         record.Visible[i] = IsItemChecked(kVisible[i]);
-        record.Transparencies[i] = 100 - static_cast<LONG>(SendMessageW(
-                                             GetDlgItem(DialogWindow(), kTransparencyBars[i]),
-                                             TBM_GETPOS, 0, 0));
+        record.Transparencies[i] =
+            100 - static_cast<LONG>(SendMessageW(GetDlgItem(DialogWindow(), kTransparencyBars[i]),
+                                                 TBM_GETPOS, 0, 0));
     }
 }
 
@@ -487,11 +491,10 @@ bool CRoutingPropertypage2::OnPageMessage(UINT message, WPARAM, LPARAM lParam) {
     if (message != WM_HSCROLL || m_shown >= m_records.size()) {
         return false;
     }
-    const auto* bar = std::find_if(std::begin(kTransparencyBars), std::end(kTransparencyBars),
-                                   [&](int id) {
-                                       return GetDlgItem(DialogWindow(), id) ==
-                                              reinterpret_cast<HWND>(lParam);
-                                   });
+    const auto* bar =
+        std::find_if(std::begin(kTransparencyBars), std::end(kTransparencyBars), [&](int id) {
+            return GetDlgItem(DialogWindow(), id) == reinterpret_cast<HWND>(lParam);
+        });
     if (bar == std::end(kTransparencyBars)) {
         return false;
     }

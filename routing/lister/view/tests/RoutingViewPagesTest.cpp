@@ -57,9 +57,14 @@ TEST_F(RoutingPagesTest, PageOneNamesTheClassesAndWritesBack) {
     EXPECT_EQ(driver.Text(kReserved), u"5");
     EXPECT_TRUE(driver.Checked(233));
     EXPECT_FALSE(driver.Checked(236));
-    const char16_t* names[] = {u"Stationen",  u"Autobahn",    u"Bundesstraße vierspurig ",
-                               u"Bundesstraße zweispurig", u"Landstraße", u"Kreisstraße",
-                               u"Stadtstraße", u"Fähre"};
+    const char16_t* names[] = {u"Stationen",
+                               u"Autobahn",
+                               u"Bundesstraße vierspurig ",
+                               u"Bundesstraße zweispurig",
+                               u"Landstraße",
+                               u"Kreisstraße",
+                               u"Stadtstraße",
+                               u"Fähre"};
     for (int position = 0; position < 8; ++position) {
         ASSERT_TRUE(platform::window::ScrollControl(driver.Item(kClassBar), position));
         EXPECT_EQ(driver.Text(kClassName), names[position]) << position;
@@ -125,7 +130,8 @@ TEST_F(RoutingPagesTest, ThePreviewDrawsTheSignOfTheChosenClass) {
     ComPtr<CRoutingPropertypage> page = MakeComObject<CRoutingPropertypage>();
     PageDriver driver(page.Get(), {Object()});
     ASSERT_EQ(driver.Activate(), S_OK);
-    ASSERT_TRUE(platform::window::ScrollControl(driver.Item(kClassBar), 1)); // motorway: white on blue
+    ASSERT_TRUE(
+        platform::window::ScrollControl(driver.Item(kClassBar), 1)); // motorway: white on blue
     HDC dc = CreateCompatibleDC(nullptr);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
