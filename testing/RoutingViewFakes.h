@@ -2,14 +2,18 @@
 // A fake map view for the routing layer's view: NavigatingMapView that also offers the
 // polygon service _IKXPolygons, recording every polyline added (points, width, colour, alpha,
 // priority) and removed, and every put_LogicalRect; get_Clip hands out clip (none: E_FAIL),
-// get_MessageBreak answers 1 at call number breakAt (1 = first) and 0 otherwise. The next ids come
+// get_MessageBreak answers 1 at call number breakAt (1 = first) and 0 otherwise; quick infos
+// are recorded. The next ids come
 // from nextId (counting up from 1); refuseAt makes the add with that running number (1 = first)
 // answer id 0.
 #include "interfaces/map/ClipInterfaces.h"
 #include "interfaces/map/KXPolygonInterfaces.h"
+#include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "testing/NavigatingMapView.h"
 
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_fakes {
@@ -65,7 +69,7 @@ public:
     LONG checkSpace = 0;
 };
 
-class PolygonMapView : public NavigatingMapView, public _IKXPolygons {
+class PolygonMapView : public NavigatingMapView, public _IKXPolygons, public IQuickInfo {
 public:
     struct Polyline {
         std::vector<POINT> points;
@@ -82,8 +86,22 @@ public:
             AddRef();
             return S_OK;
         }
+        if (riid == IID_IQuickInfo) {
+            *ppv = static_cast<IQuickInfo*>(this);
+            AddRef();
+            return S_OK;
+        }
         return NavigatingMapView::QueryInterface(riid, ppv);
     }
+    HRESULT InsertQuickInfo(POINT point, BSTR info) override {
+        quickInfos.emplace_back(point, info != nullptr ? std::u16string(info) : std::u16string());
+        return S_OK;
+    }
+    HRESULT get_QuickInfoElapseTime(LONG* value) override {
+        *value = 0;
+        return S_OK;
+    }
+    HRESULT put_QuickInfoElapseTime(LONG) override { return S_OK; }
     ULONG AddRef() override { return NavigatingMapView::AddRef(); }
     ULONG Release() override { return NavigatingMapView::Release(); }
 
@@ -129,6 +147,7 @@ public:
     std::vector<Polyline> added;
     std::vector<LONG> removed;
     std::vector<std::pair<LONG, LONG>> rendered;
+    std::vector<std::pair<POINT, std::u16string>> quickInfos;
     std::vector<RECT> logicalRects;
     std::vector<ENavigateFlags> logicalFlags;
 };

@@ -55,6 +55,52 @@ ComPtr<CRoute> MotorwayRoute() {
     return route;
 }
 
+// A route whose display data the test writes: CheckDrawData answers alternative 0 with the
+// flags asked, and the drawing data are `data` (pixel positions equal map units through the
+// test's transform, with map y = 0 on row kRoadY).
+class ScriptedRoute : public ComObject<ScriptedRoute, rtg::IRoute5, rtg::_IRouteDrawData> {
+public:
+    HRESULT IsDataInRect(RECT) override { return S_OK; }
+    HRESULT GetRouteLineData(RECT, LONG*, LONG*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetPointsOfStations(POINT*, LONG*, LONG) override { return E_NOTIMPL; }
+    HRESULT GetSurroundingRect(INT, RECT*) override { return E_FAIL; }
+    HRESULT IsDataInRouteOrCorridorRect(RECT) override { return S_OK; }
+    HRESULT GetIdentifingString(BSTR* out) override {
+        *out = SysAllocString(u"scripted");
+        return S_OK;
+    }
+    HRESULT IsRouteIdentical(IUnknown* other) override {
+        return other == static_cast<rtg::IRoute5*>(this) ? S_OK : S_FALSE;
+    }
+    HRESULT GetDurationAndDistance(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_RouteIsSimple(LONG) override { return S_OK; }
+    HRESULT CheckDrawData(RECT, LONG* flags, LONG* alternatives) override {
+        *alternatives &= 1;
+        lastFlags = *flags;
+        return S_OK;
+    }
+    HRESULT GetRouteLineDataIntern(LONG, LONG, LONG, LONG, LONG, LONG* alternatives, LONG*,
+                                   rtg::RouteDrawData* out) override {
+        *out = data;
+        *alternatives &= 1;
+        return S_OK;
+    }
+
+    rtg::RouteDrawData data;
+    LONG lastFlags = 0;
+};
+
+// A line item from (x1, 0) to (x2, 0) of the class and kind, with its text.
+rtg::DrawLineItem Item(LONG x1, LONG x2, int32_t signClass, int32_t kind, const char16_t* text) {
+    rtg::DrawLineItem item;
+    item.Start = {x1, 0};
+    item.End = {x2, 0};
+    item.SegmentType = signClass;
+    item.SymbolKind = kind;
+    item.Text = ExtBSTR(text);
+    return item;
+}
+
 class RouteDrawingTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -193,6 +239,79 @@ TEST_F(RouteDrawingTest, SwitchedOffSymbolsLeaveOnlyTheRouteLinePriority) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(Count(kGreen, 0, 0, 400, 300), 0);
     EXPECT_EQ(SignPixels(), 0);
+}
+
+class ScriptedDrawingTest : public RouteDrawingTest {
+protected:
+    void SetUp() override {
+        RouteDrawingTest::SetUp();
+        ASSERT_EQ(view->put_RouteToConnectTo(nullptr), S_OK);
+        scripted->data.Alternatives.resize(1);
+        ASSERT_EQ(view->put_RouteToConnectTo(static_cast<rtg::IRoute5*>(scripted.Get())), S_OK);
+    }
+    rtg::AltDrawData& Alt() { return scripted->data.Alternatives[0]; }
+
+    ComPtr<ScriptedRoute> scripted = MakeComObject<ScriptedRoute>();
+};
+
+TEST_F(ScriptedDrawingTest, ClassHundredAndKindsSixteenAndThirtyTwoAreNeverSigns) {
+    Alt().LineItems = {Item(100, 200, 100, 0, u"A1"), Item(100, 200, 1, 16, u"A1"),
+                       Item(100, 200, 1, 32, u"A1")};
+    PaintPass();
+    EXPECT_EQ(SignPixels(), 0);
+    Alt().LineItems = {Item(100, 200, 1, 0, u"A1")};
+    PaintPass();
+    EXPECT_GT(SignPixels(), 50);
+}
+
+TEST_F(ScriptedDrawingTest, AQuickInfoWithinTwentyPixelsOfTheLastIsSkipped) {
+    view->put_DrawSymbol(ervInsertQuickInfos, VARIANT_TRUE);
+    Alt().LineItems = {Item(100, 200, 6, 0, u"a"), Item(115, 200, 6, 0, u"b"),
+                       Item(121, 200, 6, 0, u"c")};
+    const ExtBSTR texts[] = {ExtBSTR(u"first"), ExtBSTR(u"near"), ExtBSTR(u"far")};
+    Alt().QuickInfos = {{0, &texts[0]}, {1, &texts[1]}, {2, &texts[2]}};
+    PaintPass();
+    EXPECT_EQ(scripted->lastFlags & 0x40, 0x40);
+    ASSERT_EQ(map->quickInfos.size(), 2U);
+    EXPECT_EQ(map->quickInfos[0].second, u"first");
+    EXPECT_EQ(map->quickInfos[1].second, u"far");
+    EXPECT_EQ(map->quickInfos[1].first.x, 121);
+    EXPECT_EQ(map->quickInfos[1].first.y, kRoadY);
+}
+
+TEST_F(ScriptedDrawingTest, NavigationHintBoxesTakeTheColourisedBackground) {
+    view->put_ShowNavigationHints(VARIANT_TRUE, 0, 0, 0, 0);
+    view->put_UseStreetLayerSigns(VARIANT_TRUE);
+    Alt().LineItems = {Item(150, 250, 6, 32, u"turn right")};
+    Alt().NavigationHints = {0};
+    PaintPass();
+    EXPECT_EQ(scripted->lastFlags & 0x08, 0x08);
+    EXPECT_GT(Count(0xF0F0F0, 150, kRoadY - 30, 250, kRoadY), 50);
+    // The basis route's 0xA00000 turns each channel into 0x7F plus its top bit, scaled to a
+    // sum of 832: 207, 207 and 255 (capped).
+    view->put_ColorizeNavigationHints(VARIANT_TRUE);
+    clip->Clear(); // a new frame: the first box's place is free again
+    PaintPass();
+    EXPECT_GT(Count(0xFFCFCF, 150, kRoadY - 30, 250, kRoadY), 50);
+}
+
+TEST_F(ScriptedDrawingTest, CorridorSymbolsAreCirclesBelowTheScaleLimit) {
+    view->put_DrawSymbol(ervDrawCorridorObjects, VARIANT_TRUE);
+    view->put_DrawSymbol(ervDrawCOLines, VARIANT_TRUE);
+    view->put_UseCorridorSymbolMaxScale(VARIANT_TRUE);
+    Alt().LineItems = {Item(0, 10, 100, 0, u"")};
+    Alt().CorridorItems = {{200, 50, 200, 0}};
+    map->scale = 20.0; // above the limit of 5
+    PaintPass();
+    EXPECT_EQ(Count(0xA00000, 150, 100, 250, 200), 0);
+    map->scale = 2.0;
+    PaintPass();
+    // Radius trunc(12 + 2 * 1) = 14 around (200, kRoadY - 50): the circle's right edge.
+    EXPECT_GT(Count(0xA00000, 212, kRoadY - 52, 216, kRoadY - 48), 0);
+    EXPECT_EQ(Count(0xA00000, 196, kRoadY - 54, 204, kRoadY - 46), 0); // hollow
+    // The line from the route point ends on the circle.
+    EXPECT_GT(Count(0xA00000, 198, kRoadY - 30, 203, kRoadY - 2), 10);
+    EXPECT_EQ(Count(0xA00000, 198, kRoadY - 45, 203, kRoadY - 40), 0);
 }
 
 } // namespace

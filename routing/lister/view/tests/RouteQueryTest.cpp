@@ -89,10 +89,10 @@ TEST(RouteQueryTest, InsertCorridorObjectsIsTrueOnlyForOne) {
 
 TEST(RouteQueryTest, TwoPredicatesJoinedByOrGiveBothLists) {
     FakeProvider provider;
-    rtg::RouteQuery query = ParseRouteQuery(
-        u"SELECT * WHERE (DETAIL IS 3 AND ROUTE IS \"A\" AND ALTROUTE IS 0) OR "
-        u"DETAIL IS 3 AND ROUTE IS \"A\" AND ALTROUTE IS 1",
-        provider);
+    rtg::RouteQuery query =
+        ParseRouteQuery(u"SELECT * WHERE (DETAIL IS 3 AND ROUTE IS \"A\" AND ALTROUTE IS 0) OR "
+                        u"DETAIL IS 3 AND ROUTE IS \"A\" AND ALTROUTE IS 1",
+                        provider);
     ASSERT_TRUE(query.Condition);
     EXPECT_EQ(query.Condition->Kind(), geoquery::epkOr);
     std::vector<LONG> values = Values(*query.Condition);
@@ -159,7 +159,8 @@ TEST(RouteQueryTest, EveryParseMessage) {
         {u"SELECT * WHERE DETAIL IS 1 AND ROUTE IS \"A\" AND ALTROUTE IS 0 AND X",
          u"INSERTCORRIDOROBJECTS expected"},
         {tooLong, u"ParseError: Identifier length exceeds MAX_IDENT_LEN"},
-        {u"SELECT * WHERE DETAIL IS 1 AND ROUTE IS \"A", u"ParseError: Unterminated String constant"},
+        {u"SELECT * WHERE DETAIL IS 1 AND ROUTE IS \"A",
+         u"ParseError: Unterminated String constant"},
     };
     for (const auto& [text, message] : cases) {
         EXPECT_EQ(MessageOf(text.c_str()), message) << std::string(text.begin(), text.end());
