@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -369,6 +370,27 @@ TEST_F(RoutingViewTest, HidingRemovesThePolylinesAndShowingBuildsThemAgain) {
     const auto added = TakeAdded();
     ASSERT_EQ(added.size(), 6U);
     EXPECT_EQ(added[3].colour, 0x010203U);
+}
+
+TEST_F(RoutingViewTest, ARemovedRouteTakesItsPolylinesAndStopsListening) {
+    ComPtr<CRoute> a = TenPointRoute(u"a");
+    ComPtr<CRoute> b = TenPointRoute(u"b");
+    VARIANT list = ArrayOf({Unknown(AsUnknown(a.Get())), Unknown(AsUnknown(b.Get()))});
+    ASSERT_EQ(view->put_RoutesToConnectTo(list), S_OK);
+    VariantClear(&list);
+    EXPECT_EQ(TakeAdded().size(), 12U);
+    const std::vector<LONG> ofA = view->EntrySettings(1).Polylines[0];
+    ASSERT_EQ(view->RemoveRouteConnectedTo(AsUnknown(a.Get())), S_OK);
+    for (LONG id : ofA) {
+        EXPECT_NE(std::find(map->removed.begin(), map->removed.end(), id), map->removed.end());
+    }
+    // A change of the removed route reaches the view no more.
+    map->removed.clear();
+    a->NotifyChangeReceivers(31);
+    EXPECT_TRUE(TakeAdded().empty());
+    b->NotifyChangeReceivers(1);
+    EXPECT_EQ(TakeAdded().size(), 6U); // b's polylines rebuilt
+    EXPECT_EQ(map->removed.size(), 6U);
 }
 
 TEST_F(RoutingViewTest, WithoutThePolygonServiceNothingIsAdded) {
