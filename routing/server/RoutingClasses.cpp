@@ -4,6 +4,7 @@
 #include "routing/lister/bridge/ListerClasses.h"
 #include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/results/StationObjects.h"
+#include "routing/lister/view/ViewClasses.h"
 
 #include <vector>
 
@@ -31,12 +32,12 @@ void SetPlatformContext() {
 } // namespace
 
 // The classes with class factories: the stations collection and the station, which hosts
-// create to fill a route's stations before any calculation, and the route lister. The routing
-// view with its presenter and property pages join the table as they are built.
+// create to fill a route's stations before any calculation, the route lister, and the routing
+// layer's view and presenter.
 std::span<const ClassEntry> RoutingClasses() noexcept {
     static const std::vector<ClassEntry> classes = [] {
         std::vector<ClassEntry> all;
-        for (const auto part : {StationClassEntries(), ListerClassEntries()}) {
+        for (const auto part : {StationClassEntries(), ListerClassEntries(), ViewClassEntries()}) {
             all.insert(all.end(), part.begin(), part.end());
         }
         return all;

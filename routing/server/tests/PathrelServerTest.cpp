@@ -2,9 +2,12 @@
 // folder and unregistered, asked for class objects and whether it can unload.
 
 #include "common/module/ModuleGlobals.h"
+#include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/RoutingViewInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
+#include "kernel/map/Locator.h"
 #include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
@@ -12,6 +15,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/ServerModule.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/registry/Registry.h"
 #include "testing/ScratchFolder.h"
 
@@ -84,9 +88,18 @@ TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRoute
     std::sort(classes.begin(), classes.end());
     std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
                                          com::GuidText(CLSID_station),
-                                         com::GuidText(CLSID_RouteLister)};
+                                         com::GuidText(CLSID_RouteLister),
+                                         com::GuidText(CLSID_RoutingView),
+                                         com::GuidText(CLSID_RoutingPresenter),
+                                         com::GuidText(CLSID_RoutingPropertypage),
+                                         com::GuidText(CLSID_RoutingPropertypage2)};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(classes, expected);
+    // The presenter is found by the Locator through the layer presenters' category.
+    EXPECT_EQ(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID\\" +
+                                                          com::GuidText(CLSID_RoutingPresenter) +
+                                                          u"\\Implemented Categories"),
+              std::vector<std::u16string>{com::GuidText(maps::CATID_ILayerPresenterCategory)});
     std::u16string model;
     ASSERT_TRUE(com::ReadRegistryString(
         HKEY_CLASSES_ROOT, u"CLSID\\" + com::GuidText(CLSID_RouteLister) + u"\\InprocServer32",
@@ -137,6 +150,24 @@ TEST_F(PathrelServerTest, ClassObjectsCreateStationsAndStations) {
         ASSERT_EQ(stationFactory->CreateInstance(nullptr, IID_IStation, station.PutVoid()), S_OK);
         // A live object keeps the module loaded.
         EXPECT_EQ(m_canUnload(), S_FALSE);
+    }
+    EXPECT_EQ(m_canUnload(), S_OK);
+}
+
+TEST_F(PathrelServerTest, TheRoutingViewHandsOutItsLayerIcon) {
+    {
+        ComPtr<IClassFactory> factory;
+        ASSERT_EQ(m_getClassObject(CLSID_RoutingView, IID_IClassFactory, factory.PutVoid()), S_OK);
+        ComPtr<ILayerBitmap> view;
+        ASSERT_EQ(factory->CreateInstance(nullptr, IID_ILayerBitmap, view.PutVoid()), S_OK);
+        ULONG handle = 0;
+        ASSERT_EQ(view->get_Bitmap(&handle), S_OK);
+        auto bitmap = HandleFromLong<HBITMAP>(static_cast<int32_t>(handle));
+        BITMAP info{};
+        ASSERT_GT(GetObjectW(bitmap, sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, 16);
+        EXPECT_EQ(info.bmHeight, 16);
+        DeleteObject(bitmap);
     }
     EXPECT_EQ(m_canUnload(), S_OK);
 }

@@ -1,0 +1,61 @@
+#include "routing/lister/view/RoutingPresenter.h"
+
+#include "interfaces/routing/RouteListerInterfaces.h"
+#include "interfaces/routing/RoutingViewInterfaces.h"
+#include "platform/com/Bstr.h"
+
+namespace rtg {
+
+HRESULT CRoutingPresenter::get_LayerViewCLSID(CLSID* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = CLSID_RoutingView;
+    return S_OK;
+}
+
+HRESULT CRoutingPresenter::get_LayerModelCLSID(CLSID* out) {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = CLSID_RouteLister;
+    return S_OK;
+}
+
+// One route lister per map, under the map's folder.
+HRESULT CRoutingPresenter::Locate(IMapModel* mapModel) {
+    if (mapModel == nullptr) {
+        return E_INVALIDARG;
+    }
+    BSTR folder = nullptr;
+    if (FAILED(mapModel->get_Path(&folder)) || folder == nullptr) {
+        return S_OK;
+    }
+    (void)LocateLayerModel(mapModel, folder);
+    SysFreeString(folder);
+    return S_OK;
+}
+
+HRESULT CRoutingPresenter::Unlocate(IMapModel* mapModel) {
+    if (mapModel == nullptr) {
+        return E_INVALIDARG;
+    }
+    BSTR folder = nullptr;
+    if (FAILED(mapModel->get_Path(&folder)) || folder == nullptr) {
+        return S_OK;
+    }
+    (void)UnlocateLayerModel(mapModel, folder);
+    SysFreeString(folder);
+    return S_OK;
+}
+
+HRESULT CRoutingPresenter::ConnectLayerModel(ILayerModel*, IMapModel*, BSTR) {
+    m_connected = true;
+    return S_OK;
+}
+
+HRESULT CRoutingPresenter::DisconnectLayerModel(ILayerModel*, IMapModel*) {
+    return S_OK;
+}
+
+} // namespace rtg
