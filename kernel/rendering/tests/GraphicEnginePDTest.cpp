@@ -33,8 +33,12 @@ TEST_F(PDEngine, PointsAreFlippedToRowHundredMinusY) {
     // Lower-left corner (20, 20), 10 x 5: device columns 20 to 29 and rows 75 to 79, the whole
     // size and no more.
     t.FillRect({20, 20}, {10, 5}, &m_engine);
-    for (const auto& [x, row, filled] : {std::tuple{20, 75, true}, {29, 79, true}, {20, 74, false},
-                                         {20, 80, false}, {30, 79, false}, {19, 75, false}}) {
+    for (const auto& [x, row, filled] : {std::tuple{20, 75, true},
+                                         {29, 79, true},
+                                         {20, 74, false},
+                                         {20, 80, false},
+                                         {30, 79, false},
+                                         {19, 75, false}}) {
         EXPECT_EQ(At(x, row), filled ? RGB(255, 0, 0) : RGB(255, 255, 255)) << x << "," << row;
     }
 }
