@@ -90,7 +90,7 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
     // The copyright stripe: the last 12 rows carry the map's copyright notice in dark text at
     // the right (its glyphs may reach a little above the band); the map further up has no dark
-    // text there. The last column and row are left out: a dark frame line stands there.
+    // text there.
     auto dark = [&](int x, int y) {
         const uint32_t p = at(x, y);
         return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60;

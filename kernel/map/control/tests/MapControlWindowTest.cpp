@@ -3,8 +3,11 @@
 // one step in the history; test layers' rectangles painted by the paint thread show in the
 // window where their map coordinates put them.
 
+#include "common/coord/MercatorGrid.h"
+#include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "testing/MapSketch.h"
 
 #include <mutex>
 
@@ -54,7 +57,8 @@ TEST_F(MapControlTest, TheWheelZoomsAboutTheCursor) {
     m_host.Move(cursor);
     POINT screen = cursor;
     ClientToScreen(m_window, &screen);
-    PostMessageW(m_window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)), MAKELPARAM(screen.x, screen.y));
+    PostMessageW(m_window, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA)),
+                 MAKELPARAM(screen.x, screen.y));
     m_host.PumpUntilIdle();
     m_host.Clock().Advance(2000);
     m_host.PumpUntilIdle();
@@ -177,9 +181,10 @@ TEST_F(MapControlTest, TestLayersShowTheirMapRectanglesInTheWindow) {
     ASSERT_EQ(client.bottom, 600);
     HDC dc = GetDC(m_window);
     // The middle half of an 800 x 600 window, and the small rectangle inside its own box.
-    for (const auto& [x, y, colour] :
-         {std::tuple{400, 300, RGB(255, 0, 0)}, {205, 155, RGB(255, 0, 0)},
-          {595, 445, RGB(255, 0, 0)}, {70, 485, RGB(0, 0, 255)}}) {
+    for (const auto& [x, y, colour] : {std::tuple{400, 300, RGB(255, 0, 0)},
+                                       {205, 155, RGB(255, 0, 0)},
+                                       {595, 445, RGB(255, 0, 0)},
+                                       {70, 485, RGB(0, 0, 255)}}) {
         EXPECT_EQ(GetPixel(dc, x, y), colour) << x << "," << y;
     }
     for (const auto& [x, y] : {std::pair{195, 300}, {605, 300}, {400, 145}, {400, 455}}) {
@@ -190,6 +195,51 @@ TEST_F(MapControlTest, TestLayersShowTheirMapRectanglesInTheWindow) {
     for (const auto& layer : layers) {
         manager->RemoveLayerView(layer.Get());
     }
+}
+
+// The objects selected in a layer's notification set.
+LONG SelectedIn(maps::CMapControl& control, const char16_t* layerName) {
+    VARIANT key;
+    VariantInit(&key);
+    key.vt = VT_BSTR;
+    key.bstrVal = SysAllocString(layerName);
+    const auto entry = control.LayerCollection().FindEntry(key);
+    VariantClear(&key);
+    ComPtr<INotificationSet2> selection;
+    if (!entry || entry->view == nullptr ||
+        FAILED(entry->view->get_Selection(selection.ReleaseAndGetAddressOf())) ||
+        selection == nullptr) {
+        return -1;
+    }
+    LONG count = 0;
+    selection->get_Count(&count);
+    return count;
+}
+
+TEST_F(MapControlTest, ALeftClickSelectsTheNearestStreetIntoItsLayersSet) {
+    Create();
+    PaintNow();
+    // Halfway between d and e of the sketch: "Unter den Linden", away from other roads.
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+    POINT map{};
+    for (const char id : {'d', 'e'}) {
+        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+        map.x += coord::ScaleToMercatorOrigin(x) / 2;
+        map.y += coord::ScaleToMercatorOrigin(y) / 2;
+    }
+    POINT pixel{};
+    VARIANT_BOOL done = VARIANT_FALSE;
+    ASSERT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &pixel.x, &pixel.y, &done),
+              S_OK);
+    ASSERT_EQ(SelectedIn(Control(), u"street"), 0);
+    m_host.Move(pixel);
+    PostMessageW(m_window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(pixel.x, pixel.y));
+    PostMessageW(m_window, WM_LBUTTONUP, 0, MAKELPARAM(pixel.x, pixel.y));
+    m_host.PumpUntilIdle();
+    m_host.Clock().Advance(2000);
+    m_host.PumpUntilIdle();
+    EXPECT_EQ(SelectedIn(Control(), u"street"), 1);
+    EXPECT_EQ(SelectedIn(Control(), u"town"), 0);
 }
 
 } // namespace
