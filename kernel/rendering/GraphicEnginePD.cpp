@@ -406,7 +406,11 @@ int PolylineEntry(const RasterPoint* points, int32_t n, CGraphicEngineBase* e) {
 }
 int FillRect(RasterPoint corner, RasterSize size, CGraphicEngineBase* e) {
     const RECT r = CornerRect(e, corner, size);
-    return SolidArea(e, [&](HDC dc) { return Rectangle(dc, r.left, r.top, r.right, r.bottom); });
+    // Without a pen, Rectangle leaves out the last column and row of its rectangle; one more
+    // on the right and at the bottom fills the whole size, as the raster engines do (else the
+    // background of a frame misses its last column and row).
+    return SolidArea(
+        e, [&](HDC dc) { return Rectangle(dc, r.left, r.top, r.right + 1, r.bottom + 1); });
 }
 int RectangleOutline(RasterPoint corner, RasterSize size, CGraphicEngineBase* e) {
     const RECT r = CornerRect(e, corner, size);

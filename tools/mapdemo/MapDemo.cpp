@@ -242,17 +242,18 @@ void Run(const Options& options) {
         throw Failure(kNoMap, "no map located in " + options.folder);
     }
 
-    // The whole map, then the host's centre and scale.
+    // The whole map, then the host's scale and centre. The scale comes first: while the
+    // whole map is in view the view keeps to it, and a centre set then would be lost.
     ComPtr<INavigate> navigate;
     if (SUCCEEDED(control->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
         navigate->ZoomTotal(navCHANGE);
     }
+    if (options.scale) {
+        control->put_Scaling(*options.scale);
+    }
     if (options.center) {
         control->put_CenterX(options.center->x);
         control->put_CenterY(options.center->y);
-    }
-    if (options.scale) {
-        control->put_Scaling(*options.scale);
     }
 
     // A synchronous paint: the window's paint runs to its end on this thread.

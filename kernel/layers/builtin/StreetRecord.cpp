@@ -268,7 +268,8 @@ bool StreetRecord::GetColumnValue(int32_t column, VARIANT& out) const {
                    : SetColumnText(out, platform::base::Utf8ToUtf16(HouseText(number)));
     }
     switch (column) {
-    case 0: {
+    case 0:
+    case kGeometryColumn: {
         GeoRect r;
         GetMBR(r);
         return SetColumnText(out, NumberList({r.left, r.top, r.right, r.bottom}));

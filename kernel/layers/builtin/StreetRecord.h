@@ -2,12 +2,13 @@
 // The result record of the street layer: one street, one or more consecutive road pieces
 // joined into one polyline (map units), with its name and house numbers.
 //
-// Columns 0 to 20 (any other index clears the VARIANT and answers false): 0 the bounding
+// Columns 0 to 21 (any other index clears the VARIANT and answers false): 0 the bounding
 // rectangle "l,t,r,b", 1 road class, 2 and 3 the handle's high and low halves, 4 the packed size
 // of the full form, 5 the reference point "x,y", 6 the description (the name), 7 the length of
 // the polyline, 8 attribute flags, 9 type, 10 the points as a VT_I4 array (x and y
 // alternating), 11 the name, 12 the country code, 13/15/17/19 the house-number values and
-// 14/16/18/20 their texts. Column 21 is the geometry column "MBR". The column groups are
+// 14/16/18/20 their texts. Column 21 is the geometry column "MBR", the bounding rectangle as
+// column 0 gives it (a selection's bounding rectangle is read from it). The column groups are
 // "SEGMENT" (columns 0 to 12) and "HOUSENUMBERS" (13 to 20). A query names the columns as the
 // catalogue (GetColumns) does: BoundingRect, Class, IDHigh, IDLow, Size, ReferencePoint,
 // Description, Length, Flags, Type, Points, StreetName, CountryCode, HouseNumber1 and

@@ -248,6 +248,7 @@ bool TownRecord::GetColumnValue(int32_t column, VARIANT& out) const {
     VariantClear(&out);
     switch (column) {
     case 0:
+    case kGeometryColumn:
         return SetColumnText(out, NumberList({m_x, m_y, m_x, m_y}));
     case 1:
         return SetColumnInt(out, m_objectType);

@@ -2,13 +2,14 @@
 // The result record of the town layer: one town, or for address results one town with a
 // street and house number, as the town recordset hands it out.
 //
-// Columns 0 to 21 (any other index clears the VARIANT and answers false): 0 the bounding
+// Columns 0 to 22 (any other index clears the VARIANT and answers false): 0 the bounding
 // rectangle "l,t,r,b" of the reference point, 1 the object type, 2 and 3 the handle's high and
 // low halves, 4 the packed size of the full form, 5 the reference point "x,y", 6 the
 // description, 7 town, 8 district, 9 postcode copy, 10 country code, 11 category, 12 to 14
 // values A to C, 15 street, 16 house number, 17 the segment handles as a VT_I4 array (two per
 // pair), 18 country text, 19 postcode, 20 flags, 21 postcode with country. Column 22 is the
-// geometry column "MBR". A query names the columns as the catalogue (GetColumns) does:
+// geometry column "MBR", the bounding rectangle as column 0 gives it (a selection's bounding
+// rectangle is read from it). A query names the columns as the catalogue (GetColumns) does:
 // BoundingRect, Type, IDHigh, IDLow, Size, ReferencePoint, Description, Town, Townpart,
 // PostcodeCopy, CountryCode, Category, ValueA, ValueB, ValueC, StreetName, HouseNumber,
 // SegmentIDs, Country, Postcode, Flags, CountryPostcode, MBR.

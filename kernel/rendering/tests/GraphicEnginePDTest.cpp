@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,13 +30,25 @@ TEST_F(PDEngine, PointsAreFlippedToRowHundredMinusY) {
     uint32_t red = 0;
     t.GetPixel({10, 30}, &red, &m_engine);
     EXPECT_EQ(red, 255u); // the red component only
-    // Lower-left corner (20, 20): device rows 75 to 80, of which a rectangle without a pen
-    // fills 75 to 78.
+    // Lower-left corner (20, 20), 10 x 5: device columns 20 to 29 and rows 75 to 79, the whole
+    // size and no more.
     t.FillRect({20, 20}, {10, 5}, &m_engine);
-    EXPECT_EQ(At(20, 78), RGB(255, 0, 0));
-    EXPECT_EQ(At(20, 75), RGB(255, 0, 0));
-    EXPECT_EQ(At(20, 74), RGB(255, 255, 255));
-    EXPECT_EQ(At(20, 80), RGB(255, 255, 255));
+    for (const auto& [x, row, filled] : {std::tuple{20, 75, true},
+                                         {29, 79, true},
+                                         {20, 74, false},
+                                         {20, 80, false},
+                                         {30, 79, false},
+                                         {19, 75, false}}) {
+        EXPECT_EQ(At(x, row), filled ? RGB(255, 0, 0) : RGB(255, 255, 255)) << x << "," << row;
+    }
+}
+
+TEST_F(PDEngine, AFillOfTheWholeViewReachesTheLastColumnAndRow) {
+    t.SetPenColour(RGB(0, 0, 255), &m_engine);
+    t.FillRect({0, 0}, {100, 100}, &m_engine);
+    for (const auto& [x, row] : {std::pair{0, 0}, {99, 0}, {0, 99}, {99, 99}, {50, 99}}) {
+        EXPECT_EQ(At(x, row), RGB(0, 0, 255)) << x << "," << row;
+    }
 }
 
 TEST_F(PDEngine, BlendedFillMixesTowardsTheFillColour) {

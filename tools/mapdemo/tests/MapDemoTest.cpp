@@ -1,13 +1,26 @@
 // mapdemo as a user runs it: the kernel server of this build registered into a scratch
 // registry, the sample map of this build drawn to a PNG, and a missing map folder refused.
 
+#include "common/coord/MercatorGrid.h"
+#include "interfaces/map/MapControlInterfaces.h"
 #include "platform/base/Environment.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/ComPtr.h"
+#include "platform/window/OleControl.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+#include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
+#include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <sys/wait.h>
 #include <vector>
@@ -77,7 +90,7 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
     // The copyright stripe: the last 12 rows carry the map's copyright notice in dark text at
     // the right (its glyphs may reach a little above the band); the map further up has no dark
-    // text there. The last column and row are left out: a dark frame line stands there.
+    // text there.
     auto dark = [&](int x, int y) {
         const uint32_t p = at(x, y);
         return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60;
@@ -122,6 +135,317 @@ TEST_F(MapDemoTest, BadArgumentsEndWithTheUsage) {
         RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --size 10x10 --map x");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("usage: mapdemo"), std::string::npos) << run.output;
+}
+
+// A PNG read back: top-down rows of 0xRRGGBB.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+
+    bool Read(const std::string& path) { return fixtures::ReadPng(path, width, height, pixels); }
+    bool Inside(LONG x, LONG y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    uint32_t At(LONG x, LONG y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF;
+    }
+    // Whether a pixel of the colour lies within radius of the point.
+    bool Near(POINT p, uint32_t colour, int radius) const {
+        for (LONG y = p.y - radius; y <= p.y + radius; ++y) {
+            for (LONG x = p.x - radius; x <= p.x + radius; ++x) {
+                if (Inside(x, y) && At(x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+};
+
+bool Dark(uint32_t p) {
+    return (p & 0xFF) < 0x60 && ((p >> 8) & 0xFF) < 0x60 && ((p >> 16) & 0xFF) < 0x60;
+}
+
+constexpr uint32_t kLocalRoad = 0xFFFF00;  // local streets
+constexpr uint32_t kMainRoad = 0xFF7573;   // primary and secondary roads
+constexpr uint32_t kBackground = 0xFFFEB9; // land without data
+constexpr int kGoldenTolerance = 48;       // per channel: font rasterisers differ a little
+
+// The sample map's sketch nodes in map units, as the build's sample map places them.
+POINT MapUnits(char id) {
+    static const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
+    const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+    return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
+}
+
+fixtures::MapViewHostOptions PictureHostOptions() {
+    fixtures::MapViewHostOptions options;
+    options.width = 1024;
+    options.height = 768;
+    options.testClock = false;
+    return options;
+}
+
+// mapdemo's pictures checked against the map control of the test's own process: set up as
+// mapdemo sets it up (in place in a window of the picture's size, the sample map through its
+// data dictionary, the view's centre and scale), its Transform gives where a map point lies in
+// the picture.
+class MapDemoPictureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        const ProgramRun registered =
+            RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + KERNEL_SERVER);
+        ASSERT_EQ(registered.exitCode, 0) << registered.output;
+        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                   m_ole.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_ole->SetClientSite(nullptr), S_OK);
+        RECT client{};
+        GetClientRect(m_host.Window(), &client);
+        ASSERT_EQ(
+            m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
+            S_OK);
+        ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
+        const std::string ini = std::string(SAMPLE_MAP_FOLDER) + "/map.ini";
+        BSTR dictionary = SysAllocString(std::u16string(ini.begin(), ini.end()).c_str());
+        ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
+        SysFreeString(dictionary);
+        ComPtr<INavigate> navigate;
+        ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+        ASSERT_TRUE(SUCCEEDED(navigate->ZoomTotal(navCHANGE)));
+        ASSERT_EQ(m_control->get_CenterX(&m_totalCenter.x), S_OK);
+        ASSERT_EQ(m_control->get_CenterY(&m_totalCenter.y), S_OK);
+        ASSERT_EQ(m_control->get_Scaling(&m_totalScale), S_OK);
+        ASSERT_GT(m_totalScale, 0.0);
+    }
+    void TearDown() override {
+        m_control = nullptr;
+        if (m_ole != nullptr) {
+            m_ole->Close(OLECLOSE_NOSAVE);
+        }
+        m_ole = nullptr;
+        m_host.PumpUntilIdle();
+        CoUninitialize();
+    }
+
+    std::string Registry() const { return m_host.Folder() + "/registry"; }
+
+    // Draws the sample map with mapdemo at the centre and scale into the named PNG, and sets
+    // the in-process control to the same view.
+    Picture Draw(POINT center, double scale, const std::string& name) {
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(center.x), static_cast<long>(center.y), scale);
+        const std::string png = m_out.Path() + "/" + name;
+        const ProgramRun run =
+            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                                       " --size 1024x768" + view + " --out " + png);
+        Picture picture;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(picture.Read(png)) << png;
+        // Kept for a person to look at.
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        ComPtr<INavigate> navigate;
+        m_control->QueryInterface(IID_INavigate, navigate.PutVoid());
+        navigate->ZoomTotal(navCHANGE);
+        m_control->put_Scaling(scale);
+        m_control->put_CenterX(center.x);
+        m_control->put_CenterY(center.y);
+        return picture;
+    }
+
+    // Where a sketch node lies in the picture of the view set last.
+    POINT Pixel(char node) {
+        const POINT map = MapUnits(node);
+        POINT out{};
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &out.x, &out.y, &done),
+                  S_OK);
+        EXPECT_EQ(done, VARIANT_TRUE);
+        return out;
+    }
+
+    // The share of points along the way's pixel path (its ends left out, where other roads
+    // meet it) with a pixel of the colour within two pixels.
+    double OnPath(const Picture& picture, const std::string& way, uint32_t colour) {
+        int seen = 0;
+        int found = 0;
+        for (size_t i = 1; i < way.size(); ++i) {
+            const POINT a = Pixel(way[i - 1]);
+            const POINT b = Pixel(way[i]);
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const int steps = std::max(4, static_cast<int>(length / 3));
+            for (int step = 1; step < steps; ++step) {
+                const double t = static_cast<double>(step) / steps;
+                const POINT p{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * t)),
+                              static_cast<LONG>(std::lround(a.y + (b.y - a.y) * t))};
+                if (!picture.Inside(p.x, p.y) || std::hypot(p.x - a.x, p.y - a.y) < 8 ||
+                    std::hypot(p.x - b.x, p.y - b.y) < 8) {
+                    continue;
+                }
+                ++seen;
+                found += picture.Near(p, colour, 2) ? 1 : 0;
+            }
+        }
+        return seen == 0 ? 0.0 : static_cast<double>(found) / seen;
+    }
+
+    // The horizontal extent of the colour along a west-east way: the row band through the
+    // way's ends, searched a third of its length beyond them.
+    static LONG DrawnExtent(const Picture& picture, POINT west, POINT east, uint32_t colour) {
+        const LONG margin = (east.x - west.x) / 3;
+        LONG first = -1;
+        LONG last = -1;
+        for (LONG x = std::max<LONG>(0, west.x - margin);
+             x < std::min<LONG>(picture.width, east.x + margin); ++x) {
+            for (LONG y = west.y - 1; y <= west.y + 1; ++y) {
+                if (picture.Inside(x, y) && picture.At(x, y) == colour) {
+                    first = first < 0 ? x : first;
+                    last = x;
+                }
+            }
+        }
+        return first < 0 ? 0 : last - first + 1;
+    }
+
+    fixtures::MapViewHost m_host{PictureHostOptions()};
+    ScratchFolder m_out{"mapdemopic"};
+    ComPtr<IOleObject> m_ole;
+    ComPtr<IMapControl> m_control;
+    POINT m_totalCenter{};
+    double m_totalScale = 0;
+};
+
+TEST_F(MapDemoPictureTest, StreetsTownsAreasStripeAndScaleBarStandWhereTheMapPutsThem) {
+    const Picture picture = Draw(m_totalCenter, m_totalScale, "whole.png");
+    ASSERT_EQ(picture.width, 1024);
+    ASSERT_EQ(picture.height, 768);
+
+    // Streets along their paths, in their road colours.
+    const struct {
+        const char* way;
+        uint32_t colour;
+    } streets[] = {{"def", kLocalRoad}, {"em", kLocalRoad}, {"cg", kMainRoad}, {"ikp", kMainRoad}};
+    for (const auto& street : streets) {
+        EXPECT_GT(OnPath(picture, street.way, street.colour), 0.9) << street.way;
+    }
+
+    // Town names: dark text around each town's point.
+    for (const char town : {'b', 'h', 't'}) {
+        const POINT at = Pixel(town);
+        int dark = 0;
+        for (LONG y = at.y - 25; y <= at.y + 25; ++y) {
+            for (LONG x = at.x - 70; x <= at.x + 70; ++x) {
+                dark += picture.Inside(x, y) && Dark(picture.At(x, y)) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(dark, 40) << "town at " << town;
+    }
+
+    // The lake: water blue fills its middle.
+    const POINT l = Pixel('L');
+    const POINT p = Pixel('P');
+    const POINT middle{(l.x + p.x) / 2, (l.y + p.y) / 2};
+    int water = 0;
+    int around = 0;
+    for (LONG y = middle.y - 3; y <= middle.y + 3; ++y) {
+        for (LONG x = l.x + 2; x < p.x - 1; ++x) {
+            const uint32_t c = picture.At(x, y);
+            water += (c & 0xFF) > ((c >> 16) & 0xFF) + 0x20 ? 1 : 0;
+            ++around;
+        }
+    }
+    EXPECT_GT(water * 2, around);
+
+    // The copyright stripe: the notice's dark text in rows 756 to 767 at the right, none just
+    // above them.
+    int notice = 0;
+    int above = 0;
+    for (LONG x = 768; x < picture.width; ++x) {
+        for (LONG y = 756; y < picture.height; ++y) {
+            notice += Dark(picture.At(x, y)) ? 1 : 0;
+        }
+        for (LONG y = 732; y < 744; ++y) {
+            above += Dark(picture.At(x, y)) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(notice, 20);
+    EXPECT_EQ(above, 0);
+
+    // The scale bar at the bottom left: a framed bar (two dark rows of at least 50 pixels, a
+    // few rows apart) with white sections inside.
+    std::vector<LONG> framed;
+    for (LONG y = picture.height - 40; y < picture.height; ++y) {
+        LONG run = 0;
+        LONG longest = 0;
+        for (LONG x = 0; x < 200; ++x) {
+            run = Dark(picture.At(x, y)) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= 50) {
+            framed.push_back(y);
+        }
+    }
+    ASSERT_GE(framed.size(), 2u);
+    const LONG top = framed.front();
+    const LONG bottom = framed.back();
+    EXPECT_GE(bottom - top, 3);
+    EXPECT_LE(bottom - top, 12);
+    int white = 0;
+    for (LONG x = 0; x < 200; ++x) {
+        white += picture.At(x, (top + bottom) / 2) == 0xFFFFFF ? 1 : 0;
+    }
+    EXPECT_GT(white, 10);
+
+    // The last column and row belong to the picture too.
+    EXPECT_EQ(picture.At(picture.width - 1, 100), kBackground);
+    EXPECT_EQ(picture.At(100, picture.height - 1), kBackground);
+
+    // The whole picture against the golden one, channel by channel with a tolerance; a diff
+    // image (differing pixels red) is written when they differ.
+    Picture golden;
+    ASSERT_TRUE(golden.Read(MAPDEMO_GOLDEN)) << MAPDEMO_GOLDEN;
+    ASSERT_EQ(golden.width, picture.width);
+    ASSERT_EQ(golden.height, picture.height);
+    std::vector<uint32_t> diff(picture.pixels.size());
+    int differing = 0;
+    for (size_t i = 0; i < diff.size(); ++i) {
+        const uint32_t a = picture.pixels[i] & 0xFFFFFF;
+        const uint32_t b = golden.pixels[i] & 0xFFFFFF;
+        bool same = true;
+        for (int shift : {0, 8, 16}) {
+            const int ca = static_cast<int>((a >> shift) & 0xFF);
+            const int cb = static_cast<int>((b >> shift) & 0xFF);
+            same = same && std::abs(ca - cb) <= kGoldenTolerance;
+        }
+        differing += same ? 0 : 1;
+        diff[i] = same ? (a >> 2 & 0x3F3F3F) + 0x808080 : 0xFF0000;
+    }
+    if (differing > 0) {
+        const std::string path = ArtefactFolder() + "/MapDemo.golden-diff.png";
+        fixtures::DefaultPngWriter().Write(path, picture.width, picture.height, diff);
+        ADD_FAILURE() << differing << " pixels differ from " << MAPDEMO_GOLDEN << "; see " << path;
+    }
+}
+
+TEST_F(MapDemoPictureTest, HalfTheScaleShowsAStreetTwiceAsLong) {
+    const Picture whole = Draw(m_totalCenter, m_totalScale, "whole.png");
+    const POINT d1 = Pixel('d');
+    const POINT f1 = Pixel('f');
+    const POINT d = MapUnits('d');
+    const POINT f = MapUnits('f');
+    const Picture closer = Draw({(d.x + f.x) / 2, (d.y + f.y) / 2}, m_totalScale / 2, "half.png");
+    const POINT d2 = Pixel('d');
+    const POINT f2 = Pixel('f');
+    // The control's own positions, then what the pictures show: "Unter den Linden" in its road
+    // colour, about twice as long.
+    EXPECT_NEAR(static_cast<double>(f2.x - d2.x) / (f1.x - d1.x), 2.0, 0.05);
+    const LONG before = DrawnExtent(whole, d1, f1, kLocalRoad);
+    const LONG after = DrawnExtent(closer, d2, f2, kLocalRoad);
+    ASSERT_GT(before, 50);
+    EXPECT_NEAR(static_cast<double>(after) / before, 2.0, 0.2) << before << " -> " << after;
+    EXPECT_GT(OnPath(closer, "def", kLocalRoad), 0.9);
 }
 
 } // namespace

@@ -183,7 +183,10 @@ TEST(StreetRecord, ColumnsAndGroups) {
     LONG upper = -1;
     SafeArrayGetUBound(v.parray, 1, &upper);
     EXPECT_EQ(upper, 3);
-    for (const int32_t column : {21, 22, -1}) {
+    // The geometry column hands out the bounding rectangle as column 0 does.
+    ASSERT_TRUE(record.GetColumnValue(StreetRecord::kGeometryColumn, v));
+    EXPECT_EQ(TextOf(v), u"10,40,30,20");
+    for (const int32_t column : {22, -1}) {
         EXPECT_FALSE(record.GetColumnValue(column, v));
         EXPECT_EQ(v.vt, VT_EMPTY);
     }

@@ -170,7 +170,10 @@ TEST(TownRecord, ColumnValues) {
     LONG upper = -1;
     SafeArrayGetUBound(v.parray, 1, &upper);
     EXPECT_EQ(upper, 1);
-    for (const int32_t column : {22, 23, -1}) {
+    // The geometry column hands out the bounding rectangle as column 0 does.
+    ASSERT_TRUE(record.GetColumnValue(TownRecord::kGeometryColumn, v));
+    EXPECT_EQ(TextOf(v), u"100,200,100,200");
+    for (const int32_t column : {23, -1}) {
         EXPECT_FALSE(record.GetColumnValue(column, v));
         EXPECT_EQ(v.vt, VT_EMPTY);
     }

@@ -1,6 +1,7 @@
 // The control's searches as rows of (layer, geo objects[, extra]), and the geo-object
 // collection the rows hand out.
 
+#include "common/variant/VariantArray.h"
 #include "kernel/map/control/GeoObjects.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/com/SafeArray.h"
@@ -183,6 +184,75 @@ TEST_F(MapControlTest, SearchesAnswerRowsOfLayerAndGeoObjects) {
         EXPECT_GT(hits, 0);
         VariantClear(&result);
     }
+}
+
+TEST_F(MapControlTest, TheBoundingRectangleOfEachLayersFirstHitLiesInTheMap) {
+    Create();
+    LONG l = 0, t = 0, r = 0, b = 0;
+    ASSERT_EQ(m_control->GetTotalRect(&l, &t, &r, &b), S_OK);
+    VARIANT result;
+    VariantInit(&result);
+    VARIANT_BOOL done = VARIANT_FALSE;
+    ASSERT_EQ(m_control->RectangleSearch(cfLOGICAL, l, t, r, b, &result, &done), S_OK);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    std::set<std::u16string> measured;
+    for (LONG k = 0; k < Bound(result.parray, 2); ++k) {
+        VARIANT layer;
+        VariantInit(&layer);
+        LONG index[2] = {0, k};
+        ASSERT_EQ(SafeArrayGetElement(result.parray, index, &layer), S_OK);
+        ComPtr<ILayer> asLayer;
+        ASSERT_EQ(layer.pdispVal->QueryInterface(IID_ILayer, asLayer.PutVoid()), S_OK);
+        BSTR name = nullptr;
+        asLayer->get_Name(&name);
+        const std::u16string layerName = name != nullptr ? name : u"";
+        SysFreeString(name);
+        SCOPED_TRACE(std::string(layerName.begin(), layerName.end()));
+        VARIANT objectsCell;
+        VariantInit(&objectsCell);
+        index[0] = 1;
+        ASSERT_EQ(SafeArrayGetElement(result.parray, index, &objectsCell), S_OK);
+        ComPtr<IGeoObjects> objects;
+        ASSERT_EQ(objectsCell.pdispVal->QueryInterface(IID_IGeoObjects, objects.PutVoid()), S_OK);
+        VARIANT first;
+        first.vt = VT_I4;
+        first.lVal = 0;
+        VARIANT id;
+        VariantInit(&id);
+        ASSERT_EQ(objects->get_Item(first, &id), S_OK);
+        LONG at = 0;
+        VARIANT half;
+        VariantInit(&half);
+        VARIANT table;
+        VariantInit(&table);
+        {
+            VariantArray rows(table, 3, 0, 1, 0);
+            for (const LONG position : {0, 1}) {
+                at = position;
+                ASSERT_EQ(SafeArrayGetElement(id.parray, &at, &half), S_OK);
+                rows.SetAt(half, position, 0);
+            }
+            rows.SetAt(layer, 2, 0);
+        }
+        LONG left = 0, top = 0, right = 0, bottom = 0;
+        VARIANT_BOOL found = VARIANT_FALSE;
+        ASSERT_EQ(m_control->GetMBR(table, &left, &top, &right, &bottom, &found), S_OK);
+        EXPECT_EQ(found, VARIANT_TRUE);
+        // A rectangle of the map's own (y grows upwards), not the empty one.
+        EXPECT_LE(left, right);
+        EXPECT_GE(top, bottom);
+        EXPECT_GE(left, l);
+        EXPECT_LE(right, r);
+        EXPECT_LE(top, t);
+        EXPECT_GE(bottom, b);
+        measured.insert(layerName);
+        VariantClear(&table);
+        VariantClear(&id);
+        VariantClear(&objectsCell);
+        VariantClear(&layer);
+    }
+    EXPECT_EQ(measured.count(u"Town") + measured.count(u"Street"), 2u);
+    VariantClear(&result);
 }
 
 } // namespace
