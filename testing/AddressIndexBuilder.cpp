@@ -206,7 +206,18 @@ MapContent WalkMap(CAddressDatabase& database) {
     }
     // The search reaches a map's towns from its country: the region relations list a town under
     // the country at the top of its region chain, not under its state.
+    // A city record's parent reference names a parent city only; a town without a region of
+    // its own lies in the data set's country.
+    uint64_t country = 0;
+    for (const MapRegion& held : content.regions) {
+        if (parents.count(held.parent) == 0 && country == 0) {
+            country = held.handle;
+        }
+    }
     for (MapTown& held : content.towns) {
+        if (parents.count(held.parent) == 0) {
+            held.parent = country;
+        }
         held.region = held.parent;
         std::set<uint64_t> passed;
         while (parents.count(held.parent) != 0 && parents.count(parents.at(held.parent)) != 0 &&

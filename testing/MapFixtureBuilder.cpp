@@ -905,14 +905,15 @@ private:
             const Grid at = m_layout.Position(town->at);
             const TilePlace tile{TileOf(at.first), TileOf(at.second)};
             const fixtures::Point offset = Offset(tile, at);
-            const auto dx = static_cast<int8_t>(homeTile.column - tile.column);
-            const auto dy = static_cast<int8_t>(homeTile.row - tile.row);
             fixtures::CityRecord record{};
             record.x = offset.first;
             record.y = offset.second;
             record.type = kCityType;
             record.level = 3;
-            record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
+            // The parent reference names a parent city only: a main city has none (both deltas
+            // "none", which reads as column, row and slot 0), so that no reader takes its state
+            // region for a city of the same tile.
+            record.parent = {kNoByteDelta, kNoByteDelta, 0};
             if (!town->within.empty()) {
                 const auto parent = cityOf.find(town->within);
                 if (parent == cityOf.end()) {
