@@ -1,6 +1,7 @@
 #include "testing/AddressIndexBuilder.h"
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -10,7 +11,10 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
+#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/AddressDatabase.h"
@@ -86,6 +90,9 @@ struct MapLine {
 
 struct MapContent {
     std::vector<MapRegion> regions; // by type, in walk order within a type
+    // The country's codes from the map's country record, as the Region level's name types 1 to
+    // 4 hold them: ISO2, ISO3, vehicle code, dialling code. Empty when the map has no record.
+    std::array<std::string, 4> countryCodes;
     std::vector<MapTown> towns;
     std::vector<MapLine> lines;
 };
@@ -113,8 +120,26 @@ std::vector<MapStreet> StreetsOf(const MapContent& content) {
     return streets;
 }
 
+// The country codes of the map data set's ".lv1" country record (its texts are ISO3, ISO2,
+// vehicle code and dialling code), empty when the record cannot be read.
+std::array<std::string, 4> CountryCodesOf(CAddressDatabase& database) {
+    std::array<std::string, 4> codes;
+    CDataAccess* lv1 = database.Source().GetDataAccess();
+    std::unique_ptr<CCountryDataReader> reader =
+        lv1 != nullptr ? lv1->CreateCountryDataReader() : nullptr;
+    if (reader == nullptr || reader->Read() != 0) {
+        return codes;
+    }
+    const int32_t order[4] = {1, 0, 2, 3};
+    for (size_t i = 0; i < codes.size(); ++i) {
+        codes[i] = reader->GetCodeText(order[i]).CStr();
+    }
+    return codes;
+}
+
 MapContent WalkMap(CAddressDatabase& database) {
     MapContent content;
+    content.countryCodes = CountryCodesOf(database);
     RegionRecordCursor region(nullptr);
     for (int32_t code = database.Region().Reader().First(region); code == 0;
          code = database.Region().Reader().Next(region)) {
@@ -181,7 +206,18 @@ MapContent WalkMap(CAddressDatabase& database) {
     }
     // The search reaches a map's towns from its country: the region relations list a town under
     // the country at the top of its region chain, not under its state.
+    // A city record's parent reference names a parent city only; a town without a region of
+    // its own lies in the data set's country.
+    uint64_t country = 0;
+    for (const MapRegion& held : content.regions) {
+        if (parents.count(held.parent) == 0 && country == 0) {
+            country = held.handle;
+        }
+    }
     for (MapTown& held : content.towns) {
+        if (parents.count(held.parent) == 0) {
+            held.parent = country;
+        }
         held.region = held.parent;
         std::set<uint64_t> passed;
         while (parents.count(held.parent) != 0 && parents.count(parents.at(held.parent)) != 0 &&
@@ -284,7 +320,19 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
         entry.LanguageIndex = index;
         entry.Length = 1;
         entry.GeoAccessHandle = handle;
+        // Name types 1 to 4 of a country are its codes; type 5 and every other region's types
+        // are its name.
         entry.NameOffset.fill(offset);
+        if (region.type == kCountryType) {
+            for (size_t type = 0; type < content.countryCodes.size(); ++type) {
+                const std::string& code = content.countryCodes[type];
+                if (!code.empty()) {
+                    Check("writing a country code",
+                          level.AppendName(Utf8String::FromUtf8(NormalisedName(code).c_str()),
+                                           entry.NameOffset[type], kStandard));
+                }
+            }
+        }
         Check("writing a region record", level.AppendHandle(entry, number));
         numbers[handle] = number;
         auto range = types.try_emplace(region.type, static_cast<int32_t>(number), 0).first;

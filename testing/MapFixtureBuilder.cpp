@@ -311,6 +311,20 @@ std::vector<uint8_t> CommonMetaPatch(uint16_t code, const std::array<int32_t, 4>
     return bytes;
 }
 
+// The ISO two-letter and vehicle codes of the countries the sketches draw, by their
+// three-letter base name; any other country takes its base's first two letters for both.
+std::pair<std::string, std::string> CountryCodes(const std::string& iso3) {
+    static const std::map<std::string, std::pair<std::string, std::string>> known = {
+        {"AUT", {"AT", "A"}},  {"BEL", {"BE", "B"}},  {"CHE", {"CH", "CH"}}, {"DEU", {"DE", "D"}},
+        {"DNK", {"DK", "DK"}}, {"FRA", {"FR", "F"}},  {"GBR", {"GB", "GB"}}, {"ITA", {"IT", "I"}},
+        {"NLD", {"NL", "NL"}}, {"POL", {"PL", "PL"}}, {"SWE", {"SE", "S"}},
+    };
+    const auto found = known.find(iso3);
+    return found != known.end() ? found->second : std::pair(iso3.substr(0, 2), iso3.substr(0, 2));
+}
+
+// The country record: the country id, two further numbers, the code texts ISO3, ISO2, vehicle
+// code, dialling code (the country id) and ISO2 again, then the name and an empty second name.
 std::vector<uint8_t> CountryRecord(const SketchCountry& country) {
     std::vector<uint8_t> bytes = {0};
     fixtures::AppendLE(bytes, country.code, 2);
@@ -323,8 +337,8 @@ std::vector<uint8_t> CountryRecord(const SketchCountry& country) {
                        [](char c) { return static_cast<char>(std::toupper(c)); });
         return text;
     }();
-    const std::string codes[5] = {upper, upper.substr(0, 2), upper, std::to_string(country.code),
-                                  upper.substr(0, 2)};
+    const auto [iso2, vehicle] = CountryCodes(upper);
+    const std::string codes[5] = {upper, iso2, vehicle, std::to_string(country.code), iso2};
     for (size_t i = 0; i < 5; ++i) {
         std::string field = codes[i].substr(0, widths[i]);
         field.resize(widths[i], '\0');
@@ -891,14 +905,15 @@ private:
             const Grid at = m_layout.Position(town->at);
             const TilePlace tile{TileOf(at.first), TileOf(at.second)};
             const fixtures::Point offset = Offset(tile, at);
-            const auto dx = static_cast<int8_t>(homeTile.column - tile.column);
-            const auto dy = static_cast<int8_t>(homeTile.row - tile.row);
             fixtures::CityRecord record{};
             record.x = offset.first;
             record.y = offset.second;
             record.type = kCityType;
             record.level = 3;
-            record.parent = {dx, dy, town->state.empty() ? countryIndex : states.at(town->state)};
+            // The parent reference names a parent city only: a main city has none (both deltas
+            // "none", which reads as column, row and slot 0), so that no reader takes its state
+            // region for a city of the same tile.
+            record.parent = {kNoByteDelta, kNoByteDelta, 0};
             if (!town->within.empty()) {
                 const auto parent = cityOf.find(town->within);
                 if (parent == cityOf.end()) {

@@ -1,5 +1,7 @@
 #include "kernel/locating/AddToResultListTask.h"
 
+#include <algorithm>
+
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
@@ -72,13 +74,62 @@ int32_t AddToResultListTask::Execute() {
     return result;
 }
 
+void AddToResultListTask::FillCountryCodesFromIndex(ResultAddress& address,
+                                                    PrimaryDataResult<RegionLevel>& country,
+                                                    int32_t codeType) {
+    // A country drawn as a tiled region of its map carries no codes there; the Region level
+    // holds them under its name types 1 to 4, in the lower case of the index.
+    RegionPrimaryDataAccess& level = GetDatabase()->Region();
+    Utf8String* codes[] = {&address.CountryISO2, &address.CountryISO3, &address.CountryCodePlate,
+                           &address.CountryDialingCode};
+    const int32_t saved = level.NameType();
+    RegionLevel::Record record = country.record;
+    bool filled = false;
+    for (int32_t type = 1; type <= 4; ++type) {
+        Utf8String& code = *codes[type - 1];
+        level.SetNameType(type);
+        if (!code.IsEmpty() || level.Fill(record, country.handle, 0, 0, 1) != 0 ||
+            record.Name == country.record.Name) {
+            continue;
+        }
+        std::string text = record.Name.CStr();
+        std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        code = Utf8String::FromUtf8(text.c_str());
+        filled = true;
+    }
+    level.SetNameType(saved);
+    if (!filled) {
+        return;
+    }
+    switch (codeType) {
+    case 1:
+        address.CountryName = address.CountryISO2;
+        break;
+    case 2:
+        address.CountryName = address.CountryISO3;
+        break;
+    case 4:
+        address.CountryName = address.CountryDialingCode;
+        break;
+    case 0:
+    case 5:
+        break;
+    default:
+        address.CountryName = address.CountryCodePlate;
+        break;
+    }
+}
+
 void AddToResultListTask::FillCountryFields(ResultAddress& address) {
     const CSearchSettings* settings = GetSettings();
     PrimaryDataResult<RegionLevel>* record = nullptr;
     if (GetDatabase()->Region().GetRecord(Result().Country->HandleId, 0, record) == 0 &&
         record != nullptr) {
-        FillCountry(address, record->PositionCursor(), ResultLanguage(),
-                    settings != nullptr ? settings->CountryCodeType : 3);
+        const int32_t codeType = settings != nullptr ? settings->CountryCodeType : 3;
+        FillCountry(address, record->PositionCursor(), ResultLanguage(), codeType);
+        FillCountryCodesFromIndex(address, *record, codeType);
     }
     address.IsCityDistrict = false;
     address.ExtensionClass = 0;

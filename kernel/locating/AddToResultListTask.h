@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/ResultTask.h"
 
 class CResultList;
@@ -37,6 +38,9 @@ public:
 
 private:
     void FillCountryFields(ResultAddress& address);
+    // The codes that the country's map record left empty, from its Region level record.
+    void FillCountryCodesFromIndex(ResultAddress& address, PrimaryDataResult<RegionLevel>& country,
+                                   int32_t codeType);
     void FillTown(ResultAddress& address);
     void FillSecondTown(ResultAddress& address);
     void FillStreet(ResultAddress& address);

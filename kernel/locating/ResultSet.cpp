@@ -63,7 +63,8 @@ int32_t CResultFieldSet::Export(const ResultAddress& r) {
     auto number = [&](const char* name, int32_t value) { write(name, m_longs, value); };
     auto flag = [&](const char* name, bool value) { write(name, m_bools, value); };
 
-    text("Country", r.Names[niCountry]);
+    // The row's country is its code by the country code type; "Country.Name" its long name.
+    text("Country", r.CountryName);
     text("City", r.Names[niCity]);
     text("City2", r.Names[niCity2]);
     text("Street", r.Names[niStreet]);
@@ -114,7 +115,7 @@ int32_t CResultFieldSet::Export(const ResultAddress& r) {
     number("ExtensionClass", r.ExtensionClass);
     number("Level", r.Level);
     flag("IsCityDistrict", r.IsCityDistrict);
-    text("Country.Name", r.CountryName);
+    text("Country.Name", r.CountryLongName);
     text("Country.ISO2", r.CountryISO2);
     text("Country.ISO3", r.CountryISO3);
     text("Country.CountryCodePlate", r.CountryCodePlate);

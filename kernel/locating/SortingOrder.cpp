@@ -129,7 +129,7 @@ bool CSortingOrder::Precedes(const ResultAddress& a, const ResultAddress& b) con
 int CSortingOrder::CompareField(int32_t id, const ResultAddress& a, const ResultAddress& b) {
     switch (id) {
     case 0:
-        return Text(a.Names[niCountry], b.Names[niCountry]);
+        return Text(a.CountryName, b.CountryName);
     case 1:
         return Text(a.Names[niState], b.Names[niState]);
     case 2:

@@ -6,6 +6,8 @@
 #include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
@@ -529,7 +531,16 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
         EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
         EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
     }
-    EXPECT_EQ(manager.GetCountryData()->Count(), 2);
+    ASSERT_EQ(manager.GetCountryData()->Count(), 2);
+    // The country records' codes: ISO3, ISO2, vehicle code, dialling code, ISO2.
+    for (const auto& [index, codes] :
+         {std::pair(0, std::vector<std::string>{"DEU", "DE", "D", "49", "DE"}),
+          std::pair(1, std::vector<std::string>{"DNK", "DK", "DK", "45", "DK"})}) {
+        const SCountryData& record = manager.GetCountryData()->At(index);
+        for (size_t i = 0; i < codes.size(); ++i) {
+            EXPECT_EQ(Text(record.texts[i]), codes[i]) << index << " text " << i;
+        }
+    }
     for (const char* street :
          {"Hauptstraße", "Friedrichstraße", "Unter den Linden", "Berliner Allee", "A 10",
           "Mautstraße", "Fehmarnbelt", "Havnevej", "Vestergade"}) {
@@ -753,3 +764,46 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
 }
 
 } // namespace
+
+// A main city has no parent city, whatever region it lies in; a city within another names it as
+// its parent, also where both share a tile with a state region.
+TEST_F(MapFixtureBuilderTest, OnlyACityWithinAnotherHasAParentCity) {
+    const Sketch sketch = mapfixture::ParseSketch(R"(
+map:
+  a-----b
+  |
+  d
+ways:
+  ab "Hauptstraße" class=local town=Berlin
+  ad "Seestraße" class=local town=Wedding
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 state="Berlin" postcodes=10115 at=a
+  "Wedding" country=49 within="Berlin" at=d
+)");
+    mapfixture::BuildMap(sketch, m_folder.Path(), m_cache);
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    GeoAccessSource source(&manager);
+    source.Open(Wide(m_folder.Path() + "/deu"));
+    ASSERT_TRUE(source.IsOpen());
+    CityRecordCursor city(&source);
+    std::map<std::string, GeoObjectId> ids;
+    std::map<std::string, std::pair<bool, GeoObjectId>> parents;
+    for (int32_t code = city.SelectTileRange(0, 0xFFFF, 0xFFFF, 0); code == 0;
+         code = city.MoveNext()) {
+        Utf8String name;
+        int32_t found = 0;
+        GeoObjectId id;
+        GeoObjectId parent;
+        ASSERT_EQ(city.GetName(0, name, found), 0);
+        ASSERT_EQ(city.GetID(id), 0);
+        ASSERT_EQ(city.GetParentRecord(parent), 0);
+        ids[Text(name)] = id;
+        parents[Text(name)] = {city.HasParent(), parent};
+    }
+    ASSERT_EQ(ids.size(), 2u);
+    EXPECT_FALSE(parents["Berlin"].first) << "a main city is part of no other";
+    EXPECT_TRUE(parents["Wedding"].first);
+    EXPECT_EQ(parents["Wedding"].second, ids["Berlin"]);
+}

@@ -198,7 +198,7 @@ protected:
 
 std::unique_ptr<ScratchFolder> GeoConnectionTest::s_scratch;
 
-// The rows of "AvailableCountries": id and three-letter code.
+// The rows of "AvailableCountries": id and vehicle code.
 std::vector<std::pair<int, std::u16string>> Countries(TestModel& model) {
     std::vector<std::pair<int, std::u16string>> rows;
     ComPtr<IGeoProperties> properties;
@@ -381,8 +381,8 @@ TEST_F(GeoConnectionTest, AvailableCountriesIsOneReadOnlyArray) {
 
     const auto rows = Countries(*model);
     ASSERT_EQ(rows.size(), 2U);
-    EXPECT_EQ(rows[0], std::make_pair(49, std::u16string(u"DEU")));
-    EXPECT_EQ(rows[1], std::make_pair(45, std::u16string(u"DNK")));
+    EXPECT_EQ(rows[0], std::make_pair(49, std::u16string(u"D")));
+    EXPECT_EQ(rows[1], std::make_pair(45, std::u16string(u"DK")));
 }
 
 TEST_F(GeoConnectionTest, ItemKeysAreIndexesOrCaseSensitiveNames) {

@@ -799,9 +799,13 @@ void ExpectEveryNameFound(BuiltIndex& built) {
             // A phonetic multi-word index is searched for its phonetic words.
             const int32_t method =
                 name.relation.ends_with(".MP") ? indexsearch::kPhonetic : indexsearch::kBinary;
-            EXPECT_EQ(Found(index, addressindex::NormalisedName(name.mapName), name.parent, method)
-                          .count(name.handleId),
-                      1u);
+            // A region is keyed by its name of the Region level's name type, 3: a state by its
+            // name, the country by its vehicle code.
+            const std::string key =
+                name.relation.starts_with("Town.Region") && name.mapName == "Germany"
+                    ? std::string("d")
+                    : addressindex::NormalisedName(name.mapName);
+            EXPECT_EQ(Found(index, key, name.parent, method).count(name.handleId), 1u);
             continue;
         }
         // Every number of the range, in steps of two as the sides are numbered.
@@ -832,7 +836,9 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     EXPECT_EQ(names["City.Postcode.SN"], names["Region.Postcode.SN"]);
     EXPECT_EQ(names["Region.Town.SP"], names["Region.City.SN"]);
     EXPECT_EQ(names["Region.TownPostcode.SN"], names["Region.Postcode.SN"]);
-    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Berlin", "Brandenburg"}));
+    // The sample's towns are main cities, whose records name no region: each lies in the
+    // country.
+    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Germany"}));
     // A town's children in the Town level (its postcode records), and the states under their
     // country with the district under its state.
     EXPECT_EQ(names["Town.Town.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));

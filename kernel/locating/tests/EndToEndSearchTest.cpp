@@ -508,3 +508,50 @@ TEST(EndToEndSearch, AFinerPostcodeIsFoundInTheExtendedPostcodeIndex) {
         EXPECT_NE(row.level, dlExtendedPostcode);
     }
 }
+
+// The country is found by the code that the country code type names, and every result carries
+// the country's codes; its Country field is that code.
+TEST(EndToEndSearch, TheCountryIsFoundByItsCodes) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    const struct {
+        int32_t codeType;
+        const char* country;
+        const char* field;
+    } cases[] = {{3, "D", "D"}, {1, "DE", "DE"}, {2, "DEU", "DEU"}, {4, "49", "49"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        ASSERT_EQ(parameters->SetLong(Utf8String("Country.CodeType"), c.codeType), 0);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Country", c.country},
+                                 {"City", "Berlin"},
+                                 {"Street", "Hauptstraße"},
+                                 {"HouseNr", "12"}},
+                                count),
+                  0);
+        ASSERT_GE(count, 1);
+        const Row row = engine.Result(0);
+        EXPECT_EQ(row.street, "Hauptstraße");
+        EXPECT_EQ(row.houseNumber, "12");
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        ASSERT_EQ(results->GetResult(0, fields), 0);
+        const auto field = [&](const char* name) {
+            Utf8String text;
+            fields->GetString(Utf8String(name), text);
+            return Text(text);
+        };
+        EXPECT_EQ(field("Country"), c.field);
+        EXPECT_EQ(field("Country.Name"), "Germany");
+        EXPECT_EQ(field("Country.ISO2"), "DE");
+        EXPECT_EQ(field("Country.ISO3"), "DEU");
+        EXPECT_EQ(field("Country.CountryCodePlate"), "D");
+        EXPECT_EQ(field("Country.DialingCode"), "49");
+    }
+    ASSERT_EQ(parameters->SetLong(Utf8String("Country.CodeType"), 3), 0);
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"Country", "DK"}, {"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(count, 0) << "no country of the index has that code";
+}

@@ -117,12 +117,23 @@ TEST(RegionSearchTask, ARegionNotFoundLeavesAnEmptySetAndIsStillVisited) {
 // the type the state check asks for, by name and, with an empty text, as the whole type.
 TEST(RegionSearchTask, TheSampleCountryAndItsStatesAreFoundUnderTheirTypes) {
     CSearchSettings settings;
-    for (const char* text : {"germany", ""}) {
-        auto task = CreateRegionSearchTask(&Sample().database, nullptr, &settings, Utf8String(text),
-                                           3, WordList());
-        ASSERT_EQ(task->Execute(), 0) << text;
-        ASSERT_EQ(task->Hits().Hits().Size(), 1u) << text;
-        EXPECT_EQ(task->Hits().Hits().begin()->HandleId, 1u) << "the country is record 1";
+    // The country is found under each of its codes by the code type that names it: ISO2,
+    // ISO3, vehicle code, dialling code, and its name under type 5 and the language's name.
+    const struct {
+        const char* text;
+        int32_t codeType;
+        size_t hits;
+    } countries[] = {{"de", 1, 1},      {"deu", 2, 1},     {"d", 3, 1}, {"49", 4, 1},
+                     {"germany", 5, 1}, {"germany", 0, 1}, {"", 3, 1},  {"de", 3, 0},
+                     {"germany", 3, 0}, {"dk", 1, 0}};
+    for (const auto& c : countries) {
+        auto task = CreateRegionSearchTask(&Sample().database, nullptr, &settings,
+                                           Utf8String(c.text), c.codeType, WordList());
+        ASSERT_EQ(task->Execute(), 0) << c.text;
+        ASSERT_EQ(task->Hits().Hits().Size(), c.hits) << c.text << " type " << c.codeType;
+        if (c.hits != 0) {
+            EXPECT_EQ(task->Hits().Hits().begin()->HandleId, 1u) << "the country is record 1";
+        }
     }
     auto state = CreateRegionSearchTask(&Sample().database, nullptr, &settings,
                                         Utf8String("brandenburg"), 3, WordList());

@@ -136,6 +136,8 @@ protected:
     ComPtr<_ILocatingEngineProvider> m_provider;
 };
 
+LONG FieldNumber(IGeoRecordset& recordset, const char16_t* name);
+
 void ExpectHauptstrasse12First(IGeoRecordset& rows) {
     VARIANT_BOOL eof = VARIANT_TRUE;
     ASSERT_EQ(rows.get_EOF(&eof), S_OK);
@@ -144,6 +146,7 @@ void ExpectHauptstrasse12First(IGeoRecordset& rows) {
     EXPECT_EQ(FieldText(rows, u"Postcode"), u"10115");
     EXPECT_EQ(FieldText(rows, u"StreetName"), u"Hauptstraße");
     EXPECT_EQ(FieldText(rows, u"HouseNumbers"), u"12");
+    EXPECT_EQ(FieldNumber(rows, u"CountryCode"), 49) << "the country by its vehicle code";
 }
 
 TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {

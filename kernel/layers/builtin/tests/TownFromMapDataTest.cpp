@@ -109,6 +109,9 @@ TEST_F(TownFromMapData, ACityWithAParentIsAPartOfTheParentsTown) {
     const TownRecord& wedding = towns[3];
     EXPECT_EQ(wedding.m_town.View(), u"Berlin");
     EXPECT_EQ(wedding.m_district.View(), u"Wedding");
+    // Berlin, in Wedding's tile with its state region, is a main city and part of no other.
+    EXPECT_EQ(towns[0].m_town.View(), u"Berlin");
+    EXPECT_TRUE(towns[0].m_district.View().empty());
     const POINT at = Grid('d');
     EXPECT_EQ(wedding.m_x, coord::ScaleToMercatorOrigin(at.x));
     EXPECT_EQ(wedding.m_y, coord::ScaleToMercatorOrigin(at.y));
@@ -160,7 +163,9 @@ TEST_F(TownFromMapData, TheTownOfAMapObjectIsTheCityOfItsTileThatAgreesBest) {
     // Dorf's town point: same data set, same position and name.
     TownRecord town;
     ASSERT_TRUE(FindTownForObject(town, search, MakeHandle(TileOf('e'), dataSet), m_sources));
-    EXPECT_EQ(town.m_district.View(), u"Dorf");
+    // A main city: the town is its own name, no district.
+    EXPECT_EQ(town.m_town.View(), u"Dorf");
+    EXPECT_TRUE(town.m_district.View().empty());
     EXPECT_EQ(town.m_postcode.View(), u"14467");
 
     // The junction point's tile holds no city; no sources; no object.
