@@ -2,6 +2,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/MARCTransform.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
@@ -353,6 +354,16 @@ TEST_F(SetOptionTest, GeneralOptionsLinkRadiusAndBicycle) {
     EXPECT_EQ(RP().UTurnCost, 60000);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMinimumNetworkClass(), 1);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMaximumNetworkClass(), 7);
+}
+
+TEST_F(SetOptionTest, GeneralOptionsNameTheListersLanguage) {
+    MARCTransform table;
+    manager.General().LanguageId = 0x0407;
+    manager.SetGeneralOptions();
+    EXPECT_EQ(manager.Facade()->ListerParams().languageCode, table.GetLanguageId("GER"));
+    manager.General().LanguageId = 0x0409;
+    manager.SetGeneralOptions();
+    EXPECT_EQ(manager.Facade()->ListerParams().languageCode, table.GetLanguageId("ENG"));
 }
 
 } // namespace
