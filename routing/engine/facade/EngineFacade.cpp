@@ -696,6 +696,12 @@ void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitTyp
     }
 }
 
+void EngineFacade::ClearRouterExceptionLists() {
+    if (m_router) {
+        m_router->ClearExceptionLists();
+    }
+}
+
 void EngineFacade::ApplySectionExceptions(int32_t section) {
     if (section != 1 && (m_sectionExceptions.empty() || !m_exceptionsPerSection)) {
         return;

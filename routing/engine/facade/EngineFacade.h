@@ -233,6 +233,8 @@ public:
                           int32_t filterMode, double smoothing1, double smoothing2,
                           int32_t searchMode, VARIANT* result);
     void ApplySectionExceptions(int32_t section);
+    // Empties the router's exception lists (nothing before the engine is started).
+    void ClearRouterExceptionLists();
 
     // Traffic exceptions per route section --------------------------------------------------
     void ResetSectionExceptions(bool keepMaluses, uint32_t count, bool perSection);

@@ -81,6 +81,27 @@ public:
     };
     static Smoothing SmoothingOf(int32_t filter) noexcept;
 
+    // Calculation calls ----------------------------------------------------------------------
+    // Calculates a route with the facade (mode 0: the search's first route; takeLinks: with
+    // the waypoints as linked), the parameter file's router parameters while one is in force.
+    // The callbacks are off for the call unless kept. Failures leave located at "DoRouting".
+    int32_t DoRouting(int32_t mode, bool takeLinks, bool keepCallbacks);
+    // Lists the last route into the record: its points (map units) appended, the later
+    // sections' own speed tables applied, and its route list for the stations. The engine
+    // state is "listing" meanwhile, so engine progress p reports 100 + p / 5. Failures leave
+    // located at "GetRouteList".
+    void GetRouteList(AlternativeResult& record, const CStationVector& stations,
+                      bool keepCallbacks);
+    // Configures the road editor from the request's options (netState borrowed, may be null).
+    // Without a net state only a parameter file's router parameters change: the road editor
+    // is not used. With a parameter file nothing changes; otherwise, when the net state
+    // answers IRoadEditorConfiguration and automatic configuration is allowed, the vehicle's
+    // blocking codes, the five restrictions of the default section options (weight and axle
+    // load in tenths, each directional code a tenth of its plain one; 0 disables), heavy load
+    // and the two hazardous-goods kinds are enabled or disabled. The configuration's answers
+    // are not checked: a refused code leaves the rest configured.
+    void ConfigureRoadEditor(IUnknown* netState);
+
     // Route options into engine parameters ----------------------------------------------------
     // The options of the request, filled before each calculation.
     GeneralOptions& General() noexcept { return m_general; }

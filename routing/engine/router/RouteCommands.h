@@ -105,7 +105,7 @@ public:
     virtual void DoRouting(bool takeLinks);
     // False when the route just calculated repeats one of the alternative state.
     virtual bool IsNewRoute();
-    // Copies the route just calculated into the record and lists it.
+    // Copies the route just calculated into the record and lists it with its route list.
     virtual void ListRoute(AlternativeResult& record, const CStationVector& stations);
     // Adds the route just calculated to the alternative state.
     virtual void AddAlternative(bool countryInfo, bool emissions);
@@ -133,10 +133,11 @@ public:
     // Score per segment id of the segments the points match.
     virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
     // Replaces the distance manager's stored traffic information by the host's rows
-    // (TrafficInformationRows.h): each row of a type above 0, a direction of 0 to 2 and at least
-    // two points is matched to the road network and kept with the nodes it matched, if any; the
-    // store is saved when it changed. A row that names a segment id instead of asking for
-    // the location by its points fails E_NOTIMPL (the rows before it stay stored).
+    // (TrafficInformationRows.h), emptying the engine router's exception lists first: each row of a
+    // type above 0, a direction of 0 to 2 and at least two points is matched to the road network
+    // and kept with the nodes it matched, if any; the store is saved when it changed. A row that
+    // names a segment id instead of asking for the location by its points fails E_NOTIMPL (the rows
+    // before it stay stored).
     virtual void SetTrafficInformation(const VARIANT& rows);
     // The provider id to segment lookup and its reverse, from the ID mapping files beside the
     // map's routing data files (IDMappingAccess.h; opened on the first lookup of each
