@@ -215,6 +215,15 @@ public:
     int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
                       const std::vector<std::pair<int32_t, int32_t>>* stations,
                       std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
+    // Segment rating of one GPS position (map units) into scores, keyed by the packed segment
+    // id (PackedLinkId): probe 0 is the position itself (weight 1.0), probes 1 to 4 the
+    // position moved 3 units to x + 3, x - 3, y + 3 and y - 3 (weight 0.5). The nearest
+    // segment of the probe point, d half its distance (engine units), gains
+    // truncate((100 - d) x weight) when d is below 100. Nothing when no segment links; links
+    // through the facade's link request.
+    void RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
+                               std::map<uint64_t, int32_t>& scores);
+
     // The map matcher the road matching uses (the engine's own when not set).
     void SetMatcherFactory(RoadMatchingAdapter::MatcherFactory factory) {
         m_matcherFactory = std::move(factory);

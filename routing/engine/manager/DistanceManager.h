@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -101,6 +102,13 @@ public:
     // and the two hazardous-goods kinds are enabled or disabled. The configuration's answers
     // are not checked: a refused code leaves the rest configured.
     void ConfigureRoadEditor(IUnknown* netState);
+
+    // Segment matching: rates every point (map units) five times (the facade's segment rating,
+    // the point itself and four probes 3 units around it) into scores per packed segment id.
+    // With a progress meter each point is a sub-step, and a cancelled command throws
+    // RtgCancelException before the next point; the points rated so far keep their scores.
+    void MatchSegmentPoints(const TrackPoints& points, std::map<uint64_t, int32_t>& scores,
+                            ProgressMeter* progress);
 
     // Route options into engine parameters ----------------------------------------------------
     // The options of the request, filled before each calculation.

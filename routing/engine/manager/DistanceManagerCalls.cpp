@@ -6,6 +6,7 @@
 #include "platform/com/ComPtr.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/DistanceManager.h"
+#include "routing/engine/manager/ProgressMeter.h"
 
 #include <cmath>
 #include <functional>
@@ -174,6 +175,28 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
     } else {
         c.DisableSegmentAttribute(kHazardousGoods);
         c.DisableFerryAttribute(kHazardousGoods);
+    }
+}
+
+void CDistanceManager::MatchSegmentPoints(const TrackPoints& points,
+                                          std::map<uint64_t, int32_t>& scores,
+                                          ProgressMeter* progress) {
+    if (!m_facade) {
+        throw RtgException(-1004, ExtBSTR("map not initialized"));
+    }
+    if (progress != nullptr) {
+        progress->SetSubStepCount(points.Count());
+    }
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        if (progress != nullptr) {
+            progress->SetSubStep(i);
+            if (progress->IsCancelled()) {
+                throw RtgCancelException();
+            }
+        }
+        for (int32_t probe = 0; probe <= 4; ++probe) {
+            m_facade->RateSegmentsNearPoint(points[i].x, points[i].y, probe, scores);
+        }
     }
 }
 

@@ -199,8 +199,11 @@ std::vector<FerryInfo> RouteSteps::FindFerries(int32_t /*x*/, int32_t /*y*/, int
     NotAvailable("the ferry search");
 }
 
-std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
-    NotAvailable("the segment matching");
+std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& points) {
+    Facade(); // the engine must be started
+    std::map<uint64_t, int32_t> scores;
+    m_router.DistanceManager().MatchSegmentPoints(points, scores, &m_router.Progress());
+    return scores;
 }
 
 void RouteSteps::SetTrafficInformation(const VARIANT& rows) {

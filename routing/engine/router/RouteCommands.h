@@ -125,12 +125,13 @@ public:
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
-    // Lookups. The engine operations behind them belong to the map's routing data; without
-    // them a step fails E_NOTIMPL.
+    // Lookups. The segment read and the ferry search fail E_NOTIMPL: the map's routing data
+    // gives no reader of segment records and ferries here.
     virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);
-    // Score per segment id of the segments the points match.
+    // Score per segment id of the segments the points match (the distance manager's segment
+    // matching, each point a sub-step of the router's progress).
     virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
     // Replaces the distance manager's stored traffic information by the host's rows
     // (TrafficInformationRows.h), emptying the engine router's exception lists first: each row of a

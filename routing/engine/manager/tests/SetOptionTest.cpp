@@ -6,15 +6,19 @@
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/manager/ProgressMeter.h"
+#include "routing/engine/manager/WorkerContext.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -354,6 +358,38 @@ TEST_F(SetOptionTest, GeneralOptionsLinkRadiusAndBicycle) {
     EXPECT_EQ(RP().UTurnCost, 60000);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMinimumNetworkClass(), 1);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMaximumNetworkClass(), 7);
+}
+
+// Segment matching on the sample map: a point in the middle of a street rates that street's
+// segment with the point and its four probes; a point far from every road rates nothing; a
+// cancelled command stops before the next point.
+TEST_F(SetOptionTest, SegmentMatchingRatesTheSegmentsNearThePoints) {
+    const LinkPoint a = MapPositionOf('a');
+    const LinkPoint b = MapPositionOf('b');
+    TrackPoints points;
+    points.Resize(2);
+    points[0].x = static_cast<int32_t>(std::lround((a.x + b.x) / 2));
+    points[0].y = static_cast<int32_t>(std::lround((a.y + b.y) / 2));
+    points[1].x = points[0].x + 5000000; // far outside the map
+    points[1].y = points[0].y;
+    std::map<uint64_t, int32_t> scores;
+    manager.MatchSegmentPoints(points, scores, nullptr);
+    ASSERT_EQ(scores.size(), 1U);
+    // 100 for the point on the street, nearly 50 for each probe 3 units off it.
+    EXPECT_GT(scores.begin()->second, 290);
+    EXPECT_LE(scores.begin()->second, 300);
+    EXPECT_EQ(scores.begin()->first >> 48, 49U); // a German segment
+
+    WorkerContext context;
+    ProgressMeter meter(&context); // idle: the sub-steps report nothing
+    context.cancelled = true;
+    std::map<uint64_t, int32_t> none;
+    try {
+        manager.MatchSegmentPoints(points, none, &meter);
+        FAIL() << "no cancel";
+    } catch (const RtgCancelException&) {
+    }
+    EXPECT_TRUE(none.empty());
 }
 
 TEST_F(SetOptionTest, GeneralOptionsNameTheListersLanguage) {
