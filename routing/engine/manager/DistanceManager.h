@@ -163,6 +163,12 @@ public:
     // file's linker settings apply in parameter-file mode. True when linked; false only when
     // quiet and a station could not be linked.
     bool LinkStations(const CStationVector& stations, int32_t type, bool quiet);
+    // Road matching of a track (map units) with the callbacks off: the facade's full matcher,
+    // the two stations' positions as its ends when exactly two are given; totals (distance,
+    // duration) and the critical positions (VT_EMPTY for none) of the match. The matched
+    // links are not kept. Failures leave located at "DoRoadMatching".
+    void DoRoadMatching(TrackPoints& points, const std::vector<StationPosition>& stations,
+                        std::pair<int32_t, int32_t>& totals, VARIANT& critical);
     // Section times ------------------------------------------------------------------------------
     // Seconds per kilometre of each network class (row) and speed step (column) of a speed
     // table, the speed capped at maximumSpeed and rounded; kept in 16 bits, so slow speeds

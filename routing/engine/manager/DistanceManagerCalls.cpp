@@ -178,6 +178,25 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
     }
 }
 
+void CDistanceManager::DoRoadMatching(TrackPoints& points,
+                                      const std::vector<StationPosition>& stations,
+                                      std::pair<int32_t, int32_t>& totals, VARIANT& critical) {
+    RtgRethrowing(u"DoRoadMatching", [&] {
+        if (!m_facade) {
+            throw RtgException(-1004, ExtBSTR("map not initialized"));
+        }
+        CalculationScope scope(*this, esIdle, false);
+        std::vector<std::pair<int32_t, int32_t>> ends;
+        ends.reserve(stations.size());
+        for (const StationPosition& station : stations) {
+            ends.emplace_back(station.x, station.y);
+        }
+        std::vector<RouteElementId> links;
+        m_facade->MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical,
+                            false);
+    });
+}
+
 void CDistanceManager::MatchSegmentPoints(const TrackPoints& points,
                                           std::map<uint64_t, int32_t>& scores,
                                           ProgressMeter* progress) {

@@ -362,14 +362,14 @@ HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t&
 
 void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,
                                 AlternativeResult& record, VARIANT& critical) {
-    EngineFacade& facade = Facade();
-    std::vector<std::pair<int32_t, int32_t>> ends;
+    Facade(); // the engine must be started
+    std::vector<CDistanceManager::StationPosition> ends;
+    ends.reserve(stations.size());
     for (const tStation& station : stations) {
-        ends.emplace_back(station.XCoord, station.YCoord);
+        ends.push_back({station.XCoord, station.YCoord});
     }
-    std::vector<RouteElementId> links;
     std::pair<int32_t, int32_t> totals{0, 0};
-    facade.MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical, false);
+    m_router.DistanceManager().DoRoadMatching(points, ends, totals, critical);
     record.distance = totals.first;
     record.duration = totals.second;
 }

@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/facade/tests/FakeMatching.h"
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
@@ -301,6 +302,29 @@ TEST_F(EngineStartTest, RouteSearchAndListingCalls) {
     EXPECT_TRUE(manager.CallbacksOn());
     manager.SetProgressMeter(nullptr);
     manager.ReleaseEngine(); // the scripted engine refers to this test's locals
+}
+
+TEST_F(EngineStartTest, RoadMatchingFailsLocatedAndLeavesTheCallbacksOn) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.Facade()->SetMatcherFactory(
+        [] { return std::make_unique<NiceMock<testing::MockMatcher>>(); });
+    TrackPoints points;
+    points.Resize(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        points[i].x = 1000 * i;
+        points[i].y = 500;
+    }
+    std::pair<int32_t, int32_t> totals{0, 0};
+    VARIANT critical;
+    VariantInit(&critical);
+    try {
+        manager.DoRoadMatching(points, {}, totals, critical);
+        FAIL() << "a matcher that places nothing matched";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()).rfind("DoRoadMatching", 0), 0U);
+    }
+    VariantClear(&critical);
+    EXPECT_TRUE(manager.CallbacksOn());
 }
 
 TEST_F(EngineStartTest, IsochronesTakeTheSmoothingOfTheirFilterAndRefuseUnknownLimits) {
