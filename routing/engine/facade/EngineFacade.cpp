@@ -1149,7 +1149,6 @@ void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
                                          std::map<uint64_t, int32_t>& scores) {
     constexpr int32_t kProbeStep = 3;
     constexpr int32_t kSegmentLink = 1;
-    constexpr int32_t kStart = 0;
     switch (probe) {
     case 1:
         x += kProbeStep;
