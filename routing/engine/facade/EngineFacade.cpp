@@ -1145,6 +1145,16 @@ constexpr double kQuickRouteTolerance = 400.0;
 
 } // namespace
 
+bool EngineFacade::ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second) {
+    if ((segmentId >> 63) != 0) {
+        return false;
+    }
+    const CUniqueID link(static_cast<uint16_t>(segmentId >> 48),
+                         static_cast<uint32_t>((segmentId >> 16) & 0xFFFFFFFFU),
+                         static_cast<uint16_t>(segmentId & 0xFFFFU));
+    return LinkInfo().GetSegmentEnds(link, first, second) == 0;
+}
+
 void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
                                          std::map<uint64_t, int32_t>& scores) {
     constexpr int32_t kProbeStep = 3;

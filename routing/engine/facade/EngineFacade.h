@@ -215,6 +215,9 @@ public:
     int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
                       const std::vector<std::pair<int32_t, int32_t>>* stations,
                       std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
+    // The two end nodes of a road segment by its packed id (PackedLinkId); false when the
+    // network does not hold it. Teleporter ids (top bit set) are not read here: false.
+    bool ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second);
     // Segment rating of one GPS position (map units) into scores, keyed by the packed segment
     // id (PackedLinkId): probe 0 is the position itself (weight 1.0), probes 1 to 4 the
     // position moved 3 units to x + 3, x - 3, y + 3 and y - 3 (weight 0.5). The nearest

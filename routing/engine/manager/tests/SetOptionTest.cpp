@@ -379,6 +379,13 @@ TEST_F(SetOptionTest, SegmentMatchingRatesTheSegmentsNearThePoints) {
     EXPECT_GT(scores.begin()->second, 290);
     EXPECT_LE(scores.begin()->second, 300);
     EXPECT_EQ(scores.begin()->first >> 48, 49U); // a German segment
+    // Its end nodes are read back by the same id; an id the network lacks reads nothing.
+    UniqueGeoID first;
+    UniqueGeoID second;
+    EXPECT_TRUE(manager.Facade()->ReadSegmentNodes(scores.begin()->first, first, second));
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(manager.Facade()->ReadSegmentNodes(scores.begin()->first + 5000, first, second));
+    EXPECT_FALSE(manager.Facade()->ReadSegmentNodes(uint64_t{1} << 63, first, second));
 
     WorkerContext context;
     ProgressMeter meter(&context); // idle: the sub-steps report nothing
