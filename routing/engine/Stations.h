@@ -123,6 +123,8 @@ public:
 };
 
 // The engine's results for one alternative route.
+struct BuiltRouteList;
+
 struct AlternativeResult {
     uint8_t calculated = 0;
     uint8_t flags[2] = {0, 0};
@@ -138,6 +140,8 @@ struct AlternativeResult {
     std::vector<int32_t> values;
     std::array<std::vector<int32_t>, 5> subLists;
     ExtBSTR text;
+    // The route list hosts read (RouteListBuilder.h), null until the route was listed.
+    std::shared_ptr<const BuiltRouteList> routeList;
 
     // Everything back to the state before a calculation.
     void Reset();

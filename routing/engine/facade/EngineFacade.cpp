@@ -696,6 +696,12 @@ void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitTyp
     }
 }
 
+void EngineFacade::ClearRouterExceptionLists() {
+    if (m_router) {
+        m_router->ClearExceptionLists();
+    }
+}
+
 void EngineFacade::ApplySectionExceptions(int32_t section) {
     if (section != 1 && (m_sectionExceptions.empty() || !m_exceptionsPerSection)) {
         return;
@@ -1138,6 +1144,62 @@ namespace {
 constexpr double kQuickRouteTolerance = 400.0;
 
 } // namespace
+
+bool EngineFacade::ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second) {
+    if ((segmentId >> 63) != 0) {
+        return false;
+    }
+    const CUniqueID link(static_cast<uint16_t>(segmentId >> 48),
+                         static_cast<uint32_t>((segmentId >> 16) & 0xFFFFFFFFU),
+                         static_cast<uint16_t>(segmentId & 0xFFFFU));
+    return LinkInfo().GetSegmentEnds(link, first, second) == 0;
+}
+
+void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
+                                         std::map<uint64_t, int32_t>& scores) {
+    constexpr int32_t kProbeStep = 3;
+    constexpr int32_t kSegmentLink = 1;
+    switch (probe) {
+    case 1:
+        x += kProbeStep;
+        break;
+    case 2:
+        x -= kProbeStep;
+        break;
+    case 3:
+        y += kProbeStep;
+        break;
+    case 4:
+        y -= kProbeStep;
+        break;
+    default:
+        break;
+    }
+    const double weight = probe == 0 ? 1.0 : 0.5;
+    ResetLinkRequest(1);
+    SetWaypoint(0, x, y, kSegmentLink, kStart, true);
+    try {
+        if (!LinkWaypoints(true) || m_linkResponse.m_nLinkDescCount == 0) {
+            return;
+        }
+    } catch (const KXError&) {
+        return; // a probe outside the network rates nothing
+    }
+    const CLinkDesc& linked = m_linkResponse.m_pLinkDescList[0];
+    if (linked.m_nResult != 0 || linked.m_nLinkCount == 0 || !linked.m_pLinkList ||
+        !linked.m_pLinkList[0].m_pElementId) {
+        return;
+    }
+    const CStandardLinkDesc& link = linked.m_pLinkList[0];
+    const double d = link.m_dDistance * 0.5;
+    if (!(d < 100.0)) {
+        return;
+    }
+    const CUniqueID& element = *link.m_pElementId;
+    const auto id = static_cast<uint64_t>(
+        PackedLinkId(RouteElementId{element.code, element.number, element.index}));
+    scores[id] += static_cast<int32_t>((100.0 - d) * weight);
+}
 
 double EngineFacade::PointToPolylineDistance(const LinkPoint& point,
                                              const std::vector<LinkPoint>& polyline) {

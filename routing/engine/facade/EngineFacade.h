@@ -215,6 +215,18 @@ public:
     int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
                       const std::vector<std::pair<int32_t, int32_t>>* stations,
                       std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
+    // The two end nodes of a road segment by its packed id (PackedLinkId); false when the
+    // network does not hold it. Teleporter ids (top bit set) are not read here: false.
+    bool ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second);
+    // Segment rating of one GPS position (map units) into scores, keyed by the packed segment
+    // id (PackedLinkId): probe 0 is the position itself (weight 1.0), probes 1 to 4 the
+    // position moved 3 units to x + 3, x - 3, y + 3 and y - 3 (weight 0.5). The nearest
+    // segment of the probe point, d half its distance (engine units), gains
+    // truncate((100 - d) x weight) when d is below 100. Nothing when no segment links; links
+    // through the facade's link request.
+    void RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
+                               std::map<uint64_t, int32_t>& scores);
+
     // The map matcher the road matching uses (the engine's own when not set).
     void SetMatcherFactory(RoadMatchingAdapter::MatcherFactory factory) {
         m_matcherFactory = std::move(factory);
@@ -233,6 +245,8 @@ public:
                           int32_t filterMode, double smoothing1, double smoothing2,
                           int32_t searchMode, VARIANT* result);
     void ApplySectionExceptions(int32_t section);
+    // Empties the router's exception lists (nothing before the engine is started).
+    void ClearRouterExceptionLists();
 
     // Traffic exceptions per route section --------------------------------------------------
     void ResetSectionExceptions(bool keepMaluses, uint32_t count, bool perSection);

@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -81,6 +82,34 @@ public:
     };
     static Smoothing SmoothingOf(int32_t filter) noexcept;
 
+    // Calculation calls ----------------------------------------------------------------------
+    // Calculates a route with the facade (mode 0: the search's first route; takeLinks: with
+    // the waypoints as linked), the parameter file's router parameters while one is in force.
+    // The callbacks are off for the call unless kept. Failures leave located at "DoRouting".
+    int32_t DoRouting(int32_t mode, bool takeLinks, bool keepCallbacks);
+    // Lists the last route into the record: its points (map units) appended, the later
+    // sections' own speed tables applied, and its route list for the stations. The engine
+    // state is "listing" meanwhile, so engine progress p reports 100 + p / 5. Failures leave
+    // located at "GetRouteList".
+    void GetRouteList(AlternativeResult& record, const CStationVector& stations,
+                      bool keepCallbacks);
+    // Configures the road editor from the request's options (netState borrowed, may be null).
+    // Without a net state only a parameter file's router parameters change: the road editor
+    // is not used. With a parameter file nothing changes; otherwise, when the net state
+    // answers IRoadEditorConfiguration and automatic configuration is allowed, the vehicle's
+    // blocking codes, the five restrictions of the default section options (weight and axle
+    // load in tenths, each directional code a tenth of its plain one; 0 disables), heavy load
+    // and the two hazardous-goods kinds are enabled or disabled. The configuration's answers
+    // are not checked: a refused code leaves the rest configured.
+    void ConfigureRoadEditor(IUnknown* netState);
+
+    // Segment matching: rates every point (map units) five times (the facade's segment rating,
+    // the point itself and four probes 3 units around it) into scores per packed segment id.
+    // With a progress meter each point is a sub-step, and a cancelled command throws
+    // RtgCancelException before the next point; the points rated so far keep their scores.
+    void MatchSegmentPoints(const TrackPoints& points, std::map<uint64_t, int32_t>& scores,
+                            ProgressMeter* progress);
+
     // Route options into engine parameters ----------------------------------------------------
     // The options of the request, filled before each calculation.
     GeneralOptions& General() noexcept { return m_general; }
@@ -134,6 +163,12 @@ public:
     // file's linker settings apply in parameter-file mode. True when linked; false only when
     // quiet and a station could not be linked.
     bool LinkStations(const CStationVector& stations, int32_t type, bool quiet);
+    // Road matching of a track (map units) with the callbacks off: the facade's full matcher,
+    // the two stations' positions as its ends when exactly two are given; totals (distance,
+    // duration) and the critical positions (VT_EMPTY for none) of the match. The matched
+    // links are not kept. Failures leave located at "DoRoadMatching".
+    void DoRoadMatching(TrackPoints& points, const std::vector<StationPosition>& stations,
+                        std::pair<int32_t, int32_t>& totals, VARIANT& critical);
     // Section times ------------------------------------------------------------------------------
     // Seconds per kilometre of each network class (row) and speed step (column) of a speed
     // table, the speed capped at maximumSpeed and rounded; kept in 16 bits, so slow speeds

@@ -444,6 +444,7 @@ void CDistanceManager::SetGeneralOptions() {
             f.LinkerParams().MaximumDistanceForHighways = 100;
         }
         f.RouterParams().m_nStartTime = CalendarTimeOf(g.StartDateTime + 1.1574e-7);
+        f.SetListerLanguage(g.LanguageId);
         f.RouterParams().AstarAggressiveness = g.AStarAggressiveness;
         f.RouterParams().m_calculateDynamicTravelTimeStepCount =
             static_cast<uint32_t>(g.TravelIntervalCount);

@@ -70,8 +70,9 @@ void RouteSteps::SetStationWaypoints(const CStationVector& stations) {
 }
 
 void RouteSteps::DoRouting(bool takeLinks) {
-    EngineFacade& facade = Facade();
-    facade.CalcRoute(0, takeLinks, &facade.RouterParams());
+    Facade(); // the engine must be started
+    // The via callback stays on, so each leg's section options reach the engine.
+    m_router.DistanceManager().DoRouting(0, takeLinks, true);
 }
 
 bool RouteSteps::IsNewRoute() {
@@ -84,15 +85,8 @@ void RouteSteps::ListRoute(AlternativeResult& record, const CStationVector& stat
     record.distance = summary.totalLength;
     record.duration = summary.totalTime;
     record.legs = stations.empty() ? 0 : static_cast<int32_t>(stations.size() - 1);
-    std::vector<LinkPoint> polygon;
-    facade.CalcRouteList(polygon);
     record.points.clear();
-    record.points.reserve(polygon.size());
-    for (const LinkPoint& point : polygon) {
-        record.points.push_back({static_cast<int32_t>(std::lround(point.x)),
-                                 static_cast<int32_t>(std::lround(point.y))});
-    }
-    m_router.DistanceManager().RecalculateSectionTimes(stations);
+    m_router.DistanceManager().GetRouteList(record, stations, true);
 }
 
 void RouteSteps::AddAlternative(bool countryInfo, bool emissions) {
@@ -205,8 +199,11 @@ std::vector<FerryInfo> RouteSteps::FindFerries(int32_t /*x*/, int32_t /*y*/, int
     NotAvailable("the ferry search");
 }
 
-std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& /*points*/) {
-    NotAvailable("the segment matching");
+std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& points) {
+    Facade(); // the engine must be started
+    std::map<uint64_t, int32_t> scores;
+    m_router.DistanceManager().MatchSegmentPoints(points, scores, &m_router.Progress());
+    return scores;
 }
 
 void RouteSteps::SetTrafficInformation(const VARIANT& rows) {
@@ -226,6 +223,8 @@ void RouteSteps::SetTrafficInformation(const VARIANT& rows) {
         CallbacksOff& operator=(const CallbacksOff&) = delete;
         CDistanceManager& manager;
     } off(manager);
+    // The exceptions of earlier traffic information leave the router with the store's records.
+    facade.ClearRouterExceptionLists();
     ProgressMeter& progress = m_router.Progress();
     progress.BeginTask(ExtBSTR(u"%9"), nullptr, static_cast<int32_t>(list.size()) + 1, 1, 1.0, 0);
     for (size_t i = 0; i < list.size(); ++i) {
@@ -363,14 +362,14 @@ HRESULT RouteSteps::GetProviderIDBySegmentID(int32_t high, int32_t low, int32_t&
 
 void RouteSteps::DoRoadMatching(TrackPoints& points, const CStationVector& stations,
                                 AlternativeResult& record, VARIANT& critical) {
-    EngineFacade& facade = Facade();
-    std::vector<std::pair<int32_t, int32_t>> ends;
+    Facade(); // the engine must be started
+    std::vector<CDistanceManager::StationPosition> ends;
+    ends.reserve(stations.size());
     for (const tStation& station : stations) {
-        ends.emplace_back(station.XCoord, station.YCoord);
+        ends.push_back({station.XCoord, station.YCoord});
     }
-    std::vector<RouteElementId> links;
     std::pair<int32_t, int32_t> totals{0, 0};
-    facade.MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical, false);
+    m_router.DistanceManager().DoRoadMatching(points, ends, totals, critical);
     record.distance = totals.first;
     record.duration = totals.second;
 }
@@ -490,7 +489,9 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
     const bool withFile = m_parameterFile.Get() != nullptr && m_parameterFile.Length() > 0;
     if (withFile) {
         manager.UpdateNetState(m_netState.Get(), false, true);
+        manager.ConfigureRoadEditor(m_netState.Get());
     } else {
+        manager.ConfigureRoadEditor(m_netState.Get());
         manager.UpdateNetState(m_netState.Get(), true, false);
     }
     facade->ResetSectionExceptions(true, static_cast<uint32_t>(std::max(n, 0)),

@@ -105,7 +105,7 @@ public:
     virtual void DoRouting(bool takeLinks);
     // False when the route just calculated repeats one of the alternative state.
     virtual bool IsNewRoute();
-    // Copies the route just calculated into the record and lists it.
+    // Copies the route just calculated into the record and lists it with its route list.
     virtual void ListRoute(AlternativeResult& record, const CStationVector& stations);
     // Adds the route just calculated to the alternative state.
     virtual void AddAlternative(bool countryInfo, bool emissions);
@@ -125,18 +125,20 @@ public:
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
-    // Lookups. The engine operations behind them belong to the map's routing data; without
-    // them a step fails E_NOTIMPL.
+    // Lookups. The segment read and the ferry search fail E_NOTIMPL: the map's routing data
+    // gives no reader of segment records and ferries here.
     virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);
-    // Score per segment id of the segments the points match.
+    // Score per segment id of the segments the points match (the distance manager's segment
+    // matching, each point a sub-step of the router's progress).
     virtual std::map<uint64_t, int32_t> MatchSegments(TrackPoints& points);
     // Replaces the distance manager's stored traffic information by the host's rows
-    // (TrafficInformationRows.h): each row of a type above 0, a direction of 0 to 2 and at least
-    // two points is matched to the road network and kept with the nodes it matched, if any; the
-    // store is saved when it changed. A row that names a segment id instead of asking for
-    // the location by its points fails E_NOTIMPL (the rows before it stay stored).
+    // (TrafficInformationRows.h), emptying the engine router's exception lists first: each row of a
+    // type above 0, a direction of 0 to 2 and at least two points is matched to the road network
+    // and kept with the nodes it matched, if any; the store is saved when it changed. A row that
+    // names a segment id instead of asking for the location by its points fails E_NOTIMPL (the rows
+    // before it stay stored).
     virtual void SetTrafficInformation(const VARIANT& rows);
     // The provider id to segment lookup and its reverse, from the ID mapping files beside the
     // map's routing data files (IDMappingAccess.h; opened on the first lookup of each

@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/facade/tests/FakeMatching.h"
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/tests/FakeRouterClient.h"
@@ -47,7 +48,11 @@ protected:
                                       ++routersMade;
                                       return router;
                                   },
-                                  [] { return std::make_unique<NiceMock<MockRouteLister>>(); }}) {}
+                                  [this] {
+                                      auto lister = std::make_unique<NiceMock<MockRouteLister>>();
+                                      lister_ = lister.get();
+                                      return lister;
+                                  }}) {}
 
     std::string MapFolder() {
         const std::string folder = scratch.Path() + "/eu";
@@ -67,6 +72,7 @@ protected:
 
     ScratchFolder scratch{"dmstart"};
     MockRouter* router_ = nullptr;
+    MockRouteLister* lister_ = nullptr;
     int routersMade = 0;
     CDistanceManager manager;
 };
@@ -200,6 +206,125 @@ TEST_F(EngineStartTest, EngineProgressReachesTheMeterAndACancelStopsTheEngine) {
 
     manager.SetProgressMeter(nullptr);
     EXPECT_TRUE(manager.OnEngineProgress(10));
+}
+
+// The route search and listing calls: the engine's progress while listing, the callbacks off
+// unless kept and back on after a failure, the parameter file's router parameters.
+TEST_F(EngineStartTest, RouteSearchAndListingCalls) {
+    manager.StartEngine(Wide(MapFolder()));
+    Router::ProgressCallback installed;
+    ON_CALL(*router_, SetProgressCallback(_, _))
+        .WillByDefault(Invoke([&](uint32_t, const Router::ProgressCallback& callback) {
+            installed = callback;
+            return 0;
+        }));
+    ON_CALL(*router_, ClearProgressCallback()).WillByDefault(Invoke([&] {
+        installed = nullptr;
+        return 0;
+    }));
+    manager.SetEngineCallbacks(true);
+    int32_t listerCode = 0;
+    std::vector<CDistanceManager::EngineState> statesSeen;
+    ON_CALL(*lister_, Calc(_, _))
+        .WillByDefault(Invoke([&](const RouteListRequest*, CRouteListResponse*) {
+            statesSeen.push_back(manager.GetEngineState());
+            if (installed) {
+                installed(50);
+            }
+            return listerCode;
+        }));
+    WorkerContext context;
+    ClientRegistry registry(&context);
+    ProgressMeter meter(&context);
+    context.registry = &registry;
+    NiceMock<MockRouterClient> client;
+    registry.Add(1, &client);
+    registry.Activate(1);
+    std::vector<int32_t> reports;
+    ON_CALL(client, OnNotifyProgress(_, _, _, _))
+        .WillByDefault(
+            Invoke([&](const char16_t*, int32_t p, bool&, IUnknown*) { reports.push_back(p); }));
+    manager.SetProgressMeter(&meter);
+    meter.BeginTask("t", nullptr, 1, 1, 1.0, 0);
+    reports.clear();
+
+    CStationVector stations;
+    stations.resize(2);
+    AlternativeResult record;
+    manager.GetRouteList(record, stations, true);
+    EXPECT_EQ(reports, std::vector<int32_t>{110});
+    ASSERT_NE(record.routeList, nullptr);
+    EXPECT_EQ(manager.GetEngineState(), CDistanceManager::esIdle);
+
+    // Callbacks switched off for the call: no report; a failing lister leaves them on again.
+    reports.clear();
+    listerCode = -3000;
+    try {
+        manager.GetRouteList(record, stations, false);
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()).rfind("GetRouteList", 0), 0U);
+    }
+    EXPECT_TRUE(reports.empty());
+    EXPECT_TRUE(manager.CallbacksOn());
+    EXPECT_TRUE(installed);
+    EXPECT_EQ(statesSeen, (std::vector<CDistanceManager::EngineState>{
+                              CDistanceManager::esListing, CDistanceManager::esListing}));
+    EXPECT_EQ(manager.GetEngineState(), CDistanceManager::esIdle);
+
+    // The route search: the parameter file's router parameters reach the router.
+    std::vector<int32_t> weightings;
+    ON_CALL(*router_, SetParams(_)).WillByDefault(Invoke([&](const RouterParameter* p) {
+        weightings.push_back(p->DistanceTimeWeighting);
+        return 0;
+    }));
+    int32_t routeCode = 0;
+    ON_CALL(*router_, CalcRoute(_, _, _))
+        .WillByDefault(Invoke([&](const CRouteRequest*, CRouteResponse*, int32_t) {
+            statesSeen.push_back(manager.GetEngineState());
+            return routeCode;
+        }));
+    manager.Facade()->RouterParams().DistanceTimeWeighting = 12;
+    manager.FileParameters().RouterParams().DistanceTimeWeighting = 77;
+    EXPECT_EQ(manager.DoRouting(0, false, true), 0);
+    manager.SetUsesParameterFile(true);
+    EXPECT_EQ(manager.DoRouting(1, false, false), 0);
+    EXPECT_EQ(weightings, (std::vector<int32_t>{12, 77}));
+    routeCode = -3000;
+    try {
+        manager.DoRouting(0, false, false);
+        FAIL() << "no failure";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()).rfind("DoRouting", 0), 0U);
+    }
+    EXPECT_EQ(statesSeen.back(), CDistanceManager::esRouting);
+    EXPECT_EQ(manager.GetEngineState(), CDistanceManager::esIdle);
+    EXPECT_TRUE(manager.CallbacksOn());
+    manager.SetProgressMeter(nullptr);
+    manager.ReleaseEngine(); // the scripted engine refers to this test's locals
+}
+
+TEST_F(EngineStartTest, RoadMatchingFailsLocatedAndLeavesTheCallbacksOn) {
+    manager.StartEngine(Wide(MapFolder()));
+    manager.Facade()->SetMatcherFactory(
+        [] { return std::make_unique<NiceMock<testing::MockMatcher>>(); });
+    TrackPoints points;
+    points.Resize(3);
+    for (int32_t i = 0; i < 3; ++i) {
+        points[i].x = 1000 * i;
+        points[i].y = 500;
+    }
+    std::pair<int32_t, int32_t> totals{0, 0};
+    VARIANT critical;
+    VariantInit(&critical);
+    try {
+        manager.DoRoadMatching(points, {}, totals, critical);
+        FAIL() << "a matcher that places nothing matched";
+    } catch (const RtgException& e) {
+        EXPECT_EQ(std::string(ExtBSTR(e.Location()).ToNarrow()).rfind("DoRoadMatching", 0), 0U);
+    }
+    VariantClear(&critical);
+    EXPECT_TRUE(manager.CallbacksOn());
 }
 
 TEST_F(EngineStartTest, IsochronesTakeTheSmoothingOfTheirFilterAndRefuseUnknownLimits) {

@@ -13,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 namespace rtg {
 namespace {
@@ -64,12 +66,25 @@ public:
     HRESULT LayerManagementLock() override { return E_NOTIMPL; }
     HRESULT LayerManagementUnlock() override { return E_NOTIMPL; }
     HRESULT RegisterForRefresh(IUnknown*) override { return E_NOTIMPL; }
-    HRESULT EnableSegmentAttribute(int32_t, short, short, short, short) override {
-        return E_NOTIMPL;
+    HRESULT EnableSegmentAttribute(int32_t code, short m1, short m2, short v1, short v2) override {
+        configured.push_back("segment " + std::to_string(code) + " " + std::to_string(m1) + " " +
+                             std::to_string(m2) + " " + std::to_string(v1) + " " +
+                             std::to_string(v2));
+        return S_OK;
     }
-    HRESULT DisableSegmentAttribute(int32_t) override { return E_NOTIMPL; }
-    HRESULT EnableFerryAttribute(int32_t, short, short) override { return E_NOTIMPL; }
-    HRESULT DisableFerryAttribute(int32_t) override { return E_NOTIMPL; }
+    HRESULT DisableSegmentAttribute(int32_t code) override {
+        configured.push_back("no segment " + std::to_string(code));
+        return S_OK;
+    }
+    HRESULT EnableFerryAttribute(int32_t code, short malus, short value) override {
+        configured.push_back("ferry " + std::to_string(code) + " " + std::to_string(malus) + " " +
+                             std::to_string(value));
+        return S_OK;
+    }
+    HRESULT DisableFerryAttribute(int32_t code) override {
+        configured.push_back("no ferry " + std::to_string(code));
+        return S_OK;
+    }
 
     intptr_t editor = 0;
     LONG attributeSet = 4;
@@ -77,6 +92,7 @@ public:
     bool failUpdate = false;
     int updates = 0;
     std::vector<DATE> putTimes;
+    std::vector<std::string> configured; // the configuration calls in order
 };
 
 class NetStateTest : public ::testing::Test {
@@ -191,6 +207,67 @@ TEST_F(NetStateTest, TheDynamicLayerIsActivatedAtTheTimeInTheCalculationsDirecti
     manager.SetUsesParameterFile(true);
     manager.UpdateNetState(nullptr, true, false);
     EXPECT_EQ(layerFactory.glTime, 0);
+}
+
+// The road editor's configuration from the request's options: the vehicle's blocking codes,
+// the five restrictions (weight and axle load in tenths, each directional code a tenth of the
+// plain one), heavy load and the hazardous goods.
+TEST_F(NetStateTest, TheRoadEditorIsConfiguredFromTheDefaultSectionOptions) {
+    CSectionOptions& defaults =
+        const_cast<CSectionOptions&>(manager.SectionOptionsMap().Defaults());
+    defaults.REAttributeOptions.assign(14, REAttributeOption{});
+    defaults.REAttributeOptions[1] = REAttributeOption{1, 75};  // weight
+    defaults.REAttributeOptions[2] = REAttributeOption{1, 255}; // width
+    manager.General().Lkw = true;
+    manager.General().GefGut = true;
+    manager.ConfigureRoadEditor(Unknown());
+    const std::vector<std::string> expected = {
+        "segment 6 0 0 0 0", "no segment 5", "ferry 6 0 0", "no ferry 5",
+        // height 0
+        "no segment 20", "no segment 40", "no ferry 20",
+        // weight 75: 7 and 0
+        "segment 21 0 0 7 7", "segment 41 0 0 0 0", "ferry 21 0 7",
+        // width 255: 255 and 25
+        "segment 22 0 0 255 255", "segment 42 0 0 25 25", "ferry 22 0 255", "no segment 23",
+        "no segment 43", "no ferry 23", "no segment 24", "no segment 44", "no ferry 24",
+        // heavy load and hazardous to waters off, hazardous goods on
+        "no segment 48", "no ferry 48", "no segment 45", "no ferry 45", "segment 46 0 0 0 0",
+        "ferry 46 0 0", "segment 65 -100 -100 0 0", "ferry 65 -100 -100"};
+    EXPECT_EQ(state->configured, expected);
+
+    // A car blocks 5 and frees 6; the waters flag blocks 45 with 2501.
+    state->configured.clear();
+    manager.General().Lkw = false;
+    manager.General().GefGut = false;
+    manager.General().H2OGef = true;
+    manager.ConfigureRoadEditor(Unknown());
+    ASSERT_GE(state->configured.size(), 4U);
+    EXPECT_EQ(state->configured[0], "segment 5 0 0 0 0");
+    EXPECT_EQ(state->configured[1], "no segment 6");
+    EXPECT_NE(
+        std::find(state->configured.begin(), state->configured.end(), "segment 45 2501 2501 0 0"),
+        state->configured.end());
+    EXPECT_EQ(state->configured.back(), "no ferry 46");
+
+    // Automatic configuration not allowed: nothing.
+    state->configured.clear();
+    manager.General().AllowAutomaticConfiguration = false;
+    manager.ConfigureRoadEditor(Unknown());
+    EXPECT_TRUE(state->configured.empty());
+    manager.General().AllowAutomaticConfiguration = true;
+
+    // With a parameter file: nothing with a net state; without one the file's router
+    // parameters stop using the road editor.
+    manager.SetUsesParameterFile(true);
+    manager.ConfigureRoadEditor(Unknown());
+    EXPECT_TRUE(state->configured.empty());
+    manager.FileParameters().RouterParams().m_bEnableRoadEditor = true;
+    manager.ConfigureRoadEditor(nullptr);
+    EXPECT_FALSE(manager.FileParameters().RouterParams().m_bEnableRoadEditor);
+    manager.SetUsesParameterFile(false);
+    manager.FileParameters().RouterParams().m_bEnableRoadEditor = true;
+    manager.ConfigureRoadEditor(nullptr);
+    EXPECT_TRUE(manager.FileParameters().RouterParams().m_bEnableRoadEditor);
 }
 
 } // namespace

@@ -2,18 +2,23 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/MARCTransform.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/manager/ProgressMeter.h"
+#include "routing/engine/manager/WorkerContext.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <tuple>
 
@@ -353,6 +358,55 @@ TEST_F(SetOptionTest, GeneralOptionsLinkRadiusAndBicycle) {
     EXPECT_EQ(RP().UTurnCost, 60000);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMinimumNetworkClass(), 1);
     EXPECT_EQ(manager.Facade()->LinkerParams().GetMaximumNetworkClass(), 7);
+}
+
+// Segment matching on the sample map: a point in the middle of a street rates that street's
+// segment with the point and its four probes; a point far from every road rates nothing; a
+// cancelled command stops before the next point.
+TEST_F(SetOptionTest, SegmentMatchingRatesTheSegmentsNearThePoints) {
+    const LinkPoint a = MapPositionOf('a');
+    const LinkPoint b = MapPositionOf('b');
+    TrackPoints points;
+    points.Resize(2);
+    points[0].x = static_cast<int32_t>(std::lround((a.x + b.x) / 2));
+    points[0].y = static_cast<int32_t>(std::lround((a.y + b.y) / 2));
+    points[1].x = points[0].x + 5000000; // far outside the map
+    points[1].y = points[0].y;
+    std::map<uint64_t, int32_t> scores;
+    manager.MatchSegmentPoints(points, scores, nullptr);
+    ASSERT_EQ(scores.size(), 1U);
+    // 100 for the point on the street, nearly 50 for each probe 3 units off it.
+    EXPECT_GT(scores.begin()->second, 290);
+    EXPECT_LE(scores.begin()->second, 300);
+    EXPECT_EQ(scores.begin()->first >> 48, 49U); // a German segment
+    // Its end nodes are read back by the same id; an id the network lacks reads nothing.
+    UniqueGeoID first;
+    UniqueGeoID second;
+    EXPECT_TRUE(manager.Facade()->ReadSegmentNodes(scores.begin()->first, first, second));
+    EXPECT_NE(first, second);
+    EXPECT_FALSE(manager.Facade()->ReadSegmentNodes(scores.begin()->first + 5000, first, second));
+    EXPECT_FALSE(manager.Facade()->ReadSegmentNodes(uint64_t{1} << 63, first, second));
+
+    WorkerContext context;
+    ProgressMeter meter(&context); // idle: the sub-steps report nothing
+    context.cancelled = true;
+    std::map<uint64_t, int32_t> none;
+    try {
+        manager.MatchSegmentPoints(points, none, &meter);
+        FAIL() << "no cancel";
+    } catch (const RtgCancelException&) {
+    }
+    EXPECT_TRUE(none.empty());
+}
+
+TEST_F(SetOptionTest, GeneralOptionsNameTheListersLanguage) {
+    MARCTransform table;
+    manager.General().LanguageId = 0x0407;
+    manager.SetGeneralOptions();
+    EXPECT_EQ(manager.Facade()->ListerParams().languageCode, table.GetLanguageId("GER"));
+    manager.General().LanguageId = 0x0409;
+    manager.SetGeneralOptions();
+    EXPECT_EQ(manager.Facade()->ListerParams().languageCode, table.GetLanguageId("ENG"));
 }
 
 } // namespace

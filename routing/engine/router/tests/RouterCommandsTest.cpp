@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -355,6 +356,27 @@ TEST_F(RouterCommandsTest, TrafficInformationRowsFillTheStore) {
     Drain();
     EXPECT_EQ(results, (std::vector<int32_t>{0, E_NOTIMPL, 0}));
     EXPECT_TRUE(router->DistanceManager().TrafficInfo().Records().empty());
+}
+
+TEST_F(RouterCommandsTest, TrafficInformationEmptiesTheRoutersExceptionLists) {
+    std::atomic<int> clears{0};
+    scriptEngineRouter = [&](MockRouter& engine) {
+        ON_CALL(engine, ClearExceptionLists()).WillByDefault(Invoke([&] {
+            ++clears;
+            return 0;
+        }));
+    };
+    const auto [x, y] = MapPositionOf('a');
+    PostCheck(x, y, 0, Folder()); // starts the engine
+    Drain();
+    const int before = clears.load();
+    OwnedVariant empty;
+    VariantArray none(empty.Get(), 0, 0, -1, 0);
+    router->Post(std::make_unique<CSetTrafficInfoCommand>(*router, clientId,
+                                                          ExtBSTR(Folder().c_str()), empty.Get()),
+                 nullptr);
+    Drain();
+    EXPECT_EQ(clears.load(), before + 1);
 }
 
 // Engine steps of the route calculation with scripted answers: each DoRouting takes the next

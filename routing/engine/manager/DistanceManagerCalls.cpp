@@ -1,0 +1,222 @@
+// The distance manager's calculation calls: the route search, the route list of the last
+// route and the road editor's configuration from the options of a request.
+
+#include "common/log/LogClient.h"
+#include "interfaces/roadeditor/NetStateInterfaces.h"
+#include "platform/com/ComPtr.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/manager/DistanceManager.h"
+#include "routing/engine/manager/ProgressMeter.h"
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace rtg {
+namespace {
+
+// Switches the engine callbacks off for one calculation unless they are to be kept, and puts
+// them and the engine state back on every way out.
+class CalculationScope {
+public:
+    CalculationScope(CDistanceManager& manager, CDistanceManager::EngineState state,
+                     bool keepCallbacks)
+        : m_manager(manager), m_switchedOff(!keepCallbacks) {
+        if (m_switchedOff) {
+            m_manager.SetEngineCallbacks(false);
+        }
+        m_manager.SetEngineState(state);
+    }
+    ~CalculationScope() {
+        m_manager.SetEngineState(CDistanceManager::esIdle);
+        if (m_switchedOff) {
+            m_manager.SetEngineCallbacks(true);
+        }
+    }
+    CalculationScope(const CalculationScope&) = delete;
+    CalculationScope& operator=(const CalculationScope&) = delete;
+
+private:
+    CDistanceManager& m_manager;
+    bool m_switchedOff;
+};
+
+// A debug line of the route listing with the worker's thread; a logging failure is ignored.
+void TraceRouteList(const char* what) noexcept {
+    try {
+        const auto thread = std::hash<std::thread::id>()(std::this_thread::get_id());
+        LogText(kRoutingLogChannel, loglevel::Detail,
+                (std::to_string(static_cast<uint32_t>(thread)) +
+                 " CDistanceManager::GetRouteList " + what)
+                    .c_str());
+    } catch (...) {
+        // Only a trace line.
+    }
+}
+
+} // namespace
+
+int32_t CDistanceManager::DoRouting(int32_t mode, bool takeLinks, bool keepCallbacks) {
+    return RtgRethrowing(u"DoRouting", [&] {
+        if (!m_facade) {
+            throw RtgException(-1004, ExtBSTR("map not initialized"));
+        }
+        CalculationScope scope(*this, esRouting, keepCallbacks);
+        return m_facade->CalcRoute(mode, takeLinks,
+                                   m_bParameterFile ? &m_fileParameters.RouterParams() : nullptr);
+    });
+}
+
+void CDistanceManager::GetRouteList(AlternativeResult& record, const CStationVector& stations,
+                                    bool keepCallbacks) {
+    TraceRouteList("BEGIN");
+    RtgRethrowing(u"GetRouteList", [&] {
+        if (!m_facade) {
+            throw RtgException(-1004, ExtBSTR("map not initialized"));
+        }
+        CalculationScope scope(*this, esListing, keepCallbacks);
+        std::vector<LinkPoint> polygon;
+        m_facade->CalcRouteList(polygon);
+        record.points.reserve(record.points.size() + polygon.size());
+        for (const LinkPoint& point : polygon) {
+            record.points.push_back({static_cast<int32_t>(std::lround(point.x)),
+                                     static_cast<int32_t>(std::lround(point.y))});
+        }
+        // The later sections' own speed tables give their times before the entries are made.
+        RecalculateSectionTimes(stations);
+        auto list = std::make_shared<BuiltRouteList>();
+        m_facade->BuildRouteList(*list, stations);
+        record.routeList = std::move(list);
+    });
+    TraceRouteList("END");
+}
+
+void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
+    if (netState == nullptr) {
+        if (m_bParameterFile) {
+            RouterParameter copy = m_fileParameters.RouterParams();
+            copy.m_bEnableRoadEditor = false;
+            m_fileParameters.CopyRouterParameters(copy);
+        }
+        return;
+    }
+    if (m_bParameterFile) {
+        return;
+    }
+    ComPtr<IRoadEditorConfiguration> configuration;
+    if (FAILED(netState->QueryInterface(IID_IRoadEditorConfiguration, configuration.PutVoid())) ||
+        !configuration || !m_general.AllowAutomaticConfiguration) {
+        return;
+    }
+    IRoadEditorConfiguration& c = *configuration;
+    const GeneralOptions& g = m_general;
+    constexpr int32_t kBlockedForCar = 5;
+    constexpr int32_t kBlockedForTruck = 6;
+    const int32_t blocked = g.Lkw ? kBlockedForTruck : kBlockedForCar;
+    const int32_t open = g.Lkw ? kBlockedForCar : kBlockedForTruck;
+    c.EnableSegmentAttribute(blocked, 0, 0, 0, 0);
+    c.DisableSegmentAttribute(open);
+    c.EnableFerryAttribute(blocked, 0, 0);
+    c.DisableFerryAttribute(open);
+
+    // Height, weight, width, length and axle load: the plain code, the directional code 20 on,
+    // and whether the option is divided by ten (weight and axle load).
+    struct Restriction {
+        int32_t option;
+        int32_t code;
+        bool tenths;
+    };
+    constexpr Restriction kRestrictions[] = {
+        {0, 20, false}, {1, 21, true}, {2, 22, false}, {3, 23, false}, {4, 24, true}};
+    const std::vector<REAttributeOption>& options = m_sections.Defaults().REAttributeOptions;
+    for (const Restriction& r : kRestrictions) {
+        const auto index = static_cast<size_t>(r.option);
+        const int32_t value =
+            index < options.size() && options[index].m_Set != 0 ? options[index].m_Value : 0;
+        if (value != 0) {
+            const auto v = static_cast<short>(r.tenths ? value / 10 : value);
+            c.EnableSegmentAttribute(r.code, 0, 0, v, v);
+            c.EnableSegmentAttribute(r.code + 20, 0, 0, static_cast<short>(v / 10),
+                                     static_cast<short>(v / 10));
+            c.EnableFerryAttribute(r.code, 0, v);
+        } else {
+            c.DisableSegmentAttribute(r.code);
+            c.DisableSegmentAttribute(r.code + 20);
+            c.DisableFerryAttribute(r.code);
+        }
+    }
+
+    constexpr int32_t kHeavyLoad = 48;
+    constexpr int32_t kHazardousToWaters = 45;
+    constexpr int32_t kHazardousGoods = 46;
+    constexpr int32_t kHazardousTruckMalus = 65;
+    constexpr short kBlocking = 2501;
+    if (g.Lkw28t) {
+        c.EnableSegmentAttribute(kHeavyLoad, 0, 0, 0, 0);
+        c.EnableFerryAttribute(kHeavyLoad, 0, 0);
+    } else {
+        c.DisableSegmentAttribute(kHeavyLoad);
+        c.DisableFerryAttribute(kHeavyLoad);
+    }
+    if (g.H2OGef) {
+        c.EnableSegmentAttribute(kHazardousToWaters, kBlocking, kBlocking, 0, 0);
+        c.EnableFerryAttribute(kHazardousToWaters, kBlocking, 0);
+    } else {
+        c.DisableSegmentAttribute(kHazardousToWaters);
+        c.DisableFerryAttribute(kHazardousToWaters);
+    }
+    if (g.GefGut) {
+        c.EnableSegmentAttribute(kHazardousGoods, 0, 0, 0, 0);
+        c.EnableFerryAttribute(kHazardousGoods, 0, 0);
+        c.EnableSegmentAttribute(kHazardousTruckMalus, -100, -100, 0, 0);
+        c.EnableFerryAttribute(kHazardousTruckMalus, -100, -100);
+    } else {
+        c.DisableSegmentAttribute(kHazardousGoods);
+        c.DisableFerryAttribute(kHazardousGoods);
+    }
+}
+
+void CDistanceManager::DoRoadMatching(TrackPoints& points,
+                                      const std::vector<StationPosition>& stations,
+                                      std::pair<int32_t, int32_t>& totals, VARIANT& critical) {
+    RtgRethrowing(u"DoRoadMatching", [&] {
+        if (!m_facade) {
+            throw RtgException(-1004, ExtBSTR("map not initialized"));
+        }
+        CalculationScope scope(*this, esIdle, false);
+        std::vector<std::pair<int32_t, int32_t>> ends;
+        ends.reserve(stations.size());
+        for (const StationPosition& station : stations) {
+            ends.emplace_back(station.x, station.y);
+        }
+        std::vector<RouteElementId> links;
+        m_facade->MatchRoad(points, links, ends.size() == 2 ? &ends : nullptr, &totals, &critical,
+                            false);
+    });
+}
+
+void CDistanceManager::MatchSegmentPoints(const TrackPoints& points,
+                                          std::map<uint64_t, int32_t>& scores,
+                                          ProgressMeter* progress) {
+    if (!m_facade) {
+        throw RtgException(-1004, ExtBSTR("map not initialized"));
+    }
+    if (progress != nullptr) {
+        progress->SetSubStepCount(points.Count());
+    }
+    for (int32_t i = 0; i < points.Count(); ++i) {
+        if (progress != nullptr) {
+            progress->SetSubStep(i);
+            if (progress->IsCancelled()) {
+                throw RtgCancelException();
+            }
+        }
+        for (int32_t probe = 0; probe <= 4; ++probe) {
+            m_facade->RateSegmentsNearPoint(points[i].x, points[i].y, probe, scores);
+        }
+    }
+}
+
+} // namespace rtg
