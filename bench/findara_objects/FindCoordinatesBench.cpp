@@ -9,10 +9,10 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
+#include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
-#include "interfaces/kernel/GeoInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/OwnedVariant.h"
@@ -135,9 +135,9 @@ void BM_FindCoordinates(benchmark::State& state) {
     const Bstr street(u"Hauptstraße 12");
     for (auto _ : state) {
         OwnedVariant rows;
-        const HRESULT hr = geocoder->FindCoordinates(empty.value, empty.value, town.value,
-                                                     empty.value, street.value, empty.value,
-                                                     cfMERCATOR, &rows.Get());
+        const HRESULT hr =
+            geocoder->FindCoordinates(empty.value, empty.value, town.value, empty.value,
+                                      street.value, empty.value, cfMERCATOR, &rows.Get());
         if (hr != S_OK || VariantArray(rows.Get()).Columns() < 1) {
             state.SkipWithError("Hauptstraße 12 is not found");
             break;

@@ -1,8 +1,9 @@
 #pragma once
 // The views hand fonts over field by field: the LOGFONTW fields in their order (height, width,
 // escapement, orientation, weight, italic, underline, strike-out, character set, output and
-// clip precision, quality, pitch and family) followed by the face name as a text. These two
-// helpers let a page read or write a whole LOGFONTW through such a getter or setter.
+// clip precision, quality, pitch and family) followed by the face name as a text. These
+// helpers let a page read or write a whole LOGFONTW through such a getter or setter, and a
+// view's getter answer through its out-pointers.
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Bstr.h"
@@ -39,4 +40,39 @@ template <typename Setter> HRESULT WriteLogFontFields(const LOGFONTW& font, Sett
                font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet,
                font.lfOutPrecision, font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily,
                face.Get());
+}
+
+// A font getter's answer: the fields of `font` and a copy of its face name through the
+// out-pointers. E_POINTER when one of them is null and E_OUTOFMEMORY when the face name cannot
+// be copied, both with nothing written; else S_OK.
+inline HRESULT StoreLogFontFields(const LOGFONTW& font, LONG* height, LONG* width, LONG* escapement,
+                                  LONG* orientation, LONG* weight, BYTE* italic, BYTE* underline,
+                                  BYTE* strikeOut, BYTE* charSet, BYTE* outPrecision,
+                                  BYTE* clipPrecision, BYTE* quality, BYTE* pitchAndFamily,
+                                  BSTR* faceName) {
+    if (height == nullptr || width == nullptr || escapement == nullptr || orientation == nullptr ||
+        weight == nullptr || italic == nullptr || underline == nullptr || strikeOut == nullptr ||
+        charSet == nullptr || outPrecision == nullptr || clipPrecision == nullptr ||
+        quality == nullptr || pitchAndFamily == nullptr || faceName == nullptr) {
+        return E_POINTER;
+    }
+    BSTR face = SysAllocString(font.lfFaceName);
+    if (face == nullptr) {
+        return E_OUTOFMEMORY;
+    }
+    *height = font.lfHeight;
+    *width = font.lfWidth;
+    *escapement = font.lfEscapement;
+    *orientation = font.lfOrientation;
+    *weight = font.lfWeight;
+    *italic = font.lfItalic;
+    *underline = font.lfUnderline;
+    *strikeOut = font.lfStrikeOut;
+    *charSet = font.lfCharSet;
+    *outPrecision = font.lfOutPrecision;
+    *clipPrecision = font.lfClipPrecision;
+    *quality = font.lfQuality;
+    *pitchAndFamily = font.lfPitchAndFamily;
+    *faceName = face;
+    return S_OK;
 }

@@ -10,17 +10,18 @@
 #include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "mapeditor/module/MapEditorClasses.h"
+#include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/store/MEModel.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/com/TextConvert.h"
 #include "testing/MapObjectArray.h"
 #include "testing/MapSketch.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RecordingLog.h"
 
-#include <sqlite3.h>
-
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,27 +43,28 @@ struct IndexRow {
     int bottom;
 };
 
-// The rows of the layer's object index, read straight from its database file.
-std::vector<IndexRow> IndexRows(const std::string& database) {
+// The rows of the layer's object index, read through a layer database of the test's own.
+std::vector<IndexRow> IndexRows(const std::u16string& layerString) {
     std::vector<IndexRow> rows;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(database.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
+    std::unique_ptr<GeoIndexDB> db = CreateGeoIndexDB(layerString);
+    if (!db->Initialize(layerString, u"", u"")) {
+        ADD_FAILURE() << "the layer database does not open";
         return rows;
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(db,
-                           "SELECT ObjectType, Left_X, Top_Y, Right_X, Bottom_Y FROM _IndexData "
-                           "ORDER BY ID",
-                           -1, &statement, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            rows.push_back({sqlite3_column_int(statement, 0), sqlite3_column_int(statement, 1),
-                            sqlite3_column_int(statement, 2), sqlite3_column_int(statement, 3),
-                            sqlite3_column_int(statement, 4)});
-        }
+    auto records = db->GetConnection()->Execute(db->PrepareSql(
+        u"SELECT ObjectType, Left_X, Top_Y, Right_X, Bottom_Y FROM %IndexTab% ORDER BY ID"));
+    auto fields = records->GetFields();
+    auto number = [&fields](LONG column) {
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(VariantChangeType(&value, &fields->GetItem(column)->GetValue().Get(), 0, VT_I4),
+                  S_OK);
+        return static_cast<int>(value.lVal);
+    };
+    while (!records->GetEOF()) {
+        rows.push_back({number(0), number(1), number(2), number(3), number(4)});
+        records->MoveNext();
     }
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
     return rows;
 }
 
@@ -73,8 +75,8 @@ protected:
 
     static void SetUpTestSuite() {
         // New layers are made from the template the module carries.
-        s_module = LoadLibraryW(
-            com::ToUtf16(fixtures::TestProgramFolder() + "libtesmar.so").c_str());
+        s_module =
+            LoadLibraryW(com::ToUtf16(fixtures::TestProgramFolder() + "libtesmar.so").c_str());
         SetLayerTemplateModule(s_module);
         // The push pin's picture, as the module's load sets it.
         GdiBitmap::SetResourceModule(s_module);
@@ -84,7 +86,8 @@ protected:
         // Pictures are drawn through the graphic converter, registered from its built server
         // as an installation registers it.
         ASSERT_TRUE(m_converter.Loaded()) << m_converter.Error();
-        const auto registerServer = m_converter.Function<PFN_DllRegisterServer>("DllRegisterServer");
+        const auto registerServer =
+            m_converter.Function<PFN_DllRegisterServer>("DllRegisterServer");
         ASSERT_NE(registerServer, nullptr);
         ASSERT_EQ(registerServer(), S_OK);
     }
@@ -137,18 +140,26 @@ protected:
     void Keep(const std::string& stage) {
         const std::filesystem::path path(m_host.ArtefactPath());
         std::filesystem::create_directories(path.parent_path());
-        EXPECT_FALSE(m_host.WriteSurfacePng(path.parent_path() / (path.stem().string() + "." +
-                                                                  stage + ".png"))
-                         .empty());
+        EXPECT_FALSE(
+            m_host
+                .WriteSurfacePng(path.parent_path() / (path.stem().string() + "." + stage + ".png"))
+                .empty());
     }
 
     platform::base::SharedObject m_converter{fixtures::TestProgramFolder() + "libimgrin.so"};
+    // Creates the layer "Notes" at place (a folder or a server's connection text), draws a
+    // rectangle and a push pin, moves the rectangle and checks the picture and the layer
+    // database (layerString) at each step.
+    void DrawMoveAndStore(EDBType type, const std::u16string& place,
+                          const std::u16string& layerString);
+
     static HMODULE s_module;
 };
 
 HMODULE MapEditorOnTheMap::s_module = nullptr;
 
-TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
+void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& place,
+                                         const std::u16string& layerString) {
     Create();
     // Centred on Berlin's town point.
     const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
@@ -166,22 +177,18 @@ TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
     PaintNow();
 
     // The control's map presenter found the map editor's presenter among the served classes;
-    // through it the control makes the new layer "Notes" in the folder given.
-    const std::string mapEdit = m_host.Folder() + "/MapEdit";
-    std::filesystem::create_directories(mapEdit);
+    // through it the control makes the new layer "Notes" at the place given.
     ComPtr<IExtraLayerManager2> extra;
     ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
     BSTR name = SysAllocString(u"Notes");
-    BSTR path = controltest::Text(mapEdit);
+    BSTR path = SysAllocStringLen(place.data(), static_cast<UINT>(place.size()));
     VARIANT_BOOL created = VARIANT_FALSE;
-    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name, name, path, nullptr, nullptr,
-                                    nullptr, nullptr, nullptr, &created),
+    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, type, name, name, path, nullptr, nullptr, nullptr,
+                                    nullptr, nullptr, &created),
               S_OK);
     SysFreeString(name);
     SysFreeString(path);
     EXPECT_EQ(created, VARIANT_TRUE);
-    const std::string database = mapEdit + "/Notes.edt/Notes.MDB";
-    ASSERT_TRUE(std::filesystem::exists(database));
     m_host.PumpUntilIdle();
     ComPtr<IMEDispatch2> view = EditorView();
     ASSERT_TRUE(view);
@@ -199,7 +206,7 @@ TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
     ASSERT_EQ(interactor->put_ObjectType(fsSQUARE), S_OK);
     const RECT drawn{kWidth / 2 - 60, kHeight / 2 - 40, kWidth / 2 + 20, kHeight / 2 + 20};
     m_host.Drag({drawn.left, drawn.top}, {drawn.right, drawn.bottom});
-    std::vector<IndexRow> rows = IndexRows(database);
+    std::vector<IndexRow> rows = IndexRows(layerString);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].type, fsSQUARE);
 
@@ -249,7 +256,7 @@ TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
     EXPECT_EQ(CountColour(streetWest, street), streetPixels);
     Keep("moved");
 
-    rows = IndexRows(database);
+    rows = IndexRows(layerString);
     ASSERT_EQ(rows.size(), 2u); // the rectangle once, and the pin
     const IndexRow& rectangle = rows[0];
     const POINT newCorner = ToMap({drawn.left + kDragEast, drawn.top});
@@ -257,6 +264,28 @@ TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
     EXPECT_NEAR(rectangle.left, newCorner.x, kOnePixelTolerance);
     EXPECT_NEAR(rectangle.top, newCorner.y, kOnePixelTolerance);
     EXPECT_EQ(view->put_SetInteractor(VARIANT_FALSE), S_OK);
+}
+
+TEST_F(MapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
+    const std::string mapEdit = m_host.Folder() + "/MapEdit";
+    std::filesystem::create_directories(mapEdit);
+    const std::string database = mapEdit + "/Notes.edt/Notes.MDB";
+    DrawMoveAndStore(dbJET, com::ToUtf16(mapEdit),
+                     u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(database));
+    EXPECT_TRUE(std::filesystem::exists(database));
+}
+
+// The same on the test server: the layer's tables in a fresh database.
+class PostgresMapEditorOnTheMap : public MapEditorOnTheMap {};
+
+TEST_F(PostgresMapEditorOnTheMap, ObjectsAreDrawnMovedAndStoredOnce) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    const fixtures::PostgresDatabase database(*server);
+    const std::u16string connection = u"SQL:" + database.ConnectionString();
+    DrawMoveAndStore(dbSQL, connection, connection + u";LAYERNAME=Notes");
 }
 
 } // namespace

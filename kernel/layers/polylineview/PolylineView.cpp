@@ -1,6 +1,7 @@
 #include "kernel/layers/polylineview/PolylineView.h"
 
 #include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/LogFontFields.h"
 #include "kernel/layers/PageList.h"
 #include "kernel/layers/builtin/StandardPresenters.h"
 #include "kernel/layers/polylineview/AreaSettings.h"
@@ -423,29 +424,9 @@ HRESULT CPolylineView::get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapemen
                                 uint8_t* lfUnderline, uint8_t* lfStrikeOut, uint8_t* lfCharSet,
                                 uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
                                 uint8_t* lfQuality, uint8_t* lfPitchAndFamily, BSTR* lfFaceName) {
-    if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
-        lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
-        lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
-        lfOutPrecision == nullptr || lfClipPrecision == nullptr || lfQuality == nullptr ||
-        lfPitchAndFamily == nullptr || lfFaceName == nullptr) {
-        return E_POINTER;
-    }
-    const LOGFONTW& f = m_labelFont;
-    *lfHeight = f.lfHeight;
-    *lfWidth = f.lfWidth;
-    *lfEscapement = f.lfEscapement;
-    *lfOrientation = f.lfOrientation;
-    *lfWeight = f.lfWeight;
-    *lfItalic = f.lfItalic;
-    *lfUnderline = f.lfUnderline;
-    *lfStrikeOut = f.lfStrikeOut;
-    *lfCharSet = f.lfCharSet;
-    *lfOutPrecision = f.lfOutPrecision;
-    *lfClipPrecision = f.lfClipPrecision;
-    *lfQuality = f.lfQuality;
-    *lfPitchAndFamily = f.lfPitchAndFamily;
-    *lfFaceName = SysAllocString(f.lfFaceName);
-    return *lfFaceName != nullptr ? S_OK : E_OUTOFMEMORY;
+    return StoreLogFontFields(m_labelFont, lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
+                              lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
+                              lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
 }
 
 HRESULT CPolylineView::put_Font(LONG, LONG, LONG, LONG, LONG, uint8_t, uint8_t, uint8_t, uint8_t,

@@ -3,6 +3,7 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/LogFontFields.h"
 #include "kernel/layers/PageList.h"
 #include "platform/com/Memory.h"
 #include "platform/com/SafeArray.h"
@@ -681,29 +682,9 @@ HRESULT CRoutingView::get_SignFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscape
                                    uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
                                    uint8_t* lfQuality, uint8_t* lfPitchAndFamily,
                                    BSTR* lfFaceName) {
-    if (lfHeight == nullptr || lfWidth == nullptr || lfEscapement == nullptr ||
-        lfOrientation == nullptr || lfWeight == nullptr || lfItalic == nullptr ||
-        lfUnderline == nullptr || lfStrikeOut == nullptr || lfCharSet == nullptr ||
-        lfOutPrecision == nullptr || lfClipPrecision == nullptr || lfQuality == nullptr ||
-        lfPitchAndFamily == nullptr || lfFaceName == nullptr) {
-        return E_POINTER;
-    }
-    const LOGFONTW& f = m_signFont;
-    *lfHeight = f.lfHeight;
-    *lfWidth = f.lfWidth;
-    *lfEscapement = f.lfEscapement;
-    *lfOrientation = f.lfOrientation;
-    *lfWeight = f.lfWeight;
-    *lfItalic = f.lfItalic;
-    *lfUnderline = f.lfUnderline;
-    *lfStrikeOut = f.lfStrikeOut;
-    *lfCharSet = f.lfCharSet;
-    *lfOutPrecision = f.lfOutPrecision;
-    *lfClipPrecision = f.lfClipPrecision;
-    *lfQuality = f.lfQuality;
-    *lfPitchAndFamily = f.lfPitchAndFamily;
-    *lfFaceName = SysAllocString(f.lfFaceName);
-    return *lfFaceName != nullptr ? S_OK : E_OUTOFMEMORY;
+    return StoreLogFontFields(m_signFont, lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
+                              lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
+                              lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
 }
 
 HRESULT CRoutingView::put_SignFont(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
