@@ -3,6 +3,7 @@
 // centre.
 
 #include "testing/CursorFileWriter.h"
+#include "testing/FixtureBytes.h"
 
 #include <array>
 #include <cstdint>
@@ -38,13 +39,8 @@ int main(int argc, char** argv) {
             pixels.push_back(letter == 'k' ? kBlack : kWhite);
         }
     }
-    const std::vector<uint8_t> bytes =
-        fixtures::WriteCursorFile(kSide, kSide, kHotSpot, kHotSpot - 1, pixels);
-    std::FILE* file = std::fopen(argv[1], "wb");
-    if (file == nullptr) {
-        std::perror(argv[1]);
-        return 1;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && written ? 0 : 1;
+    return fixtures::WriteFileBytes(
+               argv[1], fixtures::WriteCursorFile(kSide, kSide, kHotSpot, kHotSpot - 1, pixels))
+               ? 0
+               : 1;
 }
