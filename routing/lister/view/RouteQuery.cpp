@@ -218,33 +218,33 @@ private:
 
     std::unique_ptr<GeoPredicate> RoutePredicate() {
         Next(); // DETAIL
-        RoutePredicateSpec spec;
+        RouteRowRequest request;
         Expect(tokIS, "IS expected");
-        spec.Level = Number() - 1;
+        request.Level = Number() - 1;
         Expect(tokAND, "AND expected");
         ExpectWord(u"ROUTE", "Route expected");
         Expect(tokIS, "IS expected");
         if (Token() != tokString) {
             Fail("RouteString expected");
         }
-        spec.Route = Text();
+        request.Route = Text();
         Next();
         Expect(tokAND, "AND expected");
         ExpectWord(u"ALTROUTE", "ALTROUTE expected");
         Expect(tokIS, "IS expected");
-        spec.Alternative = Number();
+        request.Alternative = Number();
         if (Token() == tokAND) {
             // An AND here belongs to the predicate only when INSERTCORRIDOROBJECTS follows.
             Next();
             ExpectWord(u"INSERTCORRIDOROBJECTS", "INSERTCORRIDOROBJECTS expected");
             Expect(tokIS, "IS expected");
-            spec.InsertCorridorObjects = Number() == 1;
+            request.InsertCorridorObjects = Number() == 1;
         }
         std::vector<RouteRow> rows;
-        if (!m_provider.Rows(spec, rows)) {
+        if (!m_provider.Rows(request, rows)) {
             return nullptr;
         }
-        return std::make_unique<RouteRowSource>(std::move(spec), std::move(rows));
+        return std::make_unique<RouteRowSource>(std::move(request), std::move(rows));
     }
 
     GeoQueryLexer m_lexer;
@@ -265,8 +265,8 @@ std::u16string RouteParseError::Message() const {
     return out;
 }
 
-RouteRowSource::RouteRowSource(RoutePredicateSpec spec, std::vector<RouteRow> rows)
-    : GeoPredicate(geoquery::epkAttribute), m_spec(std::move(spec)), m_rows(std::move(rows)) {
+RouteRowSource::RouteRowSource(RouteRowRequest request, std::vector<RouteRow> rows)
+    : GeoPredicate(geoquery::epkAttribute), m_request(std::move(request)), m_rows(std::move(rows)) {
     Reset();
 }
 

@@ -32,7 +32,7 @@ struct RouteRow {
 
 // What a route predicate names: list level (the DETAIL number minus 1), the route's name as
 // scanned, the alternative and whether corridor objects join the list.
-struct RoutePredicateSpec {
+struct RouteRowRequest {
     int32_t Level = 0;
     std::u16string Route;
     int32_t Alternative = 0;
@@ -43,7 +43,7 @@ struct RoutePredicateSpec {
 // yields nothing; the provider has then reported the reason as error info.
 class RouteRowProvider {
 public:
-    virtual bool Rows(const RoutePredicateSpec& spec, std::vector<RouteRow>& rows) = 0;
+    virtual bool Rows(const RouteRowRequest& request, std::vector<RouteRow>& rows) = 0;
 
 protected:
     ~RouteRowProvider() = default;
@@ -74,15 +74,15 @@ public:
 // A leaf of the condition tree: the rows of one route list, read in order.
 class RouteRowSource : public geoquery::GeoPredicate {
 public:
-    RouteRowSource(RoutePredicateSpec spec, std::vector<RouteRow> rows);
+    RouteRowSource(RouteRowRequest request, std::vector<RouteRow> rows);
     void Reset() override;
     // Copies the row at the read position into the record (a RouteRecord) and moves on.
     bool FetchNext(geoquery::GeoRecord& record) override;
-    const RoutePredicateSpec& Spec() const noexcept { return m_spec; }
+    const RouteRowRequest& Request() const noexcept { return m_request; }
     size_t RowCount() const noexcept { return m_rows.size(); }
 
 private:
-    RoutePredicateSpec m_spec;
+    RouteRowRequest m_request;
     std::vector<RouteRow> m_rows;
     int64_t m_position = -1;
 };

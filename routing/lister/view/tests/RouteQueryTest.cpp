@@ -11,31 +11,31 @@
 namespace {
 
 using rtg::ParseRouteQuery;
-using rtg::RoutePredicateSpec;
 using rtg::RouteRecord;
 using rtg::RouteRow;
+using rtg::RouteRowRequest;
 
 // Answers every predicate with `rows` rows whose value is the alternative times 100 plus the
 // row number; refuses alternatives outside 0 to 4 as the route lister does.
 class FakeProvider : public rtg::RouteRowProvider {
 public:
     virtual ~FakeProvider() = default;
-    bool Rows(const RoutePredicateSpec& spec, std::vector<RouteRow>& out) override {
-        asked.push_back(spec);
-        if (spec.Alternative < 0 || spec.Alternative > 4) {
+    bool Rows(const RouteRowRequest& request, std::vector<RouteRow>& out) override {
+        asked.push_back(request);
+        if (request.Alternative < 0 || request.Alternative > 4) {
             refusals.push_back(u"Value of alternative is invalid.");
             return false;
         }
         for (int i = 0; i < rows; ++i) {
             RouteRow row;
             row.Values.Get().vt = VT_I4;
-            row.Values.Get().lVal = spec.Alternative * 100 + i;
+            row.Values.Get().lVal = request.Alternative * 100 + i;
             out.push_back(std::move(row));
         }
         return true;
     }
     int rows = 2;
-    std::vector<RoutePredicateSpec> asked;
+    std::vector<RouteRowRequest> asked;
     std::vector<std::u16string> refusals;
 };
 
