@@ -299,6 +299,8 @@ protected:
 
 enum EEvaluation : int32_t {
     eevStandard = 1,
+    eevVariant1 = 2,
+    eevVariant2 = 3,
     eevVariant3 = 4,
     eevStdWithAdditionalInfo = 5,
 };

@@ -1,6 +1,7 @@
 #include "routing/lister/bridge/ListerClasses.h"
 
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/corridor/CorridorObject.h"
 
 namespace rtg {
 
@@ -13,6 +14,10 @@ const ClassEntry kListerClasses[] = {
      &CreateComInstance<CRouteLister>,
      {&CLSID_RouteLister, kRouteListerProgId, u"Cartavion5.Routing.RouteLister.1",
       kRouteListerProgId, u"Both"}},
+    {&CLSID_CorridorObject,
+     &CreateComInstance<CCorridorObject>,
+     {&CLSID_CorridorObject, u"Cartavion5.Routing.CorridorObject", nullptr, nullptr,
+      u"Apartment"}},
 };
 
 } // namespace
