@@ -99,7 +99,7 @@ void BM_FilterCorridorObjects(benchmark::State& state) {
         }
     }
     int64_t calls = 0;
-    const rtg::CorridorRouteLength length = [&calls](const POINT (&line)[3], int32_t* out) {
+    const rtg::CorridorRouteLength length = [&calls](const POINT(&line)[3], int32_t* out) {
         ++calls;
         *out = std::abs(line[1].x - line[0].x) + std::abs(line[1].y) +
                std::abs(line[2].x - line[1].x) + std::abs(line[1].y);

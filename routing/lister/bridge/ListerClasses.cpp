@@ -16,8 +16,7 @@ const ClassEntry kListerClasses[] = {
       kRouteListerProgId, u"Both"}},
     {&CLSID_CorridorObject,
      &CreateComInstance<CCorridorObject>,
-     {&CLSID_CorridorObject, u"Cartavion5.Routing.CorridorObject", nullptr, nullptr,
-      u"Apartment"}},
+     {&CLSID_CorridorObject, u"Cartavion5.Routing.CorridorObject", nullptr, nullptr, u"Apartment"}},
 };
 
 } // namespace

@@ -118,8 +118,8 @@ struct LayerNames {
 LayerNames NamesOf(ILayerCommando* layer, USHORT language) {
     LayerNames names;
     ComPtr<ILayerModel> model;
-    if (layer == nullptr ||
-        FAILED(layer->QueryInterface(IID_ILayerModel, model.PutVoid())) || !model) {
+    if (layer == nullptr || FAILED(layer->QueryInterface(IID_ILayerModel, model.PutVoid())) ||
+        !model) {
         return names;
     }
     BSTR name = nullptr;
@@ -154,7 +154,7 @@ LayerNames NamesOf(ILayerCommando* layer, USHORT language) {
         ThrowLayerFailure();
     }
     names.name = internalName.find(u"AdrMon") == std::u16string::npos ? u"AdrMon " + internalName
-                                                                        : internalName;
+                                                                      : internalName;
     names.visible = externalName;
     return names;
 }
@@ -198,7 +198,8 @@ HRESULT CCorridorObject::InsertLayerCommando(ILayerCommando* layer) {
         if (FindEntry(layer) != nullptr) {
             return S_FALSE;
         }
-        m_entries.push_back({ComPtr<ILayerCommando>(layer), LayerIdentity(layer), ecsmNearestObject, 0});
+        m_entries.push_back(
+            {ComPtr<ILayerCommando>(layer), LayerIdentity(layer), ecsmNearestObject, 0});
         return S_OK;
     } catch (...) {
         return Report(GetUnknown(), IID_ICorridorObject, E_FAIL,
@@ -215,8 +216,9 @@ HRESULT CCorridorObject::RemoveLayerCommando(ILayerCommando* layer) {
             return kCorridorBusy;
         }
         const ComPtr<IUnknown> identity = LayerIdentity(layer);
-        const auto found = std::find_if(m_entries.begin(), m_entries.end(),
-                                        [&](const LayerEntry& e) { return e.identity == identity; });
+        const auto found =
+            std::find_if(m_entries.begin(), m_entries.end(),
+                         [&](const LayerEntry& e) { return e.identity == identity; });
         if (found == m_entries.end()) {
             return S_FALSE;
         }
@@ -419,8 +421,7 @@ bool CCorridorObject::Progress(int32_t value) {
     for (const ComPtr<IUnknown>& sink : m_progress.Sinks()) {
         try {
             ComPtr<IProgressCtrl> progress;
-            if (FAILED(sink->QueryInterface(IID_IProgressCtrl, progress.PutVoid())) ||
-                !progress) {
+            if (FAILED(sink->QueryInterface(IID_IProgressCtrl, progress.PutVoid())) || !progress) {
                 continue;
             }
             VARIANT_BOOL proceed = VARIANT_TRUE;
@@ -450,8 +451,7 @@ void CCorridorObject::InsertCorridorElement(CorridorElement element, int32_t lim
     m_results.push_back(std::move(element));
 }
 
-void CCorridorObject::TrimEnds(const std::vector<Point>& points,
-                               const std::vector<int32_t>& starts,
+void CCorridorObject::TrimEnds(const std::vector<Point>& points, const std::vector<int32_t>& starts,
                                const std::vector<int32_t>& ends) {
     const Point first = points.front();
     const Point last = points.back();
@@ -493,8 +493,7 @@ void CCorridorObject::TrimEnds(const std::vector<Point>& points,
     }
 }
 
-int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t count,
-                                   size_t& cursor) {
+int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t count, size_t& cursor) {
     VariantArray objects(rows, count, 1, 6, 1);
     if (!objects.HasData()) {
         throw ScanFailure{E_OUTOFMEMORY,
@@ -525,9 +524,8 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
         objects.SetAt(cell.v, row, 3);
         SetInt(cell.v, e.y);
         objects.SetAt(cell.v, row, 4);
-        const std::u16string head = m_evaluationFlag == eevVariant2
-                                        ? e.additional
-                                        : std::u16string(ExtBSTR(e.key).Get());
+        const std::u16string head =
+            m_evaluationFlag == eevVariant2 ? e.additional : std::u16string(ExtBSTR(e.key).Get());
         SetText(cell.v, head + u"," + names.name);
         objects.SetAt(cell.v, row, 5);
         if (m_evaluationFlag == eevVariant1) {
@@ -608,7 +606,8 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
         points.reserve(static_cast<size_t>(array.Columns()));
         for (int32_t c = 0; c < array.Columns(); ++c) {
             const int32_t column = firstIndex + c;
-            points.push_back({ToInt(array.GetAt(row, column)), ToInt(array.GetAt(row + 1, column))});
+            points.push_back(
+                {ToInt(array.GetAt(row, column)), ToInt(array.GetAt(row + 1, column))});
         }
     }
     const auto n = static_cast<int32_t>(points.size());
@@ -638,7 +637,8 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     const int32_t arrays = perLayer ? entryCount : 1;
     std::vector<ScopedVariant> rects(static_cast<size_t>(arrays));
     for (int32_t a = 0; a < arrays; ++a) {
-        const int32_t distance = perLayer ? m_entries[static_cast<size_t>(a)].distance : m_maxDistance;
+        const int32_t distance =
+            perLayer ? m_entries[static_cast<size_t>(a)].distance : m_maxDistance;
         SAFEARRAY* sa = SafeArrayCreateVector(VT_I4, 1, static_cast<ULONG>(n) * 4U);
         if (sa == nullptr) {
             throw ScanFailure{E_OUTOFMEMORY,

@@ -29,8 +29,8 @@ public:
         ComPtr<IConnectionPointContainer> container;
         HRESULT hr = object->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
         if (SUCCEEDED(hr)) {
-            hr = container->FindConnectionPoint(IID_IProgressCtrl,
-                                                m_point.ReleaseAndGetAddressOf());
+            hr =
+                container->FindConnectionPoint(IID_IProgressCtrl, m_point.ReleaseAndGetAddressOf());
         }
         if (SUCCEEDED(hr)) {
             hr = m_point->Advise(sink, &m_cookie);

@@ -74,8 +74,8 @@ HRESULT CorridorObjectsFromResult(VARIANT& filtered, int32_t evaluation,
 class CorridorObjectCursor {
 public:
     // Called per record with the time (days) and the running item count of its list item.
-    using InsertItem = std::function<void(const RouteCorridorObject& record, double time,
-                                          int32_t itemCount)>;
+    using InsertItem =
+        std::function<void(const RouteCorridorObject& record, double time, int32_t itemCount)>;
 
     void Reset() noexcept { m_next = 0; }
 

@@ -132,8 +132,8 @@ public:
     CARTAVION_FAKE_NOT_USED(DeleteGeoRecord(VARIANT))
     CARTAVION_FAKE_NOT_USED(DeleteAllGeoRecords())
     CARTAVION_FAKE_NOT_USED(GetRecordSetByQuery(BSTR, IUnknown**))
-    CARTAVION_FAKE_NOT_USED(SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
-                                          BSTR, VARIANT*))
+    CARTAVION_FAKE_NOT_USED(SearchAddress(LONGLONG, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR, BSTR,
+                                          VARIANT*))
     CARTAVION_FAKE_NOT_USED(IDExists(VARIANT, SHORT*))
     CARTAVION_FAKE_NOT_USED(AutoMove(LONG))
     CARTAVION_FAKE_NOT_USED(get_Schema(IAMSchema**))

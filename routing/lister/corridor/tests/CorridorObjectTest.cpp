@@ -125,9 +125,9 @@ TEST_F(CorridorObjectTest, RegistrationRulesKeepGlobalAndPerLayerModesApart) {
     EXPECT_EQ(object->RemoveLayerCommando(layerB.Get()), S_FALSE);
     EXPECT_EQ(object->RemoveLayerCommando(layerA.Get()), S_OK);
     EXPECT_EQ(object->InsertLayerCommandoExt(layerA.Get(), ecsmNearestObject, 100), E_INVALIDARG);
-    EXPECT_NE(fixtures::TakeThreadError().description.find(
-                  u"Search mode only possible as global option"),
-              std::u16string::npos);
+    EXPECT_NE(
+        fixtures::TakeThreadError().description.find(u"Search mode only possible as global option"),
+        std::u16string::npos);
     EXPECT_EQ(object->InsertLayerCommandoExt(layerA.Get(), ecsmNearestObjectOfEachLayer, 100),
               S_OK);
     EXPECT_EQ(object->InsertLayerCommandoExt(layerA.Get(), ecsmNearestObjectOfEachLayer, 100),
@@ -177,9 +177,9 @@ TEST_F(CorridorObjectTest, HalfSideFollowsTheLatitude) {
     corridortest::LatitudeTransform::latitude = 5090000;
     object->InsertLayerCommandoExt(layerA.Get(), ecsmAllObjects, 1000);
     EXPECT_EQ(ScanPoints({{10000, 20000}, {30000, 20000}}), S_OK);
-    EXPECT_EQ(layerA->rectangles, (std::vector<int32_t>{10000 - 1664, 20000 + 1664, 10000 + 1664,
-                                                        20000 - 1664, 30000 - 1664, 20000 + 1664,
-                                                        30000 + 1664, 20000 - 1664}));
+    EXPECT_EQ(layerA->rectangles,
+              (std::vector<int32_t>{10000 - 1664, 20000 + 1664, 10000 + 1664, 20000 - 1664,
+                                    30000 - 1664, 20000 + 1664, 30000 + 1664, 20000 - 1664}));
     object->RemoveLayerCommando(layerA.Get());
     object->InsertLayerCommando(layerA.Get());
     object->put_MaxDistance(1000);

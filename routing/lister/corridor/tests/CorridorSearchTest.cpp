@@ -91,7 +91,7 @@ std::vector<std::vector<std::pair<std::u16string, int32_t>>> Filtered(VARIANT& f
 struct StraightLength {
     int calls = 0;
     CorridorRouteLength Fn() {
-        return [this](const POINT (&line)[3], int32_t* length) {
+        return [this](const POINT(&line)[3], int32_t* length) {
             ++calls;
             *length = std::abs(line[1].x - line[0].x) + std::abs(line[1].y - line[0].y) +
                       std::abs(line[2].x - line[1].x) + std::abs(line[2].y - line[1].y);
@@ -193,15 +193,16 @@ TEST_F(CorridorSearchTest, DetourLimitIsInclusive) {
     // Rest at entry 2 of 5; the window reaches 100 m either side (entries 1 to 3), so the
     // route between its ends is 200 m long. An object off the axis at y costs 2y more.
     MakeRoute(5, 2);
-    found = ScanAnswer({{}, {{0, u"A, on limit", 200, 50}, {0, u"A, beyond", 200, 51}}, {}, {}, {}});
+    found =
+        ScanAnswer({{}, {{0, u"A, on limit", 200, 50}, {0, u"A, beyond", 200, 51}}, {}, {}, {}});
     std::vector<int32_t> progress;
-    ASSERT_EQ(FilterCorridorObjects(found, entries, rowEntries, restRows, 100, ecsmNearestToRest,
-                                    length.Fn(),
-                                    [&](const char16_t* task, int32_t value) {
-                                        EXPECT_EQ(std::u16string(task), u"%18");
-                                        progress.push_back(value);
-                                    },
-                                    &filtered),
+    ASSERT_EQ(FilterCorridorObjects(
+                  found, entries, rowEntries, restRows, 100, ecsmNearestToRest, length.Fn(),
+                  [&](const char16_t* task, int32_t value) {
+                      EXPECT_EQ(std::u16string(task), u"%18");
+                      progress.push_back(value);
+                  },
+                  &filtered),
               S_OK);
     const auto rows = Filtered(filtered);
     ASSERT_EQ(rows.size(), 5U);
@@ -216,11 +217,10 @@ TEST_F(CorridorSearchTest, DetourLimitIsInclusive) {
 
 TEST_F(CorridorSearchTest, NearestOfEachLayerKeepsOnePerLayerOrderedByKey) {
     MakeRoute(3, 1);
-    found = ScanAnswer({{},
-                        {{0, u"B, depot", 100, 30},
-                         {0, u"A, far inn", 100, 40},
-                         {0, u" A , near inn", 100, 10}},
-                        {}});
+    found = ScanAnswer(
+        {{},
+         {{0, u"B, depot", 100, 30}, {0, u"A, far inn", 100, 40}, {0, u" A , near inn", 100, 10}},
+         {}});
     ASSERT_EQ(FilterCorridorObjects(found, entries, rowEntries, restRows, 500,
                                     ecsmNearestToRest | ecsmNearestObjectOfEachLayer, length.Fn(),
                                     nullptr, &filtered),
@@ -282,8 +282,8 @@ TEST_F(CorridorSearchTest, CursorHandsOutTheRecordsOfEachEntryWithTheirStay) {
     EXPECT_DOUBLE_EQ(inserted[1].first, 1.5);
     EXPECT_EQ(records[0].RouteDistance, 1234);
     EXPECT_EQ(bounds.right, 50);
-    EXPECT_DOUBLE_EQ(
-        cursor.InsertCorresponding(records, entry, 2, items, time, 0, bounds, insert), 0.0);
+    EXPECT_DOUBLE_EQ(cursor.InsertCorresponding(records, entry, 2, items, time, 0, bounds, insert),
+                     0.0);
     EXPECT_EQ(inserted.size(), 2U);
     cursor.InsertCorresponding(records, entry, 1, items, time, 99, bounds, insert);
     EXPECT_EQ(inserted.size(), 3U);
