@@ -407,8 +407,10 @@ HRESULT CCorridorObject::InterfaceSupportsErrorInfo(REFIID riid) {
 }
 
 int32_t CCorridorObject::HalfSide(int32_t latitude, int32_t distance, bool perLayer) noexcept {
+    // The global mode cuts the latitude to whole degrees first.
+    const int32_t wholeDegrees = latitude / 100000;
     const double phi = perLayer ? latitude * std::numbers::pi / 100000.0 / 180.0
-                                : (latitude / 100000) * std::numbers::pi / 180.0;
+                                : static_cast<double>(wholeDegrees) * std::numbers::pi / 180.0;
     return static_cast<int32_t>(std::abs(std::trunc(distance * 1.05 / std::cos(phi))));
 }
 
@@ -652,10 +654,11 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
         for (int32_t j = 0; j < n; ++j) {
             const Point p = points[static_cast<size_t>(j)];
             const int32_t d = HalfSide(geo[static_cast<size_t>(j)].y, distance, perLayer);
-            data[4 * j] = p.x - d;
-            data[4 * j + 1] = p.y + d;
-            data[4 * j + 2] = p.x + d;
-            data[4 * j + 3] = p.y - d;
+            LONG* rect = data + (static_cast<ptrdiff_t>(j) * 4);
+            rect[0] = p.x - d;
+            rect[1] = p.y + d;
+            rect[2] = p.x + d;
+            rect[3] = p.y - d;
             if (a == 0) {
                 m_pointCounts.push_back(0);
             }
