@@ -61,6 +61,7 @@ void BM_FilterCorridorObjects(benchmark::State& state) {
     // 200 entries 100 m apart, a rest every 20 entries; each scan row holds 10 objects and a
     // window of 500 m spans 11 rows: about 100 objects per window.
     std::vector<rtg::CorridorRouteEntry> entries;
+    entries.reserve(200);
     for (int32_t i = 0; i < 200; ++i) {
         entries.push_back({i * 100, 0, i * 100, 5, (i % 20 == 10) ? 1 : 0});
     }
