@@ -42,7 +42,8 @@ protected:
         return other;
     }
     bool FileExists(const std::u16string& name) const {
-        return std::filesystem::exists(folder.Path() + "/" + Narrow(const_cast<BSTR>(name.c_str())) + ".rtr");
+        return std::filesystem::exists(folder.Path() + "/" +
+                                       Narrow(const_cast<BSTR>(name.c_str())) + ".rtr");
     }
 
     ScratchFolder folder{"lister-files"};
@@ -70,9 +71,9 @@ TEST_F(RouteListerFileTest, SavedRouteLoadsIntoAnotherListerUnderItsName) {
 
     ComPtr<CRouteLister> other = SecondLister();
     ComPtr<IRoute> loaded;
-    ASSERT_EQ(other->LoadRoute(folderText.Get(), 1, 1, 0, name.Get(),
-                               loaded.ReleaseAndGetAddressOf()),
-              S_OK);
+    ASSERT_EQ(
+        other->LoadRoute(folderText.Get(), 1, 1, 0, name.Get(), loaded.ReleaseAndGetAddressOf()),
+        S_OK);
     ASSERT_TRUE(loaded);
     rtg::CRoute* object = other->FindRouteInList(loaded.Get());
     ASSERT_NE(object, nullptr);
@@ -88,9 +89,9 @@ TEST_F(RouteListerFileTest, SavedRouteLoadsIntoAnotherListerUnderItsName) {
 
     // The name is now taken in that lister: refused before the file is read.
     ComPtr<IRoute> again;
-    EXPECT_EQ(other->LoadRoute(folderText.Get(), 1, 1, 0, name.Get(),
-                               again.ReleaseAndGetAddressOf()),
-              -2002);
+    EXPECT_EQ(
+        other->LoadRoute(folderText.Get(), 1, 1, 0, name.Get(), again.ReleaseAndGetAddressOf()),
+        -2002);
     EXPECT_NE(ErrorText().find("The route is already existing."), std::string::npos);
     EXPECT_FALSE(again);
     EXPECT_EQ(other->RouteCount(), 1U);

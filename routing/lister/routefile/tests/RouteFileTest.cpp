@@ -279,20 +279,20 @@ TEST(AlternativeBlock, CountryRecordHeadBytes) {
             expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
         }
     };
-    add(49, 4);      // country code
-    add(5, 8);       // route-list toll amount
-    add(0, 1);       // needs vignette
-    add(100, 4);     // highway distance
-    add(200, 4);     // standard toll distance
-    add(1200, 4);    // summed distance
-    add(36000, 4);   // summed time
-    add(0, 4);       // no texts
-    add(43, 2);      // the toll result's country
-    add(3600, 4);    // its time, then its distance, in the order of the toll result
+    add(49, 4);    // country code
+    add(5, 8);     // route-list toll amount
+    add(0, 1);     // needs vignette
+    add(100, 4);   // highway distance
+    add(200, 4);   // standard toll distance
+    add(1200, 4);  // summed distance
+    add(36000, 4); // summed time
+    add(0, 4);     // no texts
+    add(43, 2);    // the toll result's country
+    add(3600, 4);  // its time, then its distance, in the order of the toll result
     add(1300, 4);
-    add(300, 4);     // summed toll distance
-    add(11, 4);      // class 0: distance per class, cost per type, duration per class,
-    add(12, 4);      // distance per type, toll distance per class
+    add(300, 4); // summed toll distance
+    add(11, 4);  // class 0: distance per class, cost per type, duration per class,
+    add(12, 4);  // distance per type, toll distance per class
     add(13, 4);
     add(14, 4);
     add(15, 4);
