@@ -124,6 +124,16 @@ public:
     static constexpr const IID& kIid = IID_IRouteLister3;
     using Base = IRouteLister2;
 
+    // Route files in the folder path: name + ".rtr". Type 1 with mode 1 only (Type 0:
+    // E_NOTIMPL). SaveRoute answers 1 for a route of another lister and returns the route's
+    // save name; LoadRoute creates a new route of that name and returns it (the caller owns
+    // the reference); AltRoutesToLoad is not used. GetSaveNameOfRoute: the caller frees name.
+    virtual HRESULT SaveRoute(BSTR path, LONG type, LONG mode, LONG altRoutesToSave, IRoute* route,
+                              BSTR* name) = 0;
+    virtual HRESULT LoadRoute(BSTR path, LONG type, LONG mode, LONG altRoutesToLoad, BSTR name,
+                              IRoute** route) = 0;
+    virtual HRESULT GetSaveNameOfRoute(IRoute* route, BSTR* name) = 0;
+
 protected:
     ~IRouteLister3() = default;
 };
@@ -166,6 +176,10 @@ class IRouteLister7 : public IRouteLister6 {
 public:
     static constexpr const IID& kIid = IID_IRouteLister7;
     using Base = IRouteLister6;
+
+    // The language of the route-list texts: S_OK when the vocabulary has this identifier,
+    // S_FALSE otherwise (stored either way).
+    virtual HRESULT put_ActualLanguageID(USHORT newVal) = 0;
 
 protected:
     ~IRouteLister7() = default;

@@ -3,6 +3,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "routing/lister/bridge/ListerClasses.h"
 #include "routing/lister/bridge/RouterBridge.h"
+#include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/results/StationObjects.h"
 #include "routing/lister/view/ViewClasses.h"
 
@@ -62,6 +63,7 @@ void RoutingProcessAttach() noexcept {
     RunStep(&SetPlatformContext);
     RunStep(&InitModuleGlobals);
     RunStep(&InstallRouterBridge);
+    RunStep(&InstallItinerarySteps);
 }
 
 void RoutingProcessDetach() noexcept {

@@ -16,6 +16,13 @@ namespace rtg {
 class CRoute;
 class CRouteLister;
 
+// What the route-list steps keep per lister (the vocabulary of the texts). The lister owns
+// it from the steps' first use to its own end; the state locks itself.
+class ListerStepState {
+public:
+    virtual ~ListerStepState() = default;
+};
+
 class RouteListSteps {
 public:
     virtual ~RouteListSteps() = default;
@@ -30,6 +37,9 @@ public:
     virtual void AutoSelectScenarios(CRouteLister& lister, CRoute& route);
     // The routing settings of the map folder path ("Rtg.ini").
     virtual void ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath);
+    // Whether the lister's vocabulary holds the language langId (the default steps know
+    // only 9).
+    virtual bool HasLanguage(CRouteLister& lister, uint16_t langId);
 };
 
 // The steps the listers use (never null); a null argument restores the default steps.

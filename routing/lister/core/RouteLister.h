@@ -43,6 +43,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -120,6 +121,12 @@ public:
     HRESULT NextNode(LONG x, LONG y) override;
     HRESULT SetNetStates(INetState* netState) override;
     HRESULT EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete, LONG altRoute) override;
+    HRESULT SaveRoute(BSTR path, LONG type, LONG mode, LONG altRoutesToSave, IRoute* route,
+                      BSTR* name) override;
+    HRESULT LoadRoute(BSTR path, LONG type, LONG mode, LONG altRoutesToLoad, BSTR name,
+                      IRoute** route) override;
+    HRESULT GetSaveNameOfRoute(IRoute* route, BSTR* name) override;
+    HRESULT put_ActualLanguageID(USHORT newVal) override;
     HRESULT SetTrafficInformation(VARIANT trafficInformation) override;
     HRESULT GetSegmentIds64(IRoute* route, INT altRoute, VARIANT* segmentIds) override;
     HRESULT OptimizeStationSequenceExt(IRoute* route, VARIANT stationsExt,
@@ -243,6 +250,10 @@ public:
     // Creates a route named name and lists it; throws RtgException.
     ComPtr<CRoute> CreateRouteIntern(const ExtBSTR& name, IRoute** route);
 
+    // The route-list steps' state of this lister: made by make on the first call, then the
+    // same object until the lister ends (the reference stays valid that long).
+    ListerStepState& StepState(const std::function<std::unique_ptr<ListerStepState>()>& make);
+
     // The cancel request the post-processing steps of a listing test between steps.
     bool CancelRequested() const noexcept { return m_cancelRequested.load(); }
     bool IsBusy() const noexcept { return m_busy.load(); }
@@ -322,6 +333,9 @@ private:
     template <class Body> HRESULT Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept;
     HRESULT ReportFailure(const char16_t* name, REFIID iid) noexcept;
     void Teardown() noexcept;
+    // Whether a route of the lister carries name as its save name.
+    bool HasRouteNamed(const ExtBSTR& name);
+    void SaveRouteToFile(CRoute& route, const ExtBSTR& folder, int32_t mask);
     void ListingThreadProc();
 
     // Call state (guarded by m_callLock) ------------------------------------------------------
@@ -394,6 +408,7 @@ private:
     ComPtr<INetState> m_roadEditorNetState; // guarded by m_holderLock
     ComPtr<IUnknown> m_breakCalculator;     // guarded by m_holderLock
     std::atomic<int16_t> m_languageId{9};
+    std::unique_ptr<ListerStepState> m_stepState; // guarded by m_holderLock
     ExtBSTR m_mapPath;
     ExtBSTR m_visibleName;
     ExtBSTR m_heightDataPath;

@@ -350,8 +350,8 @@ void WriteCountry(RtgStream& stream, const CountryEntry& country) {
         stream.AddString(text, kAlways);
     }
     stream.AddShort(static_cast<int16_t>(result.countryCode), kAlways);
-    stream.AddLong(result.totalDistance, kAlways);
     stream.AddLong(result.totalDuration, kAlways);
+    stream.AddLong(result.totalDistance, kAlways);
     stream.AddLong(result.tollDistance, 531);
     for (int32_t k = 0; k <= 10; ++k) {
         const int32_t from = k < 8 ? kAlways : 530;
@@ -402,8 +402,8 @@ void ReadCountry(RtgStream& stream, CountryEntry& country) {
     int16_t small = 0;
     stream.ReadShort(small, kAlways);
     result.countryCode = static_cast<uint16_t>(small);
-    stream.ReadLong(result.totalDistance, kAlways);
     stream.ReadLong(result.totalDuration, kAlways);
+    stream.ReadLong(result.totalDistance, kAlways);
     stream.ReadLong(result.tollDistance, 531);
     for (int32_t k = 0; k <= 10; ++k) {
         const int32_t from = k < 8 ? kAlways : 530;

@@ -253,6 +253,54 @@ TEST(AlternativeBlock, ReadsBackEveryFieldAndWritesTheSameBytes) {
     EXPECT_EQ(WriteBlock(read, readCountries), bytes);
 }
 
+TEST(AlternativeBlock, CountryRecordHeadBytes) {
+    CountryEntry country;
+    country.CountryCode = 49;
+    country.SegmentTollSum = 5;
+    country.MetresOnMotorways = 100;
+    country.MetresOnTollRoads = 200;
+    country.Distance = 1200;
+    country.Time = 36000;
+    toll::SCountry& result = country.CountryResult;
+    result.countryCode = 43;
+    result.totalDuration = 3600;
+    result.totalDistance = 1300;
+    result.tollDistance = 300;
+    result.distance[0] = 11;
+    result.costsByTollType[0] = 12;
+    result.duration[0] = 13;
+    result.distanceByTollType[0] = 14;
+    result.tollDistanceByClass[0] = 15;
+    RtgStream stream;
+    WriteCountry(stream, country);
+    std::vector<uint8_t> expected;
+    const auto add = [&](int64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+        }
+    };
+    add(49, 4);    // country code
+    add(5, 8);     // route-list toll amount
+    add(0, 1);     // needs vignette
+    add(100, 4);   // highway distance
+    add(200, 4);   // standard toll distance
+    add(1200, 4);  // summed distance
+    add(36000, 4); // summed time
+    add(0, 4);     // no texts
+    add(43, 2);    // the toll result's country
+    add(3600, 4);  // its time, then its distance, in the order of the toll result
+    add(1300, 4);
+    add(300, 4); // summed toll distance
+    add(11, 4);  // class 0: distance per class, cost per type, duration per class,
+    add(12, 4);  // distance per type, toll distance per class
+    add(13, 4);
+    add(14, 4);
+    add(15, 4);
+    const std::vector<uint8_t>& bytes = stream.Bytes();
+    ASSERT_GE(bytes.size(), expected.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + expected.size()), expected);
+}
+
 TEST(AlternativeBlock, CorridorObjectBytes) {
     RtgStream stream;
     WriteCorridorObject(

@@ -1,0 +1,36 @@
+#pragma once
+// ItinerarySteps: the route lister's own route-list steps. Setting a lister's map folder reads
+// the folder's "Rtg.ini": the toll library's log folder ("CountryInfoLog" of section "Rtg")
+// and the vocabulary of the route-list texts, which the lister keeps until its end (one
+// vocabulary per lister). InstallItinerarySteps makes them the steps of every lister created
+// afterwards; the routing module calls it once at start-up.
+//
+// Threads: the vocabulary locks itself; a host's put_Path and a listing may run at the same
+// time.
+
+#include "routing/lister/core/RouteListSteps.h"
+#include "routing/lister/itinerary/RouteListTextBuilder.h"
+
+#include <mutex>
+
+namespace rtg {
+
+// The vocabulary of one lister.
+class ItineraryState final : public ListerStepState {
+public:
+    std::mutex m_lock;
+    RouteListTextBuilder m_texts; // guarded by m_lock
+};
+
+// The lister's vocabulary, made with the built-in texts on first use.
+ItineraryState& ItineraryStateOf(CRouteLister& lister);
+
+class ItinerarySteps : public RouteListSteps {
+public:
+    void ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) override;
+    bool HasLanguage(CRouteLister& lister, uint16_t langId) override;
+};
+
+void InstallItinerarySteps();
+
+} // namespace rtg
