@@ -976,10 +976,9 @@ void CLocatingTaskFactory::CreateTownStreetTasksForField(
             postcodes->SearchChildren(
                 IndexSearchQuery(text, countryHandle, indexsearch::kBinary, 100, 0), found);
             for (const IndexHit& entry : found) {
-                const int32_t parent =
-                    entry.HandleId == 0 || entry.Match.Matched == 0
-                        ? 0
-                        : level.GetExtraValue(entry.HandleId);
+                const int32_t parent = entry.HandleId == 0 || entry.Match.Matched == 0
+                                           ? 0
+                                           : level.GetExtraValue(entry.HandleId);
                 if (parent > 0) {
                     TownCandidate& candidate = towns[static_cast<uint32_t>(parent)];
                     candidate.Entries = {TemporaryEntry(text, Utf8String())};

@@ -251,6 +251,30 @@ TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     EXPECT_EQ(f.Count(ttCitySearch), 0u);
 }
 
+// Single-line input: every region hit first has the input words counted, one frequency task
+// per hit that runs ahead of the region's other follow-ups; structured input makes none.
+TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
+    for (const bool singleField : {false, true}) {
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.SingleFieldInput = singleField;
+        f.Address("Berlin", "10115", "", "");
+        auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+        f.FollowUps(*region);
+        ASSERT_GT(f.list.size(), 2u);
+        EXPECT_EQ(f.Count(ttDetermineMultiwordFrequency), singleField ? 2u : 0u);
+        if (!singleField) {
+            continue;
+        }
+        for (size_t i = 0; i < f.list.size(); ++i) {
+            EXPECT_EQ(f.list[i]->GetTaskType() == ttDetermineMultiwordFrequency, i < 2) << i;
+            if (i >= 2) {
+                EXPECT_LT(f.list[0]->GetPriority(), f.list[i]->GetPriority()) << i;
+            }
+        }
+    }
+}
+
 TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     FactoryFixture f;
     auto global = Finished<GlobalPostcodeSearchTask>({Hit(4, 16), Hit(0, 16)});
