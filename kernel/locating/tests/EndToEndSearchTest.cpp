@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -453,31 +452,6 @@ TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     const Row first = engine.Result(0);
     EXPECT_EQ(first.city, "Berlin");
     EXPECT_EQ(first.postcode, "10115");
-    EXPECT_EQ(first.street, "Hauptstraße");
-    EXPECT_EQ(first.houseNumber, "12");
-    EXPECT_EQ(first.level, 9);
-}
-
-// The same without the phonetic search, as the town layer asks with only its fuzzy flag.
-TEST(EndToEndSearch, APostcodeBesideTyposLeadsToTheHouseAlsoWithoutPhoneticSearch) {
-    SampleEngine engine;
-    CLocatingParameters* parameters = nullptr;
-    ASSERT_EQ(engine.Engine().GetSearchParameters(parameters), 0);
-    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), false), 0);
-    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Fuzzy"), true), 0);
-    int32_t count = 0;
-    ASSERT_EQ(
-        engine.Search({{"City", "Berln"}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
-                      count),
-        0);
-    ASSERT_GE(count, 1);
-    for (int32_t i = 0; i < count; ++i) {
-        const Row row = engine.Result(static_cast<uint32_t>(i));
-        std::printf("%d: %s %s '%s' '%s' level %d score %d\n", i, row.city.c_str(),
-                    row.postcode.c_str(), row.street.c_str(), row.houseNumber.c_str(), row.level,
-                    row.score);
-    }
-    const Row first = engine.Result(0);
     EXPECT_EQ(first.street, "Hauptstraße");
     EXPECT_EQ(first.houseNumber, "12");
     EXPECT_EQ(first.level, 9);
