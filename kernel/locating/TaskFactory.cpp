@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <type_traits>
+#include <vector>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddToResultListTask.h"
@@ -18,6 +19,7 @@
 #include "kernel/locating/LevelSearchTasks.h"
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/MultifieldTownLevelSearchTask.h"
+#include "kernel/locating/MultiwordFrequencyTask.h"
 #include "kernel/locating/PostcodeVariants.h"
 #include "kernel/locating/RateResultTask.h"
 #include "kernel/locating/RegionSearchTask.h"
@@ -35,6 +37,8 @@ constexpr const char* kChannel = "ZudoradaZev";
 constexpr int32_t kGetDataBonus = 3;
 constexpr int32_t kRateResultBonus = 4;
 constexpr int32_t kAddToResultListBonus = 5;
+// Ahead of the searches of the same step: the word counts they read.
+constexpr int32_t kFrequencyBonus = 6;
 
 // The region type the state checks compare under.
 constexpr int32_t kStateRegionType = 4;
@@ -98,6 +102,18 @@ std::vector<StateAlternative> BuildStateAlternatives(const SearchInput& input,
 // The town-level entry of a town hit as the chain's entry: its object's postcode, its name in
 // language 0 after the name of the town above it, and its map object. Empty texts and no
 // object when the record cannot be read.
+// A hit that matched perfectly on its own: full score, exact, both prefixes, direct.
+IndexHit PerfectTownHit() {
+    IndexHit hit;
+    hit.Match.Matched = 1;
+    hit.Match.Score = 100;
+    hit.Match.InputIsPrefix = 1;
+    hit.Match.Exact = 1;
+    hit.Match.CandidateIsPrefix = 1;
+    hit.Match.FoundBy = indexsearch::kFoundByComparison;
+    return hit;
+}
+
 TemporaryEntry ReadTownEntryNames(CAddressDatabase& database, uint32_t handleId) {
     TemporaryEntry entry;
     PrimaryDataResult<TownLevel>* record = nullptr;
@@ -142,6 +158,9 @@ int32_t SingleAffixPenalty(const CAddressStringField& field, int32_t kind, Index
     if ((kind & kSplitKind) == 0 || relation == nullptr) {
         return 0;
     }
+    // The answer depends on the language alone: each language is run through once (a
+    // region's list holds every town of the country).
+    std::vector<uint16_t> tried;
     for (const IndexHit& hit : hits) {
         const auto parent = static_cast<int32_t>(hit.HandleId);
         const int32_t first = relation->GetFirstListEntry(parent);
@@ -150,9 +169,11 @@ int32_t SingleAffixPenalty(const CAddressStringField& field, int32_t kind, Index
             uint16_t language = 0;
             uint16_t lastLanguage = 0;
             if (relation->GetFirstIndexEntry(entry, language) == 0 ||
-                relation->GetLastIndexEntry(entry, lastLanguage) == 0) {
+                relation->GetLastIndexEntry(entry, lastLanguage) == 0 ||
+                std::find(tried.begin(), tried.end(), language) != tried.end()) {
                 continue;
             }
+            tried.push_back(language);
             CAddressStringField processed;
             preprocessor.ContinuePreprocessing(field, {language, kAffixSteps}, processed);
             // An empty word list holds no affix to penalise.
@@ -414,6 +435,18 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             }
         }
     };
+    // Single-line input: the words are first counted in the multi-word frequency index of
+    // every region found, so the town searches can leave out words that are too frequent.
+    if (s.SingleFieldInput) {
+        for (const IndexHit& hit : *hits) {
+            DetermineMultiwordFrequencyTask* created = nullptr;
+            if (Create(task, 0, kFrequencyBonus, created) == 0) {
+                created->SetSourceTask(task);
+                created->SetCountryHandle(static_cast<int32_t>(hit.HandleId));
+                created->SetSearchInput(m_pInput);
+            }
+        }
+    }
     // The finer postcodes of the extended postcode index, one search per region found.
     if (CAddressDatabase* database = task.GetDatabase();
         database != nullptr && database->ExtendedPostcodes().IsOpen()) {
@@ -466,12 +499,14 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
             continue;
         }
         for (const auto& variant : m_pInput->TownVariants) {
-            const auto create = [&](auto* tag, CAddressStringField& field, int32_t setting) {
+            const auto create = [&](auto* tag, CAddressStringField& field, int32_t setting,
+                                    int32_t inputPenalty) {
                 using Task = std::remove_pointer_t<decltype(tag)>;
                 if (field.IsEmpty()) {
                     return;
                 }
-                const int32_t penalty = AddPenalty(pen(setting), variant->ExtraPenalty);
+                const int32_t penalty =
+                    AddPenalty(AddPenalty(pen(setting), variant->ExtraPenalty), inputPenalty);
                 for (const IndexHit& hit : *hits) {
                     if (TimedOut(task)) {
                         break;
@@ -489,11 +524,25 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
                     }
                 }
             };
-            create(static_cast<CitySearchTask*>(nullptr), variant->Town, method.city);
-            create(static_cast<GlobalCity2SearchTask*>(nullptr), variant->TownPart, method.city2);
+            create(static_cast<CitySearchTask*>(nullptr), variant->Town, method.city,
+                   TownAffixPenalty(task, *variant, *hits));
+            create(static_cast<GlobalCity2SearchTask*>(nullptr), variant->TownPart, method.city2,
+                   0);
         }
     }
     return 0;
+}
+
+int32_t CLocatingTaskFactory::TownAffixPenalty(IndexSearchTask& task,
+                                               const TownInputVariant& variant,
+                                               const IndexHitSet& hits) {
+    CAddressDatabase* database = task.GetDatabase();
+    if (database == nullptr) {
+        return 0;
+    }
+    return SingleAffixPenalty(variant.Town, variant.SwapAndSplitMode,
+                              database->FindIndex("Region.City.SN"), database->Preprocessor(), hits,
+                              m_pSettings->PenaltySwapAndSplitSingleAffix);
 }
 
 void CLocatingTaskFactory::CreateTownLevelSearchesForHits(CTownField& town,
@@ -916,19 +965,53 @@ void CLocatingTaskFactory::CreateTownStreetTasksForField(
     };
     std::map<uint32_t, TownCandidate> towns;
     TownPrimaryDataAccess& level = database->Town();
+    // The towns of the typed postcode itself, found exactly in the task's country: their
+    // streets are searched with the postcode as their only entry.
+    if (const Utf8String text = task.GetInputText(); !text.IsEmpty() && !hits->IsEmpty()) {
+        if (IndexDatabase* postcodes = database->FindIndex("Region.TownPostcode.SN")) {
+            const IndexHit* country = task.Result().Country;
+            const int32_t countryHandle =
+                country != nullptr ? static_cast<int32_t>(country->HandleId) : task.GetHandle();
+            IndexHitSet found;
+            postcodes->SearchChildren(
+                IndexSearchQuery(text, countryHandle, indexsearch::kBinary, 100, 0), found);
+            for (const IndexHit& entry : found) {
+                const int32_t parent = entry.HandleId == 0 || entry.Match.Matched == 0
+                                           ? 0
+                                           : level.GetExtraValue(entry.HandleId);
+                if (parent > 0) {
+                    TownCandidate& candidate = towns[static_cast<uint32_t>(parent)];
+                    candidate.Entries = {TemporaryEntry(text, Utf8String())};
+                    candidate.Hit = PerfectTownHit();
+                }
+            }
+        }
+    }
+    // Every place below each town found: the entries the town's record lists below it (its
+    // postcodes and its districts), each by the handle its streets are listed under.
+    IndexDatabase* children = database->FindIndex("Town.Town.SN");
+    std::vector<IndexEntry> below;
     for (const IndexHit& hit : *hits) {
-        if (hit.HandleId == 0) {
+        if (hit.HandleId == 0 || children == nullptr) {
             continue;
         }
-        const int32_t parent = level.GetExtraValue(hit.HandleId);
-        if (parent <= 0) {
-            continue; // a town without streets
+        const int32_t town = level.ResolveTownIndex(hit.HandleId);
+        if (town <= 0 || children->ListChildren(town, below) != 0) {
+            continue;
         }
-        TownCandidate& candidate = towns[static_cast<uint32_t>(parent)];
         TemporaryEntry entry = ReadTownEntryNames(*database, hit.HandleId);
         entry.Language = static_cast<int16_t>(hit.Language);
-        candidate.Entries.push_back(entry);
-        candidate.Hit = hit;
+        std::set<uint32_t> reached;
+        for (const IndexEntry& child : below) {
+            const int32_t parent = child.HandleId == 0 ? 0 : level.GetExtraValue(child.HandleId);
+            // A town's postcodes lead to the same streets: one entry per street parent.
+            if (parent <= 0 || !reached.insert(static_cast<uint32_t>(parent)).second) {
+                continue;
+            }
+            TownCandidate& candidate = towns[static_cast<uint32_t>(parent)];
+            candidate.Entries.push_back(entry);
+            candidate.Hit = hit;
+        }
     }
     for (auto& [handle, candidate] : towns) {
         if (m_pTimer != nullptr && m_pTimer->StreetTimeoutExpired()) {

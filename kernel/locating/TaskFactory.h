@@ -35,6 +35,7 @@ class SearchTimer;
 struct CSearchSettings;
 struct IndexHit;
 struct StreetInputField;
+struct TownInputVariant;
 
 // The penalty of a split town pair whose part is affixes only: `penalty` when `kind` is a split
 // kind (2 or 3) and `field`, run on through the affix steps in the language of a list entry
@@ -118,13 +119,19 @@ private:
     // A crossing street search's hits travel on as one set into one crossing search; -4000
     // when either step fails.
     int32_t CreateCrossingSearchFor(IndexSearchTask& task);
+    // The extra penalty of a split town pair's town searches under the region hits: the
+    // single-affix penalty when the pair's town is affixes only.
+    int32_t TownAffixPenalty(IndexSearchTask& task, const TownInputVariant& variant,
+                             const IndexHitSet& hits);
     // The street searches of the towns a multi-field town-level search found: per street and
     // house-number combination, then over the whole street field in union mode.
     void CreateTownStreetSearches(MultifieldTownLevelSearchTask& task, int32_t penalty,
                                   int32_t method);
-    // One town street search per distinct street parent of the task's town hits, in ascending
-    // order of that handle, each with the town-level entries behind it; stops at the street
-    // search time limit.
+    // One town street search per street parent, in ascending order of that handle, each with
+    // the town-level entries behind it; stops at the street search time limit. The street
+    // parents are those of the towns of the task's typed postcode (found exactly, with the
+    // postcode as their entry and a perfect hit) and those of every entry listed below each
+    // town found (its postcodes and districts); a town with nothing listed below it has none.
     void CreateTownStreetTasksForField(CStreetField& field, MultifieldTownLevelSearchTask& task,
                                        int32_t penalty, int32_t method, int32_t combinationMode,
                                        StreetInputField* streetInput, bool intersection);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,9 @@
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SchedulerTestSupport.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+#include "testing/SampleMap.h"
 
 namespace {
 
@@ -247,6 +251,30 @@ TEST(CLocatingTaskFactory, RegionFollowUpsWithAndWithoutStateCheck) {
     EXPECT_EQ(f.Count(ttCitySearch), 0u);
 }
 
+// Single-line input: every region hit first has the input words counted, one frequency task
+// per hit that runs ahead of the region's other follow-ups; structured input makes none.
+TEST(CLocatingTaskFactory, SingleLineRegionHitsCountTheWordsFirst) {
+    for (const bool singleField : {false, true}) {
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.SingleFieldInput = singleField;
+        f.Address("Berlin", "10115", "", "");
+        auto region = Finished<RegionSearchTask>({Hit(1, 2), Hit(2, 2)});
+        f.FollowUps(*region);
+        ASSERT_GT(f.list.size(), 2u);
+        EXPECT_EQ(f.Count(ttDetermineMultiwordFrequency), singleField ? 2u : 0u);
+        if (!singleField) {
+            continue;
+        }
+        for (size_t i = 0; i < f.list.size(); ++i) {
+            EXPECT_EQ(f.list[i]->GetTaskType() == ttDetermineMultiwordFrequency, i < 2) << i;
+            if (i >= 2) {
+                EXPECT_LT(f.list[0]->GetPriority(), f.list[i]->GetPriority()) << i;
+            }
+        }
+    }
+}
+
 TEST(CLocatingTaskFactory, GlobalHitsFindTheirCityFirst) {
     FactoryFixture f;
     auto global = Finished<GlobalPostcodeSearchTask>({Hit(4, 16), Hit(0, 16)});
@@ -365,6 +393,90 @@ TEST(CLocatingTaskFactory, TownHitsBecomeResultsAndStreetSearchesPerStreetParent
         if (handles.size() == 4) {
             EXPECT_EQ(intersection, (std::vector<bool>{true, true, false, false}));
         }
+    }
+}
+
+// The sample map with Potsdam written without a postcode: its town record lists nothing
+// below it.
+struct TownWithoutPostcodeMap {
+    TempTree tree;
+    std::vector<addressindex::IndexedName> names;
+    CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+    CAddressDatabase database{&manager};
+
+    TownWithoutPostcodeMap() {
+        std::string sketch = mapfixture::SampleMapSketch();
+        const std::string postcode = " postcodes=14467";
+        sketch.erase(sketch.find(postcode), postcode.size());
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        names = addressindex::BuildAddressIndex(tree.Root(), "deu", manager,
+                                                addressindex::RelationFilesOf(manager));
+        EXPECT_EQ(database.SetPath(WideString::FromUtf8(tree.Root().c_str()), WideString(u"deu")),
+                  0);
+        EXPECT_EQ(database.Open(0), 0);
+    }
+    ~TownWithoutPostcodeMap() { database.Close(); }
+    TownWithoutPostcodeMap(const TownWithoutPostcodeMap&) = delete;
+    TownWithoutPostcodeMap& operator=(const TownWithoutPostcodeMap&) = delete;
+
+    const addressindex::IndexedName& Name(const char* relation, const char* mapName) const {
+        for (const addressindex::IndexedName& name : names) {
+            if (name.relation == relation && name.mapName == mapName) {
+                return name;
+            }
+        }
+        throw std::runtime_error(std::string("not indexed: ") + mapName);
+    }
+};
+
+// The street searches of a town-level search: one per street parent of what each town lists
+// below it, so a town without postcode or district starts none of its own; the towns of the
+// typed postcode itself are searched with that postcode as their only entry.
+TEST(CLocatingTaskFactory, TownStreetSearchesGoBelowTheTownsAndToTheTypedPostcode) {
+    TownWithoutPostcodeMap map;
+    const uint32_t berlin = map.Name("Region.Town.SN", "Berlin").handleId;
+    const uint32_t potsdam = map.Name("Region.Town.SN", "Potsdam").handleId;
+    const int32_t country = static_cast<int32_t>(map.Name("Region.Town.SN", "Berlin").parent);
+    const int32_t berlinStreets = map.database.Town().GetExtraValue(berlin);
+    const struct {
+        const char* postcode;
+        std::vector<uint32_t> towns;
+        std::vector<int32_t> handles; // of the street searches of the street field
+        bool typedEntry;              // Berlin's search has the typed postcode as its entry
+    } cases[] = {
+        {"", {potsdam}, {}, false},
+        {"", {potsdam, berlin}, {berlinStreets}, false},
+        {"10115", {potsdam}, {berlinStreets}, true},
+        {"99999", {potsdam}, {}, false},
+    };
+    for (const auto& c : cases) {
+        FactoryFixture f;
+        f.Address("", "", "Hauptstraße", "");
+        f.settings.SearchMethods = 1;
+        f.settings.PenaltyStreetUnionSearch = -1;
+        std::vector<IndexHit> hits;
+        for (const uint32_t town : c.towns) {
+            hits.push_back(Hit(town, kTownField));
+        }
+        auto task = Finished<MultifieldTownLevelSearchTask>(hits);
+        task->SetDatabase(&map.database);
+        task->SetHandle(country);
+        task->PostcodeSearch().SetInputText(Utf8String(c.postcode));
+        EXPECT_EQ(f.FollowUps(*task), 0);
+        std::vector<int32_t> handles;
+        for (const auto& created : f.list) {
+            if (const auto* street = dynamic_cast<TownStreetSearchTask*>(created.get())) {
+                handles.push_back(street->GetHandle());
+                const std::vector<TemporaryEntry>& entries = street->Result().Entries;
+                ASSERT_EQ(entries.size(), 1u) << c.postcode;
+                EXPECT_EQ(entries.front().Postcode == Utf8String("10115") &&
+                              entries.front().Names.IsEmpty(),
+                          c.typedEntry)
+                    << c.postcode;
+            }
+        }
+        EXPECT_EQ(handles, c.handles) << c.postcode << " " << c.towns.size();
     }
 }
 
