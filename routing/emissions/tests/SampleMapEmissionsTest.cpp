@@ -94,8 +94,7 @@ protected:
         m_built = mapfixture::BuildSampleMap(m_tree.Root() + "/", *m_manager.GetFileCache());
         m_sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(&m_manager, WideString::FromUtf8((m_tree.Root() + "/").c_str())),
-                  0);
+        ASSERT_EQ(m_set->Open(&m_manager, WideString::FromUtf8((m_tree.Root() + "/").c_str())), 0);
         RtgMapData::SetCurrent(m_set.get());
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
         ASSERT_EQ(m_lister.Init(m_set.get()), 0);
@@ -159,8 +158,8 @@ protected:
             s.kind = segment.attributes.structureType;
             const int32_t metres = segment.length - length;
             const int32_t seconds = segment.time - time;
-            s.speed = seconds > 0 ? static_cast<uint8_t>(std::min(
-                                        255L, std::lround(3.6 * metres / double(seconds))))
+            s.speed = seconds > 0 ? static_cast<uint8_t>(
+                                        std::min(255L, std::lround(3.6 * metres / double(seconds))))
                                   : 0;
             s.pointIndex = segment.firstPoint + segment.pointCount - 1;
             length = segment.length;
@@ -224,9 +223,10 @@ protected:
         EXPECT_NE(shares, nullptr);
         double perKm = 0;
         for (uint32_t los = 1; los <= 4; ++los) {
-            perKm += (*shares)[los - 1] *
-                     static_cast<double>(StoredHc(los, s.roadClass, s.speedCategory, RowOf(s.speed))) /
-                     1000.0;
+            perKm +=
+                (*shares)[los - 1] *
+                static_cast<double>(StoredHc(los, s.roadClass, s.speedCategory, RowOf(s.speed))) /
+                1000.0;
         }
         return perKm * Length(route, j) * 0.001;
     }
@@ -240,8 +240,7 @@ protected:
     }
 
     TempTree m_tree;
-    CDataAccessManager_Impl m_manager{
-        WideString::FromUtf8((m_tree / "none.ini").c_str())};
+    CDataAccessManager_Impl m_manager{WideString::FromUtf8((m_tree / "none.ini").c_str())};
     mapfixture::BuiltMap m_built;
     mapfixture::Sketch m_sketch;
     std::unique_ptr<RtgMapData> m_set;
@@ -348,6 +347,7 @@ TEST_F(SampleMapEmissions, RouteAcrossTheMapForACar) {
     }
     EXPECT_GT(hc.total, 0);
     // The flat tiles give every segment gradient class 0.
+    ASSERT_EQ(hbefa.Gradients().Records().size(), route.segments.size());
     for (size_t j = 0; j < route.segments.size(); ++j) {
         EXPECT_EQ(hbefa.Gradients().Records()[j].gradientClass, 0) << j;
     }
@@ -357,8 +357,7 @@ TEST_F(SampleMapEmissions, RouteAcrossTheMapForACar) {
            << route.segments.back().cumulativeDistance << " m\n"
            << "HBEFA 3.1 HC g: " << hc.total
            << "\nHBEFA 3.1 FC g: " << (*hbefaResult.GetTotalValues())[EmissionValues3_1::FC]
-           << "\nCEN 2012 energy TTW MJ: " << energy.total
-           << "\nCEN 2012 greenhouse gas WTW g: "
+           << "\nCEN 2012 energy TTW MJ: " << energy.total << "\nCEN 2012 greenhouse gas WTW g: "
            << (*cenResult.GetTotalValues())[EmissionValuesCEN::GasWTW]
            << "\nCEN 2012 from HBEFA 3.1 energy TTW MJ: " << energyFromHbefa.total << "\n";
 }

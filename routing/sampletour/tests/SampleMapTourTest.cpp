@@ -19,9 +19,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <cmath>
 #include <iomanip>
 #include <set>
 #include <sstream>
@@ -96,7 +96,8 @@ protected:
 
     // The point at a fraction of the way from one sketch node to the next.
     Place Along(const std::string& street, char from, char to, double fraction) const {
-        const auto [ax, ay] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(from), kEquator);
+        const auto [ax, ay] =
+            mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(from), kEquator);
         const auto [bx, by] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(to), kEquator);
         return {street, static_cast<int32_t>(std::lround(ax + fraction * (bx - ax))),
                 static_cast<int32_t>(std::lround(ay + fraction * (by - ay)))};
@@ -261,10 +262,9 @@ TEST_F(SampleMapTour, TenStopsInTheirWindowsOverTheRoadMatrix) {
             return text.str();
         };
         table << std::setw(3) << p << std::setw(4) << r.id << "  " << std::left << std::setw(12)
-              << places[i].street << std::right << "  " << clock(MinuteOf(r.serviceStart))
-              << "    " << clock(MinuteOf(stop.windowBegin)) << '-'
-              << clock(MinuteOf(stop.windowEnd)) << std::setw(8) << r.distance << std::setw(9)
-              << r.waiting << '\n';
+              << places[i].street << std::right << "  " << clock(MinuteOf(r.serviceStart)) << "    "
+              << clock(MinuteOf(stop.windowBegin)) << '-' << clock(MinuteOf(stop.windowEnd))
+              << std::setw(8) << r.distance << std::setw(9) << r.waiting << '\n';
     }
     EXPECT_EQ(seen.size(), n);
     EXPECT_LE(results.back().distance, nearestCost);

@@ -196,8 +196,7 @@ protected:
         fixtures::WriteSampleMapTollData(m_tree.Root(), m_road);
         RtgMapData::SetCurrent(nullptr);
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
-        ASSERT_EQ(m_set->Open(&m_manager, WideString::FromUtf8((m_tree.Root() + "/").c_str())),
-                  0);
+        ASSERT_EQ(m_set->Open(&m_manager, WideString::FromUtf8((m_tree.Root() + "/").c_str())), 0);
         RtgMapData::SetCurrent(m_set.get());
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
         ASSERT_EQ(m_lister.Init(m_set.get()), 0);
@@ -292,10 +291,8 @@ TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
     int32_t tollEntries = 0;
     for (const TollRouteListEntry& entry : route.entries) {
         const bool onToll = route.OnTollLink(*m_network, entry);
-        EXPECT_EQ((entry.attributes & routeattribute::kCarToll) != 0, onToll)
-            << entry.firstNode;
-        EXPECT_EQ((entry.attributes & routeattribute::kTruckToll) != 0, onToll)
-            << entry.firstNode;
+        EXPECT_EQ((entry.attributes & routeattribute::kCarToll) != 0, onToll) << entry.firstNode;
+        EXPECT_EQ((entry.attributes & routeattribute::kTruckToll) != 0, onToll) << entry.firstNode;
         tollEntries += onToll ? 1 : 0;
     }
     EXPECT_GT(tollEntries, 0);
