@@ -1,7 +1,8 @@
 // The toll cost of a route over the sample map's toll road "Mautstraße". The toll locations lie
-// where the network's toll links begin and end. The route list is the sample map's ways from a
-// street before the toll road to its end at the ferry port, one entry per way between two
-// network nodes, its entries on toll links carrying the toll bits of their attribute word.
+// where the network's toll links begin and end. The routes are calculated by the routing
+// engine's router and listed by its route lister; the listed segments are handed to the toll
+// calculation with their nodes placed through the network access. The lister's flag word
+// carries no toll bits, so the entries on toll links get them from the network's toll flags.
 
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -14,6 +15,9 @@
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
 #include "platform/fs/tests/TempTree.h"
+#include "routing/engine/RouteRequest.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/SampleMapToll.h"
 
@@ -30,17 +34,6 @@ namespace toll {
 namespace {
 
 constexpr uint32_t kTollBits = routeattribute::kCarToll | routeattribute::kTruckToll;
-constexpr int32_t kMetresPerSecond = 14; // 50 km/h
-
-TollNodePosition PositionOf(const UniqueGeoID& node) {
-    return {static_cast<uint16_t>(node.level),
-            static_cast<uint16_t>(node.tileNumber & 0xFFFF),
-            static_cast<uint16_t>(node.tileNumber >> 16),
-            node.offset.x,
-            node.offset.y,
-            node.offset.n};
-}
-
 int32_t Metres(const UniqueGeoID& a, const UniqueGeoID& b) {
     int32_t ax = 0;
     int32_t ay = 0;
@@ -78,6 +71,31 @@ public:
                 EXPECT_EQ(m_net.GetNodePosition({49, node.tile, node.index}, position), 0);
             }
         }
+        return position;
+    }
+    // A waypoint of the engine linked to the network node at a sketch node.
+    CLinkDesc Waypoint(char id, int32_t type) const {
+        const auto [x, y] = fixtures::SampleNodePosition(id);
+        CLinkDesc waypoint;
+        waypoint.m_nWaypointType = type;
+        waypoint.m_nLinkCount = 1;
+        waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+        link.m_nLinkType = CLocation::ltMainNode;
+        link.m_nNodeCount = 1;
+        link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        for (const mapfixture::BuiltNode& node : m_country.nodes) {
+            if (node.x == x && node.y == y) {
+                link.m_pRtgNodeIds[0] = CUniqueID(49, node.tile, node.index);
+            }
+        }
+        link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
+        link.m_pLocationCoordinate = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
+        return waypoint;
+    }
+    UniqueGeoID Position(const CUniqueID& id) {
+        UniqueGeoID position;
+        EXPECT_EQ(m_net.GetNodePosition(id, position), 0);
         return position;
     }
     // The ends of the toll links that meet no other toll link, and the toll links' length.
@@ -119,36 +137,53 @@ private:
     mapfixture::BuiltCountry m_country;
 };
 
-// The route through the sketch nodes in order; the pieces listed as toll pieces carry the toll
-// bits.
-struct SampleRoute {
-    SampleRoute(SampleNetwork& network, const std::string& path) {
-        int32_t distance = 0;
-        std::vector<UniqueGeoID> along;
-        for (char id : path) {
-            along.push_back(network.Node(id));
-            nodes.push_back(PositionOf(along.back()));
+// The toll calculation's view of a listed route: the lister's node ids, its segments with
+// their running times and lengths and their flag words, and the waypoints' nodes.
+struct EngineTollRoute {
+    EngineTollRoute(const rtg::lister::RouteListResponse& list, SampleNetwork& network) {
+        for (const rtg::RouteElementId& id : list.nodeIds) {
+            const UniqueGeoID node =
+                network.Position(CUniqueID(static_cast<int16_t>(id.country), id.tile, id.index));
+            nodes.push_back({static_cast<uint16_t>(node.level),
+                             static_cast<uint16_t>(node.tileNumber & 0xFFFF),
+                             static_cast<uint16_t>(node.tileNumber >> 16), node.offset.x,
+                             node.offset.y, node.offset.n});
         }
-        for (size_t k = 1; k < along.size(); ++k) {
-            distance += Metres(along[k - 1], along[k]);
+        for (const rtg::lister::RouteListSegment& segment : list.segments) {
             TollRouteListEntry entry;
-            entry.firstNode = static_cast<int32_t>(k) - 1;
-            entry.nodeCount = 2;
-            entry.country = 49;
-            entry.cumulativeDistance = distance;
-            entry.cumulativeTime = distance / kMetresPerSecond;
-            entry.networkClass = 2;
-            entry.streetNameIndex = static_cast<int32_t>(k);
-            // A way between two sketch nodes is one network link or a chain of them.
-            entry.attributes = network.IsToll(along[k - 1], along[k]) ? kTollBits : 0;
+            entry.firstNode = segment.firstNode;
+            entry.nodeCount = segment.nodeCount;
+            entry.country = segment.country;
+            entry.cumulativeTime = segment.time;
+            entry.cumulativeDistance = segment.length;
+            entry.networkClass = segment.networkClass;
+            entry.attributes = segment.attributes.flags;
+            entry.streetNameIndex = segment.name;
+            // The lister's flag word carries no toll bits: they come from the network's toll
+            // flags of the entry's links.
+            if (OnTollLink(network, entry)) {
+                entry.attributes |= kTollBits;
+            }
             entries.push_back(entry);
         }
-        waypoints = {0, static_cast<int32_t>(nodes.size()) - 1};
+        for (const rtg::lister::Waypoint& waypoint : list.waypoints) {
+            waypoints.push_back(waypoint.nodeIndex);
+        }
     }
     int16_t Set(CCountryInfo& info) const {
         return info.SetRouteList(start, nodes.data(), entries.data(),
                                  static_cast<uint32_t>(entries.size()), waypoints.data(),
                                  static_cast<uint32_t>(waypoints.size()), nullptr, 0, nullptr, 0);
+    }
+    // Whether the entry runs between two nodes joined by a toll link.
+    bool OnTollLink(SampleNetwork& network, const TollRouteListEntry& entry) const {
+        const auto first = static_cast<size_t>(entry.firstNode);
+        for (size_t k = first; k + 1 < first + entry.nodeCount && k + 1 < nodes.size(); ++k) {
+            if (network.IsToll(nodes[k].GeoId(), nodes[k + 1].GeoId())) {
+                return true;
+            }
+        }
+        return false;
     }
 
     int64_t start = 1704182400; // 2024-01-02
@@ -174,6 +209,18 @@ protected:
         m_road.entry = {ends[0].tileNumber, ends[0].offset.x, ends[0].offset.y, ends[0].offset.n};
         m_road.exit = {ends[1].tileNumber, ends[1].offset.x, ends[1].offset.y, ends[1].offset.n};
         fixtures::WriteSampleMapTollData(m_tree.Root(), m_road);
+        RtgMapData::SetCurrent(nullptr);
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        ASSERT_EQ(m_set->Open(&m_manager, WideString::FromUtf8((m_tree.Root() + "/").c_str())), 0);
+        RtgMapData::SetCurrent(m_set.get());
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        ASSERT_EQ(m_lister.Init(m_set.get()), 0);
+        // The toll calculation reads the route's nodes by their positions in their tiles.
+        m_router.SetLegNodeIdentifiers(true, true);
+        rtg::lister::ListerDetailParameter parameters;
+        parameters.nodeIds = true;
+        parameters.geoNodeIds = true;
+        ASSERT_EQ(m_lister.SetParameters(parameters), 0);
         ASSERT_EQ(m_info.SetDataAccessMgr(&m_manager), 0);
         SCIOptions options;
         options.m_Language = static_cast<uint16_t>(LanguageIdOf("ENG"));
@@ -184,12 +231,32 @@ protected:
         ASSERT_EQ(m_info.SetOptions(options), 0);
         ASSERT_EQ(m_info.SetVehicleParameters(TollVehicleParameter()), 0) << Error();
     }
+    void TearDown() override {
+        m_router.Exit();
+        m_set.reset();
+        RtgMapData::SetCurrent(nullptr);
+    }
+    // The engine's route from one sketch node to another, listed.
+    EngineTollRoute Route(char from, char to) {
+        rtg::C1To1RouteRequest request;
+        request.m_nWaypointCount = 2;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        request.m_pWaypoints[0] = m_network->Waypoint(from, 0);
+        request.m_pWaypoints[1] = m_network->Waypoint(to, 2);
+        rtg::C1To1RouteResponse route;
+        EXPECT_EQ(m_router.CalcRoute(&request, &route, 0), 0);
+        rtg::RouteListRequest listRequest;
+        listRequest.route = &route;
+        rtg::CRouteListResponse list;
+        EXPECT_EQ(m_lister.Calc(&listRequest, &list), 0);
+        return EngineTollRoute(list, *m_network);
+    }
     std::string Error() {
         TollError error;
         m_info.GetLastError(error);
         return error.message + " | " + error.location;
     }
-    std::vector<SCountry> Calculate(const SampleRoute& route) {
+    std::vector<SCountry> Calculate(const EngineTollRoute& route) {
         EXPECT_EQ(route.Set(m_info), 0) << Error();
         uint16_t count = 0;
         EXPECT_EQ(m_info.CalculateCountryInfo(count, false), 0) << Error();
@@ -218,12 +285,40 @@ protected:
         WideString(Utf8String::FromUtf8((m_tree / "none.ini").c_str()).ToWide().get())};
     CCountryInfo m_info;
     std::unique_ptr<SampleNetwork> m_network;
+    std::unique_ptr<RtgMapData> m_set;
+    rtg::CRouterImpl m_router;
+    rtg::lister::CRouteListerImpl m_lister;
     fixtures::SampleTollRoad m_road;
 };
 
+// The 1-based route list index of the entry that ends at the node, 0 when none does.
+int32_t EntryEndingAt(const EngineTollRoute& route, const fixtures::SampleTollNode& node) {
+    for (size_t i = 0; i < route.entries.size(); ++i) {
+        const TollRouteListEntry& entry = route.entries[i];
+        const TollNodePosition& last =
+            route.nodes[static_cast<size_t>(entry.firstNode + entry.nodeCount - 1)];
+        if (last.TileId() == node.tile && last.x == node.x && last.y == node.y &&
+            last.n == node.n) {
+            return static_cast<int32_t>(i) + 1;
+        }
+    }
+    return 0;
+}
+
 TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
-    // Berliner Allee (c g h i), then Mautstraße (i k p) to the ferry port.
-    const SampleRoute route(*m_network, "cghikp");
+    // From Berliner Allee at g to the ferry port at the end of Mautstraße.
+    const EngineTollRoute route = Route('g', 'p');
+    ASSERT_FALSE(route.entries.empty());
+    int32_t tollEntries = 0;
+    for (const TollRouteListEntry& entry : route.entries) {
+        tollEntries += (entry.attributes & kTollBits) == kTollBits ? 1 : 0;
+    }
+    EXPECT_GT(tollEntries, 0);
+    const int32_t entryIndex = EntryEndingAt(route, m_road.entry);
+    const int32_t exitIndex = EntryEndingAt(route, m_road.exit);
+    ASSERT_GT(entryIndex, 0);
+    ASSERT_GT(exitIndex, entryIndex);
+
     std::vector<SCountry> countries = Calculate(route);
     KeepTrace();
     ASSERT_EQ(countries.size(), 1u);
@@ -244,8 +339,8 @@ TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
     EXPECT_EQ(section.type, 9);
     EXPECT_EQ(section.distance, m_road.lengthMetres);
     EXPECT_EQ(section.price, m_road.carPrice);
-    EXPECT_EQ(section.entryRouteListIndex, 3); // the piece h - i ends at the first location
-    EXPECT_EQ(section.exitRouteListIndex, 5);
+    EXPECT_EQ(section.entryRouteListIndex, entryIndex);
+    EXPECT_EQ(section.exitRouteListIndex, exitIndex);
 
     TollVehicleParameter lorry;
     lorry.vehicleType = 4;
@@ -257,9 +352,15 @@ TEST_F(SampleMapToll, RouteOverTheTollRoadCostsTheVehiclesPrice) {
 }
 
 TEST_F(SampleMapToll, RouteBesideTheTollRoadCostsNothing) {
-    // Hauptstraße (a b c) and Berliner Allee (c g h).
-    std::vector<SCountry> countries = Calculate(SampleRoute(*m_network, "abcgh"));
+    // From Hauptstraße at a to Potsdam's Lindenweg at j, over Berliner Allee.
+    const EngineTollRoute route = Route('a', 'j');
+    ASSERT_FALSE(route.entries.empty());
+    for (const TollRouteListEntry& entry : route.entries) {
+        EXPECT_EQ(entry.attributes & kTollBits, 0u);
+    }
+    std::vector<SCountry> countries = Calculate(route);
     ASSERT_EQ(countries.size(), 1u);
+    EXPECT_EQ(countries[0].countryCode, 49);
     EXPECT_EQ(countries[0].tollCosts, 0);
     EXPECT_EQ(countries[0].tollSectionCount, 0);
 }
