@@ -6,11 +6,15 @@
 #include "platform/base/Environment.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
+#include "platform/profile/ProfileStrings.h"
 #include "platform/window/OleControl.h"
+#include "rasterviewer/model/RasterViewerInterfaces.h"
+#include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
+#include "testing/RasterTileWriter.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
@@ -130,6 +134,17 @@ TEST_F(MapDemoTest, AFolderWithoutAMapEndsWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists(m_out.Path() + "/none.png"));
 }
 
+TEST_F(MapDemoTest, AnAddressLayerTheControlRefusesEndsWithAMessage) {
+    // The kernel alone serves no address monitor presenter, so no presenter takes the layer.
+    const std::string png = m_out.Path() + "/refused.png";
+    const ProgramRun run = RunProgram(
+        m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                               " --address-layer " + m_out.Path() + "/KUNDEN.INI --out " + png);
+    EXPECT_EQ(run.exitCode, 5) << run.output;
+    EXPECT_NE(run.output.find("refuses the address layer"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 TEST_F(MapDemoTest, BadArgumentsEndWithTheUsage) {
     const ProgramRun run =
         RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --size 10x10 --map x");
@@ -230,15 +245,16 @@ protected:
 
     std::string Registry() const { return m_host.Folder() + "/registry"; }
 
-    // Draws the sample map with mapdemo at the centre and scale into the named PNG, and sets
-    // the in-process control to the same view.
-    Picture Draw(POINT center, double scale, const std::string& name) {
+    // Draws the sample map (or the map in folder) with mapdemo at the centre and scale into
+    // the named PNG, and sets the in-process control to the same view.
+    Picture Draw(POINT center, double scale, const std::string& name,
+                 const std::string& folder = SAMPLE_MAP_FOLDER) {
         char view[128];
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(center.x), static_cast<long>(center.y), scale);
         const std::string png = m_out.Path() + "/" + name;
         const ProgramRun run =
-            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + folder +
                                        " --size 1024x768" + view + " --out " + png);
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -256,8 +272,9 @@ protected:
     }
 
     // Where a sketch node lies in the picture of the view set last.
-    POINT Pixel(char node) {
-        const POINT map = MapUnits(node);
+    POINT Pixel(char node) { return Pixel(MapUnits(node)); }
+    // Where a map point lies in the picture of the view set last.
+    POINT Pixel(POINT map) {
         POINT out{};
         VARIANT_BOOL done = VARIANT_FALSE;
         EXPECT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &out.x, &out.y, &done),
@@ -446,6 +463,172 @@ TEST_F(MapDemoPictureTest, HalfTheScaleShowsAStreetTwiceAsLong) {
     ASSERT_GT(before, 50);
     EXPECT_NEAR(static_cast<double>(after) / before, 2.0, 0.2) << before << " -> " << after;
     EXPECT_GT(OnPath(closer, "def", kLocalRoad), 0.9);
+}
+
+// The raster layer's default scale ranges: a scale falls into the first range whose lower
+// bound it reaches, and range i draws category i + 1.
+constexpr double kRasterRanges[] = {300, 150, 75, 37.5, 18.75, 9.6, 4.8,
+                                    2.4, 1.2, 0.6,  0.3,   0.15, 0.075, 0};
+
+size_t RasterRange(double scale) {
+    size_t i = 0;
+    while (i + 1 < std::size(kRasterRanges) && scale < kRasterRanges[i]) {
+        ++i;
+    }
+    return i;
+}
+
+// A scanned plan under the sample map, as a user places one: a 256 x 256 PNG with its world
+// file beside a copy of the sample map, over the open land that "Lindenweg" (j to k) crosses,
+// converted into Tiles.rvDB and drawn by mapdemo with the raster viewer registered.
+TEST_F(MapDemoPictureTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
+    for (const char* server : {RASTER_SERVER, CONVERTER_SERVER}) {
+        const ProgramRun registered =
+            RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + server);
+        ASSERT_EQ(registered.exitCode, 0) << registered.output;
+    }
+    const std::string folder = m_out.Path() + "/map";
+    std::filesystem::copy(SAMPLE_MAP_FOLDER, folder, std::filesystem::copy_options::recursive);
+
+    // The tile: two map units a pixel, centred on the middle of Lindenweg, so the street
+    // crosses it from west to east halfway down and no other way comes near.
+    const POINT j = MapUnits('j');
+    const POINT k = MapUnits('k');
+    const POINT middle{(j.x + k.x) / 2, j.y};
+    constexpr int kSize = 256;
+    constexpr int kPixelUnits = 2;
+    constexpr LONG kHalf = kSize * kPixelUnits / 2;
+    const fixtures::WorldFile world{kPixelUnits, -kPixelUnits,
+                                    static_cast<double>(middle.x - kHalf + kPixelUnits / 2),
+                                    static_cast<double>(middle.y + kHalf - kPixelUnits / 2)};
+    const RECT tile{middle.x - kHalf, middle.y + kHalf, middle.x + kHalf, middle.y - kHalf};
+    constexpr uint32_t kFill = 0x3080C0;
+    constexpr uint32_t kFrame = 0xC02080;
+
+    // The demo's scale: about 320 pixels for the tile's width, moved to the geometric middle
+    // of the raster range that holds it, so the tile's category is drawn there.
+    m_control->put_Scaling(m_totalScale);
+    m_control->put_CenterX(middle.x);
+    m_control->put_CenterY(middle.y);
+    const LONG probeWidth = Pixel(POINT{tile.right, middle.y}).x - Pixel(POINT{tile.left, middle.y}).x;
+    ASSERT_GT(probeWidth, 0);
+    const size_t range = RasterRange(m_totalScale * probeWidth / 320.0);
+    ASSERT_GT(range, 0U);
+    ASSERT_LT(range + 1, std::size(kRasterRanges));
+    const double scale = std::sqrt(kRasterRanges[range] * kRasterRanges[range - 1]);
+    const int category = static_cast<int>(range) + 1;
+
+    const Picture without = Draw(middle, scale, "raster-without.png", folder);
+
+    ASSERT_TRUE(fixtures::WriteTile(folder + "/plan.png", platform::image::ImageFormat::Png, kSize,
+                                    kSize, kFill, kFrame));
+    ASSERT_TRUE(fixtures::WriteWorldFile(folder + "/plan.pgw", world));
+    const std::string line = fixtures::RasterListLine("plan.png", world, kSize, kSize, category);
+    ASSERT_TRUE(fixtures::WriteFileBytes(folder + "/plan.txt", {line.begin(), line.end()}));
+    {
+        ComPtr<IRVModel> model;
+        ASSERT_EQ(CoCreateInstance(CLSID_RVModel, nullptr, CLSCTX_INPROC_SERVER, IID_IRVModel,
+                                   model.PutVoid()),
+                  S_OK);
+        const std::u16string images(folder.begin(), folder.end());
+        const std::u16string source = images + u"/plan.txt";
+        const std::u16string database = images + u"/Tiles.rvDB";
+        BSTR imagePath = SysAllocString(images.c_str());
+        BSTR src = SysAllocString(source.c_str());
+        BSTR dest = SysAllocString(database.c_str());
+        EXPECT_EQ(model->put_RasterImagePath(imagePath), S_OK);
+        const HRESULT converted = model->CreateRasterViewDBFile(src, dest, cfMERCATOR);
+        BSTR log = nullptr;
+        model->GetErrorlog(&log);
+        const std::u16string logText(log == nullptr ? u"" : log);
+        SysFreeString(log);
+        SysFreeString(imagePath);
+        SysFreeString(src);
+        SysFreeString(dest);
+        ASSERT_EQ(converted, S_OK) << std::string(logText.begin(), logText.end());
+    }
+    // The tile goes under the roads (raster kind and layer), and it shows up to a little
+    // above the demo's scale.
+    const std::u16string settings = std::u16string(folder.begin(), folder.end()) + u"/Tiles.ini";
+    char maxScale[32];
+    std::snprintf(maxScale, sizeof maxScale, "%.10g", scale * 1.2);
+    const std::string maxText(maxScale);
+    ASSERT_TRUE(WritePrivateProfileStringW(u"Tiles", u"DrawPriority", u"805307392",
+                                           settings.c_str()));
+    ASSERT_TRUE(WritePrivateProfileStringW(
+        u"Tiles", u"MaxScale", std::u16string(maxText.begin(), maxText.end()).c_str(),
+        settings.c_str()));
+
+    const Picture with = Draw(middle, scale, "raster.png", folder);
+    ASSERT_EQ(with.width, without.width);
+    ASSERT_EQ(with.height, without.height);
+    const POINT topLeft = Pixel(POINT{tile.left, tile.top});
+    const POINT bottomRight = Pixel(POINT{tile.right, tile.bottom});
+    const LONG width = bottomRight.x - topLeft.x;
+    const LONG height = bottomRight.y - topLeft.y;
+    ASSERT_GT(width, 200);
+    ASSERT_LT(width, 480);
+    ASSERT_NEAR(width, height, 2);
+    ASSERT_TRUE(with.Inside(topLeft.x - 2, topLeft.y - 2));
+    ASSERT_TRUE(with.Inside(bottomRight.x + 2, bottomRight.y + 2));
+
+    // The fill in the quarters above and below the street, away from its labels.
+    int fill = 0;
+    int seen = 0;
+    for (LONG y : {topLeft.y + height / 8, topLeft.y + height / 4, bottomRight.y - height / 4,
+                   bottomRight.y - height / 8}) {
+        for (LONG x = topLeft.x + 4; x < bottomRight.x - 4; ++x) {
+            fill += with.At(x, y) == kFill ? 1 : 0;
+            ++seen;
+        }
+    }
+    EXPECT_GT(fill * 100, seen * 95) << fill << " of " << seen;
+
+    // The frame along each edge, within a pixel of where the transform puts it.
+    const auto frameNear = [&](LONG x, LONG y) { return with.Near(POINT{x, y}, kFrame, 1); };
+    for (LONG y = topLeft.y + 8; y < topLeft.y + height / 3; y += 7) {
+        EXPECT_TRUE(frameNear(topLeft.x, y)) << "west edge at row " << y;
+        EXPECT_TRUE(frameNear(bottomRight.x - 1, y)) << "east edge at row " << y;
+    }
+    for (LONG x = topLeft.x + 8; x < bottomRight.x - 8; x += 7) {
+        EXPECT_TRUE(frameNear(x, topLeft.y)) << "north edge at column " << x;
+        EXPECT_TRUE(frameNear(x, bottomRight.y - 1)) << "south edge at column " << x;
+    }
+
+    // Where Lindenweg crosses the tile, the street as the map draws it without the tile.
+    const POINT west = Pixel('j');
+    int road = 0;
+    int kept = 0;
+    for (LONG x = topLeft.x + 2; x < bottomRight.x - 2; ++x) {
+        const uint32_t street = without.At(x, west.y);
+        if (street == kBackground) {
+            continue;
+        }
+        ++road;
+        kept += with.At(x, west.y) == street ? 1 : 0;
+    }
+    EXPECT_GT(road, width / 2);
+    EXPECT_GT(kept * 100, road * 95) << kept << " of " << road;
+
+    // Outside the tile's rectangle (and a pixel around it), the picture without the tile.
+    int changed = 0;
+    for (LONG y = 0; y < with.height; ++y) {
+        for (LONG x = 0; x < with.width; ++x) {
+            const bool nearTile = x >= topLeft.x - 1 && x <= bottomRight.x &&
+                                  y >= topLeft.y - 1 && y <= bottomRight.y;
+            changed += !nearTile && with.At(x, y) != without.At(x, y) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(changed, 0);
+
+    // Above the layer's maximum scale (still in the same range), no tile.
+    const Picture above = Draw(middle, scale * 1.3, "raster-above.png", folder);
+    int tilePixels = 0;
+    for (const uint32_t pixel : above.pixels) {
+        const uint32_t colour = pixel & 0xFFFFFF;
+        tilePixels += colour == kFill || colour == kFrame ? 1 : 0;
+    }
+    EXPECT_EQ(tilePixels, 0);
 }
 
 } // namespace
