@@ -2,6 +2,7 @@
 // registry, the sample map of this build drawn to a PNG, and a missing map folder refused.
 
 #include "common/coord/MercatorGrid.h"
+#include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "platform/base/Environment.h"
 #include "platform/com/Apartment.h"
@@ -16,6 +17,7 @@
 #include "testing/PngWriter.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/SqliteFixture.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <climits>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -206,11 +209,18 @@ fixtures::MapViewHostOptions PictureHostOptions() {
 // the picture.
 class MapDemoPictureTest : public ::testing::Test {
 protected:
+    MapDemoPictureTest() = default;
+    // With further servers, registered beside the kernel before the control opens the map.
+    explicit MapDemoPictureTest(std::vector<std::string> servers) : m_servers(std::move(servers)) {}
+
     void SetUp() override {
         CoInitialize(nullptr);
-        const ProgramRun registered =
-            RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + KERNEL_SERVER);
-        ASSERT_EQ(registered.exitCode, 0) << registered.output;
+        m_servers.insert(m_servers.begin(), KERNEL_SERVER);
+        for (const std::string& server : m_servers) {
+            const ProgramRun registered =
+                RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + server);
+            ASSERT_EQ(registered.exitCode, 0) << registered.output;
+        }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                    m_ole.PutVoid()),
                   S_OK);
@@ -326,6 +336,7 @@ protected:
         return first < 0 ? 0 : last - first + 1;
     }
 
+    std::vector<std::string> m_servers;
     fixtures::MapViewHost m_host{PictureHostOptions()};
     ScratchFolder m_out{"mapdemopic"};
     ComPtr<IOleObject> m_ole;
@@ -478,59 +489,61 @@ size_t RasterRange(double scale) {
     return i;
 }
 
-// A scanned plan under the sample map, as a user places one: a 256 x 256 PNG with its world
-// file beside a copy of the sample map, over the open land that "Lindenweg" (j to k) crosses,
-// converted into Tiles.rvDB and drawn by mapdemo with the raster viewer registered.
-TEST_F(MapDemoPictureTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
-    for (const char* server : {RASTER_SERVER, CONVERTER_SERVER}) {
-        const ProgramRun registered =
-            RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + server);
-        ASSERT_EQ(registered.exitCode, 0) << registered.output;
-    }
-    const std::string folder = m_out.Path() + "/map";
-    std::filesystem::copy(SAMPLE_MAP_FOLDER, folder, std::filesystem::copy_options::recursive);
+// The tile of the layer pictures: 256 x 256 pixels of two map units, centred on the middle of
+// "Lindenweg" (j to k), so the street crosses it from west to east halfway down and no other
+// way comes near.
+constexpr int kTileSize = 256;
+constexpr int kTilePixelUnits = 2;
+constexpr LONG kTileHalf = kTileSize * kTilePixelUnits / 2;
+constexpr uint32_t kTileFill = 0x3080C0;
+constexpr uint32_t kTileFrame = 0xC02080;
 
-    // The tile: two map units a pixel, centred on the middle of Lindenweg, so the street
-    // crosses it from west to east halfway down and no other way comes near.
+POINT TileMiddle() {
     const POINT j = MapUnits('j');
     const POINT k = MapUnits('k');
-    const POINT middle{(j.x + k.x) / 2, j.y};
-    constexpr int kSize = 256;
-    constexpr int kPixelUnits = 2;
-    constexpr LONG kHalf = kSize * kPixelUnits / 2;
-    const fixtures::WorldFile world{kPixelUnits, -kPixelUnits,
-                                    static_cast<double>(middle.x - kHalf + kPixelUnits / 2),
-                                    static_cast<double>(middle.y + kHalf - kPixelUnits / 2)};
-    const RECT tile{middle.x - kHalf, middle.y + kHalf, middle.x + kHalf, middle.y - kHalf};
-    constexpr uint32_t kFill = 0x3080C0;
-    constexpr uint32_t kFrame = 0xC02080;
+    return POINT{(j.x + k.x) / 2, j.y};
+}
 
-    // The demo's scale: about 320 pixels for the tile's width, moved to the geometric middle
-    // of the raster range that holds it, so the tile's category is drawn there.
-    m_control->put_Scaling(m_totalScale);
-    m_control->put_CenterX(middle.x);
-    m_control->put_CenterY(middle.y);
-    const LONG probeWidth = Pixel(POINT{tile.right, middle.y}).x - Pixel(POINT{tile.left, middle.y}).x;
-    ASSERT_GT(probeWidth, 0);
-    const size_t range = RasterRange(m_totalScale * probeWidth / 320.0);
-    ASSERT_GT(range, 0U);
-    ASSERT_LT(range + 1, std::size(kRasterRanges));
-    const double scale = std::sqrt(kRasterRanges[range] * kRasterRanges[range - 1]);
-    const int category = static_cast<int>(range) + 1;
+// The tile's outer corners in map units (top above bottom).
+RECT TileRect() {
+    const POINT middle = TileMiddle();
+    return RECT{middle.x - kTileHalf, middle.y + kTileHalf, middle.x + kTileHalf,
+                middle.y - kTileHalf};
+}
 
-    const Picture without = Draw(middle, scale, "raster-without.png", folder);
+// mapdemo's pictures with the raster viewer, the graphic converter and the address monitor
+// registered, on a copy of the sample map.
+class MapDemoLayersTest : public MapDemoPictureTest {
+protected:
+    MapDemoLayersTest() : MapDemoPictureTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER}) {}
 
-    ASSERT_TRUE(fixtures::WriteTile(folder + "/plan.png", platform::image::ImageFormat::Png, kSize,
-                                    kSize, kFill, kFrame));
-    ASSERT_TRUE(fixtures::WriteWorldFile(folder + "/plan.pgw", world));
-    const std::string line = fixtures::RasterListLine("plan.png", world, kSize, kSize, category);
-    ASSERT_TRUE(fixtures::WriteFileBytes(folder + "/plan.txt", {line.begin(), line.end()}));
-    {
+    void SetUp() override {
+        MapDemoPictureTest::SetUp();
+        std::filesystem::copy(SAMPLE_MAP_FOLDER, m_map,
+                              std::filesystem::copy_options::recursive);
+    }
+
+    // The tile as a user places it beside the map: the PNG and its world file, the list line
+    // the world file gives, converted into Tiles.rvDB, drawn in category and up to maxScale
+    // under the roads (raster kind and layer priority, where the default would draw it over
+    // them).
+    void PlaceTile(int category, double maxScale) {
+        const RECT tile = TileRect();
+        const fixtures::WorldFile world{
+            kTilePixelUnits, -kTilePixelUnits,
+            static_cast<double>(tile.left + kTilePixelUnits / 2),
+            static_cast<double>(tile.top - kTilePixelUnits / 2)};
+        ASSERT_TRUE(fixtures::WriteTile(m_map + "/plan.png", platform::image::ImageFormat::Png,
+                                        kTileSize, kTileSize, kTileFill, kTileFrame));
+        ASSERT_TRUE(fixtures::WriteWorldFile(m_map + "/plan.pgw", world));
+        const std::string line =
+            fixtures::RasterListLine("plan.png", world, kTileSize, kTileSize, category);
+        ASSERT_TRUE(fixtures::WriteFileBytes(m_map + "/plan.txt", {line.begin(), line.end()}));
         ComPtr<IRVModel> model;
         ASSERT_EQ(CoCreateInstance(CLSID_RVModel, nullptr, CLSCTX_INPROC_SERVER, IID_IRVModel,
                                    model.PutVoid()),
                   S_OK);
-        const std::u16string images(folder.begin(), folder.end());
+        const std::u16string images(m_map.begin(), m_map.end());
         const std::u16string source = images + u"/plan.txt";
         const std::u16string database = images + u"/Tiles.rvDB";
         BSTR imagePath = SysAllocString(images.c_str());
@@ -546,20 +559,45 @@ TEST_F(MapDemoPictureTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
         SysFreeString(src);
         SysFreeString(dest);
         ASSERT_EQ(converted, S_OK) << std::string(logText.begin(), logText.end());
+        const std::u16string settings = images + u"/Tiles.ini";
+        char text[32];
+        std::snprintf(text, sizeof text, "%.10g", maxScale);
+        const std::string maxText(text);
+        ASSERT_TRUE(WritePrivateProfileStringW(u"Tiles", u"DrawPriority", u"805307392",
+                                               settings.c_str()));
+        ASSERT_TRUE(WritePrivateProfileStringW(
+            u"Tiles", u"MaxScale", std::u16string(maxText.begin(), maxText.end()).c_str(),
+            settings.c_str()));
     }
-    // The tile goes under the roads (raster kind and layer), and it shows up to a little
-    // above the demo's scale.
-    const std::u16string settings = std::u16string(folder.begin(), folder.end()) + u"/Tiles.ini";
-    char maxScale[32];
-    std::snprintf(maxScale, sizeof maxScale, "%.10g", scale * 1.2);
-    const std::string maxText(maxScale);
-    ASSERT_TRUE(WritePrivateProfileStringW(u"Tiles", u"DrawPriority", u"805307392",
-                                           settings.c_str()));
-    ASSERT_TRUE(WritePrivateProfileStringW(
-        u"Tiles", u"MaxScale", std::u16string(maxText.begin(), maxText.end()).c_str(),
-        settings.c_str()));
 
-    const Picture with = Draw(middle, scale, "raster.png", folder);
+    std::string m_map = m_out.Path() + "/map";
+};
+
+// A scanned plan under the sample map, as a user places one: a 256 x 256 PNG with its world
+// file beside a copy of the sample map, converted into Tiles.rvDB and drawn by mapdemo.
+TEST_F(MapDemoLayersTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
+    const POINT middle = TileMiddle();
+    const RECT tile = TileRect();
+    // The demo's scale: about 320 pixels for the tile's width, moved to the geometric middle
+    // of the raster range that holds it, so the tile's category is drawn there.
+    m_control->put_Scaling(m_totalScale);
+    m_control->put_CenterX(middle.x);
+    m_control->put_CenterY(middle.y);
+    const LONG probeWidth =
+        Pixel(POINT{tile.right, middle.y}).x - Pixel(POINT{tile.left, middle.y}).x;
+    ASSERT_GT(probeWidth, 0);
+    const size_t range = RasterRange(m_totalScale * probeWidth / 320.0);
+    ASSERT_GT(range, 0U);
+    ASSERT_LT(range + 1, std::size(kRasterRanges));
+    const double scale = std::sqrt(kRasterRanges[range] * kRasterRanges[range - 1]);
+
+    const Picture without = Draw(middle, scale, "raster-without.png", m_map);
+    // Shown up to a little above the demo's scale.
+    PlaceTile(static_cast<int>(range) + 1, scale * 1.2);
+    constexpr uint32_t kFill = kTileFill;
+    constexpr uint32_t kFrame = kTileFrame;
+
+    const Picture with = Draw(middle, scale, "raster.png", m_map);
     ASSERT_EQ(with.width, without.width);
     ASSERT_EQ(with.height, without.height);
     const POINT topLeft = Pixel(POINT{tile.left, tile.top});
@@ -622,13 +660,234 @@ TEST_F(MapDemoPictureTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
     EXPECT_EQ(changed, 0);
 
     // Above the layer's maximum scale (still in the same range), no tile.
-    const Picture above = Draw(middle, scale * 1.3, "raster-above.png", folder);
+    const Picture above = Draw(middle, scale * 1.3, "raster-above.png", m_map);
     int tilePixels = 0;
     for (const uint32_t pixel : above.pixels) {
         const uint32_t colour = pixel & 0xFFFFFF;
         tilePixels += colour == kFill || colour == kFrame ? 1 : 0;
     }
     EXPECT_EQ(tilePixels, 0);
+}
+
+// A point part of the way from one sketch node to another, in map units.
+POINT Between(char from, char to, double part) {
+    const POINT a = MapUnits(from);
+    const POINT b = MapUnits(to);
+    return POINT{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * part)),
+                 static_cast<LONG>(std::lround(a.y + (b.y - a.y) * part))};
+}
+
+constexpr uint32_t kSquareGreen = 0x00FF00;
+
+// The green pixels in the square of radius around a point, and their bounding box.
+struct GreenPatch {
+    int count = 0;
+    RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+};
+
+GreenPatch GreenAround(const Picture& picture, POINT p, int radius) {
+    GreenPatch patch;
+    for (LONG y = p.y - radius; y <= p.y + radius; ++y) {
+        for (LONG x = p.x - radius; x <= p.x + radius; ++x) {
+            if (picture.Inside(x, y) && picture.At(x, y) == kSquareGreen) {
+                ++patch.count;
+                patch.box = RECT{std::min(patch.box.left, x), std::min(patch.box.top, y),
+                                 std::max(patch.box.right, x + 1),
+                                 std::max(patch.box.bottom, y + 1)};
+            }
+        }
+    }
+    return patch;
+}
+
+int GreenPixels(const Picture& picture) {
+    return static_cast<int>(std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                                          [](uint32_t p) { return (p & 0xFFFFFF) == kSquareGreen; }));
+}
+
+struct Customer {
+    const char* id;
+    const char* name;
+    const char* street;
+    const char* postcode;
+    const char* town;
+};
+
+// A user's addresses on the sample map: the customer table "Kunden" made through the control's
+// extra layers, its rows typed into the SQLite file as a user types them, their positions
+// handed in by the host, and mapdemo drawing the layer with --address-layer: green squares at
+// the houses, a count where two customers share one, nothing for an address without a
+// position, above the streets and above the image under them.
+TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) {
+    const std::string layers = m_out.Path() + "/layers";
+    std::filesystem::create_directories(layers);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    {
+        BSTR name = SysAllocString(u"KUNDEN");
+        BSTR visible = SysAllocString(u"Kunden");
+        BSTR path = SysAllocString(std::u16string(layers.begin(), layers.end()).c_str());
+        VARIANT_BOOL created = VARIANT_FALSE;
+        EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbJET, name, visible, path, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &created),
+                  S_OK);
+        SysFreeString(name);
+        SysFreeString(visible);
+        SysFreeString(path);
+        ASSERT_EQ(created, VARIANT_TRUE);
+    }
+    const std::string database = layers + "/KUNDEN.adr/KUNDEN.MDB";
+    ASSERT_TRUE(std::filesystem::exists(database));
+
+    const Customer customers[] = {
+        {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
+        {"2", "Praxis Lind", "Hauptstraße 70", "10115", "Berlin"},
+        {"3", "Blumen Hahn", "Hauptstraße 12", "10115", "Berlin"},
+        {"4", "Kiosk am Lindenweg", "Lindenweg 3", "14467", "Potsdam"},
+        {"5", "Café Linde", "Unter den Linden 5", "10117", "Berlin"},
+        {"6", "Lager Nord", "Nirgendweg 5", "99999", "Nirgendwo"},
+    };
+    std::vector<std::string> inserts;
+    for (const Customer& c : customers) {
+        inserts.push_back(std::string("INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, "
+                                      "TOWN, COUNTRY) VALUES ('") +
+                          c.id + "', '" + c.name + "', '" + c.street + "', '" + c.postcode +
+                          "', '" + c.town + "', 'D')");
+    }
+    fixtures::AddToSqliteDatabase(database, inserts);
+
+    // The positions of the houses (the fourth on the image, north of Lindenweg); "Lager Nord"
+    // has none.
+    const POINT tileMiddle = TileMiddle();
+    const std::map<std::string, POINT> places{
+        {"1", Between('a', 'b', 0.5)},
+        {"2", Between('b', 'c', 0.5)},
+        {"3", Between('a', 'b', 0.5)},
+        {"4", POINT{tileMiddle.x - 120, tileMiddle.y + 120}},
+        {"5", Between('e', 'f', 0.5)},
+    };
+    ComPtr<IMapModel> map;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+    ComPtr<IAMGeocoder> geocoder;
+    {
+        ComPtr<IEnumUnknown> models;
+        ASSERT_EQ(map->EnumLayerModels(CLSID_AMModel, nullptr, models.ReleaseAndGetAddressOf()),
+                  S_OK);
+        IUnknown* next = nullptr;
+        while (models->Next(1, &next, nullptr) == S_OK) {
+            if (!geocoder) {
+                next->QueryInterface(IID_IAMGeocoder, geocoder.PutVoid());
+            }
+            next->Release();
+        }
+    }
+    ASSERT_TRUE(geocoder);
+    const auto place = [&](const std::string& id, POINT at) {
+        VARIANT key;
+        VariantInit(&key);
+        key.vt = VT_BSTR;
+        key.bstrVal = SysAllocString(std::u16string(id.begin(), id.end()).c_str());
+        EXPECT_EQ(geocoder->GeocodeByClientData(key, at.x, at.y, nullptr, nullptr, nullptr,
+                                                nullptr, nullptr, 2),
+                  S_OK)
+            << id;
+        VariantClear(&key);
+    };
+    for (const auto& [id, at] : places) {
+        place(id, at);
+    }
+    const auto stored = fixtures::ReadSqliteRows(
+        database, "SELECT ID, X, Y, GEOFLAGS FROM _INDEXDATA ORDER BY ID");
+    ASSERT_EQ(stored.size(), 6U);
+    for (const auto& row : stored) {
+        const auto found = places.find(row[0]);
+        if (found == places.end()) {
+            EXPECT_TRUE(row[1] == "NULL" && (row[3] == "NULL" || row[3] == "0")) << row[0];
+            continue;
+        }
+        EXPECT_EQ(row[1], std::to_string(found->second.x)) << row[0];
+        EXPECT_EQ(row[2], std::to_string(found->second.y)) << row[0];
+    }
+
+    // The image under the streets, in the category of the picture's scale; "Standard" draws
+    // at 0.3 and closer.
+    constexpr double kScale = 0.25;
+    PlaceTile(static_cast<int>(RasterRange(kScale)) + 1, 0.3);
+    const std::string layerPath = " --address-layer " + database;
+    const auto drawLayer = [&](const std::string& name) {
+        const std::string png = m_out.Path() + "/" + name;
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                      kScale);
+        const ProgramRun run =
+            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map +
+                                       " --size 1024x768" + view + layerPath + " --out " + png);
+        Picture picture;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(picture.Read(png)) << png;
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_control->put_Scaling(kScale);
+        m_control->put_CenterX(m_totalCenter.x);
+        m_control->put_CenterY(m_totalCenter.y);
+        return picture;
+    };
+    const auto expectSquares = [&](const Picture& picture) {
+        for (const auto& [id, at] : places) {
+            const POINT p = Pixel(at);
+            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8))
+                << id;
+            const GreenPatch patch = GreenAround(picture, p, 9);
+            if (id == "3") {
+                continue; // the second customer at the first's house: a count box there
+            }
+            SCOPED_TRACE("customer " + id);
+            EXPECT_GT(patch.count, 0);
+            EXPECT_NEAR(patch.box.right - patch.box.left, 12, 1);
+            EXPECT_NEAR(patch.box.bottom - patch.box.top, 12, 1);
+            EXPECT_NEAR((patch.box.left + patch.box.right) / 2.0, p.x, 1.0);
+            EXPECT_NEAR((patch.box.top + patch.box.bottom) / 2.0, p.y, 1.0);
+            if (id != "1") {
+                EXPECT_GT(patch.count, 12 * 12 * 3 / 4) << "a whole square";
+            }
+        }
+        // Where two customers share the house, the count box: white with dark text in the
+        // square's middle.
+        const POINT shared = Pixel(places.at("1"));
+        int white = 0;
+        int dark = 0;
+        for (LONG y = shared.y - 3; y <= shared.y + 3; ++y) {
+            for (LONG x = shared.x - 4; x <= shared.x + 4; ++x) {
+                white += picture.At(x, y) == 0xFFFFFF ? 1 : 0;
+                dark += Dark(picture.At(x, y)) ? 1 : 0;
+            }
+        }
+        EXPECT_GT(white, 0);
+        EXPECT_GT(dark, 0);
+    };
+
+    const Picture first = drawLayer("kunden.png");
+    expectSquares(first);
+    // Four squares, and no green anywhere else: none for "Lager Nord".
+    EXPECT_LE(GreenPixels(first), 4 * 12 * 12);
+    // The fourth square lies on the image, which lies under it.
+    const POINT onTile = Pixel(places.at("4"));
+    EXPECT_TRUE(first.Near(POINT{onTile.x - 12, onTile.y}, kTileFill, 3));
+
+    // A customer typed in later appears at the next drawing; the others stay where they were.
+    fixtures::AddToSqliteDatabase(
+        database, {"INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES "
+                   "('7', 'Buchladen', 'Friedrichstraße 4', '10115', 'Berlin', 'D')"});
+    place("7", Between('b', 'e', 0.5));
+    const Picture second = drawLayer("kunden-later.png");
+    expectSquares(second);
+    const POINT added = Pixel(Between('b', 'e', 0.5));
+    const GreenPatch patch = GreenAround(second, added, 9);
+    EXPECT_GT(patch.count, 12 * 12 * 3 / 4);
+    EXPECT_NEAR((patch.box.left + patch.box.right) / 2.0, added.x, 1.0);
+    EXPECT_NEAR((patch.box.top + patch.box.bottom) / 2.0, added.y, 1.0);
+    EXPECT_GT(GreenPixels(second), GreenPixels(first));
 }
 
 } // namespace
