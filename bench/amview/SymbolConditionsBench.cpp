@@ -76,9 +76,8 @@ void BM_EvaluateConditions(benchmark::State& state) {
     for (size_t i = 0; i < names.size(); ++i) {
         VARIANT& v = names[i].Get();
         v.vt = VT_BSTR;
-        v.bstrVal = SysAllocString((std::u16string(1, static_cast<char16_t>(u'a' + i)) +
-                                    u"ckerei")
-                                       .c_str());
+        v.bstrVal = SysAllocString(
+            (std::u16string(1, static_cast<char16_t>(u'a' + i)) + u"ckerei").c_str());
     }
     const SymbolProperties defaults{0x00FF00, 12, 4, u"", false};
     constexpr int kEvaluations = 1000000;

@@ -17,16 +17,16 @@
 #include "testing/PngWriter.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/SampleMap.h"
-#include "testing/SqliteFixture.h"
 #include "testing/ScratchFolder.h"
+#include "testing/SqliteFixture.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <climits>
 #include <map>
 #include <string>
 #include <sys/wait.h>
@@ -478,8 +478,8 @@ TEST_F(MapDemoPictureTest, HalfTheScaleShowsAStreetTwiceAsLong) {
 
 // The raster layer's default scale ranges: a scale falls into the first range whose lower
 // bound it reaches, and range i draws category i + 1.
-constexpr double kRasterRanges[] = {300, 150, 75, 37.5, 18.75, 9.6, 4.8,
-                                    2.4, 1.2, 0.6,  0.3,   0.15, 0.075, 0};
+constexpr double kRasterRanges[] = {300, 150, 75,  37.5, 18.75, 9.6,   4.8,
+                                    2.4, 1.2, 0.6, 0.3,  0.15,  0.075, 0};
 
 size_t RasterRange(double scale) {
     size_t i = 0;
@@ -519,8 +519,7 @@ protected:
 
     void SetUp() override {
         MapDemoPictureTest::SetUp();
-        std::filesystem::copy(SAMPLE_MAP_FOLDER, m_map,
-                              std::filesystem::copy_options::recursive);
+        std::filesystem::copy(SAMPLE_MAP_FOLDER, m_map, std::filesystem::copy_options::recursive);
     }
 
     // The tile as a user places it beside the map: the PNG and its world file, the list line
@@ -529,10 +528,9 @@ protected:
     // them).
     void PlaceTile(int category, double maxScale) {
         const RECT tile = TileRect();
-        const fixtures::WorldFile world{
-            kTilePixelUnits, -kTilePixelUnits,
-            static_cast<double>(tile.left + kTilePixelUnits / 2),
-            static_cast<double>(tile.top - kTilePixelUnits / 2)};
+        const fixtures::WorldFile world{kTilePixelUnits, -kTilePixelUnits,
+                                        static_cast<double>(tile.left + kTilePixelUnits / 2),
+                                        static_cast<double>(tile.top - kTilePixelUnits / 2)};
         ASSERT_TRUE(fixtures::WriteTile(m_map + "/plan.png", platform::image::ImageFormat::Png,
                                         kTileSize, kTileSize, kTileFill, kTileFrame));
         ASSERT_TRUE(fixtures::WriteWorldFile(m_map + "/plan.pgw", world));
@@ -563,8 +561,8 @@ protected:
         char text[32];
         std::snprintf(text, sizeof text, "%.10g", maxScale);
         const std::string maxText(text);
-        ASSERT_TRUE(WritePrivateProfileStringW(u"Tiles", u"DrawPriority", u"805307392",
-                                               settings.c_str()));
+        ASSERT_TRUE(
+            WritePrivateProfileStringW(u"Tiles", u"DrawPriority", u"805307392", settings.c_str()));
         ASSERT_TRUE(WritePrivateProfileStringW(
             u"Tiles", u"MaxScale", std::u16string(maxText.begin(), maxText.end()).c_str(),
             settings.c_str()));
@@ -652,8 +650,8 @@ TEST_F(MapDemoLayersTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
     int changed = 0;
     for (LONG y = 0; y < with.height; ++y) {
         for (LONG x = 0; x < with.width; ++x) {
-            const bool nearTile = x >= topLeft.x - 1 && x <= bottomRight.x &&
-                                  y >= topLeft.y - 1 && y <= bottomRight.y;
+            const bool nearTile = x >= topLeft.x - 1 && x <= bottomRight.x && y >= topLeft.y - 1 &&
+                                  y <= bottomRight.y;
             changed += !nearTile && with.At(x, y) != without.At(x, y) ? 1 : 0;
         }
     }
@@ -691,9 +689,9 @@ GreenPatch GreenAround(const Picture& picture, POINT p, int radius) {
         for (LONG x = p.x - radius; x <= p.x + radius; ++x) {
             if (picture.Inside(x, y) && picture.At(x, y) == kSquareGreen) {
                 ++patch.count;
-                patch.box = RECT{std::min(patch.box.left, x), std::min(patch.box.top, y),
-                                 std::max(patch.box.right, x + 1),
-                                 std::max(patch.box.bottom, y + 1)};
+                patch.box =
+                    RECT{std::min(patch.box.left, x), std::min(patch.box.top, y),
+                         std::max(patch.box.right, x + 1), std::max(patch.box.bottom, y + 1)};
             }
         }
     }
@@ -701,8 +699,9 @@ GreenPatch GreenAround(const Picture& picture, POINT p, int radius) {
 }
 
 int GreenPixels(const Picture& picture) {
-    return static_cast<int>(std::count_if(picture.pixels.begin(), picture.pixels.end(),
-                                          [](uint32_t p) { return (p & 0xFFFFFF) == kSquareGreen; }));
+    return static_cast<int>(
+        std::count_if(picture.pixels.begin(), picture.pixels.end(),
+                      [](uint32_t p) { return (p & 0xFFFFFF) == kSquareGreen; }));
 }
 
 struct Customer {
@@ -760,10 +759,8 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
     // has none.
     const POINT tileMiddle = TileMiddle();
     const std::map<std::string, POINT> places{
-        {"1", Between('a', 'b', 0.5)},
-        {"2", Between('b', 'c', 0.5)},
-        {"3", Between('a', 'b', 0.5)},
-        {"4", POINT{tileMiddle.x - 120, tileMiddle.y + 120}},
+        {"1", Between('a', 'b', 0.5)}, {"2", Between('b', 'c', 0.5)},
+        {"3", Between('a', 'b', 0.5)}, {"4", POINT{tileMiddle.x - 120, tileMiddle.y + 120}},
         {"5", Between('e', 'f', 0.5)},
     };
     ComPtr<IMapModel> map;
@@ -787,8 +784,8 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
         VariantInit(&key);
         key.vt = VT_BSTR;
         key.bstrVal = SysAllocString(std::u16string(id.begin(), id.end()).c_str());
-        EXPECT_EQ(geocoder->GeocodeByClientData(key, at.x, at.y, nullptr, nullptr, nullptr,
-                                                nullptr, nullptr, 2),
+        EXPECT_EQ(geocoder->GeocodeByClientData(key, at.x, at.y, nullptr, nullptr, nullptr, nullptr,
+                                                nullptr, 2),
                   S_OK)
             << id;
         VariantClear(&key);
@@ -796,8 +793,8 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
     for (const auto& [id, at] : places) {
         place(id, at);
     }
-    const auto stored = fixtures::ReadSqliteRows(
-        database, "SELECT ID, X, Y, GEOFLAGS FROM _INDEXDATA ORDER BY ID");
+    const auto stored =
+        fixtures::ReadSqliteRows(database, "SELECT ID, X, Y, GEOFLAGS FROM _INDEXDATA ORDER BY ID");
     ASSERT_EQ(stored.size(), 6U);
     for (const auto& row : stored) {
         const auto found = places.find(row[0]);
@@ -836,8 +833,7 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
     const auto expectSquares = [&](const Picture& picture) {
         for (const auto& [id, at] : places) {
             const POINT p = Pixel(at);
-            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8))
-                << id;
+            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8)) << id;
             const GreenPatch patch = GreenAround(picture, p, 9);
             if (id == "3") {
                 continue; // the second customer at the first's house: a count box there
