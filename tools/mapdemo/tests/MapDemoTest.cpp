@@ -7,6 +7,7 @@
 #include "platform/base/Environment.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/window/OleControl.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
@@ -21,8 +22,8 @@
 #include "testing/SqliteFixture.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -680,7 +681,7 @@ constexpr uint32_t kSquareGreen = 0x00FF00;
 // The green pixels in the square of radius around a point, and their bounding box.
 struct GreenPatch {
     int count = 0;
-    RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+    RECT box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 };
 
 GreenPatch GreenAround(const Picture& picture, POINT p, int radius) {
