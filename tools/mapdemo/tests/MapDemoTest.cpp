@@ -699,6 +699,24 @@ GreenPatch GreenAround(const Picture& picture, POINT p, int radius) {
     return patch;
 }
 
+// The standard filter's symbol centred on p, within a pixel: a 12 x 12 square, its 10 x 10
+// inside filled green in a one-pixel dark frame. A count box over its middle leaves only the
+// green border around it, so whole is false there.
+void ExpectSquare(const Picture& picture, POINT p, bool whole) {
+    const GreenPatch patch = GreenAround(picture, p, 9);
+    ASSERT_GT(patch.count, 0);
+    EXPECT_NEAR(patch.box.right - patch.box.left, 10, 1);
+    EXPECT_NEAR(patch.box.bottom - patch.box.top, 10, 1);
+    EXPECT_NEAR((patch.box.left + patch.box.right) / 2.0, p.x, 1.0);
+    EXPECT_NEAR((patch.box.top + patch.box.bottom) / 2.0, p.y, 1.0);
+    const LONG middle = (patch.box.top + patch.box.bottom) / 2;
+    EXPECT_TRUE(Dark(picture.At(patch.box.left - 1, middle)));
+    EXPECT_TRUE(Dark(picture.At(patch.box.right, middle)));
+    if (whole) {
+        EXPECT_GT(patch.count, 10 * 10 * 3 / 4) << "a whole square";
+    }
+}
+
 int GreenPixels(const Picture& picture) {
     return static_cast<int>(
         std::count_if(picture.pixels.begin(), picture.pixels.end(),
@@ -840,14 +858,7 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
                 continue; // the second customer at the first's house: a count box there
             }
             SCOPED_TRACE("customer " + id);
-            EXPECT_GT(patch.count, 0);
-            EXPECT_NEAR(patch.box.right - patch.box.left, 12, 1);
-            EXPECT_NEAR(patch.box.bottom - patch.box.top, 12, 1);
-            EXPECT_NEAR((patch.box.left + patch.box.right) / 2.0, p.x, 1.0);
-            EXPECT_NEAR((patch.box.top + patch.box.bottom) / 2.0, p.y, 1.0);
-            if (id != "1") {
-                EXPECT_GT(patch.count, 12 * 12 * 3 / 4) << "a whole square";
-            }
+            ExpectSquare(picture, p, id != "1");
         }
         // Where two customers share the house, the count box: white with dark text in the
         // square's middle.
@@ -867,7 +878,7 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
     const Picture first = drawLayer("kunden.png");
     expectSquares(first);
     // Four squares, and no green anywhere else: none for "Lager Nord".
-    EXPECT_LE(GreenPixels(first), 4 * 12 * 12);
+    EXPECT_LE(GreenPixels(first), 4 * 10 * 10);
     // The fourth square lies on the image, which lies under it.
     const POINT onTile = Pixel(places.at("4"));
     EXPECT_TRUE(first.Near(POINT{onTile.x - 12, onTile.y}, kTileFill, 3));
@@ -879,11 +890,7 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
     place("7", Between('b', 'e', 0.5));
     const Picture second = drawLayer("kunden-later.png");
     expectSquares(second);
-    const POINT added = Pixel(Between('b', 'e', 0.5));
-    const GreenPatch patch = GreenAround(second, added, 9);
-    EXPECT_GT(patch.count, 12 * 12 * 3 / 4);
-    EXPECT_NEAR((patch.box.left + patch.box.right) / 2.0, added.x, 1.0);
-    EXPECT_NEAR((patch.box.top + patch.box.bottom) / 2.0, added.y, 1.0);
+    ExpectSquare(second, Pixel(Between('b', 'e', 0.5)), true);
     EXPECT_GT(GreenPixels(second), GreenPixels(first));
 }
 
