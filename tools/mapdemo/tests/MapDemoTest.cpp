@@ -853,7 +853,6 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresAboveTheMapAndTheImage) 
         for (const auto& [id, at] : places) {
             const POINT p = Pixel(at);
             ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8)) << id;
-            const GreenPatch patch = GreenAround(picture, p, 9);
             if (id == "3") {
                 continue; // the second customer at the first's house: a count box there
             }
