@@ -72,6 +72,9 @@ HRESULT UnregisterAddressMonitorServer() noexcept {
 void AddressMonitorProcessAttach() noexcept {
     try {
         InitModuleGlobals();
+        // The column schema cache is made here, before the unload's static object, so that at
+        // the process's exit it is destroyed after the unload has cleared it.
+        GeoIndexDB::ClearSchemaCache();
     } catch (...) {
         // The module runs with its defaults.
     }

@@ -1,4 +1,5 @@
-// mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--out FILE.png]
+// mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--address-layer LAYER]
+//         [--out FILE.png]
 //
 // Draws a map the way an application does: it creates the map control by its class id from
 // the registry (the kernel server must be registered, see regserver), activates it in place in
@@ -6,10 +7,14 @@
 // control's data dictionary (FOLDER/map.ini), sets the view (by default the map's total
 // rectangle; --center in map units and --scale as the control's Scaling), paints the window
 // to its end, copies the control window's picture and writes it as a PNG (default map.png).
+// --address-layer hands an address monitor layer specification (a layer file's path, or a
+// server's connection text) to the control's extra layers once the map is open, so the
+// layer's records are drawn on the map.
 //
 // Exit code 0; 1 for bad arguments, 2 when no map is located in FOLDER, 3 when the control
-// cannot be created or shown, 4 when the picture cannot be taken or the PNG written. Every
-// failure prints a message on standard error. Needs no display.
+// cannot be created or shown, 4 when the picture cannot be taken or the PNG written, 5 when
+// the control refuses the address layer. Every failure prints a message on standard error.
+// Needs no display.
 
 #include "interfaces/map/MapControlInterfaces.h"
 #include "platform/base/Utf.h"
@@ -39,6 +44,7 @@ struct Options {
     int height = 768;
     std::optional<POINT> center;
     std::optional<double> scale;
+    std::string addressLayer;
     std::string out = "map.png";
 };
 
@@ -46,6 +52,7 @@ constexpr int kUsage = 1;
 constexpr int kNoMap = 2;
 constexpr int kNoControl = 3;
 constexpr int kNoPicture = 4;
+constexpr int kNoLayer = 5;
 
 class Failure : public std::runtime_error {
 public:
@@ -58,7 +65,7 @@ private:
 
 void Usage(const std::string& problem) {
     throw Failure(kUsage, problem + "\nusage: mapdemo --map FOLDER [--size WxH] [--center X,Y] "
-                                    "[--scale S] [--out FILE.png]");
+                                    "[--scale S] [--address-layer LAYER] [--out FILE.png]");
 }
 
 // Two numbers joined by separator; false when the text is anything else.
@@ -103,6 +110,11 @@ Options Parse(int argc, char** argv) {
                 Usage("--scale takes a positive number");
             }
             options.scale = scale;
+        } else if (name == "--address-layer") {
+            if (value.empty()) {
+                Usage("--address-layer takes a layer specification");
+            }
+            options.addressLayer = value;
         } else if (name == "--out") {
             options.out = value;
         } else {
@@ -240,6 +252,26 @@ void Run(const Options& options) {
     SysFreeString(name);
     if (!located) {
         throw Failure(kNoMap, "no map located in " + options.folder);
+    }
+
+    // The address monitor's layer: the control tries its address monitor presenters in turn.
+    if (!options.addressLayer.empty()) {
+        ComPtr<IExtraLayerManager> extra;
+        const std::u16string text = platform::base::Utf8ToUtf16(options.addressLayer);
+        BSTR layer = SysAllocString(text.c_str());
+        VARIANT_BOOL inserted = VARIANT_FALSE;
+        hr = control->QueryInterface(IID_IExtraLayerManager, extra.PutVoid());
+        if (SUCCEEDED(hr)) {
+            hr = extra->InsertLayer(lkAddressMonitor, layer, &inserted);
+        }
+        SysFreeString(layer);
+        if (FAILED(hr) || inserted != VARIANT_TRUE) {
+            char code[16];
+            std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(hr));
+            throw Failure(kNoLayer, "the map control refuses the address layer " +
+                                        options.addressLayer + " (" + code +
+                                        "); is the address monitor registered?");
+        }
     }
 
     // The whole map, then the host's scale and centre. The scale comes first: while the

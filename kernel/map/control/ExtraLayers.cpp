@@ -184,7 +184,11 @@ HRESULT Part::CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BS
     conditions.vt = VT_NULL;
     VARIANT properties = conditions;
     OwnedText standard(u"Standard");
-    return filters->DefineFilter(standard.Get(), &conditions, &properties, 0);
+    // The model hands back the filter's tables as defined; the control keeps neither.
+    const HRESULT defined = filters->DefineFilter(standard.Get(), &conditions, &properties, 0);
+    VariantClear(&conditions);
+    VariantClear(&properties);
+    return defined;
 }
 
 HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName,
