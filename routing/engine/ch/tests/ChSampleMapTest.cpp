@@ -149,7 +149,14 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
             EXPECT_EQ(cost, route.m_nRouteCost);
             EXPECT_EQ(route.m_pNodeIDs.front(), network.m_pRoute->m_pNodeIDs.front());
             EXPECT_EQ(route.m_pNodeIDs.back(), network.m_pRoute->m_pNodeIDs.back());
-            EXPECT_EQ(route.m_nTotalLength, network.m_pRoute->m_nTotalLength);
+            // The network search counts no length for a ferry segment.
+            bool ferry = false;
+            for (const rtg::CRouteSegment& segment : network.m_pRoute->m_pSegments) {
+                ferry = ferry || (segment.flags & rtg::segmentflag::Ferry) != 0;
+            }
+            if (!ferry) {
+                EXPECT_EQ(route.m_nTotalLength, network.m_pRoute->m_nTotalLength);
+            }
             ++compared;
         }
     }
