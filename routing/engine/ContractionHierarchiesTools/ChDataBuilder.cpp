@@ -131,6 +131,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     walker.SetRecordDirect(false);
     std::vector<InputEdge> edges;
     std::vector<kx::ChNetLink> links;
+    std::vector<kx::ChConnection> connections;
     std::vector<uint32_t> ids;
     for (uint32_t g = 0; g < mapper.GetChNodeCount(); ++g) {
         kx::ChKxNode node;
@@ -152,6 +153,15 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
                 continue;
             }
             edges.push_back(InputEdge{g, ids[0], cost, distance, time});
+        }
+        // Ferries, piggy-backs and teleporters join connection nodes, which are graph nodes.
+        network.Connections(node, connections);
+        for (const kx::ChConnection& connection : connections) {
+            if (mapper.KxToCh(connection.to, ids) != 0 || ids.size() != 1 || ids[0] == g) {
+                continue;
+            }
+            edges.push_back(InputEdge{g, ids[0], connection.price.cost, connection.price.length,
+                                      connection.price.time * 1000});
         }
     }
     ContractionHierarchy hierarchy;

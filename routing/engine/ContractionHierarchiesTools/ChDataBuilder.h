@@ -2,8 +2,9 @@
 // The building step of the data tool: from the router's open routing map data and a router
 // parameter set, the node mapper, the search graph over the mapped nodes priced with the
 // router's own link prices (chains of contracted degree-two nodes summed as the entry-point
-// walks price them), its contraction, and the ".chData" archive with the members "MetaInfo",
-// "MapChKx" and "SearchGraph" under a 1024-byte head.
+// walks price them) and connection prices (ferries, piggy-backs, teleporters), its contraction, and
+// the ".chData" archive with the members "MetaInfo", "MapChKx" and "SearchGraph" under a 1024-byte
+// head.
 //
 // Results: 0; -3702 an empty output name; -3703 a generation that failed (parameters the
 // router refuses, a map without tiles, a file that cannot be written, or banned turns

@@ -267,6 +267,12 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(const rtg::C1To1RouteRequest&
                 }
             }
         }
+        // A connection between the same two nodes that costs less than the road is taken.
+        ChTeleporter connection;
+        if (road != nullptr && m_routeNetwork.FindTeleporter(nodes[i], nodes[i + 1], connection) &&
+            connection.usable && connection.cost < cheapest) {
+            road = nullptr;
+        }
         rtg::CRouteSegment& segment = route.m_pSegments[i];
         const int32_t r = road != nullptr ? fillRoadSegment(*road, nodes[i], i, n - 2, segment)
                                           : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);

@@ -3,6 +3,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/ExpansionRules.h"
+#include "routing/engine/FerryCursor.h"
 #include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterCursors.h"
@@ -161,9 +162,81 @@ bool RouterChNetwork::IsBannedTurn(const ChKxNode& node, uint8_t key) const {
     return false;
 }
 
-bool RouterChNetwork::FindTeleporter(const ChKxNode& /*from*/, const ChKxNode& /*to*/,
-                                     ChTeleporter& /*out*/) const {
-    return false;
+void RouterChNetwork::Connections(const ChKxNode& node, std::vector<ChConnection>& out) const {
+    out.clear();
+    const RtgMapData* map = RtgMapData::Current();
+    const rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    if (map == nullptr || !cursor.IsValid() || (cursor.FlagByte() & kConnectionNode) == 0) {
+        return;
+    }
+    const rtg::PrecomputedRouterParameter& p = m_router.Params();
+    for (const bool ferries : {true, false}) {
+        const NodeExtraData& list = ferries ? cursor.Ferries() : cursor.Teleporters();
+        for (uint8_t i = 0; i < list.count && list.index >= 0; ++i) {
+            const auto position = static_cast<uint16_t>(list.index + i);
+            rtg::FerryCursor ferry(p.m_bEnableRoadEditor, m_router.Layer());
+            rtg::ConnectionCursor teleporter(false);
+            rtg::ConnectionCursor& near =
+                ferries ? static_cast<rtg::ConnectionCursor&>(ferry) : teleporter;
+            near.Tile().Assign(cursor.Tile());
+            if (!(ferries ? ferry.SetFerryRecord(position) : teleporter.SetRecord(position))) {
+                continue;
+            }
+            const uint16_t farCountry = map->FindCountryIndex(near.Record().countryB);
+            rtg::ConnectionCursor far(ferries);
+            if (farCountry == RtgMapData::kNoCountry || !m_router.IsCountryAllowed(farCountry) ||
+                !near.FindCounterpart(far)) {
+                continue;
+            }
+            rtg::RouterNodeCursor target;
+            target.Tile().Assign(far.Tile());
+            if (!target.SetNode(far.Record().startNode)) {
+                continue;
+            }
+            ChConnection connection;
+            connection.to = NodeOf(target);
+            connection.price.id =
+                rtg::RouteElementId{node.country, cursor.Tile().TileNumber(), position};
+            if (ferries) {
+                if (m_router.IsConnectionBlocked(ferry)) {
+                    continue;
+                }
+                const rtg::ConnectionPriceInput input{ferry.Duration(), ferry.StoredLength(),
+                                                      ferry.ConnectionType(), ferry.AccessWord()};
+                int32_t cost = rtg::ConnectionCost(p, input);
+                rtg::ApplyConnectionMalus(p, input, cost);
+                const int16_t malus = m_router.FerryExceptionMalus(ferry);
+                if (malus == kBlockedMalus) {
+                    continue;
+                }
+                rtg::ApplyMalus(malus, cost);
+                connection.price.charged = true;
+                connection.price.cost = cost;
+                connection.price.time = static_cast<int32_t>(ferry.Duration());
+                // Without a stored length the ferry is taken at 36 km/h.
+                const auto stored = static_cast<int32_t>(ferry.StoredLength());
+                connection.price.length = stored != 0 ? stored : connection.price.time * 100 / 36;
+                connection.price.typeBits = ferry.ConnectionType();
+            } else {
+                connection.price.cost = 1;
+            }
+            out.push_back(connection);
+        }
+    }
+}
+
+bool RouterChNetwork::FindTeleporter(const ChKxNode& from, const ChKxNode& to,
+                                     ChTeleporter& out) const {
+    std::vector<ChConnection> connections;
+    Connections(from, connections);
+    bool found = false;
+    for (const ChConnection& connection : connections) {
+        if (connection.to == to && (!found || connection.price.cost < out.cost)) {
+            out = connection.price;
+            found = true;
+        }
+    }
+    return found;
 }
 
 rtg::RouteGeoNodeId RouterChNetwork::GeoNodeId(const ChKxNode& node) const {

@@ -6,14 +6,22 @@
 // exemptions, and the waypoint tables built from the request's linked waypoints.
 //
 // Nodes and links are named {country code, tile, index}. A link list entry that cannot be
-// read keeps its position with an impassable link. Teleporters between two nodes are not
-// looked up here (FindTeleporter answers false). The router and its map data must outlive the
-// object; the router's thread only.
+// read keeps its position with an impassable link. A node's ferries, piggy-backs and
+// teleporters into permitted countries are its connections, priced as the forward search
+// prices them (the record at the departure end decides). The router and its map data must
+// outlive the object; the router's thread only.
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChRouter.h"
 
 namespace kx {
+
+// A connection leaving a node: the node it arrives at and its price (length in metres, time in
+// seconds; a teleporter is not charged and costs 1).
+struct ChConnection {
+    ChKxNode to;
+    ChTeleporter price;
+};
 
 class RouterChNetwork final : public ChRouterNetwork {
 public:
@@ -33,6 +41,8 @@ public:
     uint8_t SpeedOf(const ChNetLink& link) const override;
     bool FindTeleporter(const ChKxNode& from, const ChKxNode& to, ChTeleporter& out) const override;
     rtg::RouteGeoNodeId GeoNodeId(const ChKxNode& node) const override;
+    // The usable connections leaving the node, ferries first, each list in record order.
+    void Connections(const ChKxNode& node, std::vector<ChConnection>& out) const;
     void FillRouteLink(const rtg::C1To1RouteRequest& request, int32_t waypoint, int32_t description,
                        rtg::CRouteLink& out) const override;
 

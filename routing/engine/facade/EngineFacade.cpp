@@ -12,16 +12,22 @@
 #include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/ch/ChData.h"
+#include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <string_view>
+#include <system_error>
 
 namespace rtg {
 
@@ -77,6 +83,37 @@ DataAccessManagerHolder& RoutingDataAccess() {
     return holder;
 }
 
+std::unique_ptr<Router> CreateSessionRouter() {
+    return std::make_unique<kx::ChRouter>();
+}
+
+namespace {
+
+// The first ".chData" file of a folder by name (the suffix in any case); empty when none.
+std::string FindChDataFile(const std::string& folder) {
+    std::error_code error;
+    std::filesystem::directory_iterator it(folder, error);
+    std::string found;
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file(error)) {
+            continue;
+        }
+        std::string name = it->path().filename().string();
+        std::string lower = name;
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        constexpr std::string_view kSuffix = ".chdata";
+        if (lower.size() > kSuffix.size() &&
+            lower.compare(lower.size() - kSuffix.size(), kSuffix.size(), kSuffix) == 0 &&
+            (found.empty() || it->path().string() < found)) {
+            found = it->path().string();
+        }
+    }
+    return found;
+}
+
+} // namespace
+
 EngineFacade::EngineFacade(EngineFactories factories) : m_factories(std::move(factories)) {
     ResetSectionExceptions(false, 0, false);
 }
@@ -130,6 +167,25 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     ResetDefaults();
     m_initialised = true;
     return true;
+}
+
+void EngineFacade::PrepareChData() {
+    if (m_routerParameters.RoutingMode != routingmode::ContractionHierarchies || !m_router) {
+        return;
+    }
+    // The query program lies beside the host's executable.
+    kx::ChData* data = m_router->getChData(std::string());
+    if (data == nullptr || data->isLoaded()) {
+        return;
+    }
+    const std::string folder =
+        m_mapPath.IsEmpty() ? std::string() : std::string(AnsiString(m_mapPath).CStr());
+    const std::string file = folder.empty() ? std::string() : FindChDataFile(folder);
+    if (file.empty()) {
+        return;
+    }
+    data->setDataPath(file);
+    CheckEngineResult(data->load(), "KX:R:LoadChData()");
 }
 
 void EngineFacade::ReleaseEngine() {
@@ -430,6 +486,7 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
         m_linkResponse.m_nLinkDescCount = 0;
     }
     m_router->SetParams(&m_routerParameters);
+    PrepareChData();
     DumpEngineInput();
     m_currentSection = 0;
     const int32_t code = m_router->CalcRoute(&m_routeRequest, &m_routeResult, 0);
@@ -460,6 +517,7 @@ int32_t EngineFacade::CalcMatrix(std::vector<CLinkDesc> sources,
     m_matrixRequest.m_Starts = std::move(sources);
     m_matrixRequest.m_Destinations = std::move(destinations);
     m_router->SetParams(&m_routerParameters);
+    PrepareChData();
     if (!m_inputLogFile.empty()) {
         std::ofstream(m_inputLogFile, std::ios::app) << "m_RoutingParam"
                                                      << ":\n"

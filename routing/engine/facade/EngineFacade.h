@@ -8,7 +8,9 @@
 //
 // One facade per process, used on the routing command worker thread only; it has no lock.
 // The router and the route lister are created through the factories it is given (the
-// engine's own by default), and are called through their virtual operations only.
+// engine's own by default), and are called through their virtual operations only. The
+// engine's router answers routing mode 6 through the contraction-hierarchies query program
+// beside the host's executable, with the ".chData" file of the session's map folder.
 
 #include "common/text/WideString.h"
 #include "kernel/network/Linker.h"
@@ -94,8 +96,12 @@ struct RouteSummary {
     std::vector<CRouteSegment> links;
 };
 
+// The engine's router for a session: the router of every routing mode, contraction
+// hierarchies (mode 6) included.
+std::unique_ptr<Router> CreateSessionRouter();
+
 struct EngineFactories {
-    std::function<std::unique_ptr<Router>()> router = [] { return CreateRouter(); };
+    std::function<std::unique_ptr<Router>()> router = [] { return CreateSessionRouter(); };
     std::function<std::unique_ptr<RouteLister>()> lister = [] { return CreateRouteLister(); };
 };
 
@@ -331,6 +337,10 @@ public:
 
 private:
     void SetMalus(int16_t& field, int16_t value);
+    // In routing mode 6: makes sure the router's query program runs and holds the data of
+    // the session's map folder (its first ".chData" file by name). A failed load throws as
+    // the calculations do; without a file the calculation reports the missing data.
+    void PrepareChData();
     // The quick check of MatchRoad: true with the route's node keys in links.
     bool QuickRouteMatches(const TrackPoints& track, std::vector<RouteElementId>& links);
     void IsochronesUnguarded(const LinkPoint& centre, int16_t limitType, VARIANT& limits,

@@ -1,7 +1,7 @@
 // From a generated network of two countries to mode-6 answers: the data tool's building step
 // writes the ".chData" file, the router loads it into the query program, and mode-6 routes and
 // matrices between node waypoints cost what the reference Dijkstra finds over the network's
-// road links.
+// road links, ferries, piggy-backs and teleporters.
 
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
@@ -65,15 +65,10 @@ protected:
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
         ASSERT_EQ(m_set->OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
-        // The reference sees the road links only: the graph holds no ferries or teleporters.
+        // Banned turns are not considered; ferries, piggy-backs and teleporters are edges of
+        // the graph as of the reference.
         m_roads = m_network;
-        m_roads.edges.clear();
         m_roads.bans.clear();
-        for (const fixtures::GeneratedEdge& edge : m_network.edges) {
-            if (edge.kind == fixtures::edgekind::Link) {
-                m_roads.edges.push_back(edge);
-            }
-        }
     }
     void TearDown() override {
         m_router.Exit();
@@ -167,6 +162,75 @@ TEST_F(ChDataBuilderTest, Mode6AnswersEqualTheReference) {
         ASSERT_EQ(code, 0);
         EXPECT_EQ(response.m_pRoute->m_nRouteCost, expected.cost);
     }
+}
+
+// Full mode-6 routes over connections: pairs whose reference path takes a ferry, piggy-back
+// or teleporter give routes of the reference's cost and length whose connection segments
+// carry their flag and join node to node as the router's check reads them.
+TEST_F(ChDataBuilderTest, RoutesOverConnectionsEqualTheReference) {
+    const std::string path = Build();
+    ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+    ASSERT_TRUE(m_router.HasQueryClient());
+    data->setDataPath(path);
+    ASSERT_EQ(data->load(), 0);
+    rtg::RouterParameter mode6 = Exact();
+    mode6.RoutingMode = rtg::routingmode::ContractionHierarchies;
+    ASSERT_EQ(m_router.SetParams(mode6), 0);
+    std::mt19937 random(11);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    int32_t ferries = 0;
+    int32_t teleporters = 0;
+    for (int32_t attempt = 0; attempt < 400 && teleporters < 3; ++attempt) {
+        const uint32_t from = pick(random);
+        const uint32_t to = pick(random);
+        const fixtures::ReferencePath expected = Reference(from, to);
+        if (from == to || !expected.found || !expected.unique) {
+            continue;
+        }
+        int32_t connections = 0;
+        for (const uint32_t e : expected.edges) {
+            connections += m_network.edges[e].kind != fixtures::edgekind::Link ? 1 : 0;
+        }
+        if (connections == 0) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        rtg::C1To1RouteRequest route;
+        route.m_nWaypointCount = 2;
+        route.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        route.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[from]);
+        route.m_pWaypoints[1] = NodeWaypoint(m_network.nodes[to]);
+        rtg::C1To1RouteResponse response;
+        ASSERT_EQ(m_router.CalcRoute(&route, &response, 0), 0);
+        const rtg::CEngineRoute& result = *response.m_pRoute;
+        EXPECT_EQ(result.m_nRouteCost, expected.cost);
+        EXPECT_EQ(result.m_nTotalLength, expected.length);
+        rtg::CRouteDescription description;
+        description.nodes = result.m_pNodeIDs;
+        int32_t flagged = 0;
+        for (const rtg::CRouteSegment& segment : result.m_pSegments) {
+            rtg::RouteDescriptionSegment s;
+            s.segment = segment.id;
+            if ((segment.flags & rtg::segmentflag::Ferry) != 0) {
+                s.kind = rtg::RouteDescriptionSegment::kFerry;
+                ++ferries;
+                ++flagged;
+            } else if ((segment.flags & rtg::segmentflag::Teleporter) != 0) {
+                s.kind = rtg::RouteDescriptionSegment::kTeleporter;
+                EXPECT_EQ(segment.cost, 1);
+                ++teleporters;
+                ++flagged;
+            } else {
+                s.reverse = (segment.flags & rtg::segmentflag::Along) == 0;
+            }
+            description.segments.push_back(s);
+        }
+        EXPECT_EQ(flagged, connections);
+        EXPECT_TRUE(m_router.CheckRoute(description));
+    }
+    // The generated ferries are seldom the cheapest way; the sample map's routes cross one.
+    EXPECT_GE(ferries + teleporters, 3);
+    EXPECT_GE(teleporters, 3);
 }
 
 } // namespace

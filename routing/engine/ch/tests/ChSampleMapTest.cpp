@@ -1,7 +1,8 @@
 // Mode 6 on the sample map: the data tool's building step makes the ".chData" file, the
 // router loads it into the query program, and every route between two nodes of the map costs
-// what the router's exact network search finds, with full routes joined segment by segment;
-// the mode-6 matrix of all nodes equals the one-to-many matrix cell by cell.
+// what the router's exact network search finds (ferries into the second country included),
+// with full routes joined segment by segment; the mode-6 matrix of all nodes equals the
+// one-to-many matrix cell by cell.
 
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
@@ -103,6 +104,7 @@ protected:
 
 TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
     int32_t compared = 0;
+    int32_t connections = 0;
     for (size_t from = 0; from < m_nodes.size(); from += 3) {
         for (size_t to = 1; to < m_nodes.size(); to += 4) {
             if (from == to) {
@@ -118,14 +120,6 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
                 EXPECT_NE(ch, 0) << exact;
                 continue;
             }
-            // Ferries are not part of the contracted graph.
-            bool ferry = false;
-            for (const rtg::CRouteSegment& segment : network.m_pRoute->m_pSegments) {
-                ferry = ferry || (segment.flags & 0x06) != 0;
-            }
-            if (ferry) {
-                continue;
-            }
             ASSERT_EQ(ch, 0);
             EXPECT_EQ(totals.m_pRoute->m_nRouteCost, network.m_pRoute->m_nRouteCost);
             rtg::C1To1RouteResponse full;
@@ -139,7 +133,15 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
             for (const rtg::CRouteSegment& segment : route.m_pSegments) {
                 rtg::RouteDescriptionSegment s;
                 s.segment = segment.id;
-                s.reverse = (segment.flags & 0x01) == 0;
+                if ((segment.flags & rtg::segmentflag::Ferry) != 0) {
+                    s.kind = rtg::RouteDescriptionSegment::kFerry;
+                    ++connections;
+                } else if ((segment.flags & rtg::segmentflag::Teleporter) != 0) {
+                    s.kind = rtg::RouteDescriptionSegment::kTeleporter;
+                    ++connections;
+                } else {
+                    s.reverse = (segment.flags & rtg::segmentflag::Along) == 0;
+                }
                 description.segments.push_back(s);
                 cost += segment.cost;
             }
@@ -147,10 +149,20 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
             EXPECT_EQ(cost, route.m_nRouteCost);
             EXPECT_EQ(route.m_pNodeIDs.front(), network.m_pRoute->m_pNodeIDs.front());
             EXPECT_EQ(route.m_pNodeIDs.back(), network.m_pRoute->m_pNodeIDs.back());
+            // The network search counts no length for a ferry segment.
+            bool ferry = false;
+            for (const rtg::CRouteSegment& segment : network.m_pRoute->m_pSegments) {
+                ferry = ferry || (segment.flags & rtg::segmentflag::Ferry) != 0;
+            }
+            if (!ferry) {
+                EXPECT_EQ(route.m_nTotalLength, network.m_pRoute->m_nTotalLength);
+            }
             ++compared;
         }
     }
     EXPECT_GT(compared, 10);
+    // Routes over the ferry into the second country are among them.
+    EXPECT_GT(connections, 0);
 }
 
 TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {
@@ -168,18 +180,17 @@ TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {
     ASSERT_EQ(m_router.CalcMatrix(&request, &ch, 0), 0);
     const auto n = static_cast<uint32_t>(m_nodes.size());
     ASSERT_EQ(ch.Rows(), n);
-    int32_t equal = 0;
     for (uint32_t r = 0; r < n; ++r) {
         for (uint32_t c = 0; c < n; ++c) {
             SCOPED_TRACE(testing::Message() << r << " -> " << c);
             const rtg::CMatrixTriple a = ch.At(r, c);
             const rtg::CMatrixTriple b = network.At(r, c);
-            if (a.cost == -3211) {
+            if (b.cost == -3211) {
+                EXPECT_EQ(a.cost, -3211);
                 continue;
             }
-            // Without ferries in the graph a cell is never cheaper than the network's.
-            EXPECT_GE(a.cost, b.cost);
-            equal += a.cost == b.cost ? 1 : 0;
+            EXPECT_EQ(a.cost, b.cost);
+            EXPECT_EQ(a.distance, b.distance);
             if (r % 5 == 0 && c % 3 == 1 && r != c) {
                 rtg::C1To1RouteResponse route;
                 ASSERT_EQ(Route(rtg::routingmode::ContractionHierarchies, true, r, c, route), 0);
@@ -187,7 +198,6 @@ TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {
             }
         }
     }
-    EXPECT_GT(equal, static_cast<int32_t>(n * n / 2));
 }
 
 } // namespace
