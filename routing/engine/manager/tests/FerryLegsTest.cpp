@@ -1,6 +1,7 @@
 // Ferry legs of a route, the ferry and segment reads of the facade on the sample map, the route
 // distance over a segment list and the polyline of a segment record built from its pieces.
 
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
