@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
 #include "platform/com/SafeArray.h"
@@ -12,6 +13,7 @@
 #include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/RouterCursors.h"
 #include "routing/engine/ch/ChData.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
@@ -20,11 +22,13 @@
 #include "routing/toll/TollText.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string_view>
 #include <system_error>
@@ -1204,13 +1208,84 @@ constexpr double kQuickRouteTolerance = 400.0;
 } // namespace
 
 bool EngineFacade::ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second) {
-    if ((segmentId >> 63) != 0) {
-        return false;
+    if ((segmentId >> 63U) != 0) {
+        CUniqueID teleporter;
+        return FindTeleporterEnds(segmentId, first, second, teleporter);
     }
     const CUniqueID link(static_cast<uint16_t>(segmentId >> 48),
                          static_cast<uint32_t>((segmentId >> 16) & 0xFFFFFFFFU),
                          static_cast<uint16_t>(segmentId & 0xFFFFU));
     return LinkInfo().GetSegmentEnds(link, first, second) == 0;
+}
+
+bool EngineFacade::FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeoID& second,
+                                      CUniqueID& teleporter) {
+    if ((id >> 63U) == 0 || !m_mapData.IsOpened()) {
+        return false;
+    }
+    const auto high = static_cast<uint32_t>(id >> 32U);
+    const auto low = static_cast<uint32_t>(id);
+    constexpr uint32_t kSameTile = 0x8000U;
+    const uint32_t tile = high & 0x7FFF7FFFU;
+    const bool sameTile = (high & kSameTile) != 0;
+    for (uint16_t c = 0; c < m_mapData.CountryCount(); ++c) {
+        const uint16_t code = m_mapData.GetCountryCode(c);
+        for (uint32_t i = 0; i <= 0xFFFFU; ++i) {
+            const CUniqueID candidate(code, tile, static_cast<uint16_t>(i));
+            UniqueGeoID from;
+            UniqueGeoID to;
+            if (LinkInfo().GetTeleporterEnds(candidate, from, to) != 0) {
+                break;
+            }
+            const uint32_t offsets = uint32_t{from.offset.x} << 24U |
+                                     uint32_t{from.offset.y} << 16U | uint32_t{to.offset.x} << 8U |
+                                     uint32_t{to.offset.y};
+            if (sameTile ? to.tileNumber == tile && offsets == low : to.tileNumber == low) {
+                first = from;
+                second = to;
+                teleporter = candidate;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// A network position (country code in its level field) in map units.
+std::array<int32_t, 2> MapUnitsOf(const UniqueGeoID& node) {
+    int32_t gx = 0;
+    int32_t gy = 0;
+    node.GetXY(gx, gy);
+    double x = gx;
+    double y = gy;
+    BriskUnitsToMercator(x, y);
+    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
+
+} // namespace
+
+void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
+                            SegmentRecord& out) {
+    TeleporterInfo info;
+    CUniqueID id;
+    CheckEngineResult(LinkInfo().GetTeleporterInfo(first, second, info, &id), "GetTeleporter()");
+    out.Clear();
+    out.countryCode = first.level == second.level ? static_cast<uint16_t>(first.level)
+                                                  : kInternationalFerryCountry;
+    constexpr uint32_t kValueMask = 0xFFFFFFU;
+    out.length = static_cast<int32_t>(((info.value1 & kValueMask) + 30) / 60);
+    out.roadType = kFerryRoadType;
+    out.segmentType = kFerrySegmentType;
+    out.networkClass = 255;
+    out.speedClass = 255;
+    out.normalSpeed = info.speed;
+    out.node1 = GeoIdKey(first);
+    out.node2 = GeoIdKey(second);
+    out.polygon = {MapUnitsOf(first), MapUnitsOf(second)};
+    out.closures = static_cast<uint16_t>((info.code1 & 3U) | (info.code2 & 3U) << 2U);
+    out.ferryBlocked = info.flag;
 }
 
 void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
@@ -1389,6 +1464,253 @@ int32_t EngineFacade::MatchRoad(TrackPoints& track, std::vector<RouteElementId>&
     m_routeRequest.m_bFirstFlag = true;
     m_listerOption = true;
     return result;
+}
+
+bool EngineFacade::CalcRouteDistance(const std::vector<uint64_t>& segments, int32_t& distance) {
+    if (segments.empty() || !m_mapData.IsOpened()) {
+        return false;
+    }
+    if (RtgMapData::Current() != &m_mapData) {
+        RtgMapData::SetCurrent(&m_mapData);
+    }
+    int64_t sum = 0;
+    for (const uint64_t id : segments) {
+        const CUniqueID key(static_cast<uint16_t>((id >> 48U) & 0x7FFFU),
+                            static_cast<uint32_t>((id >> 16U) & 0xFFFFFFFFU),
+                            static_cast<uint16_t>(id & 0xFFFFU));
+        if ((id >> 63U) != 0) {
+            UniqueGeoID from;
+            UniqueGeoID to;
+            CUniqueID teleporter;
+            TeleporterInfo info;
+            if (!FindTeleporterEnds(id, from, to, teleporter) ||
+                LinkInfo().GetTeleporterInfo(teleporter, info) != 0) {
+                return false;
+            }
+            sum += info.value2 & 0xFFFFFFU;
+            continue;
+        }
+        const uint16_t country = m_mapData.FindCountryIndex(key.code);
+        if (country == RtgMapData::kNoCountry) {
+            return false;
+        }
+        RouterLinkCursor link;
+        link.Tile().MoveTo(key.number, country);
+        if (!link.SetLink(key.index)) {
+            return false;
+        }
+        sum += link.Length();
+    }
+    if (sum > std::numeric_limits<int32_t>::max()) {
+        return false;
+    }
+    distance = static_cast<int32_t>(sum);
+    return true;
+}
+
+void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
+    if ((segmentId >> 63U) != 0) {
+        UniqueGeoID from;
+        UniqueGeoID to;
+        if (!ReadSegmentNodes(segmentId, from, to)) {
+            throw RtgException(E_FAIL, ExtBSTR("Ferry not found"));
+        }
+        GetFerry(from, to, out);
+        return;
+    }
+    const CUniqueID key(static_cast<uint16_t>(segmentId >> 48U),
+                        static_cast<uint32_t>((segmentId >> 16U) & 0xFFFFFFFFU),
+                        static_cast<uint16_t>(segmentId & 0xFFFFU));
+    const uint16_t country =
+        m_mapData.IsOpened() ? m_mapData.FindCountryIndex(key.code) : RtgMapData::kNoCountry;
+    if (country == RtgMapData::kNoCountry) {
+        throw RtgException(-9, ExtBSTR("Segment not found"));
+    }
+    SegmentInfo info;
+    CheckEngineResult(LinkInfo().GetSegmentInfo(key, info), "getSegment");
+    if (RtgMapData::Current() != &m_mapData) {
+        RtgMapData::SetCurrent(&m_mapData);
+    }
+    RouterLinkCursor link;
+    link.Tile().MoveTo(key.number, country);
+    out.Clear();
+    out.length = link.SetLink(key.index) ? link.Length() : info.length;
+    out.countryCode = key.code;
+    out.networkClass = info.networkClass;
+    out.speedClass = info.speedClass;
+    out.normalSpeed = info.speed;
+    out.toll = info.toll != 0;
+    out.urban = info.urban != 0;
+    out.access[0] = info.residentsOnly != 0;
+    out.closures = static_cast<uint16_t>((info.carBlocking & 3U) | (info.truckBlocking & 3U) << 2U);
+
+    // The ends relative to the segment's tile (an end in a neighbouring tile lies beyond it).
+    const int32_t originX = static_cast<int32_t>(key.number >> 16U) * kTileGridSize;
+    const int32_t originY = static_cast<int32_t>(key.number & 0xFFFFU) * kTileGridSize;
+    const auto local = [&](const UniqueGeoID& end) {
+        int32_t gx = 0;
+        int32_t gy = 0;
+        end.GetXY(gx, gy);
+        return std::array<int32_t, 2>{gx - originX, gy - originY};
+    };
+    const std::array<int32_t, 2> a = local(info.endA);
+    const std::array<int32_t, 2> b = local(info.endB);
+    std::vector<std::array<int32_t, 2>> points{a, b};
+    SegmentNameReader names;
+    if (names.Open(key.number, country) == 0) {
+        SegmentNameFacts facts;
+        std::vector<qorlib::CPointI> shape;
+        if (names.FindLine({a[0], a[1], info.endA.offset.n}, {b[0], b[1], info.endB.offset.n},
+                           facts, &shape) == 0 &&
+            facts.lineFound) {
+            out.text.assign(facts.name.CStr(), static_cast<size_t>(facts.name.Length()));
+            if (shape.size() >= 2) {
+                points.clear();
+                for (const qorlib::CPointI& p : shape) {
+                    points.push_back({p.x, p.y});
+                }
+            }
+        }
+        names.Close();
+    }
+    out.AddPiece(points, SegmentRecord::jmFirst, key.number, key.code, info.endA.offset.n,
+                 info.endB.offset.n);
+    out.node1 = GeoIdKey(info.endA);
+    out.node2 = GeoIdKey(info.endB);
+}
+
+std::vector<EngineFacade::FerryEnds> EngineFacade::FindFerries(int32_t x, int32_t y,
+                                                               int32_t radius) {
+    std::vector<FerryEnds> found;
+    if (!m_mapData.IsOpened()) {
+        return found;
+    }
+    constexpr double kTileMapUnits = kTileGridSize * kBriskUnitFactor;
+    double ex = x;
+    double ey = y;
+    MercatorToBriskUnits(ex, ey);
+    const auto tx = static_cast<int32_t>(ex) / kTileGridSize;
+    const auto ty = static_cast<int32_t>(ey) / kTileGridSize;
+    const double reach = std::abs(static_cast<double>(radius));
+    const auto d = static_cast<int32_t>(reach / kTileMapUnits + 1.0);
+    const double limit = reach / kBriskUnitFactor + 1.0;
+    // Every teleporter of a tile of a country, in order.
+    const auto eachFerry = [this](uint16_t code, uint32_t tile, const auto& visit) {
+        for (uint16_t i = 0;; ++i) {
+            FerryEnds ends;
+            if (LinkInfo().GetTeleporterEnds(CUniqueID(code, tile, i), ends.from, ends.to) != 0) {
+                break;
+            }
+            visit(ends);
+            if (i == 0xFFFFU) {
+                break;
+            }
+        }
+    };
+    std::optional<FerryEnds> best;
+    double bestDistance = 0.0;
+    for (uint16_t c = 0; c < m_mapData.CountryCount(); ++c) {
+        const uint16_t code = m_mapData.GetCountryCode(c);
+        for (int32_t col = std::max(tx - d, 0); col <= tx + d && col <= 0xFFFF; ++col) {
+            for (int32_t row = std::max(ty - d, 0); row <= ty + d && row <= 0xFFFF; ++row) {
+                const auto tile = static_cast<uint32_t>(col) << 16U | static_cast<uint32_t>(row);
+                eachFerry(code, tile, [&](const FerryEnds& ends) {
+                    if (radius <= 0) {
+                        found.push_back(ends);
+                        return;
+                    }
+                    int32_t gx = 0;
+                    int32_t gy = 0;
+                    ends.from.GetXY(gx, gy);
+                    const double distance = std::hypot(gx - ex, gy - ey);
+                    if (distance < limit && (!best || distance < bestDistance)) {
+                        best = ends;
+                        bestDistance = distance;
+                    }
+                });
+            }
+        }
+    }
+    if (best) {
+        eachFerry(static_cast<uint16_t>(best->from.level), best->from.tileNumber,
+                  [&](const FerryEnds& ends) {
+                      if (ends.from == best->from) {
+                          found.push_back(ends);
+                      }
+                  });
+    }
+    return found;
+}
+
+void SegmentRecord::Clear() {
+    length = 0;
+    roadType = 0;
+    segmentType = 0;
+    text.clear();
+    countryCode = 0;
+    node1 = 0;
+    node2 = 0;
+    polygon.clear();
+    toll = false;
+    closures = 0;
+    networkClass = 0;
+    speedClass = 0;
+    normalSpeed = 0;
+    VariantClear(&roadEditorAttributes.Get());
+    ferryBlocked = 0;
+    urban = false;
+    lezClass = 15;
+    brunnelType = 0;
+    access = {};
+}
+
+uint64_t GeoIdKey(const UniqueGeoID& id) noexcept {
+    const auto level = static_cast<uint16_t>(id.level);
+    const uint64_t levelCode = level > 4094 ? 4095 : level;
+    const uint8_t n = id.offset.n;
+    const uint64_t nCode = n < 14 ? n : n == 255 ? 15 : 14;
+    return uint64_t{id.tileNumber} << 32U | nCode << 28U | levelCode << 16U |
+           uint64_t{id.offset.x} << 8U | id.offset.y;
+}
+
+void SegmentRecord::AddPiece(std::span<const std::array<int32_t, 2>> points, int32_t joinMode,
+                             uint32_t tile, uint16_t country, uint8_t startN, uint8_t endN) {
+    if (points.empty()) {
+        return;
+    }
+    const int32_t column = static_cast<int32_t>(tile >> 16U);
+    const int32_t row = static_cast<int32_t>(tile & 0xFFFFU);
+    std::vector<std::array<int32_t, 2>> piece;
+    piece.reserve(points.size());
+    for (const auto& p : points) {
+        double x = column * kTileGridSize + p[0];
+        double y = row * kTileGridSize + p[1];
+        BriskUnitsToMercator(x, y);
+        piece.push_back(
+            {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+    }
+    const auto nodeKey = [&](const std::array<int32_t, 2>& p, uint8_t n) {
+        return GeoIdKey(UniqueGeoID(static_cast<int16_t>(country), tile, static_cast<uint8_t>(p[0]),
+                                    static_cast<uint8_t>(p[1]), n));
+    };
+    if (joinMode == jmFirst || polygon.empty()) {
+        polygon = std::move(piece);
+        node1 = nodeKey(points.front(), startN);
+        node2 = nodeKey(points.back(), endN);
+        return;
+    }
+    if (joinMode == jmMayReverse &&
+        (polygon.front() == piece.front() || polygon.front() == piece.back())) {
+        std::reverse(polygon.begin(), polygon.end());
+        std::swap(node1, node2);
+    }
+    if (polygon.back() == piece.front()) {
+        polygon.insert(polygon.end(), piece.begin() + 1, piece.end());
+        node2 = nodeKey(points.back(), endN);
+    } else {
+        polygon.insert(polygon.end(), piece.rbegin() + 1, piece.rend());
+        node2 = nodeKey(points.front(), startN);
+    }
 }
 
 } // namespace rtg

@@ -30,6 +30,7 @@
 #include "routing/engine/TilePreload.h"
 #include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/facade/RouteListBuilder.h"
+#include "routing/engine/facade/SegmentRecord.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 
 #include <cstdint>
@@ -221,9 +222,44 @@ public:
     int32_t MatchRoad(TrackPoints& track, std::vector<RouteElementId>& links,
                       const std::vector<std::pair<int32_t, int32_t>>* stations,
                       std::pair<int32_t, int32_t>* totals, VARIANT* unmatched, bool quickCheck);
-    // The two end nodes of a road segment by its packed id (PackedLinkId); false when the
-    // network does not hold it. Teleporter ids (top bit set) are not read here: false.
+    // The two end nodes of a road segment by its packed id (PackedLinkId), or of a ferry by its
+    // teleporter id (FindTeleporterEnds); false when the network does not hold it.
     bool ReadSegmentNodes(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second);
+    // A ferry by the id the ferry search hands out: bit 63 set, the departure tile in bits
+    // 32-62 (bit 47 cleared), and either bit 47 set with the two ends' x and y offsets in the
+    // low half (both ends in that tile) or the arrival tile in the low half. The first
+    // teleporter of the tile, in country order, that matches; false when none does.
+    bool FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeoID& second,
+                            CUniqueID& teleporter);
+    // The ferry (teleporter) from the first node to the second as a segment record (its fields
+    // replaced): the first node's country, or 99 between two countries; the length from the
+    // teleporter's first value (seconds) in whole minutes, rounded; road type 12, segment type
+    // 7, classes 255; the extra value the teleporter's speed; the polyline the two ends in map
+    // units; closure bits 0 and 1 from the teleporter's first code, 2 and 3 from its second,
+    // the blocking byte from its flag. The engine's failure throws at "GetTeleporter()".
+    void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out);
+    // The length in metres of a route over the segments (packed segment ids, or teleporter
+    // ids of ferries): the sum of their stored lengths. False, with
+    // distance untouched, for an empty list or a segment the network does not hold.
+    bool CalcRouteDistance(const std::vector<uint64_t>& segments, int32_t& distance);
+    // A road segment by its packed id, or a ferry by its teleporter id, as a segment record
+    // (its fields replaced). A road segment gets its country, length (metres), classes, toll,
+    // urban and residents-only marks, closure bits 0 and 1 from its car blocking and 2 and 3
+    // from its truck blocking, the name and shape of its map-data line (the straight line
+    // between its ends when the line is not found) in map units and its end nodes. An unknown
+    // teleporter throws RtgException "Ferry not found", a segment whose country the map lacks
+    // RtgException(-9, "Segment not found"); the engine's failures throw at "getSegment".
+    void ReadSegment(uint64_t segmentId, SegmentRecord& out);
+    // A ferry of the network: its two ends (the country code in the level field).
+    struct FerryEnds {
+        UniqueGeoID from;
+        UniqueGeoID to;
+    };
+    // The ferries near a point (map units): with radius 0 or below every ferry that starts in
+    // the point's tile or the tiles around it (|radius| / 1221.623922 + 1 tiles each way);
+    // with a radius above 0 the ferries that start at the ferry node nearest to the point
+    // within the radius. In the order of the countries, tiles and teleporters.
+    std::vector<FerryEnds> FindFerries(int32_t x, int32_t y, int32_t radius);
     // Segment rating of one GPS position (map units) into scores, keyed by the packed segment
     // id (PackedLinkId): probe 0 is the position itself (weight 1.0), probes 1 to 4 the
     // position moved 3 units to x + 3, x - 3, y + 3 and y - 3 (weight 0.5). The nearest

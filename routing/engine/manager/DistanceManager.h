@@ -25,6 +25,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -32,6 +33,7 @@
 namespace rtg {
 
 class ProgressMeter;
+struct WorkerContext;
 
 class CDistanceManager {
 public:
@@ -83,6 +85,37 @@ public:
     static Smoothing SmoothingOf(int32_t filter) noexcept;
 
     // Calculation calls ----------------------------------------------------------------------
+    // The general options of a request (its option list): the context's general options become
+    // the distance manager's, the section options in force are forgotten, the list is taken
+    // over, the engine started on the map the options name and the options written into the
+    // engine parameters. Failures reach the caller as they are.
+    void SetOptions(const VARIANT& general, WorkerContext& context);
+    // The section options of a request (its option list) into the section options map, the
+    // smallest AltRoutes given into the general options' alternative count, and the options of
+    // section 0 applied. Failures leave located at "CreateSectionsOptionMap".
+    void CreateSectionsOptionMap(const VARIANT& sections);
+
+    // Where the ferry legs of a route are read from: a segment's end nodes by id (false when
+    // it cannot be read) and the ferry record between two nodes. The facade by default.
+    struct FerryLegSource {
+        std::function<bool(uint64_t segmentId, UniqueGeoID& first, UniqueGeoID& second)> nodes;
+        std::function<void(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out)>
+            ferry;
+    };
+    // Ferry legs: every station after the start that names a segment (a ferry) is reached over
+    // that ferry. The ferry's ends must lie within 15 map units of the leg's stations (one of
+    // the two is enough, and any distance when the station allows deviant ferry coordinates),
+    // and the ferry must be open for the vehicle (closure bit 2 for a truck, bit 0 otherwise,
+    // and no blocking byte). Both stations then move onto the ferry's nodes, with link hints
+    // that use those nodes, the second marked as the end of a ferry. True when a leg is a
+    // ferry leg; false for fewer than two stations. Throws RtgException with the station's
+    // index as section: E_FAIL "Error reading segment for segment-routing", -9 "desired ferry
+    // is blocked", E_FAIL "Ferry doesn't match stations in segment-routing".
+    bool PrepareSegmentRouting(CStationVector& stations, const FerryLegSource* source = nullptr);
+    // The route distance (metres) over the segments through the facade, with the engine
+    // callbacks off meanwhile; false, without a report, when it cannot be measured or fails.
+    // Runs on the caller's thread: the router serialises it with the commands.
+    bool CalcRouteDistance(const std::vector<uint64_t>& segments, int32_t& distance) noexcept;
     // Calculates a route with the facade (mode 0: the search's first route; takeLinks: with
     // the waypoints as linked), the parameter file's router parameters while one is in force.
     // The callbacks are off for the call unless kept. Failures leave located at "DoRouting".

@@ -5,9 +5,12 @@
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "routing/base/RtgException.h"
+#include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/manager/ProgressMeter.h"
+#include "routing/engine/manager/WorkerContext.h"
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -56,7 +59,138 @@ void TraceRouteList(const char* what) noexcept {
     }
 }
 
+// An absolute engine position (grid units) in map units.
+std::array<int32_t, 2> ToMapUnits(int32_t x, int32_t y) {
+    double mx = x;
+    double my = y;
+    BriskUnitsToMercator(mx, my);
+    return {static_cast<int32_t>(std::lround(mx)), static_cast<int32_t>(std::lround(my))};
+}
+
 } // namespace
+
+void CDistanceManager::SetOptions(const VARIANT& general, WorkerContext& context) {
+    context.generalOptions = &m_general;
+    m_currentSection = nullptr;
+    m_general.SetFromVariant(general);
+    const ExtBSTR& map = m_general.MapName;
+    StartEngine(map.Get() != nullptr ? std::u16string(map.Get()) : std::u16string());
+    SetGeneralOptions();
+}
+
+void CDistanceManager::CreateSectionsOptionMap(const VARIANT& sections) {
+    RtgRethrowing(u"CreateSectionsOptionMap", [&] {
+        uint8_t maxAltRoutes = 0;
+        m_sections.SetTo(sections, maxAltRoutes);
+        m_general.MaxAltRoutes = maxAltRoutes;
+        int32_t altCount = 0;
+        SetOptionsForSections(0, altCount, 0);
+    });
+}
+
+bool CDistanceManager::PrepareSegmentRouting(CStationVector& stations,
+                                             const FerryLegSource* source) {
+    if (stations.size() < 2) {
+        return false;
+    }
+    FerryLegSource facadeSource;
+    if (source == nullptr) {
+        facadeSource.nodes = [this](uint64_t id, UniqueGeoID& first, UniqueGeoID& second) {
+            return m_facade && m_facade->ReadSegmentNodes(id, first, second);
+        };
+        facadeSource.ferry = [this](const UniqueGeoID& first, const UniqueGeoID& second,
+                                    SegmentRecord& out) {
+            if (!m_facade) {
+                throw RtgException(E_FAIL, ExtBSTR("the routing engine is not started"));
+            }
+            m_facade->GetFerry(first, second, out);
+        };
+        source = &facadeSource;
+    }
+    // How far a ferry's end may lie from its station (map units).
+    constexpr int64_t kFerryTolerance = 15;
+    constexpr uint16_t kClosedForCars = 1U << 0U;
+    constexpr uint16_t kClosedForTrucks = 1U << 2U;
+    const auto distance = [](const std::array<int32_t, 2>& p, const tStation& station) {
+        const double dx = static_cast<double>(p[0]) - static_cast<double>(station.XCoord);
+        const double dy = static_cast<double>(p[1]) - static_cast<double>(station.YCoord);
+        return static_cast<int64_t>(std::sqrt(dx * dx + dy * dy));
+    };
+    bool ferryLegs = false;
+    for (size_t k = 1; k < stations.size(); ++k) {
+        tStation& station = stations[k];
+        if (station.SegmentID == 0) {
+            continue;
+        }
+        const auto section = static_cast<int32_t>(k);
+        UniqueGeoID first;
+        UniqueGeoID second;
+        if (!source->nodes(station.SegmentID, first, second)) {
+            throw RtgException(E_FAIL, ExtBSTR("Error reading segment for segment-routing"),
+                               section);
+        }
+        SegmentRecord ferry;
+        source->ferry(first, second, ferry);
+        const uint16_t closure = m_general.Lkw ? kClosedForTrucks : kClosedForCars;
+        if ((ferry.closures & closure) != 0 || ferry.ferryBlocked != 0) {
+            throw RtgException(-9, ExtBSTR("desired ferry is blocked"), section);
+        }
+        int32_t fx = 0;
+        int32_t fy = 0;
+        first.GetXY(fx, fy);
+        int32_t sx = 0;
+        int32_t sy = 0;
+        second.GetXY(sx, sy);
+        const std::array<int32_t, 2> from = ToMapUnits(fx, fy);
+        const std::array<int32_t, 2> to = ToMapUnits(sx, sy);
+        tStation& previous = stations[k - 1];
+        if (!station.AllowDeviantFerryCoordinates && distance(from, previous) > kFerryTolerance &&
+            distance(to, station) > kFerryTolerance) {
+            throw RtgException(E_FAIL, ExtBSTR("Ferry doesn't match stations in segment-routing"),
+                               section);
+        }
+        previous.XCoord = from[0];
+        previous.YCoord = from[1];
+        station.XCoord = to[0];
+        station.YCoord = to[1];
+        for (tStation* end : {&previous, &station}) {
+            if (!end->LinkHint) {
+                end->LinkHint = std::make_unique<StationLinkHint>();
+            }
+            end->LinkHint->useNode = 1;
+        }
+        previous.LinkHint->node = first;
+        station.LinkHint->node = second;
+        station.LinkHint->endOfFerry = 1;
+        ferryLegs = true;
+    }
+    return ferryLegs;
+}
+
+bool CDistanceManager::CalcRouteDistance(const std::vector<uint64_t>& segments,
+                                         int32_t& distance) noexcept {
+    try {
+        if (!m_facade) {
+            return false;
+        }
+        const bool wasOn = m_bCallbacksOn;
+        if (wasOn) {
+            SetEngineCallbacks(false);
+        }
+        bool measured = false;
+        try {
+            measured = m_facade->CalcRouteDistance(segments, distance);
+        } catch (...) {
+            measured = false;
+        }
+        if (wasOn) {
+            SetEngineCallbacks(true);
+        }
+        return measured;
+    } catch (...) {
+        return false;
+    }
+}
 
 int32_t CDistanceManager::DoRouting(int32_t mode, bool takeLinks, bool keepCallbacks) {
     return RtgRethrowing(u"DoRouting", [&] {

@@ -13,12 +13,12 @@ namespace rtg {
 class ClientRegistry;
 class CDistanceManager;
 class ProgressMeter;
-struct GeneralOptionsRecord;
+struct GeneralOptions;
 
 struct WorkerContext {
     ClientRegistry* registry = nullptr;
     CDistanceManager* distanceManager = nullptr;
-    GeneralOptionsRecord* generalOptions = nullptr;
+    GeneralOptions* generalOptions = nullptr;
     ProgressMeter* progress = nullptr;
     std::atomic<bool> cancelled{false};
 

@@ -16,10 +16,6 @@
 namespace rtg {
 namespace {
 
-std::u16string Wide(const ExtBSTR& text) {
-    return text.Get() != nullptr ? std::u16string(text.Get()) : std::u16string();
-}
-
 void CopyOrThrow(VARIANT& to, const VARIANT& from) {
     if (FAILED(VariantCopy(&to, &from))) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
@@ -52,13 +48,7 @@ EngineFacade& RouteSteps::Facade() const {
 }
 
 bool RouteSteps::PrepareSegmentRouting(CStationVector& stations) {
-    // Every station after the start may name the segment it is reached along.
-    for (size_t i = 1; i < stations.size(); ++i) {
-        if (stations[i].SegmentID != 0) {
-            return true;
-        }
-    }
-    return false;
+    return m_router.DistanceManager().PrepareSegmentRouting(stations);
 }
 
 void RouteSteps::OptimizeSequence(CStationVector& stations, int16_t mode) {
@@ -184,19 +174,22 @@ RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& 
     return {length, time};
 }
 
-namespace {
-[[noreturn]] void NotAvailable(const char* what) {
-    throw RtgException(E_NOTIMPL, ExtBSTR((std::string(what) + " is not available").c_str()));
-}
-} // namespace
-
-SegmentRecord RouteSteps::ReadSegment(uint64_t /*segmentId*/, bool /*fromRoadEditor*/) {
-    NotAvailable("the segment read");
+SegmentRecord RouteSteps::ReadSegment(uint64_t segmentId, bool /*fromRoadEditor*/) {
+    SegmentRecord record;
+    Facade().ReadSegment(segmentId, record);
+    return record;
 }
 
-std::vector<FerryInfo> RouteSteps::FindFerries(int32_t /*x*/, int32_t /*y*/, int32_t /*radius*/,
+std::vector<FerryInfo> RouteSteps::FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t /*language*/) {
-    NotAvailable("the ferry search");
+    std::vector<FerryInfo> ferries;
+    for (const EngineFacade::FerryEnds& ends : Facade().FindFerries(x, y, radius)) {
+        FerryInfo ferry;
+        ferry.from = ends.from;
+        ferry.to = ends.to;
+        ferries.push_back(std::move(ferry));
+    }
+    return ferries;
 }
 
 std::map<uint64_t, int32_t> RouteSteps::MatchSegments(TrackPoints& points) {
@@ -402,15 +395,12 @@ CRouteOptionsCommand::~CRouteOptionsCommand() {
     VariantClear(&m_sectionOptions);
 }
 
-void CRouteOptionsCommand::Prepare(WorkerContext& /*context*/) {
+void CRouteOptionsCommand::Prepare(WorkerContext& context) {
     Connect();
     CDistanceManager& manager = Router().DistanceManager();
-    manager.General().SetFromVariant(m_generalOptions);
-    Router().StartEngine(Wide(manager.General().MapName));
+    manager.SetOptions(m_generalOptions, context);
     if (m_sectionOptions.vt != VT_EMPTY) {
-        uint8_t maxAltRoutes = 0;
-        manager.SectionOptionsMap().SetTo(m_sectionOptions, maxAltRoutes);
-        manager.General().MaxAltRoutes = maxAltRoutes;
+        manager.CreateSectionsOptionMap(m_sectionOptions);
     }
 }
 

@@ -29,6 +29,7 @@
 #include "platform/com/Variant.h"
 #include "routing/engine/Stations.h"
 #include "routing/engine/facade/RoadMatching.h"
+#include "routing/engine/facade/SegmentRecord.h"
 #include "routing/engine/router/IDMappingAccess.h"
 #include "routing/engine/router/RouterCommands.h"
 
@@ -43,29 +44,6 @@ namespace rtg {
 
 class CDistanceManager;
 class EngineFacade;
-
-// A road segment or ferry as the segment read delivers it.
-struct SegmentRecord {
-    int32_t length = 0;
-    int32_t roadType = 0;
-    int32_t segmentType = 0;
-    std::u16string text;
-    uint16_t countryCode = 0;
-    uint64_t node1 = 0;
-    uint64_t node2 = 0;
-    std::vector<std::array<int32_t, 2>> polygon; // map units
-    bool toll = false;
-    uint16_t closures = 0; // bits 0 to 9: closed per direction and vehicle
-    uint8_t networkClass = 0;
-    uint8_t speedClass = 0;
-    int16_t normalSpeed = 0;
-    OwnedVariant roadEditorAttributes;
-    bool urban = false;
-    int16_t lezClass = 0;
-    uint8_t brunnelType = 0;
-    std::array<bool, 8> access{}; // residential car, truck, delivery, emergency, winter,
-                                  // time-dependent, free for project, blocked for project
-};
 
 // A ferry found by the ferry search: its port towns, its name and its two nodes.
 struct FerryInfo {
@@ -93,8 +71,9 @@ public:
     RouteSteps(const RouteSteps&) = delete;
     RouteSteps& operator=(const RouteSteps&) = delete;
 
-    // Whether a leg of the stations is routed along a segment given by id (a station that
-    // names its segment, as a ferry's terminal does).
+    // Whether a leg of the stations is a ferry leg (a station that names its ferry's segment);
+    // the stations of such a leg move onto the ferry's nodes (the distance manager's
+    // PrepareSegmentRouting).
     virtual bool PrepareSegmentRouting(CStationVector& stations);
     // Reorders the stations with the tour sequencing library (mode: OptimizeSequenceMode).
     virtual void OptimizeSequence(CStationVector& stations, int16_t mode);
@@ -125,8 +104,9 @@ public:
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
-    // Lookups. The segment read and the ferry search fail E_NOTIMPL: the map's routing data
-    // gives no reader of segment records and ferries here.
+    // Lookups: a segment or ferry by id as its record (the facade's ReadSegment; the road
+    // editor's attributes are not read), and the ferries near a point (the facade's
+    // FindFerries) without port towns or names.
     virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);

@@ -630,11 +630,10 @@ HRESULT CRouter::CalcRouteDistance(const std::vector<uint64_t>& segments, int32_
     return RtgRethrowing(u"CRouter::CalcRouteDistance", [&]() -> HRESULT {
         CSyncLock lock(LayerMutex());
         lock.Lock();
-        if (distance == nullptr || segments.empty() || m_distanceManager->Facade() == nullptr) {
+        if (distance == nullptr) {
             return E_FAIL;
         }
-        // The facade measures no route of its own yet: the distance is not known.
-        return E_FAIL;
+        return m_distanceManager->CalcRouteDistance(segments, *distance) ? S_OK : E_FAIL;
     });
 }
 

@@ -250,6 +250,102 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
               }));
 }
 
+// The segment read and the ferry search through the router on the sample map: Hauptstraße's
+// link a-b read with its name, country and shape; an unknown country fails -9; a ferry found
+// next to the border lists the two countries, and its id reads as a ferry of country 99.
+TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
+    using idmap::idmaptest::BuiltLink;
+    std::vector<BuiltLink> links;
+    const std::string map = folder + "/";
+    const mapfixture::BuiltMap built =
+        mapfixture::BuildMap(sketch, map, *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    {
+        RtgMapData data(RtgMapData::modeRoutingOnly);
+        ASSERT_EQ(data.Open(RoutingDataAccess().Get(), WideString::FromUtf8(map.c_str())), 0);
+        links = idmap::idmaptest::ReadLinks(data, built);
+    }
+    auto at = [&](char id) {
+        return mapfixture::GridPosition(sketch, *sketch.FindNode(id), kEquator);
+    };
+    const BuiltLink ab = idmap::idmaptest::LinkBetween(links, at('a'), at('b'));
+    const uint64_t id = idmap::SegmentIdOf(49, ab.tile, ab.index);
+
+    // Element i of a one-dimensional record.
+    const auto element = [](const VARIANT& record, LONG i) {
+        OwnedVariant out;
+        SafeArrayGetElement(record.parray, &i, &out.Get());
+        return out;
+    };
+    std::vector<std::pair<int32_t, std::u16string>> reads;
+    std::vector<int32_t> countries;
+    std::vector<int32_t> polygonPoints;
+    ON_CALL(client, OnSegmentRead(_, _, _))
+        .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT record) {
+            if (result != 0) {
+                reads.emplace_back(result, u"");
+                return;
+            }
+            OwnedVariant text = element(record, 3);
+            reads.emplace_back(result, text.Get().vt == VT_BSTR ? text.Get().bstrVal : u"");
+            countries.push_back(element(record, 4).Get().lVal);
+            OwnedVariant polygon = element(record, 7);
+            LONG upper = -1;
+            if ((polygon.Get().vt & VT_ARRAY) != 0) {
+                SafeArrayGetUBound(polygon.Get().parray, 2, &upper);
+            }
+            polygonPoints.push_back(upper + 1);
+        }));
+    std::vector<std::vector<int32_t>> ferries;
+    ON_CALL(client, OnFerriesFound(_, _, _))
+        .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT list) {
+            if (result != 0) {
+                return;
+            }
+            int32_t rows = 0;
+            int32_t columns = 0;
+            LONG upper = -1;
+            SafeArrayGetUBound(list.parray, 1, &upper);
+            rows = upper + 1;
+            columns = 12;
+            for (LONG r = 0; r < rows; ++r) {
+                std::vector<int32_t> row;
+                for (LONG c : {0L, 1L, 8L, 9L}) {
+                    LONG indices[2] = {r, c};
+                    OwnedVariant v;
+                    SafeArrayGetElement(list.parray, indices, &v.Get());
+                    row.push_back(v.Get().lVal);
+                }
+                ferries.push_back(row);
+            }
+            EXPECT_EQ(columns, 12);
+        }));
+    int32_t command = 0;
+    const auto high = static_cast<int32_t>(id >> 32U);
+    const auto low = static_cast<int32_t>(id);
+    EXPECT_EQ(router->ReadSegment(Folder(), clientId, &command, high, low, nullptr, false), 0);
+    router->ReadSegment(Folder(), clientId, &command, 77 << 16, 0, nullptr, false);
+    for (const char port : {'p', 'q'}) {
+        const auto [x, y] = MapPositionOf(port);
+        router->GetFerries(Folder(), clientId, &command, x, y, 0, 0x0407);
+    }
+    Drain();
+    ASSERT_EQ(reads.size(), 2U);
+    EXPECT_EQ(reads[0], (std::pair<int32_t, std::u16string>(0, u"Hauptstraße")));
+    EXPECT_EQ(reads[1].first, -9);
+    ASSERT_EQ(countries.size(), 1U);
+    EXPECT_EQ(countries[0], 49);
+    EXPECT_GE(polygonPoints[0], 2);
+
+    ASSERT_FALSE(ferries.empty());
+    EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
+    reads.clear();
+    countries.clear();
+    router->ReadSegment(Folder(), clientId, &command, ferries[0][2], ferries[0][3], nullptr, false);
+    Drain();
+    ASSERT_EQ(countries.size(), 1U);
+    EXPECT_EQ(countries[0], 99);
+}
+
 // Traffic information rows on the sample map: rows without a type, with direction 3 or with
 // a single point are skipped; a row along Hauptstraße is matched into the store; a row that
 // names a segment id fails E_NOTIMPL; an empty list empties the store again.

@@ -1,0 +1,441 @@
+// Ferry legs of a route, the ferry and segment reads of the facade on the sample map, the route
+// distance over a segment list and the polyline of a segment record built from its pieces.
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "routing/base/RtgException.h"
+#include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/manager/DistanceManager.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace rtg {
+namespace {
+
+using testing::MockRouteLister;
+using testing::MockRouter;
+using ::testing::NiceMock;
+
+EngineFactories FakeEngine() {
+    return EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+                           [] { return std::make_unique<NiceMock<MockRouteLister>>(); }};
+}
+
+// A node position in map units.
+std::array<int32_t, 2> MapUnits(const UniqueGeoID& node) {
+    int32_t gx = 0;
+    int32_t gy = 0;
+    node.GetXY(gx, gy);
+    double x = gx;
+    double y = gy;
+    BriskUnitsToMercator(x, y);
+    return {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))};
+}
+
+tStation StationAt(int32_t x, int32_t y, uint64_t segment = 0) {
+    tStation station;
+    station.XCoord = x;
+    station.YCoord = y;
+    station.SegmentID = segment;
+    return station;
+}
+
+// A scripted ferry between two nodes of tile (100, 100), with the closure bits and blocking
+// byte the case asks for; counts its reads.
+struct ScriptedFerry {
+    UniqueGeoID from{49, 100U << 16U | 100U, 10, 20, 0};
+    UniqueGeoID to{45, 100U << 16U | 101U, 30, 40, 0};
+    uint16_t closures = 0;
+    uint8_t blocked = 0;
+    bool readable = true;
+    int reads = 0;
+
+    CDistanceManager::FerryLegSource Source() {
+        CDistanceManager::FerryLegSource source;
+        source.nodes = [this](uint64_t, UniqueGeoID& first, UniqueGeoID& second) {
+            ++reads;
+            first = from;
+            second = to;
+            return readable;
+        };
+        source.ferry = [this](const UniqueGeoID&, const UniqueGeoID&, SegmentRecord& out) {
+            out.closures = closures;
+            out.ferryBlocked = blocked;
+        };
+        return source;
+    }
+};
+
+class FerryLegsTest : public ::testing::Test {
+protected:
+    // Start, ferry terminal station (naming the ferry) and destination; the start lies dx1 map
+    // units east of the ferry's first node and the terminal dx2 east of its second.
+    CStationVector Stations(int32_t dx1, int32_t dx2) const {
+        const auto a = MapUnits(ferry.from);
+        const auto b = MapUnits(ferry.to);
+        CStationVector stations;
+        stations.push_back(StationAt(a[0] + dx1, a[1]));
+        stations.push_back(StationAt(b[0] + dx2, b[1], 0x8000000000000001ULL));
+        return stations;
+    }
+
+    // The exception of PrepareSegmentRouting, or none.
+    std::optional<RtgException> Failure(CStationVector& stations) {
+        const CDistanceManager::FerryLegSource source = ferry.Source();
+        try {
+            manager.PrepareSegmentRouting(stations, &source);
+        } catch (const RtgException& error) {
+            return error;
+        }
+        return std::nullopt;
+    }
+
+    ScriptedFerry ferry;
+    CDistanceManager manager{FakeEngine()};
+};
+
+TEST_F(FerryLegsTest, OneStationOrNoSegmentReadsNothing) {
+    const CDistanceManager::FerryLegSource source = ferry.Source();
+    CStationVector one;
+    one.push_back(StationAt(0, 0, 5)); // a segment on the first station is ignored
+    EXPECT_FALSE(manager.PrepareSegmentRouting(one, &source));
+    CStationVector plain;
+    plain.push_back(StationAt(0, 0, 5));
+    plain.push_back(StationAt(10, 0));
+    EXPECT_FALSE(manager.PrepareSegmentRouting(plain, &source));
+    EXPECT_EQ(ferry.reads, 0);
+}
+
+TEST_F(FerryLegsTest, StationsMoveOntoTheFerrysNodesWithLinkHints) {
+    CStationVector stations = Stations(15, -15);
+    const CDistanceManager::FerryLegSource source = ferry.Source();
+    ASSERT_TRUE(manager.PrepareSegmentRouting(stations, &source));
+    EXPECT_EQ((std::array<int32_t, 2>{stations[0].XCoord, stations[0].YCoord}),
+              MapUnits(ferry.from));
+    EXPECT_EQ((std::array<int32_t, 2>{stations[1].XCoord, stations[1].YCoord}), MapUnits(ferry.to));
+    ASSERT_TRUE(stations[0].LinkHint && stations[1].LinkHint);
+    EXPECT_EQ(stations[0].LinkHint->useNode, 1);
+    EXPECT_EQ(stations[0].LinkHint->node, ferry.from);
+    EXPECT_EQ(stations[0].LinkHint->endOfFerry, 0);
+    EXPECT_EQ(stations[1].LinkHint->useNode, 1);
+    EXPECT_EQ(stations[1].LinkHint->node, ferry.to);
+    EXPECT_EQ(stations[1].LinkHint->endOfFerry, 1);
+}
+
+TEST_F(FerryLegsTest, StationsMustLieNearTheFerrysEnds) {
+    struct Case {
+        int32_t dx1, dx2;
+        bool deviantAllowed;
+        bool passes;
+    };
+    for (const Case& c :
+         {Case{15, 15, false, true}, Case{16, 16, false, false}, Case{16, 16, true, true},
+          Case{16, 15, false, true}, Case{15, -16, false, true}, Case{-16, -16, false, false}}) {
+        CStationVector stations = Stations(c.dx1, c.dx2);
+        stations[1].AllowDeviantFerryCoordinates = c.deviantAllowed;
+        const std::optional<RtgException> failure = Failure(stations);
+        EXPECT_EQ(!failure.has_value(), c.passes) << c.dx1 << " " << c.dx2;
+        if (failure) {
+            EXPECT_EQ(failure->Code(), E_FAIL);
+            EXPECT_EQ(std::u16string(failure->Message().Get()),
+                      u"Ferry doesn't match stations in segment-routing");
+            EXPECT_EQ(failure->Section(), 1);
+        }
+    }
+}
+
+TEST_F(FerryLegsTest, BlockedFerriesFailForTheVehicleTheyAreClosedTo) {
+    struct Case {
+        uint16_t closures;
+        uint8_t blocked;
+        bool truck;
+        bool passes;
+    };
+    for (const Case& c :
+         {Case{1U << 2U, 0, true, false}, Case{1U << 2U, 0, false, true},
+          Case{1U << 1U, 0, true, true}, Case{1U << 1U, 0, false, true},
+          Case{1U << 0U, 0, false, false}, Case{0, 1, true, false}, Case{0, 1, false, false}}) {
+        ferry.closures = c.closures;
+        ferry.blocked = c.blocked;
+        manager.General().Lkw = c.truck;
+        CStationVector stations = Stations(0, 0);
+        const std::optional<RtgException> failure = Failure(stations);
+        EXPECT_EQ(!failure.has_value(), c.passes) << c.closures << " " << c.truck;
+        if (failure) {
+            EXPECT_EQ(failure->Code(), -9);
+            EXPECT_EQ(std::u16string(failure->Message().Get()), u"desired ferry is blocked");
+            EXPECT_EQ(failure->Section(), 1);
+        }
+    }
+}
+
+TEST_F(FerryLegsTest, AnUnreadableSegmentFailsWithItsSection) {
+    ferry.readable = false;
+    CStationVector stations = Stations(0, 0);
+    stations.push_back(StationAt(0, 0));
+    stations[2] = StationAt(1, 1, 7);
+    stations[1].SegmentID = 0; // only the second leg names a ferry
+    const std::optional<RtgException> failure = Failure(stations);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->Code(), E_FAIL);
+    EXPECT_EQ(std::u16string(failure->Message().Get()),
+              u"Error reading segment for segment-routing");
+    EXPECT_EQ(failure->Section(), 2);
+}
+
+// The polyline of a segment record from its pieces in the network tiles.
+TEST(SegmentRecordTest, PiecesJoinWithoutRepeatingTheSharedPoint) {
+    const uint32_t tile = 100U << 16U | 200U;
+    const auto map = [tile](int32_t x, int32_t y) {
+        double mx = (tile >> 16U) * 254.0 + x;
+        double my = (tile & 0xFFFFU) * 254.0 + y;
+        BriskUnitsToMercator(mx, my);
+        return std::array<int32_t, 2>{static_cast<int32_t>(std::lround(mx)),
+                                      static_cast<int32_t>(std::lround(my))};
+    };
+    const auto key = [tile](uint8_t x, uint8_t y, uint8_t n) {
+        return GeoIdKey(UniqueGeoID(49, tile, x, y, n));
+    };
+    using Points = std::vector<std::array<int32_t, 2>>;
+    struct Case {
+        const char* name;
+        Points first, second;
+        int32_t mode;
+        Points polyline;
+        uint64_t node1, node2;
+    };
+    const Case cases[] = {
+        {"forward",
+         {{0, 0}, {10, 0}},
+         {{10, 0}, {20, 5}, {30, 5}},
+         2,
+         {map(0, 0), map(10, 0), map(20, 5), map(30, 5)},
+         key(0, 0, 1),
+         key(30, 5, 2)},
+        {"backward",
+         {{0, 0}, {10, 0}},
+         {{30, 5}, {20, 5}, {10, 0}},
+         2,
+         {map(0, 0), map(10, 0), map(20, 5), map(30, 5)},
+         key(0, 0, 1),
+         key(30, 5, 1)},
+        {"turned round",
+         {{10, 0}, {0, 0}},
+         {{10, 0}, {20, 5}},
+         1,
+         {map(0, 0), map(10, 0), map(20, 5)},
+         key(0, 0, 2),
+         key(20, 5, 2)},
+        {"not turned in mode 2",
+         {{10, 0}, {0, 0}},
+         {{10, 0}, {20, 5}},
+         2,
+         {map(10, 0), map(0, 0), map(10, 0)},
+         key(10, 0, 1),
+         key(10, 0, 1)},
+    };
+    for (const Case& c : cases) {
+        SegmentRecord record;
+        record.length = 77;
+        record.AddPiece(c.first, SegmentRecord::jmFirst, tile, 49, 1, 2);
+        EXPECT_EQ(record.node1, key(static_cast<uint8_t>(c.first.front()[0]),
+                                    static_cast<uint8_t>(c.first.front()[1]), 1))
+            << c.name;
+        record.AddPiece(c.second, c.mode, tile, 49, 1, 2);
+        EXPECT_EQ(record.polygon, c.polyline) << c.name;
+        EXPECT_EQ(record.node1, c.node1) << c.name;
+        EXPECT_EQ(record.node2, c.node2) << c.name;
+        EXPECT_EQ(record.length, 77) << c.name;
+    }
+}
+
+TEST(SegmentRecordTest, NodeKeyLayout) {
+    EXPECT_EQ(GeoIdKey(UniqueGeoID(49, 0x00640065U, 7, 9, 3)), 0x0064006530310709ULL);
+    EXPECT_EQ(GeoIdKey(UniqueGeoID(5000, 1, 0, 0, 14)) >> 16U, 0x1EFFFULL);
+    EXPECT_EQ(GeoIdKey(UniqueGeoID(49, 1, 0, 0, 254)) >> 28U & 0xFU, 14U);
+    EXPECT_EQ(GeoIdKey(UniqueGeoID(49, 1, 0, 0, 255)) >> 28U & 0xFU, 15U);
+}
+
+// The facade's ferry and segment reads on the sample map.
+class SampleMapFerryTest : public ::testing::Test {
+protected:
+    SampleMapFerryTest() : manager(FakeEngine()) {
+        const std::string folder = scratch.Path() + "/map";
+        std::filesystem::create_directories(folder);
+        built =
+            mapfixture::BuildSampleMap(folder + "/", *RoutingDataAccess().Get()->GetFileCache());
+        manager.StartEngine(std::u16string(folder.begin(), folder.end()));
+    }
+
+    // The first teleporter of a German tile, as its id.
+    std::optional<uint64_t> GermanTeleporter() {
+        for (const mapfixture::BuiltCountry& country : built.countries) {
+            if (country.code != 49) {
+                continue;
+            }
+            for (const uint32_t tile : country.tiles) {
+                UniqueGeoID a;
+                UniqueGeoID b;
+                if (manager.Facade()->LinkInfo().GetTeleporterEnds(CUniqueID(49, tile, 0), a, b) !=
+                    0) {
+                    continue;
+                }
+                // The id the ferry search hands out.
+                uint64_t high = uint64_t{a.tileNumber} | 0x80000000ULL;
+                uint64_t low = b.tileNumber;
+                if (a.tileNumber == b.tileNumber) {
+                    high |= 0x8000U;
+                    low = uint64_t{a.offset.x} << 24U | uint64_t{a.offset.y} << 16U |
+                          uint64_t{b.offset.x} << 8U | b.offset.y;
+                }
+                return high << 32U | low;
+            }
+        }
+        return std::nullopt;
+    }
+
+    ScratchFolder scratch{"ferrylegs"};
+    mapfixture::BuiltMap built;
+    CDistanceManager manager;
+};
+
+TEST_F(SampleMapFerryTest, TheFerryBetweenTheCountriesReadsAsCountry99) {
+    const std::optional<uint64_t> id = GermanTeleporter();
+    ASSERT_TRUE(id.has_value());
+    UniqueGeoID a;
+    UniqueGeoID b;
+    ASSERT_TRUE(manager.Facade()->ReadSegmentNodes(*id, a, b));
+    // The border's ferry: its two ends in the two countries.
+    EXPECT_NE(a.level, b.level);
+    SegmentRecord ferry;
+    ferry.text = u"old";
+    manager.Facade()->GetFerry(a, b, ferry);
+    EXPECT_EQ(ferry.countryCode, 99);
+    EXPECT_EQ(ferry.segmentType, 7);
+    EXPECT_EQ(ferry.roadType, 12);
+    EXPECT_EQ(ferry.networkClass, 255);
+    EXPECT_EQ(ferry.speedClass, 255);
+    EXPECT_TRUE(ferry.text.empty());
+    EXPECT_EQ(ferry.node1, GeoIdKey(a));
+    EXPECT_EQ(ferry.node2, GeoIdKey(b));
+    // Without a ferry course the polyline is the two ends.
+    EXPECT_EQ(ferry.polygon, (std::vector<std::array<int32_t, 2>>{MapUnits(a), MapUnits(b)}));
+    // Two nodes without a ferry between them fail at the engine call.
+    try {
+        manager.Facade()->GetFerry(a, a, ferry);
+        FAIL() << "no failure";
+    } catch (const RtgException& error) {
+        EXPECT_EQ(std::u16string(error.Location().Get()), u"GetTeleporter()");
+    }
+}
+
+TEST_F(SampleMapFerryTest, SegmentsAndFerriesReadByTheirIds) {
+    const mapfixture::BuiltCountry& germany =
+        built.countries[0].code == 49 ? built.countries[0] : built.countries[1];
+    std::vector<SegmentRecord> hauptstrasse;
+    for (const uint32_t tile : germany.tiles) {
+        for (uint16_t index = 0; index < 200; ++index) {
+            SegmentRecord record;
+            try {
+                manager.Facade()->ReadSegment(49ULL << 48U | uint64_t{tile} << 16U | index, record);
+            } catch (const RtgException&) {
+                break; // past the tile's last link
+            }
+            if (record.text == u"Hauptstraße") {
+                hauptstrasse.push_back(std::move(record));
+            }
+        }
+    }
+    ASSERT_FALSE(hauptstrasse.empty());
+    for (const SegmentRecord& record : hauptstrasse) {
+        EXPECT_EQ(record.countryCode, 49);
+        EXPECT_GT(record.length, 0);
+        EXPECT_GE(record.polygon.size(), 2U);
+        EXPECT_NE(record.node1, record.node2);
+    }
+
+    const std::optional<uint64_t> ferryId = GermanTeleporter();
+    ASSERT_TRUE(ferryId.has_value());
+    SegmentRecord ferry;
+    manager.Facade()->ReadSegment(*ferryId, ferry);
+    EXPECT_EQ(ferry.segmentType, 7);
+    EXPECT_EQ(ferry.countryCode, 99);
+
+    const auto failure = [&](uint64_t id) {
+        SegmentRecord record;
+        try {
+            manager.Facade()->ReadSegment(id, record);
+        } catch (const RtgException& error) {
+            return std::pair<HRESULT, std::u16string>(error.Code(), error.Message().Get());
+        }
+        return std::pair<HRESULT, std::u16string>(S_OK, u"");
+    };
+    EXPECT_EQ(failure(77ULL << 48U),
+              (std::pair<HRESULT, std::u16string>(-9, u"Segment not found")));
+    EXPECT_EQ(failure(*ferryId ^ 0x0F0F0F0FULL).second, u"Ferry not found");
+}
+
+TEST_F(SampleMapFerryTest, FerriesNearAPoint) {
+    const std::optional<uint64_t> ferryId = GermanTeleporter();
+    ASSERT_TRUE(ferryId.has_value());
+    UniqueGeoID a;
+    UniqueGeoID b;
+    ASSERT_TRUE(manager.Facade()->ReadSegmentNodes(*ferryId, a, b));
+    const std::array<int32_t, 2> at = MapUnits(a);
+    const auto starts = [&](const std::vector<EngineFacade::FerryEnds>& list) {
+        std::vector<UniqueGeoID> out;
+        for (const EngineFacade::FerryEnds& ends : list) {
+            out.push_back(ends.from);
+        }
+        return out;
+    };
+    // Radius 0: every ferry of the tile and its neighbours, the German one among them.
+    const std::vector<UniqueGeoID> all = starts(manager.Facade()->FindFerries(at[0], at[1], 0));
+    EXPECT_NE(std::find(all.begin(), all.end(), a), all.end());
+    // A radius: only the ferries from the nearest ferry node.
+    const std::vector<UniqueGeoID> near =
+        starts(manager.Facade()->FindFerries(at[0] + 3, at[1], 50));
+    ASSERT_FALSE(near.empty());
+    for (const UniqueGeoID& start : near) {
+        EXPECT_EQ(start, near.front());
+    }
+    // Far from every ferry within a small radius: none.
+    EXPECT_TRUE(manager.Facade()->FindFerries(at[0] + 100000, at[1], 10).empty());
+}
+
+TEST_F(SampleMapFerryTest, RouteDistanceSumsTheSegmentsStoredLengths) {
+    const mapfixture::BuiltCountry& germany =
+        built.countries[0].code == 49 ? built.countries[0] : built.countries[1];
+    const uint32_t tile = germany.nodes.front().tile;
+    const uint64_t first = 49ULL << 48U | uint64_t{tile} << 16U;
+    int32_t one = -1;
+    int32_t two = -1;
+    ASSERT_TRUE(manager.CalcRouteDistance({first}, one));
+    ASSERT_TRUE(manager.CalcRouteDistance({first, first}, two));
+    EXPECT_GT(one, 0);
+    EXPECT_EQ(two, 2 * one);
+    // An empty list or a segment the network lacks measures nothing.
+    int32_t untouched = -5;
+    EXPECT_FALSE(manager.CalcRouteDistance({}, untouched));
+    EXPECT_FALSE(manager.CalcRouteDistance({first + 5000}, untouched));
+    EXPECT_FALSE(manager.CalcRouteDistance({77ULL << 48U}, untouched));
+    EXPECT_EQ(untouched, -5);
+    // The callbacks are on again afterwards.
+    EXPECT_TRUE(manager.CallbacksOn());
+}
+
+} // namespace
+} // namespace rtg
