@@ -3,6 +3,7 @@
 #include "common/coord/MercatorGrid.h"
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/view/MapViewRenderer.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
 
@@ -170,20 +171,33 @@ void CPanningInteractor::BeginPan(HWND window) {
     }
     m_panning = true;
     SetCapture(window);
+    CRenderConfiguration* config =
+        m_renderer != nullptr ? m_renderer->GetRenderConfiguration() : nullptr;
     RECT total{};
     RECT visible{};
-    if (m_navigation != nullptr && SUCCEEDED(m_navigation->get_TotalRect(&total)) &&
+    if (config != nullptr && m_navigation != nullptr &&
+        SUCCEEDED(m_navigation->get_TotalRect(&total)) &&
         SUCCEEDED(m_navigation->get_TrueLogicalRect(&visible))) {
         POINT topLeft{std::min(total.left, visible.left), std::max(total.top, visible.top)};
         POINT bottomRight{std::max(total.right, visible.right),
                           std::min(total.bottom, visible.bottom)};
         coord::MercatorToGrid(topLeft);
         coord::MercatorToGrid(bottomRight);
-        if (m_renderer != nullptr) {
-            if (CRenderConfiguration* config = m_renderer->GetRenderConfiguration()) {
-                config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
-                config->SetStreetMaxDeltaLevel(0);
-            }
+        config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    }
+    if (config != nullptr) {
+        // The pan's frames are quick ones: streets and towns of the view's own level only. The
+        // full paint's values come back with the end of the pan.
+        config->SetPanning(true);
+        m_savedStreetDelta = config->GetStreetMaxDeltaLevel();
+        m_savedTownDelta = config->GetTownLevelDelta();
+        m_deltasSaved = true;
+        config->SetStreetMaxDeltaLevel(0);
+        config->SetTownLevelDelta(0);
+        // The frames follow the renderer's own projection, which the pan moves, not the view's
+        // transform, which stays where the pan started.
+        if (CGraphicEngineManager* engines = config->GetGraphicEngineManager()) {
+            engines->SetPointProjection(nullptr);
         }
     }
     SetPriority(kDragPriority);
@@ -199,6 +213,15 @@ void CPanningInteractor::EndPan(bool apply) {
     }
     ReleaseCapture();
     SetPriority(kPriority);
+    if (CRenderConfiguration* config =
+            m_renderer != nullptr ? m_renderer->GetRenderConfiguration() : nullptr) {
+        config->SetPanning(false);
+        if (m_deltasSaved) {
+            config->SetStreetMaxDeltaLevel(m_savedStreetDelta);
+            config->SetTownLevelDelta(m_savedTownDelta);
+        }
+    }
+    m_deltasSaved = false;
     if (const ComPtr<_ICvn5> rendering = RenderingOf(view.Get())) {
         rendering->LockRendering(FALSE);
     }
