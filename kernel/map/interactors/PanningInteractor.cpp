@@ -171,6 +171,19 @@ void CPanningInteractor::BeginPan(HWND window) {
     }
     m_panning = true;
     SetCapture(window);
+    // The renderer may still hold another view than the window shows (an animation's frame, a
+    // paint that was cut short): the pan starts from the view's own section, and only the
+    // distance it moves the renderer is written back at its end.
+    if (auto* own = dynamic_cast<maps::CMapViewRenderer*>(m_renderer)) {
+        own->SyncScale(own->GetPixelRect());
+        own->SyncCenter();
+        own->SyncRotation();
+    }
+    m_startCentre[0] = 0.0;
+    m_startCentre[1] = 0.0;
+    if (CMapRenderer* renderer = RendererOf(m_renderer)) {
+        renderer->GetCenter(m_startCentre);
+    }
     CRenderConfiguration* config =
         m_renderer != nullptr ? m_renderer->GetRenderConfiguration() : nullptr;
     RECT total{};
@@ -240,12 +253,16 @@ void CPanningInteractor::ApplyPan(HWND window) {
     }
     double centre[2] = {0.0, 0.0};
     renderer->GetCenter(centre);
-    // The centre in whole grid units, then in map units.
+    // The view moves by the distance the pan moved the renderer, in whole grid units.
+    POINT mapCentre{};
+    if (FAILED(m_navigation->get_Center(&mapCentre))) {
+        return;
+    }
     const auto toMap = [](double grid) {
-        return static_cast<LONG>(
-            coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid))));
+        return static_cast<LONG>(std::lround(std::round(grid) * coord::kGridToMercator));
     };
-    const POINT mapCentre{toMap(centre[0]), toMap(centre[1])};
+    mapCentre.x += toMap(centre[0] - m_startCentre[0]);
+    mapCentre.y += toMap(centre[1] - m_startCentre[1]);
     int resolution = 96;
     if (HDC dc = GetDC(window)) {
         resolution = GetDeviceCaps(dc, LOGPIXELSX);

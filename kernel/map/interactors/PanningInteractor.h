@@ -62,6 +62,8 @@ private:
     int16_t m_savedStreetDelta = 0;
     int16_t m_savedTownDelta = 0;
     bool m_deltasSaved = false;
+    // The renderer's centre (grid units) when the pan started.
+    double m_startCentre[2] = {0.0, 0.0};
 };
 
 } // namespace interactors
