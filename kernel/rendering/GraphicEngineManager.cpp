@@ -122,6 +122,7 @@ void CGraphicEngineManager::EnsureProjection() {
         return;
     }
     m_defaultProjection = std::make_unique<MapProjection>();
+    m_defaultProjection->SetPaintLink(m_pointProjection);
     m_projection = m_defaultProjection.get();
     if (m_rasterEngine) {
         m_rasterEngine->SetProjection(m_projection);
@@ -265,6 +266,13 @@ void CGraphicEngineManager::SetDirectDeviceMode(bool on) {
         m_active = m_rasterEngine.get();
         InstallEngineTable(CGraphicEngineQuil::Table());
         DeletePrintEngine();
+    }
+}
+
+void CGraphicEngineManager::SetPointProjection(const PointProjection* link) {
+    m_pointProjection = link;
+    if (m_defaultProjection) {
+        m_defaultProjection->SetPaintLink(link);
     }
 }
 

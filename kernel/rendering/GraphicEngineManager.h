@@ -97,6 +97,10 @@ public:
     void MoveByPixels(POINT from, POINT to);
     bool SetBirdView(int32_t on);
     MapProjection* GetProjection() const { return m_projection; }
+    // The point projection the default projection converts through (borrowed; null: its
+    // own). Kept for a projection made later.
+    void SetPointProjection(const PointProjection* link);
+    const PointProjection* GetPointProjection() const { return m_pointProjection; }
 
     // Drawing: each forwards to the active engine's entry of the same name.
     int PrepareOffscreen(const RECT& rect);
@@ -164,6 +168,7 @@ private:
     MapProjection* m_projection = nullptr; // the default or the alternate one
     std::unique_ptr<MapProjection> m_alternateProjection;
     std::unique_ptr<MapProjection> m_defaultProjection;
+    const PointProjection* m_pointProjection = nullptr;
     uint8_t m_alternate = 0;
     std::unique_ptr<CLabeler> m_labeler;
     CFontMapper* m_fontMapper = nullptr; // borrowed

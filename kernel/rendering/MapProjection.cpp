@@ -134,7 +134,10 @@ void MapProjection::WorldToDevice(const POINT* world, POINT* device, int32_t cou
     for (int32_t i = 0; i < count; ++i) {
         const double x = world[i].x;
         const double y = world[i].y;
-        if (m_birdView) {
+        DoublePoint linked{};
+        if (m_paintLink != nullptr && m_paintLink->GridToPixel({x, y}, linked)) {
+            device[i] = {RoundToDevice(linked.x), RoundToDevice(linked.y)};
+        } else if (m_birdView) {
             double bx = 0;
             double by = 0;
             BirdWorldToDevice(x, y, bx, by);
@@ -152,7 +155,13 @@ void MapProjection::DeviceToWorld(const POINT* device, POINT* world, int32_t cou
     for (int32_t i = 0; i < count; ++i) {
         double x = 0;
         double y = 0;
-        if (m_birdView) {
+        DoublePoint linked{};
+        if (m_paintLink != nullptr &&
+            m_paintLink->PixelToGrid(
+                {static_cast<double>(device[i].x), static_cast<double>(device[i].y)}, linked)) {
+            x = linked.x;
+            y = linked.y;
+        } else if (m_birdView) {
             BirdDeviceToWorld(device[i].x, device[i].y, x, y);
         } else {
             NormalDeviceToWorld(device[i].x, device[i].y, x, y);
@@ -164,6 +173,9 @@ void MapProjection::DeviceToWorld(const POINT* device, POINT* world, int32_t cou
 void MapProjection::WorldToDeviceF(const DoublePoint* world, DoublePoint* device,
                                    int32_t count) const {
     for (int32_t i = 0; i < count; ++i) {
+        if (m_paintLink != nullptr && m_paintLink->GridToPixel(world[i], device[i])) {
+            continue;
+        }
         if (m_birdView) {
             double bx = 0;
             double by = 0;
@@ -181,6 +193,9 @@ void MapProjection::WorldToDeviceF(const DoublePoint* world, DoublePoint* device
 void MapProjection::DeviceToWorldF(const DoublePoint* device, DoublePoint* world,
                                    int32_t count) const {
     for (int32_t i = 0; i < count; ++i) {
+        if (m_paintLink != nullptr && m_paintLink->PixelToGrid(device[i], world[i])) {
+            continue;
+        }
         if (m_birdView) {
             BirdDeviceToWorld(device[i].x, device[i].y, world[i].x, world[i].y);
         } else {

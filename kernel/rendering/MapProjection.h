@@ -26,6 +26,22 @@ struct DoublePoint {
     double y;
 };
 
+// Converts between grid and engine pixel coordinates (y growing upwards) on behalf of the
+// projection: the map view lends itself while its layer views have settled the section, so the
+// renderer draws where the view's transform puts things. False means the point could not be
+// converted; the projection then converts it itself.
+class PointProjection {
+public:
+    virtual bool GridToPixel(const DoublePoint& grid, DoublePoint& pixel) const = 0;
+    virtual bool PixelToGrid(const DoublePoint& pixel, DoublePoint& grid) const = 0;
+
+protected:
+    PointProjection() = default;
+    PointProjection(const PointProjection&) = default;
+    PointProjection& operator=(const PointProjection&) = default;
+    ~PointProjection() = default;
+};
+
 class MapProjection {
 public:
     static constexpr double kDefaultScale = 10.0;
@@ -54,6 +70,10 @@ public:
     // Moves the centre so the map point under `from` comes under `to`.
     void MoveByPixels(POINT from, POINT to);
     bool SetDeviceRect(const RECT& rect);
+    // The paint link: while set, every conversion goes through it (borrowed; its owner clears
+    // the link before it goes away). Null switches the link off.
+    void SetPaintLink(const PointProjection* link) { m_paintLink = link; }
+    const PointProjection* GetPaintLink() const { return m_paintLink; }
     void SetBirdView(bool on);
     bool GetBirdView() const { return m_birdView; }
 
@@ -98,6 +118,7 @@ private:
     double m_centreX = kDefaultCentreX;
     double m_centreY = kDefaultCentreY;
     bool m_birdView = false;
+    const PointProjection* m_paintLink = nullptr;
     double m_beta = 0;
     double m_sinBeta = 0;
     double m_cosBeta = 1;

@@ -147,6 +147,7 @@ public:
     void SetStreetDetail(int8_t detail);
     int8_t GetStreetDetail() const { return m_streetDetail; }
     void SetStreetMaxDeltaLevel(int16_t delta);
+    int16_t GetStreetMaxDeltaLevel() const { return m_streetMaxDeltaLevel; }
     void SetShowStreetLine(bool on);
     bool GetShowStreetLine() const { return m_showStreetLine; }
     void SetShowStreetName(bool on);
@@ -249,8 +250,18 @@ public:
     uint32_t GetLabelColor(int index) const;
     uint32_t GetDimmedLabelColor(int index) const;
     void SetTownViewPair(int index, int32_t value, bool flag);
-    void SetSignLabelPriority(bool on) { m_signLabelPriority = on; }
+    // The label-ranking switch: on from construction (defaults keep it); while on, a road
+    // sign label marked 1 takes the sign rank of the label collection instead of its own.
+    void SetLabelRanking(bool on) { m_signLabelPriority = on; }
     bool GetSignLabelPriority() const { return m_signLabelPriority; }
+    // The town level delta: how many levels town data may lie below the view's level (the
+    // town configuration's maximum delta level, 15 by default).
+    void SetTownLevelDelta(int16_t delta) { m_town->SetMaxDeltaLevel(delta); }
+    int16_t GetTownLevelDelta() const { return m_town->GetMaxDeltaLevel(); }
+    // The panning flag: on while the user drags the map; the view's total-rectangle update
+    // switches it off.
+    void SetPanning(bool on) { m_panning = on; }
+    bool GetPanning() const { return m_panning; }
     void SetSectionGuardEnabled(bool on);
     void SetAreaDetailAllowed(bool on);
 
@@ -486,6 +497,7 @@ private:
     std::array<std::array<int32_t, 2>, 3> m_lineRecords{};
     std::array<std::pair<int32_t, bool>, 16> m_townViewPairs{};
     bool m_signLabelPriority = true;
+    bool m_panning = false;
     bool m_areaDetailAllowed = true;
     int32_t m_savedLabelerKind = CGraphicEngineManager::kGdiLabeler;
 

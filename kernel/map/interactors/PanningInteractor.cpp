@@ -3,6 +3,7 @@
 #include "common/coord/MercatorGrid.h"
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/view/MapViewRenderer.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
 
@@ -170,20 +171,46 @@ void CPanningInteractor::BeginPan(HWND window) {
     }
     m_panning = true;
     SetCapture(window);
+    // The renderer may still hold another view than the window shows (an animation's frame, a
+    // paint that was cut short): the pan starts from the view's own section, and only the
+    // distance it moves the renderer is written back at its end.
+    if (auto* own = dynamic_cast<maps::CMapViewRenderer*>(m_renderer)) {
+        own->SyncScale(own->GetPixelRect());
+        own->SyncCenter();
+        own->SyncRotation();
+    }
+    m_startCentre[0] = 0.0;
+    m_startCentre[1] = 0.0;
+    if (CMapRenderer* renderer = RendererOf(m_renderer)) {
+        renderer->GetCenter(m_startCentre);
+    }
+    CRenderConfiguration* config =
+        m_renderer != nullptr ? m_renderer->GetRenderConfiguration() : nullptr;
     RECT total{};
     RECT visible{};
-    if (m_navigation != nullptr && SUCCEEDED(m_navigation->get_TotalRect(&total)) &&
+    if (config != nullptr && m_navigation != nullptr &&
+        SUCCEEDED(m_navigation->get_TotalRect(&total)) &&
         SUCCEEDED(m_navigation->get_TrueLogicalRect(&visible))) {
         POINT topLeft{std::min(total.left, visible.left), std::max(total.top, visible.top)};
         POINT bottomRight{std::max(total.right, visible.right),
                           std::min(total.bottom, visible.bottom)};
         coord::MercatorToGrid(topLeft);
         coord::MercatorToGrid(bottomRight);
-        if (m_renderer != nullptr) {
-            if (CRenderConfiguration* config = m_renderer->GetRenderConfiguration()) {
-                config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
-                config->SetStreetMaxDeltaLevel(0);
-            }
+        config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+    }
+    if (config != nullptr) {
+        // The pan's frames are quick ones: streets and towns of the view's own level only. The
+        // full paint's values come back with the end of the pan.
+        config->SetPanning(true);
+        m_savedStreetDelta = config->GetStreetMaxDeltaLevel();
+        m_savedTownDelta = config->GetTownLevelDelta();
+        m_deltasSaved = true;
+        config->SetStreetMaxDeltaLevel(0);
+        config->SetTownLevelDelta(0);
+        // The frames follow the renderer's own projection, which the pan moves, not the view's
+        // transform, which stays where the pan started.
+        if (CGraphicEngineManager* engines = config->GetGraphicEngineManager()) {
+            engines->SetPointProjection(nullptr);
         }
     }
     SetPriority(kDragPriority);
@@ -199,6 +226,15 @@ void CPanningInteractor::EndPan(bool apply) {
     }
     ReleaseCapture();
     SetPriority(kPriority);
+    if (CRenderConfiguration* config =
+            m_renderer != nullptr ? m_renderer->GetRenderConfiguration() : nullptr) {
+        config->SetPanning(false);
+        if (m_deltasSaved) {
+            config->SetStreetMaxDeltaLevel(m_savedStreetDelta);
+            config->SetTownLevelDelta(m_savedTownDelta);
+        }
+    }
+    m_deltasSaved = false;
     if (const ComPtr<_ICvn5> rendering = RenderingOf(view.Get())) {
         rendering->LockRendering(FALSE);
     }
@@ -217,12 +253,16 @@ void CPanningInteractor::ApplyPan(HWND window) {
     }
     double centre[2] = {0.0, 0.0};
     renderer->GetCenter(centre);
-    // The centre in whole grid units, then in map units.
+    // The view moves by the distance the pan moved the renderer, in whole grid units.
+    POINT mapCentre{};
+    if (FAILED(m_navigation->get_Center(&mapCentre))) {
+        return;
+    }
     const auto toMap = [](double grid) {
-        return static_cast<LONG>(
-            coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid))));
+        return static_cast<LONG>(std::lround(std::round(grid) * coord::kGridToMercator));
     };
-    const POINT mapCentre{toMap(centre[0]), toMap(centre[1])};
+    mapCentre.x += toMap(centre[0] - m_startCentre[0]);
+    mapCentre.y += toMap(centre[1] - m_startCentre[1]);
     int resolution = 96;
     if (HDC dc = GetDC(window)) {
         resolution = GetDeviceCaps(dc, LOGPIXELSX);

@@ -58,6 +58,12 @@ private:
     ELeftMouseButtonAction m_leftAction = lmbZOOMING;
     int32_t m_button = 0;
     HWND m_window = nullptr;
+    // The render configuration's delta levels before the pan set them to 0.
+    int16_t m_savedStreetDelta = 0;
+    int16_t m_savedTownDelta = 0;
+    bool m_deltasSaved = false;
+    // The renderer's centre (grid units) when the pan started.
+    double m_startCentre[2] = {0.0, 0.0};
 };
 
 } // namespace interactors

@@ -1,11 +1,14 @@
 #include "kernel/map/interactors/TemporaryInteractor.h"
 
 #include "common/component/ComponentHelpers.h"
+#include "common/draw/GdiCanvas.h"
+#include "common/draw/SmoothText.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/sync/HandleValue.h"
 
 #include <cmath>
+#include <string_view>
 
 namespace interactors {
 
@@ -254,19 +257,14 @@ void CTemporaryInteractor::DrawLabel(HWND window) {
     font.lfPitchAndFamily = 0x22;
     const char16_t face[] = u"Arial";
     std::copy(std::begin(face), std::end(face), font.lfFaceName);
-    HFONT labelFont = CreateFontIndirectW(&font);
-    HGDIOBJ previousFont = SelectObject(dc, labelFont);
-    const COLORREF previousColour = SetTextColor(dc, kLabelColour);
-    const int previousMode = SetBkMode(dc, TRANSPARENT);
-    SIZE extent{};
-    GetTextExtentPoint32W(dc, m_text.Get(), m_text.Length(), &extent);
-    const LONG x = p.x + m_size + width.cx / 3;
-    const LONG y = p.y + m_size;
-    TextOutW(dc, x - extent.cx / 2, y - extent.cy / 2, m_text.Get(), m_text.Length());
-    SetBkMode(dc, previousMode);
-    SetTextColor(dc, previousColour);
-    SelectObject(dc, previousFont);
-    DeleteObject(labelFont);
+    {
+        // The text painter decides between the platform's text output and its own smoothing,
+        // and centres the label on its position.
+        const GdiCanvas canvas(dc, dc);
+        SmoothTextRenderer painter(canvas, dc, font, kLabelColour, 1.0);
+        painter.DrawText(dc, p.x + m_size + width.cx / 3, p.y + m_size, 0.0,
+                         std::u16string_view(m_text.Get(), static_cast<size_t>(m_text.Length())));
+    }
     ReleaseDC(window, dc);
 }
 

@@ -80,8 +80,9 @@ void CMapView::ConvergeSection(LONG dc, LONG dcInfo, RECT& rect) {
         }
         break;
     }
-    // The engines' point projection follows the view only while the section converged; the
-    // engines here keep their own projection, so there is nothing further to hand over.
+    // A settled section is drawn where the view's transform puts it: the engines convert
+    // through the view then, and through their own projection otherwise.
+    m_renderer.SetPointProjection(m_sectionConverged);
 }
 
 void CMapView::BuildPaintList(LONG dc, LONG dcInfo, const RECT& rect) {

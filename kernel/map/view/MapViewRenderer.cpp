@@ -15,6 +15,7 @@
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace maps {
 
@@ -49,6 +50,8 @@ void CMapViewRenderer::LoadRenderConfiguration() {
     }
     config->SetDefaults(false);
     config->SetBackgroundColor(kDefaultBackground);
+    // Road signs keep the ranks of their own labels in the map view.
+    config->SetLabelRanking(false);
     const ExtPath module = ExtPath::GetModuleDirectory();
     std::u16string folder(module.Get() != nullptr ? module.Get() : u"",
                           static_cast<size_t>(module.Length()));
@@ -221,6 +224,7 @@ void CMapViewRenderer::SetTotalRect(const RECT* total) {
     coord::MercatorToGrid(bottomRight);
     if (CRenderConfiguration* config = m_renderer.GetRenderConfiguration()) {
         config->SetTotalRect(RECT{topLeft.x, topLeft.y, bottomRight.x, bottomRight.y});
+        config->SetPanning(false);
     }
 }
 
@@ -272,6 +276,50 @@ int32_t CMapViewRenderer::SetEngineWindow(const RECT& rect) {
 CGraphicEngineManager* CMapViewRenderer::GetEngineManager() const {
     CRenderConfiguration* config = m_renderer.GetRenderConfiguration();
     return config != nullptr ? config->GetGraphicEngineManager() : nullptr;
+}
+
+void CMapViewRenderer::SetPointProjection(bool on) {
+    if (CGraphicEngineManager* engines = GetEngineManager()) {
+        engines->SetPointProjection(on ? &m_viewProjection : nullptr);
+    }
+}
+
+bool CMapViewRenderer::ViewProjection::GridToPixel(const DoublePoint& grid,
+                                                   DoublePoint& pixel) const {
+    ComPtr<ITransform> transform;
+    if (FAILED(m_owner.m_view.get_Transform(transform.ReleaseAndGetAddressOf())) ||
+        transform == nullptr) {
+        return false;
+    }
+    POINT point{static_cast<LONG>(std::lround(grid.x * coord::kGridToMercator -
+                                              coord::kMercatorHalfCircumference)),
+                static_cast<LONG>(std::lround(grid.y * coord::kGridToMercator -
+                                              coord::kMercatorHalfCircumference))};
+    if (FAILED(transform->Trans(cfLOGICAL, cfPIXEL, &point, 1))) {
+        return false;
+    }
+    pixel = {static_cast<double>(point.x),
+             static_cast<double>(m_owner.m_lastPixelRect.bottom) - point.y};
+    return true;
+}
+
+bool CMapViewRenderer::ViewProjection::PixelToGrid(const DoublePoint& pixel,
+                                                   DoublePoint& grid) const {
+    ComPtr<ITransform> transform;
+    if (FAILED(m_owner.m_view.get_Transform(transform.ReleaseAndGetAddressOf())) ||
+        transform == nullptr) {
+        return false;
+    }
+    POINT point{static_cast<LONG>(std::lround(pixel.x)),
+                static_cast<LONG>(std::lround(m_owner.m_lastPixelRect.bottom - pixel.y))};
+    if (FAILED(transform->Trans(cfPIXEL, cfLOGICAL, &point, 1))) {
+        return false;
+    }
+    grid = {(static_cast<double>(point.x) + coord::kMercatorHalfCircumference) /
+                coord::kGridToMercator,
+            (static_cast<double>(point.y) + coord::kMercatorHalfCircumference) /
+                coord::kGridToMercator};
+    return true;
 }
 
 uint32_t CMapViewRenderer::GetBackgroundColor() const {

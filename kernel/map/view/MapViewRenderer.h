@@ -18,6 +18,7 @@
 #include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/view/MapNameSource.h"
 #include "kernel/rendering/KXPolygonLayer.h"
+#include "kernel/rendering/MapProjection.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/window/Window.h"
 
@@ -93,6 +94,9 @@ public:
     int32_t SetEngineWindow(const RECT& rect);
     CMapRenderer& Renderer() noexcept { return m_renderer; }
     CGraphicEngineManager* GetEngineManager() const;
+    // Lends the engines the view's transform for their conversions (on), or gives them back
+    // their own projection (off).
+    void SetPointProjection(bool on);
     uint32_t GetBackgroundColor() const;
     void SetBackgroundColor(uint32_t colour);
 
@@ -137,6 +141,18 @@ private:
     // Pixel to Mercator with the view's transform, then to map-grid units.
     bool PixelToGrid(POINT& point);
 
+    // The engines' conversions through the view's transform, in engine pixels (y growing
+    // upwards from the bottom of the last pixel rectangle).
+    class ViewProjection final : public PointProjection {
+    public:
+        explicit ViewProjection(CMapViewRenderer& owner) : m_owner(owner) {}
+        bool GridToPixel(const DoublePoint& grid, DoublePoint& pixel) const override;
+        bool PixelToGrid(const DoublePoint& pixel, DoublePoint& grid) const override;
+
+    private:
+        CMapViewRenderer& m_owner;
+    };
+
     CMapView& m_view;
     RECT m_lastPixelRect = kNoPixelRect;
     CMapRenderer m_renderer;
@@ -144,6 +160,7 @@ private:
     // Registered with the renderer while it is initialised (m_polygonLayerId).
     std::unique_ptr<CKXPolygonLayer> m_polygons;
     int32_t m_polygonLayerId = 0;
+    ViewProjection m_viewProjection{*this};
 };
 
 } // namespace maps

@@ -3,6 +3,10 @@
 
 #include "kernel/map/view/MapView.h"
 
+#include "kernel/rendering/RenderConfiguration.h"
+
+#include <mutex>
+
 #include "platform/sync/HandleValue.h"
 #include "platform/sync/SyncObjects.h"
 
@@ -13,6 +17,47 @@ namespace {
 constexpr double kGridUnit = 4.809543;
 // Renderer layers drawn by a quick frame.
 constexpr uint32_t kQuickFrameLast = 50000;
+
+// The settings a quick frame draws with: no data from levels below the view's for streets and
+// towns, and without a street view of its own no street lines or names from the renderer. The
+// full paint's values come back when the frame is drawn, so the next paint shows the streets
+// and towns of the lower levels again.
+class QuickFrameSettings {
+public:
+    QuickFrameSettings(CRenderConfiguration* config, bool streetView) : m_config(config) {
+        if (m_config == nullptr) {
+            return;
+        }
+        m_streetDelta = m_config->GetStreetMaxDeltaLevel();
+        m_townDelta = m_config->GetTownLevelDelta();
+        m_streetLine = m_config->GetShowStreetLine();
+        m_streetName = m_config->GetShowStreetName();
+        if (!streetView) {
+            m_config->SetShowStreetLine(false);
+            m_config->SetShowStreetName(false);
+        }
+        m_config->SetTownLevelDelta(0);
+        m_config->SetStreetMaxDeltaLevel(0);
+    }
+    ~QuickFrameSettings() {
+        if (m_config == nullptr) {
+            return;
+        }
+        m_config->SetStreetMaxDeltaLevel(m_streetDelta);
+        m_config->SetTownLevelDelta(m_townDelta);
+        m_config->SetShowStreetLine(m_streetLine);
+        m_config->SetShowStreetName(m_streetName);
+    }
+    QuickFrameSettings(const QuickFrameSettings&) = delete;
+    QuickFrameSettings& operator=(const QuickFrameSettings&) = delete;
+
+private:
+    CRenderConfiguration* m_config;
+    int16_t m_streetDelta = 0;
+    int16_t m_townDelta = 0;
+    bool m_streetLine = true;
+    bool m_streetName = true;
+};
 
 } // namespace
 
@@ -70,7 +115,13 @@ HRESULT CMapView::get_CountryInfo(intptr_t* pVal) {
 
 HRESULT CMapView::IntermediateDraw() {
     try {
-        m_renderer.RenderPass(true, true, true, 0, kQuickFrameLast);
+        {
+            // The settings change for this frame alone: no other pass may draw with them.
+            const std::lock_guard renderLock(CMapRenderer::GlobalLock());
+            const QuickFrameSettings quick(m_renderer.GetRenderConfiguration(),
+                                           StreetView() != nullptr);
+            m_renderer.RenderPass(true, true, true, 0, kQuickFrameLast);
+        }
         HWND window = OwnerWindow();
         HDC windowDC = GetDC(window);
         if (windowDC == nullptr) {

@@ -141,3 +141,47 @@ TEST(MapProjection, BirdsEyeRoundTripStaysWithinAPixel) {
 }
 
 } // namespace
+
+// Doubles map units (x 2) around no centre; points with a negative x are refused.
+class DoublingLink final : public PointProjection {
+public:
+    bool GridToPixel(const DoublePoint& grid, DoublePoint& pixel) const override {
+        if (grid.x < 0) {
+            return false;
+        }
+        pixel = {grid.x * 2, grid.y * 2};
+        return true;
+    }
+    bool PixelToGrid(const DoublePoint& pixel, DoublePoint& grid) const override {
+        if (pixel.x < 0) {
+            return false;
+        }
+        grid = {pixel.x / 2, pixel.y / 2};
+        return true;
+    }
+};
+
+TEST(MapProjection, ALinkedPointProjectionConvertsInThePlaceOfTheOwnOne) {
+    MapProjection projection;
+    const DoublingLink link;
+    projection.SetPaintLink(&link);
+    EXPECT_EQ(ToDevice(projection, {10, 21}).x, 20);
+    EXPECT_EQ(ToDevice(projection, {10, 21}).y, 42);
+    EXPECT_EQ(ToWorld(projection, {40, 61}).x, 20);
+    EXPECT_EQ(ToWorld(projection, {40, 61}).y, 31); // 30.5 rounds away from zero
+    const DoublePoint world{3.5, 4.0};
+    DoublePoint device{};
+    projection.WorldToDeviceF(&world, &device, 1);
+    EXPECT_DOUBLE_EQ(device.x, 7.0);
+    DoublePoint back{};
+    projection.DeviceToWorldF(&device, &back, 1);
+    EXPECT_DOUBLE_EQ(back.x, 3.5);
+    // A point the link refuses is converted by the projection itself.
+    const POINT own = ToDevice(projection, {-10, 5465219});
+    projection.SetPaintLink(nullptr);
+    EXPECT_EQ(projection.GetPaintLink(), nullptr);
+    const POINT unlinked = ToDevice(projection, {-10, 5465219});
+    EXPECT_EQ(own.x, unlinked.x);
+    EXPECT_EQ(own.y, unlinked.y);
+    EXPECT_EQ(ToDevice(projection, {4356395, 5465219}).x, 50);
+}

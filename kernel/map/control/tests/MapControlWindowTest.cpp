@@ -86,6 +86,7 @@ TEST_F(MapControlTest, ARightDragPansAroundTheInteractorsAndLeavesOneHistoryStep
     Control().get_LogicalRect(&before);
     const POINT from{400, 300};
     const POINT to{300, 300};
+    const POINT grabbed = MapPointAt(*m_control, from);
     m_host.Move(from);
     m_host.Press(from, MouseButton::Right);
     m_host.Move(to);
@@ -95,9 +96,13 @@ TEST_F(MapControlTest, ARightDragPansAroundTheInteractorsAndLeavesOneHistoryStep
 
     RECT after{};
     Control().get_LogicalRect(&after);
-    // Dragged west: the map moved with the cursor, the view went east. How far is not pinned
-    // here: under load the pan sometimes carries the view further than the cursor went.
+    // Dragged 100 pixels west: the map moved with the cursor, the view went east.
     EXPECT_GT(after.left, before.left);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    const POINT nowUnder = MapPointAt(*m_control, to);
+    const LONG tolerance = std::max<LONG>(2, (before.right - before.left) / 200);
+    EXPECT_NEAR(nowUnder.x, grabbed.x, tolerance);
+    EXPECT_NEAR(nowUnder.y, grabbed.y, tolerance);
 
     // The host heard of the press before and after the interactors.
     bool pressBefore = false;

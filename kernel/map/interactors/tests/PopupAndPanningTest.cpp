@@ -1,6 +1,9 @@
 // The context menu and panning through the kernel map view's window: what a right click, a
 // right drag and the menu's commands do, and the properties entry with its texts.
+#include "kernel/layers/MapRendererFacade.h"
 #include "kernel/map/interactors/tests/InteractorViewFixture.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/RenderConfiguration.h"
 
 namespace interactortest {
 namespace {
@@ -142,6 +145,48 @@ TEST_F(PopupTest, APanWhoseButtonIsGoneEndsWithoutChangingTheView) {
     EXPECT_EQ(after.x, before.x);
     EXPECT_EQ(after.y, before.y);
     m_host.Release({320, 300}, MouseButton::Right);
+}
+
+// A stand-in for the view's transform as the engines' point projection.
+class LentProjection final : public PointProjection {
+public:
+    bool GridToPixel(const DoublePoint& /*grid*/, DoublePoint& /*pixel*/) const override {
+        return false;
+    }
+    bool PixelToGrid(const DoublePoint& /*pixel*/, DoublePoint& /*grid*/) const override {
+        return false;
+    }
+};
+
+TEST_F(PopupTest, APanDrawsQuickFramesAndItsEndBringsTheFullPaintsSettingsBack) {
+    Bind();
+    ComPtr<_ICvn5> rendering;
+    ASSERT_EQ(view->QueryInterface(IID__ICvn5, rendering.PutVoid()), S_OK);
+    intptr_t address = 0;
+    rendering->get_MapRenderer(&address);
+    auto* facade = reinterpret_cast<MapRendererFacade*>(address);
+    ASSERT_NE(facade, nullptr);
+    CRenderConfiguration* config = facade->GetRenderConfiguration();
+    ASSERT_NE(config, nullptr);
+    config->SetStreetMaxDeltaLevel(6);
+    config->SetTownLevelDelta(9);
+    const LentProjection lent;
+    config->GetGraphicEngineManager()->SetPointProjection(&lent);
+
+    m_host.Press({300, 300}, MouseButton::Right);
+    m_host.Move({330, 310});
+    // While the pan runs: the panning flag, no lower levels, and the renderer's own projection,
+    // which the pan moves.
+    EXPECT_TRUE(config->GetPanning());
+    EXPECT_EQ(config->GetStreetMaxDeltaLevel(), 0);
+    EXPECT_EQ(config->GetTownLevelDelta(), 0);
+    EXPECT_EQ(config->GetGraphicEngineManager()->GetPointProjection(), nullptr);
+
+    m_host.Release({330, 310}, MouseButton::Right);
+    m_host.PumpUntilIdle();
+    EXPECT_FALSE(config->GetPanning());
+    EXPECT_EQ(config->GetStreetMaxDeltaLevel(), 6);
+    EXPECT_EQ(config->GetTownLevelDelta(), 9);
 }
 
 } // namespace

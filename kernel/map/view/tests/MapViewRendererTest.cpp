@@ -2,10 +2,12 @@
 // with a path, the interrupt only during a display paint, and its access through _ICvn5.
 
 #include "common/bstr/ExtPath.h"
+#include "common/coord/MercatorGrid.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/SampleMap.h"
@@ -34,6 +36,8 @@ TEST_F(MapViewRendererTest, WithoutRenderIniTheDefaultsHoldAndBackgroundTypesAre
     CRenderConfiguration* config = m_view->ViewRenderer().GetRenderConfiguration();
     ASSERT_NE(config, nullptr);
     EXPECT_EQ(config->GetBackgroundColor(), maps::CMapViewRenderer::kDefaultBackground);
+    // Road signs keep their own ranks in the map view.
+    EXPECT_FALSE(config->GetSignLabelPriority());
     for (const int32_t code : config->Backgrounds().GetCodes()) {
         auto* background = config->Backgrounds().Get(code);
         for (int type = 0; type < 255; ++type) {
@@ -184,6 +188,77 @@ TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
     EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0x0407));
     EXPECT_NE(geoquery::LanguageIdOfLangId(0x0407), geoquery::LanguageIdOfLangId(0));
     layers::SetGeoLanguageID(previousLanguage);
+}
+
+TEST_F(MapViewRendererTest, AQuickFrameLeavesTheFullPaintsLevelSettingsAsTheyWere) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    CRenderConfiguration* config = renderer.GetRenderConfiguration();
+    config->SetStreetMaxDeltaLevel(5);
+    config->SetTownLevelDelta(7);
+    EXPECT_EQ(Cvn5()->IntermediateDraw(), S_OK);
+    EXPECT_EQ(config->GetStreetMaxDeltaLevel(), 5);
+    EXPECT_EQ(config->GetTownLevelDelta(), 7);
+    EXPECT_TRUE(config->GetShowStreetLine());
+    EXPECT_TRUE(config->GetShowStreetName());
+}
+
+TEST_F(MapViewRendererTest, ASettledSectionLendsTheEnginesTheViewsTransform) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    CGraphicEngineManager* engines = renderer.GetEngineManager();
+    ASSERT_NE(engines, nullptr);
+    // No section-adjusting view: the engines keep their own projection.
+    EXPECT_EQ(engines->GetPointProjection(), nullptr);
+
+    // A section-adjusting view that settles at once: the next paint draws through the view.
+    auto adjusting = AddLayer("adjusting", {0x20004000});
+    adjusting->adjustsSection = true;
+    m_view->Refresh(TRUE);
+    WaitForPaint();
+    ASSERT_TRUE(m_view->SectionConverged());
+    const PointProjection* lent = engines->GetPointProjection();
+    ASSERT_NE(lent, nullptr);
+    // The lent conversions agree with the view's transform: a pixel's map point, in grid
+    // units, comes back to the same pixel, y counted upwards from the pixel rectangle's bottom.
+    const RECT pixels = renderer.LastPixelRect();
+    const DoublePoint pixel{120.0, 80.0};
+    DoublePoint grid{};
+    ASSERT_TRUE(lent->PixelToGrid(pixel, grid));
+    POINT viaView{120, pixels.bottom - 80};
+    ComPtr<ITransform> transform;
+    ASSERT_EQ(m_view->get_Transform(transform.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(transform->Trans(cfPIXEL, cfLOGICAL, &viaView, 1), S_OK);
+    coord::MercatorToGrid(viaView);
+    EXPECT_NEAR(grid.x, viaView.x, 1.0);
+    EXPECT_NEAR(grid.y, viaView.y, 1.0);
+    DoublePoint back{};
+    ASSERT_TRUE(lent->GridToPixel(grid, back));
+    EXPECT_NEAR(back.x, pixel.x, 1.0);
+    EXPECT_NEAR(back.y, pixel.y, 1.0);
+    // The renderer's projection converts through it while it is lent.
+    DoublePoint projected{};
+    engines->GetProjection()->WorldToDeviceF(&grid, &projected, 1);
+    EXPECT_NEAR(projected.x, pixel.x, 1.0);
+    EXPECT_NEAR(projected.y, pixel.y, 1.0);
+
+    // Without the view the engines have their own projection back.
+    ASSERT_EQ(m_view->RemoveLayerView(adjusting.Get()), S_OK);
+    m_view->Refresh(TRUE);
+    WaitForPaint();
+    EXPECT_EQ(engines->GetPointProjection(), nullptr);
 }
 
 } // namespace
