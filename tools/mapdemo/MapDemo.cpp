@@ -1,4 +1,4 @@
-// mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--out FILE.png]
+// mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--out FILE.png] [--window]
 //
 // Draws a map the way an application does: it creates the map control by its class id from
 // the registry (the kernel server must be registered, see regserver), activates it in place in
@@ -6,6 +6,10 @@
 // control's data dictionary (FOLDER/map.ini), sets the view (by default the map's total
 // rectangle; --center in map units and --scale as the control's Scaling), paints the window
 // to its end, copies the control window's picture and writes it as a PNG (default map.png).
+//
+// With --window it then shows the window on the display that DISPLAY names, painting on the
+// control's own thread again so the window stays responsive, and runs until the window is
+// closed; without a reachable display it says so and ends as without --window.
 //
 // Exit code 0; 1 for bad arguments, 2 when no map is located in FOLDER, 3 when the control
 // cannot be created or shown, 4 when the picture cannot be taken or the PNG written. Every
@@ -20,6 +24,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/image/Image.h"
 #include "platform/sync/MessageQueue.h"
+#include "platform/window/DisplayBackend.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 
@@ -40,6 +45,7 @@ struct Options {
     std::optional<POINT> center;
     std::optional<double> scale;
     std::string out = "map.png";
+    bool window = false;
 };
 
 constexpr int kUsage = 1;
@@ -58,7 +64,7 @@ private:
 
 void Usage(const std::string& problem) {
     throw Failure(kUsage, problem + "\nusage: mapdemo --map FOLDER [--size WxH] [--center X,Y] "
-                                    "[--scale S] [--out FILE.png]");
+                                    "[--scale S] [--out FILE.png] [--window]");
 }
 
 // Two numbers joined by separator; false when the text is anything else.
@@ -77,6 +83,10 @@ Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--window") {
+            options.window = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             Usage("missing value after " + name);
         }
@@ -115,8 +125,24 @@ Options Parse(int argc, char** argv) {
     return options;
 }
 
+// The host window keeps the control window at its whole client area, and ends the message
+// loop when it is closed.
 LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_SIZE: {
+        HWND control = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (control != nullptr && IsWindow(control)) {
+            MoveWindow(control, 0, 0, LOWORD(static_cast<uintptr_t>(lParam)),
+                       HIWORD(static_cast<uintptr_t>(lParam)), TRUE);
+        }
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
 }
 
 HWND CreateHostWindow(int width, int height) {
@@ -193,6 +219,25 @@ platform::image::Image TakePicture(HWND window) {
     return picture;
 }
 
+// Shows the host window on the display and dispatches its messages until it is closed. No
+// display is not a failure: the picture is written, and the program says why no window
+// came.
+void ShowUntilClosed(HWND host, HWND controlWindow, IMapControl* control) {
+    SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controlWindow));
+    control->put_Interruptable(VARIANT_TRUE);
+    std::string reason;
+    if (!platform::window::ShowOnDisplay(host, &reason)) {
+        std::fprintf(stderr, "mapdemo: %s; no window is shown\n", reason.c_str());
+        return;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    platform::window::CloseDisplay();
+}
+
 void Run(const Options& options) {
     const std::filesystem::path ini = std::filesystem::path(options.folder) / "map.ini";
     std::error_code error;
@@ -267,6 +312,10 @@ void Run(const Options& options) {
         throw Failure(kNoPicture, "cannot write " + options.out);
     }
     std::printf("%s: %dx%d\n", options.out.c_str(), picture.Width(), picture.Height());
+    std::fflush(stdout);
+    if (options.window) {
+        ShowUntilClosed(host, window, control.Get());
+    }
 }
 
 } // namespace
