@@ -30,8 +30,8 @@ public:
     ::Window FindByTitle(const std::string& title) const {
         return FindTopLevel([this, &title](::Window window, const XWindowAttributes&) {
             char* name = nullptr;
-            const bool same = XFetchName(m_display, window, &name) != 0 && name != nullptr &&
-                              title == name;
+            const bool same =
+                XFetchName(m_display, window, &name) != 0 && name != nullptr && title == name;
             if (name != nullptr) {
                 XFree(name);
             }
@@ -106,7 +106,8 @@ public:
         event.xclient.window = window;
         event.xclient.message_type = XInternAtom(m_display, "WM_PROTOCOLS", False);
         event.xclient.format = kAtomFormat;
-        event.xclient.data.l[0] = static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[0] =
+            static_cast<long>(XInternAtom(m_display, "WM_DELETE_WINDOW", False));
         event.xclient.data.l[1] = CurrentTime;
         Send(window, event);
     }
@@ -146,7 +147,7 @@ private:
         XFlush(m_display);
     }
 
-    template <class Match> ::Window FindTopLevel(Match match) const {
+    template <class Match>::Window FindTopLevel(Match match) const {
         ::Window root = 0;
         ::Window parent = 0;
         ::Window* children = nullptr;

@@ -37,8 +37,8 @@ XvfbDisplay::XvfbDisplay() {
     posix_spawn_file_actions_adddup2(&actions, report[1], kReportDescriptor);
     const std::string descriptor = std::to_string(kReportDescriptor);
     const std::array<const char*, 10> arguments{
-        kServer, "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-        "tcp",   "-noreset",   nullptr};
+        kServer,     "-displayfd", descriptor.c_str(), "-screen", "0", "1280x1024x24",
+        "-nolisten", "tcp",        "-noreset",         nullptr};
     pid_t pid = -1;
     const int spawned = posix_spawn(&pid, kServer, &actions, nullptr,
                                     const_cast<char* const*>(arguments.data()), environ);

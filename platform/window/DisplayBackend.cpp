@@ -2,18 +2,19 @@
 
 #include "platform/window/DisplayBackend.h"
 
+#include "platform/base/Environment.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
-#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace platform::window {
 namespace {
 
 struct DisplayState {
     std::mutex mutex;
-    HMODULE library = nullptr;                // loaded once, never freed: its thread may run
+    HMODULE library = nullptr;               // loaded once, never freed: its thread may run
     std::unique_ptr<DisplayBackend> backend; // guarded by mutex
 };
 
@@ -36,8 +37,8 @@ bool ShowOnDisplay(HWND hwnd, std::string* reason) {
         SetReason(reason, "no such window");
         return false;
     }
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == 0) {
+    const std::optional<std::string> display = platform::base::ReadSetting("DISPLAY");
+    if (!display) {
         SetReason(reason, "no display (DISPLAY is not set)");
         return false;
     }
@@ -58,7 +59,7 @@ bool ShowOnDisplay(HWND hwnd, std::string* reason) {
             return false;
         }
         std::string why;
-        state.backend.reset(create(display, &why));
+        state.backend.reset(create(display->c_str(), &why));
         if (!state.backend) {
             SetReason(reason, why);
             return false;

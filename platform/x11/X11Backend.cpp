@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <future>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <poll.h>
@@ -100,8 +101,8 @@ RECT Union(const RECT& a, const RECT& b) {
 }
 
 // The bounding rectangle of the pixels that differ; all of it when the sizes differ.
-RECT ChangedArea(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after,
-                 int width, int height) {
+RECT ChangedArea(const std::vector<uint32_t>& before, const std::vector<uint32_t>& after, int width,
+                 int height) {
     if (before.size() != after.size()) {
         return {0, 0, width, height};
     }
@@ -209,6 +210,74 @@ struct RequestQueue {
         while (read(wakeRead, bytes.data(), bytes.size()) > 0) {
         }
     }
+};
+
+// The display's input for the window threads, one item at a time per thread: an item runs
+// as a task on the thread, and the task that runs the next item is queued only after it, so
+// behind the messages the item posted. The messages of one input are then dispatched before
+// the next input changes the key and button state that their handlers read.
+class InputRelay : public std::enable_shared_from_this<InputRelay> {
+public:
+    void Enqueue(DWORD thread, std::function<void()> input) {
+        bool schedule = false;
+        {
+            std::lock_guard lock(m_mutex);
+            Pending& pending = m_threads[thread];
+            pending.inputs.push_back(std::move(input));
+            schedule = !pending.scheduled;
+            pending.scheduled = true;
+        }
+        if (schedule) {
+            Schedule(thread);
+        }
+    }
+
+private:
+    struct Pending {
+        std::deque<std::function<void()>> inputs;
+        bool scheduled = false;
+    };
+
+    void Schedule(DWORD thread) {
+        std::weak_ptr<InputRelay> relay = weak_from_this();
+        const bool posted = platform::sync::PostThreadTask(thread, [relay, thread] {
+            if (const std::shared_ptr<InputRelay> live = relay.lock()) {
+                live->RunOne(thread);
+            }
+        });
+        if (!posted) {
+            std::lock_guard lock(m_mutex);
+            m_threads.erase(thread); // the thread has ended: its input goes nowhere
+        }
+    }
+
+    void RunOne(DWORD thread) {
+        std::function<void()> input;
+        {
+            std::lock_guard lock(m_mutex);
+            Pending& pending = m_threads[thread];
+            if (pending.inputs.empty()) {
+                pending.scheduled = false;
+                return;
+            }
+            input = std::move(pending.inputs.front());
+            pending.inputs.pop_front();
+        }
+        input();
+        bool more = false;
+        {
+            std::lock_guard lock(m_mutex);
+            Pending& pending = m_threads[thread];
+            more = !pending.inputs.empty();
+            pending.scheduled = more;
+        }
+        if (more) {
+            Schedule(thread);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::map<DWORD, Pending> m_threads; // guarded by m_mutex
 };
 
 struct MenuSession {
@@ -360,10 +429,10 @@ private:
         XSetWindowAttributes attributes{};
         attributes.background_pixel = BlackPixel(m_display, DefaultScreen(m_display));
         attributes.event_mask = kMirrorEvents;
-        const ::Window created = XCreateWindow(
-            m_display, m_root, place.left, place.top, static_cast<unsigned>(width),
-            static_cast<unsigned>(height), 0, m_depth, InputOutput, m_visual,
-            CWBackPixel | CWEventMask, &attributes);
+        const ::Window created =
+            XCreateWindow(m_display, m_root, place.left, place.top, static_cast<unsigned>(width),
+                          static_cast<unsigned>(height), 0, m_depth, InputOutput, m_visual,
+                          CWBackPixel | CWEventMask, &attributes);
         if (created == 0) {
             return "the display refuses the window";
         }
@@ -391,9 +460,10 @@ private:
         return found == m_mirrors.end() ? nullptr : &*found;
     }
 
-    // Runs on the window's thread; a window whose thread has no queue gets nothing.
-    static void ToWindowThread(const Mirror& mirror, std::function<void()> task) {
-        platform::sync::PostThreadTask(mirror.thread, std::move(task));
+    // Runs on the window's thread, in the order the display delivered it; a window whose
+    // thread has no queue gets nothing.
+    void ToWindowThread(const Mirror& mirror, std::function<void()> task) {
+        m_inputs->Enqueue(mirror.thread, std::move(task));
     }
 
     void Handle(const XEvent& event) {
@@ -426,11 +496,10 @@ private:
                     return;
                 }
                 if (number == kLeftButton || number == kMiddleButton || number == kRightButton) {
-                    const window::MouseButton which = number == kLeftButton
-                                                          ? window::MouseButton::Left
-                                                      : number == kRightButton
-                                                          ? window::MouseButton::Right
-                                                          : window::MouseButton::Middle;
+                    const window::MouseButton which =
+                        number == kLeftButton    ? window::MouseButton::Left
+                        : number == kRightButton ? window::MouseButton::Right
+                                                 : window::MouseButton::Middle;
                     window::InjectMouseButton(which, down, screen);
                 }
             });
@@ -465,8 +534,7 @@ private:
         }
         case Expose: {
             const XExposeEvent& expose = event.xexpose;
-            const RECT area{expose.x, expose.y, expose.x + expose.width,
-                            expose.y + expose.height};
+            const RECT area{expose.x, expose.y, expose.x + expose.width, expose.y + expose.height};
             mirror->exposed = Union(mirror->exposed, area);
             ToWindowThread(*mirror, [hwnd, area] { InvalidateRect(hwnd, &area, FALSE); });
             break;
@@ -589,8 +657,8 @@ private:
         ::Window child = 0;
         XTranslateCoordinates(m_display, mirror->window, m_root, 0, 0, &rootX, &rootY, &child);
         session->items = request.items;
-        session->layout = LayOutMenu(session->items,
-                                     [this](const MenuItem& item) { return TextWidth(item); });
+        session->layout =
+            LayOutMenu(session->items, [this](const MenuItem& item) { return TextWidth(item); });
         XSetWindowAttributes attributes{};
         attributes.override_redirect = True;
         attributes.background_pixel = kMenuBackground;
@@ -598,8 +666,7 @@ private:
         attributes.event_mask = kMenuEvents;
         session->window = XCreateWindow(
             m_display, m_root, rootX + (request.screen.x - place.left),
-            rootY + (request.screen.y - place.top),
-            static_cast<unsigned>(session->layout.width),
+            rootY + (request.screen.y - place.top), static_cast<unsigned>(session->layout.width),
             static_cast<unsigned>(session->layout.height), kMenuBorderWidth, m_depth, InputOutput,
             m_visual, CWOverrideRedirect | CWBackPixel | CWBorderPixel | CWEventMask, &attributes);
         if (session->window == 0) {
@@ -610,8 +677,7 @@ private:
         XGrabPointer(m_display, session->window, False,
                      ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                      GrabModeAsync, 0, 0, CurrentTime);
-        XGrabKeyboard(m_display, session->window, False, GrabModeAsync, GrabModeAsync,
-                      CurrentTime);
+        XGrabKeyboard(m_display, session->window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
         m_menu = session;
     }
 
@@ -628,8 +694,7 @@ private:
     void DrawMenu() {
         const MenuSession& menu = *m_menu;
         XSetForeground(m_display, m_gc, kMenuBackground);
-        XFillRectangle(m_display, menu.window, m_gc, 0, 0,
-                       static_cast<unsigned>(menu.layout.width),
+        XFillRectangle(m_display, menu.window, m_gc, 0, 0, static_cast<unsigned>(menu.layout.width),
                        static_cast<unsigned>(menu.layout.height));
         for (size_t i = 0; i < menu.items.size(); ++i) {
             const MenuItem& item = menu.items[i];
@@ -648,7 +713,7 @@ private:
                                kItemHeight);
             }
             XSetForeground(m_display, m_gc,
-                           hot                  ? kMenuHotText
+                           hot                 ? kMenuHotText
                            : IsChoosable(item) ? kMenuText
                                                : kMenuGreyText);
             const std::string text = Narrow(item.text);
@@ -713,6 +778,7 @@ private:
     XFontStruct* m_font;
     GC m_gc = nullptr;
     std::shared_ptr<RequestQueue> m_queue;
+    std::shared_ptr<InputRelay> m_inputs = std::make_shared<InputRelay>();
     std::thread m_thread;
     // Owned by the display thread.
     std::vector<Mirror> m_mirrors;
@@ -721,9 +787,8 @@ private:
 
 // Whether the display shows 24-bit true colour from 32-bit pixels, as the surfaces hold them.
 bool ShowsSurfacePixels(Display* display, int depth, const Visual* visual) {
-    if (visual->c_class != TrueColor || depth != kTrueColourDepth ||
-        visual->red_mask != kRedMask || visual->green_mask != kGreenMask ||
-        visual->blue_mask != kBlueMask) {
+    if (visual->c_class != TrueColor || depth != kTrueColourDepth || visual->red_mask != kRedMask ||
+        visual->green_mask != kGreenMask || visual->blue_mask != kBlueMask) {
         return false;
     }
     int count = 0;

@@ -2,6 +2,7 @@
 // display, and the platform library itself never needs the display's client library.
 
 #include "platform/window/DisplayBackend.h"
+#include "platform/base/Environment.h"
 #include "testing/RecordingWindow.h"
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,19 +54,18 @@ std::vector<std::string> NeededLibraries(const std::string& path) {
 
 TEST(DisplayBackend, WithoutADisplayTheWindowStaysHeadlessAndNothingIsLoaded) {
     fixtures::MessageRecorder recorder;
-    const char* before = std::getenv("DISPLAY");
-    const std::string saved = before != nullptr ? before : "";
-    unsetenv("DISPLAY");
-    HWND window = CreateWindowExW(0, recorder.ClassName(), u"headless", WS_VISIBLE, 0, 0, 100,
-                                  100, nullptr, nullptr, nullptr, nullptr);
+    const std::optional<std::string> saved = platform::base::ReadEnvironment("DISPLAY");
+    platform::base::ClearEnvironment("DISPLAY");
+    HWND window = CreateWindowExW(0, recorder.ClassName(), u"headless", WS_VISIBLE, 0, 0, 100, 100,
+                                  nullptr, nullptr, nullptr, nullptr);
     std::string reason;
     EXPECT_FALSE(platform::window::ShowOnDisplay(window, &reason));
     EXPECT_EQ(reason, "no display (DISPLAY is not set)");
     EXPECT_FALSE(platform::window::DisplayBackendLoaded());
     EXPECT_TRUE(IsWindow(window));
     DestroyWindow(window);
-    if (!saved.empty()) {
-        setenv("DISPLAY", saved.c_str(), 1);
+    if (saved) {
+        platform::base::SetEnvironment("DISPLAY", *saved);
     }
 }
 

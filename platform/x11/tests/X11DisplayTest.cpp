@@ -2,6 +2,7 @@
 // messages a window receives, its pixels as the headless surface, popup menus drawn on the
 // display and chosen there; and the key table and menu geometry behind them.
 
+#include "platform/base/Environment.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/window/DisplayBackend.h"
@@ -36,11 +37,24 @@ TEST(X11Keys, KeySymbolsGiveTheVirtualKeysOfTheirKeys) {
         KeySym symbol;
         int virtualKey;
     } cases[] = {
-        {XK_a, 'A'},        {XK_Z, 'Z'},           {XK_7, '7'},         {XK_KP_3, 0x63},
-        {XK_F1, VK_F1},     {XK_F12, VK_F1 + 11},  {XK_Escape, VK_ESCAPE}, {XK_Return, VK_RETURN},
-        {XK_Shift_R, VK_SHIFT}, {XK_Control_L, VK_CONTROL}, {XK_Alt_L, VK_MENU},
-        {XK_Left, VK_LEFT}, {XK_KP_Add, VK_ADD},   {XK_KP_Subtract, VK_SUBTRACT},
-        {XK_Next, VK_NEXT}, {XK_Delete, VK_DELETE}, {XK_F13, 0},        {XK_dead_acute, 0},
+        {XK_a, 'A'},
+        {XK_Z, 'Z'},
+        {XK_7, '7'},
+        {XK_KP_3, 0x63},
+        {XK_F1, VK_F1},
+        {XK_F12, VK_F1 + 11},
+        {XK_Escape, VK_ESCAPE},
+        {XK_Return, VK_RETURN},
+        {XK_Shift_R, VK_SHIFT},
+        {XK_Control_L, VK_CONTROL},
+        {XK_Alt_L, VK_MENU},
+        {XK_Left, VK_LEFT},
+        {XK_KP_Add, VK_ADD},
+        {XK_KP_Subtract, VK_SUBTRACT},
+        {XK_Next, VK_NEXT},
+        {XK_Delete, VK_DELETE},
+        {XK_F13, 0},
+        {XK_dead_acute, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(platform::x11::VirtualKeyFromKeysym(c.symbol), c.virtualKey) << c.symbol;
@@ -112,7 +126,7 @@ protected:
         if (!s_server->Running()) {
             GTEST_SKIP() << s_server->Problem();
         }
-        setenv("DISPLAY", s_server->Name().c_str(), 1);
+        platform::base::SetEnvironment("DISPLAY", s_server->Name().c_str());
         platform::window::ResetInputState();
         m_client = std::make_unique<fixtures::X11TestClient>(s_server->Name());
         ASSERT_TRUE(m_client->Connected());
@@ -123,14 +137,14 @@ protected:
         }
         Pump();
         CloseDisplay();
-        unsetenv("DISPLAY");
+        platform::base::ClearEnvironment("DISPLAY");
         platform::window::ResetInputState();
     }
 
     // A recording top-level window shown on the display; its display window in m_shown.
     void ShowWindow(const char16_t* title, int width, int height) {
-        m_window = CreateWindowExW(0, m_recorder.ClassName(), title, WS_OVERLAPPED | WS_VISIBLE,
-                                   0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+        m_window = CreateWindowExW(0, m_recorder.ClassName(), title, WS_OVERLAPPED | WS_VISIBLE, 0,
+                                   0, width, height, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(m_window, nullptr);
         std::string reason;
         ASSERT_TRUE(ShowOnDisplay(m_window, &reason)) << reason;
@@ -229,11 +243,13 @@ TEST_F(X11DisplayTest, TheDisplaysEventsReachTheWindowAsItsMessages) {
         {"a new size, which is painted",
          [](const auto& x, ::Window w) { x.SendConfigure(w, 400, 250); },
          {{WM_SIZE, SIZE_RESTORED, MAKELPARAM(400, 250)}, {WM_PAINT, 0, 0}}},
+        {"closed by the user",
+         [](const auto& x, ::Window w) { x.SendClose(w); },
+         {{WM_CLOSE, 0, 0}}},
     };
-    const std::initializer_list<UINT> kinds{WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN,
-                                            WM_RBUTTONUP,   WM_MOUSEMOVE, WM_MOUSEWHEEL,
-                                            WM_KEYDOWN,     WM_KEYUP,     WM_PAINT,
-                                            WM_SIZE};
+    const std::initializer_list<UINT> kinds{
+        WM_LBUTTONDOWN, WM_LBUTTONUP, WM_RBUTTONDOWN, WM_RBUTTONUP, WM_MOUSEMOVE, WM_MOUSEWHEEL,
+        WM_KEYDOWN,     WM_KEYUP,     WM_PAINT,       WM_SIZE,      WM_CLOSE};
     for (const EventRow& row : rows) {
         SCOPED_TRACE(row.name);
         m_recorder.Clear();
@@ -250,11 +266,8 @@ TEST_F(X11DisplayTest, TheDisplaysEventsReachTheWindowAsItsMessages) {
             }
         }
     }
-    // The window took the display's size.
-    RECT client{};
-    GetClientRect(m_window, &client);
-    EXPECT_EQ(client.right, 400);
-    EXPECT_EQ(client.bottom, 250);
+    // The close reached the window's procedure, which destroyed it.
+    EXPECT_FALSE(IsWindow(m_window));
 }
 
 TEST_F(X11DisplayTest, TheDisplayShowsTheSurfaceAndFollowsItsChanges) {
@@ -281,7 +294,7 @@ TEST_F(X11DisplayTest, APopupMenuIsChosenOnTheDisplay) {
     ClientToScreen(m_window, &at);
 
     // Another client clicks the third item of the menu once the display shows it.
-    const std::string display = getenv("DISPLAY");
+    const std::string display = *platform::base::ReadEnvironment("DISPLAY");
     std::thread user([display] {
         fixtures::X11TestClient hand(display);
         ::Window popup = 0;
@@ -320,9 +333,9 @@ TEST_F(X11DisplayTest, APopupMenuIsChosenOnTheDisplay) {
 }
 
 TEST_F(X11DisplayTest, AnUnreachableDisplayLeavesTheWindowHeadless) {
-    setenv("DISPLAY", ":9876", 1);
-    m_window = CreateWindowExW(0, m_recorder.ClassName(), u"nowhere", WS_OVERLAPPED | WS_VISIBLE,
-                               0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    platform::base::SetEnvironment("DISPLAY", ":9876");
+    m_window = CreateWindowExW(0, m_recorder.ClassName(), u"nowhere", WS_OVERLAPPED | WS_VISIBLE, 0,
+                               0, 100, 100, nullptr, nullptr, nullptr, nullptr);
     std::string reason;
     EXPECT_FALSE(ShowOnDisplay(m_window, &reason));
     EXPECT_EQ(reason, "the display :9876 cannot be reached");

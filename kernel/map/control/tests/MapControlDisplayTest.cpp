@@ -3,6 +3,7 @@
 // the popup menu on the display, whose host entry reaches the host when it is clicked there.
 
 #include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "platform/base/Environment.h"
 #include "platform/window/DisplayBackend.h"
 #include "testing/XvfbDisplay.h"
 
@@ -18,9 +19,11 @@
 namespace {
 
 constexpr auto kPatience = std::chrono::seconds(20);
-constexpr int kMenuMargin = 3;  // the display's menu layout: margin and item height
+constexpr int kMenuMargin = 3; // the display's menu layout: margin and item height
 constexpr int kItemHeight = 20;
 constexpr LONG kHostEntry = 1001; // the first command after the properties entry
+constexpr DWORD kClockStep = 50;
+constexpr DWORD kAnimationEnd = 2000;
 
 class MapControlDisplayTest : public controltest::MapControlTest {
 protected:
@@ -32,19 +35,20 @@ protected:
             GTEST_SKIP() << s_server->Problem();
         }
         MapControlTest::SetUp();
-        setenv("DISPLAY", s_server->Name().c_str(), 1);
+        platform::base::SetEnvironment("DISPLAY", s_server->Name().c_str());
         m_client = std::make_unique<fixtures::X11TestClient>(s_server->Name());
         ASSERT_TRUE(m_client->Connected());
     }
     void TearDown() override {
         MapControlTest::TearDown();
         platform::window::CloseDisplay();
-        unsetenv("DISPLAY");
+        platform::base::ClearEnvironment("DISPLAY");
     }
 
     bool PumpUntil(const std::function<bool()>& done) {
         const auto end = std::chrono::steady_clock::now() + kPatience;
         while (std::chrono::steady_clock::now() < end) {
+            m_host.Clock().Advance(kClockStep); // the host's clock drives the view's timers
             m_host.PumpUntilIdle();
             if (done()) {
                 return true;
@@ -57,6 +61,15 @@ protected:
     // Shows the host window with the control on the display; its display window in m_shown.
     void ShowOnTheDisplay() {
         Create();
+        // Closer than the whole map, which the view keeps to and no pan leaves.
+        VARIANT missing;
+        VariantInit(&missing);
+        missing.vt = VT_ERROR;
+        missing.scode = DISP_E_PARAMNOTFOUND;
+        VARIANT_BOOL done = VARIANT_FALSE;
+        m_control->ZoomIn(missing, &done);
+        m_host.Clock().Advance(kAnimationEnd);
+        m_host.PumpUntilIdle();
         PaintNow();
         std::string reason;
         ASSERT_TRUE(platform::window::ShowOnDisplay(m_host.Window(), &reason)) << reason;
@@ -139,8 +152,8 @@ TEST_F(MapControlDisplayTest, ARightClickOpensThePopupMenuOnTheDisplay) {
     });
     m_client->SendButton(m_shown, 3, true, 300, 200);
     m_client->SendButton(m_shown, 3, false, 300, 200, Button3Mask);
-    const bool commanded = PumpUntil(
-        [&] { return !sink->EventsOf(kDispIdOnPopupMenuCommand).empty(); });
+    const bool commanded =
+        PumpUntil([&] { return !sink->EventsOf(kDispIdOnPopupMenuCommand).empty(); });
     person.join();
     ASSERT_TRUE(commanded);
     const auto commands = sink->EventsOf(kDispIdOnPopupMenuCommand);
