@@ -9,6 +9,7 @@
 #include "interfaces/map/MapControlInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/window/Menu.h"
 
 #include <mutex>
 #include <thread>
@@ -71,6 +72,14 @@ public:
             *reference->pboolVal = VARIANT_FALSE;
         }
         if (reference != nullptr && reference->vt == (VT_BYREF | VT_I4) && popupEntries > 0) {
+            if (popupEntryText != nullptr && id == kDispIdOnPopupMenuCreated &&
+                !event.values.empty()) {
+                HMENU menu = HandleFromLong<HMENU>(static_cast<LONG>(event.values[0]));
+                for (LONG k = 0; k < popupEntries; ++k) {
+                    AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(*reference->plVal + k),
+                                popupEntryText);
+                }
+            }
             *reference->plVal += popupEntries;
         }
         if (unadviseOn == id && unadvisePoint != nullptr) {
@@ -104,6 +113,9 @@ public:
     // Set before the events come.
     DISPID stopOn = 0;     // clears fContinue of this event
     LONG popupEntries = 0; // advances lActCommand by this much
+    // With popupEntries, the popup menu also gets that many entries of this text, with the
+    // commands from lActCommand on, as a host that fills the menu does.
+    const char16_t* popupEntryText = nullptr;
     DISPID unadviseOn = 0; // calls Unadvise from inside this event, once
     IConnectionPoint* unadvisePoint = nullptr;
     DWORD unadviseCookie = 0;

@@ -34,6 +34,10 @@ Batch DispatchBatch(sync_detail::QuitSeen* quit) {
             if (quit != nullptr) {
                 quit->seen = true;
                 quit->exitCode = static_cast<int>(msg.wParam);
+            } else {
+                // Nobody here reads the quit: it goes back to the queue, so the thread's own
+                // message loop still ends once this wait has.
+                PostQuitMessage(static_cast<int>(msg.wParam));
             }
             return Batch::Quit;
         }

@@ -94,6 +94,18 @@ TEST(SyncObject, ALimitedWaitOnlyWaitsAndLeavesMessagesQueued) {
     EXPECT_TRUE(TaskStillQueued());
 }
 
+TEST(SyncObject, AQuitThatEndsAPumpingWaitStaysForTheThreadsOwnLoop) {
+    platform::sync::EnsureThreadQueue();
+    // A window torn down inside the host's loop waits pumping, after the host asked to quit.
+    PostQuitMessage(3);
+    CSyncObject never(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    EXPECT_EQ(never.WaitPumpingMessages(INFINITE), WAIT_TIMEOUT);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_QUIT);
+    EXPECT_EQ(msg.wParam, 3U);
+}
+
 TEST(SyncObject, AnArrayOfBorrowedHandlesAnswersTheSignalledIndex) {
     HANDLE events[2] = {CreateEventW(nullptr, TRUE, FALSE, nullptr),
                         CreateEventW(nullptr, TRUE, TRUE, nullptr)};

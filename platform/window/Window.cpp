@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <unistd.h>
 
 namespace platform::window::detail {
 
@@ -550,6 +551,17 @@ HWND GetParent(HWND hwnd) {
     }
     std::lock_guard lock(WindowMutex());
     return window->IsChild() ? window->parent : window->owner;
+}
+
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId) {
+    auto window = FindOrFail(hwnd);
+    if (!window) {
+        return 0;
+    }
+    if (processId != nullptr) {
+        *processId = static_cast<DWORD>(getpid());
+    }
+    return window->thread;
 }
 
 HWND GetAncestor(HWND hwnd, UINT flags) {

@@ -288,6 +288,9 @@ inline HWND CreateWindowW(LPCWSTR className, LPCWSTR windowName, DWORD style, in
 // and gives up focus, capture and activation they held.
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
+// The id of the thread that created the window (0 for a value that names no live window);
+// *processId, when given, receives this process's id.
+DWORD GetWindowThreadProcessId(HWND hwnd, DWORD* processId);
 BOOL IsChild(HWND parent, HWND hwnd);
 HWND GetParent(HWND hwnd);
 HWND GetAncestor(HWND hwnd, UINT flags);

@@ -1,5 +1,5 @@
 // mapdemo --map FOLDER [--size WxH] [--center X,Y] [--scale S] [--address-layer LAYER]
-//         [--out FILE.png]
+//         [--out FILE.png] [--window]
 //
 // Draws a map the way an application does: it creates the map control by its class id from
 // the registry (the kernel server must be registered, see regserver), activates it in place in
@@ -10,6 +10,10 @@
 // --address-layer hands an address monitor layer specification (a layer file's path, or a
 // server's connection text) to the control's extra layers once the map is open, so the
 // layer's records are drawn on the map.
+//
+// With --window it then shows the window on the display that DISPLAY names, painting on the
+// control's own thread again so the window stays responsive, and runs until the window is
+// closed; without a reachable display it says so and ends as without --window.
 //
 // Exit code 0; 1 for bad arguments, 2 when no map is located in FOLDER, 3 when the control
 // cannot be created or shown, 4 when the picture cannot be taken or the PNG written, 5 when
@@ -25,6 +29,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/image/Image.h"
 #include "platform/sync/MessageQueue.h"
+#include "platform/window/DisplayBackend.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 
@@ -46,6 +51,7 @@ struct Options {
     std::optional<double> scale;
     std::string addressLayer;
     std::string out = "map.png";
+    bool window = false;
 };
 
 constexpr int kUsage = 1;
@@ -65,7 +71,8 @@ private:
 
 void Usage(const std::string& problem) {
     throw Failure(kUsage, problem + "\nusage: mapdemo --map FOLDER [--size WxH] [--center X,Y] "
-                                    "[--scale S] [--address-layer LAYER] [--out FILE.png]");
+                                    "[--scale S] [--address-layer LAYER] [--out FILE.png] "
+                                    "[--window]");
 }
 
 // Two numbers joined by separator; false when the text is anything else.
@@ -84,6 +91,10 @@ Options Parse(int argc, char** argv) {
     Options options;
     for (int i = 1; i < argc; ++i) {
         const std::string name = argv[i];
+        if (name == "--window") {
+            options.window = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             Usage("missing value after " + name);
         }
@@ -127,8 +138,24 @@ Options Parse(int argc, char** argv) {
     return options;
 }
 
+// The host window keeps the control window at its whole client area, and ends the message
+// loop when it is closed.
 LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
+    switch (message) {
+    case WM_SIZE: {
+        HWND control = reinterpret_cast<HWND>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (control != nullptr && IsWindow(control)) {
+            MoveWindow(control, 0, 0, LOWORD(static_cast<uintptr_t>(lParam)),
+                       HIWORD(static_cast<uintptr_t>(lParam)), TRUE);
+        }
+        return 0;
+    }
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
 }
 
 HWND CreateHostWindow(int width, int height) {
@@ -203,6 +230,25 @@ platform::image::Image TakePicture(HWND window) {
         throw Failure(kNoPicture, "the control window's picture cannot be copied");
     }
     return picture;
+}
+
+// Shows the host window on the display and dispatches its messages until it is closed. No
+// display is not a failure: the picture is written, and the program says why no window
+// came.
+void ShowUntilClosed(HWND host, HWND controlWindow, IMapControl* control) {
+    SetWindowLongPtrW(host, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(controlWindow));
+    control->put_Interruptable(VARIANT_TRUE);
+    std::string reason;
+    if (!platform::window::ShowOnDisplay(host, &reason)) {
+        std::fprintf(stderr, "mapdemo: %s; no window is shown\n", reason.c_str());
+        return;
+    }
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+    platform::window::CloseDisplay();
 }
 
 void Run(const Options& options) {
@@ -299,6 +345,10 @@ void Run(const Options& options) {
         throw Failure(kNoPicture, "cannot write " + options.out);
     }
     std::printf("%s: %dx%d\n", options.out.c_str(), picture.Width(), picture.Height());
+    std::fflush(stdout);
+    if (options.window) {
+        ShowUntilClosed(host, window, control.Get());
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // mapdemo as a user runs it: the kernel server of this build registered into a scratch
-// registry, the sample map of this build drawn to a PNG, and a missing map folder refused.
+// registry, the sample map of this build drawn to a PNG, a missing map folder refused, and the
+// window mode with and without a display.
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
@@ -20,18 +21,25 @@
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/XvfbDisplay.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
 #include <vector>
+
+#include "testing/X11TestClient.h"
 
 namespace {
 
@@ -154,6 +162,76 @@ TEST_F(MapDemoTest, BadArgumentsEndWithTheUsage) {
         RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --size 10x10 --map x");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("usage: mapdemo"), std::string::npos) << run.output;
+}
+
+TEST_F(MapDemoTest, AWindowWithoutADisplayIsNotShownAndThePictureIsWrittenAllTheSame) {
+    const std::string png = m_out.Path() + "/headless.png";
+    const std::string trace = m_out.Path() + "/loaded";
+    // The loader's trace of the files the program loads: no display back-end among them.
+    const ProgramRun run =
+        RunProgram(m_registry.Path(), "env -u DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT=" + trace +
+                                          " " + MAPDEMO_PROGRAM + " --map " + SAMPLE_MAP_FOLDER +
+                                          " --size 320x240 --out " + png + " --window");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("mapdemo: no display (DISPLAY is not set); no window is shown"),
+              std::string::npos)
+        << run.output;
+    EXPECT_TRUE(std::filesystem::exists(png));
+    int traces = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(m_out.Path())) {
+        if (entry.path().filename().string().rfind("loaded", 0) != 0) {
+            continue;
+        }
+        ++traces;
+        std::ifstream file(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(file)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("libplatform.so"), std::string::npos);
+        EXPECT_EQ(text.find("platformx11"), std::string::npos);
+    }
+    EXPECT_GT(traces, 0);
+}
+
+TEST_F(MapDemoTest, OnADisplayTheWindowShowsTheMapUntilItIsClosed) {
+    fixtures::XvfbDisplay display;
+    if (!display.Running()) {
+        GTEST_SKIP() << display.Problem();
+    }
+    const std::string png = m_out.Path() + "/shown.png";
+    const std::string log = m_out.Path() + "/shown.log";
+    FILE* program = ::popen(
+        ("DISPLAY=" + display.Name() + " CARTAVION_REGISTRY_DIR='" + m_registry.Path() +
+         "' ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 " + MAPDEMO_PROGRAM + " --map " +
+         SAMPLE_MAP_FOLDER + " --size 400x300 --out " + png + " --window > " + log + " 2>&1")
+            .c_str(),
+        "r");
+    ASSERT_NE(program, nullptr);
+    fixtures::X11TestClient client(display.Name());
+    ASSERT_TRUE(client.Connected());
+    // The window comes once the picture is written, and shows the picture's pixels.
+    ::Window shown = 0;
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool mapShown = false;
+    for (int i = 0; i < 3000 && !mapShown; ++i) {
+        shown = shown != 0 ? shown : client.FindByTitle("mapdemo");
+        mapShown = shown != 0 && client.ReadImage(shown, width, height, pixels) &&
+                   std::count(pixels.begin(), pixels.end(), 0xFFFF00U) > 100;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(mapShown);
+    EXPECT_EQ(width, 400);
+    EXPECT_EQ(height, 300);
+    if (shown != 0) {
+        client.SendClose(shown);
+    }
+    const int status = ::pclose(program);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::ifstream file(log);
+    const std::string output((std::istreambuf_iterator<char>(file)),
+                             std::istreambuf_iterator<char>());
+    EXPECT_NE(output.find(png + ": 400x300"), std::string::npos) << output;
 }
 
 // A PNG read back: top-down rows of 0xRRGGBB.
