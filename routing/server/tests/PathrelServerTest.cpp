@@ -3,6 +3,7 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/routing/CorridorInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
@@ -81,7 +82,8 @@ TEST_F(PathrelServerTest, LoadRunsTheModuleStartUp) {
     EXPECT_EQ(context.m_multiThreaded, 1);
 }
 
-TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRouteOptions) {
+TEST_F(PathrelServerTest,
+       RegistersTheStationClassesTheListerAndTheCorridorObjectButNeverTheRouteOptions) {
     ASSERT_EQ(m_register(), S_OK);
     ASSERT_EQ(m_register(), S_OK); // a second registration leaves the same keys
     std::vector<std::u16string> classes = com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"CLSID");
@@ -89,6 +91,7 @@ TEST_F(PathrelServerTest, RegistersTheStationClassesAndTheListerButNeverTheRoute
     std::vector<std::u16string> expected{com::GuidText(CLSID_Stations),
                                          com::GuidText(CLSID_station),
                                          com::GuidText(CLSID_RouteLister),
+                                         com::GuidText(CLSID_CorridorObject),
                                          com::GuidText(CLSID_RoutingView),
                                          com::GuidText(CLSID_RoutingPresenter),
                                          com::GuidText(CLSID_RoutingPropertypage),
