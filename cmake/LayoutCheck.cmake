@@ -17,7 +17,7 @@ if(NOT SOURCE_DIR)
 endif()
 
 # The platform parts in dependency order. A new part joins this list where it belongs.
-set(platform_parts base sync fs dynlib profile registry com image gdi window ado ipc jotlog)
+set(platform_parts base sync fs dynlib profile registry com image gdi window x11 ado ipc jotlog)
 
 # Layer rank of each top folder; the platform is ranked per part below.
 set(rank_interfaces 2)
