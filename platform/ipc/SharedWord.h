@@ -27,7 +27,8 @@ public:
                   "words shared between processes need lock-free atomics");
 
     // The int32 at byte `offset` of `mapping`; empty when the word does not lie wholly inside
-    // the mapping, its address is not a multiple of 4 or the word cannot be used lock-free.
+    // the mapping or its address is not a multiple of 4. An aligned word is lock-free by the
+    // assertion above; asking at run time would need the atomics library under clang.
     static std::optional<SharedWord> At(std::span<std::byte> mapping, size_t offset) noexcept {
         if (offset > mapping.size() || mapping.size() - offset < sizeof(int32_t)) {
             return std::nullopt;
@@ -39,9 +40,6 @@ public:
         // The mapping holds bytes that a process treats as an int32 object; shared memory has
         // no declared type, so the word is begun as one here.
         auto* const word = reinterpret_cast<int32_t*>(address);
-        if (!std::atomic_ref<int32_t>(*word).is_lock_free()) {
-            return std::nullopt;
-        }
         return SharedWord(word);
     }
 
