@@ -7,9 +7,9 @@
 // control's data dictionary (FOLDER/map.ini), sets the view (by default the map's total
 // rectangle; --center in map units and --scale as the control's Scaling), paints the window
 // to its end, copies the control window's picture and writes it as a PNG (default map.png).
-// --address-layer hands an address monitor layer specification (a layer file's path, or a
-// server's connection text) to the control's extra layers once the map is open, so the
-// layer's records are drawn on the map.
+// --address-layer hands an address monitor layer (a layer file's path, or a server's
+// connection text) to the control's extra layers once the map is open, so the layer's
+// records are drawn on the map.
 //
 // With --window it then shows the window on the display that DISPLAY names, painting on the
 // control's own thread again so the window stays responsive, and runs until the window is
@@ -123,7 +123,7 @@ Options Parse(int argc, char** argv) {
             options.scale = scale;
         } else if (name == "--address-layer") {
             if (value.empty()) {
-                Usage("--address-layer takes a layer specification");
+                Usage("--address-layer takes a layer file or a server connection text");
             }
             options.addressLayer = value;
         } else if (name == "--out") {
