@@ -340,7 +340,7 @@ HRESULT CCorridorObject::get_SearchModeExt(ILayerCommando* layer, ECorridorSearc
         return S_OK;
     } catch (...) {
         return Report(GetUnknown(), IID_ICorridorObject2, E_FAIL,
-                      u"CCorridorObject.put_SearchModeExt: Unknown error");
+                      u"CCorridorObject.get_SearchModeExt: Unknown error");
     }
 }
 
