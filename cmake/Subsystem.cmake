@@ -138,14 +138,31 @@ set(CARTAVION_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <cstdint> <cstring> <functional>
     <map> <memory> <mutex> <string> <thread> <vector>)
 
+# The program that owns the test programs' shared precompiled header. It is built like a test
+# program (position-independent executable, GoogleTest's definitions), so the header is valid
+# for every one of them; it runs nothing.
+function(_cartavion_test_pch_host)
+    if(TARGET cartavion_test_pch_host)
+        return()
+    endif()
+    set(source ${CMAKE_BINARY_DIR}/cartavion_test_pch_host.cpp)
+    file(CONFIGURE OUTPUT ${source} CONTENT "int main() { return 0; }\n")
+    add_executable(cartavion_test_pch_host ${source})
+    cartavion_target_defaults(cartavion_test_pch_host)
+    target_link_libraries(cartavion_test_pch_host PRIVATE GTest::gmock GTest::gtest)
+    target_precompile_headers(cartavion_test_pch_host PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
+endfunction()
+
 function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
     set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
     target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
-    # GoogleTest's headers are most of a test file's compile time: each test program parses
-    # them once, in its precompiled header.
-    target_precompile_headers(${exe} PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
+    # GoogleTest's headers are most of a test file's compile time: they are parsed once, into
+    # one precompiled header that every test program shares. A header of each program's own
+    # would cost about a hundred megabytes per program, gigabytes in all.
+    _cartavion_test_pch_host()
+    target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
     # Tests read and write a registry of the build tree's own, never the user's: classes a
     # developer registered by hand must not change what a test finds.
     gtest_discover_tests(${exe}
