@@ -127,8 +127,7 @@ int32_t PrepareTexts(AlternativeRouteData& alternative, CountryInfoList& countri
                 (p.m_Importance == 9 || p.m_Importance == 10 || p.m_Importance == kUnlisted)) {
                 p.m_StreetName = q.m_StreetName;
             }
-            const POINT target =
-                q.m_Polygon.empty() ? POINT{q.m_X, q.m_Y} : q.m_Polygon.front();
+            const POINT target = q.m_Polygon.empty() ? POINT{q.m_X, q.m_Y} : q.m_Polygon.front();
             p.m_Compass = CompassSector(p.m_X, p.m_Y, target.x, target.y);
 
             const int32_t level = p.m_Importance;
@@ -141,8 +140,8 @@ int32_t PrepareTexts(AlternativeRouteData& alternative, CountryInfoList& countri
                 // Not listed: no map.
             } else if ((level >= 9 && level <= 254) ||
                        (level != kStationLevel && !turns && p.m_NodeType == 0)) {
-                p.m_Map = p.m_SegmentType == kMotorway || p.m_NodeType != 0 ? -kMotorwayMap
-                                                                             : -kNearMap;
+                p.m_Map =
+                    p.m_SegmentType == kMotorway || p.m_NodeType != 0 ? -kMotorwayMap : -kNearMap;
                 SetPrintPoint(p, POINT{q.m_X, q.m_Y});
             } else {
                 width = MapReach(p);

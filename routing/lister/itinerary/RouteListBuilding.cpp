@@ -45,8 +45,8 @@ void SetDirections(std::vector<RouteListEntry>& records) {
         return;
     }
     RouteListEntry& first = records.front();
-    const POINT to = first.m_Polygon.size() >= 2 ? first.m_Polygon[1]
-                                                  : POINT{records[1].m_X, records[1].m_Y};
+    const POINT to =
+        first.m_Polygon.size() >= 2 ? first.m_Polygon[1] : POINT{records[1].m_X, records[1].m_Y};
     first.m_Angle = SegmentDirection(first.m_X, first.m_Y, to.x, to.y);
     for (size_t i = 1; i + 1 < n; ++i) {
         const POINT from = LeavingPoint(records[i - 1]);
@@ -158,8 +158,8 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
             continue;
         }
         CRoute::AdvanceEntryKey(seg.m_Importance, key);
-        auto item = std::make_unique<RouteListItem>(description, direction, seg.m_StreetName, km,
-                                                    time, i);
+        auto item =
+            std::make_unique<RouteListItem>(description, direction, seg.m_StreetName, km, time, i);
         if (seg.m_Importance == kStationLevel) {
             item->Symbol = StationSymbol(i == 0 ? 0 : (i == n - 1 ? 2 : 1));
         }
@@ -203,8 +203,7 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
 } // namespace
 
 int32_t SegmentDirection(int32_t x1, int32_t y1, int32_t x2, int32_t y2) noexcept {
-    const double radians =
-        std::atan2(static_cast<double>(y2) - y1, static_cast<double>(x2) - x1);
+    const double radians = std::atan2(static_cast<double>(y2) - y1, static_cast<double>(x2) - x1);
     auto t = static_cast<int32_t>(std::round(radians * 1800.0 / std::numbers::pi));
     if (t < 0) {
         t += 3600;

@@ -57,11 +57,12 @@ const tStation* StationOf(const RouteListEntry& record, const CStationVector& st
         return nullptr;
     }
     int32_t index = next++;
-    if (record.m_StationNumber >= 0 && static_cast<size_t>(record.m_StationNumber) < stations.size()) {
+    if (record.m_StationNumber >= 0 &&
+        static_cast<size_t>(record.m_StationNumber) < stations.size()) {
         index = record.m_StationNumber;
     }
     return static_cast<size_t>(index) < stations.size() ? &stations[static_cast<size_t>(index)]
-                                                         : nullptr;
+                                                        : nullptr;
 }
 
 } // namespace
@@ -75,7 +76,8 @@ void CutAtMarker(ExtBSTR& text) {
 
 int32_t EvaluateSegments(AlternativeRouteData& alternative, CountryInfoList& countries,
                          const SegmentSettings& settings, std::vector<BreakRecord> breaks,
-                         const RouteListTextBuilder* texts, const std::function<bool()>& cancelled) {
+                         const RouteListTextBuilder* texts,
+                         const std::function<bool()>& cancelled) {
     if (alternative.SegmentsEvaluated) {
         return 0;
     }

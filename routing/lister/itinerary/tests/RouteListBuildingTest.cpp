@@ -170,7 +170,7 @@ TEST(SegmentDirection, HeadingsInDegrees) {
         int y;
         int degrees;
     };
-    const Case cases[] = {{10, 0, 0}, {0, 10, 90}, {-10, 0, 180}, {0, -10, -90},
+    const Case cases[] = {{10, 0, 0},   {0, 10, 90},      {-10, 0, 180}, {0, -10, -90},
                           {10, 10, 45}, {-10, -10, -135}, {10, -1, -6}};
     for (const Case& c : cases) {
         EXPECT_EQ(SegmentDirection(0, 0, c.x, c.y), c.degrees) << c.x << "," << c.y;

@@ -2,8 +2,8 @@
 // the start, country sums, marker cuts and cancels; compass sectors, detail-map windows,
 // ferry runs and progress.
 
-#include "routing/lister/itinerary/ItineraryPreparation.h"
 #include "routing/lister/itinerary/SegmentEvaluation.h"
+#include "routing/lister/itinerary/ItineraryPreparation.h"
 
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
@@ -95,11 +95,11 @@ TEST(SegmentEvaluation, DistancesAndTimesFromTheStartAndASecondCallChangesNothin
 TEST(SegmentEvaluation, CountrySwitchesSkipNoneAndUnknown) {
     AlternativeRouteData data;
     Fill(data, {{12, 100, 10, 40},
-                                             {12, 100, 10, 40},
-                                             {12, 100, 10, 0},
-                                             {12, 100, 10, 99},
-                                             {12, 100, 10, 43},
-                                             {12, 100, 10, 40}});
+                {12, 100, 10, 40},
+                {12, 100, 10, 0},
+                {12, 100, 10, 99},
+                {12, 100, 10, 43},
+                {12, 100, 10, 40}});
     CountryInfoList countries;
     ASSERT_EQ(EvaluateSegments(data, countries, Sums(evaluation::Standard), {}, nullptr, {}), 0);
     EXPECT_EQ(Codes(countries), (std::vector<int>{40, 43, 40}));
@@ -115,7 +115,7 @@ TEST(SegmentEvaluation, MotorwayTollRecordAddsToEachSum) {
     motorway.toll = true;
     for (const int kind : {evaluation::Standard, evaluation::Toll}) {
         AlternativeRouteData data;
-    Fill(data, {motorway});
+        Fill(data, {motorway});
         CountryInfoList countries;
         ASSERT_EQ(EvaluateSegments(data, countries, Sums(kind), {}, nullptr, {}), 0);
         ASSERT_EQ(countries.Countries.size(), 1U);
@@ -138,8 +138,8 @@ TEST(SegmentEvaluation, CountryTimeOfAnHourIsHeldInTenths) {
 TEST(SegmentEvaluation, VignetteKindChargesTheSwitchingRecordToThePreviousCountry) {
     AlternativeRouteData data;
     Fill(data, {{12, 100, 10, 0, 40, 0, false, true},
-                                             {12, 200, 20, 0, 43, 0, false, true},
-                                             {12, 400, 40, 0, 43}});
+                {12, 200, 20, 0, 43, 0, false, true},
+                {12, 400, 40, 0, 43}});
     data.Entries[0].m_AdditionalInfo = ExtBSTR(u"Vignette A");
     data.Entries[0].m_StreetName = ExtBSTR(u"A1");
     data.Entries[1].m_AdditionalInfo = ExtBSTR(u"Vignette B");
@@ -251,9 +251,8 @@ TEST(CompassSector, SectorsAroundTheStart) {
         int sector;
     };
     const Case cases[] = {
-        {0, 10, 0},     {-10, 10, 1}, {-10, 0, 2},   {-10, -10, 3}, {0, -10, 4},
-        {10, -10, 5},   {10, 0, 6},   {10, 10, 7},   {1000, 2414, 7}, {1000, 2415, 0},
-        {0, 0, 4},
+        {0, 10, 0}, {-10, 10, 1}, {-10, 0, 2},     {-10, -10, 3},   {0, -10, 4}, {10, -10, 5},
+        {10, 0, 6}, {10, 10, 7},  {1000, 2414, 7}, {1000, 2415, 0}, {0, 0, 4},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CompassSector(0, 0, c.x, c.y), c.sector) << c.x << "," << c.y;
