@@ -31,8 +31,8 @@ constexpr int32_t StayTime = 16;
 } // namespace field
 
 HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
-    return CurrentFailure(ExtBSTR(name)).Report(static_cast<IRouteLister15*>(&lister), iid,
-                                                ExtBSTR(u"ROUTELISTER"));
+    return CurrentFailure(ExtBSTR(name))
+        .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
 }
 
 CRoute& Found(CRouteLister& lister, IRoute* route, bool& found) {
@@ -223,8 +223,8 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
     }
 }
 
-HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
-                  const ExtBSTR& entryId, const VARIANT& entry) {
+HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
+                  const VARIANT& entry) {
     try {
         CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute is invalid.");
         bool found = false;
@@ -253,8 +253,7 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                     const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription) {
     try {
         if (!onlyFromDescription) {
-            throw RtgException(E_NOTIMPL,
-                               ExtBSTR(u"Entry can only be deleted from description"));
+            throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
         bool found = false;
         CRoute& object = Found(lister, route, found);

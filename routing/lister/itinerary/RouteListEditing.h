@@ -35,8 +35,8 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
 // The item at entryId of the alternative's list changed by entry: FillRlEntryFromVariant's
 // result; S_FALSE when the route is not the lister's, or when no entry has the id (reported
 // as "IRouteLister.SetEntry: EntryID has not a correspondant entry").
-HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
-                  const ExtBSTR& entryId, const VARIANT& entry);
+HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
+                  const VARIANT& entry);
 
 // Deletes the entry at entryId (with the levels below it when asked) from the route
 // description. E_NOTIMPL "Entry can only be deleted from description" unless
@@ -44,9 +44,9 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
 HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                     const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription);
 
-// Throws away the lists of every alternative (complete) or of one (0..4, E_INVALIDARG "CROUTELISTER:
-// Value of alternative is invalid." otherwise): the evaluated mark, the country list and the
-// corridor objects go too; the segment records stay. S_FALSE when the route is not the
+// Throws away the lists of every alternative (complete) or of one (0..4, E_INVALIDARG
+// "CROUTELISTER: Value of alternative is invalid." otherwise): the evaluated mark, the country list
+// and the corridor objects go too; the segment records stay. S_FALSE when the route is not the
 // lister's.
 HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative);
 
