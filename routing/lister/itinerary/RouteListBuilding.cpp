@@ -75,6 +75,15 @@ ProgressReport ListerProgress(CRouteLister& lister) {
     };
 }
 
+// The record's start point as "x,y".
+ExtBSTR CoordinatesText(const RouteListEntry& record) {
+    std::u16string text;
+    for (const char c : std::to_string(record.m_X) + "," + std::to_string(record.m_Y)) {
+        text += static_cast<char16_t>(c);
+    }
+    return ExtBSTR(text.c_str());
+}
+
 // The symbol text of a station record by its place in the list.
 ExtBSTR StationSymbol(int32_t position) {
     switch (position) {
@@ -160,6 +169,7 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
         CRoute::AdvanceEntryKey(seg.m_Importance, key);
         auto item =
             std::make_unique<RouteListItem>(description, direction, seg.m_StreetName, km, time, i);
+        item->Coordinates = CoordinatesText(seg);
         if (seg.m_Importance == kStationLevel) {
             item->Symbol = StationSymbol(i == 0 ? 0 : (i == n - 1 ? 2 : 1));
         }

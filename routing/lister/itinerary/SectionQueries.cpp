@@ -26,8 +26,8 @@ constexpr int32_t CountryTollCosts = 4;
 } // namespace sectioninfo
 
 HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
-    return CurrentFailure(ExtBSTR(name)).Report(static_cast<IRouteLister15*>(&lister), iid,
-                                                ExtBSTR(u"ROUTELISTER"));
+    return CurrentFailure(ExtBSTR(name))
+        .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
 }
 
 VARIANT Long(int32_t value) {
@@ -118,9 +118,8 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         for (int32_t i = previous; i < current; ++i) {
             duration += records[static_cast<size_t>(i)].m_Time;
         }
-        const int32_t keys[] = {sectioninfo::Distance, sectioninfo::Duration,
-                                sectioninfo::Emission, sectioninfo::TollDistance,
-                                sectioninfo::CountryTollCosts};
+        const int32_t keys[] = {sectioninfo::Distance, sectioninfo::Duration, sectioninfo::Emission,
+                                sectioninfo::TollDistance, sectioninfo::CountryTollCosts};
         for (int32_t row = 0; row < 5; ++row) {
             cells.SetAt(Long(keys[row]), row, 0);
         }

@@ -316,6 +316,10 @@ public:
     bool StationsChanged() const noexcept { return m_StationsChanged; }
     void SetStationsChanged(bool changed) noexcept { m_StationsChanged = changed; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
+    // Whether the route's results are drawn as soon as they are listed: set with each
+    // calculation request, cleared by loading a route file.
+    bool DrawImmediately() const noexcept { return m_DrawImmediately.load(); }
+    void SetDrawImmediately(bool draw) noexcept { m_DrawImmediately = draw; }
     // The alternatives whose segments were evaluated (bit 1 << alternative); data lock.
     int32_t EvaluatedMask() const noexcept { return m_EvaluatedMask; }
     void SetEvaluatedMask(int32_t mask) noexcept { m_EvaluatedMask = mask; }
@@ -350,6 +354,7 @@ private:
     bool m_StationsChanged = false;
     LevelKey m_EntryKey{-1, -1, -1, -1};
     int32_t m_EvaluatedMask = 0;
+    std::atomic<bool> m_DrawImmediately{false};
 };
 
 } // namespace rtg

@@ -119,6 +119,7 @@ TEST_F(RouteListBuildingTest, EntriesAreTimedFromTheStart) {
     EXPECT_DOUBLE_EQ(element->Item->Time, 40000.0 + 20.0 / 86400.0);
     EXPECT_DOUBLE_EQ(element->Item->Km, 0.2);
     EXPECT_EQ(Text(element->Item->Symbol), u"eflag");
+    EXPECT_EQ(Text(element->Item->Coordinates), u"200,0");
 }
 
 TEST_F(RouteListBuildingTest, AlternativeWithoutSegments) {

@@ -117,8 +117,7 @@ TEST_F(SectionQueriesTest, PauseTotalsOfTheListersRoutesOnly) {
     int32_t respite = 0;
     EXPECT_EQ(GetPauseInfo(*lister, host.Get(), 0, &buffer, &prescribed, &respite), S_OK);
     EXPECT_EQ(buffer + prescribed * 10 + respite * 100, 321);
-    EXPECT_EQ(GetPauseInfo(*lister, host.Get(), 5, &buffer, &prescribed, &respite),
-              E_INVALIDARG);
+    EXPECT_EQ(GetPauseInfo(*lister, host.Get(), 5, &buffer, &prescribed, &respite), E_INVALIDARG);
     EXPECT_NE(fixtures::TakeThreadError().description.find(
                   u"CROUTELISTER: Value of AltRoute is invalid."),
               std::u16string::npos);
