@@ -6,6 +6,7 @@
 
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/results/Route.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -163,6 +166,75 @@ TEST_F(RouteListBuildingTest, FailureLocationNamesBothCatches) {
         EXPECT_EQ(Text(failure.Location()),
                   u"BuildRouteList(outercatch)/BuildRouteList(innercatch)/EmissionStep");
     }
+}
+
+TEST_F(RouteListBuildingTest, CalculatedRouteIsEvaluatedAndListedWithItsTexts) {
+    ComPtr<IRoute> host;
+    ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+    listerfakes::Variant stations;
+    listerfakes::StationList(stations.v, 2);
+    ASSERT_EQ(lister->put_RouteStations(host.Get(), stations.v), S_OK);
+    CRoute* object = lister->FindRouteInList(host.Get());
+    ASSERT_NE(object, nullptr);
+    // Drawn at once: the listing thread evaluates the segments.
+    ASSERT_EQ(lister->CalcRouteExtended(host.Get(), TRUE), S_OK);
+    EXPECT_TRUE(object->DrawImmediately());
+    // The engine's records: start, Hauptstraße, a right turn onto Friedrichstraße, destination.
+    router.Answer(listerfakes::ListedAfter(
+        [&] {
+            CSyncLock lock(object->DataLock());
+            lock.Lock(INFINITE);
+            AlternativeRouteData& data = object->Alternative(0);
+            data.Entries.resize(4);
+            const int levels[] = {1, 12, 5, 1};
+            const int lengths[] = {0, 300, 200, 0};
+            for (size_t i = 0; i < 4; ++i) {
+                data.Entries[i].m_Importance = levels[i];
+                data.Entries[i].m_Distance = lengths[i];
+                data.Entries[i].m_Time = lengths[i] / 10;
+                data.Entries[i].m_X = static_cast<int32_t>(i) * 100;
+            }
+            data.Entries[1].m_StreetName = ExtBSTR(u"Hauptstra\u00dfe");
+            RouteListEntry& turn = data.Entries[2];
+            turn.m_StreetName = ExtBSTR(u"Friedrichstra\u00dfe");
+            turn.m_SuccessorRoad = ExtBSTR(u"Friedrichstra\u00dfe");
+            turn.m_ManeuverKind = 2;
+            turn.m_Turn = 2;
+        },
+        0, 0, true));
+    router.RunAll();
+    bool evaluated = false;
+    for (int wait = 0; wait < 500 && !evaluated; ++wait) {
+        {
+            CSyncLock lock(object->DataLock());
+            lock.Lock(INFINITE);
+            evaluated = object->Alternative(0).SegmentsEvaluated;
+        }
+        if (!evaluated) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(evaluated);
+    EXPECT_EQ(object->Alternative(0).Entries[3].m_Value1, 500);
+    EXPECT_EQ(object->EvaluatedMask(), 1);
+
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &list), S_OK);
+    VariantClear(&list);
+    std::vector<std::u16string> descriptions;
+    CResultListTree& tree = object->Tree(0);
+    tree.ResetCursor();
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    int32_t level = 0;
+    while (tree.MoveNext(element, error, level, 3, true, true)) {
+        if (element->Item && element->Item->Index == 2) {
+            descriptions.push_back(Text(element->Item->Description));
+        }
+    }
+    EXPECT_EQ(descriptions,
+              std::vector<std::u16string>{u"rechts abbiegen auf Friedrichstra\u00dfe "});
 }
 
 TEST(SegmentDirection, HeadingsInDegrees) {
