@@ -177,6 +177,30 @@ HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, i
     }
 }
 
+HRESULT GetDurationAndDistanceOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result) {
+    try {
+        CRoute* found = lister.FindRouteInList(route);
+        if (found == nullptr) {
+            return E_FAIL;
+        }
+        return found->GetDurationAndDistance(result);
+    } catch (...) {
+        return Reported(lister, u"GetDurationAndDistanceOfRoute", IID_IRouteLister5);
+    }
+}
+
+HRESULT GetDynamicDurationsOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result) {
+    try {
+        CRoute* found = lister.FindRouteInList(route);
+        if (found == nullptr) {
+            return E_FAIL;
+        }
+        return found->GetDynamicDurations(result);
+    } catch (...) {
+        return Reported(lister, u"GetDynamicDurationsOfRoute", IID_IRouteLister);
+    }
+}
+
 HRESULT GetAmountEntriesOfEvaluationTyp(int32_t type, int32_t* amount) {
     if (amount == nullptr) {
         return E_POINTER;

@@ -34,6 +34,11 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
 HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t* buffer,
                      int32_t* prescribed, int32_t* respite);
 
+// The route object's durations and distances (GetDurationAndDistance) and dynamic durations
+// (GetDynamicDurations); E_FAIL for a route not the lister's.
+HRESULT GetDurationAndDistanceOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result);
+HRESULT GetDynamicDurationsOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result);
+
 // The column count of a layout: 54, 34, 16, 11; E_FAIL and 0 for another value.
 HRESULT GetAmountEntriesOfEvaluationTyp(int32_t type, int32_t* amount);
 

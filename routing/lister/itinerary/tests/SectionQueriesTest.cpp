@@ -126,6 +126,26 @@ TEST_F(SectionQueriesTest, PauseTotalsOfTheListersRoutesOnly) {
     EXPECT_EQ(GetPauseInfo(*other, host.Get(), 0, &buffer, &prescribed, &respite), S_FALSE);
 }
 
+TEST_F(SectionQueriesTest, RouteFiguresOfTheListersRoutesOnly) {
+    route->Alternative(0).TotalDuration = 600;
+    route->Alternative(0).TotalDistance = 1000;
+    route->Alternative(0).DynamicDurations = {600};
+    VARIANT figures;
+    VariantInit(&figures);
+    ASSERT_EQ(GetDurationAndDistanceOfRoute(*lister, host.Get(), &figures), S_OK);
+    {
+        const VariantArray cells(figures);
+        EXPECT_EQ(cells.Rows() * cells.Columns(), 10);
+    }
+    VariantClear(&figures);
+    ASSERT_EQ(GetDynamicDurationsOfRoute(*lister, host.Get(), &figures), S_OK);
+    VariantClear(&figures);
+    ComPtr<CRouteLister> other(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    EXPECT_EQ(GetDurationAndDistanceOfRoute(*other, host.Get(), &figures), E_FAIL);
+    EXPECT_EQ(GetDynamicDurationsOfRoute(*other, host.Get(), &figures), E_FAIL);
+}
+
 TEST(SectionQueries, ColumnCountsOfTheLayouts) {
     const std::pair<int32_t, int32_t> cases[] = {{0, 54}, {1, 34}, {2, 16}, {3, 11}};
     int32_t amount = -1;
