@@ -5,6 +5,7 @@
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/corridor/CorridorSearch.h"
 #include "routing/lister/country/CountryInfoLib.h"
 #include "routing/lister/itinerary/ItineraryPreparation.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
@@ -154,10 +155,15 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
     ExtBSTR lastDirection;
     ExtBSTR previousLocation;
     uint8_t previousRealFerry = 0;
+    CorridorObjectCursor corridor;
+    int32_t corridorCounter = 0;
+    int32_t corridorIndex = 0;
+    double corridorStay = 0.0;
     for (int32_t i = 0; i < n && !lister.CancelRequested(); ++i) {
         const RouteListEntry& seg = data.Entries[static_cast<size_t>(i)];
         const double km = seg.m_Value1 / 1000.0;
-        const double time = settings.Start + seg.m_Value2 / 86400.0;
+        // The stays of the corridor objects filed behind the entry before delay this one.
+        const double time = settings.Start + seg.m_Value2 / 86400.0 + corridorStay;
         if (seg.m_RestType == 0 && seg.m_Importance > kLastListedLevel) {
             continue;
         }
@@ -177,6 +183,17 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
         if (FAILED(route.InsertEntry(alternative, key, item, error))) {
             ReportErrorInfo(E_FAIL, IID_IRouteLister, u"IRouteLister", error.Get());
             return E_FAIL;
+        }
+        corridorStay = 0.0;
+        if (!data.CorridorObjects.empty()) {
+            double objectTime = time;
+            corridorStay = corridor.InsertCorresponding(
+                data.CorridorObjects, corridorCounter, settings.EvaluationKind, corridorIndex,
+                objectTime, seg.m_Value1, data.CorridorRect,
+                [&](const RouteCorridorObject& object, double at, int32_t number) {
+                    // A failure is reported by the route; the list goes on without the object.
+                    route.InsertCorridorObject(alternative, object, number, at);
+                });
         }
     }
 

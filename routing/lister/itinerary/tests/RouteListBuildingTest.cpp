@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -68,6 +69,12 @@ protected:
             data.Entries[i].m_RestType = levelsAndRests[i].second;
         }
     }
+    void SetStart(double date) {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.StartDateTime = date;
+        route->m_General.IsTimeStartTime = true;
+    }
     // The record indices of the filed entries in the tree's pre-order.
     std::vector<int32_t> FiledIndices(int32_t alternative) {
         CResultListTree& tree = route->Tree(alternative);
@@ -108,12 +115,7 @@ TEST_F(RouteListBuildingTest, LevelCodesGiveTheEntryKeys) {
 }
 
 TEST_F(RouteListBuildingTest, EntriesAreTimedFromTheStart) {
-    {
-        CSyncLock lock(route->m_Lock);
-        lock.Lock(INFINITE);
-        route->m_General.StartDateTime = 40000.0;
-        route->m_General.IsTimeStartTime = true;
-    }
+    SetStart(40000.0);
     Records(0, {{1, 0}, {5, 0}, {1, 0}});
     ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
     TreeElement* element = nullptr;
@@ -123,6 +125,32 @@ TEST_F(RouteListBuildingTest, EntriesAreTimedFromTheStart) {
     EXPECT_DOUBLE_EQ(element->Item->Km, 0.2);
     EXPECT_EQ(Text(element->Item->Symbol), u"eflag");
     EXPECT_EQ(Text(element->Item->Coordinates), u"200,0");
+}
+
+TEST_F(RouteListBuildingTest, CorridorStayDelaysOnlyTheNextListedEntry) {
+    SetStart(40000.0);
+    Records(0, {{1, 0}, {5, 0}, {1, 0}});
+    RouteCorridorObject object;
+    object.Entry = 0;
+    object.StayTime = 1800;
+    object.Text = ExtBSTR(u"Rastplatz");
+    route->Alternative(0).CorridorObjects.push_back(object);
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+    std::vector<std::pair<int, double>> filed; // kind, seconds after the start
+    CResultListTree& tree = route->Tree(0);
+    tree.ResetCursor();
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    int32_t level = 0;
+    while (tree.MoveNext(element, error, level, 3, true, true)) {
+        if (element->Item) {
+            filed.emplace_back(element->Item->Kind,
+                               std::round((element->Item->Time - 40000.0) * 86400.0));
+        }
+    }
+    // Start (0 s), the object behind it, the road (10 s + 1800 s), the destination (20 s).
+    const std::vector<std::pair<int, double>> expected{{0, 0.0}, {1, 0.0}, {0, 1810.0}, {0, 20.0}};
+    EXPECT_EQ(filed, expected);
 }
 
 TEST_F(RouteListBuildingTest, AlternativeWithoutSegments) {
