@@ -133,6 +133,8 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
             }
         }
         AlternativeRouteData& data = route.Alternative(alternative);
+        CSyncLock options(route.m_Lock);
+        options.Lock(INFINITE);
         GeneralOptions& general = route.m_General;
         RouteListEntry* record = nullptr;
         if (item.Kind == RouteListItem::kRouteEntry && item.Index >= 0 &&
@@ -232,7 +234,11 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
         if (!found) {
             return S_FALSE;
         }
-        const RouteLock lock(object.m_Lock, object.m_InUse);
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         const LevelKey key = CRoute::EntryKeyOf(entryId);
@@ -260,7 +266,11 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!found) {
             return S_FALSE;
         }
-        const RouteLock lock(object.m_Lock, object.m_InUse);
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         return object.DeleteEntry(alternative, entryId, deleteSubLevels);
@@ -276,7 +286,11 @@ HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32
         if (!found) {
             return S_FALSE;
         }
-        const RouteLock lock(object.m_Lock, object.m_InUse);
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         if (!complete) {

@@ -10,7 +10,9 @@
 // an arrival time, the route's DateTime.
 //
 // Failures are reported as error info with the source "ROUTELISTER" and the method's name as
-// location. The operations take RouteLock (the options' lock) before the route's data lock.
+// location. The operations check RouteLock (refused while the route is in use), then take the
+// route's data lock and, inside it, the options' lock where the route's DateTime is read or
+// changed: the order of the listing thread.
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Variant.h"
@@ -27,8 +29,7 @@ class CRouteLister;
 
 // Applies entry to item (an item of the alternative's list tree) and clears the alternative's
 // list. S_OK; E_INVALIDARG without error info when a stay below 0 is given (nothing is
-// applied then); a reported failure's code otherwise. The caller holds RouteLock and the data
-// lock.
+// applied then); a reported failure's code otherwise. The caller holds the data lock.
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
                                const VARIANT& entry, int32_t alternative);
 

@@ -85,13 +85,19 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (result == nullptr) {
             return E_POINTER;
         }
-        const RouteLock lock(found->m_Lock, found->m_InUse);
-        const auto stations = static_cast<int32_t>(found->Stations().size());
+        int32_t stations = 0;
+        bool metric = true;
+        {
+            // The options' lock is not held while the data lock is awaited: the listing
+            // thread takes them the other way round.
+            const RouteLock lock(found->m_Lock, found->m_InUse);
+            stations = static_cast<int32_t>(found->Stations().size());
+            metric = found->m_General.UseMetricSystem;
+        }
         if (section < 1 || section > stations - 1) {
             throw ArgumentError(
                 ExtBSTR(u"CROUTELISTER::GetSectionInfo - Value of Section is invalid."));
         }
-        const bool metric = found->m_General.UseMetricSystem;
         VariantClear(result);
         VariantArray cells(*result, 5, 0, 2, 0);
         if (!cells.HasData()) {

@@ -6,7 +6,6 @@
 
 #include "common/variant/VariantArray.h"
 #include "routing/base/RouteListEntry.h"
-#include "routing/base/RouteLock.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
@@ -118,7 +117,6 @@ protected:
     }
     // Builds the list, then applies entry to an item of record 1.
     HRESULT Fill(const EntryVariant& entry) {
-        const RouteLock lock(route->m_Lock, route->m_InUse);
         CSyncLock data(route->DataLock());
         data.Lock(INFINITE);
         EXPECT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
