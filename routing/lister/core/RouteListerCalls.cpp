@@ -207,6 +207,7 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
             VariantClear(&stations);
             throw RtgException(ExtBSTR(), prepared, ExtBSTR());
         }
+        found->SetDrawImmediately(drawImmediately);
         found->put_RouteIsSimple(extended ? -1 : 0);
         const int16_t language = LanguageId();
         {

@@ -137,6 +137,8 @@ HRESULT CRouteLister::LoadRoute(BSTR path, LONG type, LONG mode, LONG /*altRoute
         created = CreateRouteIntern(routeName, route);
         CheckTypeAndMode(type, mode);
         LoadRouteFile(*created, ExtBSTR(path), routeName, m_mapPath);
+        // A loaded route is not drawn until the host asks for it.
+        created->SetDrawImmediately(false);
         return S_OK;
     });
     if (FAILED(hr) && created) {

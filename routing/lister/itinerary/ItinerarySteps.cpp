@@ -2,6 +2,8 @@
 
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
+#include "routing/lister/itinerary/RouteListBuilding.h"
+#include "routing/lister/itinerary/SegmentEvaluation.h"
 
 #include <memory>
 
@@ -11,6 +13,17 @@ ItineraryState& ItineraryStateOf(CRouteLister& lister) {
     // Only these steps make the lister's state, so it is always an ItineraryState.
     return static_cast<ItineraryState&>(
         lister.StepState([] { return std::make_unique<ItineraryState>(); }));
+}
+
+void ItinerarySteps::GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
+    // A failure is reported as the lister's error info by the step itself.
+    rtg::GetSegments(lister, route, alternative);
+}
+
+HRESULT ItinerarySteps::BuildRouteList(CRouteLister& lister, CRoute& route, int32_t alternative,
+                                       int32_t mode) {
+    // A failure is reported as the lister's error info by the caller.
+    return rtg::BuildRouteList(lister, route, alternative, mode != 0);
 }
 
 void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) {

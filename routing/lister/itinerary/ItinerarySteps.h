@@ -27,6 +27,9 @@ ItineraryState& ItineraryStateOf(CRouteLister& lister);
 
 class ItinerarySteps : public RouteListSteps {
 public:
+    void GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) override;
+    HRESULT BuildRouteList(CRouteLister& lister, CRoute& route, int32_t alternative,
+                           int32_t mode) override;
     void ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) override;
     bool HasLanguage(CRouteLister& lister, uint16_t langId) override;
 };

@@ -125,6 +125,10 @@ void AlternativeRouteData::Reset() {
     CorridorObjects.clear();
     SignTexts.clear();
     QuickInfoTexts.clear();
+    SegmentsEvaluated = false;
+    RouteEvaluated = false;
+    RouteListBuilt = false;
+    Stays.clear();
 }
 
 ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
@@ -788,6 +792,7 @@ void CRoute::ClearSegmentVectors() {
     m_RouteRect.SetEmpty();
     m_CorridorRect.SetEmpty();
     m_CalculatedMask = 0;
+    m_EvaluatedMask = 0;
     for (AlternativeRouteData& data : m_Alternatives) {
         data.Reset();
     }
@@ -834,6 +839,10 @@ void CRoute::UpdateRects() {
         Unite(m_RouteRect, data.RouteRect);
         Unite(m_CorridorRect, data.CorridorRect);
     }
+}
+
+void CRoute::MergeRouteRect(const GeoRect& rect) noexcept {
+    Unite(m_RouteRect, rect);
 }
 
 void CRoute::AdvanceEntryKey(int32_t detailClass, LevelKey& key) noexcept {

@@ -38,6 +38,12 @@ namespace rtg {
 
 inline constexpr size_t kEmissionSets = 5;
 
+// A stay along an alternative: seconds, taken at the segment record of the index.
+struct AlternativeStay {
+    int32_t Seconds = 0;
+    int32_t SegmentIndex = 0;
+};
+
 // The results of one alternative, filled by the result processing.
 struct AlternativeRouteData {
     bool Calculated = false;
@@ -61,6 +67,14 @@ struct AlternativeRouteData {
     // The drawing texts of the entries, built on first use.
     std::vector<ExtBSTR> SignTexts;
     std::vector<ExtBSTR> QuickInfoTexts;
+    // The evaluation state: the segment records completed (distances, times, pauses, texts,
+    // manoeuvres), the alternative's figures and directions evaluated, and its route list
+    // filed in the tree.
+    bool SegmentsEvaluated = false;
+    bool RouteEvaluated = false;
+    bool RouteListBuilt = false;
+    // The stays the segment evaluation found, in route order.
+    std::vector<AlternativeStay> Stays;
 
     // Back to an uncalculated alternative with empty rectangles, no emissions and no corridor
     // objects.
@@ -302,6 +316,16 @@ public:
     bool StationsChanged() const noexcept { return m_StationsChanged; }
     void SetStationsChanged(bool changed) noexcept { m_StationsChanged = changed; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
+    // Whether the route's results are drawn as soon as they are listed: set with each
+    // calculation request, cleared by loading a route file.
+    bool DrawImmediately() const noexcept { return m_DrawImmediately.load(); }
+    void SetDrawImmediately(bool draw) noexcept { m_DrawImmediately = draw; }
+    // The alternatives whose segments were evaluated (bit 1 << alternative); data lock.
+    int32_t EvaluatedMask() const noexcept { return m_EvaluatedMask; }
+    void SetEvaluatedMask(int32_t mask) noexcept { m_EvaluatedMask = mask; }
+    // Widens the route rectangle by rect (the smaller left and bottom, the larger right and
+    // top); data lock.
+    void MergeRouteRect(const GeoRect& rect) noexcept;
 
 protected:
     // Saves "Test" with the route's name, then the route options' keys.
@@ -329,6 +353,8 @@ private:
     CStationVector m_Stations; // guarded by the options' lock
     bool m_StationsChanged = false;
     LevelKey m_EntryKey{-1, -1, -1, -1};
+    int32_t m_EvaluatedMask = 0;
+    std::atomic<bool> m_DrawImmediately{false};
 };
 
 } // namespace rtg

@@ -77,6 +77,8 @@ TEST_F(RouteListerFileTest, SavedRouteLoadsIntoAnotherListerUnderItsName) {
     ASSERT_TRUE(loaded);
     rtg::CRoute* object = other->FindRouteInList(loaded.Get());
     ASSERT_NE(object, nullptr);
+    // A loaded route waits for the host before it is drawn.
+    EXPECT_FALSE(object->DrawImmediately());
     EXPECT_EQ(object->CalculatedMask(), 3);
     EXPECT_EQ(object->Stations().size(), 3U);
     EXPECT_EQ(object->Alternative(1).TotalDistance, 3000);

@@ -1,0 +1,314 @@
+#include "routing/lister/itinerary/RouteListEditing.h"
+
+#include "common/variant/VariantArray.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
+#include "routing/base/RouteListEntry.h"
+#include "routing/base/RouteLock.h"
+#include "routing/base/RtgException.h"
+#include "routing/lister/core/RouteLister.h"
+#include "routing/lister/results/Route.h"
+#include "routing/options/CatchTemplate.h"
+#include "routing/options/GeneralOptions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rtg {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+namespace field {
+constexpr int32_t Comment = 1;
+constexpr int32_t Direction = 6;
+constexpr int32_t Map = 8;
+constexpr int32_t Route = 9;
+constexpr int32_t Time = 11;
+constexpr int32_t StayTime = 16;
+} // namespace field
+
+HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
+    return CurrentFailure(ExtBSTR(name))
+        .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
+}
+
+CRoute& Found(CRouteLister& lister, IRoute* route, bool& found) {
+    CRoute* object = lister.FindRouteInList(route);
+    found = object != nullptr;
+    return *object;
+}
+
+void CheckAlternative(int32_t alternative, const char16_t* message) {
+    if (alternative < 0 || alternative > 4) {
+        throw ArgumentError(ExtBSTR(message));
+    }
+}
+
+// One row of an entry variant, its value converted to what the field takes.
+struct EntryRowValue {
+    int32_t Field = 0;
+    ExtBSTR Text;
+    int32_t Number = 0;
+    double Date = 0.0;
+};
+
+std::optional<VARIANT> Converted(const VARIANT& value, VARTYPE type) {
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, &value, 0, type))) {
+        VariantClear(&converted);
+        return std::nullopt;
+    }
+    return converted;
+}
+
+std::vector<EntryRowValue> ReadRows(const VARIANT& entry) {
+    std::vector<EntryRowValue> rows;
+    if (entry.vt != (VT_ARRAY | VT_VARIANT) || entry.parray == nullptr ||
+        SafeArrayGetDim(entry.parray) != 2) {
+        return rows;
+    }
+    VARIANT list = entry;
+    VariantArray cells(list);
+    for (int32_t row = 0; row < cells.Rows(); ++row) {
+        const int32_t r = cells.RowLowerBound() + row;
+        const VARIANT key = cells.GetAt(r, cells.ColumnLowerBound());
+        const VARIANT value = cells.GetAt(r, cells.ColumnLowerBound() + 1);
+        std::optional<VARIANT> number = Converted(key, VT_I4);
+        if (!number) {
+            continue;
+        }
+        EntryRowValue read;
+        read.Field = number->lVal;
+        switch (read.Field) {
+        case field::Comment:
+        case field::Direction:
+        case field::Route:
+            if (std::optional<VARIANT> text = Converted(value, VT_BSTR)) {
+                read.Text = ExtBSTR(text->bstrVal);
+                VariantClear(&*text);
+            }
+            break;
+        case field::Map:
+        case field::StayTime:
+            if (std::optional<VARIANT> v = Converted(value, VT_I4)) {
+                read.Number = v->lVal;
+            }
+            break;
+        case field::Time:
+            if (std::optional<VARIANT> v = Converted(value, VT_R8)) {
+                read.Date = v->dblVal;
+            }
+            break;
+        default:
+            continue;
+        }
+        rows.push_back(read);
+    }
+    return rows;
+}
+
+ExtBSTR StayDescription(int32_t stay) {
+    std::u16string text = u"WP=0,SP=";
+    for (const char c : std::to_string(stay)) {
+        text += static_cast<char16_t>(c);
+    }
+    text += u",IP=0,BPAS=0,BASS=0,BOR=0,RPAS=0,RASS=0,ROR=0";
+    return ExtBSTR(text.c_str());
+}
+
+} // namespace
+
+HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
+                               const VARIANT& entry, int32_t alternative) {
+    try {
+        const std::vector<EntryRowValue> rows = ReadRows(entry);
+        // Every row is checked before any is applied, so a refused edit changes nothing.
+        for (const EntryRowValue& row : rows) {
+            if (row.Field == field::StayTime && row.Number < 0) {
+                return E_INVALIDARG;
+            }
+        }
+        AlternativeRouteData& data = route.Alternative(alternative);
+        CSyncLock options(route.m_Lock);
+        options.Lock(INFINITE);
+        GeneralOptions& general = route.m_General;
+        RouteListEntry* record = nullptr;
+        if (item.Kind == RouteListItem::kRouteEntry && item.Index >= 0 &&
+            static_cast<size_t>(item.Index) < data.Entries.size()) {
+            record = &data.Entries[static_cast<size_t>(item.Index)];
+        }
+        RouteCorridorObject* object = nullptr;
+        if (item.Kind == RouteListItem::kCorridorObject && item.Index >= 0 &&
+            static_cast<size_t>(item.Index) < data.CorridorObjects.size()) {
+            object = &data.CorridorObjects[static_cast<size_t>(item.Index)];
+        }
+        int32_t oldStay = 0;
+        ExtBSTR restText;
+        double time = 0.0;
+        if (record != nullptr) {
+            oldStay = record->m_StayTime;
+            restText = record->m_BreakDescription;
+            double start = general.StartDateTime;
+            if (!general.IsTimeStartTime) {
+                start -= (data.TotalDuration / 10.0) / kSecondsPerDay;
+            }
+            time = start + record->m_Value2 / kSecondsPerDay;
+        }
+        const double oldTime = time;
+        int32_t stay = oldStay;
+        ExtBSTR comment;
+        for (const EntryRowValue& row : rows) {
+            switch (row.Field) {
+            case field::Comment:
+                comment = row.Text;
+                break;
+            case field::Direction:
+                item.Direction = row.Text;
+                break;
+            case field::Map:
+                if (record != nullptr) {
+                    record->m_Map = row.Number;
+                }
+                break;
+            case field::Route:
+                item.Route = row.Text;
+                break;
+            case field::Time:
+                time = row.Date;
+                break;
+            case field::StayTime:
+                stay = row.Number;
+                if (restText.Length() != 0) {
+                    restText = StayDescription(stay);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        if (record != nullptr) {
+            const int32_t change = stay - oldStay;
+            if (!general.IsTimeStartTime && change != 0) {
+                time -= change / kSecondsPerDay;
+            }
+            const double delta = time - oldTime;
+            if (delta != 0.0) {
+                general.StartDateTime += delta;
+            }
+            // The durations are held in tenths of a second.
+            data.TotalDuration += change * 10;
+            for (int32_t& dynamic : data.DynamicDurations) {
+                dynamic += change * 10;
+            }
+            if (change != 0) {
+                record->m_StayTime = stay;
+                if (restText.Length() != 0) {
+                    record->m_BreakDescription = restText;
+                }
+                for (size_t i = static_cast<size_t>(item.Index) + 1; i < data.Entries.size(); ++i) {
+                    data.Entries[i].m_Value2 += change;
+                }
+            }
+            record->m_Comment = comment;
+        } else if (object != nullptr) {
+            object->Text = comment;
+            object->StayTime = stay;
+        }
+        route.Tree(alternative).Clear();
+        return S_OK;
+    } catch (...) {
+        return Reported(lister, u"FillRlEntryFromVariant", IID_IRouteLister);
+    }
+}
+
+HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
+                  const VARIANT& entry) {
+    try {
+        CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute is invalid.");
+        bool found = false;
+        CRoute& object = Found(lister, route, found);
+        if (!found) {
+            return S_FALSE;
+        }
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        const LevelKey key = CRoute::EntryKeyOf(entryId);
+        TreeElement* element = nullptr;
+        ExtBSTR error;
+        if (!object.Tree(alternative).FindTreeElement(key, element, error) || !element->Item) {
+            ReportErrorInfo(E_FAIL, IID_IRoute, u"ROUTELISTER",
+                            u"IRouteLister.SetEntry: EntryID has not a correspondant entry");
+            return S_FALSE;
+        }
+        return FillRlEntryFromVariant(lister, object, *element->Item, entry, alternative);
+    } catch (...) {
+        return Reported(lister, u"EditEntry", IID_IRouteLister);
+    }
+}
+
+HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                    const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription) {
+    try {
+        if (!onlyFromDescription) {
+            throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
+        }
+        bool found = false;
+        CRoute& object = Found(lister, route, found);
+        if (!found) {
+            return S_FALSE;
+        }
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        return object.DeleteEntry(alternative, entryId, deleteSubLevels);
+    } catch (...) {
+        return Reported(lister, u"DeleteEntry", IID_IRouteLister);
+    }
+}
+
+HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative) {
+    try {
+        bool found = false;
+        CRoute& object = Found(lister, route, found);
+        if (!found) {
+            return S_FALSE;
+        }
+        {
+            // Refused while the route is in use; the options' lock is not held while the
+            // data lock is awaited, as the listing thread takes them the other way round.
+            const RouteLock lock(object.m_Lock, object.m_InUse);
+        }
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        if (!complete) {
+            CheckAlternative(alternative, u"CROUTELISTER: Value of alternative is invalid.");
+        }
+        const int32_t first = complete ? 0 : alternative;
+        const int32_t last = complete ? 4 : alternative;
+        for (int32_t alt = first; alt <= last; ++alt) {
+            AlternativeRouteData& results = object.Alternative(alt);
+            results.RouteEvaluated = false;
+            object.CountryInfo(alt).Clear();
+            results.CorridorObjects.clear();
+            object.Tree(alt).Clear();
+        }
+        return S_OK;
+    } catch (...) {
+        return Reported(lister, u"ClearRouteList", IID_IRouteLister2);
+    }
+}
+
+} // namespace rtg

@@ -1,0 +1,54 @@
+#pragma once
+// Route-list editing by the host: changing an entry (texts, time, the stay at it), deleting
+// entries and throwing the list away so that the next reader builds it anew from the segment
+// records. An entry is given as the variant form of a route-list entry: a two-dimensional
+// array of (field number, value) rows. Applied fields: 1 comment, 6 direction, 8 map number,
+// 9 road text, 11 time (DATE), 16 stay (seconds, not negative); other numbers are skipped.
+//
+// A stay or time change of an entry that stands for a segment record moves the record, the
+// later records' times, the alternative's durations and, for a changed time or a stay under
+// an arrival time, the route's DateTime.
+//
+// Failures are reported as error info with the source "ROUTELISTER" and the method's name as
+// location. The operations check RouteLock (refused while the route is in use), then take the
+// route's data lock and, inside it, the options' lock where the route's DateTime is read or
+// changed: the order of the listing thread.
+
+#include "common/bstr/ExtBSTR.h"
+#include "platform/com/Variant.h"
+
+#include <cstdint>
+
+class IRoute;
+class RouteListItem;
+
+namespace rtg {
+
+class CRoute;
+class CRouteLister;
+
+// Applies entry to item (an item of the alternative's list tree) and clears the alternative's
+// list. S_OK; E_INVALIDARG without error info when a stay below 0 is given (nothing is
+// applied then); a reported failure's code otherwise. The caller holds the data lock.
+HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
+                               const VARIANT& entry, int32_t alternative);
+
+// The item at entryId of the alternative's list changed by entry: FillRlEntryFromVariant's
+// result; S_FALSE when the route is not the lister's, or when no entry has the id (reported
+// as "IRouteLister.SetEntry: EntryID has not a correspondant entry").
+HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
+                  const VARIANT& entry);
+
+// Deletes the entry at entryId (with the levels below it when asked) from the route
+// description. E_NOTIMPL "Entry can only be deleted from description" unless
+// onlyFromDescription; S_FALSE when the route is not the lister's.
+HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                    const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription);
+
+// Throws away the lists of every alternative (complete) or of one (0..4, E_INVALIDARG
+// "CROUTELISTER: Value of alternative is invalid." otherwise): the evaluated mark, the country list
+// and the corridor objects go too; the segment records stay. S_FALSE when the route is not the
+// lister's.
+HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative);
+
+} // namespace rtg

@@ -1,0 +1,213 @@
+// Route-list editing: a stay or time edit moves the records, durations and the route's
+// DateTime; a negative stay changes nothing; the list is built again with the new stay;
+// deleting only from the description; clearing the list keeps the country list empty.
+
+#include "routing/lister/itinerary/RouteListEditing.h"
+
+#include "common/variant/VariantArray.h"
+#include "routing/base/RouteListEntry.h"
+#include "routing/lister/core/RouteLister.h"
+#include "routing/lister/core/tests/ScriptedRouter.h"
+#include "routing/lister/itinerary/ItinerarySteps.h"
+#include "routing/lister/itinerary/RouteListBuilding.h"
+#include "routing/lister/results/Route.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using namespace rtg;
+
+// An entry variant of (field, value) rows.
+class EntryVariant {
+public:
+    EntryVariant(std::initializer_list<std::pair<int32_t, VARIANT>> rows) {
+        VariantInit(&m_value);
+        VariantArray cells(m_value, static_cast<int32_t>(rows.size()), 0, 2, 0);
+        int32_t r = 0;
+        for (const auto& [field, value] : rows) {
+            VARIANT key;
+            VariantInit(&key);
+            key.vt = VT_I4;
+            key.lVal = field;
+            cells.SetAt(key, r, 0);
+            cells.SetAt(value, r, 1);
+            ++r;
+        }
+    }
+    ~EntryVariant() { VariantClear(&m_value); }
+    EntryVariant(const EntryVariant&) = delete;
+    EntryVariant& operator=(const EntryVariant&) = delete;
+    const VARIANT& Get() const { return m_value; }
+
+private:
+    VARIANT m_value;
+};
+
+VARIANT Long(int32_t value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+VARIANT Date(double value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_DATE;
+    v.date = value;
+    return v;
+}
+
+constexpr double kStart = 45000.5;
+
+class RouteListEditingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetRouterPortProvider([this] { return &router; });
+        InstallItinerarySteps();
+        lister = ComPtr<CRouteLister>(new CRouteLister());
+        ASSERT_EQ(lister->FinalConstruct(), S_OK);
+        ASSERT_EQ(lister->put_Path(ExtBSTR(folder.Path().c_str()).Get()), S_OK);
+        NewRoute();
+    }
+    void NewRoute() {
+        ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+        route = lister->FindRouteInList(host.Get());
+        ASSERT_NE(route, nullptr);
+        // Station, two roads of 600 s, station: 1200 s in all.
+        AlternativeRouteData& data = route->Alternative(0);
+        const int levels[] = {1, 5, 5, 1};
+        data.Entries.resize(4);
+        for (size_t i = 0; i < 4; ++i) {
+            RouteListEntry& r = data.Entries[i];
+            r.m_Importance = levels[i];
+            r.m_Distance = i == 0 || i == 3 ? 0 : 1000;
+            r.m_Time = i == 0 || i == 3 ? 0 : 600;
+            r.m_X = static_cast<int32_t>(i) * 1000;
+        }
+        data.Calculated = true;
+        data.TotalDuration = 12000;
+        data.DynamicDurations = {12000, 13000};
+    }
+    void TearDown() override {
+        route = nullptr;
+        host.Reset();
+        lister.Reset();
+        SetRouterPortProvider({});
+        SetRouteListSteps(nullptr);
+    }
+    void SetDateTime(double date, bool isStart) {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.StartDateTime = date;
+        route->m_General.IsTimeStartTime = isStart;
+    }
+    double DateTime() {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        return route->m_General.StartDateTime;
+    }
+    // Builds the list, then applies entry to an item of record 1.
+    HRESULT Fill(const EntryVariant& entry) {
+        CSyncLock data(route->DataLock());
+        data.Lock(INFINITE);
+        EXPECT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+        item = RouteListItem(ExtBSTR(), ExtBSTR(), ExtBSTR(), 1.0, 0.0, 1);
+        return FillRlEntryFromVariant(*lister, *route, item, entry.Get(), 0);
+    }
+
+    listerfakes::ScriptedRouter router{false};
+    ScratchFolder folder{"route-list-editing"};
+    ComPtr<CRouteLister> lister;
+    ComPtr<IRoute> host;
+    CRoute* route = nullptr;
+    RouteListItem item;
+};
+
+TEST_F(RouteListEditingTest, StayEditMovesLaterRecordsAndDurations) {
+    for (const bool departure : {true, false}) {
+        SCOPED_TRACE(departure ? "departure" : "arrival");
+        NewRoute();
+        SetDateTime(kStart, departure);
+        ASSERT_EQ(Fill(EntryVariant{{16, Long(1800)}}), S_OK);
+        const AlternativeRouteData& data = route->Alternative(0);
+        EXPECT_EQ(data.Entries[1].m_StayTime, 1800);
+        EXPECT_EQ(data.Entries[2].m_Value2, 600 + 1800);
+        EXPECT_EQ(data.Entries[3].m_Value2, 1200 + 1800);
+        EXPECT_EQ(data.TotalDuration, 12000 + 18000);
+        EXPECT_EQ(data.DynamicDurations, (std::vector<int32_t>{30000, 31000}));
+        EXPECT_NEAR(DateTime(), departure ? kStart : kStart - 1800 / 86400.0, 1e-9);
+        EXPECT_FALSE(route->Tree(0).Built());
+    }
+}
+
+TEST_F(RouteListEditingTest, TimeEditMovesTheRoutesDateTime) {
+    SetDateTime(kStart, true);
+    // Record 1 starts with the route.
+    ASSERT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0 / 24)}}), S_OK);
+    EXPECT_NEAR(DateTime(), kStart + 1.0 / 24, 1e-9);
+}
+
+TEST_F(RouteListEditingTest, NegativeStayChangesNothing) {
+    SetDateTime(kStart, true);
+    // The rows before the refused stay are not applied either.
+    EXPECT_EQ(Fill(EntryVariant{{11, Date(kStart + 1.0)}, {8, Long(3)}, {16, Long(-1)}}),
+              E_INVALIDARG);
+    EXPECT_EQ(DateTime(), kStart);
+    EXPECT_NE(route->Alternative(0).Entries[1].m_Map, 3);
+    EXPECT_EQ(route->Alternative(0).TotalDuration, 12000);
+    EXPECT_TRUE(route->Tree(0).Built());
+}
+
+TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
+    SetDateTime(kStart, true);
+    ASSERT_EQ(Fill(EntryVariant{{16, Long(1800)}}), S_OK);
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &list), S_OK);
+    EXPECT_TRUE(route->Tree(0).Built());
+    // The destination is timed 1800 s later than before.
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    ASSERT_TRUE(route->Tree(0).FindTreeElement({1, -1, -1, -1}, element, error));
+    EXPECT_NEAR(element->Item->Time, kStart + (1200 + 1800) / 86400.0, 1e-9);
+    VariantClear(&list);
+}
+
+TEST_F(RouteListEditingTest, DeleteOnlyFromTheDescription) {
+    fixtures::TakeThreadError();
+    EXPECT_EQ(DeleteEntry(*lister, host.Get(), 0, ExtBSTR(u"1;0;0;0"), false, false), E_NOTIMPL);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.DeleteEntry: Entry can only be deleted from description (HRESULT: "
+              u"-2147467263)");
+}
+
+TEST_F(RouteListEditingTest, ClearedListKeepsTheCountryListEmpty) {
+    EXPECT_EQ(ClearRouteList(*lister, host.Get(), false, 7), E_INVALIDARG);
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"ROUTELISTER.ClearRouteList: CROUTELISTER: Value of alternative is invalid. "
+              u"(HRESULT: -2147024809)");
+    {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.AddCountryInfo = true;
+        route->Alternative(0).Entries[1].m_CountryCode = 40;
+    }
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+    ASSERT_FALSE(route->CountryInfo(0).Countries.empty());
+    ASSERT_EQ(ClearRouteList(*lister, host.Get(), false, 0), S_OK);
+    EXPECT_FALSE(route->Tree(0).Built());
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+    EXPECT_TRUE(route->Tree(0).Built());
+    EXPECT_TRUE(route->CountryInfo(0).Countries.empty());
+}
+
+} // namespace
