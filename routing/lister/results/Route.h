@@ -18,6 +18,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/coord/GeoRect.h"
 #include "common/sync/SyncObject.h"
+#include "interfaces/routing/CorridorInterfaces.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
 #include "routing/emissions/EmissionRecords.h"
@@ -32,6 +33,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace rtg {
@@ -302,6 +304,15 @@ public:
     bool StationsChanged() const noexcept { return m_StationsChanged; }
     void SetStationsChanged(bool changed) noexcept { m_StationsChanged = changed; }
     LevelKey& RunningEntryKey() noexcept { return m_EntryKey; }
+    // The corridor object whose finds the route's lists carry (null: none). Any thread.
+    void SetCorridorObject(ICorridorObject* object) {
+        const std::lock_guard lock(m_CorridorObjectLock);
+        m_CorridorObject = ComPtr<ICorridorObject>(object);
+    }
+    ComPtr<ICorridorObject> GetCorridorObject() {
+        const std::lock_guard lock(m_CorridorObjectLock);
+        return m_CorridorObject;
+    }
 
 protected:
     // Saves "Test" with the route's name, then the route options' keys.
@@ -329,6 +340,8 @@ private:
     CStationVector m_Stations; // guarded by the options' lock
     bool m_StationsChanged = false;
     LevelKey m_EntryKey{-1, -1, -1, -1};
+    std::mutex m_CorridorObjectLock;
+    ComPtr<ICorridorObject> m_CorridorObject; // guarded by m_CorridorObjectLock
 };
 
 } // namespace rtg
