@@ -7,6 +7,7 @@
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "routing/engine/facade/EngineFacade.h"
 #include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/core/RouteLister.h"
 #include "testing/ErrorInfoReader.h"
@@ -99,8 +100,10 @@ TEST_F(ListerServicesTest, TollConfigurationAnswersThroughTheListersInterface) {
     ASSERT_EQ(toll->put_AutoSelectScenarioOnRouting(VARIANT_FALSE), S_OK);
     ASSERT_EQ(toll->get_AutoSelectScenarioOnRouting(&flag), S_OK);
     EXPECT_EQ(flag, VARIANT_FALSE);
-    // Without a map folder the toll object cannot be bound.
-    EXPECT_EQ(toll->ResetTollFactorTable(), E_FAIL);
+    // Without a map the toll object cannot be bound; the failure names the toll method.
+    EXPECT_TRUE(FAILED(toll->ResetTollFactorTable()));
+    EXPECT_EQ(Narrow(fixtures::TakeThreadError().description).rfind("ROUTELISTER.ResetTollFactorTable", 0),
+              0U);
 }
 
 TEST_F(ListerServicesTest, EmissionConfigurationAnswersThroughTheListersInterface) {
