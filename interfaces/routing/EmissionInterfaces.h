@@ -77,7 +77,8 @@ public:
     virtual HRESULT put_Version(LONG val) = 0;
     virtual HRESULT get_Version(LONG* pVal) = 0;
     virtual HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* pEmissionsList) = 0;
-    virtual HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* pEmissionsList) = 0;
+    virtual HRESULT GetVehicleEmissions(IRoute* route, int16_t section,
+                                        VARIANT* pEmissionsList) = 0;
 
 protected:
     ~IEmissionCalculation_5_6_1_13() = default;

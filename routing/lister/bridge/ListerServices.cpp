@@ -29,12 +29,10 @@ HRESULT ListerServices::GetTollFactorTable(CRouteLister& lister, VARIANT* table)
 HRESULT ListerServices::ResetTollFactorTable(CRouteLister& lister) {
     return rtg::ResetTollFactorTable(lister);
 }
-HRESULT ListerServices::PutCurrentScenario(CRouteLister& lister, LONG countryCode,
-                                           LONG scenario) {
+HRESULT ListerServices::PutCurrentScenario(CRouteLister& lister, LONG countryCode, LONG scenario) {
     return rtg::PutCurrentScenario(lister, countryCode, scenario);
 }
-HRESULT ListerServices::GetCurrentScenario(CRouteLister& lister, LONG countryCode,
-                                           LONG* scenario) {
+HRESULT ListerServices::GetCurrentScenario(CRouteLister& lister, LONG countryCode, LONG* scenario) {
     return rtg::GetCurrentScenario(lister, countryCode, scenario);
 }
 HRESULT ListerServices::GetScenarioList(CRouteLister& lister, LONG countryCode,
@@ -47,8 +45,7 @@ HRESULT ListerServices::AutoSelectScenarioForAllCountries(CRouteLister& lister, 
 HRESULT ListerServices::PutAutoSelectScenarioOnRouting(CRouteLister& lister, VARIANT_BOOL value) {
     return rtg::PutAutoSelectScenarioOnRouting(lister, value);
 }
-HRESULT ListerServices::GetAutoSelectScenarioOnRouting(CRouteLister& lister,
-                                                       VARIANT_BOOL* value) {
+HRESULT ListerServices::GetAutoSelectScenarioOnRouting(CRouteLister& lister, VARIANT_BOOL* value) {
     return rtg::GetAutoSelectScenarioOnRouting(lister, value);
 }
 
@@ -119,9 +116,7 @@ void ListerServices::MapPresenterAttached(CRouteLister& /*lister*/, IUnknown* pr
             return;
         }
         ComPtr<_ICvn5MapPresenter> map;
-        if (FAILED(presenter->QueryInterface(IID__ICvn5MapPresenter,
-                                             map.PutVoid())) ||
-            !map) {
+        if (FAILED(presenter->QueryInterface(IID__ICvn5MapPresenter, map.PutVoid())) || !map) {
             return;
         }
         BSTR version = nullptr;

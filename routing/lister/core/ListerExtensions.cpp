@@ -92,8 +92,7 @@ std::shared_ptr<ListerExtensions>& ExtensionsSlot() {
 
 void SetListerExtensions(std::shared_ptr<ListerExtensions> extensions) {
     const std::lock_guard lock(ExtensionsLock());
-    ExtensionsSlot() =
-        extensions ? std::move(extensions) : std::make_shared<ListerExtensions>();
+    ExtensionsSlot() = extensions ? std::move(extensions) : std::make_shared<ListerExtensions>();
 }
 
 std::shared_ptr<ListerExtensions> CurrentListerExtensions() {

@@ -51,13 +51,13 @@ public:
                                                int32_t altRoute, int32_t version,
                                                IEmissionValues** values);
     virtual HRESULT GetSectionEmissionsByVersion(CRouteLister& lister, IRoute* route,
-                                                 int32_t altRoute, int16_t section,
-                                                 int32_t version, IEmissionValues** values);
+                                                 int32_t altRoute, int16_t section, int32_t version,
+                                                 IEmissionValues** values);
     virtual HRESULT GetVehicleEmissionsByVersion(CRouteLister& lister, IRoute* route,
                                                  int16_t section, int32_t version,
                                                  IEmissionValues** values);
-    virtual HRESULT GetCENEmissionsFactors(CRouteLister& lister, int32_t fuelType,
-                                           int16_t bioRatio, IEmissionValues** factors);
+    virtual HRESULT GetCENEmissionsFactors(CRouteLister& lister, int32_t fuelType, int16_t bioRatio,
+                                           IEmissionValues** factors);
     virtual HRESULT GetEmissionsFactorsByVersion(CRouteLister& lister, int32_t version,
                                                  int32_t fuelType, int16_t bioRatio,
                                                  IEmissionValues** factors);

@@ -78,8 +78,8 @@ public:
     // unregisters, releases the routes and ends the listing thread before the members go.
     HRESULT FinalConstruct();
     // Each listed route holds two references of its lister (its options keep the lister's road
-    // matching and toll configuration). When only those references are left, the routes let go of the
-    // lister, so that the host's last release frees it.
+    // matching and toll configuration). When only those references are left, the routes let go of
+    // the lister, so that the host's last release frees it.
     ULONG Release() override;
 
     // IConnectionPointContainer
@@ -175,8 +175,8 @@ public:
     HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* list) override;
     HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG version,
                                        IEmissionValues** values) override;
-    HRESULT GetSectionEmissionsByVersion(IRoute* route, INT altRoute, int16_t section,
-                                         LONG version, IEmissionValues** values) override;
+    HRESULT GetSectionEmissionsByVersion(IRoute* route, INT altRoute, int16_t section, LONG version,
+                                         IEmissionValues** values) override;
     HRESULT GetVehicleEmissionsByVersion(IRoute* route, int16_t section, LONG version,
                                          IEmissionValues** values) override;
     HRESULT GetCENEmissionsFactors(LONG fuelType, int16_t bioRatio,

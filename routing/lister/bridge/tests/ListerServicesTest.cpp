@@ -92,8 +92,7 @@ TEST_F(ListerServicesTest, PresenterManagerIsBorrowedOnlyWithTheSameVersionIntoA
 
 TEST_F(ListerServicesTest, TollConfigurationAnswersThroughTheListersInterface) {
     ComPtr<IConfigureToll> toll;
-    ASSERT_EQ(lister->QueryInterface(IID_IConfigureToll, toll.PutVoid()),
-              S_OK);
+    ASSERT_EQ(lister->QueryInterface(IID_IConfigureToll, toll.PutVoid()), S_OK);
     VARIANT_BOOL flag = VARIANT_FALSE;
     ASSERT_EQ(toll->get_AutoSelectScenarioOnRouting(&flag), S_OK);
     EXPECT_EQ(flag, VARIANT_TRUE);
@@ -102,15 +101,14 @@ TEST_F(ListerServicesTest, TollConfigurationAnswersThroughTheListersInterface) {
     EXPECT_EQ(flag, VARIANT_FALSE);
     // Without a map the toll object cannot be bound; the failure names the toll method.
     EXPECT_TRUE(FAILED(toll->ResetTollFactorTable()));
-    EXPECT_EQ(Narrow(fixtures::TakeThreadError().description).rfind("ROUTELISTER.ResetTollFactorTable", 0),
+    EXPECT_EQ(Narrow(fixtures::TakeThreadError().description)
+                  .rfind("ROUTELISTER.ResetTollFactorTable", 0),
               0U);
 }
 
 TEST_F(ListerServicesTest, EmissionConfigurationAnswersThroughTheListersInterface) {
     ComPtr<IEmissionCalculation> emissions;
-    ASSERT_EQ(lister->QueryInterface(IID_IEmissionCalculation,
-                                     emissions.PutVoid()),
-              S_OK);
+    ASSERT_EQ(lister->QueryInterface(IID_IEmissionCalculation, emissions.PutVoid()), S_OK);
     LONG version = 0;
     ASSERT_EQ(emissions->get_Version(&version), S_OK);
     EXPECT_EQ(version, 1);
@@ -119,8 +117,7 @@ TEST_F(ListerServicesTest, EmissionConfigurationAnswersThroughTheListersInterfac
     EXPECT_EQ(version, 9);
 
     const ScratchFolder folder("emissions");
-    const std::u16string given =
-        std::u16string(folder.Path().begin(), folder.Path().end()) + u"/";
+    const std::u16string given = std::u16string(folder.Path().begin(), folder.Path().end()) + u"/";
     BSTR path = SysAllocString(given.c_str());
     EXPECT_EQ(emissions->put_EmissionDataPath(path), S_OK);
     SysFreeString(path);

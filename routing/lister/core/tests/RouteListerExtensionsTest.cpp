@@ -80,9 +80,8 @@ public:
         return Add("GetTotalEmissionsByVersion " + std::to_string(alt) + " " +
                    std::to_string(version));
     }
-    HRESULT GetSectionEmissionsByVersion(rtg::CRouteLister&, IRoute*, int32_t alt,
-                                         int16_t section, int32_t version,
-                                         IEmissionValues**) override {
+    HRESULT GetSectionEmissionsByVersion(rtg::CRouteLister&, IRoute*, int32_t alt, int16_t section,
+                                         int32_t version, IEmissionValues**) override {
         return Add("GetSectionEmissionsByVersion " + std::to_string(alt) + " " +
                    std::to_string(section) + " " + std::to_string(version));
     }
@@ -220,22 +219,18 @@ TEST_F(ListerExtensionsTest, TheNewInterfacesAreTheListersOwnWithoutErrorInfoSup
                          &IID_IEmissionCalculation_5_6_2_39,
                          &IID_IEmissionCalculation};
     ComPtr<IUnknown> identity;
-    ASSERT_EQ(lister->QueryInterface(IID_IUnknown, identity.PutVoid()),
-              S_OK);
+    ASSERT_EQ(lister->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
     for (const IID* iid : iids) {
         ComPtr<IUnknown> asked;
-        ASSERT_EQ(lister->QueryInterface(*iid, asked.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(lister->QueryInterface(*iid, asked.PutVoid()), S_OK);
         ComPtr<IUnknown> back;
-        ASSERT_EQ(asked->QueryInterface(IID_IUnknown, back.PutVoid()),
-                  S_OK);
+        ASSERT_EQ(asked->QueryInterface(IID_IUnknown, back.PutVoid()), S_OK);
         EXPECT_EQ(back.Get(), identity.Get());
         EXPECT_EQ(lister->InterfaceSupportsErrorInfo(*iid), S_FALSE);
     }
     // Through the interface the vtable slot reaches the lister's method.
     ComPtr<IConfigureToll> toll;
-    ASSERT_EQ(lister->QueryInterface(IID_IConfigureToll, toll.PutVoid()),
-              S_OK);
+    ASSERT_EQ(lister->QueryInterface(IID_IConfigureToll, toll.PutVoid()), S_OK);
     VARIANT_BOOL flag = VARIANT_FALSE;
     EXPECT_EQ(toll->get_AutoSelectScenarioOnRouting(&flag), 7);
     EXPECT_EQ(extensions->record.Lines().back(), "GetAutoSelectScenarioOnRouting");
