@@ -142,8 +142,18 @@ FileCache* RoutingFileCache() {
     return manager != nullptr ? manager->GetFileCache() : nullptr;
 }
 
+void WriteCountryList(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                      bool extended, bool summedUp, toll::CCountryInfo* countryInfo) {
+    if (summedUp) {
+        CreateCountryMautVariant(SummedUpCountries(countries), out, metric, extended, countryInfo);
+    } else {
+        CreateCountryMautVariant(countries, out, metric, extended, countryInfo);
+    }
+}
+
 void InstallListerServices() {
     SetListerExtensions(std::make_shared<ListerServices>());
+    CRoute::SetCountryListWriter(&WriteCountryList);
     SetEmissionCalculatorFactory(MakeLibraryEmissionFactory(&RoutingFileCache));
 }
 

@@ -4,14 +4,20 @@
 // the emission configuration and queries from its emission work, and a map presenter's data
 // access manager borrowed into the routing module's holder. InstallListerServices makes them
 // the extensions of every lister and binds the HBEFA 3.1 calculator's height reading to the
-// routing module's file cache; the routing module calls it once at start-up.
+// routing module's file cache and makes the route's own country lists write their form; the
+// routing module calls it once at start-up.
 
 #include "routing/lister/core/ListerExtensions.h"
+#include "routing/lister/results/CountryInfo.h"
 
-#include <functional>
+#include <vector>
 
 class DataAccessManagerHolder;
 class FileCache;
+
+namespace toll {
+class CCountryInfo;
+}
 
 namespace rtg {
 
@@ -66,6 +72,9 @@ private:
 
 // The file cache of the routing module's data access manager (made on first use).
 FileCache* RoutingFileCache();
+// The country list form of a route (the routes' country list writer).
+void WriteCountryList(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                      bool extended, bool summedUp, toll::CCountryInfo* countryInfo);
 
 void InstallListerServices();
 

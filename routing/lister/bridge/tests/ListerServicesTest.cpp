@@ -4,18 +4,22 @@
 
 #include "routing/lister/bridge/ListerServices.h"
 
+#include "common/variant/VariantArray.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/routing/RouteListFields.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -155,6 +159,48 @@ TEST_F(ListerServicesTest, CountryListOfAnUncalculatedRouteIsEmpty) {
     EXPECT_EQ(lister->GetCountryListSingle(route.Get(), 0, &list), 1);
     EXPECT_EQ(list.vt, VT_EMPTY);
     EXPECT_EQ(lister->GetCountryListSumedUp(route.Get(), 5, &list), E_INVALIDARG);
+}
+
+TEST_F(ListerServicesTest, RouteWritesItsOwnCountryListsSummedByCountry) {
+    ComPtr<IRoute> route;
+    ASSERT_EQ(lister->CreateNewRoute(route.ReleaseAndGetAddressOf()), S_OK);
+    rtg::CRoute& object = *lister->FindRouteInList(route.Get());
+    ASSERT_EQ(object.AddCountryInfo(VARIANT_TRUE), S_OK);
+    {
+        rtg::CountryInfoList& info = object.CountryInfo(0);
+        for (const int32_t code : {276, 40, 276}) {
+            rtg::CountryEntry entry;
+            entry.CountryCode = code;
+            entry.Distance = 1000;
+            info.Countries.push_back(entry);
+        }
+        info.Valid = true;
+    }
+    struct Case {
+        bool summed;
+        std::vector<int32_t> codes;
+        std::vector<int32_t> distances;
+    };
+    const Case cases[] = {{false, {276, 40, 276}, {1000, 1000, 1000}},
+                          {true, {276, 40}, {2000, 1000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.summed ? "summed" : "single");
+        VARIANT list;
+        VariantInit(&list);
+        ASSERT_EQ(c.summed ? object.GetCountryListSumedUp(0, &list)
+                           : object.GetCountryListSingle(0, &list),
+                  S_OK);
+        {
+            const VariantArray cells(list);
+            ASSERT_EQ(cells.Rows(), static_cast<int32_t>(c.codes.size()));
+            for (size_t row = 0; row < c.codes.size(); ++row) {
+                const int32_t at = cells.RowLowerBound() + static_cast<int32_t>(row);
+                EXPECT_EQ(cells.GetAt(at, eclCountryCode).lVal, c.codes[row]) << row;
+                EXPECT_EQ(cells.GetAt(at, eclDistance).lVal, c.distances[row]) << row;
+            }
+        }
+        VariantClear(&list);
+    }
 }
 
 TEST(RoutingFileCache, IsTheRoutingModulesDataAccessCache) {
