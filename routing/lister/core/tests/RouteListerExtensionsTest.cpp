@@ -2,9 +2,11 @@
 // the scenario choice before a calculation, the route's corridor object and the presenter
 // hand-over.
 
+#include "interfaces/routing/RoutingViewInterfaces.h"
 #include "routing/lister/core/ListerExtensions.h"
 #include "routing/lister/core/tests/ListerFixture.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -129,6 +131,86 @@ public:
     HRESULT get_SearchMode(ECorridorSearchMode*) override { return E_NOTIMPL; }
     HRESULT put_MaxDistance(LONG) override { return E_NOTIMPL; }
     HRESULT get_MaxDistance(LONG*) override { return E_NOTIMPL; }
+};
+
+// A layer view; with routing, also a routing view that records the routes it lets go of.
+class LayerView final : public ComObject<LayerView, ILayerView> {
+public:
+    HRESULT put_MapView(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_State(ELayerState, char*) override { return E_NOTIMPL; }
+    HRESULT put_State(ELayerState, char) override { return E_NOTIMPL; }
+    HRESULT get_NumPriorities(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Priority(LONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT get_Detail(IDetail**) override { return E_NOTIMPL; }
+    HRESULT get_Selection(INotificationSet2**) override { return E_NOTIMPL; }
+    HRESULT InitPaint(LONG, LONG, RECT, ULONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT Paint(LONG, LONG, RECT, ULONG) override { return E_NOTIMPL; }
+    HRESULT Refresh(RECT) override { return E_NOTIMPL; }
+    HRESULT get_DimmFactor(double*) override { return E_NOTIMPL; }
+    HRESULT put_DimmFactor(double) override { return E_NOTIMPL; }
+    HRESULT get_PaintFilter(IHandleSet**) override { return E_NOTIMPL; }
+    HRESULT put_PaintFilter(IHandleSet*) override { return E_NOTIMPL; }
+    HRESULT PopupMenuCreated(VARIANT*, VARIANT*, LONG*) override { return E_NOTIMPL; }
+    HRESULT PopupMenuActivated(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Level(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Level(LONG) override { return E_NOTIMPL; }
+};
+
+class RoutingView final : public ComObject<RoutingView, ILayerView, IRoutingView2> {
+public:
+    std::vector<IUnknown*> removed;
+    HRESULT RemoveRouteConnectedTo(IUnknown* route) override {
+        removed.push_back(route);
+        return S_OK;
+    }
+    HRESULT put_MapView(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_State(ELayerState, char*) override { return E_NOTIMPL; }
+    HRESULT put_State(ELayerState, char) override { return E_NOTIMPL; }
+    HRESULT get_NumPriorities(LONG*) override { return E_NOTIMPL; }
+    HRESULT get_Priority(LONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT get_Detail(IDetail**) override { return E_NOTIMPL; }
+    HRESULT get_Selection(INotificationSet2**) override { return E_NOTIMPL; }
+    HRESULT InitPaint(LONG, LONG, RECT, ULONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT Paint(LONG, LONG, RECT, ULONG) override { return E_NOTIMPL; }
+    HRESULT Refresh(RECT) override { return E_NOTIMPL; }
+    HRESULT get_DimmFactor(double*) override { return E_NOTIMPL; }
+    HRESULT put_DimmFactor(double) override { return E_NOTIMPL; }
+    HRESULT get_PaintFilter(IHandleSet**) override { return E_NOTIMPL; }
+    HRESULT put_PaintFilter(IHandleSet*) override { return E_NOTIMPL; }
+    HRESULT PopupMenuCreated(VARIANT*, VARIANT*, LONG*) override { return E_NOTIMPL; }
+    HRESULT PopupMenuActivated(LONG) override { return E_NOTIMPL; }
+    HRESULT get_Level(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_Level(LONG) override { return E_NOTIMPL; }
+    HRESULT get_RoutesToDraw(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_RoutesToDraw(VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_RouteConnectedTo(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT put_RouteToConnectTo(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_RouteColor(LONG, ULONG*) override { return E_NOTIMPL; }
+    HRESULT put_RouteColor(LONG, ULONG) override { return E_NOTIMPL; }
+    HRESULT get_SignColors(ULONG**, ULONG**, LONG*) override { return E_NOTIMPL; }
+    HRESULT put_SignColors(ULONG*, ULONG*, LONG) override { return E_NOTIMPL; }
+    HRESULT get_SignFont(LONG*, LONG*, LONG*, LONG*, LONG*, uint8_t*, uint8_t*, uint8_t*, uint8_t*,
+                         uint8_t*, uint8_t*, uint8_t*, uint8_t*, BSTR*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT put_SignFont(LONG, LONG, LONG, LONG, LONG, uint8_t, uint8_t, uint8_t, uint8_t, uint8_t,
+                         uint8_t, uint8_t, uint8_t, BSTR) override {
+        return E_NOTIMPL;
+    }
+    HRESULT get_SignTextAdditionalSpace(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_SignTextAdditionalSpace(LONG) override { return E_NOTIMPL; }
+    HRESULT get_SignTextCheckSpace(LONG*) override { return E_NOTIMPL; }
+    HRESULT put_SignTextCheckSpace(LONG) override { return E_NOTIMPL; }
+    HRESULT get_RouteExpansion(LONG*, LONG*) override { return E_NOTIMPL; }
+    HRESULT put_RouteExpansion(LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT put_DrawSymbol(ERoutingView, VARIANT_BOOL) override { return E_NOTIMPL; }
+    HRESULT get_DrawSymbol(ERoutingView, VARIANT_BOOL*) override { return E_NOTIMPL; }
+    HRESULT get_RoutesConnectedTo(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_RoutesToConnectTo(VARIANT) override { return E_NOTIMPL; }
+    HRESULT put_RoutesToDrawExt(IUnknown*, VARIANT) override { return E_NOTIMPL; }
+    HRESULT get_RoutesToDrawExt(IUnknown*, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT put_RouteColorExt(IUnknown*, LONG, ULONG) override { return E_NOTIMPL; }
+    HRESULT get_RouteColorExt(IUnknown*, LONG, ULONG*) override { return E_NOTIMPL; }
 };
 
 class ListerExtensionsTest : public ListerTest {
@@ -306,6 +388,40 @@ TEST_F(ListerExtensionsTest, AttachedPresenterIsHandedToTheExtensions) {
     lister->SetMapPresenter(static_cast<ILanguageID*>(presenter.Get()));
     lister->SetMapPresenter(nullptr);
     EXPECT_EQ(extensions->record.Lines(), std::vector<std::string>{"MapPresenterAttached"});
+}
+
+TEST_F(ListerExtensionsTest, DestroyedRouteLeavesEveryRoutingViewOfTheLayer) {
+    // The layer hands its views out through the kernel's enumerator class.
+    const mapfakes::ClassRegistration enumerator{CLSID_EnumUnknown, &CEnumUnknown::Create};
+    ComPtr<IRoute> kept = NewRoute();
+    ComPtr<IRoute> destroyed = NewRoute();
+    ComPtr<RoutingView> first = MakeComObject<RoutingView>();
+    ComPtr<LayerView> plain = MakeComObject<LayerView>();
+    ComPtr<RoutingView> second = MakeComObject<RoutingView>();
+    for (ILayerView* view :
+         {static_cast<ILayerView*>(first.Get()), static_cast<ILayerView*>(plain.Get()),
+          static_cast<ILayerView*>(second.Get())}) {
+        ASSERT_EQ(lister->InsertLayerView(view), S_OK);
+    }
+    IUnknown* identity = nullptr;
+    ASSERT_EQ(destroyed->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
+    identity->Release();
+
+    ASSERT_EQ(lister->DestroyRoute(destroyed.Get(), TRUE, 0), S_OK);
+    ComPtr<IUnknown> asked;
+    for (RoutingView* view : {first.Get(), second.Get()}) {
+        ASSERT_EQ(view->removed.size(), 1U);
+        ASSERT_EQ(view->removed[0]->QueryInterface(IID_IUnknown, asked.PutVoid()), S_OK);
+        EXPECT_EQ(asked.Get(), identity);
+    }
+    // A route that is no longer listed reaches no view.
+    EXPECT_EQ(lister->DestroyRoute(destroyed.Get(), TRUE, 0), S_FALSE);
+    EXPECT_EQ(first->removed.size(), 1U);
+    for (ILayerView* view :
+         {static_cast<ILayerView*>(first.Get()), static_cast<ILayerView*>(plain.Get()),
+          static_cast<ILayerView*>(second.Get())}) {
+        EXPECT_EQ(lister->RemoveLayerView(view), S_OK);
+    }
 }
 
 } // namespace
