@@ -54,3 +54,64 @@ public:
 protected:
     ~IEmissionValues() = default;
 };
+
+// The route lister's emission calculation, in three interface revisions that derive one from
+// the other. Versions are EEmissionVersion bits (0 HBEFA 2.1, 1 HBEFA 3.1, 2 CEN 2011, 4 CEN
+// 2011 from HBEFA 3.1, 8 CEN 2012, 16 CEN 2012 from HBEFA 3.1), fuel types EFuelType values;
+// both cross the interface as LONG. Slot order is a binary contract: never reorder.
+class IRoute;
+
+inline constexpr IID IID_IEmissionCalculation_5_6_1_13 =
+    MakeGuid("BDEB1BD8-117B-48D3-8CE1-1C815DD18A96");
+inline constexpr IID IID_IEmissionCalculation_5_6_2_39 =
+    MakeGuid("EA7DAA75-FE7A-4A3D-8F89-EB0FB16B96A9");
+inline constexpr IID IID_IEmissionCalculation = MakeGuid("D930468A-59F2-477C-A192-6C02E9746EEC");
+
+class IEmissionCalculation_5_6_1_13 : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEmissionCalculation_5_6_1_13;
+    using Base = IUnknown;
+
+    virtual HRESULT put_EmissionDataPath(BSTR dataPath) = 0;
+    virtual HRESULT get_EmissionDataPath(BSTR* dataPath) = 0;
+    virtual HRESULT put_Version(LONG val) = 0;
+    virtual HRESULT get_Version(LONG* pVal) = 0;
+    virtual HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* pEmissionsList) = 0;
+    virtual HRESULT GetVehicleEmissions(IRoute* route, int16_t section,
+                                        VARIANT* pEmissionsList) = 0;
+
+protected:
+    ~IEmissionCalculation_5_6_1_13() = default;
+};
+
+class IEmissionCalculation_5_6_2_39 : public IEmissionCalculation_5_6_1_13 {
+public:
+    static constexpr const IID& kIid = IID_IEmissionCalculation_5_6_2_39;
+    using Base = IEmissionCalculation_5_6_1_13;
+
+    virtual HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG emVersion,
+                                               IEmissionValues** pEmissionValues) = 0;
+    virtual HRESULT GetSectionEmissionsByVersion(IRoute* route, INT altRoute, int16_t section,
+                                                 LONG emVersion,
+                                                 IEmissionValues** pEmissionValues) = 0;
+    virtual HRESULT GetVehicleEmissionsByVersion(IRoute* route, int16_t section, LONG emVersion,
+                                                 IEmissionValues** pEmissionValues) = 0;
+    virtual HRESULT GetCENEmissionsFactors(LONG fuelType, int16_t bioFuelRatio,
+                                           IEmissionValues** pEmissionFactors) = 0;
+
+protected:
+    ~IEmissionCalculation_5_6_2_39() = default;
+};
+
+class IEmissionCalculation : public IEmissionCalculation_5_6_2_39 {
+public:
+    static constexpr const IID& kIid = IID_IEmissionCalculation;
+    using Base = IEmissionCalculation_5_6_2_39;
+
+    virtual HRESULT GetEmissionsFactorsByVersion(LONG emVersion, LONG fuelType,
+                                                 int16_t bioFuelRatio,
+                                                 IEmissionValues** pEmissionFactors) = 0;
+
+protected:
+    ~IEmissionCalculation() = default;
+};

@@ -11,6 +11,7 @@
 // and reports failures as the thread's error info.
 
 #include "interfaces/roadeditor/NetStateInterfaces.h"
+#include "interfaces/routing/CorridorInterfaces.h"
 #include "interfaces/routing/RouteInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/base/Rect.h"
@@ -114,6 +115,11 @@ public:
     virtual HRESULT NextNode(LONG x, LONG y) = 0;
     virtual HRESULT SetNetStates(INetState* netState) = 0;
     virtual HRESULT EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complete, LONG altRoute) = 0;
+    // The countries of the alternative (0 to 4) as a two-dimensional array, first index the
+    // country, second the ECountryList column: each country once (summed up) or as passed.
+    // S_OK, 1 when the route is not the lister's or carries no country list.
+    virtual HRESULT GetCountryListSumedUp(IRoute* route, LONG altRoute, VARIANT* pCountryList) = 0;
+    virtual HRESULT GetCountryListSingle(IRoute* route, LONG altRoute, VARIANT* pCountryList) = 0;
 
 protected:
     ~IRouteLister2() = default;
@@ -278,6 +284,10 @@ public:
     virtual HRESULT get_HeightDataPath(BSTR* dataPath) = 0;
     virtual HRESULT ReadSegmentBatchBegin() = 0;
     virtual HRESULT ReadSegmentBatchEnd() = 0;
+    // The corridor object whose finds the route's lists carry (null: none). put answers
+    // S_FALSE for a route of another lister; get hands out a reference the caller releases.
+    virtual HRESULT put_CorridorObject(IRoute* route, ICorridorObject* pICorridorObject) = 0;
+    virtual HRESULT get_CorridorObject(IRoute* route, ICorridorObject** ppICorridorObject) = 0;
 
 protected:
     ~IRouteLister15() = default;

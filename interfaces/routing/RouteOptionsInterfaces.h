@@ -80,6 +80,8 @@ inline constexpr IID IID_IDrivingOptions_5_6_2_12 =
 // The host's break calculator, which a route holds and hands on (IExternalBreaks).
 inline constexpr IID IID_IBreakCalculator = MakeGuid("A7566A50-7758-45C8-923F-33421135B863");
 // The route lister's toll configuration, which a route holds for its toll options.
+inline constexpr IID IID_IConfigureToll_5_5_1_23 = MakeGuid("0EF90881-78E5-44E4-8B72-7F01B57F33FB");
+inline constexpr IID IID_IConfigureToll_5_6_0_79 = MakeGuid("C6D892FA-1EBC-453D-8918-B6E555000E31");
 inline constexpr IID IID_IConfigureToll = MakeGuid("357B64BD-B222-4591-9DC5-A21965C78BE1");
 // The route lister's road matching settings, which a route holds for its road-matching
 // options. The identifier is this system's own.
@@ -1044,11 +1046,14 @@ protected:
     ~IExternalBreaks() = default;
 };
 
-// The route lister's toll configuration (implemented by the route lister). Each method runs
-// as a call of the lister and reports a toll-library failure as E_FAIL with its text.
-class IConfigureToll : public IUnknown {
+// The route lister's toll configuration (implemented by the route lister), in three revisions
+// that derive one from the other: the toll factor table, the toll scenarios of each country,
+// and the switch that picks each country's scenario by the route's date before every
+// calculation. Each method runs as a call of the lister and reports a toll-library failure as
+// E_FAIL with its text.
+class IConfigureToll_5_5_1_23 : public IUnknown {
 public:
-    static constexpr const IID& kIid = IID_IConfigureToll;
+    static constexpr const IID& kIid = IID_IConfigureToll_5_5_1_23;
     using Base = IUnknown;
 
     // An array with one row per factor of the toll library; E_INVALIDARG "Invalid toll factor
@@ -1057,12 +1062,33 @@ public:
     // The factor table (eight columns); left empty when the library has no factors.
     virtual HRESULT GetTollFactorTable(VARIANT* table) = 0;
     virtual HRESULT ResetTollFactorTable() = 0;
+
+protected:
+    ~IConfigureToll_5_5_1_23() = default;
+};
+
+class IConfigureToll_5_6_0_79 : public IConfigureToll_5_5_1_23 {
+public:
+    static constexpr const IID& kIid = IID_IConfigureToll_5_6_0_79;
+    using Base = IConfigureToll_5_5_1_23;
+
     virtual HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) = 0;
     virtual HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) = 0;
     // The country's scenarios (eight columns).
     virtual HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) = 0;
     virtual HRESULT AutoSelectScenarioForAllCountries(DATE date) = 0;
+
+protected:
+    ~IConfigureToll_5_6_0_79() = default;
+};
+
+class IConfigureToll : public IConfigureToll_5_6_0_79 {
+public:
+    static constexpr const IID& kIid = IID_IConfigureToll;
+    using Base = IConfigureToll_5_6_0_79;
+
     virtual HRESULT put_AutoSelectScenarioOnRouting(VARIANT_BOOL autoSelect) = 0;
+    virtual HRESULT get_AutoSelectScenarioOnRouting(VARIANT_BOOL* autoSelect) = 0;
 
 protected:
     ~IConfigureToll() = default;

@@ -2,6 +2,7 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "routing/lister/bridge/ListerClasses.h"
+#include "routing/lister/bridge/ListerServices.h"
 #include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/results/StationObjects.h"
@@ -64,6 +65,7 @@ void RoutingProcessAttach() noexcept {
     RunStep(&InitModuleGlobals);
     RunStep(&InstallRouterBridge);
     RunStep(&InstallItinerarySteps);
+    RunStep(&InstallListerServices);
 }
 
 void RoutingProcessDetach() noexcept {

@@ -1,5 +1,7 @@
 #include "routing/lister/core/RouteLister.h"
 
+#include "routing/lister/core/ListerExtensions.h"
+
 #include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
 #include "common/os/PlatformWrappers.h"
@@ -129,7 +131,9 @@ ULONG CRouteLister::Release() {
     std::vector<ComPtr<CRoute>> routes;
     {
         const std::lock_guard lock(m_routeListLock);
-        if (left != m_routes.size()) {
+        // Each listed route's options hold the lister twice: its road matching and its toll
+        // configuration.
+        if (left != 2 * m_routes.size()) {
             return left;
         }
         for (const RouteEntry& entry : m_routes) {
@@ -454,8 +458,14 @@ HRESULT CRouteLister::CreateNewRoute(IRoute** route) {
 // --- presenter, language, layer model ------------------------------------------------------
 
 void CRouteLister::SetMapPresenter(IUnknown* presenter) {
-    const std::lock_guard lock(m_holderLock);
-    m_mapPresenter = ComPtr<IUnknown>(presenter);
+    {
+        const std::lock_guard lock(m_holderLock);
+        m_mapPresenter = ComPtr<IUnknown>(presenter);
+    }
+    if (presenter != nullptr) {
+        // The kernel's data access manager, where the routing module has none yet.
+        CurrentListerExtensions()->MapPresenterAttached(*this, presenter);
+    }
 }
 
 ComPtr<IUnknown> CRouteLister::MapPresenter() {
@@ -714,7 +724,9 @@ void RouteListSteps::GetSegments(CRouteLister&, CRoute&, int32_t) {}
 HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) {
     return S_OK;
 }
-void RouteListSteps::AutoSelectScenarios(CRouteLister&, CRoute&) {}
+void RouteListSteps::AutoSelectScenarios(CRouteLister& lister, CRoute& route) {
+    CurrentListerExtensions()->AutoSelectScenarios(lister, route);
+}
 void RouteListSteps::ReadSettings(CRouteLister&, const ExtBSTR&) {}
 
 namespace {

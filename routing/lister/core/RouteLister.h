@@ -27,6 +27,7 @@
 #include "common/sync/SyncObject.h"
 #include "common/thread/GlobalInterfacePtr.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/EmissionInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "kernel/layers/LayerModel.h"
@@ -64,9 +65,9 @@ struct SyncSlot {
 
 class CRouteLister final
     : public CLayerModel<CRouteLister, IConnectionPointContainer, IRoadMatching2, IRouteLister15,
-                         IConfigureRouter4, IExternalBreaks, _ISyncCommands, _IKXObjects,
-                         IDistanceMatrix, IFerry, IIDMapping, ISupportErrorInfo, IProgressCtrl,
-                         _IRoutingWithReceiver> {
+                         IConfigureToll, IConfigureRouter4, IExternalBreaks, IEmissionCalculation,
+                         _ISyncCommands, _IKXObjects, IDistanceMatrix, IFerry, IIDMapping,
+                         ISupportErrorInfo, IProgressCtrl, _IRoutingWithReceiver> {
 public:
     CRouteLister();
     ~CRouteLister() override;
@@ -76,9 +77,9 @@ public:
     // Registers with the router; E_FAIL without a router. The release of the last reference
     // unregisters, releases the routes and ends the listing thread before the members go.
     HRESULT FinalConstruct();
-    // Each listed route holds one reference of its lister (its options read the lister's road
-    // matching settings). When only those references are left, the routes let go of the
-    // lister, so that the host's last release frees it.
+    // Each listed route holds two references of its lister (its options keep the lister's road
+    // matching and toll configuration). When only those references are left, the routes let go of
+    // the lister, so that the host's last release frees it.
     ULONG Release() override;
 
     // IConnectionPointContainer
@@ -149,6 +150,39 @@ public:
     HRESULT get_HeightDataPath(BSTR* dataPath) override;
     HRESULT ReadSegmentBatchBegin() override;
     HRESULT ReadSegmentBatchEnd() override;
+    // The route's corridor object; S_FALSE (put) or E_FAIL (get) for a route of another lister.
+    HRESULT put_CorridorObject(IRoute* route, ICorridorObject* corridorObject) override;
+    HRESULT get_CorridorObject(IRoute* route, ICorridorObject** corridorObject) override;
+
+    // IRouteLister2 country lists, IConfigureToll .. and IEmissionCalculation ..: answered by
+    // the lister's extensions (ListerExtensions).
+    HRESULT GetCountryListSumedUp(IRoute* route, LONG altRoute, VARIANT* countryList) override;
+    HRESULT GetCountryListSingle(IRoute* route, LONG altRoute, VARIANT* countryList) override;
+    HRESULT SetTollFactorTable(VARIANT table) override;
+    HRESULT GetTollFactorTable(VARIANT* table) override;
+    HRESULT ResetTollFactorTable() override;
+    HRESULT put_CurrentScenario(LONG countryCode, LONG scenario) override;
+    HRESULT get_CurrentScenario(LONG countryCode, LONG* scenario) override;
+    HRESULT GetScenarioList(LONG countryCode, VARIANT* scenarios) override;
+    HRESULT AutoSelectScenarioForAllCountries(DATE date) override;
+    HRESULT put_AutoSelectScenarioOnRouting(VARIANT_BOOL value) override;
+    HRESULT get_AutoSelectScenarioOnRouting(VARIANT_BOOL* value) override;
+    HRESULT put_EmissionDataPath(BSTR dataPath) override;
+    HRESULT get_EmissionDataPath(BSTR* dataPath) override;
+    HRESULT put_Version(LONG version) override;
+    HRESULT get_Version(LONG* version) override;
+    HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* list) override;
+    HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* list) override;
+    HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG version,
+                                       IEmissionValues** values) override;
+    HRESULT GetSectionEmissionsByVersion(IRoute* route, INT altRoute, int16_t section, LONG version,
+                                         IEmissionValues** values) override;
+    HRESULT GetVehicleEmissionsByVersion(IRoute* route, int16_t section, LONG version,
+                                         IEmissionValues** values) override;
+    HRESULT GetCENEmissionsFactors(LONG fuelType, int16_t bioRatio,
+                                   IEmissionValues** factors) override;
+    HRESULT GetEmissionsFactorsByVersion(LONG version, LONG fuelType, int16_t bioRatio,
+                                         IEmissionValues** factors) override;
 
     // IConfigureRouter .. IConfigureRouter4
     HRESULT FreeCache() override { return S_OK; }
@@ -333,6 +367,8 @@ private:
     template <class Body> HRESULT Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept;
     HRESULT ReportFailure(const char16_t* name, REFIID iid) noexcept;
     void Teardown() noexcept;
+    // Every routing view of the layer lets go of its connection to the destroyed route.
+    void RemoveRouteFromViews(CRoute& route) noexcept;
     // Whether a route of the lister carries name as its save name.
     bool HasRouteNamed(const ExtBSTR& name);
     void SaveRouteToFile(CRoute& route, const ExtBSTR& folder, int32_t mask);

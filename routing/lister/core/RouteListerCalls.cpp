@@ -215,7 +215,13 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
             lock.Lock();
             found->m_General.LanguageId = static_cast<uint16_t>(language);
         }
-        m_steps->AutoSelectScenarios(*this, *found);
+        try {
+            m_steps->AutoSelectScenarios(*this, *found);
+        } catch (...) {
+            // A refused scenario choice ends the request; the station list is not posted.
+            VariantClear(&stations);
+            throw;
+        }
         RouteCommand command;
         command.kind = extended ? RouteCommand::Kind::Extended : RouteCommand::Kind::Simple;
         command.route = BlockOf(found);
@@ -489,9 +495,15 @@ HRESULT CRouteLister::DestroyRoute(IRoute* route, BOOL complete, INT /*altRoute*
         if (!found) {
             return S_FALSE;
         }
+        HRESULT removed = E_FAIL;
         {
             const RouteLock lock(found->m_Lock, found->m_InUse);
-            FindRouteAndDeleteFromList(found.Get());
+            CSyncLock data(found->DataLock());
+            data.Lock(INFINITE);
+            removed = FindRouteAndDeleteFromList(found.Get());
+        }
+        if (removed == S_OK) {
+            RemoveRouteFromViews(*found);
         }
         RTG_LISTER_LOG("DestroyRoute END");
         return S_OK;

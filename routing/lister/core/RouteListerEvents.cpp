@@ -94,7 +94,7 @@ bool CRouteLister::NeedsRouteLists(CRoute& route) {
     const bool pause =
         (g.UsePause && ((g.DriveTime >= 0 && g.PauseTime >= 0) || g.StayTime >= 0)) ||
         (g.UseRespite && g.RespiteDriveTime >= 0 && g.RespiteTime >= 0);
-    return pause || route.Stations().HasBuffer();
+    return pause || route.Stations().HasBuffer() || route.GetCorridorObject();
 }
 
 // --- notifications -----------------------------------------------------------------------------

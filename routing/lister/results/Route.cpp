@@ -1056,7 +1056,27 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
     return hr;
 }
 
-HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp) {
+namespace {
+
+std::mutex& CountryListWriterLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+CRoute::CountryListWriter& CountryListWriterSlot() {
+    static CRoute::CountryListWriter writer;
+    return writer;
+}
+
+} // namespace
+
+void CRoute::SetCountryListWriter(CountryListWriter writer) {
+    const std::lock_guard lock(CountryListWriterLock());
+    CountryListWriterSlot() = std::move(writer);
+}
+
+HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp,
+                            toll::CCountryInfo* countryInfo) {
     if (result == nullptr) {
         return E_POINTER;
     }
@@ -1067,10 +1087,19 @@ HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp)
                                u"IRoute.GetCountryList: Invalid alternative route index");
     }
     bool wanted = false;
+    bool metric = true;
+    bool extended = false;
     {
         CSyncLock options(m_Lock);
         options.Lock(INFINITE);
         wanted = m_General.AddCountryInfo;
+        metric = m_General.UseMetricSystem;
+        extended = m_General.UseTollCostExtension;
+    }
+    CountryListWriter writer;
+    {
+        const std::lock_guard lock(CountryListWriterLock());
+        writer = CountryListWriterSlot();
     }
     return RtgGuarded(
         static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), method, [&]() -> HRESULT {
@@ -1083,9 +1112,11 @@ HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp)
             if (list.Error.Length() > 0) {
                 return ReportErrorInfo(E_FAIL, IID_IRoute, kSource, list.Error.Get());
             }
-            // The country list form is written by the toll evaluation, which is not part of
-            // this build.
-            return E_NOTIMPL;
+            if (!writer) {
+                return E_NOTIMPL;
+            }
+            writer(list.Countries, *result, metric, extended, summedUp, countryInfo);
+            return S_OK;
         });
 }
 

@@ -18,6 +18,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/coord/GeoRect.h"
 #include "common/sync/SyncObject.h"
+#include "interfaces/routing/CorridorInterfaces.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
 #include "routing/emissions/EmissionRecords.h"
@@ -32,7 +33,13 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <vector>
+
+namespace toll {
+class CCountryInfo;
+}
 
 namespace rtg {
 
@@ -225,13 +232,24 @@ public:
     // The country lists of the alternative, each country once (SumedUp) or as passed
     // (Single). S_FALSE and an empty result when the route adds no country information, the
     // list is empty or not valid; E_FAIL with the list's error text when its calculation
-    // failed. The list form itself is written by the toll evaluation: E_NOTIMPL until then.
-    HRESULT GetCountryListSingle(int32_t alternative, VARIANT* result) {
-        return CountryList(alternative, result, false);
+    // failed. The list form itself is written by the country list writer that the toll work
+    // installs (E_NOTIMPL without one); countryInfo (borrowed, may be null) names each
+    // country's current toll scenario.
+    HRESULT GetCountryListSingle(int32_t alternative, VARIANT* result,
+                                 toll::CCountryInfo* countryInfo = nullptr) {
+        return CountryList(alternative, result, false, countryInfo);
     }
-    HRESULT GetCountryListSumedUp(int32_t alternative, VARIANT* result) {
-        return CountryList(alternative, result, true);
+    HRESULT GetCountryListSumedUp(int32_t alternative, VARIANT* result,
+                                  toll::CCountryInfo* countryInfo = nullptr) {
+        return CountryList(alternative, result, true, countryInfo);
     }
+    // Writes the country list form of countries into out (summed up by country or as passed);
+    // throws RtgException.
+    using CountryListWriter =
+        std::function<void(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                           bool extended, bool summedUp, toll::CCountryInfo* countryInfo)>;
+    // The writer every route uses (process-wide; empty: none).
+    static void SetCountryListWriter(CountryListWriter writer);
     // The alternative's country information, for the toll evaluation and tests (data lock).
     CountryInfoList& CountryInfo(int32_t alternative);
 
@@ -326,6 +344,15 @@ public:
     // Widens the route rectangle by rect (the smaller left and bottom, the larger right and
     // top); data lock.
     void MergeRouteRect(const GeoRect& rect) noexcept;
+    // The corridor object whose finds the route's lists carry (null: none). Any thread.
+    void SetCorridorObject(ICorridorObject* object) {
+        const std::lock_guard lock(m_CorridorObjectLock);
+        m_CorridorObject = ComPtr<ICorridorObject>(object);
+    }
+    ComPtr<ICorridorObject> GetCorridorObject() {
+        const std::lock_guard lock(m_CorridorObjectLock);
+        return m_CorridorObject;
+    }
 
 protected:
     // Saves "Test" with the route's name, then the route options' keys.
@@ -336,7 +363,8 @@ private:
     HRESULT Report(const RtgException& e);
     // The units and the start of the alternative for a listing, under the options' lock.
     bool UsesMetricSystem() const;
-    HRESULT CountryList(int32_t alternative, VARIANT* result, bool summedUp);
+    HRESULT CountryList(int32_t alternative, VARIANT* result, bool summedUp,
+                        toll::CCountryInfo* countryInfo);
     // The first and the last point of a match point trail; failures reported as error info.
     HRESULT TrailEnds(const VARIANT& trail, POINT& first, POINT& last);
 
@@ -355,6 +383,8 @@ private:
     LevelKey m_EntryKey{-1, -1, -1, -1};
     int32_t m_EvaluatedMask = 0;
     std::atomic<bool> m_DrawImmediately{false};
+    std::mutex m_CorridorObjectLock;
+    ComPtr<ICorridorObject> m_CorridorObject; // guarded by m_CorridorObjectLock
 };
 
 } // namespace rtg

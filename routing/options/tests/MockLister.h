@@ -19,6 +19,7 @@ public:
     MOCK_METHOD(HRESULT, GetScenarioList, (LONG countryCode, VARIANT* scenarios), (override));
     MOCK_METHOD(HRESULT, AutoSelectScenarioForAllCountries, (DATE date), (override));
     MOCK_METHOD(HRESULT, put_AutoSelectScenarioOnRouting, (VARIANT_BOOL autoSelect), (override));
+    MOCK_METHOD(HRESULT, get_AutoSelectScenarioOnRouting, (VARIANT_BOOL * autoSelect), (override));
     MOCK_METHOD(HRESULT, put_MinMatchPointDist, (LONG distance, LONG minAmount), (override));
     MOCK_METHOD(HRESULT, get_MinMatchPointDist, (LONG * distance, LONG* minAmount), (override));
 };
