@@ -652,9 +652,7 @@ protected:
 
 // A scanned plan under the sample map, as a user places one: a 256 x 256 PNG with its world
 // file beside a copy of the sample map, converted into Tiles.rvDB and drawn by mapdemo.
-// Disabled until the tile shows in mapdemo's picture: the database, its settings file and the
-// image are in the map folder, but mapdemo draws the map without the tile.
-TEST_F(MapDemoLayersTest, DISABLED_AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
+TEST_F(MapDemoLayersTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
     const POINT middle = TileMiddle();
     const RECT tile = TileRect();
     // The demo's scale: about 320 pixels for the tile's width, moved into the middle of the
@@ -829,10 +827,7 @@ struct Customer {
 // handed in by the host, and mapdemo drawing the layer with --address-layer: green squares at
 // the houses, a count where two customers share one, nothing for an address without a
 // position.
-// Disabled until the address monitor presenter's locating in this process leaks nothing: its
-// checks pass, and the leak checker then reports 176 bytes in 6 blocks made under
-// CLocator::LocatePairs.
-TEST_F(MapDemoLayersTest, DISABLED_AUsersAddressesAreGreenSquaresOnTheMap) {
+TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
     const std::string layers = m_out.Path() + "/layers";
     std::filesystem::create_directories(layers);
     ComPtr<IExtraLayerManager2> extra;
