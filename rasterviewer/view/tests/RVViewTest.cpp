@@ -251,8 +251,8 @@ TEST_F(RVViewTest, EveryInitNewRouteReadsTheLayersSettingsFile) {
         EXPECT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, init.PutVoid()), S_OK);
         return init->InitNew();
     };
-    const std::pair<const char*, std::function<HRESULT()>> routes[] = {{"property bag", propertyBag},
-                                                                       {"stream", stream}};
+    const std::pair<const char*, std::function<HRESULT()>> routes[] = {
+        {"property bag", propertyBag}, {"stream", stream}};
     for (const auto& [name, initNew] : routes) {
         SCOPED_TRACE(name);
         ASSERT_EQ(m_rv->put_TransparentColor(0x123456), S_OK);

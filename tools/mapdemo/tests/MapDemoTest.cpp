@@ -4,14 +4,18 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapControlInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/base/Environment.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/window/OleControl.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -29,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -595,6 +600,8 @@ RECT TileRect() {
 class MapDemoLayersTest : public MapDemoPictureTest {
 protected:
     MapDemoLayersTest() : MapDemoPictureTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER}) {}
+    explicit MapDemoLayersTest(std::vector<std::string> servers)
+        : MapDemoPictureTest(std::move(servers)) {}
 
     void SetUp() override {
         MapDemoPictureTest::SetUp();
@@ -977,6 +984,148 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
     expectSquares(second);
     ExpectSquare(second, Pixel(Between('b', 'e', 0.5)), true);
     EXPECT_GT(GreenAreaPixels(second), GreenAreaPixels(first));
+}
+
+// The address monitor's layer on a copy of the sample map with its address index, geocoded
+// by the geocoder component against the map the control shows, as a user runs it.
+class MapDemoGeocodingTest : public MapDemoLayersTest {
+protected:
+    MapDemoGeocodingTest()
+        : MapDemoLayersTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER, GEOCODER_SERVER}) {}
+
+    void SetUp() override {
+        MapDemoLayersTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        {
+            // The town layer's folder holds its own copy of the map data; the address index
+            // goes beside it there.
+            const std::string townLayer = m_map + "/Town.twn";
+            CDataAccessManager_Impl manager{
+                WideString::FromUtf8((townLayer + "/none.ini").c_str())};
+            addressindex::BuildAddressIndex(townLayer, "deu", manager,
+                                            addressindex::RelationFilesOf(manager));
+        }
+        const std::string ini = m_map + "/map.ini";
+        BSTR dictionary = SysAllocString(std::u16string(ini.begin(), ini.end()).c_str());
+        ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
+        SysFreeString(dictionary);
+    }
+
+    // The customer table "Kunden" made through the control's extra layers; its database file.
+    std::string CreateCustomerTable() {
+        const std::string layers = m_out.Path() + "/layers";
+        std::filesystem::create_directories(layers);
+        ComPtr<IExtraLayerManager2> extra;
+        EXPECT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+        BSTR name = SysAllocString(u"KUNDEN");
+        BSTR visible = SysAllocString(u"Kunden");
+        BSTR path = SysAllocString(std::u16string(layers.begin(), layers.end()).c_str());
+        VARIANT_BOOL created = VARIANT_FALSE;
+        EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbJET, name, visible, path, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &created),
+                  S_OK);
+        SysFreeString(name);
+        SysFreeString(visible);
+        SysFreeString(path);
+        EXPECT_EQ(created, VARIANT_TRUE);
+        return layers + "/KUNDEN.adr/KUNDEN.MDB";
+    }
+
+    ComPtr<IAMGeocoder> Geocoder() {
+        ComPtr<IMapModel> map;
+        EXPECT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+        ComPtr<IAMGeocoder> geocoder;
+        ComPtr<IEnumUnknown> models;
+        if (map == nullptr ||
+            FAILED(map->EnumLayerModels(CLSID_AMModel, nullptr, models.ReleaseAndGetAddressOf()))) {
+            return geocoder;
+        }
+        IUnknown* next = nullptr;
+        while (models->Next(1, &next, nullptr) == S_OK) {
+            if (!geocoder) {
+                next->QueryInterface(IID_IAMGeocoder, geocoder.PutVoid());
+            }
+            next->Release();
+        }
+        return geocoder;
+    }
+
+    // Geocodes the records of the ids against the control's map, accepting unique, phonetic
+    // and corrected results.
+    static HRESULT Geocode(IAMGeocoder& geocoder, const std::vector<std::u16string>& ids) {
+        VARIANT list;
+        VariantInit(&list);
+        list.vt = VT_ARRAY | VT_VARIANT;
+        list.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(ids.size()));
+        for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i) {
+            VARIANT id;
+            id.vt = VT_BSTR;
+            id.bstrVal = SysAllocString(ids[static_cast<size_t>(i)].c_str());
+            (void)SafeArrayPutElement(list.parray, &i, &id);
+            VariantClear(&id);
+        }
+        VARIANT tables;
+        VariantInit(&tables);
+        const HRESULT hr =
+            geocoder.Geocode(tables, &list, 0, frpSKIP, frpACCEPT, frpSKIP, frpACCEPT, frpACCEPT);
+        VariantClear(&list);
+        return hr;
+    }
+};
+
+TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
+    const std::string database = CreateCustomerTable();
+    ASSERT_TRUE(std::filesystem::exists(database));
+    const Customer customers[] = {
+        {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
+        {"2", "Praxis Lind", "Hauptstrasse 7", "10115", "Berlin"},
+        {"3", "Kiosk", "Friedrichstraße 3", "10115", "Berln"},
+        {"4", "Blumen Hahn", "Hauptstraße 12", "10115", "Berlin"},
+        {"5", "Café am Weg", "Lindenweg 3", "14467", "Potsdam"},
+        {"6", "Lager Nord", "Nirgendweg 5", "99999", "Nirgendwo"},
+        {"7", "Café Linde", "Unter den Linden 5", "10117", "Berlin"},
+    };
+    std::vector<std::string> inserts;
+    std::vector<std::u16string> ids;
+    for (const Customer& c : customers) {
+        inserts.push_back(std::string("INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, "
+                                      "TOWN, COUNTRY) VALUES ('") +
+                          c.id + "', '" + c.name + "', '" + c.street + "', '" + c.postcode +
+                          "', '" + c.town + "', 'D')");
+        ids.emplace_back(std::u16string(c.id, c.id + std::strlen(c.id)));
+    }
+    fixtures::AddToSqliteDatabase(database, inserts);
+
+    const ComPtr<IAMGeocoder> geocoder = Geocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<IMapModel> map;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+    BSTR table = SysAllocString(u"Sample");
+    EXPECT_EQ(geocoder->AddReferenceTable(table, map.Get()), S_OK);
+    SysFreeString(table);
+    ASSERT_EQ(Geocode(*geocoder, ids), S_OK);
+
+    const auto rows = fixtures::ReadSqliteRows(
+        database, "SELECT ID, X, Y, GEOFLAGS, STREET, TOWN FROM _INDEXDATA ORDER BY ID");
+    ASSERT_EQ(rows.size(), 7U);
+    for (const auto& row : rows) {
+        SCOPED_TRACE("customer " + row[0] + ": " + row[1] + "," + row[2] + " flags " + row[3] +
+                     " " + row[4] + ", " + row[5]);
+        if (row[0] == "6") {
+            EXPECT_EQ(row[1], "NULL");
+            EXPECT_TRUE(row[3] == "NULL" || row[3] == "0");
+            EXPECT_EQ(row[4], "Nirgendweg 5");
+            continue;
+        }
+        ASSERT_NE(row[1], "NULL");
+        EXPECT_NE(std::stol(row[3]) & 2, 0);
+    }
+    EXPECT_EQ(rows[1][4], "Hauptstraße 7");
+    EXPECT_EQ(rows[2][5], "Berlin");
+    EXPECT_EQ(rows[0][1], rows[3][1]);
+    EXPECT_EQ(rows[0][2], rows[3][2]);
 }
 
 } // namespace
