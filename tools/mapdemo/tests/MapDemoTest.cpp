@@ -1122,10 +1122,104 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
         ASSERT_NE(row[1], "NULL");
         EXPECT_NE(std::stol(row[3]) & 2, 0);
     }
+    // The typed texts corrected, and flagged as corrected or found phonetically.
     EXPECT_EQ(rows[1][4], "Hauptstraße 7");
     EXPECT_EQ(rows[2][5], "Berlin");
+    for (const size_t typo : {1U, 2U}) {
+        EXPECT_NE(std::stol(rows[typo][3]) & (8 | 16), 0) << rows[typo][0];
+    }
     EXPECT_EQ(rows[0][1], rows[3][1]);
     EXPECT_EQ(rows[0][2], rows[3][2]);
+
+    // mapdemo draws the layer: a green square at each found customer's position, a count box
+    // where two share one, none for "Lager Nord".
+    const auto positions = [&database] {
+        std::map<std::string, POINT> found;
+        for (const auto& row : fixtures::ReadSqliteRows(
+                 database, "SELECT ID, X, Y FROM _INDEXDATA WHERE X IS NOT NULL ORDER BY ID")) {
+            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
+        }
+        return found;
+    };
+    constexpr double kScale = 0.25; // "Standard" draws at 0.3 and closer
+    const auto draw = [&](const std::string& name) {
+        const std::string png = m_out.Path() + "/" + name;
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                      kScale);
+        const ProgramRun run = RunProgram(
+            Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map + " --size 1024x768" +
+                            view + " --address-layer " + database + " --out " + png);
+        Picture picture;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(picture.Read(png)) << png;
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_control->put_Scaling(kScale);
+        m_control->put_CenterX(m_totalCenter.x);
+        m_control->put_CenterY(m_totalCenter.y);
+        return picture;
+    };
+    // A place of one customer shows its square; a place that several share, the count box.
+    const auto expectSquares = [&](const Picture& picture, const std::map<std::string, POINT>& at) {
+        std::map<std::pair<LONG, LONG>, int> sharing;
+        for (const auto& [id, place] : at) {
+            ++sharing[{place.x, place.y}];
+        }
+        for (const auto& [id, place] : at) {
+            SCOPED_TRACE("customer " + id);
+            const POINT p = Pixel(place);
+            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
+            if (sharing[{place.x, place.y}] == 1) {
+                ExpectSquare(picture, p, true);
+                continue;
+            }
+            int white = 0;
+            for (LONG y = p.y - 3; y <= p.y + 3; ++y) {
+                for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
+                    white += picture.At(x, y) == 0xFFFFFF ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, 0) << "the count box";
+        }
+    };
+    const std::map<std::string, POINT> first = positions();
+    ASSERT_EQ(first.size(), 6U);
+    const Picture before = draw("kunden-geocoded.png");
+    expectSquares(before, first);
+
+    // A customer typed in later and geocoded by its id appears at the next drawing; the others
+    // stay where they were.
+    fixtures::AddToSqliteDatabase(
+        database, {"INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES "
+                   "('8', 'Buchladen', 'Unter den Linden 15', '10117', 'Berlin', 'D')"});
+    ASSERT_EQ(Geocode(*geocoder, {u"8"}), S_OK);
+    const std::map<std::string, POINT> second = positions();
+    ASSERT_EQ(second.size(), 7U);
+    for (const auto& [id, place] : first) {
+        EXPECT_EQ(second.at(id).x, place.x) << id;
+        EXPECT_EQ(second.at(id).y, place.y) << id;
+    }
+    const Picture after = draw("kunden-geocoded-later.png");
+    expectSquares(after, second);
+    EXPECT_GT(GreenAreaPixels(after), GreenAreaPixels(before));
+
+    // With the raster layer's tile in the folder: the tile under the streets and the squares
+    // above both. This picture is the one kept for a person to look at.
+    const size_t range = RasterRange(kScale);
+    PlaceTile(static_cast<int>(range) + 1, kRasterRanges[range - 1]);
+    const Picture together = draw("kunden-with-tile.png");
+    expectSquares(together, second);
+    int tilePixels = 0;
+    for (const uint32_t pixel : together.pixels) {
+        tilePixels += (pixel & 0xFFFFFF) == kTileFill ? 1 : 0;
+    }
+    EXPECT_GT(tilePixels, 1000);
+    // "Lindenweg 3" lies on the tile: its square is drawn over it.
+    const POINT onTile = Pixel(second.at("5"));
+    EXPECT_TRUE(together.Near(POINT{onTile.x, onTile.y - 20}, kTileFill, 3) ||
+                together.Near(POINT{onTile.x, onTile.y + 20}, kTileFill, 3));
 }
 
 } // namespace
