@@ -21,6 +21,7 @@
 #include "testing/MapSketch.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -1033,6 +1034,54 @@ protected:
         return layers + "/KUNDEN.adr/KUNDEN.MDB";
     }
 
+    static constexpr double kCustomerScale = 0.25; // "Standard" draws at 0.3 and closer
+
+    // mapdemo's picture of the map copy with the address layer, at the total view's centre;
+    // the in-process control is set to the same view.
+    Picture DrawLayer(const std::string& name, const std::string& layer) {
+        const std::string png = m_out.Path() + "/" + name;
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                      kCustomerScale);
+        const ProgramRun run = RunProgram(
+            Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map + " --size 1024x768" +
+                            view + " --address-layer '" + layer + "' --out " + png);
+        Picture picture;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(picture.Read(png)) << png;
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_control->put_Scaling(kCustomerScale);
+        m_control->put_CenterX(m_totalCenter.x);
+        m_control->put_CenterY(m_totalCenter.y);
+        return picture;
+    }
+
+    // A place of one customer shows its square; a place that several share, the count box.
+    void ExpectCustomers(const Picture& picture, const std::map<std::string, POINT>& at) {
+        std::map<std::pair<LONG, LONG>, int> sharing;
+        for (const auto& [id, place] : at) {
+            ++sharing[{place.x, place.y}];
+        }
+        for (const auto& [id, place] : at) {
+            SCOPED_TRACE("customer " + id);
+            const POINT p = Pixel(place);
+            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
+            if (sharing[{place.x, place.y}] == 1) {
+                ExpectSquare(picture, p, true);
+                continue;
+            }
+            int white = 0;
+            for (LONG y = p.y - 3; y <= p.y + 3; ++y) {
+                for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
+                    white += picture.At(x, y) == 0xFFFFFF ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, 0) << "the count box";
+        }
+    }
+
     ComPtr<IAMGeocoder> Geocoder() {
         ComPtr<IMapModel> map;
         EXPECT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
@@ -1141,53 +1190,10 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
         }
         return found;
     };
-    constexpr double kScale = 0.25; // "Standard" draws at 0.3 and closer
-    const auto draw = [&](const std::string& name) {
-        const std::string png = m_out.Path() + "/" + name;
-        char view[128];
-        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
-                      static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
-                      kScale);
-        const ProgramRun run = RunProgram(
-            Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map + " --size 1024x768" +
-                            view + " --address-layer " + database + " --out " + png);
-        Picture picture;
-        EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_TRUE(picture.Read(png)) << png;
-        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
-                                   std::filesystem::copy_options::overwrite_existing);
-        m_control->put_Scaling(kScale);
-        m_control->put_CenterX(m_totalCenter.x);
-        m_control->put_CenterY(m_totalCenter.y);
-        return picture;
-    };
-    // A place of one customer shows its square; a place that several share, the count box.
-    const auto expectSquares = [&](const Picture& picture, const std::map<std::string, POINT>& at) {
-        std::map<std::pair<LONG, LONG>, int> sharing;
-        for (const auto& [id, place] : at) {
-            ++sharing[{place.x, place.y}];
-        }
-        for (const auto& [id, place] : at) {
-            SCOPED_TRACE("customer " + id);
-            const POINT p = Pixel(place);
-            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
-            if (sharing[{place.x, place.y}] == 1) {
-                ExpectSquare(picture, p, true);
-                continue;
-            }
-            int white = 0;
-            for (LONG y = p.y - 3; y <= p.y + 3; ++y) {
-                for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
-                    white += picture.At(x, y) == 0xFFFFFF ? 1 : 0;
-                }
-            }
-            EXPECT_GT(white, 0) << "the count box";
-        }
-    };
     const std::map<std::string, POINT> first = positions();
     ASSERT_EQ(first.size(), 6U);
-    const Picture before = draw("kunden-geocoded.png");
-    expectSquares(before, first);
+    const Picture before = DrawLayer("kunden-geocoded.png", database);
+    ExpectCustomers(before, first);
 
     // A customer typed in later and geocoded by its id appears at the next drawing; the others
     // stay where they were.
@@ -1201,16 +1207,16 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
         EXPECT_EQ(second.at(id).x, place.x) << id;
         EXPECT_EQ(second.at(id).y, place.y) << id;
     }
-    const Picture after = draw("kunden-geocoded-later.png");
-    expectSquares(after, second);
+    const Picture after = DrawLayer("kunden-geocoded-later.png", database);
+    ExpectCustomers(after, second);
     EXPECT_GT(GreenAreaPixels(after), GreenAreaPixels(before));
 
     // With the raster layer's tile in the folder: the tile under the streets and the squares
     // above both. This picture is the one kept for a person to look at.
-    const size_t range = RasterRange(kScale);
+    const size_t range = RasterRange(kCustomerScale);
     PlaceTile(static_cast<int>(range) + 1, kRasterRanges[range - 1]);
-    const Picture together = draw("kunden-with-tile.png");
-    expectSquares(together, second);
+    const Picture together = DrawLayer("kunden-with-tile.png", database);
+    ExpectCustomers(together, second);
     int tilePixels = 0;
     for (const uint32_t pixel : together.pixels) {
         tilePixels += (pixel & 0xFFFFFF) == kTileFill ? 1 : 0;
@@ -1220,6 +1226,87 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
     const POINT onTile = Pixel(second.at("5"));
     EXPECT_TRUE(together.Near(POINT{onTile.x, onTile.y - 20}, kTileFill, 3) ||
                 together.Near(POINT{onTile.x, onTile.y + 20}, kTileFill, 3));
+}
+
+// The same customers in the server database: the layer's tables made on the test server
+// through the control, the rows typed through the server's client, geocoded, and drawn by
+// mapdemo from the server layer at the places the geocoder gave them.
+class PostgresMapDemoGeocodingTest : public MapDemoGeocodingTest {};
+
+TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPlaces) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    const fixtures::PostgresDatabase database(*server);
+    // The connection text the control builds names no database: the server's client takes
+    // the test's own from the environment, in this process and in mapdemo's.
+    ASSERT_EQ(::setenv("PGDATABASE", database.Name().c_str(), 1), 0);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    {
+        BSTR name = SysAllocString(u"KUNDEN");
+        BSTR visible = SysAllocString(u"Kunden");
+        BSTR path = SysAllocString(u"");
+        const std::string& host = database.Host();
+        const std::string& userName = database.User();
+        BSTR source = SysAllocString(std::u16string(host.begin(), host.end()).c_str());
+        BSTR user = SysAllocString(std::u16string(userName.begin(), userName.end()).c_str());
+        VARIANT_BOOL created = VARIANT_FALSE;
+        EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbSQL, name, visible, path, source,
+                                        nullptr, nullptr, user, nullptr, &created),
+                  S_OK);
+        for (BSTR text : {name, visible, path, source, user}) {
+            SysFreeString(text);
+        }
+        ASSERT_EQ(created, VARIANT_TRUE);
+    }
+    const std::string table = "MAL_KUNDEN__IDX";
+    const auto insert = [&](const std::string& id, const std::string& street,
+                            const std::string& postcode, const std::string& town) {
+        database.Execute("INSERT INTO " + table +
+                         " (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES ('" + id +
+                         "', 'Kunde " + id + "', '" + street + "', '" + postcode + "', '" + town +
+                         "', 'D')");
+    };
+    insert("1", "Hauptstraße 12", "10115", "Berlin");
+    insert("2", "Hauptstrasse 7", "10115", "Berlin");
+    insert("3", "Lindenweg 3", "14467", "Potsdam");
+    insert("4", "Nirgendweg 5", "99999", "Nirgendwo");
+
+    const ComPtr<IAMGeocoder> geocoder = Geocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<IMapModel> map;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+    BSTR reference = SysAllocString(u"Sample");
+    EXPECT_EQ(geocoder->AddReferenceTable(reference, map.Get()), S_OK);
+    SysFreeString(reference);
+    ASSERT_EQ(Geocode(*geocoder, {u"1", u"2", u"3", u"4"}), S_OK);
+
+    const auto positions = [&] {
+        std::map<std::string, POINT> found;
+        for (const auto& row :
+             database.Rows("SELECT ID, X, Y FROM " + table + " WHERE X IS NOT NULL ORDER BY ID")) {
+            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
+        }
+        return found;
+    };
+    const std::map<std::string, POINT> first = positions();
+    ASSERT_EQ(first.size(), 3U);
+    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 7");
+
+    // The server layer as the presenter names it.
+    const std::string layer = "SQL:Provider=SQLOLEDB;Data Source=" + database.Host() +
+                              ";User ID=" + database.User() + ";LAYERS=KUNDEN";
+    ExpectCustomers(DrawLayer("kunden-server.png", layer), first);
+
+    // A row typed in later through the client appears at the next drawing.
+    insert("5", "Unter den Linden 15", "10117", "Berlin");
+    ASSERT_EQ(Geocode(*geocoder, {u"5"}), S_OK);
+    const std::map<std::string, POINT> second = positions();
+    ASSERT_EQ(second.size(), 4U);
+    ExpectCustomers(DrawLayer("kunden-server-later.png", layer), second);
+    ::unsetenv("PGDATABASE");
 }
 
 } // namespace
