@@ -53,10 +53,45 @@ struct LayerModelRegistry::State {
 
 LayerModelRegistry::LayerModelRegistry() : m_state(std::make_unique<State>()) {}
 
+namespace {
+
+// The registry of this module's copy of the layer framework. A plain pointer, so it stays
+// readable at any point of the module's unloading or the process's exit.
+LayerModelRegistry* g_registry = nullptr;
+
+// Makes the registry on first use and deletes it when the module is unloaded (or the process
+// ends) and no registration is left. A registration still listed then keeps the registry
+// alive, since its presenter may unlocate it later during the exit; a module unloaded without
+// one frees the registry, which would otherwise be lost with the module's memory.
+class RegistryOwner {
+public:
+    explicit RegistryOwner(LayerModelRegistry* registry) { g_registry = registry; }
+    ~RegistryOwner() {
+        // No other thread uses the registry while the module goes, and the exit may already
+        // have ended this thread's wait support: the check takes no lock.
+        if (g_registry != nullptr && g_registry->IsEmptyUnlocked()) {
+            delete g_registry; // NOLINT(*-owning-memory)
+            g_registry = nullptr;
+        }
+    }
+    RegistryOwner(const RegistryOwner&) = delete;
+    RegistryOwner& operator=(const RegistryOwner&) = delete;
+};
+
+} // namespace
+
 LayerModelRegistry& LayerModelRegistry::Instance() {
-    // Never destroyed: it outlives every model, including those released at exit.
-    static LayerModelRegistry* registry = new LayerModelRegistry(); // NOLINT(*-owning-memory)
-    return *registry;
+    static const RegistryOwner owner(new LayerModelRegistry()); // NOLINT(*-owning-memory)
+    if (g_registry == nullptr) {
+        // A use after the owner let the registry go, late in the exit: a new one that is
+        // never freed.
+        g_registry = new LayerModelRegistry(); // NOLINT(*-owning-memory)
+    }
+    return *g_registry;
+}
+
+bool LayerModelRegistry::IsEmptyUnlocked() const {
+    return m_state->models.empty();
 }
 
 ComPtr<ILayerModel> LayerModelRegistry::Find(const ExtBSTR& path) {

@@ -14,9 +14,10 @@
 // each tried whether or not its file exists; a ".twn" or ".str" text names one file; any
 // other text is a pattern walked with FileFinder. Failures of single files do not stop a walk.
 //
-// Sharing: a process-wide registry lists every located registration of a layer model (one
-// entry per presenter and map) without a reference of its own. LocateLayerModel reuses the
-// first registered model of the same data file (SamePath), except street models, which are
+// Sharing: a process-wide registry (one per module that compiles the framework in, freed when
+// the module is unloaded with no registration left) lists every located registration of a layer
+// model (one entry per presenter and map) without a reference of its own. LocateLayerModel reuses
+// the first registered model of the same data file (SamePath), except street models, which are
 // never shared; a new model is created by class, connected, given its path and linked to this
 // presenter. UnlocateLayerModel drops this presenter's registration; the last registration of a
 // model unlinks it from its presenter, ending their mutual references.
@@ -60,6 +61,9 @@ public:
     ComPtr<ILayerModel> Newest();
     // Every registration in order, each with a reference.
     std::vector<ComPtr<ILayerModel>> Snapshot();
+    // True when nothing is registered. Without the lock: only while no other thread can use the
+    // registry, as when its module is unloaded.
+    bool IsEmptyUnlocked() const;
 
 private:
     LayerModelRegistry();

@@ -408,6 +408,10 @@ void CRVView::LoadProperties() {
     put_CategoryVisible(values.data(), static_cast<LONG>(values.size()));
 }
 
+HRESULT CRVView::PropertyBagInitNew() {
+    return CLayerView::InitNew(static_cast<IStorage*>(nullptr));
+}
+
 void CRVView::SaveProperties() {
     CLayerView::SaveProperties();
     ExtBSTR path;

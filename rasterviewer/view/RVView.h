@@ -9,7 +9,8 @@
 // kernel's Detail, created by class; without it the view cannot be made). Settings are the
 // layer view base's plus "RasterImagePath", "MaxScale", "MinScale", "DrawPriority",
 // "ColorTransparency" and the detail object under "RasterImageRanges", whose zoom property 1
-// carries the visibility flags.
+// carries the visibility flags. Every InitNew route (storage, stream and property bag) loads
+// them from the layer model's settings file (the database path with ".ini").
 //
 // The layer icon (ILayerBitmap) is the module's bitmap resource 207, a new bitmap on every call
 // that the caller deletes; a module without it gives a null handle, still S_OK.
@@ -115,6 +116,10 @@ protected:
                     ULONG priority) override;
     void SaveProperties() override;
     void LoadProperties() override;
+    // The map view starts a layer view it inserts through IPersistPropertyBag::InitNew: the
+    // raster layer then reads its settings from its layer model's settings file, as the other
+    // InitNew routes do, since the scales, priority and image folder live there.
+    HRESULT PropertyBagInitNew() override;
 
 private:
     bool Init();

@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 namespace rasterviewer {
@@ -233,6 +234,33 @@ TEST_F(RVViewTest, SettingsComeFromTheFileTheConversionWrote) {
     EXPECT_EQ(categories[4], 5);
     CoTaskMemFree(ranges);
     CoTaskMemFree(categories);
+}
+
+// The map view starts a layer view it inserts through IPersistPropertyBag::InitNew; that route
+// and the stream route read the layer's settings file too (its transparent colour is not the
+// default one).
+TEST_F(RVViewTest, EveryInitNewRouteReadsTheLayersSettingsFile) {
+    AttachTiles();
+    const auto propertyBag = [&] {
+        ComPtr<IPersistPropertyBag> bag;
+        EXPECT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, bag.PutVoid()), S_OK);
+        return bag->InitNew();
+    };
+    const auto stream = [&] {
+        ComPtr<IPersistStreamInit> init;
+        EXPECT_EQ(m_view->QueryInterface(IID_IPersistStreamInit, init.PutVoid()), S_OK);
+        return init->InitNew();
+    };
+    const std::pair<const char*, std::function<HRESULT()>> routes[] = {
+        {"property bag", propertyBag}, {"stream", stream}};
+    for (const auto& [name, initNew] : routes) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(m_rv->put_TransparentColor(0x123456), S_OK);
+        ASSERT_EQ(initNew(), S_OK);
+        LONG colour = 0;
+        m_rv->get_TransparentColor(&colour);
+        EXPECT_EQ(colour, 0xFFFFFF);
+    }
 }
 
 } // namespace

@@ -4,19 +4,24 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapControlInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/base/Environment.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/window/OleControl.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
+#include "testing/PostgresFixture.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -29,6 +34,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -595,6 +601,8 @@ RECT TileRect() {
 class MapDemoLayersTest : public MapDemoPictureTest {
 protected:
     MapDemoLayersTest() : MapDemoPictureTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER}) {}
+    explicit MapDemoLayersTest(std::vector<std::string> servers)
+        : MapDemoPictureTest(std::move(servers)) {}
 
     void SetUp() override {
         MapDemoPictureTest::SetUp();
@@ -652,9 +660,7 @@ protected:
 
 // A scanned plan under the sample map, as a user places one: a 256 x 256 PNG with its world
 // file beside a copy of the sample map, converted into Tiles.rvDB and drawn by mapdemo.
-// Disabled until the tile shows in mapdemo's picture: the database, its settings file and the
-// image are in the map folder, but mapdemo draws the map without the tile.
-TEST_F(MapDemoLayersTest, DISABLED_AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
+TEST_F(MapDemoLayersTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
     const POINT middle = TileMiddle();
     const RECT tile = TileRect();
     // The demo's scale: about 320 pixels for the tile's width, moved into the middle of the
@@ -829,10 +835,7 @@ struct Customer {
 // handed in by the host, and mapdemo drawing the layer with --address-layer: green squares at
 // the houses, a count where two customers share one, nothing for an address without a
 // position.
-// Disabled until the address monitor presenter's locating in this process leaks nothing: its
-// checks pass, and the leak checker then reports 176 bytes in 6 blocks made under
-// CLocator::LocatePairs.
-TEST_F(MapDemoLayersTest, DISABLED_AUsersAddressesAreGreenSquaresOnTheMap) {
+TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
     const std::string layers = m_out.Path() + "/layers";
     std::filesystem::create_directories(layers);
     ComPtr<IExtraLayerManager2> extra;
@@ -982,6 +985,328 @@ TEST_F(MapDemoLayersTest, DISABLED_AUsersAddressesAreGreenSquaresOnTheMap) {
     expectSquares(second);
     ExpectSquare(second, Pixel(Between('b', 'e', 0.5)), true);
     EXPECT_GT(GreenAreaPixels(second), GreenAreaPixels(first));
+}
+
+// The address monitor's layer on a copy of the sample map with its address index, geocoded
+// by the geocoder component against the map the control shows, as a user runs it.
+class MapDemoGeocodingTest : public MapDemoLayersTest {
+protected:
+    MapDemoGeocodingTest()
+        : MapDemoLayersTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER, GEOCODER_SERVER}) {}
+
+    void SetUp() override {
+        MapDemoLayersTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        {
+            // The town layer's folder holds its own copy of the map data; the address index
+            // goes beside it there.
+            const std::string townLayer = m_map + "/Town.twn";
+            CDataAccessManager_Impl manager{
+                WideString::FromUtf8((townLayer + "/none.ini").c_str())};
+            addressindex::BuildAddressIndex(townLayer, "deu", manager,
+                                            addressindex::RelationFilesOf(manager));
+        }
+        const std::string ini = m_map + "/map.ini";
+        BSTR dictionary = SysAllocString(std::u16string(ini.begin(), ini.end()).c_str());
+        ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
+        SysFreeString(dictionary);
+    }
+
+    // The customer table "Kunden" made through the control's extra layers; its database file.
+    std::string CreateCustomerTable() {
+        const std::string layers = m_out.Path() + "/layers";
+        std::filesystem::create_directories(layers);
+        ComPtr<IExtraLayerManager2> extra;
+        EXPECT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+        BSTR name = SysAllocString(u"KUNDEN");
+        BSTR visible = SysAllocString(u"Kunden");
+        BSTR path = SysAllocString(std::u16string(layers.begin(), layers.end()).c_str());
+        VARIANT_BOOL created = VARIANT_FALSE;
+        EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbJET, name, visible, path, nullptr,
+                                        nullptr, nullptr, nullptr, nullptr, &created),
+                  S_OK);
+        SysFreeString(name);
+        SysFreeString(visible);
+        SysFreeString(path);
+        EXPECT_EQ(created, VARIANT_TRUE);
+        return layers + "/KUNDEN.adr/KUNDEN.MDB";
+    }
+
+    static constexpr double kCustomerScale = 0.25; // "Standard" draws at 0.3 and closer
+
+    // mapdemo's picture of the map copy with the address layer, at the total view's centre;
+    // the in-process control is set to the same view.
+    Picture DrawLayer(const std::string& name, const std::string& layer) {
+        const std::string png = m_out.Path() + "/" + name;
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                      kCustomerScale);
+        const ProgramRun run = RunProgram(
+            Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map + " --size 1024x768" +
+                            view + " --address-layer '" + layer + "' --out " + png);
+        Picture picture;
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_TRUE(picture.Read(png)) << png;
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_control->put_Scaling(kCustomerScale);
+        m_control->put_CenterX(m_totalCenter.x);
+        m_control->put_CenterY(m_totalCenter.y);
+        return picture;
+    }
+
+    // A place of one customer shows its square; a place that several share, the count box.
+    void ExpectCustomers(const Picture& picture, const std::map<std::string, POINT>& at) {
+        std::map<std::pair<LONG, LONG>, int> sharing;
+        for (const auto& [id, place] : at) {
+            ++sharing[{place.x, place.y}];
+        }
+        for (const auto& [id, place] : at) {
+            SCOPED_TRACE("customer " + id);
+            const POINT p = Pixel(place);
+            ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
+            if (sharing[{place.x, place.y}] == 1) {
+                ExpectSquare(picture, p, true);
+                continue;
+            }
+            int white = 0;
+            for (LONG y = p.y - 3; y <= p.y + 3; ++y) {
+                for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
+                    white += picture.At(x, y) == 0xFFFFFF ? 1 : 0;
+                }
+            }
+            EXPECT_GT(white, 0) << "the count box";
+        }
+    }
+
+    ComPtr<IAMGeocoder> Geocoder() {
+        ComPtr<IMapModel> map;
+        EXPECT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+        ComPtr<IAMGeocoder> geocoder;
+        ComPtr<IEnumUnknown> models;
+        if (map == nullptr ||
+            FAILED(map->EnumLayerModels(CLSID_AMModel, nullptr, models.ReleaseAndGetAddressOf()))) {
+            return geocoder;
+        }
+        IUnknown* next = nullptr;
+        while (models->Next(1, &next, nullptr) == S_OK) {
+            if (!geocoder) {
+                next->QueryInterface(IID_IAMGeocoder, geocoder.PutVoid());
+            }
+            next->Release();
+        }
+        return geocoder;
+    }
+
+    // Geocodes the records of the ids against the control's map, accepting unique, phonetic
+    // and corrected results.
+    static HRESULT Geocode(IAMGeocoder& geocoder, const std::vector<std::u16string>& ids) {
+        VARIANT list;
+        VariantInit(&list);
+        list.vt = VT_ARRAY | VT_VARIANT;
+        list.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(ids.size()));
+        for (LONG i = 0; i < static_cast<LONG>(ids.size()); ++i) {
+            VARIANT id;
+            id.vt = VT_BSTR;
+            id.bstrVal = SysAllocString(ids[static_cast<size_t>(i)].c_str());
+            (void)SafeArrayPutElement(list.parray, &i, &id);
+            VariantClear(&id);
+        }
+        VARIANT tables;
+        VariantInit(&tables);
+        const HRESULT hr =
+            geocoder.Geocode(tables, &list, 0, frpSKIP, frpACCEPT, frpSKIP, frpACCEPT, frpACCEPT);
+        VariantClear(&list);
+        return hr;
+    }
+};
+
+TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
+    const std::string database = CreateCustomerTable();
+    ASSERT_TRUE(std::filesystem::exists(database));
+    const Customer customers[] = {
+        {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
+        {"2", "Praxis Lind", "Hauptstrasse 7", "10115", "Berlin"},
+        {"3", "Kiosk", "Friedrichstraße 3", "10115", "Berln"},
+        {"4", "Blumen Hahn", "Hauptstraße 12", "10115", "Berlin"},
+        {"5", "Café am Weg", "Lindenweg 3", "14467", "Potsdam"},
+        {"6", "Lager Nord", "Nirgendweg 5", "99999", "Nirgendwo"},
+        {"7", "Café Linde", "Unter den Linden 5", "10117", "Berlin"},
+    };
+    std::vector<std::string> inserts;
+    std::vector<std::u16string> ids;
+    for (const Customer& c : customers) {
+        inserts.push_back(std::string("INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, "
+                                      "TOWN, COUNTRY) VALUES ('") +
+                          c.id + "', '" + c.name + "', '" + c.street + "', '" + c.postcode +
+                          "', '" + c.town + "', 'D')");
+        ids.emplace_back(std::u16string(c.id, c.id + std::strlen(c.id)));
+    }
+    fixtures::AddToSqliteDatabase(database, inserts);
+
+    const ComPtr<IAMGeocoder> geocoder = Geocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<IMapModel> map;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+    BSTR table = SysAllocString(u"Sample");
+    EXPECT_EQ(geocoder->AddReferenceTable(table, map.Get()), S_OK);
+    SysFreeString(table);
+    ASSERT_EQ(Geocode(*geocoder, ids), S_OK);
+
+    const auto rows = fixtures::ReadSqliteRows(
+        database, "SELECT ID, X, Y, GEOFLAGS, STREET, TOWN FROM _INDEXDATA ORDER BY ID");
+    ASSERT_EQ(rows.size(), 7U);
+    for (const auto& row : rows) {
+        SCOPED_TRACE("customer " + row[0] + ": " + row[1] + "," + row[2] + " flags " + row[3] +
+                     " " + row[4] + ", " + row[5]);
+        if (row[0] == "6") {
+            EXPECT_EQ(row[1], "NULL");
+            EXPECT_TRUE(row[3] == "NULL" || row[3] == "0");
+            EXPECT_EQ(row[4], "Nirgendweg 5");
+            continue;
+        }
+        ASSERT_NE(row[1], "NULL");
+        EXPECT_NE(std::stol(row[3]) & 2, 0);
+    }
+    // The typed texts corrected, and flagged as corrected or found phonetically.
+    EXPECT_EQ(rows[1][4], "Hauptstraße 7");
+    EXPECT_EQ(rows[2][5], "Berlin");
+    for (const size_t typo : {1U, 2U}) {
+        EXPECT_NE(std::stol(rows[typo][3]) & (8 | 16), 0) << rows[typo][0];
+    }
+    EXPECT_EQ(rows[0][1], rows[3][1]);
+    EXPECT_EQ(rows[0][2], rows[3][2]);
+
+    // mapdemo draws the layer: a green square at each found customer's position, a count box
+    // where two share one, none for "Lager Nord".
+    const auto positions = [&database] {
+        std::map<std::string, POINT> found;
+        for (const auto& row : fixtures::ReadSqliteRows(
+                 database, "SELECT ID, X, Y FROM _INDEXDATA WHERE X IS NOT NULL ORDER BY ID")) {
+            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
+        }
+        return found;
+    };
+    const std::map<std::string, POINT> first = positions();
+    ASSERT_EQ(first.size(), 6U);
+    const Picture before = DrawLayer("kunden-geocoded.png", database);
+    ExpectCustomers(before, first);
+
+    // A customer typed in later and geocoded by its id appears at the next drawing; the others
+    // stay where they were.
+    fixtures::AddToSqliteDatabase(
+        database, {"INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES "
+                   "('8', 'Buchladen', 'Unter den Linden 15', '10117', 'Berlin', 'D')"});
+    ASSERT_EQ(Geocode(*geocoder, {u"8"}), S_OK);
+    const std::map<std::string, POINT> second = positions();
+    ASSERT_EQ(second.size(), 7U);
+    for (const auto& [id, place] : first) {
+        EXPECT_EQ(second.at(id).x, place.x) << id;
+        EXPECT_EQ(second.at(id).y, place.y) << id;
+    }
+    const Picture after = DrawLayer("kunden-geocoded-later.png", database);
+    ExpectCustomers(after, second);
+    EXPECT_GT(GreenAreaPixels(after), GreenAreaPixels(before));
+
+    // With the raster layer's tile in the folder: the tile under the streets and the squares
+    // above both. This picture is the one kept for a person to look at.
+    const size_t range = RasterRange(kCustomerScale);
+    PlaceTile(static_cast<int>(range) + 1, kRasterRanges[range - 1]);
+    const Picture together = DrawLayer("kunden-with-tile.png", database);
+    ExpectCustomers(together, second);
+    int tilePixels = 0;
+    for (const uint32_t pixel : together.pixels) {
+        tilePixels += (pixel & 0xFFFFFF) == kTileFill ? 1 : 0;
+    }
+    EXPECT_GT(tilePixels, 1000);
+    // "Lindenweg 3" lies on the tile: its square is drawn over it.
+    const POINT onTile = Pixel(second.at("5"));
+    EXPECT_TRUE(together.Near(POINT{onTile.x, onTile.y - 20}, kTileFill, 3) ||
+                together.Near(POINT{onTile.x, onTile.y + 20}, kTileFill, 3));
+}
+
+// The same customers in the server database: the layer's tables made on the test server
+// through the control, the rows typed through the server's client, geocoded, and drawn by
+// mapdemo from the server layer at the places the geocoder gave them.
+class PostgresMapDemoGeocodingTest : public MapDemoGeocodingTest {};
+
+TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPlaces) {
+    const auto server = fixtures::PostgresDatabase::ServerParameters();
+    if (!server) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    const fixtures::PostgresDatabase database(*server);
+    // The connection text the control builds names no database: the server's client takes
+    // the test's own from the environment, in this process and in mapdemo's.
+    ASSERT_EQ(::setenv("PGDATABASE", database.Name().c_str(), 1), 0);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    {
+        BSTR name = SysAllocString(u"KUNDEN");
+        BSTR visible = SysAllocString(u"Kunden");
+        BSTR path = SysAllocString(u"");
+        const std::string& host = database.Host();
+        const std::string& userName = database.User();
+        BSTR source = SysAllocString(std::u16string(host.begin(), host.end()).c_str());
+        BSTR user = SysAllocString(std::u16string(userName.begin(), userName.end()).c_str());
+        VARIANT_BOOL created = VARIANT_FALSE;
+        EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbSQL, name, visible, path, source,
+                                        nullptr, nullptr, user, nullptr, &created),
+                  S_OK);
+        for (BSTR text : {name, visible, path, source, user}) {
+            SysFreeString(text);
+        }
+        ASSERT_EQ(created, VARIANT_TRUE);
+    }
+    const std::string table = "MAL_KUNDEN__IDX";
+    const auto insert = [&](const std::string& id, const std::string& street,
+                            const std::string& postcode, const std::string& town) {
+        database.Execute("INSERT INTO " + table +
+                         " (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES ('" + id +
+                         "', 'Kunde " + id + "', '" + street + "', '" + postcode + "', '" + town +
+                         "', 'D')");
+    };
+    insert("1", "Hauptstraße 12", "10115", "Berlin");
+    insert("2", "Hauptstrasse 7", "10115", "Berlin");
+    insert("3", "Lindenweg 3", "14467", "Potsdam");
+    insert("4", "Nirgendweg 5", "99999", "Nirgendwo");
+
+    const ComPtr<IAMGeocoder> geocoder = Geocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<IMapModel> map;
+    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+    BSTR reference = SysAllocString(u"Sample");
+    EXPECT_EQ(geocoder->AddReferenceTable(reference, map.Get()), S_OK);
+    SysFreeString(reference);
+    ASSERT_EQ(Geocode(*geocoder, {u"1", u"2", u"3", u"4"}), S_OK);
+
+    const auto positions = [&] {
+        std::map<std::string, POINT> found;
+        for (const auto& row :
+             database.Rows("SELECT ID, X, Y FROM " + table + " WHERE X IS NOT NULL ORDER BY ID")) {
+            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
+        }
+        return found;
+    };
+    const std::map<std::string, POINT> first = positions();
+    ASSERT_EQ(first.size(), 3U);
+    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 7");
+
+    // The server layer as the presenter names it.
+    const std::string layer = "SQL:Provider=SQLOLEDB;Data Source=" + database.Host() +
+                              ";User ID=" + database.User() + ";LAYERS=KUNDEN";
+    ExpectCustomers(DrawLayer("kunden-server.png", layer), first);
+
+    // A row typed in later through the client appears at the next drawing.
+    insert("5", "Unter den Linden 15", "10117", "Berlin");
+    ASSERT_EQ(Geocode(*geocoder, {u"5"}), S_OK);
+    const std::map<std::string, POINT> second = positions();
+    ASSERT_EQ(second.size(), 4U);
+    ExpectCustomers(DrawLayer("kunden-server-later.png", layer), second);
+    ::unsetenv("PGDATABASE");
 }
 
 } // namespace
