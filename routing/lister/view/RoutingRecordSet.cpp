@@ -340,7 +340,8 @@ std::vector<RouteRow> RowsFromRouteVariant(const VARIANT& list) {
         kms[i] = NumberOf(rows.back().Columns[6].Get());
     }
     for (size_t i = 0; i + 1 < rows.size(); ++i) {
-        if (NumberOf(rows[i].Columns[kColumnEntryType].Get()) != etCorridorObject) {
+        if (static_cast<int32_t>(NumberOf(rows[i].Columns[kColumnEntryType].Get())) !=
+            etCorridorObject) {
             SetNumber(rows[i].Columns[4].Get(), VT_R8, kms[i + 1] - kms[i]);
             SetNumber(rows[i].Columns[44].Get(), VT_R8, (kms[i + 1] - kms[i]) * kMiles);
         }
@@ -527,6 +528,34 @@ HRESULT CRoutingRecordSet::get_State(LONG* out) noexcept {
         return S_OK;
     }
     return CGeoRecordset::get_State(out);
+}
+
+// Calls that need rows run the pending first fetch first.
+HRESULT CRoutingRecordSet::get_EOF(VARIANT_BOOL* out) noexcept {
+    {
+        CSyncLock lock(RecordsetLock());
+        lock.Lock(INFINITE);
+        WaitForFetch();
+    }
+    return CGeoRecordset::get_EOF(out);
+}
+
+HRESULT CRoutingRecordSet::MoveNext() noexcept {
+    {
+        CSyncLock lock(RecordsetLock());
+        lock.Lock(INFINITE);
+        WaitForFetch();
+    }
+    return CGeoRecordset::MoveNext();
+}
+
+HRESULT CRoutingRecordSet::get_Fields(IGeoFields** out) noexcept {
+    {
+        CSyncLock lock(RecordsetLock());
+        lock.Lock(INFINITE);
+        WaitForFetch();
+    }
+    return CGeoRecordset::get_Fields(out);
 }
 
 // The first fetch of an asynchronous open runs on the first call that needs rows.

@@ -97,6 +97,9 @@ public:
     HRESULT Open(VARIANT source, VARIANT activeConnection, LONG cursorType, LONG lockType,
                  LONG options) noexcept override;
     HRESULT get_State(LONG* out) noexcept override;
+    HRESULT get_EOF(VARIANT_BOOL* out) noexcept override;
+    HRESULT MoveNext() noexcept override;
+    HRESULT get_Fields(IGeoFields** out) noexcept override;
     // One column of the current row by its number (0 to 78; empty beyond). Without a current
     // row "IGeoRecordset::RecordGetValue: No current record" and E_FAIL.
     HRESULT RecordGetColumnValue(int32_t column, VARIANT* out) noexcept;
@@ -104,6 +107,8 @@ public:
 protected:
     std::unique_ptr<layers::GeoRecordBase> CreateRecord() override;
     void WaitForFetch() override;
+    // Route rows are complete copies: no field mask narrows them.
+    int32_t GetRequiredFieldMask() override { return 0; }
 
 private:
     HRESULT OpenLocked(const VARIANT& source, LONG options);

@@ -79,7 +79,7 @@ OwnedVariant RouteEntry(int i) {
                   {erDescription, Text(description.c_str())},
                   {erCoordinates, Text(u"1200,-3400")},
                   {erEntryType, Number(etDetail)},
-                  {erIsUrban + 7, Flag(i % 2 == 1)}});
+                  {erIsUrban + 9, Flag(i % 2 == 1)}});
 }
 
 // Answers every predicate with the rows of its entry variants.
@@ -181,7 +181,7 @@ TEST_F(RoutingRecordSetTest, StarSelectsTheSixtyFourNamedColumnsAndMoveNextEndsA
     ComPtr<IGeoFields> fields;
     ASSERT_EQ(m_recordset->get_Fields(fields.ReleaseAndGetAddressOf()), S_OK);
     LONG count = 0;
-    fields->get_Count(&count);
+    fields->get_count(&count);
     EXPECT_EQ(count, rtg::kNamedRouteColumns);
     EXPECT_EQ(m_recordset->MoveNext(), S_OK);
     EXPECT_EQ(m_recordset->MoveNext(), S_OK);
