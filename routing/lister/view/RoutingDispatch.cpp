@@ -65,9 +65,9 @@ bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
 }
 
-// The route's save name may go into a query text only when it cannot end the quoted string
-// or carry control characters.
-bool NameFitsQuery(const std::u16string& name) {
+} // namespace
+
+bool RouteNameFitsQuery(const std::u16string& name) {
     if (name.size() > kMaxRouteNameInQuery) {
         return false;
     }
@@ -78,6 +78,8 @@ bool NameFitsQuery(const std::u16string& name) {
     }
     return true;
 }
+
+namespace {
 
 const DispatchName kNames[] = {
     {u"CalcRoute", routingdispid::CalcRoute},
@@ -453,7 +455,7 @@ HRESULT CRoutingDispatch::get_RouteList(LONG altRoute, LONG detailLevel,
         }
         const std::u16string name = saved != nullptr ? std::u16string(saved) : std::u16string();
         SysFreeString(saved);
-        if (!NameFitsQuery(name)) {
+        if (!RouteNameFitsQuery(name)) {
             return PlainError(u"Failed to get route-list", E_INVALIDARG);
         }
         const std::u16string query =

@@ -56,6 +56,10 @@ enum EDispatchTask : int32_t {
 
 // The longest route save name that get_RouteList puts into its query text.
 inline constexpr size_t kMaxRouteNameInQuery = 1024;
+// Whether a route's save name may stand between the double quotes of a query text: the scanner
+// has no escape, so a double quote would end the name and the rest would become query text.
+// Control characters and names beyond kMaxRouteNameInQuery are refused too.
+bool RouteNameFitsQuery(const std::u16string& name);
 
 class CRoutingDispatch : public DualInterface<IRoutingDispatch>,
                          public IRouteListerEvents11,
