@@ -110,16 +110,15 @@ public:
     virtual HRESULT CalcDistanceAsync() = 0;
     virtual HRESULT CalcTimeFactorAsync(LONG costPerKm, LONG costPerHour) = 0;
     virtual HRESULT ResetRoute() = 0;
-    virtual HRESULT get_RouteList(LONG altRoute, LONG detailLevel,
-                                  VARIANT_BOOL withCorridorObjects, VARIANT* pVal) = 0;
+    virtual HRESULT get_RouteList(LONG altRoute, LONG detailLevel, VARIANT_BOOL withCorridorObjects,
+                                  VARIANT* pVal) = 0;
     virtual HRESULT CalcDistanceMatrix(VARIANT startStations, VARIANT destStations,
                                        VARIANT* distances, VARIANT* durations) = 0;
     virtual HRESULT CalcDistanceMatrixAsync(VARIANT startStations, VARIANT destStations) = 0;
     virtual HRESULT get_SpeedTable(SHORT* hiWyF, SHORT* hiWyM, SHORT* hiWyS, SHORT* federalF,
-                                   SHORT* federalM, SHORT* federalS, SHORT* countyF,
-                                   SHORT* countyM, SHORT* countyS, SHORT* cityF, SHORT* cityM,
-                                   SHORT* cityS, SHORT* ferry1, SHORT* ferry2,
-                                   SHORT* residentRestricted) = 0;
+                                   SHORT* federalM, SHORT* federalS, SHORT* countyF, SHORT* countyM,
+                                   SHORT* countyS, SHORT* cityF, SHORT* cityM, SHORT* cityS,
+                                   SHORT* ferry1, SHORT* ferry2, SHORT* residentRestricted) = 0;
     virtual HRESULT get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28t,
                                  VARIANT_BOOL* hazardMaterials, VARIANT_BOOL* hazard2Water,
                                  VARIANT_BOOL* routeBy77a) = 0;
@@ -137,8 +136,7 @@ public:
     virtual HRESULT put_AddCountryInfo(VARIANT_BOOL newVal) = 0;
     virtual HRESULT GetCountryListSingle(LONG alt, VARIANT* result) = 0;
     virtual HRESULT GetCountryListSummedUp(LONG alt, VARIANT* result) = 0;
-    virtual HRESULT GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescribed,
-                                 LONG* respite) = 0;
+    virtual HRESULT GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescribed, LONG* respite) = 0;
     virtual HRESULT GetSectionInfo(LONG altRoute, LONG section, VARIANT* result) = 0;
     virtual HRESULT OptimizeStationSequenceExt(VARIANT stations, VARIANT options) = 0;
     virtual HRESULT put_Pause(LONG buffer, LONG prescribedDriveTime, LONG prescribedTime,

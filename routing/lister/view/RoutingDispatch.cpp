@@ -199,8 +199,7 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
         return fail(E_FAIL);
     }
     ComPtr<IConnectionPointContainer> container;
-    HRESULT hr =
-        m_routeLister->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
+    HRESULT hr = m_routeLister->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
     ComPtr<IConnectionPoint> point;
     if (SUCCEEDED(hr)) {
         hr = container->FindConnectionPoint(IID_IRouteListerEvents11,
@@ -363,7 +362,8 @@ HRESULT CRoutingDispatch::CancelRouting() {
     if (m_busyTask.load() == dtNone) {
         return S_FALSE;
     }
-    const HRESULT hr = m_routeLister ? m_routeLister->CancelRouteCalculation(m_route.Get()) : E_FAIL;
+    const HRESULT hr =
+        m_routeLister ? m_routeLister->CancelRouteCalculation(m_route.Get()) : E_FAIL;
     if (SUCCEEDED(hr)) {
         m_busyTask = dtNone;
     }
@@ -458,10 +458,10 @@ HRESULT CRoutingDispatch::get_RouteList(LONG altRoute, LONG detailLevel,
         if (!RouteNameFitsQuery(name)) {
             return PlainError(u"Failed to get route-list", E_INVALIDARG);
         }
-        const std::u16string query =
-            u"Select * where DETAIL IS " + Utf16Number(detailLevel) + u" AND ROUTE IS \"" + name +
-            u"\" and ALTROUTE IS " + Utf16Number(altRoute) + u" AND INSERTCORRIDOROBJECTS IS " +
-            (withCorridorObjects == VARIANT_TRUE ? u"1" : u"0");
+        const std::u16string query = u"Select * where DETAIL IS " + Utf16Number(detailLevel) +
+                                     u" AND ROUTE IS \"" + name + u"\" and ALTROUTE IS " +
+                                     Utf16Number(altRoute) + u" AND INSERTCORRIDOROBJECTS IS " +
+                                     (withCorridorObjects == VARIANT_TRUE ? u"1" : u"0");
         m_lastQuery = query;
         ListerRowProvider provider(lister.Get());
         provider.AddRoute(name, route.Get());
@@ -694,8 +694,7 @@ HRESULT CRoutingDispatch::get_AltRouteExpansion(LONG* pVal) {
     }
     LONG basis = 0;
     if (FAILED(m_view->get_RouteExpansion(&basis, pVal))) {
-        return ReportDispatchError(u"Alternative route expansion could not be retrieved.",
-                                   E_FAIL);
+        return ReportDispatchError(u"Alternative route expansion could not be retrieved.", E_FAIL);
     }
     return S_OK;
 }

@@ -20,10 +20,10 @@
 // calculation starts, also during a synchronous wait; the event sink does not take it.
 // Failures are reported as error info with the interface IRoutingDispatch.
 
+#include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
-#include "common/sync/SyncObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
@@ -112,8 +112,8 @@ public:
     HRESULT put_TouristicFactor(LONG newVal) override;
     HRESULT get_TouristicFactor(LONG* pVal) override;
     HRESULT put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, SHORT federalF, SHORT federalM,
-                           SHORT federalS, SHORT countyF, SHORT countyM, SHORT countyS,
-                           SHORT cityF, SHORT cityM, SHORT cityS, SHORT ferry1, SHORT ferry2,
+                           SHORT federalS, SHORT countyF, SHORT countyM, SHORT countyS, SHORT cityF,
+                           SHORT cityM, SHORT cityS, SHORT ferry1, SHORT ferry2,
                            SHORT residentRestricted) override;
     HRESULT put_Closings(VARIANT_BOOL truck, VARIANT_BOOL over28t, VARIANT_BOOL hazardMaterials,
                          VARIANT_BOOL hazard2Water, VARIANT_BOOL routeBy77a) override;
@@ -133,11 +133,10 @@ public:
     HRESULT CalcDistanceMatrixAsync(VARIANT startStations, VARIANT destStations) override;
     HRESULT get_SpeedTable(SHORT* hiWyF, SHORT* hiWyM, SHORT* hiWyS, SHORT* federalF,
                            SHORT* federalM, SHORT* federalS, SHORT* countyF, SHORT* countyM,
-                           SHORT* countyS, SHORT* cityF, SHORT* cityM, SHORT* cityS,
-                           SHORT* ferry1, SHORT* ferry2, SHORT* residentRestricted) override;
-    HRESULT get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28t,
-                         VARIANT_BOOL* hazardMaterials, VARIANT_BOOL* hazard2Water,
-                         VARIANT_BOOL* routeBy77a) override;
+                           SHORT* countyS, SHORT* cityF, SHORT* cityM, SHORT* cityS, SHORT* ferry1,
+                           SHORT* ferry2, SHORT* residentRestricted) override;
+    HRESULT get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28t, VARIANT_BOOL* hazardMaterials,
+                         VARIANT_BOOL* hazard2Water, VARIANT_BOOL* routeBy77a) override;
     HRESULT put_DateTime(DATE dateTime, VARIANT_BOOL start) override;
     // IRoutingDispatch2
     HRESULT put_AddCountryInfo(VARIANT_BOOL newVal) override;
@@ -185,7 +184,8 @@ public:
 
 protected:
     ~CRoutingDispatch();
-    std::span<const DispatchName> DispatchNames(const IRoutingDispatch* tag) const noexcept override;
+    std::span<const DispatchName>
+    DispatchNames(const IRoutingDispatch* tag) const noexcept override;
     HRESULT DispatchInvoke(const IRoutingDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override;
     // The view's refresh of the whole map, after the stations changed.

@@ -280,9 +280,12 @@ RouteRow RowFromEntryVariant(const VARIANT& entry, double nextKm) {
             out = converted;
         }
     }
-    const bool corridor = has(erEntryType) && static_cast<int32_t>(NumberOf(
-                                                   fields[erEntryType].Get())) == etCorridorObject;
-    const auto number = [&row](int32_t c) { return NumberOf(row.Columns[static_cast<size_t>(c)].Get()); };
+    const bool corridor =
+        has(erEntryType) &&
+        static_cast<int32_t>(NumberOf(fields[erEntryType].Get())) == etCorridorObject;
+    const auto number = [&row](int32_t c) {
+        return NumberOf(row.Columns[static_cast<size_t>(c)].Get());
+    };
     if (corridor) {
         SetNumber(row.Columns[kColumnMap].Get(), VT_I4, -150);
         SetNumber(row.Columns[kColumnEntryType].Get(), VT_I4, etCorridorObject);
@@ -416,7 +419,8 @@ bool RouteColumnRecord::GetColumnValue(int32_t column, VARIANT& out) const {
 
 void RouteColumnRecord::GetRowValue(int32_t column, VARIANT& out) const {
     VariantClear(&out);
-    if (Current == nullptr || column < 0 || column >= static_cast<int32_t>(Current->Columns.size())) {
+    if (Current == nullptr || column < 0 ||
+        column >= static_cast<int32_t>(Current->Columns.size())) {
         return;
     }
     VariantCopy(&out, &Current->Columns[static_cast<size_t>(column)].Get());

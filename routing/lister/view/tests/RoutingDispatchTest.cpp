@@ -94,9 +94,9 @@ protected:
         view = ComPtr<CRoutingView>(static_cast<CRoutingView*>(created.Get()));
         ASSERT_EQ(view->QueryInterface(IID_IRoutingDispatch, facade.PutVoid()), S_OK);
         ComPtr<IConnectionPoint> point;
-        ASSERT_EQ(view->FindConnectionPoint(IID_IRoutingDispatchEvents,
-                                            point.ReleaseAndGetAddressOf()),
-                  S_OK);
+        ASSERT_EQ(
+            view->FindConnectionPoint(IID_IRoutingDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
         DWORD cookie = 0;
         ASSERT_EQ(point->Advise(static_cast<IHostEvents*>(host.Get()), &cookie), S_OK);
     }
@@ -197,10 +197,10 @@ TEST_F(RoutingDispatchTest, ASecondAsyncCalculationIsRefusedWhileTheFirstRuns) {
     const DispatchHost::Event& result = host->At(0);
     EXPECT_EQ(result.id, routingeventid::OnResult);
     ASSERT_EQ(result.args.size(), 7U);
-    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);       // success
-    EXPECT_EQ(result.args[1].Get().lVal, 0);                     // altRoute
-    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);       // Listed
-    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE);      // Optimized
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);  // success
+    EXPECT_EQ(result.args[1].Get().lVal, 0);                // altRoute
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);  // Listed
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE); // Optimized
     EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No Error");
 }
 
@@ -263,7 +263,8 @@ TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) 
         {std::u16string(1025, u'a'), false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.name.begin(), c.name.begin() + std::min<size_t>(20, c.name.size())));
+        SCOPED_TRACE(
+            std::string(c.name.begin(), c.name.begin() + std::min<size_t>(20, c.name.size())));
         EXPECT_EQ(rtg::RouteNameFitsQuery(c.name), c.fits);
     }
 }

@@ -2,11 +2,11 @@
 // the select list's order and unknown names, growth of GetRows, the end of rows, corridor rows,
 // columns by number, the missing connection, the asynchronous open and fields by name.
 
+#include "routing/lister/view/RoutingRecordSet.h"
 #include "interfaces/routing/RouteListFields.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/SafeArray.h"
-#include "routing/lister/view/RoutingRecordSet.h"
 #include "testing/ErrorInfoReader.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +54,7 @@ VARIANT Flag(bool value) {
 
 // An entry variant as the route list hands it out: rows 1..n of (field id, value).
 OwnedVariant Entry(std::vector<Field> fields) {
-    std::array<SAFEARRAYBOUND, 2> bounds{
-        {{static_cast<ULONG>(fields.size()), 1}, {2, 1}}};
+    std::array<SAFEARRAYBOUND, 2> bounds{{{static_cast<ULONG>(fields.size()), 1}, {2, 1}}};
     OwnedVariant out;
     out.Get().vt = VT_ARRAY | VT_VARIANT;
     out.Get().parray = SafeArrayCreate(VT_VARIANT, 2, bounds.data());
@@ -99,7 +98,9 @@ public:
 
 class RoutingRecordSetTest : public ::testing::Test {
 protected:
-    void SetUp() override { m_recordset = ComPtr<IGeoRecordset>(new CRoutingRecordSet(&m_provider)); }
+    void SetUp() override {
+        m_recordset = ComPtr<IGeoRecordset>(new CRoutingRecordSet(&m_provider));
+    }
 
     void Fill(int count) {
         for (int i = 0; i < count; ++i) {
