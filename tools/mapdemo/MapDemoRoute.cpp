@@ -143,7 +143,8 @@ void CalculateRoute(IMapControl& control, const RouteRequest& request) {
         throw std::runtime_error("the routing layer has no stations: " + ErrorText(hr));
     }
     for (size_t i = 0; i < request.stations.size(); ++i) {
-        const std::u16string name = i == 0 ? u"Start" : u"Station " + platform::base::Utf8ToUtf16(std::to_string(i + 1));
+        const std::u16string name =
+            i == 0 ? u"Start" : u"Station " + platform::base::Utf8ToUtf16(std::to_string(i + 1));
         BSTR description = SysAllocString(name.c_str());
         hr = stations->Add(request.stations[i].x, request.stations[i].y, description);
         SysFreeString(description);

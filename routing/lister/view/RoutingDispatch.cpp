@@ -132,6 +132,7 @@ void CRoutingDispatch::ReleaseRouting() {
         m_ownStations = nullptr;
     }
     m_stations.Reset();
+    m_routeOptions.Reset();
     m_route.Reset();
     m_view = nullptr;
     m_routeLister.Reset();
@@ -189,10 +190,11 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
         ReleaseRouting();
         return fail(E_FAIL);
     }
-    ComPtr<IRouteOptions> options;
-    if (SUCCEEDED(m_route->QueryInterface(IID_IRouteOptions, options.PutVoid()))) {
-        options->put_AltRoutes(0, 4);
+    if (FAILED(m_route->QueryInterface(IID_IRouteOptions12, m_routeOptions.PutVoid()))) {
+        ReleaseRouting();
+        return fail(E_FAIL);
     }
+    m_routeOptions->put_AltRoutes(0, 4);
     if (m_view->put_RouteToConnectTo(m_route.Get()) != S_OK) {
         m_routeLister->DestroyRoute(m_route.Get(), TRUE, 0);
         m_route.Reset();
@@ -217,6 +219,12 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
     if (FAILED(hr)) {
         return fail(hr);
     }
+    // The cached settings start from the defaults.
+    m_timeFactor = kDefaultTimeFactor;
+    m_touristicFactor = 0;
+    m_speedTable = kDefaultSpeedTable;
+    m_closings = {};
+    m_optimizeSequenceMode = 0;
     m_initialized = true;
     return S_OK;
 }
@@ -763,38 +771,151 @@ HRESULT CRoutingDispatch::put_SignColors(LONG roadTyp, ULONG textColor, ULONG ba
 
 // ---- members this build leaves to the route lister's own interfaces ----
 
-HRESULT CRoutingDispatch::get_SurroundingRect(LONG, LONG*, LONG*, LONG*, LONG*) {
-    return E_NOTIMPL;
+HRESULT CRoutingDispatch::get_SurroundingRect(LONG altRoute, LONG* left, LONG* top, LONG* right,
+                                              LONG* bottom) {
+    if (left == nullptr || top == nullptr || right == nullptr || bottom == nullptr) {
+        return E_POINTER;
+    }
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    RECT rect{};
+    if (FAILED(m_route->GetSurroundingRect(altRoute, &rect))) {
+        return ReportDispatchError(u"Surrounding rect could not be retrieved.", E_FAIL);
+    }
+    *left = rect.left;
+    *top = rect.top;
+    *right = rect.right;
+    *bottom = rect.bottom;
+    return S_OK;
 }
-HRESULT CRoutingDispatch::put_TimeFactor(LONG) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_TimeFactor(LONG newVal) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ComPtr<ITimeOptions> time;
+    if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
+        return E_FAIL;
+    }
+    return time->put_TimeFactor(newVal);
 }
-HRESULT CRoutingDispatch::get_TimeFactor(LONG*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::get_TimeFactor(LONG* pVal) {
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ComPtr<ITimeOptions> time;
+    if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
+        return E_FAIL;
+    }
+    return time->get_TimeFactor(pVal);
 }
+
 HRESULT CRoutingDispatch::CalcTimeFactor(LONG, LONG) {
     return E_NOTIMPL;
 }
-HRESULT CRoutingDispatch::put_OptimizeSequenceMode(SHORT) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_OptimizeSequenceMode(SHORT newVal) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_routeOptions->put_OptimizeSequenceMode(newVal);
+    if (SUCCEEDED(hr)) {
+        m_optimizeSequenceMode = newVal;
+    }
+    return hr;
 }
-HRESULT CRoutingDispatch::get_OptimizeSequenceMode(SHORT*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::get_OptimizeSequenceMode(SHORT* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_optimizeSequenceMode;
+    return S_OK;
 }
-HRESULT CRoutingDispatch::put_TouristicFactor(LONG) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_TouristicFactor(LONG newVal) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_routeOptions->put_TourFactor(0, newVal);
+    if (SUCCEEDED(hr)) {
+        m_touristicFactor = newVal;
+    }
+    return hr;
 }
-HRESULT CRoutingDispatch::get_TouristicFactor(LONG*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::get_TouristicFactor(LONG* pVal) {
+    if (pVal == nullptr) {
+        return E_POINTER;
+    }
+    *pVal = m_touristicFactor;
+    return S_OK;
 }
-HRESULT CRoutingDispatch::put_SpeedTable(SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT,
-                                         SHORT, SHORT, SHORT, SHORT, SHORT, SHORT, SHORT) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, SHORT federalF,
+                                         SHORT federalM, SHORT federalS, SHORT countyF,
+                                         SHORT countyM, SHORT countyS, SHORT cityF, SHORT cityM,
+                                         SHORT cityS, SHORT ferry1, SHORT ferry2,
+                                         SHORT residentRestricted) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT init = EnsureInitialized(dtNone);
+    if (FAILED(init)) {
+        return init;
+    }
+    const std::array<SHORT, 12> roads{hiWyF,   hiWyM,   hiWyS,   federalF, federalM, federalS,
+                                      countyF, countyM, countyS, cityF,    cityM,    cityS};
+    const HRESULT first =
+        m_routeOptions->put_Speed(0, roads[0], roads[1], roads[2], roads[3], roads[4], roads[5],
+                                  roads[6], roads[7], roads[8], roads[9], roads[10], roads[11]);
+    if (SUCCEEDED(first)) {
+        for (size_t i = 0; i < roads.size(); ++i) {
+            m_speedTable[i] = static_cast<uint8_t>(roads[i]);
+        }
+    }
+    const HRESULT second =
+        m_routeOptions->put_AdditionalSpeed(0, ferry1, ferry2, residentRestricted);
+    if (SUCCEEDED(second)) {
+        m_speedTable[12] = static_cast<uint8_t>(ferry1);
+        m_speedTable[13] = static_cast<uint8_t>(ferry2);
+        m_speedTable[14] = static_cast<uint8_t>(residentRestricted);
+    }
+    return FAILED(first) ? first : second;
 }
-HRESULT CRoutingDispatch::put_Closings(VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL, VARIANT_BOOL,
-                                       VARIANT_BOOL) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_Closings(VARIANT_BOOL truck, VARIANT_BOOL over28t,
+                                       VARIANT_BOOL hazardMaterials, VARIANT_BOOL hazard2Water,
+                                       VARIANT_BOOL routeBy77a) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    hr = m_routeOptions->put_Closings(truck, over28t, hazardMaterials, hazard2Water, routeBy77a);
+    if (SUCCEEDED(hr)) {
+        m_closings = {truck == VARIANT_TRUE, over28t == VARIANT_TRUE,
+                      hazardMaterials == VARIANT_TRUE, hazard2Water == VARIANT_TRUE,
+                      routeBy77a == VARIANT_TRUE};
+    }
+    return hr;
 }
+
 HRESULT CRoutingDispatch::CheckConnection(LONG, LONG, LONG, LONG*, LONG*, VARIANT_BOOL*) {
     return E_NOTIMPL;
 }
@@ -810,21 +931,63 @@ HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT, VARIANT, VARIANT*, VARIANT
 HRESULT CRoutingDispatch::CalcDistanceMatrixAsync(VARIANT, VARIANT) {
     return E_NOTIMPL;
 }
-HRESULT CRoutingDispatch::get_SpeedTable(SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                         SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*, SHORT*,
-                                         SHORT*) {
-    return E_NOTIMPL;
+HRESULT CRoutingDispatch::get_SpeedTable(SHORT* hiWyF, SHORT* hiWyM, SHORT* hiWyS, SHORT* federalF,
+                                         SHORT* federalM, SHORT* federalS, SHORT* countyF,
+                                         SHORT* countyM, SHORT* countyS, SHORT* cityF, SHORT* cityM,
+                                         SHORT* cityS, SHORT* ferry1, SHORT* ferry2,
+                                         SHORT* residentRestricted) {
+    const std::array<SHORT*, 15> out{hiWyF,    hiWyM,   hiWyS,   federalF, federalM,
+                                     federalS, countyF, countyM, countyS,  cityF,
+                                     cityM,    cityS,   ferry1,  ferry2,   residentRestricted};
+    for (SHORT* value : out) {
+        if (value == nullptr) {
+            return E_POINTER;
+        }
+    }
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        *out[i] = m_speedTable[i];
+    }
+    return S_OK;
 }
-HRESULT CRoutingDispatch::get_Closings(VARIANT_BOOL*, VARIANT_BOOL*, VARIANT_BOOL*, VARIANT_BOOL*,
-                                       VARIANT_BOOL*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28t,
+                                       VARIANT_BOOL* hazardMaterials, VARIANT_BOOL* hazard2Water,
+                                       VARIANT_BOOL* routeBy77a) {
+    const std::array<VARIANT_BOOL*, 5> out{truck, over28t, hazardMaterials, hazard2Water,
+                                           routeBy77a};
+    for (VARIANT_BOOL* value : out) {
+        if (value == nullptr) {
+            return E_POINTER;
+        }
+    }
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    for (size_t i = 0; i < out.size(); ++i) {
+        *out[i] = m_closings[i] ? VARIANT_TRUE : VARIANT_FALSE;
+    }
+    return S_OK;
 }
-HRESULT CRoutingDispatch::put_DateTime(DATE, VARIANT_BOOL) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_DateTime(DATE dateTime, VARIANT_BOOL start) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr) ? hr : m_routeOptions->put_DateTime(dateTime, start);
 }
-HRESULT CRoutingDispatch::put_AddCountryInfo(VARIANT_BOOL) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::put_AddCountryInfo(VARIANT_BOOL newVal) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr) ? hr : m_routeOptions->AddCountryInfo(newVal);
 }
+
 HRESULT CRoutingDispatch::GetCountryListSingle(LONG, VARIANT*) {
     return E_NOTIMPL;
 }
@@ -840,9 +1003,30 @@ HRESULT CRoutingDispatch::GetSectionInfo(LONG, LONG, VARIANT*) {
 HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT, VARIANT) {
     return E_NOTIMPL;
 }
-HRESULT CRoutingDispatch::put_Pause(LONG, LONG, LONG, LONG, LONG) {
-    return E_NOTIMPL;
+// The pause switches on only when both prescribed values are above 0, the respite only when both
+// respite values are. The first failure of the two option calls is the answer.
+HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG prescribedTime,
+                                    LONG respiteDriveTime, LONG respiteTime) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const VARIANT_BOOL use =
+        prescribedDriveTime > 0 && prescribedTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    const HRESULT first =
+        m_routeOptions->put_Pause(use, prescribedTime, prescribedDriveTime, buffer);
+    const VARIANT_BOOL respite =
+        respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    const HRESULT second =
+        m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
+    if (FAILED(first)) {
+        return first;
+    }
+    return FAILED(second) ? second : S_OK;
 }
+
 HRESULT CRoutingDispatch::DoRoadMatching(VARIANT) {
     return E_NOTIMPL;
 }

@@ -54,6 +54,11 @@ enum EDispatchTask : int32_t {
     dtIsochrones = 12,
 };
 
+// The settings a facade starts from.
+inline constexpr LONG kDefaultTimeFactor = 74;
+inline constexpr std::array<uint8_t, 15> kDefaultSpeedTable{110, 100, 90, 60, 55, 50, 45, 40,
+                                                            35,  30,  20, 10, 1,  1,  10};
+
 // The longest route save name that get_RouteList puts into its query text.
 inline constexpr size_t kMaxRouteNameInQuery = 1024;
 // Whether a route's save name may stand between the double quotes of a query text: the scanner
@@ -212,6 +217,13 @@ private:
     ComPtr<IRouteLister15> m_routeLister;
     IRoutingView3* m_view = nullptr; // the view itself (this object), borrowed
     ComPtr<IRoute> m_route;
+    ComPtr<IRouteOptions12> m_routeOptions;
+    LONG m_touristicFactor = 0;
+    // Motorway, federal, county and city roads (fast, medium, slow), ferries 1 and 2, residents.
+    std::array<uint8_t, 15> m_speedTable = kDefaultSpeedTable;
+    // Truck, over 28 t, hazardous goods, water-hazardous goods, driving ordinance.
+    std::array<bool, 5> m_closings{};
+    SHORT m_optimizeSequenceMode = 0;
     ComPtr<IStations> m_stations;
     CStations* m_ownStations = nullptr; // the facade's own collection while it is m_stations
     bool m_initialized = false;

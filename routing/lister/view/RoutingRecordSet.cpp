@@ -15,7 +15,6 @@ namespace {
 
 constexpr double kMiles = 0.6215;
 constexpr double kYards = 1.0936;
-constexpr LONG kAsyncFetch = 0x20;
 
 struct ColumnSpec {
     const char* name;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -248,6 +249,40 @@ TEST_F(RoutingDispatchTest, RouteListExecutesTheQueryOfTheRoutesSaveName) {
     ASSERT_GT(query.size(), head.size() + tail.size());
     EXPECT_EQ(query.substr(0, head.size()), head);
     EXPECT_EQ(query.substr(query.size() - tail.size()), tail);
+}
+
+TEST_F(RoutingDispatchTest, OptionsStartFromTheDefaultsAndKeepWhatTheRouteAccepts) {
+    Connect();
+    std::array<SHORT, 15> speeds{};
+    const auto readSpeeds = [&] {
+        return facade->get_SpeedTable(&speeds[0], &speeds[1], &speeds[2], &speeds[3], &speeds[4],
+                                      &speeds[5], &speeds[6], &speeds[7], &speeds[8], &speeds[9],
+                                      &speeds[10], &speeds[11], &speeds[12], &speeds[13],
+                                      &speeds[14]);
+    };
+    ASSERT_EQ(readSpeeds(), S_OK);
+    EXPECT_EQ(speeds,
+              (std::array<SHORT, 15>{110, 100, 90, 60, 55, 50, 45, 40, 35, 30, 20, 10, 1, 1, 10}));
+    ASSERT_EQ(facade->put_SpeedTable(120, 110, 100, 70, 65, 60, 50, 45, 40, 35, 25, 15, 0, 1, 5),
+              S_OK);
+    ASSERT_EQ(readSpeeds(), S_OK);
+    EXPECT_EQ(speeds,
+              (std::array<SHORT, 15>{120, 110, 100, 70, 65, 60, 50, 45, 40, 35, 25, 15, 0, 1, 5}));
+    EXPECT_EQ(facade->put_Closings(VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE,
+                                   VARIANT_FALSE),
+              S_OK);
+    std::array<VARIANT_BOOL, 5> closings{};
+    ASSERT_EQ(
+        facade->get_Closings(&closings[0], &closings[1], &closings[2], &closings[3], &closings[4]),
+        S_OK);
+    EXPECT_EQ(closings, (std::array<VARIANT_BOOL, 5>{VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE,
+                                                     VARIANT_FALSE, VARIANT_FALSE}));
+    // A pause without a prescribed drive time is switched off, which is a success.
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, 0, 0), S_OK);
+    EXPECT_EQ(facade->put_TouristicFactor(3), S_OK);
+    LONG touristic = 0;
+    facade->get_TouristicFactor(&touristic);
+    EXPECT_EQ(touristic, 3);
 }
 
 TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {
