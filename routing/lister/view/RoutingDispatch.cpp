@@ -19,6 +19,8 @@ namespace {
 constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
 constexpr const char16_t* kBusy = u"Routing currently busy!";
 constexpr int32_t kAlternatives = 5;
+// The completion of a connection check whose point the linker moved.
+constexpr HRESULT kConnectionMoved = 1;
 
 HRESULT PlainError(const char16_t* text, HRESULT hr, REFIID iid = IID_IRoutingDispatch) {
     return ReportErrorInfo(hr, iid, kSource, text);
@@ -916,11 +918,50 @@ HRESULT CRoutingDispatch::put_Closings(VARIANT_BOOL truck, VARIANT_BOOL over28t,
     return hr;
 }
 
-HRESULT CRoutingDispatch::CheckConnection(LONG, LONG, LONG, LONG*, LONG*, VARIANT_BOOL*) {
-    return E_NOTIMPL;
+HRESULT CRoutingDispatch::CheckConnection(LONG x, LONG y, LONG dir, LONG* newX, LONG* newY,
+                                          VARIANT_BOOL* connectable) {
+    if (newX == nullptr || newY == nullptr || connectable == nullptr) {
+        return E_POINTER;
+    }
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    HRESULT hr = EnsureInitialized(dtConnection);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_waiting = true;
+    if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+        return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+    }
+    hr = WaitForCompletion();
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (hr == kConnectionMoved) {
+        *connectable = VARIANT_TRUE;
+        *newX = m_connectionX;
+        *newY = m_connectionY;
+        return S_OK;
+    }
+    *connectable = m_connectionX == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+    if (m_connectionX == 0) {
+        *newX = x;
+        *newY = y;
+    }
+    return S_OK;
 }
-HRESULT CRoutingDispatch::CheckConnectionAsync(LONG, LONG, LONG) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::CheckConnectionAsync(LONG x, LONG y, LONG dir) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtConnection);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+        return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+    }
+    return S_OK;
 }
 HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG, LONG) {
     return E_NOTIMPL;
@@ -1166,7 +1207,47 @@ HRESULT CRoutingDispatch::OnListed(IRoute* route) {
 HRESULT CRoutingDispatch::OnTimeFactorCalculated(DOUBLE /*timeFactor*/) {
     return S_OK;
 }
-HRESULT CRoutingDispatch::OnConnectionChecked(LONG, LONG, LONG, LONG) {
+// result 0: linked at the point; 1: linked at (x, y); anything else: not linkable.
+HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG x, LONG y) {
+    EDispatchTask expected = dtConnection;
+    if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
+        return S_OK;
+    }
+    if (m_waiting.load()) {
+        if (result == 0) {
+            m_connectionX = 0;
+            CompleteWaiting(S_OK);
+        } else if (result == 1) {
+            m_connectionX = x;
+            m_connectionY = y;
+            CompleteWaiting(kConnectionMoved);
+        } else {
+            m_connectionX = result < 0 ? result : -1;
+            CompleteWaiting(S_OK);
+        }
+        return S_OK;
+    }
+    const bool connectable = result == 0 || result == 1;
+    const char16_t* text = result == 0   ? u"connectable"
+                           : result == 1 ? u"coordinates changed"
+                                         : u"not connectable";
+    std::array<VARIANT, 5> args{};
+    for (VARIANT& a : args) {
+        VariantInit(&a);
+    }
+    args[4].vt = VT_BOOL;
+    args[4].boolVal = VARIANT_TRUE;
+    args[3].vt = VT_BOOL;
+    args[3].boolVal = connectable ? VARIANT_TRUE : VARIANT_FALSE;
+    args[2].vt = VT_I4;
+    args[2].lVal = x;
+    args[1].vt = VT_I4;
+    args[1].lVal = y;
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = SysAllocString(text);
+    DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+    m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
+    VariantClear(&args[0]);
     return S_OK;
 }
 HRESULT CRoutingDispatch::OnMatrixCalculated(IRoute*, VARIANT, VARIANT) {

@@ -235,6 +235,8 @@ private:
     LONG m_distance = 0;
     LONG m_duration = 0;
     LONG m_timeFactor = -1;
+    LONG m_connectionX = 0;
+    LONG m_connectionY = 0;
     DWORD m_eventsCookie = 0;
     DWORD m_progressCookie = 0;
     std::u16string m_lastQuery;

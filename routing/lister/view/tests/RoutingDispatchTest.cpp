@@ -285,6 +285,35 @@ TEST_F(RoutingDispatchTest, OptionsStartFromTheDefaultsAndKeepWhatTheRouteAccept
     EXPECT_EQ(touristic, 3);
 }
 
+TEST_F(RoutingDispatchTest, CheckConnectionGivesTheMovedTheUnchangedAndTheRefusedPoint) {
+    Connect();
+    const struct {
+        int32_t result;
+        VARIANT_BOOL connectable;
+        LONG x, y;
+    } cases[] = {
+        {1, VARIANT_TRUE, 77, 88},   // moved by the linker
+        {0, VARIANT_TRUE, 10, 20},   // linked where it is
+        {-3, VARIANT_FALSE, -1, -1}, // refused: nothing written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const int32_t result = c.result;
+        router.Answer([result](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+            client.OnConnectionChecked(p.id, result, 0, 77, 88);
+        });
+        LONG x = -1;
+        LONG y = -1;
+        VARIANT_BOOL connectable = VARIANT_FALSE;
+        ASSERT_EQ(facade->CheckConnection(10, 20, 0, &x, &y, &connectable), S_OK);
+        EXPECT_EQ(connectable, c.connectable);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    }
+    EXPECT_EQ(host->Count(), 0U);
+}
+
 TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {
     const struct {
         std::u16string name;
