@@ -314,6 +314,45 @@ TEST_F(RoutingDispatchTest, CheckConnectionGivesTheMovedTheUnchangedAndTheRefuse
     EXPECT_EQ(host->Count(), 0U);
 }
 
+TEST_F(RoutingDispatchTest, AnAsyncDistanceEndsInOnResultWithTheCalculatedValues) {
+    Connect();
+    AddStations(2);
+    // No answer from the router: the lister's events are played by hand.
+    ASSERT_EQ(facade->CalcDistanceAsync(), S_OK);
+    ComPtr<IUnknown> own;
+    ASSERT_EQ(view->get_RouteConnectedTo(own.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IRoute> route;
+    ASSERT_EQ(own->QueryInterface(IID_IRoute, route.PutVoid()), S_OK);
+    ComPtr<IRouteListerEvents11> events;
+    ASSERT_EQ(view->QueryInterface(IID_IRouteListerEvents11, events.PutVoid()), S_OK);
+    VARIANT_BOOL proceed = VARIANT_FALSE;
+    BSTR task = SysAllocString(u"linking");
+    ComPtr<IProgressCtrl> progress;
+    ASSERT_EQ(view->QueryInterface(IID_IProgressCtrl, progress.PutVoid()), S_OK);
+    EXPECT_EQ(progress->OnNotifyProgress(task, 40, &proceed), S_OK);
+    SysFreeString(task);
+    EXPECT_EQ(proceed, VARIANT_TRUE);
+    EXPECT_EQ(events->OnCalculated(route.Get(), 0, 1234, 567), S_OK);
+    EXPECT_EQ(events->OnListed(route.Get()), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnNotifyProgress);
+    const DispatchHost::Event& result = host->At(1);
+    ASSERT_EQ(result.id, routingeventid::OnResult);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);
+    EXPECT_EQ(result.args[1].Get().lVal, -1); // no route was listed by this task
+    EXPECT_EQ(result.args[2].Get().lVal, 1234);
+    EXPECT_EQ(result.args[3].Get().lVal, 567);
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No Error");
+    LONG routes = -1;
+    facade->get_NumRoutes(&routes);
+    EXPECT_EQ(routes, 0);
+    // The task has ended: a late list of the same route raises nothing more.
+    EXPECT_EQ(events->OnListed(route.Get()), S_OK);
+    EXPECT_EQ(host->Count(), 2U);
+}
+
 TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {
     const struct {
         std::u16string name;
