@@ -63,6 +63,31 @@ std::u16string Utf16Number(LONG value) {
     return {text.begin(), text.end()};
 }
 
+// Event arguments, in the order of the event's declaration.
+VARIANT Bool(bool value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+VARIANT Long(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+VARIANT Text(const char16_t* text) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = SysAllocString(text != nullptr ? text : u"");
+    return v;
+}
+
 bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
 }
@@ -821,8 +846,24 @@ HRESULT CRoutingDispatch::get_TimeFactor(LONG* pVal) {
     return time->get_TimeFactor(pVal);
 }
 
-HRESULT CRoutingDispatch::CalcTimeFactor(LONG, LONG) {
-    return E_NOTIMPL;
+HRESULT CRoutingDispatch::CalcTimeFactor(LONG costPerKm, LONG costPerHour) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    HRESULT hr = EnsureInitialized(dtTimeFactor);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    m_timeFactor = -2;
+    m_waiting = true;
+    if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+        return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+    }
+    hr = WaitForCompletion();
+    if (FAILED(hr)) {
+        return hr;
+    }
+    lock.Unlock();
+    return put_TimeFactor(m_timeFactor);
 }
 
 HRESULT CRoutingDispatch::put_OptimizeSequenceMode(SHORT newVal) {
@@ -963,8 +1004,17 @@ HRESULT CRoutingDispatch::CheckConnectionAsync(LONG x, LONG y, LONG dir) {
     }
     return S_OK;
 }
-HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG, LONG) {
-    return E_NOTIMPL;
+HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG costPerKm, LONG costPerHour) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtTimeFactor);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+        return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+    }
+    return S_OK;
 }
 HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT, VARIANT, VARIANT*, VARIANT*) {
     return E_NOTIMPL;
@@ -1106,6 +1156,16 @@ bool CRoutingDispatch::IsOwnRoute(IRoute* route) {
     return same;
 }
 
+void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
+    // The sinks get the arguments in reverse order.
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
+    m_events.FireDispatch(id, &params);
+    for (VARIANT& v : reversed) {
+        VariantClear(&v);
+    }
+}
+
 void CRoutingDispatch::RaiseResult(bool success, LONG altRoute, LONG distance, LONG duration,
                                    bool listed, bool optimized, const char16_t* text) {
     // Arguments in reverse order.
@@ -1169,6 +1229,14 @@ HRESULT CRoutingDispatch::OnError(IRoute* route, LONG errorCode, LONG altRoute, 
     case dtDistance:
         RaiseResult(false, altRoute, 0, 0, false, false, text.c_str());
         break;
+    case dtConnection:
+        RaiseEvent(routingeventid::OnConnectionChecked,
+                   {Bool(false), Bool(false), Long(0), Long(0), Text(text.c_str())});
+        break;
+    case dtTimeFactor:
+        RaiseEvent(routingeventid::OnTimeFactorCalculated,
+                   {Bool(false), Long(0), Text(text.c_str())});
+        break;
     default:
         break;
     }
@@ -1204,7 +1272,18 @@ HRESULT CRoutingDispatch::OnListed(IRoute* route) {
     return S_OK;
 }
 
-HRESULT CRoutingDispatch::OnTimeFactorCalculated(DOUBLE /*timeFactor*/) {
+HRESULT CRoutingDispatch::OnTimeFactorCalculated(DOUBLE timeFactor) {
+    EDispatchTask expected = dtTimeFactor;
+    if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
+        return S_OK;
+    }
+    m_timeFactor = static_cast<LONG>(timeFactor);
+    if (m_waiting.load()) {
+        CompleteWaiting(S_OK);
+        return S_OK;
+    }
+    RaiseEvent(routingeventid::OnTimeFactorCalculated,
+               {Bool(true), Long(m_timeFactor), Text(u"No Error")});
     return S_OK;
 }
 // result 0: linked at the point; 1: linked at (x, y); anything else: not linkable.

@@ -34,6 +34,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace rtg {
 
@@ -205,6 +206,8 @@ private:
     void CompleteWaiting(HRESULT result);
     HRESULT AdaptStations();
     bool IsOwnRoute(IRoute* route);
+    // Raises event id to the host sinks; args in declaration order, cleared afterwards.
+    void RaiseEvent(DISPID id, std::vector<VARIANT> args);
     void RaiseResult(bool success, LONG altRoute, LONG distance, LONG duration, bool listed,
                      bool optimized, const char16_t* text);
     HRESULT DrawSymbol(ERoutingView symbol, VARIANT_BOOL value);

@@ -353,6 +353,19 @@ TEST_F(RoutingDispatchTest, AnAsyncDistanceEndsInOnResultWithTheCalculatedValues
     EXPECT_EQ(host->Count(), 2U);
 }
 
+TEST_F(RoutingDispatchTest, ACalculatedTimeFactorBecomesTheRoutesTimeFactor) {
+    Connect();
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnTimeFactorCalculated(p.id, 83.0);
+    });
+    ASSERT_EQ(facade->CalcTimeFactor(50, 3000), S_OK);
+    LONG factor = 0;
+    ASSERT_EQ(facade->get_TimeFactor(&factor), S_OK);
+    EXPECT_EQ(factor, 83);
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(host->Count(), 0U);
+}
+
 TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {
     const struct {
         std::u16string name;
