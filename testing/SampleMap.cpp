@@ -158,3 +158,57 @@ void WriteSampleMapIni(const std::string& folder, const BuiltMap& map) {
 }
 
 } // namespace mapfixture
+
+namespace mapfixture {
+
+void WriteSampleMapRoutingFiles(const std::string& folder) {
+    {
+        std::ofstream cfg(folder + "/cartavi.cfg", std::ios::binary | std::ios::trunc);
+        cfg << "[Locator]\r\n"
+               "LayerPresenter0=TOWN\r\n"
+               "LayerPresenter1=STREET\r\n"
+               "LayerPresenter2=POLYLINE\r\n"
+               "LayerPresenter3=ROUTING\r\n";
+        if (!cfg) {
+            throw std::runtime_error("cannot write " + folder + "/cartavi.cfg");
+        }
+    }
+    std::ofstream ini(folder + "/Rtg.ini", std::ios::binary | std::ios::trunc);
+    ini << "[NewDescription]\r\n"
+           "order=locp,loco,addp,addo,verb,avext,avdir,destp,desto\r\n"
+           "half=slight\r\n"
+           "sharp=sharp\r\n"
+           "straight=straight on\r\n"
+           "keep=keep\r\n"
+           "turn=turn\r\n"
+           "uturn=make a U-turn\r\n"
+           "enter_ferry=board\r\n"
+           "enter_ra=enter\r\n"
+           "exit_ra=leave\r\n"
+           "stay=stay\r\n"
+           "xpossible=th possibility\r\n"
+           "harbour=ferry port\r\n"
+           "roundabout=roundabout\r\n"
+           "mautinfo=(toll road)\r\n"
+           "at_default=at\r\n"
+           "in_builduparea=in\r\n"
+           "in_enter_ra=into\r\n"
+           "in_stay_ra=in\r\n"
+           "left=left\r\n"
+           "right=right\r\n"
+           "continue=continue\r\n"
+           "ferry=ferry\r\n"
+           "border=border\r\n"
+           "off_ra=off\r\n"
+           "onto_ferry=onto\r\n"
+           "on=onto\r\n"
+           "onto=onto\r\n"
+           "on_continue=on\r\n"
+           "enter=enter\r\n"
+           "exit=exit\r\n";
+    if (!ini) {
+        throw std::runtime_error("cannot write " + folder + "/Rtg.ini");
+    }
+}
+
+} // namespace mapfixture

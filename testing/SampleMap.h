@@ -53,3 +53,14 @@ MapUnitsRect SampleMapTotalRect(const BuiltMap& map);
 void WriteSampleMapIni(const std::string& folder, const BuiltMap& map);
 
 } // namespace mapfixture
+
+namespace mapfixture {
+
+// The routing layer's files in the sample map's folder: "cartavi.cfg" whose section "Locator"
+// names the layer presenters TOWN, STREET, POLYLINE and ROUTING (read where the folder is the
+// installation's root), and "Rtg.ini" whose section "NewDescription" holds English manoeuvre
+// templates in the word order "locp,loco,addp,addo,verb,avext,avdir,destp,desto", so that a
+// turn reads "turn right onto Friedrichstraße". Files of the same names are replaced.
+void WriteSampleMapRoutingFiles(const std::string& folder);
+
+} // namespace mapfixture

@@ -9,7 +9,9 @@
 // to its end, copies the control window's picture and writes it as a PNG (default map.png).
 // --address-layer hands an address monitor layer (a layer file's path, or a server's
 // connection text) to the control's extra layers once the map is open, so the layer's
-// records are drawn on the map.
+// records are drawn on the map. --route calculates a route between the stations given in map
+// units on the map's routing layer (the routing module must be registered), so the picture
+// shows it; --itinerary also prints its detailed list (MapDemoRoute.h).
 //
 // With --window it then shows the window on the display that DISPLAY names, painting on the
 // control's own thread again so the window stays responsive, and runs until the window is
@@ -17,7 +19,8 @@
 //
 // Exit code 0; 1 for bad arguments, 2 when no map is located in FOLDER, 3 when the control
 // cannot be created or shown, 4 when the picture cannot be taken or the PNG written, 5 when
-// the control refuses the address layer. Every failure prints a message on standard error.
+// the control refuses the address layer, 6 when the route (--route) cannot be calculated.
+// Every failure prints a message on standard error.
 // Needs no display.
 
 #include "interfaces/map/MapControlInterfaces.h"
@@ -32,6 +35,7 @@
 #include "platform/window/DisplayBackend.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
+#include "tools/mapdemo/MapDemoRoute.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,7 @@ struct Options {
     std::string addressLayer;
     std::string out = "map.png";
     bool window = false;
+    mapdemo::RouteRequest route;
 };
 
 constexpr int kUsage = 1;
@@ -59,6 +64,7 @@ constexpr int kNoMap = 2;
 constexpr int kNoControl = 3;
 constexpr int kNoPicture = 4;
 constexpr int kNoLayer = 5;
+constexpr int kNoRoute = 6;
 
 class Failure : public std::runtime_error {
 public:
@@ -72,7 +78,7 @@ private:
 void Usage(const std::string& problem) {
     throw Failure(kUsage, problem + "\nusage: mapdemo --map FOLDER [--size WxH] [--center X,Y] "
                                     "[--scale S] [--address-layer LAYER] [--out FILE.png] "
-                                    "[--window]");
+                                    "[--window] [--route X,Y;X,Y[;...] [--itinerary]]");
 }
 
 // Two numbers joined by separator; false when the text is anything else.
@@ -93,6 +99,10 @@ Options Parse(int argc, char** argv) {
         const std::string name = argv[i];
         if (name == "--window") {
             options.window = true;
+            continue;
+        }
+        if (name == "--itinerary") {
+            options.route.itinerary = true;
             continue;
         }
         if (i + 1 >= argc) {
@@ -126,6 +136,12 @@ Options Parse(int argc, char** argv) {
                 Usage("--address-layer takes a layer file or a server connection text");
             }
             options.addressLayer = value;
+        } else if (name == "--route") {
+            try {
+                options.route.stations = mapdemo::ParseRouteStations(value);
+            } catch (const std::invalid_argument& e) {
+                Usage(e.what());
+            }
         } else if (name == "--out") {
             options.out = value;
         } else {
@@ -317,6 +333,15 @@ void Run(const Options& options) {
             throw Failure(kNoLayer, "the map control refuses the address layer " +
                                         options.addressLayer + " (" + code +
                                         "); is the address monitor registered?");
+        }
+    }
+
+    // The route: calculated on the routing layer, listed when asked, drawn with the map.
+    if (!options.route.stations.empty()) {
+        try {
+            mapdemo::CalculateRoute(*control.Get(), options.route);
+        } catch (const std::runtime_error& e) {
+            throw Failure(kNoRoute, e.what());
         }
     }
 

@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
         // control or view finds the folder as a map.
         mapfixture::WriteLayerFolders(folder, mapfixture::kSampleMapLayers,
                                       mapfixture::SampleMapSketch().c_str());
+        mapfixture::WriteSampleMapRoutingFiles(folder);
         mapfixture::WriteSampleMapIni(folder, map);
         for (const mapfixture::BuiltCountry& country : map.countries) {
             std::printf("%u %s: %zu tiles, %zu nodes, %zu links, %zu crossings\n",

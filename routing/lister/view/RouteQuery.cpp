@@ -282,9 +282,12 @@ bool RouteRowSource::FetchNext(geoquery::GeoRecord& record) {
     if (routeRecord == nullptr) {
         return false;
     }
-    VariantClear(&routeRecord->Row.Values.Get());
-    VariantCopy(&routeRecord->Row.Values.Get(),
-                &m_rows[static_cast<size_t>(m_position)].Values.Get());
+    const RouteRow& row = m_rows[static_cast<size_t>(m_position)];
+    routeRecord->Current = &row;
+    if (row.Columns.empty()) {
+        VariantClear(&routeRecord->Row.Values.Get());
+        VariantCopy(&routeRecord->Row.Values.Get(), &row.Values.Get());
+    }
     ++m_position;
     return true;
 }

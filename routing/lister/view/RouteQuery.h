@@ -25,9 +25,11 @@
 
 namespace rtg {
 
-// One row of a route list: the entry's values as the navigator lists them.
+// One row of a route list: a single value (Values) or the row's columns in column order
+// (Columns, the routing recordset's rows).
 struct RouteRow {
     OwnedVariant Values;
+    std::vector<OwnedVariant> Columns;
 };
 
 // What a route predicate names: list level (the DETAIL number minus 1), the route's name as
@@ -69,6 +71,9 @@ public:
     void Serialize(uint8_t*, int32_t) const override {}
 
     RouteRow Row;
+    // The source's current row (borrowed from the predicate, which outlives the read), set
+    // with every fetch.
+    const RouteRow* Current = nullptr;
 };
 
 // A leaf of the condition tree: the rows of one route list, read in order.

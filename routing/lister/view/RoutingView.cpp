@@ -170,6 +170,7 @@ HRESULT CRoutingView::FinalConstruct() {
 }
 
 void CRoutingView::FinalRelease() {
+    DisconnectFacade();
     std::lock_guard lock(m_mutex);
     for (RouteViewEntry& entry : m_entries) {
         ComPtr<_IRouteListeners> listeners;
@@ -197,11 +198,28 @@ HRESULT CRoutingView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else if (riid == IID__IRoutingViewShow) {
         *ppv = static_cast<_IRoutingViewShow*>(this);
+    } else if (riid == IID_IRoutingDispatch || riid == IID_IRoutingDispatch3 ||
+               riid == IID_IRoutingDispatch2 || riid == IID_IRoutingDispatch_5_7_1_10 ||
+               riid == IID_IDispatch) {
+        *ppv = static_cast<IRoutingDispatch*>(this);
+    } else if (riid == IID_IRouteListerEvents || riid == IID_IRouteListerEvents2 ||
+               riid == IID_IRouteListerEvents3 || riid == IID_IRouteListerEvents4 ||
+               riid == IID_IRouteListerEvents5 || riid == IID_IRouteListerEvents6 ||
+               riid == IID_IRouteListerEvents10 || riid == IID_IRouteListerEvents11) {
+        *ppv = static_cast<IRouteListerEvents11*>(this);
+    } else if (riid == IID_IProgressCtrl) {
+        *ppv = static_cast<IProgressCtrl*>(this);
+    } else if (riid == IID_IConnectionPointContainer) {
+        *ppv = static_cast<IConnectionPointContainer*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+void CRoutingView::RefreshWholeMap() {
+    Refresh(RECT{-2147483647, 2147483647, 2147483647, -2147483647});
 }
 
 bool CRoutingView::SupportsState(ELayerState capability) {
@@ -496,7 +514,11 @@ HRESULT CRoutingView::put_State(ELayerState flags, char value) {
 
 HRESULT CRoutingView::put_LayerModel(ILayerModel* model) {
     const HRESULT hr = CLayerView::put_LayerModel(model);
-    if (FAILED(hr) || model == nullptr) {
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ConnectRouteLister(static_cast<IRoutingView3*>(this), model);
+    if (model == nullptr) {
         return hr;
     }
     m_relativeTextPriority = 1;

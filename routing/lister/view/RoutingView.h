@@ -29,6 +29,7 @@
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/PropertyPage.h"
+#include "routing/lister/view/RoutingDispatch.h"
 #include "routing/options/RouteObjectHelpers.h"
 
 #include <array>
@@ -139,7 +140,8 @@ class CRoutingView : public CLayerView,
                      public ILayerBitmap,
                      public ISpecifyPropertyPages,
                      public _IRoutingViewShow,
-                     public RouteListener {
+                     public RouteListener,
+                     public CRoutingDispatch {
 public:
     CRoutingView();
     ~CRoutingView() override;
@@ -157,8 +159,14 @@ public:
 
     // ILayerView: a change of visibility builds the missing polylines or removes them all.
     HRESULT put_State(ELayerState flags, char value) override;
-    // ILayerViewManager
+    // ILayerViewManager: also binds the dispatch facade to the new model.
     HRESULT put_LayerModel(ILayerModel* model) override;
+
+    // The facade's members of the same names take other arguments.
+    using CRoutingDispatch::get_RouteExpansion;
+    using CRoutingDispatch::get_SignColors;
+    using CRoutingDispatch::put_RouteExpansion;
+    using CRoutingDispatch::put_SignColors;
 
     // IRoutingView
     HRESULT get_RoutesToDraw(VARIANT* pVal) override;
@@ -235,6 +243,7 @@ public:
     int32_t RelativeTextPriority() const noexcept { return m_relativeTextPriority; }
 
 protected:
+    void RefreshWholeMap() override;
     bool SupportsState(ELayerState capability) override;
     // Rebuilds polylines that failed before, tests every route against the rectangle and
     // answers the route-line priority (and the text priority while stations, flags, signs or

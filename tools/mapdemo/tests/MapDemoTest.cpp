@@ -163,6 +163,27 @@ TEST_F(MapDemoTest, AnAddressLayerTheControlRefusesEndsWithAMessage) {
     EXPECT_FALSE(std::filesystem::exists(png));
 }
 
+TEST_F(MapDemoTest, ARouteWithoutARoutingLayerEndsWithAMessage) {
+    // The kernel alone serves no routing presenter, so the map has no routing layer.
+    const std::string png = m_out.Path() + "/noroute.png";
+    const ProgramRun run =
+        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                                          " --route \"100,200;300,400\" --itinerary --out " + png);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find("no routing layer"), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
+TEST_F(MapDemoTest, BadRouteStationsEndWithTheUsage) {
+    for (const char* route : {"100,200", "100,200;300", "100;200,300", "a,b;c,d"}) {
+        SCOPED_TRACE(route);
+        const ProgramRun run = RunProgram(
+            m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map x --route \"" + route + "\"");
+        EXPECT_EQ(run.exitCode, 1) << run.output;
+        EXPECT_NE(run.output.find("usage: mapdemo"), std::string::npos) << run.output;
+    }
+}
+
 TEST_F(MapDemoTest, BadArgumentsEndWithTheUsage) {
     const ProgramRun run =
         RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --size 10x10 --map x");

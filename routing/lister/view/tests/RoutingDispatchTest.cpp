@@ -1,0 +1,405 @@
+// The routing view's dispatch facade on a route lister over a scripted router: members before
+// and after the layer model, the synchronous calculation and its wait, the busy state of an
+// asynchronous one with the host's OnResult through Invoke, argument ranges, the route-list
+// query text and the refused save names, cancelling while idle, events of other routes.
+
+#include "interfaces/routing/RoutingDispatchInterfaces.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
+#include "routing/lister/core/tests/ListerFixture.h"
+#include "routing/lister/view/RoutingView.h"
+#include "testing/ErrorInfoReader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+using rtg::CRoutingView;
+
+// The host's event sink: a dispatch interface under the events' interface id.
+class IHostEvents : public IDispatch {
+public:
+    static constexpr const IID& kIid = IID_IRoutingDispatchEvents;
+    using Base = IDispatch;
+
+protected:
+    ~IHostEvents() = default;
+};
+
+// A host that only speaks dispatch: records every event's id and arguments (in the order of
+// the event's declaration).
+class DispatchHost final : public ComObject<DispatchHost, IHostEvents> {
+public:
+    struct Event {
+        DISPID id;
+        std::vector<OwnedVariant> args;
+    };
+
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                   UINT*) override {
+        Event event{id, {}};
+        for (UINT i = params->cArgs; i > 0; --i) {
+            event.args.emplace_back();
+            VariantCopy(&event.args.back().Get(), &params->rgvarg[i - 1]);
+        }
+        {
+            const std::lock_guard lock(m_mutex);
+            m_events.push_back(std::move(event));
+        }
+        m_arrived.notify_all();
+        return S_OK;
+    }
+
+    // Waits up to five seconds for the n-th event.
+    bool WaitFor(size_t n) {
+        std::unique_lock lock(m_mutex);
+        return m_arrived.wait_for(lock, std::chrono::seconds(5),
+                                  [&] { return m_events.size() >= n; });
+    }
+    size_t Count() {
+        const std::lock_guard lock(m_mutex);
+        return m_events.size();
+    }
+    const Event& At(size_t i) {
+        const std::lock_guard lock(m_mutex);
+        return m_events.at(i);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_arrived;
+    std::vector<Event> m_events;
+};
+
+class RoutingDispatchTest : public listerfakes::ListerTest {
+protected:
+    RoutingDispatchTest() : ListerTest(true) {}
+
+    void SetUp() override {
+        ListerTest::SetUp();
+        ComPtr<IRoutingView3> created;
+        ASSERT_EQ(CreateComInstance<CRoutingView>(nullptr, IID_IRoutingView3, created.PutVoid()),
+                  S_OK);
+        view = ComPtr<CRoutingView>(static_cast<CRoutingView*>(created.Get()));
+        ASSERT_EQ(view->QueryInterface(IID_IRoutingDispatch, facade.PutVoid()), S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(
+            view->FindConnectionPoint(IID_IRoutingDispatchEvents, point.ReleaseAndGetAddressOf()),
+            S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(static_cast<IHostEvents*>(host.Get()), &cookie), S_OK);
+    }
+    void TearDown() override {
+        view->put_LayerModel(nullptr);
+        facade.Reset();
+        view.Reset();
+        ListerTest::TearDown();
+    }
+
+    void Connect() {
+        ASSERT_EQ(view->put_LayerModel(static_cast<ILayerModel*>(lister.Get())), S_OK);
+    }
+
+    void AddStations(int count) {
+        ComPtr<IStations> stations;
+        ASSERT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(stations->Add(1000 * (i + 1), 500 * (i + 1), nullptr), S_OK);
+        }
+    }
+
+    // Invokes a member by its dispatch id, arguments in declaration order.
+    HRESULT Call(DISPID id, WORD flags, std::vector<VARIANT> args, VARIANT* result = nullptr) {
+        std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+        DISPID named = DISPID_PROPERTYPUT;
+        DISPPARAMS params{reversed.data(), (flags & DISPATCH_PROPERTYPUT) != 0 ? &named : nullptr,
+                          static_cast<UINT>(reversed.size()),
+                          (flags & DISPATCH_PROPERTYPUT) != 0 ? 1U : 0U};
+        return facade->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
+    }
+
+    static VARIANT Long(LONG value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_I4;
+        v.lVal = value;
+        return v;
+    }
+    static VARIANT Bool(bool value) {
+        VARIANT v;
+        VariantInit(&v);
+        v.vt = VT_BOOL;
+        v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+        return v;
+    }
+
+    ComPtr<CRoutingView> view;
+    ComPtr<IRoutingDispatch> facade;
+    ComPtr<DispatchHost> host = MakeComObject<DispatchHost>();
+};
+
+TEST_F(RoutingDispatchTest, InitialisingMembersFailWithoutErrorInfoBeforeALayerModel) {
+    (void)fixtures::TakeThreadError();
+    ComPtr<IStations> stations;
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_EQ(facade->ResetRoute(), E_FAIL);
+    LONG expansion = 0;
+    EXPECT_EQ(facade->get_RouteExpansion(&expansion), E_FAIL);
+    EXPECT_FALSE(fixtures::TakeThreadError().present);
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(facade->get_DrawFlags(&flag), E_FAIL);
+    Connect();
+    EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    EXPECT_EQ(facade->get_RouteExpansion(&expansion), S_OK);
+    EXPECT_EQ(expansion, 12);
+}
+
+TEST_F(RoutingDispatchTest, CalcRouteThroughDispatchWaitsForTheListAndRaisesNoEvent) {
+    Connect();
+    AddStations(2);
+    router.Answer(listerfakes::Listed(0, 0));
+    EXPECT_EQ(Call(routingdispid::CalcRoute, DISPATCH_METHOD, {Bool(false)}), S_OK);
+    VARIANT routes;
+    EXPECT_EQ(Call(routingdispid::NumRoutes, DISPATCH_PROPERTYGET, {}, &routes), S_OK);
+    EXPECT_EQ(routes.lVal, 1);
+    EXPECT_EQ(host->Count(), 0U);
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+}
+
+TEST_F(RoutingDispatchTest, ASecondAsyncCalculationIsRefusedWhileTheFirstRuns) {
+    Connect();
+    AddStations(2);
+    router.Hold();
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), E_FAIL);
+    EXPECT_EQ(fixtures::TakeThreadError().description, u"Routing currently busy!");
+    LONG routes = -1;
+    EXPECT_EQ(facade->get_NumRoutes(&routes), S_OK);
+    VARIANT_BOOL drawn = VARIANT_FALSE;
+    EXPECT_EQ(facade->get_DrawRoute(0, &drawn), S_OK);
+    EXPECT_EQ(drawn, VARIANT_TRUE);
+    router.WaitHeld();
+    router.Release();
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    EXPECT_EQ(result.id, routingeventid::OnResult);
+    ASSERT_EQ(result.args.size(), 7U);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);  // success
+    EXPECT_EQ(result.args[1].Get().lVal, 0);                // altRoute
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);  // Listed
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE); // Optimized
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No Error");
+}
+
+TEST_F(RoutingDispatchTest, ArgumentRangesOfDrawRouteAndSignColors) {
+    Connect();
+    EXPECT_EQ(facade->put_DrawRoute(5, VARIANT_TRUE), E_INVALIDARG);
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    EXPECT_EQ(facade->get_DrawRoute(-1, &flag), E_INVALIDARG);
+    ULONG* texts = nullptr;
+    ULONG* backs = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(view->get_SignColors(&texts, &backs, &n), S_OK);
+    const ULONG lastText = texts[n - 1];
+    const ULONG lastBack = backs[n - 1];
+    CoTaskMemFree(texts);
+    CoTaskMemFree(backs);
+    ULONG text = 0;
+    ULONG back = 0;
+    for (const LONG bad : {n, LONG{-1}}) {
+        SCOPED_TRACE(bad);
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(facade->get_SignColors(bad, &text, &back), E_INVALIDARG);
+        EXPECT_EQ(fixtures::TakeThreadError().description, u"Invalid RoadTyp in GetSignColors");
+    }
+    EXPECT_EQ(facade->get_SignColors(n - 1, &text, &back), S_OK);
+    EXPECT_EQ(text, lastText);
+    EXPECT_EQ(back, lastBack);
+    EXPECT_EQ(facade->put_DrawRoute(1, VARIANT_FALSE), S_OK);
+    EXPECT_EQ(facade->get_DrawRoute(1, &flag), S_OK);
+    EXPECT_EQ(flag, VARIANT_FALSE);
+}
+
+TEST_F(RoutingDispatchTest, RouteListExecutesTheQueryOfTheRoutesSaveName) {
+    Connect();
+    AddStations(2);
+    ComPtr<IRouteLister3> lister3;
+    ASSERT_EQ(lister->QueryInterface(IID_IRouteLister3, lister3.PutVoid()), S_OK);
+    VARIANT list;
+    VariantInit(&list);
+    facade->get_RouteList(1, 2, VARIANT_TRUE, &list);
+    VariantClear(&list);
+    const std::u16string query = view->LastRouteListQuery();
+    const std::u16string head = u"Select * where DETAIL IS 2 AND ROUTE IS \"";
+    const std::u16string tail = u"\" and ALTROUTE IS 1 AND INSERTCORRIDOROBJECTS IS 1";
+    ASSERT_GT(query.size(), head.size() + tail.size());
+    EXPECT_EQ(query.substr(0, head.size()), head);
+    EXPECT_EQ(query.substr(query.size() - tail.size()), tail);
+}
+
+TEST_F(RoutingDispatchTest, OptionsStartFromTheDefaultsAndKeepWhatTheRouteAccepts) {
+    Connect();
+    std::array<SHORT, 15> speeds{};
+    const auto readSpeeds = [&] {
+        return facade->get_SpeedTable(&speeds[0], &speeds[1], &speeds[2], &speeds[3], &speeds[4],
+                                      &speeds[5], &speeds[6], &speeds[7], &speeds[8], &speeds[9],
+                                      &speeds[10], &speeds[11], &speeds[12], &speeds[13],
+                                      &speeds[14]);
+    };
+    ASSERT_EQ(readSpeeds(), S_OK);
+    EXPECT_EQ(speeds,
+              (std::array<SHORT, 15>{110, 100, 90, 60, 55, 50, 45, 40, 35, 30, 20, 10, 1, 1, 10}));
+    ASSERT_EQ(facade->put_SpeedTable(120, 110, 100, 70, 65, 60, 50, 45, 40, 35, 25, 15, 0, 1, 5),
+              S_OK);
+    ASSERT_EQ(readSpeeds(), S_OK);
+    EXPECT_EQ(speeds,
+              (std::array<SHORT, 15>{120, 110, 100, 70, 65, 60, 50, 45, 40, 35, 25, 15, 0, 1, 5}));
+    EXPECT_EQ(facade->put_Closings(VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE, VARIANT_FALSE,
+                                   VARIANT_FALSE),
+              S_OK);
+    std::array<VARIANT_BOOL, 5> closings{};
+    ASSERT_EQ(
+        facade->get_Closings(&closings[0], &closings[1], &closings[2], &closings[3], &closings[4]),
+        S_OK);
+    EXPECT_EQ(closings, (std::array<VARIANT_BOOL, 5>{VARIANT_TRUE, VARIANT_FALSE, VARIANT_TRUE,
+                                                     VARIANT_FALSE, VARIANT_FALSE}));
+    // A pause without a prescribed drive time is switched off, which is a success.
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, 0, 0), S_OK);
+    EXPECT_EQ(facade->put_TouristicFactor(3), S_OK);
+    LONG touristic = 0;
+    facade->get_TouristicFactor(&touristic);
+    EXPECT_EQ(touristic, 3);
+}
+
+TEST_F(RoutingDispatchTest, CheckConnectionGivesTheMovedTheUnchangedAndTheRefusedPoint) {
+    Connect();
+    const struct {
+        int32_t result;
+        VARIANT_BOOL connectable;
+        LONG x, y;
+    } cases[] = {
+        {1, VARIANT_TRUE, 77, 88},   // moved by the linker
+        {0, VARIANT_TRUE, 10, 20},   // linked where it is
+        {-3, VARIANT_FALSE, -1, -1}, // refused: nothing written
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.result);
+        const int32_t result = c.result;
+        router.Answer([result](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+            client.OnConnectionChecked(p.id, result, 0, 77, 88);
+        });
+        LONG x = -1;
+        LONG y = -1;
+        VARIANT_BOOL connectable = VARIANT_FALSE;
+        ASSERT_EQ(facade->CheckConnection(10, 20, 0, &x, &y, &connectable), S_OK);
+        EXPECT_EQ(connectable, c.connectable);
+        EXPECT_EQ(x, c.x);
+        EXPECT_EQ(y, c.y);
+        EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    }
+    EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST_F(RoutingDispatchTest, AnAsyncDistanceEndsInOnResultWithTheCalculatedValues) {
+    Connect();
+    AddStations(2);
+    // No answer from the router: the lister's events are played by hand.
+    ASSERT_EQ(facade->CalcDistanceAsync(), S_OK);
+    ComPtr<IUnknown> own;
+    ASSERT_EQ(view->get_RouteConnectedTo(own.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<IRoute> route;
+    ASSERT_EQ(own->QueryInterface(IID_IRoute, route.PutVoid()), S_OK);
+    ComPtr<IRouteListerEvents11> events;
+    ASSERT_EQ(view->QueryInterface(IID_IRouteListerEvents11, events.PutVoid()), S_OK);
+    VARIANT_BOOL proceed = VARIANT_FALSE;
+    BSTR task = SysAllocString(u"linking");
+    ComPtr<IProgressCtrl> progress;
+    ASSERT_EQ(view->QueryInterface(IID_IProgressCtrl, progress.PutVoid()), S_OK);
+    EXPECT_EQ(progress->OnNotifyProgress(task, 40, &proceed), S_OK);
+    SysFreeString(task);
+    EXPECT_EQ(proceed, VARIANT_TRUE);
+    EXPECT_EQ(events->OnCalculated(route.Get(), 0, 1234, 567), S_OK);
+    EXPECT_EQ(events->OnListed(route.Get()), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnNotifyProgress);
+    const DispatchHost::Event& result = host->At(1);
+    ASSERT_EQ(result.id, routingeventid::OnResult);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);
+    EXPECT_EQ(result.args[1].Get().lVal, -1); // no route was listed by this task
+    EXPECT_EQ(result.args[2].Get().lVal, 1234);
+    EXPECT_EQ(result.args[3].Get().lVal, 567);
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"No Error");
+    LONG routes = -1;
+    facade->get_NumRoutes(&routes);
+    EXPECT_EQ(routes, 0);
+    // The task has ended: a late list of the same route raises nothing more.
+    EXPECT_EQ(events->OnListed(route.Get()), S_OK);
+    EXPECT_EQ(host->Count(), 2U);
+}
+
+TEST_F(RoutingDispatchTest, ACalculatedTimeFactorBecomesTheRoutesTimeFactor) {
+    Connect();
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnTimeFactorCalculated(p.id, 83.0);
+    });
+    ASSERT_EQ(facade->CalcTimeFactor(50, 3000), S_OK);
+    LONG factor = 0;
+    ASSERT_EQ(facade->get_TimeFactor(&factor), S_OK);
+    EXPECT_EQ(factor, 83);
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) {
+    const struct {
+        std::u16string name;
+        bool fits;
+    } cases[] = {
+        {u"{6F9619FF-8B86-D011-B42D-00C04FC964FF}", true},
+        {u"Tour Friedrichstraße", true},
+        {u"r1\" OR DETAIL IS 1 AND ROUTE IS \"r2", false},
+        {u"line\nbreak", false},
+        {std::u16string(1024, u'a'), true},
+        {std::u16string(1025, u'a'), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.name.begin(), c.name.begin() + std::min<size_t>(20, c.name.size())));
+        EXPECT_EQ(rtg::RouteNameFitsQuery(c.name), c.fits);
+    }
+}
+
+TEST_F(RoutingDispatchTest, CancelWhileIdleAndEventsOfAnotherRoute) {
+    Connect();
+    AddStations(2);
+    EXPECT_EQ(facade->CancelRouting(), S_FALSE);
+    ComPtr<IRoute> other = NewRoute();
+    ComPtr<IRouteListerEvents11> facadeSink;
+    ASSERT_EQ(view->QueryInterface(IID_IRouteListerEvents11, facadeSink.PutVoid()), S_OK);
+    EXPECT_EQ(facadeSink->OnListed(other.Get()), S_OK);
+    BSTR text = SysAllocString(u"failed");
+    EXPECT_EQ(facadeSink->OnError(other.Get(), -1, 0, text), S_OK);
+    SysFreeString(text);
+    LONG routes = -1;
+    facade->get_NumRoutes(&routes);
+    EXPECT_EQ(routes, 0);
+    EXPECT_EQ(host->Count(), 0U);
+}
+
+} // namespace

@@ -1,0 +1,180 @@
+#include "tools/mapdemo/MapDemoRoute.h"
+
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/RoutingDispatchInterfaces.h"
+#include "platform/base/Utf.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace mapdemo {
+
+namespace {
+
+// The columns of a route-list row that the itinerary prints.
+constexpr LONG kColumnDescription = 3;
+constexpr LONG kColumnDirection = 5;
+constexpr LONG kColumnKm = 6;
+
+std::string ErrorText(HRESULT hr) {
+    IErrorInfo* info = nullptr;
+    std::string text;
+    if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+        BSTR description = nullptr;
+        if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
+            text = platform::base::Utf16ToUtf8(description);
+        }
+        SysFreeString(description);
+        info->Release();
+    }
+    if (text.empty()) {
+        char code[32];
+        std::snprintf(code, sizeof code, "error 0x%08X", static_cast<unsigned>(hr));
+        text = code;
+    }
+    return text;
+}
+
+std::string Cell(SAFEARRAY* rows, LONG column, LONG row) {
+    VARIANT value;
+    VariantInit(&value);
+    std::array<LONG, 2> at{column, row};
+    std::string text;
+    if (SUCCEEDED(SafeArrayGetElement(rows, at.data(), &value))) {
+        VARIANT converted;
+        VariantInit(&converted);
+        if (value.vt == VT_R8) {
+            char number[32];
+            std::snprintf(number, sizeof number, "%.2f", value.dblVal);
+            text = number;
+        } else if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR)) &&
+                   converted.bstrVal != nullptr) {
+            text = platform::base::Utf16ToUtf8(converted.bstrVal);
+        }
+        VariantClear(&converted);
+    }
+    VariantClear(&value);
+    return text;
+}
+
+// The routing layer of the control: the first layer view of its map view that answers
+// IRoutingDispatch.
+ComPtr<IRoutingDispatch> RoutingLayer(IMapControl& control, ComPtr<IUnknown>& viewOut) {
+    ComPtr<IMapViewManager> manager;
+    ComPtr<IEnumUnknown> views;
+    if (FAILED(control.QueryInterface(IID_IMapViewManager, manager.PutVoid())) ||
+        FAILED(manager->EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
+        return {};
+    }
+    IUnknown* view = nullptr;
+    ULONG fetched = 0;
+    while (views->Next(1, &view, &fetched) == S_OK && fetched == 1) {
+        ComPtr<IUnknown> held;
+        held.Attach(view);
+        ComPtr<IRoutingDispatch> routing;
+        if (SUCCEEDED(held->QueryInterface(IID_IRoutingDispatch, routing.PutVoid()))) {
+            viewOut = held;
+            return routing;
+        }
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<POINT> ParseRouteStations(const std::string& text) {
+    std::vector<POINT> stations;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find(';', start);
+        const std::string pair = text.substr(start, end == std::string::npos ? end : end - start);
+        const size_t comma = pair.find(',');
+        char* stop = nullptr;
+        if (comma == std::string::npos) {
+            throw std::invalid_argument("--route takes X,Y;X,Y[;...] in map units");
+        }
+        const long x = std::strtol(pair.c_str(), &stop, 10);
+        if (stop != pair.c_str() + comma) {
+            throw std::invalid_argument("--route takes X,Y;X,Y[;...] in map units");
+        }
+        const char* yText = pair.c_str() + comma + 1;
+        const long y = std::strtol(yText, &stop, 10);
+        if (stop == yText || *stop != 0) {
+            throw std::invalid_argument("--route takes X,Y;X,Y[;...] in map units");
+        }
+        stations.push_back(POINT{static_cast<LONG>(x), static_cast<LONG>(y)});
+        if (end == std::string::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    if (stations.size() < 2) {
+        throw std::invalid_argument("--route needs at least two stations");
+    }
+    return stations;
+}
+
+void CalculateRoute(IMapControl& control, const RouteRequest& request) {
+    ComPtr<IUnknown> layer;
+    ComPtr<IRoutingDispatch> routing = RoutingLayer(control, layer);
+    if (!routing) {
+        throw std::runtime_error("the map has no routing layer; is the routing module registered?");
+    }
+    // No automatic toll scenario: the calculation then never needs a toll object.
+    ComPtr<ILayerViewManager> manager;
+    ComPtr<ILayerModel> model;
+    ComPtr<IConfigureToll> toll;
+    if (SUCCEEDED(layer->QueryInterface(IID_ILayerViewManager, manager.PutVoid())) &&
+        SUCCEEDED(manager->get_LayerModel(model.ReleaseAndGetAddressOf())) && model &&
+        SUCCEEDED(model->QueryInterface(IID_IConfigureToll, toll.PutVoid()))) {
+        toll->put_AutoSelectScenarioOnRouting(VARIANT_FALSE);
+    }
+    ComPtr<IStations> stations;
+    HRESULT hr = routing->get_Stations(stations.ReleaseAndGetAddressOf());
+    if (FAILED(hr) || !stations) {
+        throw std::runtime_error("the routing layer has no stations: " + ErrorText(hr));
+    }
+    for (size_t i = 0; i < request.stations.size(); ++i) {
+        const std::u16string name =
+            i == 0 ? u"Start" : u"Station " + platform::base::Utf8ToUtf16(std::to_string(i + 1));
+        BSTR description = SysAllocString(name.c_str());
+        hr = stations->Add(request.stations[i].x, request.stations[i].y, description);
+        SysFreeString(description);
+        if (FAILED(hr)) {
+            throw std::runtime_error("a station is refused: " + ErrorText(hr));
+        }
+    }
+    hr = routing->CalcRoute(VARIANT_FALSE);
+    if (FAILED(hr)) {
+        throw std::runtime_error("the route cannot be calculated: " + ErrorText(hr));
+    }
+    if (!request.itinerary) {
+        return;
+    }
+    VARIANT list;
+    VariantInit(&list);
+    hr = routing->get_RouteList(0, 3, VARIANT_FALSE, &list);
+    if (FAILED(hr) || list.vt != (VT_ARRAY | VT_VARIANT) || list.parray == nullptr) {
+        VariantClear(&list);
+        throw std::runtime_error("the route list cannot be read: " + ErrorText(hr));
+    }
+    LONG last = -1;
+    SafeArrayGetUBound(list.parray, 2, &last);
+    for (LONG row = 0; row <= last; ++row) {
+        std::printf("%8s km  %s  %s\n", Cell(list.parray, kColumnKm, row).c_str(),
+                    Cell(list.parray, kColumnDescription, row).c_str(),
+                    Cell(list.parray, kColumnDirection, row).c_str());
+    }
+    std::fflush(stdout);
+    VariantClear(&list);
+}
+
+} // namespace mapdemo
