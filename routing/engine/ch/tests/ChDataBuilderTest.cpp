@@ -242,8 +242,7 @@ TEST_F(ChDataBuilderTest, BannedTurnDataAnswerAsTheEdgeBasedReference) {
         const std::string path = m_tree / "banned.chData";
         chtools::ChDataReport report;
         ASSERT_EQ(chtools::BuildChData(m_router, banned, path, &report), 0);
-        ChData* data =
-            m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+        ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
         ASSERT_TRUE(m_router.HasQueryClient());
         data->unload();
         data->setDataPath(path);
@@ -287,8 +286,8 @@ TEST_F(ChDataBuilderTest, BannedTurnDataAnswerAsTheEdgeBasedReference) {
         // Whole routes unpack through the graph nodes of the restricted nodes.
         for (size_t k = 0; k < 3; ++k) {
             const fixtures::ReferencePath expected = fixtures::ReferenceShortestPathWithTurns(
-                withBans, rtgtest::ReferenceOf(Exact()), rules, {{starts[k], 0}},
-                {{dests[k], 0}}, false);
+                withBans, rtgtest::ReferenceOf(Exact()), rules, {{starts[k], 0}}, {{dests[k], 0}},
+                false);
             if (!expected.found || starts[k] == dests[k]) {
                 continue;
             }
