@@ -5,6 +5,7 @@
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/CostModel.h"
+#include "routing/engine/ExpansionRules.h"
 #include "routing/engine/OneToManyRecalc.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/OneToOneSearch.h"
@@ -15,6 +16,7 @@
 #include "routing/engine/SupportRecords.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -23,6 +25,15 @@
 namespace rtg {
 
 namespace {
+
+constexpr uint8_t kRestrictedNode = 0x10;
+constexpr uint8_t kConnectionNode = 0x20;
+
+uint32_t MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now() - start)
+                                     .count());
+}
 
 constexpr const char* kChannel = "Router";
 constexpr int32_t kWrongMethod = -3280;
@@ -120,17 +131,27 @@ int32_t RouteGraphBuilder::Run() {
         static_cast<uint32_t>(m_Parameters.MinDist)) {
         return 0;
     }
+    CRouterImpl::RouteGraphTimes& times = m_Router.RouteGraphStatistics();
+    times = {};
+    const auto started = std::chrono::steady_clock::now();
     m_Router.TravelTimes().Bind(&m_Router.Params(), m_Router.Layer());
     m_Graph.Clear();
+    times.preparation = MillisecondsSince(started);
+    int32_t result = 0;
     switch (m_Parameters.GenMethod) {
     case CRouteGraphParameter::kBase:
-        return RunBase();
+        result = RunBase();
+        break;
     case CRouteGraphParameter::kDepSucc:
-        return RunDepSucc();
+        result = RunDepSucc();
+        break;
     default:
         LogText(kChannel, loglevel::Error, "Routegraph: Wrong generation method.");
-        return kWrongMethod;
+        result = kWrongMethod;
+        break;
     }
+    times.total = MillisecondsSince(started);
+    return result;
 }
 
 int32_t RouteGraphBuilder::RunBase() {
@@ -199,19 +220,25 @@ int32_t RouteGraphBuilder::RunDepSucc() {
         RouterParameter collecting = saved;
         collecting.m_bEnableDynamic = false;
         result = m_Router.SetParams(collecting);
+        const auto collected = std::chrono::steady_clock::now();
         if (result == 0) {
             result = Collect();
         }
+        m_Router.RouteGraphStatistics().collection = MillisecondsSince(collected);
         m_Router.SetParams(saved);
     }
     m_Corridor.reasonBits = 0;
     if (result == 0) {
+        const auto searched = std::chrono::steady_clock::now();
         result = BackwardSearch();
+        m_Router.RouteGraphStatistics().search = MillisecondsSince(searched);
     }
     if (result == 0) {
+        const auto output = std::chrono::steady_clock::now();
         m_Router.TakeDynamicData();
         result = Output();
         m_Router.ReleaseDynamicData();
+        m_Router.RouteGraphStatistics().output = MillisecondsSince(output);
     }
     // The backward search's fields were kept for the output only.
     if (BucketCalcFieldAgency* agency = m_Router.CalcFieldAgency(); agency != nullptr) {
@@ -641,26 +668,54 @@ bool RouteGraphBuilder::AllExitsInGraph(uint64_t u, uint64_t v) {
         return false;
     }
     const PrecomputedRouterParameter& p = m_Router.Params();
-    for (uint8_t i = 0; i < node.LinkCount(); ++i) {
+    // Links of v in list order with their far ends; the link from u is the entering one.
+    struct Exit {
         RouterLinkCursor link;
         bool along = false;
-        if (!node.LinkAt(i, link, along)) {
-            continue;
-        }
+        uint64_t to = kNoKey;
+    };
+    std::vector<Exit> exits(node.LinkCount());
+    int32_t entering = -1;
+    for (uint8_t i = 0; i < node.LinkCount(); ++i) {
+        Exit& exit = exits[i];
         RouterNodeCursor other;
-        if (!(along ? other.ToSecondNode(link) : other.ToFirstNode(link))) {
+        if (!node.LinkAt(i, exit.link, exit.along) ||
+            !(exit.along ? other.ToSecondNode(exit.link) : other.ToFirstNode(exit.link))) {
             continue;
         }
-        const uint64_t w = KeyOfCursor(other);
-        if (w == u) {
+        exit.to = KeyOfCursor(other);
+        if (exit.to == u && entering == -1) {
+            entering = i;
+        }
+    }
+    // The turn restrictions of v decide which exits the route may take from u.
+    BannedTurnList banned;
+    if (p.ConsiderBannedTurns && entering != -1 && (node.FlagByte() & kRestrictedNode) != 0 &&
+        (node.FlagByte() & kConnectionNode) == 0) {
+        node.Tile().Record().BannedTurnsOf(node.NodeIndex(), banned);
+    }
+    const auto permitted = [&](uint8_t leaving) {
+        const uint8_t key = TurnKey(static_cast<uint8_t>(entering), leaving);
+        for (uint8_t k = 0; banned.turns != nullptr && k < banned.count; ++k) {
+            if (banned.turns[k] == key) {
+                int32_t extra = 0;
+                return BannedTurnPassable(p, banned.flags != nullptr ? banned.flags[k] : 0, extra);
+            }
+        }
+        return true;
+    };
+    for (uint8_t i = 0; i < node.LinkCount(); ++i) {
+        Exit& exit = exits[i];
+        if (exit.to == kNoKey || exit.to == u || !permitted(i)) {
             continue;
         }
         // Leaving v forward: the static malus of the forward side tells a blocked exit.
-        const uint8_t direction = along ? 0 : 1;
-        if (SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), 0, direction) == 2501) {
+        const uint8_t direction = exit.along ? 0 : 1;
+        if (SegmentMalus(p, LinkPriceInputOf(exit.link, p.SpecialSegments()), 0, direction) ==
+            2501) {
             continue;
         }
-        if (m_Corridor.reachedSegments.count(Key{v, w}) == 0) {
+        if (m_Corridor.reachedSegments.count(Key{v, exit.to}) == 0) {
             return false;
         }
     }

@@ -132,6 +132,11 @@ public:
     // The corridor collected by the last DEPSUCC run (segment keys in driving direction, the
     // reason bits in the low 16 bits of each record's first word).
     const IsochroneCorridorData& Corridor() const { return m_Corridor; }
+    IsochroneCorridorData& Corridor() { return m_Corridor; }
+
+    // Whether every exit of v other than the way back to u that the turn restrictions permit
+    // (with banned turns considered) and that is not blocked leaving v is in the corridor.
+    bool AllExitsInGraph(uint64_t u, uint64_t v);
 
     // The one-to-many cost bound of the backward search for a route cost.
     static int32_t CostBound(const CRouterImpl& router, const CRouteGraphParameter& parameters,
@@ -154,7 +159,6 @@ private:
     int32_t HandlePair(uint64_t u, uint64_t v, std::vector<std::pair<uint64_t, uint64_t>>& next);
     int32_t Emit(uint64_t u, uint64_t v, const TreeField& field, uint64_t& successor);
     bool LookUp(uint64_t v, uint64_t from, TreeField& out);
-    bool AllExitsInGraph(uint64_t u, uint64_t v);
     bool FindConnection(uint64_t a, uint64_t b, Connection& out) const;
     uint64_t KeyOf(const RouteElementId& id) const;
     CUniqueID IdOf(uint64_t key) const;

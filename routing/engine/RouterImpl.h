@@ -218,6 +218,15 @@ public:
     void SetLegTime(int32_t seconds) { m_nLegTime = seconds; }
     int32_t LegTime() const { return m_nLegTime; }
     const LegStatistics& LastLegStatistics() const { return m_LegStatistics; }
+    // The phase times of the last route graph, in milliseconds.
+    struct RouteGraphTimes {
+        uint32_t total = 0;
+        uint32_t preparation = 0;
+        uint32_t collection = 0;
+        uint32_t search = 0;
+        uint32_t output = 0;
+    };
+    RouteGraphTimes& RouteGraphStatistics() { return m_RouteGraphTimes; }
     // Whether legs give node identifiers and geographic node identifiers (default: ids only).
     void SetLegNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
         m_bLegNodeIds = nodeIds;
@@ -333,6 +342,7 @@ private:
     ProgressInfo* m_pProgressInfo = nullptr; // borrowed from the route calculator
     int32_t m_nLegTime = 0;
     LegStatistics m_LegStatistics;
+    RouteGraphTimes m_RouteGraphTimes;
     std::vector<SeedListEntry> m_StartSeeds;
     std::vector<SeedListEntry> m_DestinationSeeds;
     bool m_bLegNodeIds = true;

@@ -16,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace {
 
 constexpr int32_t kGrid = 254;
 constexpr size_t kHeadSize = 1024;
+constexpr int32_t kMapperVersion = 2;
 
 // The body of the router section: its text without the section line.
 std::string RouterSectionBody(const rtg::RouterParameter& parameters) {
@@ -84,8 +86,9 @@ bool WriteArchive(const std::string& path, const std::vector<Member>& members) {
     return archive.WriteHead() == 0;
 }
 
-// Every loaded tile of every country in ascending tile order.
-void AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
+// Every loaded tile of every country in ascending tile order; the number of network nodes.
+uint32_t AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
+    uint32_t nodes = 0;
     for (uint16_t c = 0; c < map.CountryCount(); ++c) {
         const RECT rect = map.GetCountryRect(c);
         const int32_t left = std::min(rect.left, rect.right) / kGrid;
@@ -98,9 +101,40 @@ void AddTiles(kx::ChNodeMapper& mapper, const RtgMapData& map) {
                 const rtg::RouterTileCursor cursor(tile, c);
                 if (cursor.IsLoaded()) {
                     mapper.AddTile(map.GetCountryCode(c), tile, cursor.Record().NodeCount());
+                    nodes += cursor.Record().NodeCount();
                 }
             }
         }
+    }
+    return nodes;
+}
+
+uint8_t TurnKey(int32_t entering, int32_t leaving) {
+    return static_cast<uint8_t>(((static_cast<uint32_t>(leaving) & 0xFU) << 4) |
+                                (static_cast<uint32_t>(entering) & 0xFU));
+}
+
+// The edges of a walk that ends at a network node with the graph nodes `ids`, entered there by
+// the link at position `entering`. A node of one graph node per link is left by the link of its
+// graph node: a banned turn has no edge and a U-turn costs the U-turn cost.
+void AddWalkEdges(const kx::RouterChNetwork& network, const kx::ChKxNode& end,
+                  const std::vector<uint32_t>& ids, int32_t entering, int32_t uTurnCost,
+                  const InputEdge& walk, std::vector<InputEdge>& edges) {
+    if (ids.size() == 1) {
+        if (ids[0] != walk.from) {
+            edges.push_back(InputEdge{walk.from, ids[0], walk.cost, walk.distance, walk.time});
+        }
+        return;
+    }
+    const bool restricted = network.HasTurnRestrictions(end);
+    for (size_t m = 0; m < ids.size(); ++m) {
+        const auto leaving = static_cast<int32_t>(m);
+        if (ids[m] == walk.from ||
+            (restricted && network.IsBannedTurn(end, TurnKey(entering, leaving)))) {
+            continue;
+        }
+        const int32_t extra = leaving == entering ? uTurnCost : 0;
+        edges.push_back(InputEdge{walk.from, ids[m], walk.cost + extra, walk.distance, walk.time});
     }
 }
 
@@ -112,52 +146,70 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
         return kNoOutputName;
     }
     const RtgMapData* map = RtgMapData::Current();
-    if (map == nullptr || parameters.ConsiderBannedTurns || router.SetParams(parameters) != 0) {
+    if (map == nullptr || router.SetParams(parameters) != 0) {
         return kGenerationFailed;
     }
+    const bool banned = parameters.ConsiderBannedTurns;
     kx::ChMapNodeSource nodes;
-    kx::CompressedMapper mapper;
-    mapper.SetNodeSource(&nodes);
-    mapper.SetContractDegreeTwoNodes(true);
-    mapper.SetHalfUTurnCost(parameters.UTurnCost / 2);
-    AddTiles(mapper, *map);
-    if (mapper.GetChNodeCount() == 0) {
+    std::unique_ptr<kx::ChNodeMapper> mapper;
+    if (banned) {
+        auto turns = std::make_unique<kx::BannedTurnMapper>();
+        turns->SetMapperVersion(kMapperVersion);
+        mapper = std::move(turns);
+    } else {
+        mapper = std::make_unique<kx::CompressedMapper>();
+    }
+    mapper->SetNodeSource(&nodes);
+    mapper->SetContractDegreeTwoNodes(true);
+    mapper->SetHalfUTurnCost(parameters.UTurnCost / 2);
+    const uint32_t networkNodes = AddTiles(*mapper, *map);
+    if (mapper->BuildMultipleNodes(networkNodes) != 0 || mapper->GetChNodeCount() == 0) {
         return kGenerationFailed;
     }
-    // The edges between graph nodes: every link of a graph node walked to the next one.
+    // The edges between graph nodes: every link of a graph node walked to the next one. A
+    // graph node that stands for one link position of its node walks that link only.
     const kx::RouterChNetwork network(router);
     const kx::ChWaypointTable none;
-    kx::CHAdapterBase walker(network, mapper, none, false);
+    kx::CHAdapterBase walker(network, *mapper, none, banned);
     walker.SetRecordDirect(false);
+    const int32_t uTurnCost = router.Params().EffectiveUTurnCost();
     std::vector<InputEdge> edges;
     std::vector<kx::ChNetLink> links;
     std::vector<kx::ChConnection> connections;
     std::vector<uint32_t> ids;
-    for (uint32_t g = 0; g < mapper.GetChNodeCount(); ++g) {
+    for (uint32_t g = 0; g < mapper->GetChNodeCount(); ++g) {
         kx::ChKxNode node;
         int32_t linkIndex = 0;
-        if (mapper.ChToKx(g, node, linkIndex) != 0 || mapper.GetNodeClass(node) != 1) {
+        if (mapper->ChToKx(g, node, linkIndex) != 0) {
+            continue;
+        }
+        const int32_t nodeClass = mapper->GetNodeClass(node);
+        if (nodeClass != 1 && nodeClass != 2) {
             continue;
         }
         network.Links(node, links);
         for (size_t i = 0; i < links.size(); ++i) {
-            kx::ChKxNode end = node;
-            int32_t cost = 0;
-            int32_t distance = 0;
-            int32_t time = 0;
-            int32_t entering = -1;
-            walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end, cost,
-                                  distance, time, entering, nullptr);
-            if (cost == kx::kChInfinity || mapper.KxToCh(end, ids) != 0 || ids.size() != 1 ||
-                ids[0] == g) {
+            if (nodeClass == 2 && static_cast<int32_t>(i) != linkIndex) {
                 continue;
             }
-            edges.push_back(InputEdge{g, ids[0], cost, distance, time});
+            kx::ChKxNode end = node;
+            InputEdge walk{g, 0, 0, 0, 0};
+            int32_t entering = -1;
+            walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end,
+                                  walk.cost, walk.distance, walk.time, entering, nullptr);
+            if (walk.cost == kx::kChInfinity || mapper->KxToCh(end, ids) != 0) {
+                continue;
+            }
+            AddWalkEdges(network, end, ids, entering, uTurnCost, walk, edges);
         }
-        // Ferries, piggy-backs and teleporters join connection nodes, which are graph nodes.
+        // Ferries, piggy-backs and teleporters join connection nodes, which are graph nodes of
+        // their own.
+        if (nodeClass != 1) {
+            continue;
+        }
         network.Connections(node, connections);
         for (const kx::ChConnection& connection : connections) {
-            if (mapper.KxToCh(connection.to, ids) != 0 || ids.size() != 1 || ids[0] == g) {
+            if (mapper->KxToCh(connection.to, ids) != 0 || ids.size() != 1 || ids[0] == g) {
                 continue;
             }
             edges.push_back(InputEdge{g, ids[0], connection.price.cost, connection.price.length,
@@ -165,7 +217,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
         }
     }
     ContractionHierarchy hierarchy;
-    if (!hierarchy.Build(mapper.GetChNodeCount(), edges, ContractionSettings{})) {
+    if (!hierarchy.Build(mapper->GetChNodeCount(), edges, ContractionSettings{})) {
         return kGenerationFailed;
     }
     std::ostringstream graph;
@@ -174,7 +226,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     const std::string mappingPath = outputPath + ".mapping";
     std::string mapping;
     try {
-        mapper.ExportMappings(mappingPath);
+        mapper->ExportMappings(mappingPath);
         std::ifstream in(mappingPath, std::ios::binary);
         mapping.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     } catch (const kx::CResourceException&) {
@@ -200,7 +252,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     info.glLayerID = 0;
     info.routerParameterString = RouterSectionBody(parameters);
     info.contractDegreeTwoNodes = true;
-    info.mapperVersion = 2;
+    info.mapperVersion = kMapperVersion;
     const std::vector<uint8_t> meta = info.write();
     if (!WriteArchive(outputPath, {{"MetaInfo", std::string(meta.begin(), meta.end())},
                                    {"MapChKx", mapping},
@@ -208,7 +260,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
         return kGenerationFailed;
     }
     if (report != nullptr) {
-        report->graphNodes = mapper.GetChNodeCount();
+        report->graphNodes = mapper->GetChNodeCount();
         report->edges = edges.size();
         report->shortcuts = hierarchy.shortcuts;
     }

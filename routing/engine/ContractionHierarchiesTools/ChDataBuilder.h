@@ -6,9 +6,14 @@
 // the ".chData" archive with the members "MetaInfo", "MapChKx" and "SearchGraph" under a 1024-byte
 // head.
 //
+// With banned turns considered the mapper is the banned-turn mapper: a node with banned turns
+// (of more than two links) stands for one graph node per link, the node as left by that link,
+// so an edge into it exists only for a turn that is not banned and a U-turn costs the U-turn
+// cost. Otherwise every kept node is one graph node.
+//
 // Results: 0; -3702 an empty output name; -3703 a generation that failed (parameters the
-// router refuses, a map without tiles, a file that cannot be written, or banned turns
-// considered, which this tool does not build yet). The router's thread only.
+// router refuses, a map without tiles, a file that cannot be written). The router's thread
+// only.
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/RouterParameter.h"

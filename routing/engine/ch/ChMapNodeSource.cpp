@@ -33,4 +33,23 @@ bool ChMapNodeSource::TileNodeCount(uint16_t country, uint32_t tile, uint32_t& c
     return true;
 }
 
+void ChMapNodeSource::Neighbours(const ChKxNode& node, std::vector<ChKxNode>& out) const {
+    out.clear();
+    const RtgMapData* map = RtgMapData::Current();
+    rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
+    if (map == nullptr || !cursor.IsValid()) {
+        return;
+    }
+    for (uint8_t p = 0; p < cursor.LinkCount(); ++p) {
+        rtg::RouterLinkCursor link;
+        bool along = false;
+        rtg::RouterNodeCursor other;
+        if (cursor.LinkAt(p, link, along) &&
+            (along ? other.ToSecondNode(link) : other.ToFirstNode(link))) {
+            out.push_back(ChKxNode{map->GetCountryCode(other.Tile().CountryIndex()),
+                                   other.Tile().TileNumber(), other.NodeIndex()});
+        }
+    }
+}
+
 } // namespace kx

@@ -2,7 +2,10 @@
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/KeyValueData.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/params/ParamManager.h"
+
+#include <zlib.h>
 
 #include <cstring>
 
@@ -224,6 +227,15 @@ std::vector<uint8_t> ChMetaInfo::write() const {
         return {};
     }
     return member;
+}
+
+uint32_t RoadEditorLayerId(const rtg::LayerAccess& layer) {
+    const uint8_t* body = nullptr;
+    int32_t size = 0;
+    if (layer.GetActiveLayerBody(body, size) != 0 || size <= 0) {
+        return 0;
+    }
+    return static_cast<uint32_t>(crc32(0, body, static_cast<uInt>(size)));
 }
 
 } // namespace kx

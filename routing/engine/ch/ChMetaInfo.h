@@ -24,6 +24,10 @@
 #include <string>
 #include <vector>
 
+namespace rtg {
+class LayerAccess;
+}
+
 namespace kx {
 
 namespace chcode {
@@ -81,5 +85,9 @@ public:
 private:
     std::vector<uint8_t> m_body;
 };
+
+// The identifier of a road-editor layer in the meta information: the CRC-32 (zlib's, initial
+// value 0) of the active layer's data behind its 48-byte head; 0 when the layer has no data.
+uint32_t RoadEditorLayerId(const rtg::LayerAccess& layer);
 
 } // namespace kx

@@ -542,4 +542,79 @@ void BannedTurnMapper::AddTile(uint16_t country, uint32_t tile, uint32_t nodeCou
     m_total += sum;
 }
 
+int32_t BannedTurnMapper::BuildMultipleNodes(uint32_t nodeCount) {
+    m_multiple.Resize(nodeCount);
+    if (m_halfUTurnCost <= 0 || m_source == nullptr) {
+        return 0;
+    }
+    std::vector<ChKxNode> neighbours;
+    for (const uint16_t code : m_countryCodes) {
+        const CompressedMapper::CountryTiles* tiles = Tiles(code);
+        const auto firsts = m_tilesFirstKxNodeIdx.find(code);
+        if (tiles == nullptr || firsts == m_tilesFirstKxNodeIdx.end()) {
+            continue;
+        }
+        for (size_t p = 0; p < tiles->tilesId.size() && p < firsts->second.size(); ++p) {
+            uint32_t count = 0;
+            if (!m_source->TileNodeCount(code, tiles->tilesId[p], count)) {
+                continue;
+            }
+            for (uint32_t i = 0; i < count && i <= UINT16_MAX; ++i) {
+                const uint64_t global = uint64_t{firsts->second[p]} + i;
+                if (global >= nodeCount) {
+                    return chcode::MappingInternal;
+                }
+                const ChKxNode node{code, tiles->tilesId[p], static_cast<uint16_t>(i)};
+                ChNodeFacts facts;
+                const bool candidate = m_source->ReadNode(node, facts) &&
+                                       (facts.flags & ChNodeSource::kBannedTurns) != 0 &&
+                                       (facts.flags & ChNodeSource::kExtraData) == 0 &&
+                                       (!m_contractDegreeTwoNodes || (facts.linkCount % 256) > 2);
+                if (!candidate) {
+                    continue;
+                }
+                m_multiple.Set(static_cast<uint32_t>(global), true);
+                m_source->Neighbours(node, neighbours);
+                for (const ChKxNode& next : neighbours) {
+                    uint32_t index = 0;
+                    if (GlobalIndex(next, index)) {
+                        if (index >= nodeCount) {
+                            return chcode::MappingInternal;
+                        }
+                        m_multiple.Set(index, true);
+                    }
+                }
+            }
+        }
+    }
+    Renumber();
+    return 0;
+}
+
+void BannedTurnMapper::Renumber() {
+    m_nodeIndex.clear();
+    uint32_t running = 0;
+    for (size_t c = 0; c < m_countryCodes.size(); ++c) {
+        const uint16_t code = m_countryCodes[c];
+        m_countryFirst[c] = running;
+        const auto found = m_countries.find(code);
+        if (found == m_countries.end()) {
+            continue;
+        }
+        CompressedMapper::CountryTiles& tiles = found->second;
+        for (size_t p = 0; p < tiles.tilesId.size(); ++p) {
+            tiles.tilesFirstChNodeIdx[p] = running;
+            uint32_t count = 0;
+            if (!m_source->TileNodeCount(code, tiles.tilesId[p], count)) {
+                continue;
+            }
+            for (uint32_t i = 0; i < count && i <= UINT16_MAX; ++i) {
+                m_nodeIndex.push_back(running);
+                running += ChNodeCountOf({code, tiles.tilesId[p], static_cast<uint16_t>(i)});
+            }
+        }
+    }
+    m_total = running;
+}
+
 } // namespace kx

@@ -60,6 +60,10 @@ public:
     virtual bool ReadNode(const ChKxNode& node, ChNodeFacts& facts) const = 0;
     // The number of nodes of a tile of the map; false when the map has no such tile.
     virtual bool TileNodeCount(uint16_t country, uint32_t tile, uint32_t& count) const = 0;
+    // The nodes at the far ends of the node's links; none by default.
+    virtual void Neighbours(const ChKxNode& /*node*/, std::vector<ChKxNode>& out) const {
+        out.clear();
+    }
 };
 
 class ChNodeMapper {
@@ -85,6 +89,9 @@ public:
     virtual int32_t GetMemoryUsageMB() const = 0;
     // Building: the tiles of the map in order, with their node counts.
     virtual void AddTile(uint16_t country, uint32_t tile, uint32_t nodeCount) = 0;
+    // Building, after every tile: marks the nodes that stand for one graph node per link
+    // (`nodeCount` network nodes in all). The compressed mapper has none.
+    virtual int32_t BuildMultipleNodes(uint32_t /*nodeCount*/) { return 0; }
 
     void SetContractDegreeTwoNodes(bool on) noexcept { m_contractDegreeTwoNodes = on; }
     bool GetContractDegreeTwoNodes() const noexcept { return m_contractDegreeTwoNodes; }
@@ -175,6 +182,13 @@ public:
     int32_t ImportMappings(std::istream& stream) override;
     int32_t GetMemoryUsageMB() const override;
     void AddTile(uint16_t country, uint32_t tile, uint32_t nodeCount) override;
+    // When the half U-turn cost is above 0: sets the bit of every node with banned turns that
+    // is not contracted and of the nodes next to it (a route may turn back at a node it entered
+    // from a node with banned turns, at the U-turn cost, which its own graph nodes express),
+    // clears the others, and numbers the graph nodes again by the new classes (the numbers
+    // `AddTile` gave were made before any bit was set). -3720 when a node's global index is not
+    // below `nodeCount`.
+    int32_t BuildMultipleNodes(uint32_t nodeCount) override;
 
     void SetMapperVersion(int32_t version) noexcept { m_mapperVersion = version; }
     int32_t GetMapperVersion() const noexcept { return m_mapperVersion; }
@@ -193,6 +207,8 @@ private:
     bool GlobalIndex(const ChKxNode& node, uint32_t& index) const;
     // The position of the node's tile in its country's list; -1 when not listed.
     int64_t TilePosition(uint16_t country, uint32_t tile) const;
+    // Numbers the graph nodes of the listed tiles again from their node classes.
+    void Renumber();
 
     std::map<uint16_t, CompressedMapper::CountryTiles> m_countries;
     std::map<uint16_t, std::vector<uint32_t>> m_tilesFirstKxNodeIdx;

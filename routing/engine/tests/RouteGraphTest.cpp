@@ -525,4 +525,72 @@ TEST_F(RouteGraphTest, GeometricCorridorAroundTheFirstNode) {
     }
 }
 
+// The all-exits flag at a node with a banned turn: with every other exit in the corridor, the
+// banned exit keeps the flag off while banned turns are not considered, and no longer counts
+// once they are.
+TEST_F(RouteGraphTest, AllExitsLeaveOutTheTurnsTheRestrictionsBan) {
+    const RtgMapData& set = m_files->Set();
+    const auto key = [&set](const GeneratedNode& node) {
+        uint64_t country = 0;
+        while (country < set.CountryCount() &&
+               set.GetCountryCode(static_cast<uint16_t>(country)) != node.country) {
+            ++country;
+        }
+        return country << 48 | uint64_t{node.tile} << 16 | node.index;
+    };
+    const auto edgesBetween = [this](uint32_t a, uint32_t b) {
+        return std::count_if(m_network.edges.begin(), m_network.edges.end(),
+                             [a, b](const fixtures::GeneratedEdge& e) {
+                                 return (e.from == a && e.to == b) || (e.from == b && e.to == a);
+                             });
+    };
+    CEngineRoute route;
+    const CLinkDesc destination;
+    const CRouteGraphParameter p = DepSucc();
+    int32_t checked = 0;
+    for (const fixtures::GeneratedTurnBan& ban : m_network.bans) {
+        const fixtures::GeneratedEdge& in = m_network.edges[ban.fromEdge];
+        const fixtures::GeneratedEdge& out = m_network.edges[ban.toEdge];
+        const uint32_t v = ban.node;
+        const uint32_t u = in.from == v ? in.to : in.from;
+        const uint32_t w = out.from == v ? out.to : out.from;
+        if (ban.exemptions != 0 || u == w || in.kind != fixtures::edgekind::Link ||
+            out.kind != fixtures::edgekind::Link || edgesBetween(u, v) != 1 ||
+            edgesBetween(v, w) != 1 ||
+            std::any_of(m_network.edges.begin(), m_network.edges.end(),
+                        [v](const fixtures::GeneratedEdge& e) {
+                            return (e.from == v || e.to == v) && e.kind != fixtures::edgekind::Link;
+                        })) {
+            continue; // a node with connections has no turn restrictions
+        }
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(m_router, route, destination, p, graph);
+        // Every exit of v but the banned one and the way back.
+        for (const fixtures::GeneratedEdge& e : m_network.edges) {
+            if (e.from != v && e.to != v) {
+                continue;
+            }
+            const uint32_t x = e.from == v ? e.to : e.from;
+            if (x != u && x != w) {
+                builder.Corridor().reachedSegments.try_emplace(
+                    {key(m_network.nodes[v]), key(m_network.nodes[x])},
+                    rtg::IsochroneCorridorData::SegmentRecord{});
+            }
+        }
+        const uint64_t ku = key(m_network.nodes[u]);
+        const uint64_t kv = key(m_network.nodes[v]);
+        ASSERT_EQ(m_router.SetParams(Exact()), 0);
+        if (builder.AllExitsInGraph(ku, kv)) {
+            continue; // the banned exit is closed for cars anyway
+        }
+        RouterParameter banned = Exact();
+        banned.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(banned), 0);
+        EXPECT_TRUE(builder.AllExitsInGraph(ku, kv)) << u << " " << v << " " << w;
+        ++checked;
+    }
+    ASSERT_EQ(m_router.SetParams(Exact()), 0);
+    EXPECT_GE(checked, 3);
+}
+
 } // namespace

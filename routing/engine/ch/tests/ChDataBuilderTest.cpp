@@ -97,10 +97,6 @@ protected:
 
 TEST_F(ChDataBuilderTest, RefusesWithoutAnOutputName) {
     EXPECT_EQ(chtools::BuildChData(m_router, Exact(), ""), chtools::kNoOutputName);
-    rtg::RouterParameter banned = Exact();
-    banned.ConsiderBannedTurns = true;
-    EXPECT_EQ(chtools::BuildChData(m_router, banned, m_tree / "x.chData"),
-              chtools::kGenerationFailed);
 }
 
 TEST_F(ChDataBuilderTest, Mode6AnswersEqualTheReference) {
@@ -231,6 +227,85 @@ TEST_F(ChDataBuilderTest, RoutesOverConnectionsEqualTheReference) {
     // The generated ferries are seldom the cheapest way; the sample map's routes cross one.
     EXPECT_GE(ferries + teleporters, 3);
     EXPECT_GE(teleporters, 3);
+}
+
+// Banned turns considered, with U-turns free and at a cost: the data carry the banned-turn
+// mapper, and mode-6 matrix cells cost what the edge-based reference finds with the
+// generated bans.
+TEST_F(ChDataBuilderTest, BannedTurnDataAnswerAsTheEdgeBasedReference) {
+    ASSERT_FALSE(m_network.bans.empty());
+    for (const int32_t uTurnCost : {0, 5000}) {
+        SCOPED_TRACE(uTurnCost);
+        rtg::RouterParameter banned = Exact();
+        banned.ConsiderBannedTurns = true;
+        banned.UTurnCost = uTurnCost;
+        const std::string path = m_tree / "banned.chData";
+        chtools::ChDataReport report;
+        ASSERT_EQ(chtools::BuildChData(m_router, banned, path, &report), 0);
+        ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+        ASSERT_TRUE(m_router.HasQueryClient());
+        data->unload();
+        data->setDataPath(path);
+        ASSERT_EQ(data->load(), 0);
+        const auto* loaded = dynamic_cast<const ChDataImpl*>(data);
+        ASSERT_TRUE(loaded != nullptr && loaded->mapper() != nullptr);
+        EXPECT_EQ(loaded->mapper()->GetMapperKind(), 3);
+        EXPECT_EQ(loaded->mapper()->GetChNodeCount(), report.graphNodes);
+        rtg::RouterParameter mode6 = banned;
+        mode6.RoutingMode = rtg::routingmode::ContractionHierarchies;
+        ASSERT_EQ(m_router.SetParams(mode6), 0);
+
+        fixtures::ReferenceTurnRules rules;
+        rules.considerBans = true;
+        rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+        fixtures::GeneratedNetwork withBans = m_network;
+        std::mt19937 random(7);
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        rtg::CMatrixRequest request;
+        std::vector<uint32_t> starts;
+        std::vector<uint32_t> dests;
+        for (int32_t k = 0; k < 6; ++k) {
+            starts.push_back(pick(random));
+            request.m_Starts.push_back(NodeWaypoint(m_network.nodes[starts.back()]));
+            dests.push_back(pick(random));
+            request.m_Destinations.push_back(NodeWaypoint(m_network.nodes[dests.back()]));
+        }
+        request.m_bWithCost = true;
+        rtg::CMatrixResult result;
+        ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+        for (size_t r = 0; r < starts.size(); ++r) {
+            for (size_t c = 0; c < dests.size(); ++c) {
+                SCOPED_TRACE(testing::Message() << starts[r] << " -> " << dests[c]);
+                const fixtures::ReferencePath expected = fixtures::ReferenceShortestPathWithTurns(
+                    withBans, rtgtest::ReferenceOf(Exact()), rules, {{starts[r], 0}},
+                    {{dests[c], 0}}, false);
+                EXPECT_EQ(result.At(static_cast<uint32_t>(r), static_cast<uint32_t>(c)).cost,
+                          expected.found ? expected.cost : kNotReached);
+            }
+        }
+        // Whole routes unpack through the graph nodes of the restricted nodes.
+        for (size_t k = 0; k < 3; ++k) {
+            const fixtures::ReferencePath expected = fixtures::ReferenceShortestPathWithTurns(
+                withBans, rtgtest::ReferenceOf(Exact()), rules, {{starts[k], 0}}, {{dests[k], 0}},
+                false);
+            if (!expected.found || starts[k] == dests[k]) {
+                continue;
+            }
+            rtg::C1To1RouteRequest route;
+            route.m_nWaypointCount = 2;
+            route.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+            route.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[starts[k]]);
+            route.m_pWaypoints[1] = NodeWaypoint(m_network.nodes[dests[k]]);
+            rtg::C1To1RouteResponse response;
+            ASSERT_EQ(m_router.CalcRoute(&route, &response, 0), 0) << k;
+            EXPECT_EQ(response.m_pRoute->m_nRouteCost, expected.cost) << k;
+            int64_t sum = 0;
+            for (const rtg::CRouteSegment& segment : response.m_pRoute->m_pSegments) {
+                sum += segment.cost;
+            }
+            EXPECT_EQ(sum, expected.cost) << k;
+        }
+    }
 }
 
 } // namespace

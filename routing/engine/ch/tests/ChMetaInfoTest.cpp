@@ -2,6 +2,8 @@
 #include "routing/engine/ch/ChArchive.h"
 
 #include "kernel/geoaccess/KeyValueData.h"
+#include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/layers/tests/LayerBlockFixture.h"
 #include "testing/KxArchiveWriter.h"
 #include "testing/ScratchFolder.h"
 
@@ -143,6 +145,27 @@ TEST(ChMetaInfoTest, CompatibilityWithTheMapAndTheRoadEditorLayer) {
     withLayer.SetInt("glLayerID", 5);
     ASSERT_EQ(0, Read(info, Member(withLayer)));
     EXPECT_EQ(-3511, info.checkCompatibility(77u, &same));
+}
+
+// The layer's identifier is the CRC-32 of what follows its 48-byte head: a body of
+// "123456789" gives the check value of CRC-32; no layer, or one without a body, gives 0.
+TEST(ChMetaInfoTest, RoadEditorLayerIdIsTheCrcOfTheLayerBehindItsHead) {
+    rtg::testing::TempFolder folder;
+    constexpr uint32_t kKey = 84;
+    rtg::testing::LayerBlock block(folder.Path(), kKey, rtg::shm::Layout{16384, 2, 4096, 2});
+    rtg::LayerAccess access;
+    ASSERT_EQ(access.Init(kKey, folder.Path().c_str()), 0);
+    EXPECT_EQ(RoadEditorLayerId(access), 0u);
+    std::vector<uint8_t> layer(48, 0xAB);
+    for (const char c : std::string("123456789")) {
+        layer.push_back(static_cast<uint8_t>(c));
+    }
+    block.Put(2, layer, 0, 60);
+    ASSERT_EQ(access.SetActiveLayer(2), 0);
+    EXPECT_EQ(RoadEditorLayerId(access), 0xCBF43926u);
+    block.Put(3, std::vector<uint8_t>(48, 0xAB), 0, 60);
+    ASSERT_EQ(access.SetActiveLayer(3), 0);
+    EXPECT_EQ(RoadEditorLayerId(access), 0u);
 }
 
 TEST(ChMetaInfoTest, StoredRouterParametersAreReadOverTheDefaults) {

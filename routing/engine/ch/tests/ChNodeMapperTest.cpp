@@ -30,6 +30,13 @@ public:
         }
         return count > 0;
     }
+    void Neighbours(const ChKxNode& node, std::vector<ChKxNode>& out) const override {
+        const auto found = m_neighbours.find({node.country, node.tile, node.index});
+        out = found == m_neighbours.end() ? std::vector<ChKxNode>{} : found->second;
+    }
+    void Join(const ChKxNode& node, std::vector<ChKxNode> next) {
+        m_neighbours[{node.country, node.tile, node.index}] = std::move(next);
+    }
     bool ReadNode(const ChKxNode& node, ChNodeFacts& facts) const override {
         const auto found = m_nodes.find({node.country, node.tile, node.index});
         if (found == m_nodes.end()) {
@@ -41,6 +48,7 @@ public:
 
 private:
     std::map<std::tuple<uint16_t, uint32_t, uint16_t>, ChNodeFacts> m_nodes;
+    std::map<std::tuple<uint16_t, uint32_t, uint16_t>, std::vector<ChKxNode>> m_neighbours;
 };
 
 class RecordingProgress : public ProgressCallback {
@@ -347,6 +355,58 @@ TEST(BannedTurnMapperTest, VersionOneBuildsTheNodeIndexListsFromTheMap) {
     PutU32(carried, 7);
     ASSERT_EQ(0, Import(second, carried));
     EXPECT_EQ((std::map<uint16_t, std::vector<uint32_t>>{{49, {7}}}), second.TilesFirstKxNodeIdx());
+}
+
+// With a U-turn cost the bit field decides which nodes stand for one graph node per link:
+// building marks the uncontracted nodes with banned turns and their neighbours (but not a
+// contracted neighbour) and numbers the graph nodes by the marks, so the built tables, the
+// exported ones and every lookup agree.
+TEST(BannedTurnMapperTest, BuildingMarksTheNodesWithBannedTurnsAndNumbersByTheMarks) {
+    TableNodeSource source;
+    source.Add({49, 10, 0}, 0, 3);
+    source.Add({49, 10, 1}, ChNodeSource::kBannedTurns, 3);
+    source.Add({49, 10, 2}, ChNodeSource::kBannedTurns, 2); // contracted
+    source.Add({49, 12, 0}, ChNodeSource::kBannedTurns, 4);
+    source.Add({49, 12, 1}, 0, 3);
+    source.Join({49, 12, 0}, {{49, 12, 1}, {49, 10, 2}});
+    BannedTurnMapper mapper;
+    mapper.SetNodeSource(&source);
+    mapper.SetHalfUTurnCost(2500);
+    mapper.SetMapperVersion(2);
+    mapper.AddTile(49, 10, 3);
+    mapper.AddTile(49, 12, 2);
+    EXPECT_EQ(-3720, mapper.BuildMultipleNodes(4));
+    ASSERT_EQ(0, mapper.BuildMultipleNodes(5));
+    EXPECT_EQ(5u, mapper.MultipleNodes().bits);
+    for (uint32_t k = 0; k < 5; ++k) {
+        EXPECT_EQ(k != 0, mapper.MultipleNodes().Test(k)) << k;
+    }
+    // 1 + 3 + 0 in tile 10, 4 + 3 in tile 12.
+    ASSERT_EQ(11u, mapper.GetChNodeCount());
+    EXPECT_EQ((std::vector<uint32_t>{0, 4}), mapper.Tiles(49)->tilesFirstChNodeIdx);
+    std::vector<uint32_t> ch;
+    ASSERT_EQ(0, mapper.KxToCh({49, 12, 0}, ch));
+    EXPECT_EQ((std::vector<uint32_t>{4, 5, 6, 7}), ch);
+
+    ScratchFolder folder("chbuilt");
+    mapper.ExportMappings(folder.File("m"));
+    BannedTurnMapper imported;
+    imported.SetNodeSource(&source);
+    imported.SetHalfUTurnCost(2500);
+    imported.SetMapperVersion(2);
+    ASSERT_EQ(0, imported.ImportMappingsFromFile(folder.File("m")));
+    ASSERT_EQ(mapper.GetChNodeCount(), imported.GetChNodeCount());
+    for (uint32_t n = 0; n < mapper.GetChNodeCount(); ++n) {
+        ChKxNode node;
+        int32_t link = 0;
+        ASSERT_EQ(0, imported.ChToKx(n, node, link)) << n;
+        std::vector<uint32_t> built;
+        ASSERT_EQ(0, mapper.KxToCh(node, built)) << n;
+        ASSERT_LT(static_cast<size_t>(link), built.size()) << n;
+        EXPECT_EQ(n, built[static_cast<size_t>(link)]) << n;
+        EXPECT_EQ(0, imported.KxToCh(node, ch));
+        EXPECT_EQ(built, ch) << n;
+    }
 }
 
 } // namespace
