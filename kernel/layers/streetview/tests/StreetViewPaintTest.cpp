@@ -232,11 +232,11 @@ TEST_F(StreetViewPaint, TheRenderSetupBringsSpacesAndColoursIntoTheConfiguration
         int category;
         uint32_t bits;
         int32_t length;
-    } patterns[] = {{1, 0, 0},        {2, 0xFFF, 16},     {3, 0xF, 8}, {4, 0xF0FFF, 24},
-                    {5, 0xF0F0FFF, 32}, {6, 0, 0}, {7, 0, 0},   {8, 0xFFF, 16},
-                    {9, 0, 0}};
+    } patterns[] = {{1, 0, 0}, {2, 0xFFF, 16}, {3, 0xF, 8},    {4, 0xF0FFF, 24}, {5, 0xF0F0FFF, 32},
+                    {6, 0, 0}, {7, 0, 0},      {8, 0xFFF, 16}, {9, 0, 0}};
     for (const auto& p : patterns) {
-        const CRenderConfiguration::LinePattern pattern = configuration.GetStreetLinePattern(p.category);
+        const CRenderConfiguration::LinePattern pattern =
+            configuration.GetStreetLinePattern(p.category);
         EXPECT_EQ(pattern.bits, p.bits) << p.category;
         EXPECT_EQ(pattern.length, p.length) << p.category;
     }
@@ -402,8 +402,8 @@ TEST(StreetViewTime, AnOleDateBecomesSecondsSince1970) {
         double date;
         int32_t seconds;
     } cases[] = {
-        {25569.0, 0},       {25569.25, 21600},     {25568.0, 0},          {-1.0, 0},
-        {0.0, 0},           {45000.0, 1678838400}, {1.0e9, INT32_MAX},
+        {25569.0, 0}, {25569.25, 21600},     {25568.0, 0},       {-1.0, 0},
+        {0.0, 0},     {45000.0, 1678838400}, {1.0e9, INT32_MAX},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CStreetView::SecondsSince1970(c.date), c.seconds) << c.date;
