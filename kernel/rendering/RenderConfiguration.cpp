@@ -260,6 +260,7 @@ void CRenderConfiguration::SetDefaults(bool keepLevels) {
         m_streetInnerColor[static_cast<size_t>(i)] = kRoadColours[i].inner;
         m_streetFrameColor[static_cast<size_t>(i)] = kRoadColours[i].frame;
     }
+    m_streetLinePattern.fill({});
     m_showStreetLine = true;
     m_showStreetName = true;
     m_showHiddenStreets = false;
@@ -615,6 +616,21 @@ void CRenderConfiguration::SetStreetFrameColor(int roadClass, uint32_t colour) {
     m_streetFrameColor[static_cast<size_t>(roadClass)] = colour;
     m_dimmedStreetFrameColor[static_cast<size_t>(roadClass)] = DimColor(colour, m_streetDimFactor);
     MarkChanged();
+}
+
+void CRenderConfiguration::SetStreetLinePattern(int roadClass, LinePattern pattern) {
+    if (roadClass < 0 || roadClass >= kRoadClasses) {
+        return;
+    }
+    LinePattern& stored = m_streetLinePattern[static_cast<size_t>(roadClass)];
+    if (stored.bits != pattern.bits || stored.length != pattern.length) {
+        stored = pattern;
+        MarkChanged();
+    }
+}
+
+CRenderConfiguration::LinePattern CRenderConfiguration::GetStreetLinePattern(int roadClass) const {
+    return ArrayEntry(m_streetLinePattern, roadClass);
 }
 
 uint32_t CRenderConfiguration::GetStreetInnerColor(int roadClass) const {

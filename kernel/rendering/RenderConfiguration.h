@@ -160,6 +160,15 @@ public:
     uint32_t GetStreetFrameColor(int roadClass) const;
     uint32_t GetDimmedStreetInnerColor(int roadClass) const;
     uint32_t GetDimmedStreetFrameColor(int roadClass) const;
+    // The dash pattern of a road class's line as the street view's pen style gives it: the
+    // pattern bits and how many of them make one period (0: a solid line). Ignored outside the
+    // road classes.
+    struct LinePattern {
+        uint32_t bits = 0;
+        int32_t length = 0;
+    };
+    void SetStreetLinePattern(int roadClass, LinePattern pattern);
+    LinePattern GetStreetLinePattern(int roadClass) const;
 
     // Ignored for n <= 0 or n <= count; otherwise new arrays with every font and colour 0.
     void SetStreetRegionCount(int32_t n);
@@ -426,6 +435,7 @@ private:
     std::array<uint32_t, kRoadClasses> m_streetFrameColor{};
     std::array<uint32_t, kRoadClasses> m_dimmedStreetInnerColor{};
     std::array<uint32_t, kRoadClasses> m_dimmedStreetFrameColor{};
+    std::array<LinePattern, kRoadClasses> m_streetLinePattern{};
     int16_t m_streetRegionCount = 0;
     // Type-major tables of kNameTypes x m_streetRegionCount entries.
     std::vector<double> m_streetRegionBound;

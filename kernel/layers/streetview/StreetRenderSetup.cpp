@@ -59,6 +59,21 @@ int32_t CStreetRenderSetup::CategoryOfEntry(size_t entry) {
     return 0;
 }
 
+CRenderConfiguration::LinePattern CStreetRenderSetup::PatternOfPenStyle(int32_t penStyle) {
+    switch (penStyle) {
+    case 1:
+        return {0xFFF, 16};
+    case 2:
+        return {0xF, 8};
+    case 3:
+        return {0xF0FFF, 24};
+    case 4:
+        return {0xF0F0FFF, 32};
+    default:
+        return {};
+    }
+}
+
 CRenderConfiguration* CStreetRenderSetup::Configuration() const {
     return m_configuration != nullptr ? m_configuration : m_view.RenderConfiguration();
 }
@@ -98,6 +113,8 @@ bool CStreetRenderSetup::Update() {
             entry < outer.entries.size() ? outer.entries[entry].penColour : 0;
         configuration.SetStreetInnerColor(category, innerColour);
         configuration.SetStreetFrameColor(category, outerColour);
+        const int32_t penStyle = entry < inner.entries.size() ? inner.entries[entry].penStyle : 0;
+        configuration.SetStreetLinePattern(category, PatternOfPenStyle(penStyle));
     }
     return true;
 }

@@ -5,16 +5,17 @@
 // Refresh and marks its fonts changed when a font changes.
 //
 // Street category of a palette entry: entries 1 to 7 are categories 1 to 7, entries 9 and 10
-// categories 8 and 9; entry 0, entry 8 and entries from 11 on have none.
+// categories 8 and 9; entry 0, entry 8 and entries from 11 on have none. An entry's inner pen
+// style also gives its category's dash pattern.
 //
 // Ownership: the view and the configuration are borrowed (the view owns the set-up). Threads:
 // the paint thread.
 
 #include "kernel/layers/RenderedLayerView.h"
+#include "kernel/rendering/RenderConfiguration.h"
 
 #include <cstdint>
 
-class CRenderConfiguration;
 class CStreetView;
 
 class CStreetRenderSetup : public CRenderSetup {
@@ -29,6 +30,8 @@ public:
 
     // The street category of a palette entry; 0 for none.
     static int32_t CategoryOfEntry(size_t entry);
+    // The dash pattern of a pen style: 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot; others solid.
+    static CRenderConfiguration::LinePattern PatternOfPenStyle(int32_t penStyle);
 
 private:
     CRenderConfiguration* Configuration() const;

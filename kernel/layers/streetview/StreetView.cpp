@@ -154,6 +154,8 @@ HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<_IKXStreetView*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_IGraphicEngine) {
+        *ppv = static_cast<IGraphicEngine*>(this);
     } else if (riid == IID_ISpecifyPropertyPages) {
         *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else {
@@ -169,6 +171,11 @@ HRESULT CStreetView::GetPages(CAUUID* pPages) {
         CLSID_StreetViewPropertyPage3, CLSID_StreetViewPropertyPage5,
         CLSID_StreetViewPropertyPage,  CLSID_StreetViewPropertyPage2};
     return ListPropertyPages(kPages, pPages);
+}
+
+HRESULT CStreetView::put_Canvas(intptr_t canvas) {
+    m_lentCanvas = reinterpret_cast<GdiCanvas*>(canvas);
+    return S_OK;
 }
 
 HRESULT CStreetView::get_Bitmap(ULONG* hBitmap) {

@@ -65,11 +65,26 @@ struct SegmentPalette {
     }
 };
 
+// What the segment attribute reader reads of the road editor: its layer access and its core
+// (addresses owned by the net state, valid while its layer lock is held), the attribute set
+// and the time of consideration in seconds since 1970-01-01 00:00 (0 for earlier times or
+// none). All zero while the street model's road editor is off.
+struct RoadEditorContext {
+    intptr_t layerAccess = 0;
+    intptr_t roadEditor = 0;
+    int32_t attributeSet = 0;
+    int32_t time = 0;
+    bool operator==(const RoadEditorContext&) const = default;
+};
+
 // The road-attribute services of one street view: the road editor's state, the segment
 // attribute reader and the tile collection. The view works without them (no attributes).
 class IRoadAttributeSource {
 public:
     virtual ~IRoadAttributeSource() = default;
+    // The road editor's part of the reading context, given at every paint preparation whose
+    // road-editor lock did not fail, before the tiles are collected.
+    virtual void SetRoadEditorContext(const RoadEditorContext& context) { (void)context; }
     // The attributes of the segment; false when it cannot be read.
     virtual bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) = 0;
     // The tiles of the rectangle (map units) that carry attributes to show; totalDisplay
@@ -86,6 +101,7 @@ class CStreetView : public CRenderedLayerView,
                     public IStreetViewREConfig,
                     public _IKXStreetView,
                     public ILayerBitmap,
+                    public IGraphicEngine,
                     public ISpecifyPropertyPages {
 public:
     static constexpr int kFonts = 4;
@@ -217,6 +233,9 @@ public:
     // ILayerBitmap: the kernel module's bitmap resource 280, a new bitmap per call that the
     // caller deletes; E_FAIL when the module has none.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // IGraphicEngine: the selected segments and their pins are drawn through the lent canvas
+    // (a GdiCanvas address; the lender keeps it alive while lent), null gives back the view's.
+    HRESULT put_Canvas(intptr_t canvas) override;
     // ISpecifyPropertyPages: the layer view page, then the colour, sign, marking, font and
     // placement pages.
     HRESULT GetPages(CAUUID* pPages) override;
@@ -255,6 +274,10 @@ public:
     const RoadAttributeBitmaps& FixedSigns() const { return m_bitmaps; }
     IDetail* WidthDetail() const { return m_widthDetail.Get(); }
     bool IsVisibleNow();
+
+    // Seconds since 1970-01-01 00:00 of an OLE date (days since 1899-12-30), truncated; 0 for
+    // earlier times.
+    static int32_t SecondsSince1970(double oleDate);
 
     // The pins of a segment whose points are in pixels: the start pin at the first point (the
     // last when the segment is stored reversed), the end pin at the other end, each moved left
@@ -300,8 +323,12 @@ private:
     void TearDownRoadAttributes();
     void InstallCallbacks();
     void CollectTiles(const RECT& updateRect);
+    // The road editor's layer access, core, attribute set and time; the lock is held.
+    RoadEditorContext ReadRoadEditorContext(INetState& state, _ICvn5NetState& link);
     void DrawSelectedSegments(HDC dc, ITransform* transform);
     bool ShowStreetLabels(size_t index) const;
+    // The lent canvas, else the view's own.
+    GdiCanvas& DrawingCanvas() { return m_lentCanvas != nullptr ? *m_lentCanvas : Canvas(); }
 
     std::array<LOGFONTW, kFonts> m_fonts{};
     uint32_t m_smallCityFontColour = 0;
@@ -341,4 +368,5 @@ private:
     bool m_rendererGiven = false; // m_ownRenderer came from UseRenderer
     std::unique_ptr<IRoadAttributeSource> m_attributes;
     CStreetViewSearch m_search{*this};
+    GdiCanvas* m_lentCanvas = nullptr; // lent through IGraphicEngine; the lender owns it
 };

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace streetview {
 namespace {
@@ -310,18 +311,19 @@ void CStreetView::InstallCallbacks() {
 void CStreetView::CollectTiles(const RECT& updateRect) {
     // The road editor's state: its layers are locked while their entries are read.
     ComPtr<IStreetModel> street;
+    ComPtr<INetState> state;
     ComPtr<_ICvn5NetState> link;
     BOOL enabled = FALSE;
     if (LayerModel() &&
         SUCCEEDED(LayerModel()->QueryInterface(IID_IStreetModel, street.PutVoid())) && street &&
         SUCCEEDED(street->get_RoadEditorEnabled(&enabled)) && enabled) {
-        ComPtr<INetState> state;
         if (SUCCEEDED(street->get_NetState(state.ReleaseAndGetAddressOf())) && state) {
             state->QueryInterface(IID__ICvn5NetState, link.PutVoid());
         }
     }
     bool lockFailed = false;
     bool locked = false;
+    RoadEditorContext context;
     if (link) {
         if (link->LayerManagementLock() != S_OK) {
             lockFailed = true;
@@ -329,6 +331,7 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
             link = nullptr;
         } else {
             locked = true;
+            context = ReadRoadEditorContext(*state, *link);
             if (m_roadAttributesReady && m_bitmaps.changed < 0) {
                 CRenderConfiguration* configuration = RenderConfiguration();
                 if (configuration != nullptr && configuration->GetBitmapCollection() != nullptr) {
@@ -350,6 +353,9 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
         m_signCallback = false;
         m_lineCallback = false;
         return;
+    }
+    if (m_attributes) {
+        m_attributes->SetRoadEditorContext(context);
     }
     const double s = m_currentScale;
     const bool needed = m_roadAttributesReady && m_attributes &&
@@ -389,6 +395,38 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
         link->LayerManagementUnlock();
     }
     m_roadEditor = link;
+}
+
+RoadEditorContext CStreetView::ReadRoadEditorContext(INetState& state, _ICvn5NetState& link) {
+    RoadEditorContext context;
+    if (FAILED(link.get_LayerAccess(&context.layerAccess))) {
+        context.layerAccess = 0;
+    }
+    if (FAILED(link.get_KXRoadEditor(&context.roadEditor))) {
+        context.roadEditor = 0;
+    }
+    ComPtr<IRoadEditorConfiguration> configuration;
+    if (SUCCEEDED(state.QueryInterface(IID_IRoadEditorConfiguration, configuration.PutVoid())) &&
+        configuration) {
+        LONG set = 0;
+        if (SUCCEEDED(configuration->get_AttributeSet(&set))) {
+            context.attributeSet = set;
+        }
+        DATE time = 0.0;
+        if (SUCCEEDED(configuration->get_Time(&time))) {
+            context.time = SecondsSince1970(time);
+        }
+    }
+    return context;
+}
+
+int32_t CStreetView::SecondsSince1970(double oleDate) {
+    // 25569 days lie between 1899-12-30 and 1970-01-01.
+    const double seconds = (oleDate - 25569.0) * 86400.0;
+    if (!(seconds > 0.0)) {
+        return 0;
+    }
+    return seconds >= 2147483647.0 ? INT32_MAX : static_cast<int32_t>(seconds);
 }
 
 // ---- Painting ----
@@ -477,12 +515,12 @@ void CStreetView::DrawSelectedSegments(HDC dc, ITransform* transform) {
     }
     SetBkMode(dc, TRANSPARENT);
     const int oldRop = SetROP2(dc, R2_MASKNOTPEN);
-    const double textScale = Canvas().TextScale();
+    const double textScale = DrawingCanvas().TextScale();
     CRenderConfiguration* configuration = RenderConfiguration();
     GdiBitmap green;
     GdiBitmap red;
-    green.Load(ExtBSTR(u"PINGREEN"), &Canvas(), kPinTransparent);
-    red.Load(ExtBSTR(u"PINRED"), &Canvas(), kPinTransparent);
+    green.Load(ExtBSTR(u"PINGREEN"), &DrawingCanvas(), kPinTransparent);
+    red.Load(ExtBSTR(u"PINRED"), &DrawingCanvas(), kPinTransparent);
     for (const builtinlayers::SelectedSegments::Entry& entry : segments.Entries()) {
         std::vector<POINT> points = entry.points;
         if (points.empty() || FAILED(transform->Trans(cfMERCATOR, cfPIXEL, points.data(),

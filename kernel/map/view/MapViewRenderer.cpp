@@ -12,6 +12,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/tools/Clip.h"
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
@@ -98,11 +99,30 @@ bool CMapViewRenderer::EnsureInitialized() {
     if (!m_renderer.IsInitialized()) {
         return false;
     }
+    AttachCoverGrid();
     RECT total{};
     if (SUCCEEDED(m_view.get_TotalRect(&total))) {
         SetTotalRect(&total);
     }
     return true;
+}
+
+void CMapViewRenderer::AttachCoverGrid() {
+    ComPtr<IClip> clip;
+    if (FAILED(m_view.get_Clip(clip.ReleaseAndGetAddressOf())) || clip == nullptr) {
+        return;
+    }
+    ComPtr<_IClipCvn5> link;
+    if (FAILED(clip->QueryInterface(IID__IClipCvn5, link.PutVoid()))) {
+        return;
+    }
+    if (CCoverGrid* grid = m_renderer.GetLabelGrid(); grid != nullptr) {
+        link->SetCoverage(grid);
+    }
+    RECT pixels{};
+    if (SUCCEEDED(m_view.get_PixelRect(&pixels))) {
+        link->SetArea(pixels);
+    }
 }
 
 bool CMapViewRenderer::PrepareRender(HDC dc, HDC dcInfo, const RECT& pixelRect, int32_t engineMode,
@@ -246,11 +266,17 @@ void CMapViewRenderer::SetInterrupt(bool on) {
 }
 
 bool CMapViewRenderer::RenderPass(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
-    return m_renderer.RenderMap(fast, begin, finish, from, to);
+    return RenderMap(fast, begin, finish, from, to);
 }
 
 bool CMapViewRenderer::RenderMap(bool fast, bool begin, bool finish, uint32_t from, uint32_t to) {
-    return m_renderer.RenderMap(fast, begin, finish, from, to);
+    const bool result = m_renderer.RenderMap(fast, begin, finish, from, to);
+    if (begin) {
+        // A frame's start makes a new label grid when the label mode changed: the clip must
+        // place into the grid the renderer's labels use now, not keep the one it was given.
+        AttachCoverGrid();
+    }
+    return result;
 }
 
 HDC CMapViewRenderer::GetEngineDC() const {

@@ -134,6 +134,10 @@ public:
 
 private:
     MapNameSource& NameSource();
+    // Hands the renderer's label cover grid and the view's pixel rectangle to the view's clip,
+    // so that symbols and texts placed through the clip and the renderer's labels avoid one
+    // another. A clip without that link keeps its own coverage.
+    void AttachCoverGrid();
     // Takes the polygon layer out of the renderer and drops its polygons (MapViewPolygons.cpp).
     void DropPolygons();
     // The names-language number of the process's geo language.

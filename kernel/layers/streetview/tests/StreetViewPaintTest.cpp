@@ -26,8 +26,10 @@ constexpr ULONG kStreets = 0x40006800;
 constexpr ULONG kSigns = 0x60FF6800;
 constexpr ULONG kRoadAttributes = 0x60FF6801;
 
-// The road editor's net state: its layer lock answers as told.
-class FakeNetState : public ComObject<FakeNetState, INetState, _ICvn5NetState> {
+// The road editor's net state: its layer lock answers as told; its layer access and core are
+// the addresses of two of its members, its configuration a set and a time as told.
+class FakeNetState
+    : public ComObject<FakeNetState, INetState, _ICvn5NetState, IRoadEditorConfiguration> {
 public:
     CARTAVION_FAKE_NOT_USED(get_TablePath(BSTR*))
     CARTAVION_FAKE_NOT_USED(put_TablePath(BSTR))
@@ -39,8 +41,28 @@ public:
     CARTAVION_FAKE_NOT_USED(put_LayerFilePath(BSTR))
     CARTAVION_FAKE_NOT_USED(put_MapModel(IUnknown*))
     CARTAVION_FAKE_NOT_USED(put_DataAccessManager(intptr_t))
-    CARTAVION_FAKE_NOT_USED(get_LayerAccess(intptr_t*))
-    CARTAVION_FAKE_NOT_USED(get_KXRoadEditor(intptr_t*))
+    HRESULT get_LayerAccess(intptr_t* out) override {
+        *out = reinterpret_cast<intptr_t>(&layerAccess);
+        return S_OK;
+    }
+    HRESULT get_KXRoadEditor(intptr_t* out) override {
+        *out = reinterpret_cast<intptr_t>(&roadEditor);
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(EnableSegmentAttribute(int32_t, short, short, short, short))
+    CARTAVION_FAKE_NOT_USED(DisableSegmentAttribute(int32_t))
+    CARTAVION_FAKE_NOT_USED(EnableFerryAttribute(int32_t, short, short))
+    CARTAVION_FAKE_NOT_USED(DisableFerryAttribute(int32_t))
+    HRESULT get_Time(DATE* out) override {
+        *out = time;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_Time(DATE))
+    HRESULT get_AttributeSet(LONG* out) override {
+        *out = attributeSet;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_AttributeSet(LONG))
     HRESULT LayerManagementLock() override {
         ++locks;
         return lockResult;
@@ -54,6 +76,10 @@ public:
         return S_OK;
     }
     HRESULT lockResult = S_OK;
+    int layerAccess = 0;
+    int roadEditor = 0;
+    LONG attributeSet = 3;
+    DATE time = 25570.5; // 1970-01-02 12:00
     int locks = 0;
     int unlocks = 0;
     int refreshRegistrations = 0;
@@ -186,7 +212,8 @@ TEST_F(StreetViewPaint, TheRenderSetupBringsSpacesAndColoursIntoTheConfiguration
     ASSERT_EQ(m_view->put_SignTextCheckSpace(0), S_OK);
     ULONG inner[12] = {};
     ULONG outer[12] = {};
-    LONG styles[12] = {};
+    // Pen styles 0 to 5 on entries 1 to 6, and dash (1) on entries 8 and 9.
+    LONG styles[12] = {0, 0, 1, 2, 3, 4, 5, 0, 1, 1, 0, 0};
     for (int i = 0; i < 12; ++i) {
         inner[i] = 0x010000U * static_cast<ULONG>(i) + 1;
         outer[i] = 0x000100U * static_cast<ULONG>(i) + 2;
@@ -199,6 +226,20 @@ TEST_F(StreetViewPaint, TheRenderSetupBringsSpacesAndColoursIntoTheConfiguration
     EXPECT_EQ(configuration.GetStreetInnerColor(8), inner[9]); // entry 9 is category 8
     EXPECT_EQ(configuration.GetStreetInnerColor(9), inner[10]);
     EXPECT_NE(configuration.GetStreetInnerColor(8), inner[8]);
+
+    // The inner pen style of an entry becomes its category's dash pattern.
+    const struct {
+        int category;
+        uint32_t bits;
+        int32_t length;
+    } patterns[] = {{1, 0, 0}, {2, 0xFFF, 16}, {3, 0xF, 8},    {4, 0xF0FFF, 24}, {5, 0xF0F0FFF, 32},
+                    {6, 0, 0}, {7, 0, 0},      {8, 0xFFF, 16}, {9, 0, 0}};
+    for (const auto& p : patterns) {
+        const CRenderConfiguration::LinePattern pattern =
+            configuration.GetStreetLinePattern(p.category);
+        EXPECT_EQ(pattern.bits, p.bits) << p.category;
+        EXPECT_EQ(pattern.length, p.length) << p.category;
+    }
 
     const struct {
         size_t entry;
@@ -333,6 +374,40 @@ TEST_F(StreetViewRoadAttributes, AFailingRoadEditorLockClearsTilesAndCallbacks) 
     EXPECT_FALSE(m_log.lineCallback);
     EXPECT_EQ(m_log.lastTileCount, 0U);
     EXPECT_EQ(model->netState->refreshRegistrations, 1);
+}
+
+TEST_F(StreetViewRoadAttributes, TheReaderGetsTheRoadEditorsLayersSetAndTime) {
+    Prepare(); // no street model: no road editor
+    ASSERT_EQ(m_attributes.contexts.size(), 1U);
+    EXPECT_EQ(m_attributes.contexts[0], RoadEditorContext{});
+
+    auto model = MakeComObject<RoadEditorModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    Prepare();
+    ASSERT_EQ(m_attributes.contexts.size(), 2U);
+    const RoadEditorContext& context = m_attributes.contexts[1];
+    EXPECT_EQ(context.layerAccess, reinterpret_cast<intptr_t>(&model->netState->layerAccess));
+    EXPECT_EQ(context.roadEditor, reinterpret_cast<intptr_t>(&model->netState->roadEditor));
+    EXPECT_EQ(context.attributeSet, 3);
+    EXPECT_EQ(context.time, 86400 + 43200);
+
+    // A failed lock gives the reader nothing new.
+    model->netState->lockResult = S_FALSE;
+    Prepare();
+    EXPECT_EQ(m_attributes.contexts.size(), 2U);
+}
+
+TEST(StreetViewTime, AnOleDateBecomesSecondsSince1970) {
+    const struct {
+        double date;
+        int32_t seconds;
+    } cases[] = {
+        {25569.0, 0}, {25569.25, 21600},     {25568.0, 0},       {-1.0, 0},
+        {0.0, 0},     {45000.0, 1678838400}, {1.0e9, INT32_MAX},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CStreetView::SecondsSince1970(c.date), c.seconds) << c.date;
+    }
 }
 
 TEST_F(StreetViewRoadAttributes, TwoViewsOfOneAreaBothCollectTheirTiles) {

@@ -88,6 +88,7 @@ struct AttributeLog {
     std::map<uint16_t, SegmentAttributes> segments;
     int tileRequests = 0;
     std::vector<RoutingFlagLabel> labels;
+    std::vector<RoadEditorContext> contexts; // every context given, in order
 };
 
 class MarkedSegments : public IRoadAttributeSource {
@@ -106,6 +107,9 @@ public:
         return {SegmentCollectRequest{1, m_keys, nullptr}};
     }
     std::vector<RoutingFlagLabel> RoutingFlagLabels() override { return m_log.labels; }
+    void SetRoadEditorContext(const RoadEditorContext& context) override {
+        m_log.contexts.push_back(context);
+    }
 
 private:
     AttributeLog& m_log;

@@ -7,6 +7,7 @@
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
@@ -188,6 +189,63 @@ TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
     EXPECT_EQ(config->GetLanguage(), geoquery::LanguageIdOfLangId(0x0407));
     EXPECT_NE(geoquery::LanguageIdOfLangId(0x0407), geoquery::LanguageIdOfLangId(0));
     layers::SetGeoLanguageID(previousLanguage);
+}
+
+// Whether a rectangle that the view's clip takes is then taken in the renderer's current label
+// grid (the grid counts rows upwards from the pixel rectangle's bottom). Each call uses a
+// place of its own.
+bool ClipPlacesIntoTheLabelGrid(maps::CExtMapView& view, LONG left) {
+    maps::CMapViewRenderer& renderer = view.ViewRenderer();
+    ComPtr<IClip> clip;
+    RECT pixels{};
+    if (view.get_Clip(clip.ReleaseAndGetAddressOf()) != S_OK || clip == nullptr ||
+        view.get_PixelRect(&pixels) != S_OK) {
+        return false;
+    }
+    CCoverGrid* grid = renderer.Renderer().GetLabelGrid();
+    if (grid == nullptr) {
+        return false;
+    }
+    RECT taken{left, 40, left + 80, 80};
+    const RECT inGrid{taken.left, pixels.bottom - taken.top, taken.right,
+                      pixels.bottom - taken.bottom};
+    {
+        const std::lock_guard lock(CMapRenderer::GlobalLock());
+        if (!grid->OccupyRect(inGrid, 0, 0, true, false)) {
+            return false; // the place must be free beforehand
+        }
+    }
+    if (clip->Rectangle(&taken, clpINSERT) != S_OK) {
+        return false;
+    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    return !grid->OccupyRect(inGrid, 0, 0, true, false);
+}
+
+TEST_F(MapViewRendererTest, TheClipPlacesIntoTheLabelGridTheRendererUsesNow) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    EXPECT_TRUE(ClipPlacesIntoTheLabelGrid(*m_view.Get(), 40));
+
+    // Label mode 1 keeps labels in map units: the renderer makes a map grid, which places no
+    // pixel rectangles, so the clip works on its own region. Back in mode 0 the renderer makes
+    // a new pixel grid, and the clip must follow it rather than keep the first one.
+    CRenderConfiguration* config = renderer.GetRenderConfiguration();
+    CCoverGrid* first = renderer.Renderer().GetLabelGrid();
+    config->SetLabelMode(1);
+    m_view->Refresh(FALSE);
+    WaitForPaint();
+    config->SetLabelMode(0);
+    m_view->Refresh(FALSE);
+    WaitForPaint();
+    ASSERT_NE(renderer.Renderer().GetLabelGrid(), first);
+    EXPECT_TRUE(ClipPlacesIntoTheLabelGrid(*m_view.Get(), 200));
 }
 
 TEST_F(MapViewRendererTest, AQuickFrameLeavesTheFullPaintsLevelSettingsAsTheyWere) {
