@@ -16,14 +16,14 @@ namespace {
 constexpr double kMiles = 0.6215;
 constexpr double kYards = 1.0936;
 
-struct ColumnSpec {
+struct ColumnDefinition {
     const char* name;
     VARTYPE type;
     int32_t size;
 };
 
 // Columns 0 to 78: name, value type and defined size; 64 to 78 have no table entry.
-constexpr std::array<ColumnSpec, kRouteColumnCount> kColumns{{
+constexpr std::array<ColumnDefinition, kRouteColumnCount> kColumns{{
     {"Comment", VT_BSTR, 256},
     {"Compass", VT_I4, 4},
     {"Coordinates", VT_BSTR, 256},
@@ -392,10 +392,10 @@ RouteColumnRecord::RouteColumnRecord(std::vector<int32_t> projection)
     for (const int32_t column : m_projection) {
         layers::GeoFieldDescriptor entry{};
         if (column >= 0) {
-            const ColumnSpec& spec = kColumns[static_cast<size_t>(column)];
-            std::strncpy(entry.name, spec.name, 31);
-            entry.type = spec.type;
-            entry.definedSize = spec.size;
+            const ColumnDefinition& definition = kColumns[static_cast<size_t>(column)];
+            std::strncpy(entry.name, definition.name, 31);
+            entry.type = definition.type;
+            entry.definedSize = definition.size;
         }
         m_table.push_back(entry);
     }
