@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddressFields.h"
@@ -376,13 +377,23 @@ void EntryIndex::FuzzyByCandidates(int64_t first, int64_t last, const Utf8String
 
 void EntryIndex::FuzzyByWordScore(int64_t first, int64_t last, const Utf8String& key,
                                   uint16_t language, int32_t threshold, IndexHitSet& set) {
-    if (m_pWordScorer == nullptr) {
+    const bool scoredField = m_nFieldType == aftSTRING || m_nFieldType == aftCITY ||
+                             m_nFieldType == aftCITY2 || m_nFieldType == aftSTREET ||
+                             m_nFieldType == aftTOWN;
+    // The name fields are scored word by word; an index opened without a scorer of its own
+    // scores with one made for the call, as the candidate search makes its matcher, so a
+    // misspelt street or town name is still found.
+    std::optional<CombinedWordMatcher> own;
+    WordMatcher* scorer = m_pWordScorer;
+    if (scorer == nullptr && scoredField) {
+        scorer = &own.emplace();
+    }
+    if (scorer == nullptr) {
         return;
     }
     Loaded loaded;
     Range range{first, last + 1};
-    if (m_nFieldType == aftSTRING || m_nFieldType == aftCITY || m_nFieldType == aftCITY2 ||
-        m_nFieldType == aftSTREET || m_nFieldType == aftTOWN) {
+    if (scoredField) {
         range = EqualRange(loaded, key.Left(2), first, last);
     }
     const auto split = [&](const Utf8String& text, WordList& words) {
@@ -402,7 +413,7 @@ void EntryIndex::FuzzyByWordScore(int64_t first, int64_t last, const Utf8String&
         const LoadedEntry& entry = Load(loaded, p);
         split(entry.Key, candidate);
         WordCompareResult result;
-        m_pWordScorer->CompareMultiWord(input, candidate, m_bPrefix, threshold, &result, false);
+        scorer->CompareMultiWord(input, candidate, m_bPrefix, threshold, &result, false);
         hit.Match = ToFieldMatch(result);
         hit.Match.FoundBy = indexsearch::kFoundByFuzzy;
         if (hit.Match.Score >= threshold) {

@@ -439,22 +439,33 @@ TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
     }
 }
 
-// A postcode beside a misspelt town and street: the house is found as it is without the
-// postcode, the postcode's town leading to its streets.
+// A postcode beside a misspelt street: the house is found as it is without the postcode. The
+// postcode's own town result is cheaper than the fuzzy street search that finds the house,
+// yet it must not cut that search off; and without the phonetic search the fuzzy one must
+// find the misspelt street under the postcode's town.
 TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
-    SampleEngine engine;
-    int32_t count = 0;
-    ASSERT_EQ(
-        engine.Search({{"City", "Berln"}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
-                      count),
-        0);
-    ASSERT_GE(count, 1);
-    const Row first = engine.Result(0);
-    EXPECT_EQ(first.city, "Berlin");
-    EXPECT_EQ(first.postcode, "10115");
-    EXPECT_EQ(first.street, "Hauptstraße");
-    EXPECT_EQ(first.houseNumber, "12");
-    EXPECT_EQ(first.level, 9);
+    const struct {
+        const char* city;
+        bool phonetic;
+    } cases[] = {{"Berln", true}, {"Berlin", false}, {"Berln", false}};
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), c.phonetic), 0);
+        int32_t count = 0;
+        ASSERT_EQ(
+            engine.Search({{"City", c.city}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                          count),
+            0);
+        ASSERT_GE(count, 1) << c.city;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.city, "Berlin") << c.city;
+        EXPECT_EQ(first.postcode, "10115") << c.city;
+        EXPECT_EQ(first.street, "Hauptstraße") << c.city;
+        EXPECT_EQ(first.houseNumber, "12") << c.city;
+        EXPECT_EQ(first.level, 9) << c.city;
+    }
 }
 
 namespace {

@@ -240,6 +240,22 @@ TEST_F(EntryIndexTest, WordScoreSearchKeepsOnlyHitsAtTheThresholdInTheEntrysLang
     EXPECT_LT(scored.Size(), candidates.Size());
 }
 
+// The address database opens its indexes without a scorer of their own: a name field is then
+// scored with one made for the search, so a misspelt name is still found; the postcode and
+// region fields have no word score.
+TEST_F(EntryIndexTest, WordScoreSearchWithoutAScorerStillScoresNameFields) {
+    const struct {
+        int32_t fieldType;
+        bool found;
+    } cases[] = {{aftSTREET, true}, {aftTOWN, true}, {aftPOSTCODE, false}, {aftREGION, false}};
+    for (const auto& c : cases) {
+        auto index = Make(c.fieldType, false);
+        IndexHitSet hits;
+        EXPECT_EQ(index->FuzzySearch(Utf8String("BERGHEM"), kB1, kB5, 1, 70, hits, false), 0);
+        EXPECT_EQ(!hits.IsEmpty(), c.found) << c.fieldType;
+    }
+}
+
 TEST_F(EntryIndexTest, ASecondFuzzySearchAnswersTheFirstsHits) {
     IndexHitSet first;
     m_index->FuzzySearch(Utf8String("MAIN"), kA1, kA6, 1, 90, first, true);

@@ -10,6 +10,10 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/locating/AddressDatabaseList.h"
+#include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/ResultSet.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/tests/TempTree.h"
@@ -21,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -149,9 +154,60 @@ void ExpectHauptstrasse12First(IGeoRecordset& rows) {
     EXPECT_EQ(FieldNumber(rows, u"CountryCode"), 49) << "the country by its vehicle code";
 }
 
+// Where the address search library itself places Hauptstraße 12 on the sample map, in
+// degrees times 100000: an engine of its own on the same folder, asked for the address typed
+// right.
+std::pair<LONG, LONG> EnginePositionOfNumberTwelve() {
+    CLocatingEngineFactory factory;
+    ILocatingEngine* made = nullptr;
+    EXPECT_EQ(factory.CreateEngine(made), 0);
+    const std::unique_ptr<ILocatingEngine> engine(made);
+    CAddressDatabaseList* list = nullptr;
+    engine->GetDatabaseList(list);
+    uint32_t group = 0;
+    EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(SampleRoot().c_str()), 0, group), 0);
+    for (const int32_t id : {443, 464, 125}) {
+        EXPECT_EQ(
+            engine->LoadProfileText(AnsiString(std::string(FindBuiltInProfile(id)->text).c_str())),
+            0)
+            << id;
+    }
+    CInputAddressSet* input = nullptr;
+    engine->GetInputAddress(input);
+    input->SetString(Utf8String("City"), Utf8String("Berlin"));
+    input->SetString(Utf8String("Street"), Utf8String::FromUtf8("Hauptstraße"));
+    input->SetString(Utf8String("HouseNr"), Utf8String("12"));
+    int32_t count = 0;
+    EXPECT_EQ(engine->Search(count), 0);
+    CResultSet* results = nullptr;
+    engine->GetResultSet(results);
+    const CResultFieldSet* fields = nullptr;
+    int32_t x = 0;
+    int32_t y = 0;
+    if (count > 0 && results->GetResult(0, fields) == 0) {
+        fields->GetLong(Utf8String("CoordX"), x);
+        fields->GetLong(Utf8String("CoordY"), y);
+    }
+    return {x, y};
+}
+
 TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {
     // Two typos and the house number inside the street text.
     ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
+    ASSERT_TRUE(rows);
+    ExpectHauptstrasse12First(*rows.Get());
+    // No transform class is registered in this program: the row keeps the engine's position.
+    const auto [x, y] = EnginePositionOfNumberTwelve();
+    ASSERT_NE(x, 0);
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"xCoordinate"), x, 1);
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"yCoordinate"), y, 1);
+}
+
+// The postcode beside the two typos: its town alone is a cheaper result than the house, yet
+// the house the street words ask for still comes first.
+TEST_F(SampleTownSearch, ATypedAddressWithTyposAndItsPostcodeComesBackAsItsRow) {
+    ComPtr<IGeoRecordset> rows =
+        Search(0, {{2, u"Berln"}, {1, u"10115"}, {4, u"Hauptstrase 12"}}, 0x04);
     ASSERT_TRUE(rows);
     ExpectHauptstrasse12First(*rows.Get());
 }
