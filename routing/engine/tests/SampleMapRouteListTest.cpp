@@ -342,10 +342,15 @@ TEST_F(SampleMapRouteList, TollBitsAndGeographicNodeIds) {
                   0);
         const RouteGeoNodeId& geo = m_list.geoNodeIds[k];
         EXPECT_EQ(geo.country, id.country);
-        EXPECT_EQ(geo.tile, position.tileNumber);
-        EXPECT_EQ(geo.x, position.offset.x);
-        EXPECT_EQ(geo.y, position.offset.y);
-        EXPECT_EQ(geo.n, position.offset.n);
+        // The position is a packed record: its fields are copied before they are compared.
+        const uint32_t tile = position.tileNumber;
+        const uint8_t x = position.offset.x;
+        const uint8_t y = position.offset.y;
+        const uint8_t n = position.offset.n;
+        EXPECT_EQ(geo.tile, tile);
+        EXPECT_EQ(geo.x, x);
+        EXPECT_EQ(geo.y, y);
+        EXPECT_EQ(geo.n, n);
     }
 }
 
