@@ -69,8 +69,9 @@ constexpr uint32_t kCombinedTransportArea = 5;
 constexpr uint32_t kOpenForAll = 0xFFFFFFFF;
 // Between a name variant's text and its language code in a multi-language name.
 constexpr char kNameVariantSeparator = '\x07';
-// The flag of block 4 for a toll for cars.
+// The flags of block 4 for a toll for cars and for trucks.
 constexpr uint8_t kCarToll = 0x01;
+constexpr uint8_t kTruckToll = 0x02;
 constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
 
 uint32_t TileNumber(int32_t column, int32_t row) {
@@ -458,7 +459,7 @@ private:
             link.speedClass = kSpeedClass[static_cast<size_t>(way.roadClass)];
             link.toll = way.toll;
             if (way.toll) {
-                link.tollFlags = kCarToll;
+                link.tollFlags = way.truckToll ? kCarToll | kTruckToll : kCarToll;
             }
             link.ramp = way.ramp;
             link.residentsOnly = way.residents;

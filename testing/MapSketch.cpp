@@ -159,8 +159,9 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.roadClass = found->second;
         } else if (key == "oneway" && value.empty()) {
             way.oneway = true;
-        } else if (key == "toll" && value.empty()) {
+        } else if (key == "toll" && (value.empty() || value == "all")) {
             way.toll = true;
+            way.truckToll = value == "all";
         } else if (key == "ramp" && value.empty()) {
             way.ramp = true;
         } else if (key == "bridge" && value.empty()) {

@@ -29,7 +29,8 @@
 // In the drawing every letter or digit is a node; the other characters only show the roads.
 // A way lists its nodes in order and runs straight from one to the next. Way attributes:
 // class (motorway, trunk, primary, secondary, local, residential, service, ferry), oneway
-// (drivable from the first node towards the last only), toll, ramp, bridge, tunnel, the
+// (drivable from the first node towards the last only), toll (for cars; toll=all for cars and
+// trucks), ramp, bridge, tunnel, the
 // routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
 // fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either
 // may be "-"), town. The line records carry oneway, bridge and tunnel as flags of their name word,
@@ -98,6 +99,7 @@ struct SketchWay {
     RoadClass roadClass = RoadClass::Local;
     bool oneway = false;
     bool toll = false;
+    bool truckToll = false; // toll=all: trucks pay toll too
     bool ramp = false;
     bool bridge = false;
     bool tunnel = false;

@@ -36,7 +36,7 @@ ways:
   cghi "Berliner Allee" class=secondary
   hj   "Potsdamer Weg" class=residential town=Potsdam
   jk   "Lindenweg" class=residential hn=1-9,2-10 town=Potsdam
-  ikp  "Mautstraße" class=primary toll
+  ikp  "Mautstraße" class=primary toll=all
   pq   "Fehmarnbelt" class=ferry
   qt   "Havnevej" class=local town=Rødby
   tu   "Vestergade" class=local hn=1-15,2-16 town=Rødby
@@ -60,7 +60,13 @@ buildings:
 }
 
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
-    return BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+    BuiltMap built = BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+    std::string plain = folder;
+    while (plain.size() > 1 && plain.back() == '/') {
+        plain.pop_back();
+    }
+    WriteSampleMapFerryFiles(plain, cache);
+    return built;
 }
 
 std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse() {

@@ -6,11 +6,12 @@
 // postcodes "10115" and "10117") and the state "Brandenburg" with "Potsdam". In Berlin
 // "Hauptstraße" (1-99 odd on the left, 2-98 even on the right) crossed by the one-way
 // "Friedrichstraße", and "Unter den Linden"; "Berliner Allee" runs through both towns; a
-// motorway "A 10" with two ramps; the toll road "Mautstraße" to the ferry port; a lake
-// "Müggelsee", a wood "Grunewald", a river "Spree" and the border line "Staatsgrenze" at the
-// edge of Germany's columns; a town point (class 1) per town; two buildings in Berlin, the
-// second cut by the border between tiles 100 and 101. Denmark (45, files "dnk.*"): the town
-// "Rødby" with "Havnevej" and "Vestergade". The ferry "Fehmarnbelt" joins the two countries.
+// motorway "A 10" with two ramps; the toll road "Mautstraße" (toll for cars and trucks) to the
+// ferry port; a lake "Müggelsee", a wood "Grunewald", a river "Spree" and the border line
+// "Staatsgrenze" at the edge of Germany's columns; a town point (class 1) per town; two buildings
+// in Berlin, the second cut by the border between tiles 100 and 101. Denmark (45, files "dnk.*"):
+// the town "Rødby" with "Havnevej" and "Vestergade". The ferry "Fehmarnbelt" joins the two
+// countries.
 
 #include "testing/MapFixtureBuilder.h"
 
@@ -23,7 +24,7 @@
 namespace mapfixture {
 
 const std::string& SampleMapSketch();
-// Writes the sample map's files into the folder (which must exist).
+// Writes the sample map's files into the folder (which must exist), its ferry files included.
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
 
 // The course of the ferry "Fehmarnbelt" in grid units: from its terminal p, bending north half
@@ -31,8 +32,8 @@ BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
 std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse();
 // Writes the five ferry files of the sample map's folder ("f_smp.lv1" to "f_smp.lv5"): the
 // ferry's course on level 0 as a type-7 line cut at the tile borders, its first piece marked
-// as a candidate, named "Fehmarnbelt". Kept apart from BuildSampleMap: the map display takes
-// every "*.lv?" of a folder as map data. Returns the paths, level 1 first.
+// as a candidate, named "Fehmarnbelt". BuildSampleMap writes them too; the readers of a
+// folder's map data pass them over (IsFerryFileName). Returns the paths, level 1 first.
 std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache);
 
 // The layer entries of the sample map's folder: the town and street layers and the area

@@ -292,3 +292,13 @@ void CDataLocator::WalkArchive(const std::u16string& folder) {
         }
     }
 }
+
+bool IsFerryFileName(const std::u16string& path) {
+    const size_t slash = path.find_last_of(u"/\\");
+    const std::u16string name = slash == std::u16string::npos ? path : path.substr(slash + 1);
+    const auto lower = [](char16_t c) {
+        return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c;
+    };
+    return name.size() == 9 && lower(name[0]) == u'f' && name[1] == u'_' && name[5] == u'.' &&
+           lower(name[6]) == u'l' && lower(name[7]) == u'v';
+}

@@ -70,3 +70,8 @@ private:
     bool m_bLocated = false;
     std::vector<std::u16string> m_hits;
 };
+
+// Whether the last name of a path is that of a ferry file, "f_???.lv?" in any case. Ferry
+// files hold the ferry courses of a map folder in five levels; the readers that take every
+// "*.lv?" of a folder as map data pass them over.
+bool IsFerryFileName(const std::u16string& path);

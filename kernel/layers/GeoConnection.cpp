@@ -334,6 +334,9 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
         m_totalRect.SetEmpty();
         auto countries = std::make_unique<CCountryData>();
         for (const WideString& file : files) {
+            if (IsFerryFileName(std::u16string(file.CStr(), static_cast<size_t>(file.Length())))) {
+                continue; // ferry courses, no map layer
+            }
             CDataAccess* access = nullptr;
             if (manager->GetDataAccess(file, access, true, true) != 0 || access == nullptr) {
                 // Nothing of a half-opened folder stays in use.

@@ -159,7 +159,8 @@ std::vector<CDataAccess*> OpenMapDataOfFolder(CDataAccessManager_Impl& manager,
     }
     for (const WideString& file : files) {
         const ExtPath path(file.CStr());
-        if (path.GetExtension() != ExtPath(u".lv1")) {
+        if (path.GetExtension() != ExtPath(u".lv1") ||
+            IsFerryFileName(std::u16string(file.CStr(), static_cast<size_t>(file.Length())))) {
             continue;
         }
         CDataAccess* access = nullptr;

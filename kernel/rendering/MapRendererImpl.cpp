@@ -209,7 +209,8 @@ int32_t CMapRendererImpl::LoadLevelFiles() {
         for (const WideString& hit : found) {
             const std::u16string file(hit.CStr(), static_cast<size_t>(hit.Length()));
             const char16_t last = file.empty() ? u'\0' : file.back();
-            if (last < u'1' || last > u'7' || IsHeightFile(FileName(file)) != heights) {
+            if (last < u'1' || last > u'7' || IsHeightFile(FileName(file)) != heights ||
+                IsFerryFileName(file)) {
                 continue;
             }
             files.push_back(file);

@@ -141,4 +141,18 @@ TEST_F(DataLocatorTest, DamagedOrShortArchivesContributeNothing) {
     EXPECT_EQ(Run(locator).size(), 8u);
 }
 
+TEST(FerryFileName, TellsFerryFilesFromMapData) {
+    const struct {
+        const char16_t* path;
+        bool ferry;
+    } cases[] = {
+        {u"/maps/f_smp.lv1", true},  {u"F_EUR.LV5", true},         {u"maps\\f_abc.lv3", true},
+        {u"/maps/deu.lv1", false},   {u"/maps/f_smp.gcd", false},  {u"/f_/deu.lv1", false},
+        {u"/maps/fx_sm.lv1", false}, {u"/maps/f_smpx.lv1", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsFerryFileName(c.path), c.ferry) << Utf8String(WideString(c.path)).CStr();
+    }
+}
+
 } // namespace

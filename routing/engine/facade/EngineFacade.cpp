@@ -165,6 +165,13 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     auto ferries = std::make_unique<FerryAccess>();
     if (ferries->Init(m_mapPath, RoutingDataAccess().Get()) == 0) {
         m_lister->SetFerryAccess(std::move(ferries));
+        // The ferry records follow the same courses, with a search of their own.
+        m_ferryCourses = std::make_unique<FerryAccess>();
+        if (m_ferryCourses->Init(m_mapPath, RoutingDataAccess().Get()) != 0) {
+            m_ferryCourses.reset();
+        }
+    } else {
+        m_ferryCourses.reset();
     }
 
     ApplyCountryInfo();
@@ -1284,6 +1291,19 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     out.node1 = GeoIdKey(first);
     out.node2 = GeoIdKey(second);
     out.polygon = {MapUnitsOf(first), MapUnitsOf(second)};
+    if (m_ferryCourses && m_ferryCourses->MoveTo(first, second, nullptr, nullptr) == 0) {
+        std::vector<FerryPoint> course;
+        if (m_ferryCourses->GetPolyline(course) >= 2 && course.size() >= 2) {
+            out.polygon.clear();
+            for (const FerryPoint& point : course) {
+                double x = point.x;
+                double y = point.y;
+                BriskUnitsToMercator(x, y);
+                out.polygon.push_back(
+                    {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
+            }
+        }
+    }
     out.closures = static_cast<uint16_t>((info.code1 & 3U) | (info.code2 & 3U) << 2U);
     out.ferryBlocked = info.flag;
 }

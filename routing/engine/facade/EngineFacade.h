@@ -22,6 +22,7 @@
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouteLister.h"
 #include "routing/engine/RouteRequest.h"
@@ -234,9 +235,10 @@ public:
     // The ferry (teleporter) from the first node to the second as a segment record (its fields
     // replaced): the first node's country, or 99 between two countries; the length from the
     // teleporter's first value (seconds) in whole minutes, rounded; road type 12, segment type
-    // 7, classes 255; the extra value the teleporter's speed; the polyline the two ends in map
-    // units; closure bits 0 and 1 from the teleporter's first code, 2 and 3 from its second,
-    // the blocking byte from its flag. The engine's failure throws at "GetTeleporter()".
+    // 7, classes 255; the extra value the teleporter's speed; the polyline in map units: the
+    // ferry's course from the map's ferry files when they hold a trail between the two ends,
+    // else the two ends; closure bits 0 and 1 from the teleporter's first code, 2 and 3 from its
+    // second, the blocking byte from its flag. The engine's failure throws at "GetTeleporter()".
     void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out);
     // The length in metres of a route over the segments (packed segment ids, or teleporter
     // ids of ferries): the sum of their stored lengths. False, with
@@ -389,6 +391,8 @@ private:
     std::unique_ptr<NetAccess> m_netAccess;
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
+    // The ferry courses of the map's ferry files for the ferry records; null without them.
+    std::unique_ptr<FerryAccess> m_ferryCourses;
     LayerAccess* m_layerAccess = nullptr;
     RoadMatchingAdapter::MatcherFactory m_matcherFactory;
     KXRoadEditor* m_roadEditor = nullptr; // borrowed from the road editor's net state

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "kernel/network/TollFlagHandler.h"
 
 #include <algorithm>
 #include <utility>
@@ -168,6 +169,16 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
     if (!forward) {
         std::swap(out.from, out.to);
         std::reverse(out.shape.begin(), out.shape.end());
+    }
+    // The dynamic attribute byte: the road editor's toll data of the link's country where they
+    // cover it, else the link's entry in the tile's toll flag block (car and truck toll, toll
+    // for all, the vignettes); a link without either has none.
+    TollFlagHandler toll(m_pMapData);
+    toll.Compute(iterator);
+    if (toll.IsValid()) {
+        LinkTollFlags flags;
+        toll.GetFlags(flags);
+        out.dynamicAttribute = static_cast<uint8_t>(flags.flags & LinkTollFlags::kFlagMask);
     }
     if (m_pProvider != nullptr) {
         out.editorAttributes = m_pProvider->SegmentAttributeEntries(id.code, id.number, id.index);

@@ -12,9 +12,11 @@
 //
 // With an attribute provider, a link's road-editor attribute entries come from its layer.
 // The tile's banned turn from a link into the next route segment at the node between them
-// gives the link its banned-turn flags (0 without a flag block). The tiles give no exit texts,
-// area names, extra speed limits, keyed or dynamic flags, closed link-end lists or transport
-// connections; those stay empty.
+// gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
+// is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
+// block), so listed segments on toll links carry the toll bits. The tiles give no exit texts,
+// area names, extra speed limits, keyed flags, closed link-end lists or transport connections;
+// those stay empty.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);

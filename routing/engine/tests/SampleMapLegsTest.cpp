@@ -166,12 +166,9 @@ TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
     CompareModes(OnLink('h', 'j', 500), OnLink('t', 'u', 500, 45), true);
 }
 
-// The sample map's ferry files give the ferry its drawn course: from the terminal p over the
-// bend to the terminal q, with every tile-border joint once.
+// The sample map's ferry files (written with the map) give the ferry its drawn course: from
+// the terminal p over the bend to the terminal q, with every tile-border joint once.
 TEST_F(SampleMapLegs, FerryFilesGiveTheDrawnCourse) {
-    const std::vector<std::string> paths =
-        mapfixture::WriteSampleMapFerryFiles(m_folder.Path(), *m_manager->GetFileCache());
-    ASSERT_EQ(paths.size(), 5U);
     FerryAccess ferry;
     ASSERT_EQ(ferry.Init(WideString::FromUtf8(m_folder.Path().c_str()), m_manager.get()), 0);
     const auto course = mapfixture::SampleMapFerryCourse();

@@ -132,6 +132,7 @@ protected:
     void RouteAndList(std::vector<CLinkDesc> waypoints) {
         C1To1RouteRequest request;
         request.m_nWaypointCount = static_cast<uint32_t>(waypoints.size());
+        request.m_bGeoNodeIDsWanted = m_geoNodeIds;
         request.m_pWaypoints = std::make_unique<CLinkDesc[]>(waypoints.size());
         for (size_t i = 0; i < waypoints.size(); ++i) {
             request.m_pWaypoints[i] = std::move(waypoints[i]);
@@ -230,6 +231,7 @@ protected:
         return text;
     }
 
+    bool m_geoNodeIds = false; // the request asks for geographic node ids
     std::string m_sketchText = mapfixture::SampleMapSketch();
     mapfixture::BuildOptions m_options;
     ScratchFolder m_folder{"samplelist"};
@@ -304,6 +306,52 @@ TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     const RouteListSegment& crossing = m_list.segments[static_cast<size_t>(transport->segment)];
     EXPECT_TRUE(crossing.IsTransport());
     EXPECT_EQ(crossing.pointCount, 2);
+}
+
+// Over Mautstraße, whose links carry car and truck toll flags: its segments, and no other, have
+// the car and truck toll bits in their flag words; with geographic node ids asked for, every
+// listed node has one, at the node's position in its tile.
+TEST_F(SampleMapRouteList, TollBitsAndGeographicNodeIds) {
+    ListerDetailParameter parameters;
+    parameters.nodeIds = true;
+    parameters.geoNodeIds = true;
+    ASSERT_EQ(m_lister.SetParameters(parameters), 0);
+    m_geoNodeIds = true;
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('g', 0));
+    waypoints.push_back(AtNode('p', 2));
+    RouteAndList(std::move(waypoints));
+    constexpr uint32_t kTollBits = 1U << 3 | 1U << 4;
+    int32_t tolled = 0;
+    for (const RouteListSegment& segment : m_list.segments) {
+        const bool toll = m_list.stringAt(static_cast<size_t>(segment.name)) ==
+                          Utf8String::FromUtf8("Mautstraße");
+        EXPECT_EQ(segment.attributes.flags & kTollBits, toll ? kTollBits : 0U) << Dump();
+        tolled += toll ? 1 : 0;
+    }
+    EXPECT_GT(tolled, 0) << Dump();
+    ASSERT_FALSE(m_list.nodeIds.empty());
+    ASSERT_EQ(m_list.geoNodeIds.size(), m_list.nodeIds.size());
+    NetAccess net;
+    net.SetMapData(m_set.get());
+    for (size_t k = 0; k < m_list.nodeIds.size(); ++k) {
+        const RouteElementId& id = m_list.nodeIds[k];
+        UniqueGeoID position;
+        ASSERT_EQ(net.GetNodePosition(
+                      CUniqueID(static_cast<int16_t>(id.country), id.tile, id.index), position),
+                  0);
+        const RouteGeoNodeId& geo = m_list.geoNodeIds[k];
+        EXPECT_EQ(geo.country, id.country);
+        // The position is a packed record: its fields are copied before they are compared.
+        const uint32_t tile = position.tileNumber;
+        const uint8_t x = position.offset.x;
+        const uint8_t y = position.offset.y;
+        const uint8_t n = position.offset.n;
+        EXPECT_EQ(geo.tile, tile);
+        EXPECT_EQ(geo.x, x);
+        EXPECT_EQ(geo.y, y);
+        EXPECT_EQ(geo.n, n);
+    }
 }
 
 TEST_F(SampleMapRouteList, ViaOnALinkKeepsThatLinkOnce) {

@@ -1,8 +1,8 @@
 // The toll cost of a route over the sample map's toll road "Mautstraße". The toll locations lie
 // where the network's toll links begin and end. The routes are calculated by the routing
 // engine's router and listed by its route lister; the listed segments are handed to the toll
-// calculation with their nodes placed through the network access. The lister's flag word
-// carries no toll bits, so the entries on toll links get them from the network's toll flags.
+// calculation as the lister gives them: their flag words with the toll bits, and the nodes by
+// their geographic node ids.
 
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -93,11 +93,6 @@ public:
         link.m_pLocationCoordinate = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
         return waypoint;
     }
-    UniqueGeoID Position(const CUniqueID& id) {
-        UniqueGeoID position;
-        EXPECT_EQ(m_net.GetNodePosition(id, position), 0);
-        return position;
-    }
     // The ends of the toll links that meet no other toll link, and the toll links' length.
     void TollRoad(std::vector<UniqueGeoID>& ends, int32_t& metres) {
         std::map<UniqueGeoID, int32_t> touching;
@@ -125,11 +120,6 @@ public:
             }
         }
     }
-    // Whether the link between two network nodes carries toll flags.
-    bool IsToll(const UniqueGeoID& a, const UniqueGeoID& b) {
-        SegmentInfo info;
-        return m_net.GetSegmentInfo(a, b, info, nullptr) == 0 && info.toll != 0;
-    }
 
 private:
     RtgMapData m_set;
@@ -140,14 +130,10 @@ private:
 // The toll calculation's view of a listed route: the lister's node ids, its segments with
 // their running times and lengths and their flag words, and the waypoints' nodes.
 struct EngineTollRoute {
-    EngineTollRoute(const rtg::lister::RouteListResponse& list, SampleNetwork& network) {
-        for (const rtg::RouteElementId& id : list.nodeIds) {
-            const UniqueGeoID node =
-                network.Position(CUniqueID(static_cast<int16_t>(id.country), id.tile, id.index));
-            nodes.push_back({static_cast<uint16_t>(node.level),
-                             static_cast<uint16_t>(node.tileNumber & 0xFFFF),
-                             static_cast<uint16_t>(node.tileNumber >> 16), node.offset.x,
-                             node.offset.y, node.offset.n});
+    explicit EngineTollRoute(const rtg::lister::RouteListResponse& list) {
+        for (const rtg::RouteGeoNodeId& node : list.geoNodeIds) {
+            nodes.push_back({node.country, static_cast<uint16_t>(node.tile & 0xFFFF),
+                             static_cast<uint16_t>(node.tile >> 16), node.x, node.y, node.n});
         }
         for (const rtg::lister::RouteListSegment& segment : list.segments) {
             TollRouteListEntry entry;
@@ -159,11 +145,6 @@ struct EngineTollRoute {
             entry.networkClass = segment.networkClass;
             entry.attributes = segment.attributes.flags;
             entry.streetNameIndex = segment.name;
-            // The lister's flag word carries no toll bits: they come from the network's toll
-            // flags of the entry's links.
-            if (OnTollLink(network, entry)) {
-                entry.attributes |= kTollBits;
-            }
             entries.push_back(entry);
         }
         for (const rtg::lister::Waypoint& waypoint : list.waypoints) {
@@ -174,16 +155,6 @@ struct EngineTollRoute {
         return info.SetRouteList(start, nodes.data(), entries.data(),
                                  static_cast<uint32_t>(entries.size()), waypoints.data(),
                                  static_cast<uint32_t>(waypoints.size()), nullptr, 0, nullptr, 0);
-    }
-    // Whether the entry runs between two nodes joined by a toll link.
-    bool OnTollLink(SampleNetwork& network, const TollRouteListEntry& entry) const {
-        const auto first = static_cast<size_t>(entry.firstNode);
-        for (size_t k = first; k + 1 < first + entry.nodeCount && k + 1 < nodes.size(); ++k) {
-            if (network.IsToll(nodes[k].GeoId(), nodes[k + 1].GeoId())) {
-                return true;
-            }
-        }
-        return false;
     }
 
     int64_t start = 1704182400; // 2024-01-02
@@ -216,7 +187,6 @@ protected:
         ASSERT_EQ(m_router.Init(m_set.get()), 0);
         ASSERT_EQ(m_lister.Init(m_set.get()), 0);
         // The toll calculation reads the route's nodes by their positions in their tiles.
-        m_router.SetLegNodeIdentifiers(true, true);
         rtg::lister::ListerDetailParameter parameters;
         parameters.nodeIds = true;
         parameters.geoNodeIds = true;
@@ -240,6 +210,7 @@ protected:
     EngineTollRoute Route(char from, char to) {
         rtg::C1To1RouteRequest request;
         request.m_nWaypointCount = 2;
+        request.m_bGeoNodeIDsWanted = true;
         request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
         request.m_pWaypoints[0] = m_network->Waypoint(from, 0);
         request.m_pWaypoints[1] = m_network->Waypoint(to, 2);
@@ -249,7 +220,8 @@ protected:
         listRequest.route = &route;
         rtg::CRouteListResponse list;
         EXPECT_EQ(m_lister.Calc(&listRequest, &list), 0);
-        return EngineTollRoute(list, *m_network);
+        EXPECT_EQ(list.geoNodeIds.size(), list.nodeIds.size());
+        return EngineTollRoute(list);
     }
     std::string Error() {
         TollError error;

@@ -272,11 +272,16 @@ TEST(SegmentRecordTest, NodeKeyLayout) {
 // The facade's ferry and segment reads on the sample map.
 class SampleMapFerryTest : public ::testing::Test {
 protected:
-    SampleMapFerryTest() : manager(FakeEngine()) {
+    explicit SampleMapFerryTest(bool ferryFiles = true) : manager(FakeEngine()) {
         const std::string folder = scratch.Path() + "/map";
         std::filesystem::create_directories(folder);
         built =
             mapfixture::BuildSampleMap(folder + "/", *RoutingDataAccess().Get()->GetFileCache());
+        if (!ferryFiles) {
+            for (int level = 1; level <= 5; ++level) {
+                std::filesystem::remove(folder + "/f_smp.lv" + std::to_string(level));
+            }
+        }
         manager.StartEngine(std::u16string(folder.begin(), folder.end()));
     }
 
@@ -331,8 +336,11 @@ TEST_F(SampleMapFerryTest, TheFerryBetweenTheCountriesReadsAsCountry99) {
     EXPECT_TRUE(ferry.text.empty());
     EXPECT_EQ(ferry.node1, GeoIdKey(a));
     EXPECT_EQ(ferry.node2, GeoIdKey(b));
-    // Without a ferry course the polyline is the two ends.
-    EXPECT_EQ(ferry.polygon, (std::vector<std::array<int32_t, 2>>{MapUnits(a), MapUnits(b)}));
+    // The polyline follows the ferry's course in the map's ferry files: from one end over the
+    // bend to the other.
+    ASSERT_GE(ferry.polygon.size(), 3U);
+    EXPECT_EQ(ferry.polygon.front(), MapUnits(a));
+    EXPECT_EQ(ferry.polygon.back(), MapUnits(b));
     // Two nodes without a ferry between them fail at the engine call.
     try {
         manager.Facade()->GetFerry(a, a, ferry);
@@ -340,6 +348,23 @@ TEST_F(SampleMapFerryTest, TheFerryBetweenTheCountriesReadsAsCountry99) {
     } catch (const RtgException& error) {
         EXPECT_EQ(std::u16string(error.Location().Get()), u"GetTeleporter()");
     }
+}
+
+// The sample map without its ferry files: the ferry's polyline is its two ends.
+class SampleMapWithoutFerryFiles : public SampleMapFerryTest {
+protected:
+    SampleMapWithoutFerryFiles() : SampleMapFerryTest(false) {}
+};
+
+TEST_F(SampleMapWithoutFerryFiles, FerryIsAStraightLine) {
+    const std::optional<uint64_t> id = GermanTeleporter();
+    ASSERT_TRUE(id.has_value());
+    UniqueGeoID a;
+    UniqueGeoID b;
+    ASSERT_TRUE(manager.Facade()->ReadSegmentNodes(*id, a, b));
+    SegmentRecord ferry;
+    manager.Facade()->GetFerry(a, b, ferry);
+    EXPECT_EQ(ferry.polygon, (std::vector<std::array<int32_t, 2>>{MapUnits(a), MapUnits(b)}));
 }
 
 TEST_F(SampleMapFerryTest, SegmentsAndFerriesReadByTheirIds) {
