@@ -70,12 +70,11 @@ bool PrioQueue::Prunable(const CTask& task) const {
     if (m_bExtensiveSearch && IsResultPhase(task.GetTaskType())) {
         return false;
     }
-    // Each kind of task is held to the bound of its own kind: with separate bounds a cheap town
-    // result must not cut off the dearer street search that finds the address asked for, or
-    // the town/street conflict filter never sees the street result it is to weigh against the
-    // town. With both bounds set together the two are one bound anyway.
     const int32_t p = task.GetPriority();
-    return AboveBound(task.IsTownLevel() ? m_nTownBound : m_nStreetBound, p);
+    if (task.IsTownLevel()) {
+        return AboveBound(m_nTownBound, p);
+    }
+    return AboveBound(m_nStreetBound, p) || AboveBound(m_nTownBound, p);
 }
 
 void PrioQueue::RaiseBounds(const CTask& task) {

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <vector>
 
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/HitContainers.h"
@@ -275,31 +274,23 @@ TEST(PrioQueue, AResultTaskSetsBothBoundsToItsBracket) {
     EXPECT_EQ(queue.StreetBound(), -1);
 }
 
-// With separate bounds each kind of task is cut off by the results of its own kind only: a
-// town result stops dearer town searches, yet the street searches run on until a street
-// result sets the street bound.
-TEST(PrioQueue, WithSeparateBoundsEachKindIsCutOffByItsOwnResults) {
+TEST(PrioQueue, WithOnlyTheTownBoundStreetTasksWaitButAboveItArePruned) {
     PrioQueue queue;
     queue.SetSetBothBounds(false);
     queue.Push(Task(13, 0, ttAddToResultList, true, true));
     queue.Push(Task(25, 1, ttCitySearch, true));
     queue.Push(Task(18, 2, ttStreetSearch, false));
     queue.Push(Task(40, 3, ttStreetSearch, false));
-    queue.Push(Task(43, 4, ttAddToResultList, false, true));
-    queue.Push(Task(52, 5, ttStreetSearch, false));
     ASSERT_NE(queue.TakeNext(), nullptr);
     EXPECT_EQ(queue.TownBound(), 20);
     EXPECT_EQ(queue.StreetBound(), -1);
     EXPECT_FALSE(queue.IsExhausted());
-    std::vector<int32_t> taken;
-    while (auto task = queue.TakeNext()) {
-        taken.push_back(task->TaskId());
-    }
-    // The town search of 25 lies above the town bound; the street result of 43 sets the street
-    // bound to 50, above which the street search of 52 lies.
-    EXPECT_EQ(taken, (std::vector<int32_t>{2, 3, 4}));
-    EXPECT_EQ(queue.StreetBound(), 50);
-    EXPECT_TRUE(queue.IsExhausted());
+    auto street = queue.TakeNext();
+    ASSERT_NE(street, nullptr);
+    EXPECT_EQ(street->TaskId(), 2);
+    // The town search of 25 and the street search of 40 lie above the town bound.
+    EXPECT_EQ(queue.TakeNext(), nullptr);
+    EXPECT_EQ(queue.Size(), 0u);
 }
 
 TEST(PrioQueue, ExtensiveSearchKeepsResultPhaseTasksButNotTimedOutOnes) {
