@@ -672,7 +672,7 @@ HRESULT CRoutingDispatch::get_DrawCorridorObjects(VARIANT_BOOL* v) {
     return DrawSymbol(ervDrawCorridorObjects, v);
 }
 
-HRESULT CRoutingDispatch::put_RouteExpansion(LONG newVal) {
+HRESULT CRoutingDispatch::PutExpansion(bool alternative, LONG value, const char16_t* error) {
     CSyncLock lock(m_lock);
     lock.Lock(INFINITE);
     HRESULT hr = EnsureInitialized(dtNone);
@@ -680,58 +680,48 @@ HRESULT CRoutingDispatch::put_RouteExpansion(LONG newVal) {
         return hr;
     }
     LONG basis = 0;
-    LONG alternative = 0;
-    if (FAILED(m_view->get_RouteExpansion(&basis, &alternative)) ||
-        FAILED(hr = m_view->put_RouteExpansion(newVal, alternative))) {
-        return ReportDispatchError(u"Route expansion could not be set.", E_FAIL);
+    LONG others = 0;
+    if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
+        return ReportDispatchError(error, E_FAIL);
+    }
+    (alternative ? others : basis) = value;
+    if (FAILED(hr = m_view->put_RouteExpansion(basis, others))) {
+        return ReportDispatchError(error, E_FAIL);
     }
     return hr;
+}
+
+HRESULT CRoutingDispatch::GetExpansion(bool alternative, LONG* value, const char16_t* error) {
+    if (value == nullptr) {
+        return E_POINTER;
+    }
+    const HRESULT hr = EnsureInitialized(dtNone);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    LONG basis = 0;
+    LONG others = 0;
+    if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
+        return ReportDispatchError(error, E_FAIL);
+    }
+    *value = alternative ? others : basis;
+    return S_OK;
+}
+
+HRESULT CRoutingDispatch::put_RouteExpansion(LONG newVal) {
+    return PutExpansion(false, newVal, u"Route expansion could not be set.");
 }
 
 HRESULT CRoutingDispatch::get_RouteExpansion(LONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG alternative = 0;
-    if (FAILED(m_view->get_RouteExpansion(pVal, &alternative))) {
-        return ReportDispatchError(u"Route expansion could not be retrieved.", E_FAIL);
-    }
-    return S_OK;
+    return GetExpansion(false, pVal, u"Route expansion could not be retrieved.");
 }
 
 HRESULT CRoutingDispatch::put_AltRouteExpansion(LONG newVal) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG basis = 0;
-    LONG alternative = 0;
-    if (FAILED(m_view->get_RouteExpansion(&basis, &alternative)) ||
-        FAILED(hr = m_view->put_RouteExpansion(basis, newVal))) {
-        return ReportDispatchError(u"Alternative route expansion could not be set.", E_FAIL);
-    }
-    return hr;
+    return PutExpansion(true, newVal, u"Alternative route expansion could not be set.");
 }
 
 HRESULT CRoutingDispatch::get_AltRouteExpansion(LONG* pVal) {
-    if (pVal == nullptr) {
-        return E_POINTER;
-    }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG basis = 0;
-    if (FAILED(m_view->get_RouteExpansion(&basis, pVal))) {
-        return ReportDispatchError(u"Alternative route expansion could not be retrieved.", E_FAIL);
-    }
-    return S_OK;
+    return GetExpansion(true, pVal, u"Alternative route expansion could not be retrieved.");
 }
 
 HRESULT CRoutingDispatch::put_RouteColor(LONG altRoute, ULONG newVal) {

@@ -212,6 +212,10 @@ private:
                      bool optimized, const char16_t* text);
     HRESULT DrawSymbol(ERoutingView symbol, VARIANT_BOOL value);
     HRESULT DrawSymbol(ERoutingView symbol, VARIANT_BOOL* value);
+    // The view's expansion of the route (alternative false) or of the alternatives (true); the
+    // setter keeps the other one as it is.
+    HRESULT PutExpansion(bool alternative, LONG value, const char16_t* error);
+    HRESULT GetExpansion(bool alternative, LONG* value, const char16_t* error);
     // The current drawn-route mask of the view (bit k: alternative k).
     HRESULT DrawnRoutes(std::array<bool, 5>& drawn);
 
