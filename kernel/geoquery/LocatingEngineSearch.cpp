@@ -49,7 +49,7 @@ std::u16string TextOf(const ExtBSTR& text) {
 }
 
 Utf8String Utf8(const std::u16string& text) {
-    return Utf8String(platform::base::Utf16ToUtf8(text).c_str());
+    return Utf8String::FromUtf8(platform::base::Utf16ToUtf8(text).c_str());
 }
 
 // One engine result read by key.

@@ -208,4 +208,74 @@ TEST(LocatingEngineSearch, TheTyposOfAnAddressAreForgiven) {
     EXPECT_TRUE(rows[0].m_detailLevel9);
 }
 
+// A text with letters outside ASCII reaches the engine as the same UTF-8 text: the street is
+// found without the fuzzy search to forgive a mangled letter.
+TEST(LocatingEngineSearch, AStreetWithItsSharpSIsFoundWithoutFuzzySearch) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
+    EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"12");
+}
+
+// The sample engine, whose every search ends as timed out after it found its results.
+class TimedOutEngine final : public ILocatingEngine {
+public:
+    explicit TimedOutEngine(ILocatingEngine& engine) : m_engine(engine) {}
+    int32_t GetVersion(int32_t& major, int32_t& minor, int32_t& build) override {
+        return m_engine.GetVersion(major, minor, build);
+    }
+    int32_t GetDatabaseList(CAddressDatabaseList*& list) override {
+        return m_engine.GetDatabaseList(list);
+    }
+    int32_t GetSearchParameters(CLocatingParameters*& parameters) override {
+        return m_engine.GetSearchParameters(parameters);
+    }
+    int32_t GetInputAddress(CInputAddressSet*& input) override {
+        return m_engine.GetInputAddress(input);
+    }
+    int32_t Search(int32_t& count) override {
+        m_engine.Search(count);
+        return -4150;
+    }
+    int32_t StopSearch() override { return m_engine.StopSearch(); }
+    int32_t GetResultSet(CResultSet*& results) override { return m_engine.GetResultSet(results); }
+    int32_t GetSortingOrder(CSortingOrder*& order) override {
+        return m_engine.GetSortingOrder(order);
+    }
+    int32_t ReadProfile(const WideString& path) override { return m_engine.ReadProfile(path); }
+    int32_t WriteProfile(const WideString& path) override { return m_engine.WriteProfile(path); }
+    int32_t WriteSearchReport(Utf8String& text) override {
+        return m_engine.WriteSearchReport(text);
+    }
+    int32_t LoadProfileText(const AnsiString& text) override {
+        return m_engine.LoadProfileText(text);
+    }
+    int32_t IsTownActive(bool& active) override { return m_engine.IsTownActive(active); }
+    int32_t AreAllDatabasesTownDatabases(bool& all) override {
+        return m_engine.AreAllDatabasesTownDatabases(all);
+    }
+    int32_t IsSingleFieldInput(bool& single) override {
+        return m_engine.IsSingleFieldInput(single);
+    }
+    int32_t SearchSuggestions() override { return m_engine.SearchSuggestions(); }
+    int32_t WarmupSuggestionSearch() override { return m_engine.WarmupSuggestionSearch(); }
+
+private:
+    ILocatingEngine& m_engine;
+};
+
+TEST(LocatingEngineSearch, ASearchThatTimedOutStillYieldsItsRows) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    TimedOutEngine timedOut(*engine);
+    SearchInfo info({{2, u"Berlin"}, {4, u"Hauptstraße 12"}}, 0x04);
+    CLocatingEngineSearch node(&timedOut, nullptr, 0, nullptr, info.Get(), 0, 50);
+    EXPECT_TRUE(node.Execute());
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
+}
+
 } // namespace geoquery
