@@ -7,11 +7,15 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/LocatingError.h"
+#include "kernel/locating/ResultSet.h"
 #include "kernel/locating/ReverseLocator.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
 
+#include <cstdint>
 #include <new>
+#include <string>
 
 namespace builtinlayers {
 
@@ -31,10 +35,118 @@ std::u16string Text(BSTR text) {
 
 } // namespace
 
+class AddressEngineHolder::ParameterAdapter final : public LocatingParameterSet {
+public:
+    explicit ParameterAdapter(ILocatingEngine& engine) : m_engine(engine) {}
+    void SetLong(const char* key, int32_t value) override {
+        CLocatingParameters* parameters = nullptr;
+        if (m_engine.GetSearchParameters(parameters) == 0 && parameters != nullptr) {
+            parameters->SetLong(Utf8String(key), value);
+        }
+    }
+
+private:
+    ILocatingEngine& m_engine;
+};
+
+class AddressEngineHolder::InputAdapter final : public LocatingInputAddress {
+public:
+    explicit InputAdapter(ILocatingEngine& engine) : m_engine(engine) {}
+    int32_t SetField(const char* key, const std::string& value) override {
+        CInputAddressSet* input = nullptr;
+        if (const int32_t code = m_engine.GetInputAddress(input); code != 0) {
+            return code;
+        }
+        if (input == nullptr) {
+            return locerr::NotInitialized;
+        }
+        return input->SetString(Utf8String(key), Utf8String::FromUtf8(value.c_str()));
+    }
+    std::string GetField(const char* key) const override {
+        CInputAddressSet* input = nullptr;
+        Utf8String value;
+        if (m_engine.GetInputAddress(input) != 0 || input == nullptr ||
+            input->GetString(Utf8String(key), value) != 0) {
+            return {};
+        }
+        return value.CStr() != nullptr ? std::string(value.CStr()) : std::string();
+    }
+
+private:
+    ILocatingEngine& m_engine;
+};
+
+class AddressEngineHolder::ResultAdapter final : public LocatingResultList {
+public:
+    explicit ResultAdapter(ILocatingEngine& engine) : m_engine(engine) {}
+
+    bool GetBool(const char* key) const override {
+        CResultSet* results = nullptr;
+        bool value = false;
+        if (m_engine.GetResultSet(results) != 0 || results == nullptr ||
+            results->GetBool(Utf8String(key), value) != 0) {
+            return false;
+        }
+        return value;
+    }
+
+    // The result set keeps one current result, so one hit stands for whichever was read last.
+    const LocatingHit* Hit(size_t index) const override {
+        CResultSet* results = nullptr;
+        const CResultFieldSet* fields = nullptr;
+        if (index > UINT32_MAX || m_engine.GetResultSet(results) != 0 || results == nullptr ||
+            results->GetResult(static_cast<uint32_t>(index), fields) != 0 || fields == nullptr) {
+            return nullptr;
+        }
+        m_current.fields = fields;
+        return &m_current;
+    }
+
+private:
+    struct CurrentHit final : LocatingHit {
+        const CResultFieldSet* fields = nullptr;
+        int32_t GetText(const char* key, std::string& value) const override {
+            Utf8String text;
+            const int32_t code = fields->GetString(Utf8String(key), text);
+            value = code == 0 && text.CStr() != nullptr ? std::string(text.CStr()) : std::string();
+            return code;
+        }
+        int32_t GetLong(const char* key, int32_t& value) const override {
+            value = 0;
+            return fields->GetLong(Utf8String(key), value);
+        }
+    };
+
+    ILocatingEngine& m_engine;
+    mutable CurrentHit m_current;
+};
+
 AddressEngineHolder::AddressEngineHolder(std::unique_ptr<ILocatingEngine> engine)
-    : m_engine(std::move(engine)) {}
+    : m_engine(std::move(engine)), m_parameters(std::make_unique<ParameterAdapter>(*m_engine)),
+      m_input(std::make_unique<InputAdapter>(*m_engine)),
+      m_results(std::make_unique<ResultAdapter>(*m_engine)) {}
 
 AddressEngineHolder::~AddressEngineHolder() = default;
+
+LocatingParameterSet& AddressEngineHolder::Parameters() {
+    return *m_parameters;
+}
+
+LocatingInputAddress& AddressEngineHolder::Input() {
+    return *m_input;
+}
+
+int32_t AddressEngineHolder::Search(int32_t& count) {
+    return m_engine->Search(count);
+}
+
+void AddressEngineHolder::Stop() {
+    m_engine->StopSearch();
+}
+
+const LocatingResultList& AddressEngineHolder::Results() const {
+    return *m_results;
+}
 
 void AddressEngineHolder::CloseDatabaseGroup(int32_t group) {
     CAddressDatabaseList* list = nullptr;

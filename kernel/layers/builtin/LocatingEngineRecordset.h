@@ -18,6 +18,7 @@
 // own lock. Cancel reaches the running node without the recordset's lock.
 
 #include "kernel/layers/LocatingEngineConnection.h"
+#include "kernel/layers/builtin/AddressSearchEngine.h"
 #include "kernel/layers/builtin/LayerRecordsets.h"
 #include "kernel/layers/builtin/TownModel.h"
 
@@ -28,16 +29,32 @@ class ReverseLocator;
 
 namespace builtinlayers {
 
-// The address search library's engine as the town connections share it.
-class AddressEngineHolder final : public layers::LocatingEngine {
+// The address search library's engine as the town connections share it. It is also the
+// engine of the town text search (AddressSearchEngine.h): its parameter set, input address and
+// result set are the library engine's, read and written by name. Results().Hit(i) reads the
+// i-th result of the last search into one current hit, which the next Hit call replaces.
+class AddressEngineHolder final : public layers::LocatingEngine, public LocatingEngine {
 public:
     explicit AddressEngineHolder(std::unique_ptr<ILocatingEngine> engine);
     ~AddressEngineHolder() override;
     void CloseDatabaseGroup(int32_t group) override;
     ILocatingEngine& Engine() const noexcept { return *m_engine; }
 
+    LocatingParameterSet& Parameters() override;
+    LocatingInputAddress& Input() override;
+    int32_t Search(int32_t& count) override;
+    void Stop() override;
+    const LocatingResultList& Results() const override;
+
 private:
+    class ParameterAdapter;
+    class InputAdapter;
+    class ResultAdapter;
+
     std::unique_ptr<ILocatingEngine> m_engine;
+    std::unique_ptr<ParameterAdapter> m_parameters;
+    std::unique_ptr<InputAdapter> m_input;
+    std::unique_ptr<ResultAdapter> m_results;
 };
 
 // Makes engines with the address databases of the connection's folder opened.

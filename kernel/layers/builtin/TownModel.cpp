@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/geoquery/AddressInput.h"
+#include "kernel/geoquery/SearchProfiles.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownGeoRecordset.h"
 #include "platform/com/Bstr.h"
@@ -294,6 +295,19 @@ HRESULT CTownModel::CreateRecordset(IGeoRecordset** out) noexcept {
         CSyncMutex* sharedLock = nullptr;
         if (GetLocatingEngine(shared, sharedLock)) {
             search.engine = dynamic_cast<LocatingEngine*>(shared);
+            // The address search library's engine takes each request's profiles, time limit
+            // and result limit before it searches.
+            if (auto* holder = dynamic_cast<AddressEngineHolder*>(shared); holder != nullptr) {
+                LONG timeout = 0;
+                LONG limit = 0;
+                GetCommandTimeout(&timeout);
+                GetResultLimit(&limit);
+                ILocatingEngine* engine = &holder->Engine();
+                search.setup = [engine, timeout, limit](bool bestMatch, int32_t requestOptions) {
+                    return geoquery::ConfigureSearchProfile(*engine, timeout, bestMatch,
+                                                            requestOptions, -1, limit);
+                };
+            }
         }
         search.searchLock = &m_searchLock;
         for (const ExtBSTR& file : *GetEziFiles()) {
