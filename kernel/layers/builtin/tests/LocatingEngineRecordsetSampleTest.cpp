@@ -5,6 +5,7 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownGeoRecordset.h"
 
+#include "common/bstr/ExtPath.h"
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
@@ -13,12 +14,18 @@
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/ParameterSet.h"
 #include "kernel/locating/ResultSet.h"
+#include "kernel/tools/KernelModule.h"
+#include "kernel/tools/Transform.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ClassFactory.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/RecordingLog.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>
@@ -203,10 +210,54 @@ TEST_F(SampleTownSearch, ATypedAddressWithTyposComesBackAsItsRow) {
     EXPECT_NEAR(FieldNumber(*rows.Get(), u"yCoordinate"), y, 1);
 }
 
-// The postcode beside the two typos: its town alone is a cheaper result than the house, yet
-// the house the street words ask for still comes first.
-// The postcode's town result cuts the fuzzy street search off when the phonetic search is
-// off (the search flags 0x04 switch the fuzzy search on only): the town comes back first.
+// The kernel's transform object registered in process, with the coordinate library it
+// converts geographic points by bound from the test program's folder.
+class KernelTransformRegistration {
+public:
+    KernelTransformRegistration() {
+        ExtPath folder(ExtBSTR(fixtures::TestProgramFolder().c_str()));
+        folder.AddTrailingBackslash();
+        ExtPath::SetModuleDirectory(folder);
+        kernel::BindCoordinateLibrary();
+        ComPtr<ClassFactory> factory =
+            MakeComObject<ClassFactory>(&CreateComInstance<kernel::CTransform>);
+        CoRegisterClassObject(CLSID_Transform, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
+                              REGCLS_MULTIPLEUSE, &m_cookie);
+    }
+    ~KernelTransformRegistration() {
+        CoRevokeClassObject(m_cookie);
+        kernel::UnloadCoordinateLibrary();
+        ExtPath::SetModuleDirectory(m_saved);
+    }
+    KernelTransformRegistration(const KernelTransformRegistration&) = delete;
+    KernelTransformRegistration& operator=(const KernelTransformRegistration&) = delete;
+
+private:
+    ExtPath m_saved = ExtPath::GetModuleDirectory();
+    DWORD m_cookie = 0;
+};
+
+TEST_F(SampleTownSearch, TheRowsPositionIsConvertedToMercatorByTheKernelsTransform) {
+    const KernelTransformRegistration registration;
+    ASSERT_NE(kernel::BoundExtKoorTrans(), nullptr) << "the coordinate library beside the test";
+    ComPtr<IGeoRecordset> rows = Search(0, {{2, u"Berln"}, {4, u"Hauptstrase 12"}}, 0x04);
+    ASSERT_TRUE(rows);
+    ExpectHauptstrasse12First(*rows.Get());
+    const auto [x, y] = EnginePositionOfNumberTwelve();
+    ASSERT_NE(x, 0);
+    POINT expected{x, y};
+    ComPtr<kernel::CTransform> transform = MakeComObject<kernel::CTransform>();
+    ASSERT_EQ(transform->Trans(cfGEODECIMAL, cfMERCATOR, &expected, 1), S_OK);
+    ASSERT_NE(expected.x, x) << "Mercator differs from the geographic position";
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"xCoordinate"), expected.x, 1);
+    EXPECT_NEAR(FieldNumber(*rows.Get(), u"yCoordinate"), expected.y, 1);
+}
+
+// The postcode beside the two typos, the phonetic search off (the search flags 0x04 switch the
+// fuzzy search on only): the postcode's own result, rated without the street asked for, is
+// added at priority 555; the town bound of 560 it sets drops the house-number search that the
+// fuzzy street hit leads to (680). The town comes back first, as the address search engine's
+// own test of this request shows.
 TEST_F(SampleTownSearch, DISABLED_ATypedAddressWithTyposAndItsPostcodeComesBackAsItsRow) {
     ComPtr<IGeoRecordset> rows =
         Search(0, {{2, u"Berln"}, {1, u"10115"}, {4, u"Hauptstrase 12"}}, 0x04);
@@ -245,6 +296,59 @@ TEST_F(SampleTownSearch, SuggestionsComeBackInTheTownField) {
     }
     ASSERT_FALSE(cities.empty());
     EXPECT_NE(std::find(cities.begin(), cities.end(), u"Berlin"), cities.end());
+}
+
+// The address search library's engine as the town text search uses it: the input address
+// keeps UTF-8 texts as they are, an unknown field is refused, and there is no hit before a
+// search.
+TEST(AddressEngineHolder, ServesTheTownTextSearchFromTheLibrarysEngine) {
+    CLocatingEngineFactory factory;
+    ILocatingEngine* made = nullptr;
+    ASSERT_EQ(factory.CreateEngine(made), 0);
+    AddressEngineHolder holder{std::unique_ptr<ILocatingEngine>(made)};
+    LocatingEngine& engine = holder;
+    EXPECT_EQ(engine.Input().SetField("Street", "Hauptstraße"), 0);
+    EXPECT_EQ(engine.Input().GetField("Street"), "Hauptstraße");
+    EXPECT_NE(engine.Input().SetField("NoSuchField", "x"), 0);
+    EXPECT_EQ(engine.Input().GetField("NoSuchField"), "");
+    EXPECT_EQ(engine.Results().Hit(0), nullptr);
+    engine.Parameters().SetLong("AsteriskMode", 1);
+    CLocatingParameters* parameters = nullptr;
+    ASSERT_EQ(holder.Engine().GetSearchParameters(parameters), 0);
+    int32_t mode = 0;
+    EXPECT_EQ(parameters->GetLong(Utf8String("AsteriskMode"), mode), 0);
+    EXPECT_EQ(mode, 1);
+}
+
+// A text query on the town layer is searched by the connection's address search engine; the
+// hits come back as town rows.
+TEST_F(SampleTownSearch, ATextQueryIsSearchedByTheAddressSearchEngine) {
+    const struct {
+        const char16_t* query;
+        const char16_t* town;   // null: no row
+        const char16_t* street; // of the first row
+    } cases[] = {
+        {u"SELECT * WHERE TOWN IS \"Berlin\" AND STREETNAME IS \"Hauptstraße\"", u"Berlin",
+         u"Hauptstraße"},
+        {u"SELECT * WHERE TOWN IS \"Berlin\"", u"Berlin", u"@"},
+        {u"SELECT * WHERE TOWN IS \"Xylophonhausen\"", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(platform::base::Utf16ToUtf8(c.query));
+        const ExtBSTR text(c.query);
+        ComPtr<IGeoRecordset> rows;
+        ASSERT_EQ(m_connection->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()),
+                  S_OK);
+        VARIANT_BOOL eof = VARIANT_TRUE;
+        ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+        if (c.town == nullptr) {
+            EXPECT_EQ(eof, VARIANT_TRUE);
+            continue;
+        }
+        ASSERT_EQ(eof, VARIANT_FALSE);
+        EXPECT_EQ(FieldText(*rows.Get(), u"Town"), c.town);
+        EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), c.street);
+    }
 }
 
 // The IDs of the sample map's city records in walk order.
