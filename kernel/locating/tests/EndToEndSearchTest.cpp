@@ -467,9 +467,13 @@ TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
 }
 
-// Without the phonetic search the postcode's own town result is listed first and, cheaper
-// than the fuzzy street search that finds the house, cuts that search off (the queue prunes
-// every task above a town result's bracket): the town comes back, not the house.
+// Without the phonetic search the house is not reached: the global postcode search's result
+// (GetCityHandle, then the postcode-level GetData at 3 + 3 penalty points) is rated 75, the
+// street asked for being missing from it (town weights 40 + 40, postcode 40, street 39), so it
+// is added at priority 435 ("Berlin") or 555 ("Berln"). That town-level result sets the town
+// bound to 440 or 560, above which the queue drops every other task: the fuzzy street searches
+// start at 500 (fuzzy street penalty 50), and for "Berln" the house-number search after the
+// fuzzy street hit comes at 680. The town comes back, not the house.
 TEST(EndToEndSearch, DISABLED_APostcodeBesideTyposLeadsToTheHouseWithoutPhoneticSearch) {
     ExpectThePostcodeSearchFindsTheHouse("Berlin", false);
     ExpectThePostcodeSearchFindsTheHouse("Berln", false);
