@@ -323,6 +323,8 @@ TEST(AddressEngineHolder, ServesTheTownTextSearchFromTheLibrarysEngine) {
 // A text query on the town layer is searched by the connection's address search engine; the
 // hits come back as town rows.
 TEST_F(SampleTownSearch, ATextQueryIsSearchedByTheAddressSearchEngine) {
+    // The town rows take their positions from the transform object.
+    const KernelTransformRegistration registration;
     const struct {
         const char16_t* query;
         const char16_t* town;   // null: no row
