@@ -207,19 +207,21 @@ TEST(RouteCalculator, TwoWaypointsGiveACopyOfTheLeg) {
 }
 
 TEST(RouteCalculator, ViaOnASegmentConstrainsTheNextLegUnlessAFerryEndsTheLeg) {
-    for (const bool ferry : {false, true}) {
+    // The leg's last segment a road, a ferry or a teleporter: only after a road does the next
+    // leg have to leave the via's segment on the side it was reached.
+    for (const uint8_t last :
+         {rtg::segmentflag::Along, rtg::segmentflag::Ferry, rtg::segmentflag::Teleporter}) {
+        const bool ferry = last != rtg::segmentflag::Along;
         ScriptedRouter router;
         router.legs[1] = Leg(0, 4);
-        if (ferry) {
-            router.legs[1].m_pSegments[2].flags = rtg::segmentflag::Ferry;
-        }
+        router.legs[1].m_pSegments[2].flags = last;
         router.legs[102] = Leg(2, 4);
         const auto request = Request({0, 1, 2});
         rtg::C1To1RouteResponse response;
         ASSERT_EQ(Calculate(router, request, response), 0);
         ASSERT_EQ(router.calls.size(), 2U);
         EXPECT_FALSE(router.calls[0].startSide.valid);
-        EXPECT_EQ(router.calls[1].startSide.valid, !ferry);
+        EXPECT_EQ(router.calls[1].startSide.valid, !ferry) << int{last};
         if (!ferry) {
             EXPECT_EQ(router.calls[1].startSide.segment.index, 2);
             EXPECT_EQ(router.calls[1].startSide.node.index, 3);

@@ -371,6 +371,23 @@ TEST_F(SampleMapRouteList, ViaOnALinkKeepsThatLinkOnce) {
     EXPECT_LT(m_list.waypoints[1].length, m_list.waypoints[2].length);
 }
 
+// Both waypoints on links: from the middle of Hauptstraße's first link to the middle of
+// Friedrichstraße south of e. The polygon runs from the one waypoint to the other, and the turn
+// into Friedrichstraße at b is still a right turn.
+TEST_F(SampleMapRouteList, WaypointsOnLinksBeginAndEndThePolygon) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(OnLink('a', 'b', 0));
+    waypoints.push_back(OnLink('e', 'm', 2));
+    RouteAndList(std::move(waypoints));
+    const Manoeuvre* turn = FirstOfKind(manoeuvrekind::Turn);
+    ASSERT_NE(turn, nullptr) << Dump();
+    EXPECT_EQ(turn->side, 2);
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments.front().name)),
+              Utf8String::FromUtf8("Hauptstraße"));
+    EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m_list.segments.back().name)),
+              Utf8String::FromUtf8("Friedrichstraße"));
+}
+
 // With nodes of two links marked as continuation nodes, Berliner Allee from c to h (cut at the
 // tile border and passing g) is one route list segment over all its links.
 class SampleMapContinuations : public SampleMapRouteList {
