@@ -1,10 +1,13 @@
 #include "routing/engine/ch/ChRouter.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kx {
 
@@ -76,6 +79,18 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
     built.OnlyCostDistTimeForCH = current.OnlyCostDistTimeForCH;
     built.RoutingMode = rtg::routingmode::ContractionHierarchies;
     if (const int32_t r = SetParams(built); r != 0) {
+        return r;
+    }
+    // The data must have been made from this map's routing files and for the road-editor
+    // layer in use (none without a layer access).
+    const RtgMapData* map = RtgMapData::Current();
+    const std::vector<GUID> files =
+        map != nullptr ? RoutingFileIdentities(*map) : std::vector<GUID>{};
+    std::optional<uint32_t> layer;
+    if (Layer() != nullptr) {
+        layer = RoadEditorLayerId(*Layer());
+    }
+    if (const int32_t r = info.checkCompatibility(layer, &files); r != 0) {
         return r;
     }
     std::unique_ptr<ChRouterNetwork> network = m_factory ? m_factory(*this) : nullptr;
