@@ -82,16 +82,16 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
         return r;
     }
     // The data must have been made from this map's routing files and for the road-editor
-    // layer in use (none without a layer access).
-    const RtgMapData* map = RtgMapData::Current();
-    const std::vector<GUID> files =
-        map != nullptr ? RoutingFileIdentities(*map) : std::vector<GUID>{};
-    std::optional<uint32_t> layer;
-    if (Layer() != nullptr) {
-        layer = RoadEditorLayerId(*Layer());
-    }
-    if (const int32_t r = info.checkCompatibility(layer, &files); r != 0) {
-        return r;
+    // layer in use (none without a layer access); without a map there is nothing to compare.
+    if (const RtgMapData* map = RtgMapData::Current(); map != nullptr) {
+        const std::vector<GUID> files = RoutingFileIdentities(*map);
+        std::optional<uint32_t> layer;
+        if (Layer() != nullptr) {
+            layer = RoadEditorLayerId(*Layer());
+        }
+        if (const int32_t r = info.checkCompatibility(layer, &files); r != 0) {
+            return r;
+        }
     }
     std::unique_ptr<ChRouterNetwork> network = m_factory ? m_factory(*this) : nullptr;
     ChQuery* query = Query();

@@ -165,15 +165,20 @@ TEST_F(ChDataBuilderTest, CountryTilesWalkTheMapsRoutingData) {
     uint32_t nodes = 0;
     for (uint16_t i = 0; i < m_set->CountryCount(); ++i) {
         EXPECT_EQ(countries[i].country, m_set->GetCountryCode(i));
-        const std::map<uint32_t, uint32_t>& tiles = expected[countries[i].country];
-        ASSERT_EQ(countries[i].tiles.size(), tiles.size()) << i;
-        auto want = tiles.begin();
+        // Every tile with nodes is walked with its count, in ascending order; the routing data
+        // may hold tiles without nodes as well.
+        std::map<uint32_t, uint32_t>& tiles = expected[countries[i].country];
+        uint32_t previous = 0;
+        size_t withNodes = 0;
         for (const auto& [tile, count] : countries[i].tiles) {
-            EXPECT_EQ(tile, want->first);
-            EXPECT_EQ(count, want->second) << tile;
+            EXPECT_GE(tile, previous);
+            previous = tile;
+            const auto found = tiles.find(tile);
+            EXPECT_EQ(count, found == tiles.end() ? 0U : found->second) << tile;
+            withNodes += found != tiles.end() ? 1 : 0;
             nodes += count;
-            ++want;
         }
+        EXPECT_EQ(withNodes, tiles.size()) << i;
     }
     EXPECT_EQ(nodes, m_network.nodes.size());
 

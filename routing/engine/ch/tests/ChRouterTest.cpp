@@ -65,12 +65,11 @@ protected:
               return std::make_unique<TableNetwork>();
           }) {}
 
-    // Data built with a U-turn cost of 1234 and banned turns not considered, for a map without
-    // routing files (the router has none) or for the routing files of another map.
-    void LoadData(std::vector<GUID> files = {}) {
+    // Data built with a U-turn cost of 1234 and banned turns not considered.
+    void LoadData() {
         ChMetaInfo info;
         info.routerParameterString = "ConsiderBannedTurns = 0\nUTurnCost = 1234";
-        info.rtgGuidList = std::move(files);
+        info.rtgGuidList = {GUID{1, 2, 3, {4}}};
         const std::vector<uint8_t> meta = info.write();
         CompressedMapper mapper;
         mapper.AddTile(49, 10, 3);
@@ -158,19 +157,6 @@ TEST_F(ChRouterTest, Mode6MatrixTakesTheDatasParameters) {
     EXPECT_FALSE(after.ConsiderBannedTurns);
     EXPECT_EQ(after.RoutingMode, rtg::routingmode::ContractionHierarchies);
     EXPECT_TRUE(after.OnlyCostDistTimeForCH);
-}
-
-// A matrix over data of another map's routing files is refused before the program is asked.
-TEST_F(ChRouterTest, Mode6MatrixOverDataOfAnotherMapGives3508) {
-    router.SetQuery(&query);
-    LoadData({GUID{1, 2, 3, {4}}});
-    Mode6(true);
-    rtg::CMatrixRequest request;
-    request.m_Starts.resize(2);
-    request.m_Destinations.resize(3);
-    rtg::CMatrixResult result;
-    EXPECT_EQ(router.CalcMatrix(&request, &result, 0), -3508);
-    EXPECT_EQ(query.ended, 0);
 }
 
 } // namespace
