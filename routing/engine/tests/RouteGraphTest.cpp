@@ -561,8 +561,9 @@ TEST_F(RouteGraphTest, BackwardSearchRunsTowardsTheArrivalTime) {
         caller.m_nStartTime = 8 * 3600;
         ASSERT_EQ(router.SetParams(caller), 0);
         router.seen.clear();
+        const CRouteGraphParameter parameters = DepSucc(); // the builder keeps a reference
         CRouteGraph graph;
-        rtg::RouteGraphBuilder builder(router, route, destination, DepSucc(), graph);
+        rtg::RouteGraphBuilder builder(router, route, destination, parameters, graph);
         ASSERT_EQ(builder.Run(), 0) << dynamic;
         ASSERT_EQ(router.seen.size(), 1U) << dynamic;
         const RouterParameter& searched = router.seen[0];
@@ -628,12 +629,13 @@ countries:
         const GeneratedNode n = node(id);
         return rtg::CrawlNodeKey(set->FindCountryIndex(49), n.tile, n.index);
     };
+    const CLinkDesc destination = NodeWaypoint(node('b')); // the builder keeps a reference
     // Radius 400 m: the bend's 344 m is inside, the end nodes' 615 m and more are not.
     for (const int32_t radius : {400, 300}) {
         CRouteGraphParameter p = DepSucc();
         p.GeoStartCorr = radius;
         CRouteGraph graph;
-        rtg::RouteGraphBuilder builder(router, route, NodeWaypoint(node('b')), p, graph);
+        rtg::RouteGraphBuilder builder(router, route, destination, p, graph);
         ASSERT_EQ(builder.Run(), 0);
         const auto reasons = [&](char from, char to) -> uint16_t {
             const auto found = builder.Corridor().reachedSegments.find({key(from), key(to)});
