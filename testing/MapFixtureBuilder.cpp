@@ -99,6 +99,8 @@ struct Piece {
     double along0 = 0; // share of the way's length before and after the piece
     double along1 = 0;
     uint16_t code = 0;
+    std::vector<Grid> bends; // the line's points between from and to
+    double length = 0;       // along the line, grid units
 };
 
 // The parameters where a segment crosses a grid line x = k (or y = k), strictly inside.
@@ -146,6 +148,8 @@ std::vector<Piece> CutWays(const Layout& layout) {
                                 points[i].second - points[i - 1].second);
         }
         double done = 0;
+        // A piece that starts at a bend continues the piece that ends there.
+        bool continues = false;
         for (size_t i = 1; i < points.size(); ++i) {
             const Grid a = points[i - 1];
             const Grid b = points[i];
@@ -181,9 +185,28 @@ std::vector<Piece> CutWays(const Layout& layout) {
                     continue;
                 }
                 piece.code = layout.CountryAt((piece.from.first + piece.to.first) / 2.0);
+                piece.length = std::hypot(piece.to.first - piece.from.first,
+                                          piece.to.second - piece.from.second);
+                if (continues && k == 1) {
+                    Piece& before = pieces.back();
+                    const auto tile = [](const Grid& p, const Grid& q) {
+                        return Grid{TileOf(std::min(p.first, q.first)),
+                                    TileOf(std::min(p.second, q.second))};
+                    };
+                    if (before.way != &way || before.code != piece.code ||
+                        tile(before.from, before.to) != tile(piece.from, piece.to)) {
+                        throw SketchError(way.line, "a bend must lie inside one tile");
+                    }
+                    before.bends.push_back(before.to);
+                    before.to = piece.to;
+                    before.along1 = piece.along1;
+                    before.length += piece.length;
+                    continue;
+                }
                 pieces.push_back(piece);
             }
             done += length;
+            continues = way.bends.find(way.nodes[i]) != std::string::npos;
         }
     }
     return pieces;
@@ -468,9 +491,8 @@ private:
             }
             link.carBlocking =
                 static_cast<uint8_t>(way.closed >= 0 ? way.closed : (way.oneway ? 2 : 0));
-            link.length = static_cast<uint32_t>(std::lround(
-                std::hypot(piece.to.first - piece.from.first, piece.to.second - piece.from.second) *
-                m_layout.options.lengthScale));
+            link.length =
+                static_cast<uint32_t>(std::lround(piece.length * m_layout.options.lengthScale));
             m_tiles[number].links.push_back(link);
             m_tiles[number].formsOfWay.push_back(way.formOfWay);
             ++m_built.links;
@@ -711,7 +733,11 @@ private:
                 const SketchWay& way = *piece->way;
                 fixtures::LineRecordV1 line{};
                 line.k = static_cast<uint8_t>(way.roadClass);
-                line.points = {Offset(place, piece->from), Offset(place, piece->to)};
+                line.points = {Offset(place, piece->from)};
+                for (const Grid& bend : piece->bends) {
+                    line.points.push_back(Offset(place, bend));
+                }
+                line.points.push_back(Offset(place, piece->to));
                 line.nameWord = name(way.name);
                 if (line.nameWord) {
                     *line.nameWord |= (way.bridge ? kBridgeFlag : 0U) |

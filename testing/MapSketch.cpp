@@ -185,6 +185,14 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.right = Range(value.substr(comma + 1), line);
         } else if (key == "town") {
             way.town = value;
+        } else if (key == "bends") {
+            for (char id : value) {
+                const size_t at = way.nodes.find(id);
+                if (at == std::string::npos || at == 0 || at + 1 == way.nodes.size()) {
+                    throw SketchError(line, "a bend is an inner node of its way");
+                }
+            }
+            way.bends = value;
         } else {
             throw SketchError(line, "unknown way attribute \"" + words[next] + "\"");
         }

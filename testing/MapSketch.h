@@ -47,6 +47,9 @@
 // another (listed before it) is a part of that town: its city record refers to the other's as its
 // parent.
 //
+// A way's bends=NODES names inner nodes of the way that are only points of its line: the link runs
+// on through them, so a bend lies inside one tile and belongs to no other way.
+//
 // ParseSketch throws SketchError, whose text names the sketch line ("sketch line 7: ..."), for
 // anything the builder cannot honour: an unknown section, class or attribute, a node drawn
 // twice, a node beyond the grid (kMaxColumns, kMaxRows), a way naming a node that is not drawn
@@ -113,6 +116,7 @@ struct SketchWay {
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;
+    std::string bends; // nodes of the way that are line points only, not network nodes
     int line = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/network/NetAccess.h"
+#include "kernel/network/SegmentNameReader.h"
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/CostModel.h"
@@ -392,6 +393,12 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
                 if (!link.Tile().IsLoaded()) {
                     continue;
                 }
+                // The links' lines come from the country's map data; without them a link is
+                // the straight line between its end nodes.
+                SegmentNameReader lines;
+                const bool shapes = lines.Open(tile, country) == 0;
+                const double originX = double(column) * kTileUnits;
+                const double originY = double(row) * kTileUnits;
                 const uint16_t count = link.Tile().Record().LinkCount();
                 for (uint16_t index = 0; index < count; ++index) {
                     RouterNodeCursor first;
@@ -427,8 +434,32 @@ int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& ce
                     double by = 0;
                     absolute(ga, ax, ay);
                     absolute(gb, bx, by);
-                    if (DistanceToSegment(px, py, ax, ay, bx, by) * kEquatorMetresPerUnit >
-                        radius) {
+                    std::vector<qorlib::CPointI> shape;
+                    if (shapes) {
+                        SegmentNameFacts facts;
+                        const SegmentEndPosition start{static_cast<int32_t>(ax - originX),
+                                                       static_cast<int32_t>(ay - originY),
+                                                       ga.offset.n};
+                        const SegmentEndPosition end{static_cast<int32_t>(bx - originX),
+                                                     static_cast<int32_t>(by - originY),
+                                                     gb.offset.n};
+                        if (lines.FindLine(start, end, facts, &shape) != 0 || !facts.lineFound) {
+                            shape.clear();
+                        }
+                    }
+                    double nearest = std::numeric_limits<double>::max();
+                    if (shape.size() >= 2) {
+                        for (size_t k = 1; k < shape.size(); ++k) {
+                            nearest = std::min(nearest,
+                                               DistanceToSegment(px, py, originX + shape[k - 1].x,
+                                                                 originY + shape[k - 1].y,
+                                                                 originX + shape[k].x,
+                                                                 originY + shape[k].y));
+                        }
+                    } else {
+                        nearest = DistanceToSegment(px, py, ax, ay, bx, by);
+                    }
+                    if (nearest * kEquatorMetresPerUnit > radius) {
                         continue;
                     }
                     if (along) {

@@ -243,11 +243,8 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     info.date = (utc.tm_year + 1900) * 10000 + (utc.tm_mon + 1) * 100 + utc.tm_mday;
     info.time = utc.tm_hour * 10000 + utc.tm_min * 100 + utc.tm_sec;
     info.kxRouterVersion = "Cartavion router";
-    // One identifier per routing data file in the data set's order.
-    info.rtgGuidList.resize(map->CountryCount());
-    for (GUID& guid : info.rtgGuidList) {
-        CoCreateGuid(&guid);
-    }
+    // One identity per routing data file in the data set's order.
+    info.rtgGuidList = kx::RoutingFileIdentities(*map);
     info.roadEditorLayerID = 0;
     info.glLayerID = 0;
     info.routerParameterString = RouterSectionBody(parameters);

@@ -68,6 +68,7 @@ int32_t ChDataImpl::importMapping(std::istream& member) {
         if (parameters.ConsiderBannedTurns) {
             auto banned = std::make_unique<BannedTurnMapper>();
             banned->SetMapperVersion(info.mapperVersion);
+            banned->SetRouterParameters(parameters);
             m_mapper = std::move(banned);
         } else {
             m_mapper = std::make_unique<CompressedMapper>();

@@ -2,6 +2,8 @@
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/KeyValueData.h"
+#include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/params/ParamManager.h"
 
@@ -227,6 +229,57 @@ std::vector<uint8_t> ChMetaInfo::write() const {
         return {};
     }
     return member;
+}
+
+std::vector<GUID> RoutingFileIdentities(const RtgMapData& map) {
+    std::vector<GUID> identities;
+    identities.reserve(map.CountryCount());
+    for (uint16_t i = 0; i < map.CountryCount(); ++i) {
+        std::vector<uint8_t> bytes;
+        const auto put = [&bytes](int64_t value, int count) {
+            for (int k = 0; k < count; ++k) {
+                bytes.push_back(
+                    static_cast<uint8_t>((static_cast<uint64_t>(value) >> (8 * k)) & 0xFFU));
+            }
+        };
+        put(map.GetCountryCode(i), 2);
+        const CRtgDataAccess* file = map.GetRtgData(i);
+        if (file != nullptr && file->GetCommonMetaInfo().IsOpen()) {
+            const CommonMetaInfo& meta = file->GetCommonMetaInfo();
+            put(meta.GetFormatVersion(), 4);
+            for (int32_t k = 0; k < 8; ++k) {
+                put(meta.GetValue(k), 4);
+            }
+            put(meta.GetDataSetId(), 2);
+            uint16_t rect[4] = {};
+            meta.GetTileRect(rect[0], rect[1], rect[2], rect[3]);
+            for (const uint16_t side : rect) {
+                put(side, 2);
+            }
+            for (const AnsiString* text : {&meta.GetVersionText(), &meta.GetValueFText()}) {
+                put(text->Length(), 4);
+                const char* chars = text->CStr();
+                bytes.insert(bytes.end(), chars, chars + text->Length());
+            }
+        }
+        const auto fnv = [&bytes](uint64_t sum) {
+            for (const uint8_t byte : bytes) {
+                sum = (sum ^ byte) * 0x100000001B3ULL;
+            }
+            return sum;
+        };
+        const uint64_t low = fnv(0xCBF29CE484222325ULL);
+        const uint64_t high = fnv(0x84222325CBF29CE4ULL);
+        GUID guid{};
+        guid.Data1 = static_cast<uint32_t>(low);
+        guid.Data2 = static_cast<uint16_t>(low >> 32);
+        guid.Data3 = static_cast<uint16_t>(low >> 48);
+        for (int k = 0; k < 8; ++k) {
+            guid.Data4[k] = static_cast<uint8_t>(high >> (8 * k));
+        }
+        identities.push_back(guid);
+    }
+    return identities;
 }
 
 uint32_t RoadEditorLayerId(const rtg::LayerAccess& layer) {

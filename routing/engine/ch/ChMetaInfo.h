@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+class RtgMapData;
+
 namespace rtg {
 class LayerAccess;
 }
@@ -89,5 +91,13 @@ private:
 // The identifier of a road-editor layer in the meta information: the CRC-32 (zlib's, initial
 // value 0) of the active layer's data behind its 48-byte head; 0 when the layer has no data.
 uint32_t RoadEditorLayerId(const rtg::LayerAccess& layer);
+
+// The identity of each routing data file of the map data set, in the order of its countries,
+// as "rtgGuidList" holds it. A routing data file carries no GUID of its own, so its identity
+// is made of what its common meta information holds: the country code, the section's format
+// version, the eight creation values, the data-set id, the tile rectangle and the version
+// texts, folded into 16 bytes (two 64-bit FNV-1a sums). Two files that agree in all of these
+// are taken for the same; a file without common meta information gives the country code alone.
+std::vector<GUID> RoutingFileIdentities(const RtgMapData& map);
 
 } // namespace kx

@@ -1,6 +1,8 @@
 #include "routing/engine/ch/ChNodeMapper.h"
 
 #include "common/log/LogClient.h"
+#include "routing/engine/ExpansionRules.h"
+#include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/ch/ChArchive.h"
 
 #include <algorithm>
@@ -251,6 +253,43 @@ void Trace(const char* text) {
 }
 } // namespace
 
+BannedTurnMapper::BannedTurnMapper()
+    : m_parameters(std::make_unique<rtg::PrecomputedRouterParameter>(rtg::RouterParameter())) {}
+
+BannedTurnMapper::~BannedTurnMapper() = default;
+
+void BannedTurnMapper::SetRouterParameters(const rtg::RouterParameter& parameters) {
+    m_parameters = std::make_unique<rtg::PrecomputedRouterParameter>(parameters);
+}
+
+bool BannedTurnMapper::IsContracted(const ChKxNode& node, uint32_t linkCount) const {
+    if (!m_contractDegreeTwoNodes || linkCount % 256 > 2) {
+        return false;
+    }
+    if (m_mapperVersion < 3) {
+        return true;
+    }
+    std::vector<ChNeighbourTurns> neighbours;
+    m_source->NeighbourTurns(node, neighbours);
+    for (const ChNeighbourTurns& neighbour : neighbours) {
+        for (const auto& [code, exemptions] : neighbour.bannedTurns) {
+            // Both orders of every pair of links are looked at, so the packing order of the
+            // two link positions does not matter.
+            const uint8_t first = code & 0x0F;
+            const uint8_t second = code >> 4;
+            if (first == neighbour.backPosition || second == neighbour.backPosition ||
+                first >= neighbour.linkCount || second >= neighbour.linkCount) {
+                continue;
+            }
+            int32_t extra = 0;
+            if (!rtg::BannedTurnPassable(*m_parameters, exemptions, extra)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 void BannedTurnMapper::Clear() {
     m_countries.clear();
     m_tilesFirstKxNodeIdx.clear();
@@ -292,7 +331,7 @@ int32_t BannedTurnMapper::GetNodeClass(const ChKxNode& node) const {
     if ((facts.flags & ChNodeSource::kExtraData) != 0) {
         return 1;
     }
-    if (m_contractDegreeTwoNodes && (facts.linkCount % 256) <= 2) {
+    if (IsContracted(node, facts.linkCount)) {
         return 0;
     }
     if (m_halfUTurnCost == 0) {
@@ -395,13 +434,30 @@ int32_t BannedTurnMapper::ChToKx(uint32_t chNode, ChKxNode& node, int32_t& linkI
 
 int32_t BannedTurnMapper::BuildTilesFirstKxNodeIdx(uint32_t& total) {
     m_tilesFirstKxNodeIdx.clear();
+    m_tilesVisited = 0;
     uint32_t running = 0;
     size_t done = 0;
+    std::vector<ChCountryTiles> countries;
+    if (m_source != nullptr && m_source->MapTiles(countries)) {
+        for (const ChCountryTiles& country : countries) {
+            std::vector<uint32_t>& firsts = m_tilesFirstKxNodeIdx[country.country];
+            for (const auto& [tile, count] : country.tiles) {
+                firsts.push_back(running);
+                running += count;
+                ++m_tilesVisited;
+            }
+            ++done;
+            ReportProgress(1, 50 + static_cast<int32_t>(50 * done / countries.size()));
+        }
+        total = running;
+        return 0;
+    }
     for (const uint16_t code : m_countryCodes) {
         std::vector<uint32_t>& firsts = m_tilesFirstKxNodeIdx[code];
         const CompressedMapper::CountryTiles* tiles = Tiles(code);
         for (const uint32_t tile : tiles != nullptr ? tiles->tilesId : std::vector<uint32_t>{}) {
             firsts.push_back(running);
+            ++m_tilesVisited;
             uint32_t count = 0;
             if (m_source != nullptr && m_source->TileNodeCount(code, tile, count)) {
                 running += count;

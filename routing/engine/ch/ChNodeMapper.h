@@ -21,8 +21,15 @@
 #include <cstdint>
 #include <istream>
 #include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+namespace rtg {
+class PrecomputedRouterParameter;
+class RouterParameter;
+} // namespace rtg
 
 namespace kx {
 
@@ -46,6 +53,24 @@ struct ChNodeFacts {
     uint32_t linkCount = 0;
 };
 
+// A neighbour of a node as the contraction rule of mapperVersion 3 reads it: the node at the
+// far end of one of the node's links, the position of the link that leads back in the
+// neighbour's link list, the neighbour's link count and its banned turns (turn code and
+// exemption bits each; none when the neighbour has no turn restrictions).
+struct ChNeighbourTurns {
+    ChKxNode node;
+    uint8_t backPosition = 0;
+    uint8_t linkCount = 0;
+    std::vector<std::pair<uint8_t, uint8_t>> bannedTurns;
+};
+
+// A country of the map data set with its tiles in the order of its routing data, each with
+// its node count.
+struct ChCountryTiles {
+    uint16_t country = 0;
+    std::vector<std::pair<uint32_t, uint32_t>> tiles; // tile number, node count
+};
+
 // The network as the mappers see it; the map data set gives the real one.
 class ChNodeSource {
 public:
@@ -62,6 +87,17 @@ public:
     virtual bool TileNodeCount(uint16_t country, uint32_t tile, uint32_t& count) const = 0;
     // The nodes at the far ends of the node's links; none by default.
     virtual void Neighbours(const ChKxNode& /*node*/, std::vector<ChKxNode>& out) const {
+        out.clear();
+    }
+    // The countries of the map data set in its order with their tiles; false (and nothing)
+    // when the source has no map data set.
+    virtual bool MapTiles(std::vector<ChCountryTiles>& out) const {
+        out.clear();
+        return false;
+    }
+    // The neighbours of the node with their banned turns, one entry per link; none by default.
+    virtual void NeighbourTurns(const ChKxNode& /*node*/,
+                                std::vector<ChNeighbourTurns>& out) const {
         out.clear();
     }
 };
@@ -169,8 +205,15 @@ struct NodeBitField {
 // the half U-turn cost is above 0, and for every country in order the counted list of its
 // tiles' first global node indexes when mapperVersion is above 1. With mapperVersion 1 those
 // lists are built from the map.
+//
+// A node of at most two links without extra data is contracted when degree-two nodes are
+// contracted; from mapperVersion 3 on only when no neighbour vetoes: a neighbour vetoes when
+// its banned-turn list holds, between two of its links other than the one leading back, a
+// turn that the stored router parameters enforce.
 class BannedTurnMapper : public ChNodeMapper {
 public:
+    BannedTurnMapper();
+    ~BannedTurnMapper() override;
     int32_t GetMapperKind() const override { return 3; }
     void Clear() override;
     int32_t KxToCh(const ChKxNode& node, std::vector<uint32_t>& chNodes) const override;
@@ -191,9 +234,15 @@ public:
     int32_t BuildMultipleNodes(uint32_t nodeCount) override;
 
     void SetMapperVersion(int32_t version) noexcept { m_mapperVersion = version; }
+    // The parameters the data was generated with (the defaults until set).
+    void SetRouterParameters(const rtg::RouterParameter& parameters);
     int32_t GetMapperVersion() const noexcept { return m_mapperVersion; }
-    // The tiles' first global node indexes from the map's tiles; `total` gets the node count.
+    // The tiles' first global node indexes from the map's tiles, country by country in the
+    // map data set's order (from the tables when the source has no map); `total` gets the
+    // node count.
     int32_t BuildTilesFirstKxNodeIdx(uint32_t& total);
+    // The number of tiles the last BuildTilesFirstKxNodeIdx visited.
+    uint32_t TilesVisited() const noexcept { return m_tilesVisited; }
     NodeBitField& MultipleNodes() noexcept { return m_multiple; }
 
     const std::map<uint16_t, std::vector<uint32_t>>& TilesFirstKxNodeIdx() const noexcept {
@@ -209,6 +258,8 @@ private:
     int64_t TilePosition(uint16_t country, uint32_t tile) const;
     // Numbers the graph nodes of the listed tiles again from their node classes.
     void Renumber();
+    // Whether a node without extra data of the given link count is contracted away.
+    bool IsContracted(const ChKxNode& node, uint32_t linkCount) const;
 
     std::map<uint16_t, CompressedMapper::CountryTiles> m_countries;
     std::map<uint16_t, std::vector<uint32_t>> m_tilesFirstKxNodeIdx;
@@ -218,7 +269,9 @@ private:
     std::vector<uint32_t> m_nodeIndex;
     NodeBitField m_multiple;
     int32_t m_mapperVersion = 1;
+    std::unique_ptr<rtg::PrecomputedRouterParameter> m_parameters;
     uint32_t m_kxCounter = 0;
+    uint32_t m_tilesVisited = 0;
     uint16_t m_currentCountry = CompressedMapper::kNoCountry;
 };
 

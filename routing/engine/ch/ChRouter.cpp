@@ -1,10 +1,13 @@
 #include "routing/engine/ch/ChRouter.h"
 
 #include "common/log/LogClient.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include <new>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kx {
 
@@ -77,6 +80,18 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
     built.RoutingMode = rtg::routingmode::ContractionHierarchies;
     if (const int32_t r = SetParams(built); r != 0) {
         return r;
+    }
+    // The data must have been made from this map's routing files and for the road-editor
+    // layer in use (none without a layer access); without a map there is nothing to compare.
+    if (const RtgMapData* map = RtgMapData::Current(); map != nullptr) {
+        const std::vector<GUID> files = RoutingFileIdentities(*map);
+        std::optional<uint32_t> layer;
+        if (Layer() != nullptr) {
+            layer = RoadEditorLayerId(*Layer());
+        }
+        if (const int32_t r = info.checkCompatibility(layer, &files); r != 0) {
+            return r;
+        }
     }
     std::unique_ptr<ChRouterNetwork> network = m_factory ? m_factory(*this) : nullptr;
     ChQuery* query = Query();

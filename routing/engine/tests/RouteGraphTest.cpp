@@ -4,12 +4,17 @@
 
 #include "routing/engine/RouteGraph.h"
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -523,6 +528,129 @@ TEST_F(RouteGraphTest, GeometricCorridorAroundTheFirstNode) {
             }
         }
     }
+}
+
+// A router that notes the parameters its one-to-many searches run with.
+class NotingRouter final : public rtg::CRouterImpl {
+public:
+    int32_t Calc1ToNRoute(const rtg::C1ToNRouteRequest* request, rtg::C1ToNRouteResponse* response,
+                          int32_t progress) override {
+        RouterParameter now;
+        GetParams(now);
+        seen.push_back(now);
+        return CRouterImpl::Calc1ToNRoute(request, response, progress);
+    }
+    std::vector<RouterParameter> seen;
+};
+
+// With time-dependent costs on, the backward search runs towards the destination's arrival
+// time: the departure advanced by the route's total time and taken as arrival time; both are
+// the caller's again afterwards, and without time-dependent costs neither changes.
+TEST_F(RouteGraphTest, BackwardSearchRunsTowardsTheArrivalTime) {
+    const auto pairs = Pairs(1, 11);
+    ASSERT_FALSE(pairs.empty());
+    CEngineRoute route;
+    ASSERT_TRUE(Route(pairs[0].first, pairs[0].second, route));
+    ASSERT_GT(route.m_nTotalTime, 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[pairs[0].second]);
+    NotingRouter router;
+    ASSERT_EQ(router.Init(&m_files->Set()), 0);
+    for (const bool dynamic : {true, false}) {
+        RouterParameter caller = Exact();
+        caller.m_bEnableDynamic = dynamic;
+        caller.m_nStartTime = 8 * 3600;
+        ASSERT_EQ(router.SetParams(caller), 0);
+        router.seen.clear();
+        const CRouteGraphParameter parameters = DepSucc(); // the builder keeps a reference
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(router, route, destination, parameters, graph);
+        ASSERT_EQ(builder.Run(), 0) << dynamic;
+        ASSERT_EQ(router.seen.size(), 1U) << dynamic;
+        const RouterParameter& searched = router.seen[0];
+        EXPECT_EQ(searched.m_bEnableDynamic, dynamic);
+        EXPECT_EQ(searched.m_bIsDestTime, dynamic);
+        EXPECT_EQ(searched.m_nStartTime, dynamic ? 8 * 3600 + route.m_nTotalTime : 8 * 3600);
+        RouterParameter after;
+        router.GetParams(after);
+        EXPECT_EQ(after.m_bEnableDynamic, dynamic);
+        EXPECT_FALSE(after.m_bIsDestTime);
+        EXPECT_EQ(after.m_nStartTime, 8 * 3600);
+    }
+    router.Exit();
+}
+
+// The geometric corridor follows a link's line, not the straight line between its end nodes:
+// the link from c to d bends through x, 344 m from the route's first node a, while its end
+// nodes and the straight line between them lie 615 m away or more; the link from d to b stays
+// out. The map is drawn (one grid unit is a map unit; columns 16 units apart, rows 32).
+TEST(RouteGraphCorridorTest, GeometricCorridorFollowsTheLinksLine) {
+    RtgMapData::SetCurrent(nullptr);
+    ScratchFolder folder{"routegraphbend"};
+    CDataAccessManager_Impl manager(WideString::FromUtf8((folder.Path() + "/none.ini").c_str()));
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(R"(map:
+  c-----------d
+   \          |
+    x         |
+              |
+  a-----------b
+ways:
+  ab class=local
+  db class=local
+  cxd class=local bends=x
+countries:
+  49 "Germany" deu columns=0-39
+)");
+    const mapfixture::BuiltMap built =
+        mapfixture::BuildMap(sketch, folder.Path() + "/", *manager.GetFileCache());
+    ASSERT_EQ(built.countries.size(), 1U);
+    EXPECT_EQ(built.countries[0].links, 3U); // x is no node
+    auto set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+    ASSERT_EQ(set->Open(&manager, WideString::FromUtf8((folder.Path() + "/").c_str())), 0);
+    RtgMapData::SetCurrent(set.get());
+    const auto node = [&](char id) {
+        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+        for (const mapfixture::BuiltNode& n : built.countries[0].nodes) {
+            if (n.x == x && n.y == y) {
+                return GeneratedNode{.country = 49, .tile = n.tile, .index = n.index};
+            }
+        }
+        ADD_FAILURE() << "no node " << id;
+        return GeneratedNode{};
+    };
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(set.get()), 0);
+    ASSERT_EQ(router.SetParams(Exact()), 0);
+    CEngineRoute route;
+    const rtg::Continuation none;
+    ASSERT_EQ(router.Calc1To1Intern(none, NodeWaypoint(node('a')), none, NodeWaypoint(node('b')),
+                                    route, {}),
+              0);
+    const auto key = [&](char id) {
+        const GeneratedNode n = node(id);
+        return rtg::CrawlNodeKey(set->FindCountryIndex(49), n.tile, n.index);
+    };
+    const CLinkDesc destination = NodeWaypoint(node('b')); // the builder keeps a reference
+    // Radius 400 m: the bend's 344 m is inside, the end nodes' 615 m and more are not.
+    for (const int32_t radius : {400, 300}) {
+        CRouteGraphParameter p = DepSucc();
+        p.GeoStartCorr = radius;
+        CRouteGraph graph;
+        rtg::RouteGraphBuilder builder(router, route, destination, p, graph);
+        ASSERT_EQ(builder.Run(), 0);
+        const auto reasons = [&](char from, char to) -> uint16_t {
+            const auto found = builder.Corridor().reachedSegments.find({key(from), key(to)});
+            return found == builder.Corridor().reachedSegments.end() ? 0 : found->second[0];
+        };
+        const uint16_t expected = radius == 400 ? routegraph::ReasonGeoStart : 0;
+        EXPECT_EQ(reasons('c', 'd') & routegraph::ReasonGeoStart, expected) << radius;
+        EXPECT_EQ(reasons('d', 'c') & routegraph::ReasonGeoStart, expected) << radius;
+        EXPECT_NE(reasons('a', 'b') & routegraph::ReasonGeoStart, 0) << radius;
+        EXPECT_EQ(reasons('d', 'b') & routegraph::ReasonGeoStart, 0) << radius;
+        EXPECT_EQ(reasons('b', 'd') & routegraph::ReasonGeoStart, 0) << radius;
+    }
+    router.Exit();
+    set.reset();
+    RtgMapData::SetCurrent(nullptr);
 }
 
 // The all-exits flag at a node with a banned turn: with every other exit in the corridor, the

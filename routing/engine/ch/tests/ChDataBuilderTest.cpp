@@ -9,14 +9,22 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 #include "platform/fs/FileSystem.h"
+#include "routing/engine/ch/ChArchive.h"
+#include "routing/engine/ch/ChMapNodeSource.h"
+#include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <map>
 #include <memory>
+#include <optional>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace kx {
 namespace {
@@ -94,6 +102,108 @@ protected:
     std::unique_ptr<RtgMapData> m_set;
     ChRouter m_router;
 };
+
+// The member's bytes, or its open error.
+std::string Member(const std::string& path, const char16_t* name) {
+    KxFile file(path, true);
+    int32_t error = 0;
+    std::istream& in = file.OpenMember(name, error);
+    if (error != 0) {
+        return "error " + std::to_string(error);
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The data names the map's routing files by identities made of what the files hold, so two
+// builds from the same map agree in everything but the data's own GUID, date and time, and the
+// identities are those the router compares with before a matrix.
+TEST_F(ChDataBuilderTest, TwoBuildsAgreeButForTheirGuidDateAndTime) {
+    const std::string first = Build();
+    const std::string second = m_tree / "again.chData";
+    ASSERT_EQ(chtools::BuildChData(m_router, Exact(), second), 0);
+    ChMetaInfo a;
+    ChMetaInfo b;
+    {
+        KxFile file(first, true);
+        int32_t error = 0;
+        ASSERT_EQ(a.read(&file.OpenMember(u"MetaInfo", error)), 0);
+    }
+    {
+        KxFile file(second, true);
+        int32_t error = 0;
+        ASSERT_EQ(b.read(&file.OpenMember(u"MetaInfo", error)), 0);
+    }
+    const std::vector<GUID> files = RoutingFileIdentities(*m_set);
+    ASSERT_EQ(files.size(), m_set->CountryCount());
+    ASSERT_GE(files.size(), 2U);
+    EXPECT_NE(files[0], files[1]);
+    EXPECT_EQ(a.rtgGuidList, files);
+    EXPECT_EQ(b.rtgGuidList, files);
+    EXPECT_EQ(a.checkCompatibility(std::nullopt, &files), 0);
+    EXPECT_NE(a.chDataGuid, b.chDataGuid);
+    b.chDataGuid = a.chDataGuid;
+    b.date = a.date;
+    b.time = a.time;
+    EXPECT_EQ(a.write(), b.write());
+    for (const char16_t* name : {u"MapChKx", u"SearchGraph"}) {
+        EXPECT_EQ(Member(first, name), Member(second, name));
+    }
+}
+
+// The map's tiles country by country in the data set's order, each tile with its node count,
+// as the country tile cursor walks them; version-1 data numbers the nodes globally from them.
+TEST_F(ChDataBuilderTest, CountryTilesWalkTheMapsRoutingData) {
+    RtgMapData::SetCurrent(m_set.get());
+    std::map<uint16_t, std::map<uint32_t, uint32_t>> expected; // code -> tile -> nodes
+    for (const fixtures::GeneratedNode& node : m_network.nodes) {
+        ++expected[node.country][node.tile];
+    }
+    ChMapNodeSource source;
+    std::vector<ChCountryTiles> countries;
+    ASSERT_TRUE(source.MapTiles(countries));
+    ASSERT_EQ(countries.size(), m_set->CountryCount());
+    uint32_t nodes = 0;
+    for (uint16_t i = 0; i < m_set->CountryCount(); ++i) {
+        EXPECT_EQ(countries[i].country, m_set->GetCountryCode(i));
+        // Every tile with nodes is walked with its count, in ascending order; the routing data
+        // may hold tiles without nodes as well.
+        std::map<uint32_t, uint32_t>& tiles = expected[countries[i].country];
+        uint32_t previous = 0;
+        size_t withNodes = 0;
+        for (const auto& [tile, count] : countries[i].tiles) {
+            EXPECT_GE(tile, previous);
+            previous = tile;
+            const auto found = tiles.find(tile);
+            EXPECT_EQ(count, found == tiles.end() ? 0U : found->second) << tile;
+            withNodes += found != tiles.end() ? 1 : 0;
+            nodes += count;
+        }
+        EXPECT_EQ(withNodes, tiles.size()) << i;
+    }
+    EXPECT_EQ(nodes, m_network.nodes.size());
+
+    BannedTurnMapper mapper;
+    mapper.SetNodeSource(&source);
+    uint32_t total = 0;
+    ASSERT_EQ(mapper.BuildTilesFirstKxNodeIdx(total), 0);
+    EXPECT_EQ(total, nodes);
+    size_t tileCount = 0;
+    for (const ChCountryTiles& country : countries) {
+        tileCount += country.tiles.size();
+    }
+    EXPECT_EQ(mapper.TilesVisited(), tileCount);
+    EXPECT_EQ(mapper.TilesFirstKxNodeIdx().at(countries[0].country).front(), 0U);
+    EXPECT_EQ(
+        mapper.TilesFirstKxNodeIdx().at(countries[1].country).front(), nodes - [&] {
+            uint32_t rest = 0;
+            for (size_t c = 1; c < countries.size(); ++c) {
+                for (const auto& [tile, count] : countries[c].tiles) {
+                    rest += count;
+                }
+            }
+            return rest;
+        }());
+}
 
 TEST_F(ChDataBuilderTest, RefusesWithoutAnOutputName) {
     EXPECT_EQ(chtools::BuildChData(m_router, Exact(), ""), chtools::kNoOutputName);

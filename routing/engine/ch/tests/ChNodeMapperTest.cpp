@@ -1,4 +1,5 @@
 #include "routing/engine/ch/ChNodeMapper.h"
+#include "routing/engine/RouterParameter.h"
 #include "routing/engine/ch/ChArchive.h"
 
 #include "testing/ScratchFolder.h"
@@ -34,6 +35,13 @@ public:
         const auto found = m_neighbours.find({node.country, node.tile, node.index});
         out = found == m_neighbours.end() ? std::vector<ChKxNode>{} : found->second;
     }
+    void NeighbourTurns(const ChKxNode& node, std::vector<ChNeighbourTurns>& out) const override {
+        const auto found = m_turns.find({node.country, node.tile, node.index});
+        out = found == m_turns.end() ? std::vector<ChNeighbourTurns>{} : found->second;
+    }
+    void SetNeighbourTurns(const ChKxNode& node, std::vector<ChNeighbourTurns> turns) {
+        m_turns[{node.country, node.tile, node.index}] = std::move(turns);
+    }
     void Join(const ChKxNode& node, std::vector<ChKxNode> next) {
         m_neighbours[{node.country, node.tile, node.index}] = std::move(next);
     }
@@ -49,6 +57,7 @@ public:
 private:
     std::map<std::tuple<uint16_t, uint32_t, uint16_t>, ChNodeFacts> m_nodes;
     std::map<std::tuple<uint16_t, uint32_t, uint16_t>, std::vector<ChKxNode>> m_neighbours;
+    std::map<std::tuple<uint16_t, uint32_t, uint16_t>, std::vector<ChNeighbourTurns>> m_turns;
 };
 
 class RecordingProgress : public ProgressCallback {
@@ -291,6 +300,54 @@ TEST(BannedTurnMapperTest, NodeWithBannedTurnsStandsForOneGraphNodePerLink) {
         EXPECT_EQ(mapper.ChToKx(n, a, la), imported.ChToKx(n, b, lb));
         EXPECT_EQ(a, b);
         EXPECT_EQ(la, lb);
+    }
+}
+
+// From mapperVersion 3 on a degree-two node stays in the graph when a neighbour enforces a
+// banned turn between two of its other links; before, it is always contracted.
+TEST(BannedTurnMapperTest, VersionThreeNeighboursVetoTheContraction) {
+    // Node 1 lies between node 0 (three links; link 0 leads back to node 1) and node 2.
+    const ChKxNode middle{49, 10, 1};
+    const auto withTurn = [](uint8_t code, uint8_t exemptions) {
+        ChNeighbourTurns near{{49, 10, 0}, 0, 3, {{code, exemptions}}};
+        ChNeighbourTurns far{{49, 10, 2}, 1, 2, {}};
+        return std::vector<ChNeighbourTurns>{near, far};
+    };
+    rtg::RouterParameter truck;
+    truck.VehicleType = 1;
+    const struct {
+        const char* name;
+        int32_t version;
+        std::vector<ChNeighbourTurns> neighbours;
+        const rtg::RouterParameter* parameters;
+        bool contractAll;
+        int32_t expected;
+    } cases[] = {
+        {"version 2 ignores the turn", 2, withTurn(0x21, 0), nullptr, true, 0},
+        {"a ban between the other links vetoes", 3, withTurn(0x21, 0), nullptr, true, 1},
+        {"in either packing order", 3, withTurn(0x12, 0), nullptr, true, 1},
+        {"a ban touching the link back does not", 3, withTurn(0x10, 0), nullptr, true, 0},
+        {"a U-turn ban at the neighbour vetoes", 3, withTurn(0x22, 0), nullptr, true, 1},
+        {"a truck-only ban binds no car", 3, withTurn(0x21, 0x01), nullptr, true, 0},
+        {"but binds a truck", 3, withTurn(0x21, 0x01), &truck, true, 1},
+        {"a link beyond the neighbour's count", 3, withTurn(0x31, 0), nullptr, true, 0},
+        {"neighbours without bans", 3, {}, nullptr, true, 0},
+        {"no contraction at all", 3, {}, nullptr, false, 1},
+    };
+    for (const auto& c : cases) {
+        TableNodeSource source;
+        source.Add({49, 10, 0}, 0, 3);
+        source.Add(middle, 0, 2);
+        source.Add({49, 10, 2}, 0, 2);
+        source.SetNeighbourTurns(middle, c.neighbours);
+        BannedTurnMapper mapper;
+        mapper.SetNodeSource(&source);
+        mapper.SetMapperVersion(c.version);
+        mapper.SetContractDegreeTwoNodes(c.contractAll);
+        if (c.parameters != nullptr) {
+            mapper.SetRouterParameters(*c.parameters);
+        }
+        EXPECT_EQ(c.expected, mapper.GetNodeClass(middle)) << c.name;
     }
 }
 
