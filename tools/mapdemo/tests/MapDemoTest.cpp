@@ -296,8 +296,7 @@ constexpr int kGoldenTolerance = 48;       // per channel: font rasterisers diff
 
 // The sample map's sketch nodes in map units, as the build's sample map places them.
 POINT MapUnits(char id) {
-    static const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
-    const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+    const auto [x, y] = mapfixture::SampleMapNodePosition(id);
     return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
 }
 
