@@ -441,8 +441,18 @@ TEST_F(NetStateUpdateTest, MapUpdateChecksTellStoredSegmentsTheMapLacks) {
     lost.tileNumber = Node('a').tileNumber;
     lost.from = XYNOffset(200, 3, 0);
     lost.to = XYNOffset(210, 4, 0);
-    SegmentAttributeValue attribute(kMinimumClassCode, AttributeValue::Int(9), {});
-    ASSERT_EQ(m_core->AddSegmentAttribute(set, lost, attribute), 0);
+    // Stored by an earlier map release: the core itself refuses a segment the map lacks.
+    const std::string tile = std::to_string(lost.tileNumber);
+    fixtures::RunSqliteStatements(
+        m_dbPath,
+        {"INSERT INTO RESegment (CountryCode, SnippetTileID, SnippetX1, SnippetY1, SnippetN1, "
+         "SnippetX2, SnippetY2, SnippetN2, FromNodeTileID, FromNodeX, FromNodeY, FromNodeN, "
+         "ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, ToX, ToY, "
+         "REAttributeSetAutoID) VALUES (276, " +
+             tile + ", 200, 3, 0, 210, 4, 0, " + tile + ", 200, 3, 0, " + tile +
+             ", 210, 4, 0, 1, 2, 3, 4, " + std::to_string(set) + ")",
+         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueInt) "
+         "SELECT MAX(AutoID), 20, 1, 9 FROM RESegment"});
     ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
     ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
     LONG lastRow = -1;
@@ -459,7 +469,8 @@ TEST_F(NetStateUpdateTest, MapUpdateChecksTellStoredSegmentsTheMapLacks) {
     const LONG lo = cell(1);
     const LONG offsets = cell(2);
     VariantClear(&invalid);
-    EXPECT_EQ(static_cast<uint32_t>(hi), lost.tileNumber);
+    const uint32_t lostTile = lost.tileNumber; // a packed member, copied before binding
+    EXPECT_EQ(static_cast<uint32_t>(hi), lostTile);
     EXPECT_LT(lo, 0);
     EXPECT_EQ(static_cast<uint32_t>(lo), static_cast<uint32_t>(lost.GetKey()));
 

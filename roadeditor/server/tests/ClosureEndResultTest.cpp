@@ -486,7 +486,8 @@ protected:
     double m_scale = 0;
 };
 
-// Not yet run in this build's tree: enabled once it has passed.
+// Disabled until it has run on a build of the three modules together; nothing has driven them
+// this way before.
 TEST_F(ClosureEndResultTest, DISABLED_TheNextRouteAvoidsAClosedSegment) {
     SwitchOnRoadEditing();
     ASSERT_FALSE(HasFatalFailure());
