@@ -214,6 +214,7 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
                 }
             }
             record->m_Comment = comment;
+            lister.RaiseCalculated(route, alternative);
         } else if (object != nullptr) {
             object->Text = comment;
             object->StayTime = stay;
@@ -234,11 +235,9 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
         if (!found) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
-        }
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         const LevelKey key = CRoute::EntryKeyOf(entryId);
@@ -266,16 +265,35 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!found) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
-        }
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         return object.DeleteEntry(alternative, entryId, deleteSubLevels);
     } catch (...) {
         return Reported(lister, u"DeleteEntry", IID_IRouteLister);
+    }
+}
+
+HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
+                      const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
+                      bool onlyFromDescription) {
+    try {
+        if (!onlyFromDescription) {
+            throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
+        }
+        bool found = false;
+        CRoute& object = Found(lister, route, found);
+        if (!found) {
+            return S_FALSE;
+        }
+        const RouteLock lock(object.m_Lock, object.m_InUse);
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        return object.DeleteEntries(alternative, startAfter, stopBefore);
+    } catch (...) {
+        return Reported(lister, u"DeleteEntries", IID_IRouteLister);
     }
 }
 
@@ -286,11 +304,9 @@ HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32
         if (!found) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
-        }
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         if (!complete) {
