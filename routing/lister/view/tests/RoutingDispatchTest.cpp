@@ -412,7 +412,7 @@ TEST_F(RoutingDispatchTest, SegmentMatchEndsInItsHostEventAndKeepsTheFacadeBusyM
     ComPtr<IRoutingDispatch3> third;
     ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
     router.Hold();
-    router.Answer([](IRouterClient& client, const Posted& post) {
+    router.Answer([](auto& client, const auto& post) {
         VARIANT result;
         VariantInit(&result);
         result.vt = VT_I4;
@@ -436,7 +436,7 @@ TEST_F(RoutingDispatchTest, IsochronesEndInTheirHostEventOnSuccessAndOnError) {
     Connect();
     ComPtr<IRoutingDispatch3> third;
     ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
-    router.Answer([](IRouterClient& client, const Posted& post) {
+    router.Answer([](auto& client, const auto& post) {
         VARIANT result;
         VariantInit(&result);
         result.vt = VT_I4;
@@ -446,7 +446,7 @@ TEST_F(RoutingDispatchTest, IsochronesEndInTheirHostEventOnSuccessAndOnError) {
     ASSERT_EQ(third->CalcIsochrones(), S_OK);
     ASSERT_TRUE(host->WaitFor(1));
     router.WaitIdle();
-    router.Answer([](IRouterClient& client, const Posted& post) {
+    router.Answer([](auto& client, const auto& post) {
         client.OnError(post.id, post.route, -5, 0, u"no network", nullptr);
     });
     ASSERT_EQ(third->CalcIsochrones(), S_OK);
@@ -472,7 +472,7 @@ TEST_F(RoutingDispatchTest, ARefusedSequenceLeavesTheFacadeIdle) {
     // Idle again: the next calculation starts.
     ComPtr<IRoutingDispatch3> third;
     ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
-    router.Answer([](IRouterClient& client, const Posted& post) {
+    router.Answer([](auto& client, const auto& post) {
         VARIANT result;
         VariantInit(&result);
         client.OnSegmentMatched(post.id, result);
