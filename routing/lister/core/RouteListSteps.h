@@ -5,8 +5,8 @@
 // The lister calls them under its locks (the engine lock, then the route's data lock); the
 // default steps do nothing and answer 0. The route-list queries and edits of the lister's
 // interfaces (section figures, pause totals, entry changes) are answered by the steps too,
-// which take their own locks; the default steps answer E_NOTIMPL. SetRouteListSteps replaces them process-wide (the
-// route-list building installs its own; tests record the calls).
+// which take their own locks; the default steps answer E_NOTIMPL. SetRouteListSteps replaces them
+// process-wide (the route-list building installs its own; tests record the calls).
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/sync/SyncObject.h"

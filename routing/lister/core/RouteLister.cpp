@@ -732,8 +732,7 @@ CSyncObject& EngineLockOf(CRouteLister& lister, CRoute& route) {
 } // namespace
 
 RouteListLocks::RouteListLocks(CRouteLister& lister, CRoute& route)
-    : m_engine(EngineLockOf(lister, route), lister.Router() != nullptr),
-      m_options(route.m_Lock),
+    : m_engine(EngineLockOf(lister, route), lister.Router() != nullptr), m_options(route.m_Lock),
       m_data(route.DataLock()) {
     m_engine.Lock(INFINITE);
     m_options.Lock(INFINITE);
@@ -755,8 +754,7 @@ HRESULT RouteListSteps::GetPauseInfo(CRouteLister&, IRoute*, int32_t, int32_t*, 
                                      int32_t*) {
     return E_NOTIMPL;
 }
-HRESULT RouteListSteps::EditEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&,
-                                  const VARIANT&) {
+HRESULT RouteListSteps::EditEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&, const VARIANT&) {
     return E_NOTIMPL;
 }
 HRESULT RouteListSteps::DeleteEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&, bool, bool) {

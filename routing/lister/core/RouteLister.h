@@ -18,8 +18,8 @@
 // thread's message queue, so the host's window messages keep being dispatched meanwhile.
 // Lock order: call lock, router command lock, the engine lock of the map, the route's options
 // lock (RouteLock), the route's data lock. No holder of the options lock waits for the engine
-// lock; the route-list steps take all three (RouteListLocks). The route-list lock, the refresh lock, the
-// progress lock and the synchronous-slot lock are taken alone.
+// lock; the route-list steps take all three (RouteListLocks). The route-list lock, the refresh
+// lock, the progress lock and the synchronous-slot lock are taken alone.
 //
 // Component methods never throw; failures are reported as the thread's error info (the
 // source "IRouteLister") and answered with their code.

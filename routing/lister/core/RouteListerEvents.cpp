@@ -687,8 +687,8 @@ HRESULT CRouteLister::DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOO
     });
 }
 
-HRESULT CRouteLister::DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter,
-                                    BSTR stopBefore, BOOL onlyFromRouteDescription) {
+HRESULT CRouteLister::DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter, BSTR stopBefore,
+                                    BOOL onlyFromRouteDescription) {
     return Boundary(u"DeleteEntries", IID_IRouteLister, [&] {
         return m_steps->DeleteEntries(*this, route, altRoute, ExtBSTR(startAfter),
                                       ExtBSTR(stopBefore), onlyFromRouteDescription != 0);
@@ -696,9 +696,8 @@ HRESULT CRouteLister::DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter
 }
 
 HRESULT CRouteLister::ClearRouteList(IRoute* route, BOOL complete, INT altRoute) {
-    return Boundary(u"ClearRouteList", IID_IRouteLister2, [&] {
-        return m_steps->ClearRouteList(*this, route, complete != 0, altRoute);
-    });
+    return Boundary(u"ClearRouteList", IID_IRouteLister2,
+                    [&] { return m_steps->ClearRouteList(*this, route, complete != 0, altRoute); });
 }
 
 HRESULT CRouteLister::GetSectionInfo(IRoute* route, LONG altRoute, LONG section,

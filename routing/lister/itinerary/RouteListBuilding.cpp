@@ -104,10 +104,9 @@ void SearchCorridor(CRouteLister& lister, CRoute& route, int32_t alternative, in
     const std::u16string mapPath(path.Get() != nullptr ? path.Get() : u"");
     const CorridorRouteLength length = [router, &mapPath](const POINT(&line)[3],
                                                           int32_t* distance) {
-        return router != nullptr
-                   ? router->CalcRouteDistance(mapPath, std::vector<POINT>(line, line + 3),
-                                               distance)
-                   : E_FAIL;
+        return router != nullptr ? router->CalcRouteDistance(
+                                       mapPath, std::vector<POINT>(line, line + 3), distance)
+                                 : E_FAIL;
     };
     CorridorProgress progress;
     if (notifyProgress) {

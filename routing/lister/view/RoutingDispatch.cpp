@@ -1098,16 +1098,17 @@ HRESULT CRoutingDispatch::GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescr
     CSyncLock lock(m_lock);
     lock.Lock(INFINITE);
     const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr
-                      : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed,
-                                                    respite);
+    return FAILED(hr)
+               ? hr
+               : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed, respite);
 }
 
 HRESULT CRoutingDispatch::GetSectionInfo(LONG altRoute, LONG section, VARIANT* result) {
     CSyncLock lock(m_lock);
     lock.Lock(INFINITE);
     const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
+    return FAILED(hr) ? hr
+                      : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
 }
 // The sequence's result arrives as OnStationsOptimizedExt; a refused start leaves the facade
 // idle with the lister's failure.
