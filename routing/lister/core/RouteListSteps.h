@@ -68,10 +68,12 @@ public:
 // the engine lock of the lister's map folder (left out without a router), the route's options
 // lock, then its data lock. The steps read the route's options while they hold the data lock;
 // holding the options lock first keeps the order of every holder of both (a clearing under
-// RouteLock takes the data lock inside the options lock).
+// RouteLock takes the data lock inside the options lock). The listing thread leaves the
+// options lock out (withOptions false): its route is marked in use meanwhile, so a RouteLock
+// holder gives the lock back at once and is refused instead of waiting for the listing.
 class RouteListLocks {
 public:
-    RouteListLocks(CRouteLister& lister, CRoute& route);
+    RouteListLocks(CRouteLister& lister, CRoute& route, bool withOptions = true);
     RouteListLocks(const RouteListLocks&) = delete;
     RouteListLocks& operator=(const RouteListLocks&) = delete;
     ~RouteListLocks() = default;

@@ -731,9 +731,9 @@ CSyncObject& EngineLockOf(CRouteLister& lister, CRoute& route) {
 }
 } // namespace
 
-RouteListLocks::RouteListLocks(CRouteLister& lister, CRoute& route)
-    : m_engine(EngineLockOf(lister, route), lister.Router() != nullptr), m_options(route.m_Lock),
-      m_data(route.DataLock()) {
+RouteListLocks::RouteListLocks(CRouteLister& lister, CRoute& route, bool withOptions)
+    : m_engine(EngineLockOf(lister, route), lister.Router() != nullptr),
+      m_options(route.m_Lock, withOptions), m_data(route.DataLock()) {
     m_engine.Lock(INFINITE);
     m_options.Lock(INFINITE);
     m_data.Lock(INFINITE);

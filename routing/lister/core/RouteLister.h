@@ -18,7 +18,9 @@
 // thread's message queue, so the host's window messages keep being dispatched meanwhile.
 // Lock order: call lock, router command lock, the engine lock of the map, the route's options
 // lock (RouteLock), the route's data lock. No holder of the options lock waits for the engine
-// lock; the route-list steps take all three (RouteListLocks). The route-list lock, the refresh
+// lock; the route-list steps take all three (RouteListLocks), except on the listing thread,
+// which reads the options inside the data lock while its route is marked in use (every
+// RouteLock holder then gives the options lock back at once). The route-list lock, the refresh
 // lock, the progress lock and the synchronous-slot lock are taken alone.
 //
 // Component methods never throw; failures are reported as the thread's error info (the

@@ -574,7 +574,8 @@ HRESULT CRouteLister::FillSegmentVector() {
             }
             const bool lists = NeedsRouteLists(*route);
             {
-                const RouteListLocks locks(*this, *route);
+                // The route is in use until the call ends: no options lock (RouteListLocks).
+                const RouteListLocks locks(*this, *route, false);
                 ProcessRoute(*route, first, last, true, lists);
             }
             cancelled = m_cancelRequested;
