@@ -87,6 +87,13 @@ bool UsesMetric(CRoute& route) {
 
 } // namespace
 
+void CRouteLister::RaiseCalculated(CRoute& route, int32_t alternative) {
+    int32_t distance = 0;
+    int32_t duration = 0;
+    ListedValues(route, alternative, UsesMetric(route), distance, duration);
+    FireCalculated(&route, alternative, distance, duration, nullptr);
+}
+
 bool CRouteLister::NeedsRouteLists(CRoute& route) {
     CSyncLock lock(route.m_Lock);
     lock.Lock();
@@ -531,8 +538,6 @@ void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool
                                 bool lists) {
     RTG_LISTER_LOG("ProcessRoute BEGIN");
     {
-        CSyncLock lock(route.DataLock());
-        lock.Lock();
         for (int32_t alt = first; alt <= last; ++alt) {
             if (cancellable && m_cancelRequested) {
                 break;
@@ -569,13 +574,8 @@ HRESULT CRouteLister::FillSegmentVector() {
             }
             const bool lists = NeedsRouteLists(*route);
             {
-                RouterPort* router = m_router;
-                CSyncMutex* engine =
-                    router != nullptr ? &router->EngineLock(
-                                            std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                                      : nullptr;
-                CSyncLock lock(*(engine != nullptr ? engine : &route->DataLock()));
-                lock.Lock();
+                // The route is in use until the call ends: no options lock (RouteListLocks).
+                const RouteListLocks locks(*this, *route, false);
                 ProcessRoute(*route, first, last, true, lists);
             }
             cancelled = m_cancelRequested;
@@ -633,14 +633,7 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
         }
         HRESULT result = S_OK;
         {
-            CSyncMutex& engine =
-                m_router != nullptr
-                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                    : found->DataLock();
-            CSyncLock engineLock(engine);
-            engineLock.Lock();
-            CSyncLock routeLock(found->DataLock());
-            routeLock.Lock();
+            const RouteListLocks locks(*this, *found);
             VariantClear(routeVar);
             result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
             if (result == 0) {
@@ -666,8 +659,7 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
             return S_FALSE;
         }
         RouterCall call(*this, found.Get());
-        CSyncLock lock(found->DataLock());
-        lock.Lock();
+        const RouteListLocks locks(*this, *found);
         const HRESULT built = m_steps->BuildRouteList(*this, *found, altRoute, 0);
         if (built != 0) {
             throw RtgException(ExtBSTR(), built, ExtBSTR());
@@ -678,6 +670,48 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
             *expandable = 0;
         }
         return hr;
+    });
+}
+
+HRESULT CRouteLister::EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
+                                BOOL /*adjust*/) {
+    return Boundary(u"EditEntry", IID_IRouteLister, [&] {
+        return m_steps->EditEntry(*this, route, altRoute, ExtBSTR(entryId), entry);
+    });
+}
+
+HRESULT CRouteLister::DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOOL deleteSubLevels,
+                                  BOOL onlyFromRouteDescription) {
+    return Boundary(u"DeleteEntry", IID_IRouteLister, [&] {
+        return m_steps->DeleteEntry(*this, route, altRoute, ExtBSTR(entryId), deleteSubLevels != 0,
+                                    onlyFromRouteDescription != 0);
+    });
+}
+
+HRESULT CRouteLister::DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter, BSTR stopBefore,
+                                    BOOL onlyFromRouteDescription) {
+    return Boundary(u"DeleteEntries", IID_IRouteLister, [&] {
+        return m_steps->DeleteEntries(*this, route, altRoute, ExtBSTR(startAfter),
+                                      ExtBSTR(stopBefore), onlyFromRouteDescription != 0);
+    });
+}
+
+HRESULT CRouteLister::ClearRouteList(IRoute* route, BOOL complete, INT altRoute) {
+    return Boundary(u"ClearRouteList", IID_IRouteLister2,
+                    [&] { return m_steps->ClearRouteList(*this, route, complete != 0, altRoute); });
+}
+
+HRESULT CRouteLister::GetSectionInfo(IRoute* route, LONG altRoute, LONG section,
+                                     VARIANT* sectionInfo) {
+    return Boundary(u"GetSectionInfo", IID_IRouteLister6, [&] {
+        return m_steps->GetSectionInfo(*this, route, altRoute, section, sectionInfo);
+    });
+}
+
+HRESULT CRouteLister::GetPauseInfo(IRoute* route, LONG altRoute, LONG* buffer, LONG* prescribed,
+                                   LONG* respite) {
+    return Boundary(u"GetPauseInfo", IID_IRouteLister6, [&] {
+        return m_steps->GetPauseInfo(*this, route, altRoute, buffer, prescribed, respite);
     });
 }
 
@@ -697,12 +731,7 @@ HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complet
         }
         const bool lists = NeedsRouteLists(*found);
         {
-            CSyncMutex& engine =
-                m_router != nullptr
-                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                    : found->DataLock();
-            CSyncLock engineLock(engine);
-            engineLock.Lock();
+            const RouteListLocks locks(*this, *found);
             ProcessRoute(*found, first, last, false, lists);
         }
         found->NotifyChangeReceivers(complete != 0 ? 31 : 1 << altRoute);
