@@ -424,6 +424,10 @@ private:
                       int32_t& duration);
     void OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
                         bool listFlag, IUnknown* receiver);
+    // Copies what the engine listed for alternatives first..last into the route (the caller
+    // holds the route's data lock).
+    static void TakeListedResults(CRoute& route, RouteResultBlock& block, int32_t first,
+                                  int32_t last);
     bool RelayProgress(const ExtBSTR& task, int32_t progress, bool proceed, IUnknown* receiver);
 
     RouterPort* m_router = nullptr;

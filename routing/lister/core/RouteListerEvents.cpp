@@ -2,7 +2,10 @@
 // listing thread's work of the route lister.
 
 #include "routing/lister/core/ListerLog.h"
+#include "routing/lister/core/ResultBlocks.h"
 #include "routing/lister/core/RouteListerTemplates.h"
+
+#include <algorithm>
 
 namespace rtg {
 
@@ -106,6 +109,35 @@ bool CRouteLister::NeedsRouteLists(CRoute& route) {
 
 // --- notifications -----------------------------------------------------------------------------
 
+void CRouteLister::TakeListedResults(CRoute& route, RouteResultBlock& block, int32_t first,
+                                     int32_t last) {
+    // The engine lists into the route's result block; the route's own alternative data is
+    // what segment evaluation, list building, drawing and route files read, so the listed
+    // entries and totals are copied over, replacing the results of an earlier calculation.
+    for (int32_t alt = std::max(first, 0); alt <= last && alt < kRouteAlternatives; ++alt) {
+        ListedAlternative listed = ListedResults(block, alt);
+        if (!listed.listed) {
+            continue;
+        }
+        AlternativeRouteData& data = route.Alternative(alt);
+        const bool calculated = data.Calculated;
+        data.Reset();
+        data.Calculated = calculated;
+        route.Tree(alt).Clear();
+        data.Entries = std::move(listed.entries);
+        data.PointCount = listed.pointCount;
+        data.RouteRect = listed.rect;
+        data.TotalDistance = listed.distance;
+        data.TotalDuration = listed.duration;
+        data.Legs.reserve(listed.legs.size());
+        for (const ListedAlternative::Leg& leg : listed.legs) {
+            data.Legs.push_back({leg.endStation, leg.time, leg.distance});
+        }
+        route.SetEvaluatedMask(route.EvaluatedMask() & ~(1 << alt));
+        route.MergeRouteRect(data.RouteRect);
+    }
+}
+
 void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
                                   bool listFlag, IUnknown* receiver) {
     RTG_LISTER_LOG("OnListed BEGIN");
@@ -130,6 +162,7 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
         {
             CSyncLock segments(route->DataLock());
             segments.Lock();
+            TakeListedResults(*route, *block, first, last);
             if (listFlag) {
                 for (int32_t alt = 0; alt <= last; ++alt) {
                     route->SetCalculated(alt, true);
