@@ -1344,10 +1344,13 @@ TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPl
 // --- a route on the sample map ---------------------------------------------------------------
 
 // The route's two stations: on "Hauptstraße" halfway from a to b, west of its crossing with
-// "Friedrichstraße" at b, and on the one-way "Friedrichstraße" halfway from b to e, south of
-// the crossing. Driving east and then south, the route turns right at b.
+// "Friedrichstraße" at b, and on the one-way "Friedrichstraße" halfway from e to m, south of
+// the crossing. Driving east and then south, the route turns right at b. The destination lies
+// a segment beyond the turn: the last segment of a route carries the destination station,
+// whose entry the list shows as the station, so a turn onto the destination's own segment is
+// not listed as a turn.
 const POINT kRouteStart = Between('a', 'b', 0.5);
-const POINT kRouteDestination = Between('b', 'e', 0.5);
+const POINT kRouteDestination = Between('e', 'm', 0.5);
 
 // The route list's columns that the test reads.
 constexpr LONG kListDescription = 3;
@@ -1614,7 +1617,9 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
     ASSERT_FALSE(HasFatalFailure());
     VARIANT list;
     VariantInit(&list);
-    ASSERT_EQ(m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list), S_OK) << ErrorText();
+    // GetRows(-1) reads up to the end of the rows, which it answers with S_FALSE, and the
+    // facade passes that on.
+    ASSERT_EQ(m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list), S_FALSE) << ErrorText();
     ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
     LONG rows = -1;
     ASSERT_EQ(SafeArrayGetUBound(list.parray, 2, &rows), S_OK);
