@@ -8,8 +8,8 @@
 
 namespace listerfakes {
 
-void FillListedBlock(rtg::RouteResultBlock* block, int32_t alt, std::vector<rtg::RouteListEntry> entries,
-                     double metres, double tenths,
+void FillListedBlock(rtg::RouteResultBlock* block, int32_t alt,
+                     std::vector<rtg::RouteListEntry> entries, double metres, double tenths,
                      const std::vector<std::array<int32_t, 3>>& sections) {
     rtg::AlternativeResult& result = block->Result(alt);
     result.calculated = 1;

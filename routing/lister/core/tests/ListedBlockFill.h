@@ -16,8 +16,8 @@ namespace listerfakes {
 
 // Alternative alt of the block: the engine's totals and a route list of the entries, with
 // one section per (station, seconds, metres) triple.
-void FillListedBlock(rtg::RouteResultBlock* block, int32_t alt, std::vector<rtg::RouteListEntry> entries,
-                     double metres, double tenths,
+void FillListedBlock(rtg::RouteResultBlock* block, int32_t alt,
+                     std::vector<rtg::RouteListEntry> entries, double metres, double tenths,
                      const std::vector<std::array<int32_t, 3>>& sections);
 
 } // namespace listerfakes
