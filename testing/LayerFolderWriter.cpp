@@ -8,14 +8,15 @@
 namespace mapfixture {
 
 std::string WriteLayerFolders(const std::string& mapFolder,
-                              std::initializer_list<const char*> layers, const char* sketchText) {
+                              std::initializer_list<const char*> layers, const char* sketchText,
+                              const BuildOptions& options) {
     const Sketch sketch = ParseSketch(sketchText);
     std::filesystem::create_directories(mapFolder);
     for (const char* layer : layers) {
         const std::string sub = mapFolder + "/" + layer;
         std::filesystem::create_directories(sub);
         FileCache cache(WideString::FromUtf8((sub + "/KxCacheSettings.ini").c_str()));
-        BuildMap(sketch, sub, cache);
+        BuildMap(sketch, sub, cache, options);
     }
     return mapFolder;
 }

@@ -60,7 +60,7 @@ buildings:
 }
 
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
-    BuiltMap built = BuildMap(ParseSketch(SampleMapSketch()), folder, cache);
+    BuiltMap built = BuildMap(ParseSketch(SampleMapSketch()), folder, cache, kSampleMapOptions);
     std::string plain = folder;
     while (plain.size() > 1 && plain.back() == '/') {
         plain.pop_back();
@@ -69,10 +69,18 @@ BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache) {
     return built;
 }
 
+std::pair<int32_t, int32_t> SampleMapNodePosition(char id) {
+    static const Sketch sketch = ParseSketch(SampleMapSketch());
+    const SketchNode* node = sketch.FindNode(id);
+    if (node == nullptr) {
+        throw std::runtime_error(std::string("the sample map has no node ") + id);
+    }
+    return GridPosition(sketch, *node, kSampleMapOptions);
+}
+
 std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse() {
-    const Sketch sketch = ParseSketch(SampleMapSketch());
-    const auto p = GridPosition(sketch, *sketch.FindNode('p'));
-    const auto q = GridPosition(sketch, *sketch.FindNode('q'));
+    const auto p = SampleMapNodePosition('p');
+    const auto q = SampleMapNodePosition('q');
     const std::pair<int32_t, int32_t> bend{(p.first + q.first) / 2,
                                            (p.second + q.second) / 2 + kRowUnits};
     return {p, bend, q};

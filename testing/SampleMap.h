@@ -24,8 +24,25 @@
 namespace mapfixture {
 
 const std::string& SampleMapSketch();
-// Writes the sample map's files into the folder (which must exist), its ferry files included.
+
+// Where the builder places the sample map: the drawing's lower left corner in tile column 100
+// of the equator's tile row (16384), inside the box in which the waypoint linker takes
+// positions, where a grid unit is 4.809543 m on the ground.
+inline constexpr BuildOptions kSampleMapOptions{.originColumn = 100, .originRow = 16384};
+
+// Writes the sample map's files into the folder (which must exist), its ferry files included,
+// placed as kSampleMapOptions says.
 BuiltMap BuildSampleMap(const std::string& folder, FileCache& cache);
+
+// The grid position of a node of the sample map's sketch as BuildSampleMap places it; throws
+// std::runtime_error for a letter the sketch does not draw.
+std::pair<int32_t, int32_t> SampleMapNodePosition(char id);
+// The tile number (column << 16 | row) of a tile of the built sample map, counted from the
+// tile of the drawing's lower left corner.
+constexpr uint32_t SampleMapTile(uint16_t columnOffset, uint16_t rowOffset) {
+    return static_cast<uint32_t>(kSampleMapOptions.originColumn + columnOffset) << 16 |
+           static_cast<uint32_t>(kSampleMapOptions.originRow + rowOffset);
+}
 
 // The course of the ferry "Fehmarnbelt" in grid units: from its terminal p, bending north half
 // way, to its terminal q.

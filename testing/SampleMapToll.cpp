@@ -33,12 +33,7 @@ int32_t SampleGridMetres(std::pair<int32_t, int32_t> from, std::pair<int32_t, in
 }
 
 std::pair<int32_t, int32_t> SampleNodePosition(char id) {
-    static const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
-    const mapfixture::SketchNode* node = sketch.FindNode(id);
-    if (node == nullptr) {
-        throw std::runtime_error(std::string("the sample map has no node ") + id);
-    }
-    return mapfixture::GridPosition(sketch, *node);
+    return mapfixture::SampleMapNodePosition(id);
 }
 
 void WriteSampleMapTollData(const std::string& folder, const SampleTollRoad& road) {

@@ -35,7 +35,8 @@ void PaintFrames(benchmark::State& state, bool withSink) {
         FileCache cache(WideString::FromUtf8((host.Folder() + "/none.ini").c_str()));
         const mapfixture::BuiltMap map = mapfixture::BuildSampleMap(host.MapFolder(), cache);
         mapfixture::WriteLayerFolders(host.MapFolder(), mapfixture::kSampleMapLayers,
-                                      mapfixture::SampleMapSketch().c_str());
+                                      mapfixture::SampleMapSketch().c_str(),
+                                      mapfixture::kSampleMapOptions);
         mapfixture::WriteSampleMapIni(host.MapFolder(), map);
     }
     ComPtr<IOleObject> ole;

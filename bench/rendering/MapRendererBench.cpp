@@ -27,10 +27,12 @@ namespace {
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
-constexpr int32_t kOrigin = 100 * 254;
+// The corner of the sample map's first tile.
+constexpr int32_t kOriginX = mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
+constexpr int32_t kOriginY = mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
 // The view's centre: column 22, row 5 of the sample map's ten-row drawing.
-constexpr double kCentreX = kOrigin + 22 * 16;
-constexpr double kCentreY = kOrigin + 4 * 32;
+constexpr double kCentreX = kOriginX + 22 * 16;
+constexpr double kCentreY = kOriginY + 4 * 32;
 // The casing around a street's inner line, in pixels.
 constexpr int32_t kCasing = 2;
 
@@ -43,7 +45,8 @@ struct SampleFrame {
     SampleFrame() {
         cache = std::make_unique<FileCache>(WideString((folder.Path() + "/none.ini").c_str()));
         mapfixture::BuildSampleMap(folder.Path() + "/", *cache);
-        renderer.GetRenderConfiguration()->SetTotalRect({0, 100000, 100000, 0});
+        renderer.GetRenderConfiguration()->SetTotalRect(
+            {kOriginX - 25400, kOriginY + 74600, kOriginX + 74600, kOriginY - 25400});
         const std::string path = folder.Path();
         if (renderer.Initialize(std::u16string(path.begin(), path.end()), &manager) != 0 ||
             renderer.SetSection({0, 0, kWidth, kHeight}) != 0) {

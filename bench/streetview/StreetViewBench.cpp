@@ -29,7 +29,11 @@ namespace {
 
 constexpr int32_t kWidth = 1024;
 constexpr int32_t kHeight = 768;
-constexpr double kCentre = 100 * 254 + 200;
+// The corner of the sample map's first tile, and the view's centre 200 units beyond it.
+constexpr int32_t kOriginX = mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
+constexpr int32_t kOriginY = mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
+constexpr double kCentreX = kOriginX + 200;
+constexpr double kCentreY = kOriginY + 200;
 
 class SampleFacade : public MapRendererFacade {
 public:
@@ -77,14 +81,15 @@ struct SampleStreetView {
         cache = std::make_unique<FileCache>(WideString((folder.Path() + "/none.ini").c_str()));
         mapfixture::BuildSampleMap(folder.Path() + "/", *cache);
         CMapRenderer& renderer = facade.renderer;
-        renderer.GetRenderConfiguration()->SetTotalRect({0, 100000, 100000, 0});
+        renderer.GetRenderConfiguration()->SetTotalRect(
+            {kOriginX - 25400, kOriginY + 74600, kOriginX + 74600, kOriginY - 25400});
         const std::string path = folder.Path();
         if (renderer.Initialize(std::u16string(path.begin(), path.end()), &manager) != 0 ||
             renderer.SetSection({0, 0, kWidth, kHeight}) != 0) {
             throw std::runtime_error("the sample map does not open for rendering");
         }
         renderer.SetScaleFactor(1.0);
-        renderer.SetCenter(kCentre, kCentre);
+        renderer.SetCenter(kCentreX, kCentreY);
         signs = LoadLibraryW(u"streetviewsigns.dll");
         if (signs == nullptr) {
             throw std::runtime_error("the sign module streetviewsigns is not built");

@@ -99,6 +99,18 @@ public:
     virtual HRESULT get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) = 0;
     virtual HRESULT CheckIfNetIsWritable(BOOL* writable) = 0;
     virtual HRESULT GetPolygon(IRoute* route, INT altRoute, VARIANT* polygon) = 0;
+    // Changes the entry at entryId of the alternative's route list (the entry form of
+    // GetInitializedEntry); adjust has no effect. S_FALSE when the route or the entry is not
+    // found.
+    virtual HRESULT EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
+                              BOOL adjust) = 0;
+    // Deletes the entry at entryId (with its sub-levels when asked) from the route
+    // description; E_NOTIMPL unless onlyFromRouteDescription.
+    virtual HRESULT DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOOL deleteSubLevels,
+                                BOOL onlyFromRouteDescription) = 0;
+    // Deletes the entries between startAfter and stopBefore (both kept); as DeleteEntry.
+    virtual HRESULT DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter, BSTR stopBefore,
+                                  BOOL onlyFromRouteDescription) = 0;
 
 protected:
     ~IRouteLister() = default;
@@ -120,6 +132,9 @@ public:
     // S_OK, 1 when the route is not the lister's or carries no country list.
     virtual HRESULT GetCountryListSumedUp(IRoute* route, LONG altRoute, VARIANT* pCountryList) = 0;
     virtual HRESULT GetCountryListSingle(IRoute* route, LONG altRoute, VARIANT* pCountryList) = 0;
+    // Throws away the route lists of every alternative (complete) or of altRoute, to be built
+    // again by the next reader; S_FALSE when the route is not the lister's.
+    virtual HRESULT ClearRouteList(IRoute* route, BOOL complete, INT altRoute) = 0;
 
 protected:
     ~IRouteLister2() = default;
@@ -173,6 +188,14 @@ class IRouteLister6 : public IRouteLister5 {
 public:
     static constexpr const IID& kIid = IID_IRouteLister6;
     using Base = IRouteLister5;
+
+    // The figures of one section (1 .. stations - 1) of the alternative as a (ESectionInfo,
+    // value) array; E_FAIL for a route of another lister.
+    virtual HRESULT GetSectionInfo(IRoute* route, LONG altRoute, LONG section,
+                                   VARIANT* sectionInfo) = 0;
+    // The alternative's pause totals in seconds; S_FALSE for a route of another lister.
+    virtual HRESULT GetPauseInfo(IRoute* route, LONG altRoute, LONG* buffer, LONG* prescribed,
+                                 LONG* respite) = 0;
 
 protected:
     ~IRouteLister6() = default;

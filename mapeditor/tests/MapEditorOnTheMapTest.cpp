@@ -162,8 +162,7 @@ void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& pla
                                          const std::u16string& layerString) {
     Create();
     // Centred on Berlin's town point.
-    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
-    const auto [gridX, gridY] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'));
+    const auto [gridX, gridY] = mapfixture::SampleMapNodePosition('b');
     POINT berlin{gridX, gridY};
     coord::ScaleToMercatorOrigin(berlin);
     ComPtr<INavigate> navigate;

@@ -198,7 +198,10 @@ REAttributeSet RoadEditorImpl::ReadAttributeSet(int32_t id) {
 
 void RoadEditorImpl::StampAttributeSet(int32_t id) {
     REAttributeSet set = ReadAttributeSet(id);
-    set.LastModifiedTime = Now();
+    // Every edit moves the stamp on, also within the second of the one before: a layer built
+    // from the set in between carries the old stamp and is then told stale.
+    const int32_t now = Now();
+    set.LastModifiedTime = set.LastModifiedTime < now ? now : set.LastModifiedTime + 1;
     UpdateEntity(set);
 }
 

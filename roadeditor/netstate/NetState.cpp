@@ -8,6 +8,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/ado/ConnectionString.h"
@@ -80,6 +81,46 @@ const ClassEntry& NetStateClassEntry() noexcept {
                                                     nullptr,
                                                     {}}};
     return entry;
+}
+
+namespace {
+
+class RoutingModule final : public RouteListerLink {
+public:
+    HRESULT PutRoadEditorInterface(IUnknown* routeLister, IUnknown* streetModel) override {
+        ComPtr<IRouteLister> lister;
+        if (routeLister == nullptr ||
+            FAILED(routeLister->QueryInterface(IID_IRouteLister, lister.PutVoid())) || !lister) {
+            return E_NOINTERFACE;
+        }
+        lister->put_RoadEditorInterface(streetModel, 0);
+        return S_OK;
+    }
+    rtg::CLayerManagement* GetLayerManagement(IUnknown* routeLister) override {
+        ComPtr<_IKXObjects> objects;
+        intptr_t address = 0;
+        if (routeLister == nullptr ||
+            FAILED(routeLister->QueryInterface(IID__IKXObjects, objects.PutVoid())) || !objects ||
+            FAILED(objects->get_LayerManagement(&address))) {
+            return nullptr;
+        }
+        return reinterpret_cast<rtg::CLayerManagement*>(address);
+    }
+    HRESULT RegisterForRefresh(IUnknown* routeLister, IUnknown* mapView) override {
+        ComPtr<_IKXObjects> objects;
+        if (routeLister == nullptr ||
+            FAILED(routeLister->QueryInterface(IID__IKXObjects, objects.PutVoid())) || !objects) {
+            return E_NOINTERFACE;
+        }
+        return objects->RegisterForRefresh(mapView);
+    }
+};
+
+} // namespace
+
+RouteListerLink& RoutingModuleLink() noexcept {
+    static RoutingModule link;
+    return link;
 }
 
 CoNetState::CoNetState() {

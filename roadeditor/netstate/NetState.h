@@ -74,6 +74,12 @@ public:
     virtual HRESULT RegisterForRefresh(IUnknown* routeLister, IUnknown* mapView) = 0;
 };
 
+// The link every net state starts with: the route lister as the routing module makes it,
+// reached through its interfaces. IRouteLister registers the street model (its answer is not
+// looked at); _IKXObjects lends the layer management as its address and takes the view to
+// redraw. Stateless; any thread.
+RouteListerLink& RoutingModuleLink() noexcept;
+
 // The module's class table entry of the net state ("Cartavion5.RoadEditor.NetState").
 const ClassEntry& NetStateClassEntry() noexcept;
 
@@ -262,7 +268,7 @@ private:
     rtg::CLayerManagement* m_pLayerManagement = nullptr; // borrowed, never freed
     std::u16string m_Connection;
     std::u16string m_TablePath;
-    RouteListerLink* m_pRouteListerLink = nullptr; // borrowed
+    RouteListerLink* m_pRouteListerLink = &RoutingModuleLink(); // borrowed
     int32_t m_AttributeSetID = -1;
     AnsiString m_AttributeSetName{"CVN Unknown"};
     std::vector<AttributeSetEntry> m_AttributeSets;

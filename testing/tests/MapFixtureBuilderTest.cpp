@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
+#include "kernel/network/LinkerChecks.h"
 #include "kernel/network/RtgMapData.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -656,6 +657,37 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensAsTheRoutingMapDataSet) {
     }
     EXPECT_EQ(border, 1);
     EXPECT_EQ(data.Close(), 0);
+}
+
+// The sample map lies where the waypoint linker takes positions, so that routes can be
+// calculated on it, and its named node positions are the built nodes' positions.
+TEST_F(MapFixtureBuilderTest, SampleMapLiesInsideTheLinkersBoxAtItsNamedPositions) {
+    const BuiltMap built = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    size_t nodes = 0;
+    for (const BuiltCountry& country : built.countries) {
+        for (const mapfixture::BuiltNode& node : country.nodes) {
+            ++nodes;
+            EXPECT_GT(node.x, linkcheck::kLeft);
+            EXPECT_LT(node.x, linkcheck::kRight);
+            EXPECT_GT(node.y, linkcheck::kBottom);
+            EXPECT_LT(node.y, linkcheck::kTop);
+            EXPECT_EQ(node.tile >> 16, static_cast<uint32_t>(node.x / mapfixture::kTileUnits));
+            EXPECT_EQ(node.tile & 0xFFFF, static_cast<uint32_t>(node.y / mapfixture::kTileUnits));
+        }
+    }
+    EXPECT_GT(nodes, 20U);
+    const BuiltCountry& germany = built.countries[0];
+    for (const char id : {'a', 'b', 'e', 'h'}) {
+        const auto [x, y] = mapfixture::SampleMapNodePosition(id);
+        EXPECT_TRUE(
+            std::any_of(germany.nodes.begin(), germany.nodes.end(),
+                        [x, y](const mapfixture::BuiltNode& n) { return n.x == x && n.y == y; }))
+            << id;
+    }
+    // The drawing's lower left corner is the named origin tile.
+    ASSERT_FALSE(germany.tiles.empty());
+    EXPECT_EQ(germany.tiles.front(), mapfixture::SampleMapTile(0, 0));
+    EXPECT_THROW(mapfixture::SampleMapNodePosition('#'), std::runtime_error);
 }
 
 // A lake is one area record of one tile: a lake across a tile border is refused at its line.

@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
         // form the layer connections open, then the map's settings last, so that a map
         // control or view finds the folder as a map.
         mapfixture::WriteLayerFolders(folder, mapfixture::kSampleMapLayers,
-                                      mapfixture::SampleMapSketch().c_str());
+                                      mapfixture::SampleMapSketch().c_str(),
+                                      mapfixture::kSampleMapOptions);
         mapfixture::WriteSampleMapRoutingFiles(folder);
         mapfixture::WriteSampleMapIni(folder, map);
         for (const mapfixture::BuiltCountry& country : map.countries) {

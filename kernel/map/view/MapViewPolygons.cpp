@@ -14,23 +14,20 @@ int32_t CMapViewRenderer::AddPolygon(const POINT* points, int32_t count, int16_t
     if (!EnsureInitialized()) {
         return 0;
     }
-    if (m_polygons == nullptr) {
-        m_polygons = std::make_unique<CKXPolygonLayer>(m_renderer.GetRenderConfiguration());
-        m_polygonLayerId = m_renderer.AddLayer(m_polygons.get());
-    }
+    // The renderer's trace layer draws the points as a line of the width and colour in the
+    // priority pass that holds the priority (route lines of the routing layer, for one).
     std::vector<POINT> grid(points, points + count);
     for (POINT& point : grid) {
         coord::MercatorToGrid(point);
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
-    return m_polygons->AddPolygon(grid.data(), count, colour, alpha, width, priority);
+    return m_renderer.AddTrace(grid.data(), count, colour, alpha, width,
+                               static_cast<uint32_t>(priority), -1, nullptr);
 }
 
 void CMapViewRenderer::RemovePolygon(int32_t id) {
-    if (m_polygons != nullptr) {
-        const std::lock_guard lock(CMapRenderer::GlobalLock());
-        m_polygons->RemovePolygon(id);
-    }
+    const std::lock_guard lock(CMapRenderer::GlobalLock());
+    m_renderer.RemoveTrace(id);
 }
 
 void CMapViewRenderer::RenderPolygons(int32_t begin, int32_t end) {

@@ -23,15 +23,16 @@
 
 namespace {
 
-// The sample map's drawing: column c at x = 100 x 254 + 16 c, row r (of 10) at
-// y = 100 x 254 + (9 - r) x 32.
-constexpr int32_t kOrigin = 100 * 254;
+// The sample map's drawing: column c at x = origin x + 16 c, row r (of 10) at
+// y = origin y + (9 - r) x 32, the origin being the corner of the sample map's first tile.
+constexpr int32_t kOriginX = mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
+constexpr int32_t kOriginY = mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
 constexpr int32_t kRows = 10;
 int32_t MapX(int32_t column) {
-    return kOrigin + column * 16;
+    return kOriginX + column * mapfixture::kColumnUnits;
 }
 int32_t MapY(int32_t row) {
-    return kOrigin + (kRows - 1 - row) * 32;
+    return kOriginY + (kRows - 1 - row) * mapfixture::kRowUnits;
 }
 
 constexpr int32_t kWidth = 1024;
@@ -53,9 +54,10 @@ protected:
         std::filesystem::create_directories(m_tree / "sample");
         mapfixture::BuildSampleMap(m_tree / "sample/", *m_cache);
         const std::string folder = m_tree / "sample";
-        // The sample map lies near the origin of the map units, outside the default total
-        // rectangle; its own render settings would name a rectangle holding it.
-        m_renderer.GetRenderConfiguration()->SetTotalRect({0, 100000, 100000, 0});
+        // The sample map lies outside the default total rectangle; its own render settings
+        // would name a rectangle holding it (here 100000 units square around its corner).
+        m_renderer.GetRenderConfiguration()->SetTotalRect(
+            {kOriginX - 25400, kOriginY + 74600, kOriginX + 74600, kOriginY - 25400});
         ASSERT_EQ(m_renderer.Initialize(std::u16string(folder.begin(), folder.end()), &m_manager),
                   0);
         ASSERT_EQ(m_renderer.SetSection({0, 0, kWidth, kHeight}), 0);

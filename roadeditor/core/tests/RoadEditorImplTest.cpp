@@ -197,6 +197,23 @@ TEST_P(RoadEditorImplTest, DeletingTheLastAttributeDeletesTheSegment) {
     EXPECT_NE(Value("SELECT LastModifiedTime FROM REAttributeSet WHERE AutoID = 1"), "1000");
 }
 
+// Edits within one second each move the set's stamp on, so a layer built in between is told
+// stale by its older stamp.
+TEST_P(RoadEditorImplTest, EveryEditMovesTheSetsStampOn) {
+    const auto stamp = [this] {
+        return std::stoll(Value("SELECT LastModifiedTime FROM REAttributeSet WHERE AutoID = 1"));
+    };
+    SegmentAttributeValue added(21, AttributeValue::Int(1));
+    ASSERT_EQ(m_editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), added), 0) << Last();
+    const long long first = stamp();
+    ASSERT_EQ(m_editor.DeleteSegmentAttribute(added.identifier), 0) << Last();
+    const long long second = stamp();
+    SegmentAttributeValue again(22, AttributeValue::Int(2));
+    ASSERT_EQ(m_editor.AddSegmentAttribute(1, Key(10, 20, 30, 40), again), 0) << Last();
+    EXPECT_LT(first, second);
+    EXPECT_LT(second, stamp());
+}
+
 TEST_P(RoadEditorImplTest, ActiveAttributesHaveExtendedCodesAndAnActivePeriod) {
     // 2024-01-10 12:00 UTC: not the last day of the month, so period 1 is inactive.
     const int32_t midMonth = 1704888000;

@@ -3,6 +3,7 @@
 // and layer access, a map model that answers its path, layer models and presenter, and a
 // route lister link that records what the net state asks of the route lister.
 
+#include "interfaces/routing/RouteListerInterfaces.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
 #include "testing/PostgresFixture.h"
 
@@ -338,6 +339,95 @@ TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
     EXPECT_NE(Description(), "Failed to find segment");
     EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
     EXPECT_NE(Description(), "Failed to find segment");
+}
+
+// A route lister as the routing module offers it to the net state: IRouteLister takes the
+// street model, _IKXObjects lends the layer management and takes a view to redraw.
+class FakeRouteLister final : public ComObject<FakeRouteLister, IRouteLister, _IKXObjects> {
+public:
+    HRESULT CreateNewRoute(IRoute**) override { return E_NOTIMPL; }
+    HRESULT CalcRouteSimple(IRoute*) override { return E_NOTIMPL; }
+    HRESULT CalcRouteExtended(IRoute*, BOOL) override { return E_NOTIMPL; }
+    HRESULT CalcNextAltRoute(IRoute*, BOOL) override { return E_NOTIMPL; }
+    HRESULT CancelRouteCalculation(IRoute*) override { return E_NOTIMPL; }
+    HRESULT ResetRoute(IRoute*, BOOL, INT) override { return E_NOTIMPL; }
+    HRESULT DestroyRoute(IRoute*, BOOL, INT) override { return E_NOTIMPL; }
+    HRESULT put_RouteStations(IRoute*, VARIANT) override { return E_NOTIMPL; }
+    HRESULT CalcTimeFactor(LONG, LONG) override { return E_NOTIMPL; }
+    HRESULT OptimizeStationSequence(IRoute*, VARIANT) override { return E_NOTIMPL; }
+    HRESULT GetInitializedEntry(VARIANT*) override { return E_NOTIMPL; }
+    HRESULT get_ModulePath(BSTR*) override { return E_NOTIMPL; }
+    HRESULT ReleaseDependencies() override { return E_NOTIMPL; }
+    HRESULT GetRoute(IRoute*, LONG, LONG, VARIANT_BOOL, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT GetEntry(IRoute*, LONG, LONG*, LONG*, BSTR*, LONG*, LONG, VARIANT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT put_RoadEditorInterface(IUnknown* roadEditor, INT mode) override {
+        registered.push_back(roadEditor);
+        modes.push_back(mode);
+        return E_FAIL; // not looked at
+    }
+    HRESULT put_StretchFactorForRoadeditorRect(DOUBLE, DOUBLE, DOUBLE) override {
+        return E_NOTIMPL;
+    }
+    HRESULT get_StretchFactorForRoadeditorRect(DOUBLE*, DOUBLE*, DOUBLE*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT CheckIfNetIsWritable(BOOL*) override { return E_NOTIMPL; }
+    HRESULT GetPolygon(IRoute*, INT, VARIANT*) override { return E_NOTIMPL; }
+    HRESULT RegisterForRefresh(IUnknown* mapView) override {
+        views.push_back(mapView);
+        return S_OK;
+    }
+    HRESULT get_LayerManagement(intptr_t* address) override {
+        *address = reinterpret_cast<intptr_t>(management);
+        return management != nullptr ? S_OK : E_FAIL;
+    }
+
+    rtg::CLayerManagement* management = nullptr;
+    std::vector<IUnknown*> registered;
+    std::vector<INT> modes;
+    std::vector<IUnknown*> views;
+};
+
+// A net state made by class id knows no link of the test's: it reaches the map's route lister
+// through the routing module's interfaces.
+TEST_F(NetStateAttachTest, TheRouteListerIsReachedThroughItsInterfaces) {
+    ComPtr<FakeRouteLister> lister = MakeComObject<FakeRouteLister>();
+    lister->management = &m_management;
+    m_model->routeLister = lister->GetUnknown();
+    ComPtr<CoNetState> state = NewNetState();
+    ASSERT_EQ(state->put_DataAccessManager(0), S_OK);
+    ASSERT_EQ(state->put_MapModel(m_model->GetUnknown()), S_OK);
+    ASSERT_EQ(Attach(state.Get(), m_dbPath), S_OK) << Description();
+    EXPECT_EQ(state->LayerManagement(), &m_management);
+    ASSERT_EQ(lister->registered.size(), 1U);
+    EXPECT_EQ(lister->registered[0], m_model->streetModel.Get());
+    EXPECT_EQ(lister->modes[0], 0);
+
+    intptr_t address = 0;
+    ASSERT_EQ(state->get_LayerAccess(&address), S_OK);
+    EXPECT_EQ(address, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    ComPtr<IUnknown> view = MakeComObject<Placeholder>();
+    EXPECT_EQ(state->RegisterForRefresh(view.Get()), S_OK);
+    EXPECT_EQ(lister->views, std::vector<IUnknown*>{view.Get()});
+
+    // Released: the route lister forgets the street model.
+    state.Reset();
+    ASSERT_EQ(lister->registered.size(), 2U);
+    EXPECT_EQ(lister->registered[1], nullptr);
+
+    // An object that is no route lister, or one without a layer management, fails the attach.
+    for (const bool isLister : {false, true}) {
+        lister->management = nullptr;
+        m_model->routeLister =
+            isLister ? lister->GetUnknown() : ComPtr<IUnknown>(MakeComObject<Placeholder>());
+        ComPtr<CoNetState> refused = NewNetState();
+        ASSERT_EQ(refused->put_DataAccessManager(0), S_OK);
+        ASSERT_EQ(refused->put_MapModel(m_model->GetUnknown()), S_OK);
+        EXPECT_EQ(Attach(refused.Get(), m_dbPath), E_FAIL) << isLister;
+        EXPECT_EQ(Description(), "Failed to get Layer management");
+    }
 }
 
 using PostgresNetStateTest = NetStateFixture;

@@ -253,11 +253,8 @@ TEST_F(NetStateUpdateTest, ARebuiltSetDropsEveryFinalLayerThatListsIt) {
     std::ofstream(m_layers + "REFinal_RCE_70.bin.lif")
         << "[Data]\nSourceLayer1=A_0_1350302400.bin\nSourceLayer2=\n";
 
-    // An edit in the same second as the build: the layer's info is aged so that it no longer
-    // fits.
+    // An edit in the same second as the build.
     AddValue(first, 35);
-    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "1",
-                                           (m_layers + "A_0_1350302400.bin.lif").c_str()));
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
     EXPECT_NE(Cache().GetActiveLayer(), old);
     EXPECT_EQ(Cache().GetLayerSources(old), std::vector<std::string>{});
@@ -410,8 +407,6 @@ TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLa
 
     // Deleted and updated: the closure is gone from the active layer.
     ASSERT_EQ(segments->DeleteSegmentAttribute(closure), S_OK);
-    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "1",
-                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
     EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
 
@@ -426,10 +421,76 @@ TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLa
     ASSERT_EQ(period->put_Begin(begin), S_OK);
     ASSERT_EQ(period->put_End(end), S_OK);
     close(period.Get());
-    ASSERT_TRUE(WritePrivateProfileStringA("Data", "LastModifiedTime", "2",
-                                           (m_layers + "Closures_0_1350302400.bin.lif").c_str()));
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
     EXPECT_TRUE(Values(ActiveFile(), esacIsBlockedForPKW).empty());
+}
+
+// The checks against the drawn map: a stored segment of the map is valid; one the map lacks,
+// stored with offsets of 128 and more (the low part of its identifier then has its top bit
+// set), is listed, cannot be moved onto a segment the map lacks, and its row deletes it.
+TEST_F(NetStateUpdateTest, MapUpdateChecksTellStoredSegmentsTheMapLacks) {
+    const int32_t set = NewSet("Checked");
+    AddValue(set, 7);
+    VARIANT invalid;
+    VariantInit(&invalid);
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
+
+    CUniqueEdge lost;
+    lost.dataSetId = 276;
+    lost.tileNumber = Node('a').tileNumber;
+    lost.from = XYNOffset(200, 3, 0);
+    lost.to = XYNOffset(210, 4, 0);
+    // Stored by an earlier map release: the core itself refuses a segment the map lacks.
+    const std::string tile = std::to_string(lost.tileNumber);
+    fixtures::RunSqliteStatements(
+        m_dbPath,
+        {"INSERT INTO RESegment (CountryCode, SnippetTileID, SnippetX1, SnippetY1, SnippetN1, "
+         "SnippetX2, SnippetY2, SnippetN2, FromNodeTileID, FromNodeX, FromNodeY, FromNodeN, "
+         "ToNodeTileID, ToNodeX, ToNodeY, ToNodeN, FromX, FromY, ToX, ToY, "
+         "REAttributeSetAutoID) VALUES (276, " +
+             tile + ", 200, 3, 0, 210, 4, 0, " + tile + ", 200, 3, 0, " + tile +
+             ", 210, 4, 0, 1, 2, 3, 4, " + std::to_string(set) + ")",
+         "INSERT INTO RESegmentAttribute (RESegmentAutoID, Code, ValueType, Dir1ValueInt) "
+         "SELECT MAX(AutoID), 20, 1, 9 FROM RESegment"});
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK) << Description();
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    LONG lastRow = -1;
+    ASSERT_EQ(SafeArrayGetUBound(invalid.parray, 2, &lastRow), S_OK);
+    ASSERT_EQ(lastRow, 0);
+    const auto cell = [&invalid](LONG field) {
+        LONG index[2] = {field, 0};
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(SafeArrayGetElement(invalid.parray, index, &value), S_OK);
+        return value.lVal;
+    };
+    const LONG hi = cell(0);
+    const LONG lo = cell(1);
+    const LONG offsets = cell(2);
+    VariantClear(&invalid);
+    const uint32_t lostTile = lost.tileNumber; // a packed member, copied before binding
+    EXPECT_EQ(static_cast<uint32_t>(hi), lostTile);
+    EXPECT_LT(lo, 0);
+    EXPECT_EQ(static_cast<uint32_t>(lo), static_cast<uint32_t>(lost.GetKey()));
+
+    // A target the map lacks is refused and the stored segment stays where it was.
+    CUniqueEdge nowhere = lost;
+    nowhere.from = XYNOffset(220, 5, 0);
+    const uint64_t target = nowhere.GetKey();
+    EXPECT_EQ(m_state->RelocateSegment(set, hi, lo, offsets, static_cast<LONG>(target >> 32),
+                                       static_cast<LONG>(static_cast<uint32_t>(target))),
+              E_FAIL);
+    EXPECT_EQ(Description(), "Failed to find segment");
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK);
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(cell(1), lo);
+    VariantClear(&invalid);
+
+    // The row's first three values, the low part negative as it came, delete it.
+    ASSERT_EQ(m_state->DeleteSegment(set, hi, lo, offsets), S_OK) << Description();
+    ASSERT_EQ(m_state->CheckSegments(set, &invalid), S_OK);
+    EXPECT_EQ(invalid.vt, VT_EMPTY);
 }
 
 } // namespace

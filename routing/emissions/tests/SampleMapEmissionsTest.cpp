@@ -106,7 +106,7 @@ protected:
     }
 
     CLinkDesc Waypoint(char id, int32_t type) const {
-        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+        const auto [x, y] = mapfixture::SampleMapNodePosition(id);
         CLinkDesc waypoint;
         waypoint.m_nWaypointType = type;
         waypoint.m_nLinkCount = 1;

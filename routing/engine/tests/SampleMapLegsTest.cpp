@@ -42,7 +42,7 @@ protected:
     }
 
     CUniqueID Node(char id, uint16_t country) const {
-        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+        const auto [x, y] = mapfixture::SampleMapNodePosition(id);
         for (const mapfixture::BuiltCountry& c : m_built.countries) {
             for (const mapfixture::BuiltNode& node : c.nodes) {
                 if (c.code == country && node.x == x && node.y == y) {

@@ -720,6 +720,25 @@ void CRouteLister::ListingThreadProc() {
 
 // --- route-list steps --------------------------------------------------------------------------
 
+namespace {
+CSyncObject& EngineLockOf(CRouteLister& lister, CRoute& route) {
+    RouterPort* router = lister.Router();
+    if (router == nullptr) {
+        return route.DataLock();
+    }
+    const ExtBSTR& path = lister.MapPath();
+    return router->EngineLock(std::u16string(path.Get() != nullptr ? path.Get() : u""));
+}
+} // namespace
+
+RouteListLocks::RouteListLocks(CRouteLister& lister, CRoute& route, bool withOptions)
+    : m_engine(EngineLockOf(lister, route), lister.Router() != nullptr),
+      m_options(route.m_Lock, withOptions), m_data(route.DataLock()) {
+    m_engine.Lock(INFINITE);
+    m_options.Lock(INFINITE);
+    m_data.Lock(INFINITE);
+}
+
 void RouteListSteps::GetSegments(CRouteLister&, CRoute&, int32_t) {}
 HRESULT RouteListSteps::BuildRouteList(CRouteLister&, CRoute&, int32_t, int32_t) {
     return S_OK;
@@ -728,6 +747,26 @@ void RouteListSteps::AutoSelectScenarios(CRouteLister& lister, CRoute& route) {
     CurrentListerExtensions()->AutoSelectScenarios(lister, route);
 }
 void RouteListSteps::ReadSettings(CRouteLister&, const ExtBSTR&) {}
+HRESULT RouteListSteps::GetSectionInfo(CRouteLister&, IRoute*, int32_t, int32_t, VARIANT*) {
+    return E_NOTIMPL;
+}
+HRESULT RouteListSteps::GetPauseInfo(CRouteLister&, IRoute*, int32_t, int32_t*, int32_t*,
+                                     int32_t*) {
+    return E_NOTIMPL;
+}
+HRESULT RouteListSteps::EditEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&, const VARIANT&) {
+    return E_NOTIMPL;
+}
+HRESULT RouteListSteps::DeleteEntry(CRouteLister&, IRoute*, int32_t, const ExtBSTR&, bool, bool) {
+    return E_NOTIMPL;
+}
+HRESULT RouteListSteps::DeleteEntries(CRouteLister&, IRoute*, int32_t, const ExtBSTR&,
+                                      const ExtBSTR&, bool) {
+    return E_NOTIMPL;
+}
+HRESULT RouteListSteps::ClearRouteList(CRouteLister&, IRoute*, bool, int32_t) {
+    return E_NOTIMPL;
+}
 
 namespace {
 std::mutex& StepsLock() {

@@ -16,9 +16,12 @@
 // client, and the worker and the lister's listing thread call the host's sinks, receivers and
 // map views directly on their own threads. The synchronous calls wait pumping the calling
 // thread's message queue, so the host's window messages keep being dispatched meanwhile.
-// Lock order: call lock, router command lock, the route's RouteLock (options lock), the engine
-// lock of the map, the route's data lock. The route-list lock, the refresh lock, the
-// progress lock and the synchronous-slot lock are taken alone.
+// Lock order: call lock, router command lock, the engine lock of the map, the route's options
+// lock (RouteLock), the route's data lock. No holder of the options lock waits for the engine
+// lock; the route-list steps take all three (RouteListLocks), except on the listing thread,
+// which reads the options inside the data lock while its route is marked in use (every
+// RouteLock holder then gives the options lock back at once). The route-list lock, the refresh
+// lock, the progress lock and the synchronous-slot lock are taken alone.
 //
 // Component methods never throw; failures are reported as the thread's error info (the
 // source "IRouteLister") and answered with their code.
@@ -117,6 +120,18 @@ public:
     HRESULT get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) override;
     HRESULT CheckIfNetIsWritable(BOOL* writable) override;
     HRESULT GetPolygon(IRoute* route, INT altRoute, VARIANT* polygon) override;
+    // Route-list edits and section queries: answered by the route-list steps.
+    HRESULT EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
+                      BOOL adjust) override;
+    HRESULT DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOOL deleteSubLevels,
+                        BOOL onlyFromRouteDescription) override;
+    HRESULT DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter, BSTR stopBefore,
+                          BOOL onlyFromRouteDescription) override;
+    HRESULT ClearRouteList(IRoute* route, BOOL complete, INT altRoute) override;
+    HRESULT GetSectionInfo(IRoute* route, LONG altRoute, LONG section,
+                           VARIANT* sectionInfo) override;
+    HRESULT GetPauseInfo(IRoute* route, LONG altRoute, LONG* buffer, LONG* prescribed,
+                         LONG* respite) override;
     HRESULT CheckConnection(IRoute* route, LONG objId, LONG x, LONG y, INT dir) override;
     HRESULT ReadSegment(LONG segIdHigh, LONG segIdLow, BOOL useRoadEditor) override;
     HRESULT NextNode(LONG x, LONG y) override;
@@ -279,6 +294,9 @@ public:
     // The lister's language, refreshed from the presenter (9 until one answers).
     int16_t LanguageId();
     const ExtBSTR& MapPath() const noexcept { return m_mapPath; }
+    // Raises OnCalculated for the alternative of route with its distance (in the route's length
+    // unit) and duration (seconds) to every connected sink: after an entry edit changed them.
+    void RaiseCalculated(CRoute& route, int32_t alternative);
     // A new identification text: a GUID's registry form without braces (36 characters).
     static ExtBSTR NewRouteIdText();
     // Creates a route named name and lists it; throws RtgException.
@@ -297,8 +315,8 @@ public:
     ComPtr<INetState> RoadEditorNetState();
 
     // The listing work: segments of first..last, route lists where the route needs them now.
-    // The caller holds the engine lock; whether the route needs its lists is read from its
-    // options before (RouteLock comes before the engine lock).
+    // The caller holds the route-list locks (RouteListLocks); whether the route needs its
+    // lists is read from its options before.
     void ProcessRoute(CRoute& route, int32_t first, int32_t last, bool cancellable,
                       bool needsLists);
     // Pause rules, a station buffer or a corridor object: the route lists are built while
@@ -406,6 +424,10 @@ private:
                       int32_t& duration);
     void OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
                         bool listFlag, IUnknown* receiver);
+    // Copies what the engine listed for alternatives first..last into the route (the caller
+    // holds the route's data lock).
+    static void TakeListedResults(CRoute& route, RouteResultBlock& block, int32_t first,
+                                  int32_t last);
     bool RelayProgress(const ExtBSTR& task, int32_t progress, bool proceed, IUnknown* receiver);
 
     RouterPort* m_router = nullptr;

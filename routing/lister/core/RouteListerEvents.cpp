@@ -2,7 +2,10 @@
 // listing thread's work of the route lister.
 
 #include "routing/lister/core/ListerLog.h"
+#include "routing/lister/core/ResultBlocks.h"
 #include "routing/lister/core/RouteListerTemplates.h"
+
+#include <algorithm>
 
 namespace rtg {
 
@@ -87,6 +90,13 @@ bool UsesMetric(CRoute& route) {
 
 } // namespace
 
+void CRouteLister::RaiseCalculated(CRoute& route, int32_t alternative) {
+    int32_t distance = 0;
+    int32_t duration = 0;
+    ListedValues(route, alternative, UsesMetric(route), distance, duration);
+    FireCalculated(&route, alternative, distance, duration, nullptr);
+}
+
 bool CRouteLister::NeedsRouteLists(CRoute& route) {
     CSyncLock lock(route.m_Lock);
     lock.Lock();
@@ -98,6 +108,35 @@ bool CRouteLister::NeedsRouteLists(CRoute& route) {
 }
 
 // --- notifications -----------------------------------------------------------------------------
+
+void CRouteLister::TakeListedResults(CRoute& route, RouteResultBlock& block, int32_t first,
+                                     int32_t last) {
+    // The engine lists into the route's result block; the route's own alternative data is
+    // what segment evaluation, list building, drawing and route files read, so the listed
+    // entries and totals are copied over, replacing the results of an earlier calculation.
+    for (int32_t alt = std::max(first, 0); alt <= last && alt < kRouteAlternatives; ++alt) {
+        ListedAlternative listed = ListedResults(block, alt);
+        if (!listed.listed) {
+            continue;
+        }
+        AlternativeRouteData& data = route.Alternative(alt);
+        const bool calculated = data.Calculated;
+        data.Reset();
+        data.Calculated = calculated;
+        route.Tree(alt).Clear();
+        data.Entries = std::move(listed.entries);
+        data.PointCount = listed.pointCount;
+        data.RouteRect = listed.rect;
+        data.TotalDistance = listed.distance;
+        data.TotalDuration = listed.duration;
+        data.Legs.reserve(listed.legs.size());
+        for (const ListedAlternative::Leg& leg : listed.legs) {
+            data.Legs.push_back({leg.endStation, leg.time, leg.distance});
+        }
+        route.SetEvaluatedMask(route.EvaluatedMask() & ~(1 << alt));
+        route.MergeRouteRect(data.RouteRect);
+    }
+}
 
 void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t first, int32_t last,
                                   bool listFlag, IUnknown* receiver) {
@@ -123,6 +162,7 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
         {
             CSyncLock segments(route->DataLock());
             segments.Lock();
+            TakeListedResults(*route, *block, first, last);
             if (listFlag) {
                 for (int32_t alt = 0; alt <= last; ++alt) {
                     route->SetCalculated(alt, true);
@@ -531,8 +571,6 @@ void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool
                                 bool lists) {
     RTG_LISTER_LOG("ProcessRoute BEGIN");
     {
-        CSyncLock lock(route.DataLock());
-        lock.Lock();
         for (int32_t alt = first; alt <= last; ++alt) {
             if (cancellable && m_cancelRequested) {
                 break;
@@ -569,13 +607,8 @@ HRESULT CRouteLister::FillSegmentVector() {
             }
             const bool lists = NeedsRouteLists(*route);
             {
-                RouterPort* router = m_router;
-                CSyncMutex* engine =
-                    router != nullptr ? &router->EngineLock(
-                                            std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                                      : nullptr;
-                CSyncLock lock(*(engine != nullptr ? engine : &route->DataLock()));
-                lock.Lock();
+                // The route is in use until the call ends: no options lock (RouteListLocks).
+                const RouteListLocks locks(*this, *route, false);
                 ProcessRoute(*route, first, last, true, lists);
             }
             cancelled = m_cancelRequested;
@@ -633,14 +666,7 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
         }
         HRESULT result = S_OK;
         {
-            CSyncMutex& engine =
-                m_router != nullptr
-                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                    : found->DataLock();
-            CSyncLock engineLock(engine);
-            engineLock.Lock();
-            CSyncLock routeLock(found->DataLock());
-            routeLock.Lock();
+            const RouteListLocks locks(*this, *found);
             VariantClear(routeVar);
             result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
             if (result == 0) {
@@ -666,8 +692,7 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
             return S_FALSE;
         }
         RouterCall call(*this, found.Get());
-        CSyncLock lock(found->DataLock());
-        lock.Lock();
+        const RouteListLocks locks(*this, *found);
         const HRESULT built = m_steps->BuildRouteList(*this, *found, altRoute, 0);
         if (built != 0) {
             throw RtgException(ExtBSTR(), built, ExtBSTR());
@@ -678,6 +703,48 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
             *expandable = 0;
         }
         return hr;
+    });
+}
+
+HRESULT CRouteLister::EditEntry(IRoute* route, INT altRoute, BSTR entryId, VARIANT entry,
+                                BOOL /*adjust*/) {
+    return Boundary(u"EditEntry", IID_IRouteLister, [&] {
+        return m_steps->EditEntry(*this, route, altRoute, ExtBSTR(entryId), entry);
+    });
+}
+
+HRESULT CRouteLister::DeleteEntry(IRoute* route, INT altRoute, BSTR entryId, BOOL deleteSubLevels,
+                                  BOOL onlyFromRouteDescription) {
+    return Boundary(u"DeleteEntry", IID_IRouteLister, [&] {
+        return m_steps->DeleteEntry(*this, route, altRoute, ExtBSTR(entryId), deleteSubLevels != 0,
+                                    onlyFromRouteDescription != 0);
+    });
+}
+
+HRESULT CRouteLister::DeleteEntries(IRoute* route, INT altRoute, BSTR startAfter, BSTR stopBefore,
+                                    BOOL onlyFromRouteDescription) {
+    return Boundary(u"DeleteEntries", IID_IRouteLister, [&] {
+        return m_steps->DeleteEntries(*this, route, altRoute, ExtBSTR(startAfter),
+                                      ExtBSTR(stopBefore), onlyFromRouteDescription != 0);
+    });
+}
+
+HRESULT CRouteLister::ClearRouteList(IRoute* route, BOOL complete, INT altRoute) {
+    return Boundary(u"ClearRouteList", IID_IRouteLister2,
+                    [&] { return m_steps->ClearRouteList(*this, route, complete != 0, altRoute); });
+}
+
+HRESULT CRouteLister::GetSectionInfo(IRoute* route, LONG altRoute, LONG section,
+                                     VARIANT* sectionInfo) {
+    return Boundary(u"GetSectionInfo", IID_IRouteLister6, [&] {
+        return m_steps->GetSectionInfo(*this, route, altRoute, section, sectionInfo);
+    });
+}
+
+HRESULT CRouteLister::GetPauseInfo(IRoute* route, LONG altRoute, LONG* buffer, LONG* prescribed,
+                                   LONG* respite) {
+    return Boundary(u"GetPauseInfo", IID_IRouteLister6, [&] {
+        return m_steps->GetPauseInfo(*this, route, altRoute, buffer, prescribed, respite);
     });
 }
 
@@ -697,12 +764,7 @@ HRESULT CRouteLister::EvluateRouteForDrawing(IRoute* route, VARIANT_BOOL complet
         }
         const bool lists = NeedsRouteLists(*found);
         {
-            CSyncMutex& engine =
-                m_router != nullptr
-                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                    : found->DataLock();
-            CSyncLock engineLock(engine);
-            engineLock.Lock();
+            const RouteListLocks locks(*this, *found);
             ProcessRoute(*found, first, last, false, lists);
         }
         found->NotifyChangeReceivers(complete != 0 ? 31 : 1 << altRoute);

@@ -66,14 +66,7 @@ bool CRouteLister::HasRouteNamed(const ExtBSTR& name) {
 void CRouteLister::SaveRouteToFile(CRoute& route, const ExtBSTR& folder, int32_t mask) {
     try {
         {
-            CSyncMutex& engine =
-                m_router != nullptr
-                    ? m_router->EngineLock(std::u16string(m_mapPath.Get() ? m_mapPath.Get() : u""))
-                    : route.DataLock();
-            CSyncLock engineLock(engine);
-            engineLock.Lock();
-            CSyncLock routeLock(route.DataLock());
-            routeLock.Lock();
+            const RouteListLocks locks(*this, route);
             // The route lists of the stored alternatives are part of the file: each is built
             // first, and the last one built decides whether saving goes on.
             HRESULT built = S_OK;

@@ -12,12 +12,14 @@
 // (tests install a scripted router).
 
 #include "common/sync/SyncObject.h"
+#include "platform/base/Rect.h"
 #include "platform/com/Unknown.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class INetState;
 class IRouteOptions;
@@ -120,6 +122,16 @@ public:
     virtual toll::CCountryInfo* CountryInfo(const std::u16string& mapPath) {
         static_cast<void>(mapPath);
         return nullptr;
+    }
+    // The driven distance (metres) of a route through points in order, calculated at once on
+    // the caller's thread: S_OK, or a failure when it cannot be calculated. The engine offers
+    // route lengths of segment lists only, so the default answers E_NOTIMPL.
+    virtual HRESULT CalcRouteDistance(const std::u16string& mapPath,
+                                      const std::vector<POINT>& points, int32_t* distance) {
+        static_cast<void>(mapPath);
+        static_cast<void>(points);
+        static_cast<void>(distance);
+        return E_NOTIMPL;
     }
 };
 

@@ -2,12 +2,45 @@
 
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
+#include "routing/lister/emission/EmissionSetup.h"
+#include "routing/lister/itinerary/ListedEngineRoute.h"
 #include "routing/lister/itinerary/RouteListBuilding.h"
+#include "routing/lister/itinerary/RouteListEditing.h"
+#include "routing/lister/itinerary/SectionQueries.h"
 #include "routing/lister/itinerary/SegmentEvaluation.h"
 
 #include <memory>
 
 namespace rtg {
+
+ListBuildSteps EngineRouteSteps() {
+    ListBuildSteps steps;
+    steps.Toll = [](CRouteLister& lister, CRoute& route, int32_t alternative) {
+        const AlternativeRouteData& data = route.Alternative(alternative);
+        const std::shared_ptr<const ListedEngineRoute> engine = data.EngineRoute;
+        if (!engine) {
+            return ExtBSTR();
+        }
+        std::vector<StayRecord> stays;
+        stays.reserve(data.Stays.size());
+        for (const AlternativeStay& stay : data.Stays) {
+            stays.push_back({stay.Seconds, stay.SegmentIndex});
+        }
+        CalcCountryInfo(lister, route, static_cast<int16_t>(alternative),
+                        ReadTollRouteSettings(route), engine->toll, stays);
+        return ExtBSTR();
+    };
+    steps.Emission = [](CRouteLister& lister, CRoute& route, int32_t alternative) {
+        const std::shared_ptr<const ListedEngineRoute> engine =
+            route.Alternative(alternative).EngineRoute;
+        if (!engine) {
+            return ExtBSTR();
+        }
+        // The caller holds the route's options lock, which the step reads under.
+        return EmissionStep(lister, route, alternative, engine->emission);
+    };
+    return steps;
+}
 
 ItineraryState& ItineraryStateOf(CRouteLister& lister) {
     // Only these steps make the lister's state, so it is always an ItineraryState.
@@ -23,7 +56,7 @@ void ItinerarySteps::GetSegments(CRouteLister& lister, CRoute& route, int32_t al
 HRESULT ItinerarySteps::BuildRouteList(CRouteLister& lister, CRoute& route, int32_t alternative,
                                        int32_t mode) {
     // A failure is reported as the lister's error info by the caller.
-    return rtg::BuildRouteList(lister, route, alternative, mode != 0);
+    return rtg::BuildRouteList(lister, route, alternative, mode != 0, EngineRouteSteps());
 }
 
 void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) {
@@ -45,6 +78,40 @@ bool ItinerarySteps::HasLanguage(CRouteLister& lister, uint16_t langId) {
     ItineraryState& state = ItineraryStateOf(lister);
     const std::lock_guard lock(state.m_lock);
     return state.m_texts.HasLanguage(langId);
+}
+
+HRESULT ItinerarySteps::GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                       int32_t section, VARIANT* result) {
+    return rtg::GetSectionInfo(lister, route, alternative, section, result);
+}
+
+HRESULT ItinerarySteps::GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                     int32_t* buffer, int32_t* prescribed, int32_t* respite) {
+    return rtg::GetPauseInfo(lister, route, alternative, buffer, prescribed, respite);
+}
+
+HRESULT ItinerarySteps::EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                  const ExtBSTR& entryId, const VARIANT& entry) {
+    return rtg::EditEntry(lister, route, alternative, entryId, entry);
+}
+
+HRESULT ItinerarySteps::DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                    const ExtBSTR& entryId, bool deleteSubLevels,
+                                    bool onlyFromDescription) {
+    return rtg::DeleteEntry(lister, route, alternative, entryId, deleteSubLevels,
+                            onlyFromDescription);
+}
+
+HRESULT ItinerarySteps::DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
+                                      const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
+                                      bool onlyFromDescription) {
+    return rtg::DeleteEntries(lister, route, alternative, startAfter, stopBefore,
+                              onlyFromDescription);
+}
+
+HRESULT ItinerarySteps::ClearRouteList(CRouteLister& lister, IRoute* route, bool complete,
+                                       int32_t alternative) {
+    return rtg::ClearRouteList(lister, route, complete, alternative);
 }
 
 void InstallItinerarySteps() {

@@ -32,6 +32,20 @@ public:
                            int32_t mode) override;
     void ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) override;
     bool HasLanguage(CRouteLister& lister, uint16_t langId) override;
+    HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
+                           int32_t section, VARIANT* result) override;
+    HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t* buffer,
+                         int32_t* prescribed, int32_t* respite) override;
+    HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                      const ExtBSTR& entryId, const VARIANT& entry) override;
+    HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
+                        const ExtBSTR& entryId, bool deleteSubLevels,
+                        bool onlyFromDescription) override;
+    HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
+                          const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
+                          bool onlyFromDescription) override;
+    HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete,
+                           int32_t alternative) override;
 };
 
 void InstallItinerarySteps();

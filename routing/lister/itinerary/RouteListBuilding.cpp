@@ -5,6 +5,8 @@
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/core/RouterPort.h"
+#include "routing/lister/corridor/CorridorScanCall.h"
 #include "routing/lister/corridor/CorridorSearch.h"
 #include "routing/lister/country/CountryInfoLib.h"
 #include "routing/lister/itinerary/ItineraryPreparation.h"
@@ -76,6 +78,45 @@ ProgressReport ListerProgress(CRouteLister& lister) {
     };
 }
 
+// The corridor search of an evaluated alternative: the objects the route's corridor object
+// finds along the records become the alternative's corridor records. Its result does not
+// matter to the list build (a failed search stores no objects).
+void SearchCorridor(CRouteLister& lister, CRoute& route, int32_t alternative, int32_t evaluation,
+                    bool notifyProgress) {
+    const ComPtr<ICorridorObject> object = route.GetCorridorObject();
+    if (!object) {
+        return;
+    }
+    AlternativeRouteData& data = route.Alternative(alternative);
+    std::vector<CorridorRouteEntry> entries;
+    entries.reserve(data.Entries.size());
+    for (const RouteListEntry& record : data.Entries) {
+        entries.push_back(
+            {record.m_X, record.m_Y, record.m_Value1, record.m_Importance, record.m_RestType});
+    }
+    CorridorScanRequest request;
+    request.object = object.Get();
+    request.evaluation = evaluation;
+    request.language = static_cast<USHORT>(lister.LanguageId());
+    request.progressSink = static_cast<IProgressCtrl*>(&lister);
+    RouterPort* router = lister.Router();
+    const ExtBSTR& path = lister.MapPath();
+    const std::u16string mapPath(path.Get() != nullptr ? path.Get() : u"");
+    const CorridorRouteLength length = [router, &mapPath](const POINT(&line)[3],
+                                                          int32_t* distance) {
+        return router != nullptr ? router->CalcRouteDistance(
+                                       mapPath, std::vector<POINT>(line, line + 3), distance)
+                                 : E_FAIL;
+    };
+    CorridorProgress progress;
+    if (notifyProgress) {
+        progress = [report = ListerProgress(lister)](const char16_t* task, int32_t value) {
+            report(ExtBSTR(task), value);
+        };
+    }
+    SearchForCorridorObjects(request, entries, length, progress, data.CorridorObjects);
+}
+
 // The record's start point as "x,y".
 ExtBSTR CoordinatesText(const RouteListEntry& record) {
     std::u16string text;
@@ -135,6 +176,7 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
         if (evaluated != 0) {
             return evaluated;
         }
+        SearchCorridor(lister, route, alternative, settings.EvaluationKind, notifyProgress);
     }
     const auto n = static_cast<int32_t>(data.Entries.size());
     if (n == 0) {

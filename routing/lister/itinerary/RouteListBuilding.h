@@ -11,9 +11,8 @@
 // engine's route list of the alternative, which the route does not keep; the caller that has
 // it passes them as ListBuildSteps. Without them the steps are left out.
 //
-// The caller holds the engine lock of the lister's map folder (which serialises the toll
-// work); the operations take the route's data lock (the options' lock only briefly, before
-// the data lock is needed).
+// The caller holds the route-list locks (RouteListLocks: the engine lock of the lister's map
+// folder, which serialises the toll work, then the route's options lock and data lock).
 
 #include "common/bstr/ExtBSTR.h"
 

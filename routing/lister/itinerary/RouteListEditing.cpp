@@ -35,10 +35,9 @@ HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
         .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
 }
 
-CRoute& Found(CRouteLister& lister, IRoute* route, bool& found) {
-    CRoute* object = lister.FindRouteInList(route);
-    found = object != nullptr;
-    return *object;
+// The lister's route object of route, or null.
+CRoute* Found(CRouteLister& lister, IRoute* route) {
+    return lister.FindRouteInList(route);
 }
 
 void CheckAlternative(int32_t alternative, const char16_t* message) {
@@ -214,6 +213,7 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
                 }
             }
             record->m_Comment = comment;
+            lister.RaiseCalculated(route, alternative);
         } else if (object != nullptr) {
             object->Text = comment;
             object->StayTime = stay;
@@ -229,16 +229,14 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
                   const VARIANT& entry) {
     try {
         CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute is invalid.");
-        bool found = false;
-        CRoute& object = Found(lister, route, found);
-        if (!found) {
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
-        }
+        CRoute& object = *found;
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         const LevelKey key = CRoute::EntryKeyOf(entryId);
@@ -261,16 +259,14 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!onlyFromDescription) {
             throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
-        bool found = false;
-        CRoute& object = Found(lister, route, found);
-        if (!found) {
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
-        }
+        CRoute& object = *found;
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         return object.DeleteEntry(alternative, entryId, deleteSubLevels);
@@ -279,18 +275,37 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
     }
 }
 
-HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative) {
+HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
+                      const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
+                      bool onlyFromDescription) {
     try {
-        bool found = false;
-        CRoute& object = Found(lister, route, found);
-        if (!found) {
+        if (!onlyFromDescription) {
+            throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
+        }
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
             return S_FALSE;
         }
-        {
-            // Refused while the route is in use; the options' lock is not held while the
-            // data lock is awaited, as the listing thread takes them the other way round.
-            const RouteLock lock(object.m_Lock, object.m_InUse);
+        CRoute& object = *found;
+        const RouteLock lock(object.m_Lock, object.m_InUse);
+        CSyncLock data(object.DataLock());
+        data.Lock(INFINITE);
+        return object.DeleteEntries(alternative, startAfter, stopBefore);
+    } catch (...) {
+        return Reported(lister, u"DeleteEntries", IID_IRouteLister);
+    }
+}
+
+HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative) {
+    try {
+        CRoute* found = Found(lister, route);
+        if (found == nullptr) {
+            return S_FALSE;
         }
+        CRoute& object = *found;
+        // Refused while the route is in use; the options' lock is held while the data lock is
+        // awaited, the order of every holder of both.
+        const RouteLock lock(object.m_Lock, object.m_InUse);
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         if (!complete) {

@@ -10,9 +10,8 @@
 // an arrival time, the route's DateTime.
 //
 // Failures are reported as error info with the source "ROUTELISTER" and the method's name as
-// location. The operations check RouteLock (refused while the route is in use), then take the
-// route's data lock and, inside it, the options' lock where the route's DateTime is read or
-// changed: the order of the listing thread.
+// location. The operations hold RouteLock (refused while the route is in use), then take the
+// route's data lock: the order of the listing thread.
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Variant.h"
@@ -44,6 +43,12 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
 // onlyFromDescription; S_FALSE when the route is not the lister's.
 HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                     const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription);
+
+// Deletes the entries between startAfter and stopBefore (both kept) from the route
+// description; as DeleteEntry otherwise.
+HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
+                      const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
+                      bool onlyFromDescription);
 
 // Throws away the lists of every alternative (complete) or of one (0..4, E_INVALIDARG
 // "CROUTELISTER: Value of alternative is invalid." otherwise): the evaluated mark, the country list

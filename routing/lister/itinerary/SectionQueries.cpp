@@ -88,8 +88,7 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         int32_t stations = 0;
         bool metric = true;
         {
-            // The options' lock is not held while the data lock is awaited: the listing
-            // thread takes them the other way round.
+            // Refused while the route is in use.
             const RouteLock lock(found->m_Lock, found->m_InUse);
             stations = static_cast<int32_t>(found->Stations().size());
             metric = found->m_General.UseMetricSystem;
@@ -103,9 +102,8 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!cells.HasData()) {
             return E_OUTOFMEMORY;
         }
+        const RouteListLocks locks(lister, *found);
         BuildRouteList(lister, *found, alternative, false);
-        CSyncLock data(found->DataLock());
-        data.Lock(INFINITE);
         if (section >= found->Tree(alternative).Counter(0)) {
             return E_INVALIDARG;
         }
@@ -173,6 +171,8 @@ HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, i
             return E_POINTER;
         }
         const RouteLock lock(found->m_Lock, found->m_InUse);
+        CSyncLock results(found->DataLock());
+        results.Lock(INFINITE);
         const AlternativeRouteData& data = found->Alternative(alternative);
         *buffer = data.PauseBuffer;
         *prescribed = data.PausePrescribed;

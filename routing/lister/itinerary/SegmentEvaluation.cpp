@@ -246,9 +246,13 @@ int32_t GetSegments(CRouteLister& lister, CRoute& route, int32_t alternative) {
         }
         std::vector<BreakRecord> breaks;
         if (ComPtr<IUnknown> calculator = lister.BreakCalculator()) {
-            // The leg records of an alternative are not kept by the route: the calculator
-            // gets zero values for its legs.
-            breaks = FetchExternalBreaks(calculator.Get(), {}, settings.Stations, dateTime,
+            // The calculator gets the legs the engine reported for the alternative.
+            std::vector<BreakLegRecord> legs;
+            legs.reserve(data.Legs.size());
+            for (const AlternativeLeg& leg : data.Legs) {
+                legs.push_back({leg.EndStation, leg.Value1, leg.Value2});
+            }
+            breaks = FetchExternalBreaks(calculator.Get(), legs, settings.Stations, dateTime,
                                          static_cast<IRoute5*>(&route));
         }
         const int32_t result =

@@ -129,6 +129,8 @@ void AlternativeRouteData::Reset() {
     RouteEvaluated = false;
     RouteListBuilt = false;
     Stays.clear();
+    Legs.clear();
+    EngineRoute.reset();
 }
 
 ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {

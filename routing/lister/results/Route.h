@@ -34,6 +34,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +51,18 @@ struct AlternativeStay {
     int32_t Seconds = 0;
     int32_t SegmentIndex = 0;
 };
+
+// A leg of an alternative as the engine reported it: the station it ends at and its two
+// values (time and distance since the station before), which the break calculator is given.
+struct AlternativeLeg {
+    int32_t EndStation = 0;
+    int32_t Value1 = 0;
+    int32_t Value2 = 0;
+};
+
+// The engine's route list of an alternative in the forms the toll and emission steps of a
+// list build read (defined with those steps).
+struct ListedEngineRoute;
 
 // The results of one alternative, filled by the result processing.
 struct AlternativeRouteData {
@@ -82,6 +95,10 @@ struct AlternativeRouteData {
     bool RouteListBuilt = false;
     // The stays the segment evaluation found, in route order.
     std::vector<AlternativeStay> Stays;
+    // What the engine's listing gave besides the entries, for the steps of a list build: the
+    // legs, and its route list (null when the route does not have it, as after loading).
+    std::vector<AlternativeLeg> Legs;
+    std::shared_ptr<const ListedEngineRoute> EngineRoute;
 
     // Back to an uncalculated alternative with empty rectangles, no emissions and no corridor
     // objects.

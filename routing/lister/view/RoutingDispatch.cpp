@@ -88,6 +88,14 @@ VARIANT Text(const char16_t* text) {
     return v;
 }
 
+// A copy of value that the event arguments own.
+VARIANT Copy(const VARIANT& value) {
+    VARIANT v;
+    VariantInit(&v);
+    VariantCopy(&v, &value);
+    return v;
+}
+
 bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
 }
@@ -1069,20 +1077,54 @@ HRESULT CRoutingDispatch::put_AddCountryInfo(VARIANT_BOOL newVal) {
     return FAILED(hr) ? hr : m_routeOptions->AddCountryInfo(newVal);
 }
 
-HRESULT CRoutingDispatch::GetCountryListSingle(LONG, VARIANT*) {
-    return E_NOTIMPL;
+// The result queries answer what the route lister answers for the facade's route, its error
+// info included.
+HRESULT CRoutingDispatch::GetCountryListSingle(LONG alt, VARIANT* result) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr) ? hr : m_routeLister->GetCountryListSingle(m_route.Get(), alt, result);
 }
-HRESULT CRoutingDispatch::GetCountryListSummedUp(LONG, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::GetCountryListSummedUp(LONG alt, VARIANT* result) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr) ? hr : m_routeLister->GetCountryListSumedUp(m_route.Get(), alt, result);
 }
-HRESULT CRoutingDispatch::GetPauseInfo(LONG, LONG*, LONG*, LONG*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescribed,
+                                       LONG* respite) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr)
+               ? hr
+               : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed, respite);
 }
-HRESULT CRoutingDispatch::GetSectionInfo(LONG, LONG, VARIANT*) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::GetSectionInfo(LONG altRoute, LONG section, VARIANT* result) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtNone);
+    return FAILED(hr) ? hr
+                      : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
 }
-HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT, VARIANT) {
-    return E_NOTIMPL;
+// The sequence's result arrives as OnStationsOptimizedExt; a refused start leaves the facade
+// idle with the lister's failure.
+HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT stations, VARIANT options) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtSequence);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const HRESULT started =
+        m_routeLister->OptimizeStationSequenceExt(m_route.Get(), stations, options);
+    if (FAILED(started)) {
+        m_busyTask = dtNone;
+    }
+    return started;
 }
 // The pause switches on only when both prescribed values are above 0, the respite only when both
 // respite values are. The first failure of the two option calls is the answer.
@@ -1108,14 +1150,69 @@ HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG 
     return FAILED(second) ? second : S_OK;
 }
 
-HRESULT CRoutingDispatch::DoRoadMatching(VARIANT) {
-    return E_NOTIMPL;
+// The matching's outcome arrives as OnRoadMatchingCriticals, OnListed or OnError, whichever
+// comes first.
+HRESULT CRoutingDispatch::DoRoadMatching(VARIANT trail) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtRoadMatching);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    LONG count = 0;
+    m_stations->get_Count(&count);
+    OwnedVariant stations;
+    if (count >= 1 && FAILED(m_stations->MakeVariant(&stations.Get()))) {
+        return ReportDispatchError(u"Waypoints could not prepared for calculation.", E_FAIL);
+    }
+    m_numRoutes = 0;
+    if (FAILED(m_routeLister->put_RouteStations(m_route.Get(), stations.Get()))) {
+        return ReportDispatchError(u"Invalid waypoint list.", E_FAIL);
+    }
+    ComPtr<IRoadMatching2> matching;
+    HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
+    if (SUCCEEDED(started)) {
+        started = matching->DoRoadMatching(m_route.Get(), trail);
+    }
+    if (FAILED(started)) {
+        return ReportDispatchError(u"Invalid arguments in trail parameter.", started);
+    }
+    return S_OK;
 }
-HRESULT CRoutingDispatch::MatchSegment(VARIANT) {
-    return E_NOTIMPL;
+
+// The matched segment arrives as OnSegmentMatched.
+HRESULT CRoutingDispatch::MatchSegment(VARIANT points) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtSegmentMatch);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    ComPtr<IRoadMatching2> matching;
+    HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
+    if (SUCCEEDED(started)) {
+        started = matching->MatchSegment(points);
+    }
+    if (FAILED(started)) {
+        return ReportDispatchError(u"Points could not be matched to a segment.", started);
+    }
+    return S_OK;
 }
+
+// The lister calculates with the isochrone options of the facade's route; the result arrives
+// as OnIsochronesCalculated.
 HRESULT CRoutingDispatch::CalcIsochrones() {
-    return E_NOTIMPL;
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT hr = EnsureInitialized(dtIsochrones);
+    if (FAILED(hr)) {
+        return hr;
+    }
+    const HRESULT started = m_routeLister->CalcIsochrones(m_route.Get());
+    if (FAILED(started)) {
+        return ReportDispatchError(u"Isochrone calculation could not be started.", started);
+    }
+    return S_OK;
 }
 
 // ---- the sink on the route lister ----
@@ -1227,6 +1324,12 @@ HRESULT CRoutingDispatch::OnError(IRoute* route, LONG errorCode, LONG altRoute, 
         RaiseEvent(routingeventid::OnTimeFactorCalculated,
                    {Bool(false), Long(0), Text(text.c_str())});
         break;
+    case dtIsochrones: {
+        VARIANT empty;
+        VariantInit(&empty);
+        RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(false), empty});
+        break;
+    }
     default:
         break;
     }
@@ -1322,16 +1425,35 @@ HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG 
 HRESULT CRoutingDispatch::OnMatrixCalculated(IRoute*, VARIANT, VARIANT) {
     return S_OK;
 }
-HRESULT CRoutingDispatch::OnStationsOptimizedExt(IRoute*, LONG, VARIANT) {
+// The events below end their task and reach the host; they answer S_FALSE whether they acted
+// or not. Their route is not compared: the lister runs one request at a time.
+bool CRoutingDispatch::EndTask(EDispatchTask task) {
+    EDispatchTask expected = task;
+    return m_busyTask.compare_exchange_strong(expected, dtNone);
+}
+
+HRESULT CRoutingDispatch::OnStationsOptimizedExt(IRoute*, LONG result, VARIANT stations) {
+    if (EndTask(dtSequence)) {
+        RaiseEvent(routingeventid::OnStationsOptimizedExt, {Long(result), Copy(stations)});
+    }
     return S_FALSE;
 }
-HRESULT CRoutingDispatch::OnIsochronsCalculated(IRoute*, VARIANT) {
+HRESULT CRoutingDispatch::OnIsochronsCalculated(IRoute*, VARIANT result) {
+    if (EndTask(dtIsochrones)) {
+        RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(true), Copy(result)});
+    }
     return S_FALSE;
 }
-HRESULT CRoutingDispatch::OnSegmentMatched(VARIANT) {
+HRESULT CRoutingDispatch::OnSegmentMatched(VARIANT result) {
+    if (EndTask(dtSegmentMatch)) {
+        RaiseEvent(routingeventid::OnSegmentMatched, {Copy(result)});
+    }
     return S_FALSE;
 }
-HRESULT CRoutingDispatch::OnRoadMatchingCriticals(VARIANT) {
+HRESULT CRoutingDispatch::OnRoadMatchingCriticals(VARIANT criticalTrailIndices) {
+    if (EndTask(dtRoadMatching)) {
+        RaiseEvent(routingeventid::OnRoadMatchingCriticals, {Copy(criticalTrailIndices)});
+    }
     return S_FALSE;
 }
 

@@ -201,6 +201,8 @@ private:
     HRESULT EnsureInitialized(EDispatchTask task);
     void ReleaseRouting();
     HRESULT ReportDispatchError(const char16_t* text, HRESULT hr);
+    // Ends the busy task when it is task; false (nothing changes) for any other.
+    bool EndTask(EDispatchTask task);
     HRESULT StartCalculation(bool simple, bool wait);
     HRESULT WaitForCompletion();
     void CompleteWaiting(HRESULT result);

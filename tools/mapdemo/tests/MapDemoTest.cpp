@@ -6,14 +6,26 @@
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/RouteInterfaces.h"
+#include "interfaces/routing/RouteListerInterfaces.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/RoutingDispatchInterfaces.h"
+#include "interfaces/routing/RoutingViewInterfaces.h"
+#include "interfaces/routing/StationObjectInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/base/Environment.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/window/OleControl.h"
+#include "platform/window/Window.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/FixtureBytes.h"
@@ -296,8 +308,7 @@ constexpr int kGoldenTolerance = 48;       // per channel: font rasterisers diff
 
 // The sample map's sketch nodes in map units, as the build's sample map places them.
 POINT MapUnits(char id) {
-    static const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
-    const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+    const auto [x, y] = mapfixture::SampleMapNodePosition(id);
     return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
 }
 
@@ -1328,6 +1339,467 @@ TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPl
     ASSERT_EQ(second.size(), 4U);
     ExpectCustomers(DrawLayer("kunden-server-later.png", layer), second);
     ::unsetenv("PGDATABASE");
+}
+
+// --- a route on the sample map ---------------------------------------------------------------
+
+// The route's two stations: on "Hauptstraße" halfway from a to b, west of its crossing with
+// "Friedrichstraße" at b, and on the one-way "Friedrichstraße" halfway from e to m, south of
+// the crossing. Driving east and then south, the route turns right at b. The destination lies
+// a segment beyond the turn: the last segment of a route carries the destination station,
+// whose entry the list shows as the station, so a turn onto the destination's own segment is
+// not listed as a turn.
+const POINT kRouteStart = Between('a', 'b', 0.5);
+const POINT kRouteDestination = Between('e', 'm', 0.5);
+
+// The route list's columns that the test reads.
+constexpr LONG kListDescription = 3;
+constexpr LONG kListRoute = 8;
+constexpr LONG kListSymbol = 9;
+
+// The basis route's colour (the template's 0xA00000), as a picture's 0xRRGGBB and as a window
+// pixel's COLORREF; the station flags' colours as COLORREFs.
+constexpr uint32_t kRouteRgb = 0x0000A0;
+constexpr COLORREF kRouteColour = 0xA00000;
+constexpr COLORREF kStartFlag = 0x00FF00;
+constexpr COLORREF kDestinationFlag = 0x0000FF;
+
+// Text of one element of a safe array; variants and arrays inside are written out in full.
+std::string Flatten(const VARIANT& value);
+
+std::string ArrayText(SAFEARRAY* array) {
+    const UINT dims = SafeArrayGetDim(array);
+    VARTYPE type = VT_EMPTY;
+    SafeArrayGetVartype(array, &type);
+    std::vector<LONG> low(dims);
+    std::vector<LONG> high(dims);
+    std::string text = "[";
+    for (UINT d = 0; d < dims; ++d) {
+        SafeArrayGetLBound(array, d + 1, &low[d]);
+        SafeArrayGetUBound(array, d + 1, &high[d]);
+        text += std::to_string(low[d]) + ".." + std::to_string(high[d]) + ";";
+        if (high[d] < low[d]) {
+            return text + "]";
+        }
+    }
+    std::vector<LONG> at = low;
+    for (;;) {
+        void* element = nullptr;
+        if (SUCCEEDED(SafeArrayPtrOfIndex(array, at.data(), &element)) && element != nullptr) {
+            if (type == VT_VARIANT) {
+                text += Flatten(*static_cast<VARIANT*>(element));
+            } else if (SafeArrayGetElemsize(array) <= sizeof(LONGLONG)) {
+                VARIANT plain;
+                VariantInit(&plain);
+                plain.vt = type;
+                std::memcpy(&plain.llVal, element, SafeArrayGetElemsize(array));
+                text += Flatten(plain); // a borrowed BSTR: not cleared
+            }
+        }
+        text += ",";
+        UINT d = 0;
+        while (d < dims && ++at[d] > high[d]) {
+            at[d] = low[d];
+            ++d;
+        }
+        if (d == dims) {
+            break;
+        }
+    }
+    return text + "]";
+}
+
+std::string Flatten(const VARIANT& value) {
+    if ((value.vt & VT_ARRAY) != 0) {
+        return value.parray == nullptr ? "[null]" : ArrayText(value.parray);
+    }
+    VARIANT text;
+    VariantInit(&text);
+    std::string out = std::to_string(value.vt) + ":";
+    if (value.vt != VT_EMPTY && value.vt != VT_NULL &&
+        SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && text.bstrVal != nullptr) {
+        out += platform::base::Utf16ToUtf8(text.bstrVal);
+    }
+    VariantClear(&text);
+    return out;
+}
+
+// One cell of a route list [column, row] as text (empty for a missing or empty value).
+std::u16string ListText(SAFEARRAY* list, LONG column, LONG row) {
+    VARIANT value;
+    VariantInit(&value);
+    LONG at[2] = {column, row};
+    std::u16string text;
+    if (SUCCEEDED(SafeArrayGetElement(list, at, &value)) && value.vt == VT_BSTR &&
+        value.bstrVal != nullptr) {
+        text = value.bstrVal;
+    }
+    VariantClear(&value);
+    return text;
+}
+
+std::vector<uint8_t> Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// The end result a user sees: the routing module registered beside the kernel, the sample map
+// opened in the control with its routing layer, and a route from "Hauptstraße" onto
+// "Friedrichstraße" calculated through the layer's scripting facade, listed, saved and loaded
+// back, and drawn, in the control of the test's process and by mapdemo.
+class MapDemoRouteTest : public MapDemoPictureTest {
+protected:
+    MapDemoRouteTest() : MapDemoPictureTest({PATHREL_SERVER}) {}
+
+    void SetUp() override {
+        MapDemoPictureTest::SetUp();
+        if (HasFatalFailure()) {
+            return;
+        }
+        ComPtr<IMapViewManager> manager;
+        ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+        ComPtr<IEnumUnknown> views;
+        ASSERT_EQ(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()), S_OK);
+        IUnknown* next = nullptr;
+        while (views && views->Next(1, &next, nullptr) == S_OK) {
+            if (!m_routing) {
+                next->QueryInterface(IID_IRoutingDispatch, m_routing.PutVoid());
+                next->QueryInterface(IID_IRoutingView, m_view.PutVoid());
+            }
+            next->Release();
+        }
+        ASSERT_TRUE(m_routing) << "the map has no routing layer";
+        ASSERT_TRUE(m_view);
+        ComPtr<ILayerViewManager> layer;
+        ComPtr<ILayerModel> model;
+        ASSERT_EQ(m_view->QueryInterface(IID_ILayerViewManager, layer.PutVoid()), S_OK);
+        ASSERT_EQ(layer->get_LayerModel(model.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(model->QueryInterface(IID_IRouteLister3, m_lister.PutVoid()), S_OK);
+        // No automatic toll scenario, so that the calculation never needs a toll object.
+        ComPtr<IConfigureToll> toll;
+        ASSERT_EQ(model->QueryInterface(IID_IConfigureToll, toll.PutVoid()), S_OK);
+        ASSERT_EQ(toll->put_AutoSelectScenarioOnRouting(VARIANT_FALSE), S_OK);
+        ComPtr<IOleWindow> window;
+        ASSERT_EQ(m_ole->QueryInterface(IID_IOleWindow, window.PutVoid()), S_OK);
+        ASSERT_EQ(window->GetWindow(&m_window), S_OK);
+    }
+    void TearDown() override {
+        m_route.Reset();
+        m_lister.Reset();
+        m_view.Reset();
+        m_routing.Reset();
+        MapDemoPictureTest::TearDown();
+    }
+
+    // Adds the two stations and calculates the route; the route the view is connected to.
+    void CalculateRoute() {
+        ComPtr<IStations> stations;
+        ASSERT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        for (const POINT& at : {kRouteStart, kRouteDestination}) {
+            BSTR name = SysAllocString(u"Station");
+            ASSERT_EQ(stations->Add(at.x, at.y, name), S_OK);
+            SysFreeString(name);
+        }
+        ASSERT_EQ(m_routing->CalcRoute(VARIANT_FALSE), S_OK) << ErrorText();
+        ComPtr<IUnknown> route;
+        ASSERT_EQ(m_view->get_RouteConnectedTo(route.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_EQ(route->QueryInterface(IID_IRoute, m_route.PutVoid()), S_OK);
+    }
+
+    static std::string ErrorText() {
+        IErrorInfo* info = nullptr;
+        std::string text;
+        if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
+            BSTR description = nullptr;
+            if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
+                text = platform::base::Utf16ToUtf8(description);
+            }
+            SysFreeString(description);
+            info->Release();
+        }
+        return text;
+    }
+
+    // The view that shows the route large: centred on the crossing, a quarter of the scale
+    // that shows the whole map. The in-process control is set to it.
+    POINT RouteCenter() const { return MapUnits('b'); }
+    double RouteScale() const { return m_totalScale / 4; }
+    void ShowRoute() {
+        m_control->put_Scaling(RouteScale());
+        m_control->put_CenterX(RouteCenter().x);
+        m_control->put_CenterY(RouteCenter().y);
+    }
+
+    // One synchronous paint of the control's window, every layer drawn.
+    void PaintNow() {
+        ASSERT_EQ(m_control->put_Interruptable(VARIANT_FALSE), S_OK);
+        VARIANT all;
+        VariantInit(&all);
+        m_control->Refresh(all);
+        InvalidateRect(m_window, nullptr, TRUE);
+        UpdateWindow(m_window);
+        m_host.PumpUntilIdle();
+    }
+
+    // Pixel positions along the basis route's polygon in the view set last, those within
+    // 16 pixels of either station left out (flags and their links stand there).
+    std::vector<POINT> RoutePixels() {
+        VARIANT polygon;
+        VariantInit(&polygon);
+        std::vector<POINT> points;
+        EXPECT_EQ(m_lister->GetPolygon(m_route.Get(), 0, &polygon), S_OK);
+        if (polygon.vt != (VT_ARRAY | VT_I4) || polygon.parray == nullptr) {
+            ADD_FAILURE() << "no polygon: " << Flatten(polygon);
+            VariantClear(&polygon);
+            return points;
+        }
+        LONG low[2] = {};
+        LONG high[2] = {};
+        for (UINT d = 0; d < 2; ++d) {
+            SafeArrayGetLBound(polygon.parray, d + 1, &low[d]);
+            SafeArrayGetUBound(polygon.parray, d + 1, &high[d]);
+        }
+        // One dimension runs over the points, the other over x and y.
+        const UINT along = high[1] - low[1] == 1 ? 0 : 1;
+        const UINT xy = 1 - along;
+        std::vector<POINT> corners;
+        for (LONG i = low[along]; i <= high[along]; ++i) {
+            LONG at[2] = {};
+            LONG value[2] = {};
+            for (LONG k = 0; k < 2; ++k) {
+                at[along] = i;
+                at[xy] = low[xy] + k;
+                SafeArrayGetElement(polygon.parray, at, &value[k]);
+            }
+            corners.push_back(Pixel(POINT{value[0], value[1]}));
+        }
+        VariantClear(&polygon);
+        const POINT start = Pixel(kRouteStart);
+        const POINT destination = Pixel(kRouteDestination);
+        for (size_t i = 1; i < corners.size(); ++i) {
+            const POINT a = corners[i - 1];
+            const POINT b = corners[i];
+            const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 3));
+            for (int step = 0; step < steps; ++step) {
+                const double t = static_cast<double>(step) / steps;
+                const POINT p{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * t)),
+                              static_cast<LONG>(std::lround(a.y + (b.y - a.y) * t))};
+                if (std::hypot(p.x - start.x, p.y - start.y) > 16 &&
+                    std::hypot(p.x - destination.x, p.y - destination.y) > 16) {
+                    points.push_back(p);
+                }
+            }
+        }
+        return points;
+    }
+
+    // Whether the window shows the colour within a pixel of the point.
+    bool WindowNear(HDC dc, POINT p, COLORREF colour) const {
+        for (LONG y = p.y - 1; y <= p.y + 1; ++y) {
+            for (LONG x = p.x - 1; x <= p.x + 1; ++x) {
+                if (GetPixel(dc, x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    ComPtr<IRoutingDispatch> m_routing;
+    ComPtr<IRoutingView> m_view;
+    ComPtr<IRouteLister3> m_lister;
+    ComPtr<IRoute> m_route;
+    HWND m_window = nullptr;
+};
+
+TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFriedrichstrasse) {
+    CalculateRoute();
+    ASSERT_FALSE(HasFatalFailure());
+    VARIANT list;
+    VariantInit(&list);
+    // GetRows(-1) reads up to the end of the rows, which it answers with S_FALSE, and the
+    // facade passes that on.
+    ASSERT_EQ(m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list), S_FALSE) << ErrorText();
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+    LONG rows = -1;
+    ASSERT_EQ(SafeArrayGetUBound(list.parray, 2, &rows), S_OK);
+    ++rows;
+    ASSERT_GE(rows, 3);
+    std::string all;
+    std::vector<std::u16string> streets;
+    int turns = 0;
+    for (LONG row = 0; row < rows; ++row) {
+        const std::u16string street = ListText(list.parray, kListRoute, row);
+        const std::u16string description = ListText(list.parray, kListDescription, row);
+        all += platform::base::Utf16ToUtf8(street) + " | " +
+               platform::base::Utf16ToUtf8(description) + "\n";
+        if (!street.empty() && (streets.empty() || streets.back() != street)) {
+            streets.push_back(street);
+        }
+        turns += description == u"turn right onto Friedrichstra\u00dfe " ? 1 : 0;
+    }
+    // The streets in driving order, the turn at their crossing to the right (east, then
+    // south), and the stations' flags first and last.
+    EXPECT_EQ(streets, (std::vector<std::u16string>{u"Hauptstra\u00dfe", u"Friedrichstra\u00dfe"}))
+        << all;
+    EXPECT_EQ(turns, 1) << all;
+    EXPECT_EQ(ListText(list.parray, kListSymbol, 0), u"sflag") << all;
+    EXPECT_EQ(ListText(list.parray, kListSymbol, rows - 1), u"eflag") << all;
+    VariantClear(&list);
+}
+
+TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
+    CalculateRoute();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string first = m_out.Path() + "/first";
+    const std::string second = m_out.Path() + "/second";
+    std::filesystem::create_directories(first);
+    std::filesystem::create_directories(second);
+    const auto text = [](const std::string& folder) {
+        return SysAllocString(platform::base::Utf8ToUtf16(folder).c_str());
+    };
+    BSTR firstFolder = text(first);
+    BSTR secondFolder = text(second);
+    BSTR name = nullptr;
+    ASSERT_EQ(m_lister->SaveRoute(firstFolder, 1, 1, 1, m_route.Get(), &name), S_OK) << ErrorText();
+    ASSERT_NE(name, nullptr);
+    const std::string file = "/" + platform::base::Utf16ToUtf8(name) + ".rtr";
+
+    // A second route lister on the same map reads it.
+    ComPtr<IRouteLister3> other;
+    ASSERT_EQ(CoCreateInstance(CLSID_RouteLister, nullptr, CLSCTX_INPROC_SERVER, IID_IRouteLister3,
+                               other.PutVoid()),
+              S_OK);
+    ComPtr<ILayerModel> otherModel;
+    ASSERT_EQ(other->QueryInterface(IID_ILayerModel, otherModel.PutVoid()), S_OK);
+    BSTR mapFolder = text(SAMPLE_MAP_FOLDER);
+    EXPECT_EQ(otherModel->put_Path(mapFolder), S_OK);
+    SysFreeString(mapFolder);
+    ComPtr<IRoute> loaded;
+    ASSERT_EQ(other->LoadRoute(firstFolder, 1, 1, 0, name, loaded.ReleaseAndGetAddressOf()), S_OK)
+        << ErrorText();
+    ASSERT_TRUE(loaded);
+
+    // Every level of the route list, the stations, and the duration and distance are equal.
+    for (LONG level = 1; level <= 5; ++level) {
+        VARIANT a;
+        VARIANT b;
+        VariantInit(&a);
+        VariantInit(&b);
+        const HRESULT hrA = m_lister->GetRoute(m_route.Get(), 0, level, VARIANT_FALSE, &a);
+        const HRESULT hrB = other->GetRoute(loaded.Get(), 0, level, VARIANT_FALSE, &b);
+        EXPECT_EQ(hrA, hrB) << "level " << level;
+        EXPECT_EQ(Flatten(a), Flatten(b)) << "level " << level;
+        if (level == 3) {
+            EXPECT_EQ(hrA, S_OK);
+            EXPECT_GT(Flatten(a).size(), 100U);
+        }
+        VariantClear(&a);
+        VariantClear(&b);
+    }
+    POINT stationsA[8] = {};
+    POINT stationsB[8] = {};
+    LONG countA = 0;
+    LONG countB = 0;
+    ASSERT_EQ(m_route->GetPointsOfStations(stationsA, &countA, 8), S_OK);
+    ASSERT_EQ(loaded->GetPointsOfStations(stationsB, &countB, 8), S_OK);
+    ASSERT_EQ(countA, 2);
+    ASSERT_EQ(countB, countA);
+    for (LONG i = 0; i < countA; ++i) {
+        EXPECT_EQ(stationsA[i].x, stationsB[i].x);
+        EXPECT_EQ(stationsA[i].y, stationsB[i].y);
+    }
+    ComPtr<IRoute3> routeA;
+    ComPtr<IRoute3> routeB;
+    ASSERT_EQ(m_route->QueryInterface(IID_IRoute3, routeA.PutVoid()), S_OK);
+    ASSERT_EQ(loaded->QueryInterface(IID_IRoute3, routeB.PutVoid()), S_OK);
+    VARIANT durationA;
+    VARIANT durationB;
+    VariantInit(&durationA);
+    VariantInit(&durationB);
+    ASSERT_EQ(routeA->GetDurationAndDistance(&durationA), S_OK);
+    ASSERT_EQ(routeB->GetDurationAndDistance(&durationB), S_OK);
+    EXPECT_EQ(Flatten(durationA), Flatten(durationB));
+    VariantClear(&durationA);
+    VariantClear(&durationB);
+
+    // Saved again from the second lister, the file holds the same bytes.
+    BSTR againName = nullptr;
+    ASSERT_EQ(other->SaveRoute(secondFolder, 1, 1, 1, loaded.Get(), &againName), S_OK)
+        << ErrorText();
+    EXPECT_EQ(platform::base::Utf16ToUtf8(againName), platform::base::Utf16ToUtf8(name));
+    const std::vector<uint8_t> bytes = Bytes(first + file);
+    EXPECT_FALSE(bytes.empty());
+    EXPECT_TRUE(bytes == Bytes(second + file)) << "the route files differ";
+    SysFreeString(againName);
+    SysFreeString(name);
+    SysFreeString(firstFolder);
+    SysFreeString(secondFolder);
+    loaded.Reset();
+    other.Reset();
+}
+
+TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
+    CalculateRoute();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowRoute();
+    PaintNow();
+    const std::vector<POINT> along = RoutePixels();
+    ASSERT_GT(along.size(), 20U);
+    HDC dc = GetDC(m_window);
+    size_t coloured = 0;
+    for (const POINT& p : along) {
+        coloured += WindowNear(dc, p, kRouteColour) ? 1 : 0;
+    }
+    // The route's colour along its polygon, but where a street name lies over it.
+    EXPECT_GT(coloured * 3, along.size() * 2) << coloured << " of " << along.size();
+    // The flags stand above and right of their stations: a point inside each.
+    const POINT start = Pixel(kRouteStart);
+    const POINT destination = Pixel(kRouteDestination);
+    EXPECT_EQ(GetPixel(dc, start.x + 3, start.y - 15), kStartFlag);
+    EXPECT_EQ(GetPixel(dc, destination.x + 3, destination.y - 15), kDestinationFlag);
+    ReleaseDC(m_window, dc);
+
+    // mapdemo draws the same view with the route and prints the itinerary.
+    char options[256];
+    std::snprintf(options, sizeof options,
+                  " --size 1024x768 --center %ld,%ld --scale %.17g --route \"%ld,%ld;%ld,%ld\""
+                  " --itinerary",
+                  static_cast<long>(RouteCenter().x), static_cast<long>(RouteCenter().y),
+                  RouteScale(), static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/route.png";
+    const ProgramRun run =
+        RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                                   options + " --out " + png);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("turn right onto Friedrichstra\u00dfe"), std::string::npos)
+        << run.output;
+    Picture picture;
+    ASSERT_TRUE(picture.Read(png)) << png;
+    // Kept for a person to look at.
+    std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.route.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    size_t drawn = 0;
+    for (const POINT& p : along) {
+        drawn += picture.Near(p, kRouteRgb, 1) ? 1 : 0;
+    }
+    EXPECT_GT(drawn * 3, along.size() * 2) << drawn << " of " << along.size();
+}
+
+TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {
+    // A station far out at sea, away from every road.
+    const POINT sea{kRouteStart.x, kRouteStart.y + 2000000};
+    char route[128];
+    std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\"",
+                  static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(sea.x), static_cast<long>(sea.y));
+    const std::string png = m_out.Path() + "/unreachable.png";
+    const ProgramRun run = RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
+                                                      SAMPLE_MAP_FOLDER + route + " --out " + png);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find("the route cannot be calculated: "), std::string::npos) << run.output;
+    EXPECT_FALSE(std::filesystem::exists(png));
 }
 
 } // namespace

@@ -75,7 +75,8 @@ protected:
             m_map = mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
         }
         mapfixture::WriteLayerFolders(m_host.MapFolder(), mapfixture::kSampleMapLayers,
-                                      mapfixture::SampleMapSketch().c_str());
+                                      mapfixture::SampleMapSketch().c_str(),
+                                      mapfixture::kSampleMapOptions);
         mapfixture::WriteSampleMapIni(m_host.MapFolder(), m_map);
     }
     void TearDown() override {

@@ -221,10 +221,9 @@ TEST_F(MapControlTest, ALeftClickSelectsTheNearestStreetIntoItsLayersSet) {
     Create();
     PaintNow();
     // Halfway between d and e of the sketch: "Unter den Linden", away from other roads.
-    const mapfixture::Sketch sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
     POINT map{};
     for (const char id : {'d', 'e'}) {
-        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id));
+        const auto [x, y] = mapfixture::SampleMapNodePosition(id);
         map.x += coord::ScaleToMercatorOrigin(x) / 2;
         map.y += coord::ScaleToMercatorOrigin(y) / 2;
     }

@@ -272,6 +272,27 @@ public:
         record.Add("BuildRouteList " + std::to_string(alt) + " " + std::to_string(mode));
         return S_OK;
     }
+    // The section and pause queries record the route they were asked for and answer the
+    // alternative's figures: section info the section number, pauses alt, alt + 1, alt + 2.
+    HRESULT GetSectionInfo(rtg::CRouteLister&, IRoute* route, int32_t alt, int32_t section,
+                           VARIANT* result) override {
+        lastRoute = route;
+        record.Add("GetSectionInfo " + std::to_string(alt) + " " + std::to_string(section));
+        VariantInit(result);
+        result->vt = VT_I4;
+        result->lVal = section;
+        return S_OK;
+    }
+    HRESULT GetPauseInfo(rtg::CRouteLister&, IRoute* route, int32_t alt, int32_t* buffer,
+                         int32_t* prescribed, int32_t* respite) override {
+        lastRoute = route;
+        record.Add("GetPauseInfo " + std::to_string(alt));
+        *buffer = alt;
+        *prescribed = alt + 1;
+        *respite = alt + 2;
+        return S_OK;
+    }
+    IRoute* lastRoute = nullptr;
     void Unblock() {
         {
             const std::lock_guard lock(m_lock);

@@ -1,6 +1,7 @@
 // The route lister with a router whose commands run when the test says (RunAll), on the
 // test's thread.
 
+#include "routing/lister/core/tests/ListedBlockFill.h"
 #include "routing/lister/core/tests/ListerFixture.h"
 
 #include "common/os/PlatformWrappers.h"
@@ -331,6 +332,68 @@ TEST_F(RouteListerTest, ListedValuesInSecondsAndYards) {
     router.RunAll();
     EXPECT_EQ(sink->record.Lines(),
               (std::vector<std::string>{"OnCalculated(route,0,1093,1234)", "OnListed(route,)"}));
+}
+
+// What the engine listed into the route's result block becomes the route's own results:
+// its entries, polyline size and box, totals and legs, and a recalculation replaces them.
+TEST_F(RouteListerTest, ListedEngineResultsBecomeTheRoutesEntries) {
+    const auto entry = [](const char16_t* street, std::vector<POINT> polygon) {
+        rtg::RouteListEntry e;
+        e.m_StreetName = ExtBSTR(street);
+        e.m_X = polygon.empty() ? 7 : polygon.front().x;
+        e.m_Y = polygon.empty() ? 9 : polygon.front().y;
+        e.m_Polygon = std::move(polygon);
+        return e;
+    };
+    ComPtr<IRoute> route = NewRoute();
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    const Posted first = LastPost();
+    router.Answer(ListedAfter(
+        [&] {
+            FillListedBlock(first.route, 0,
+                            {entry(u"", {}), entry(u"Lindenweg", {{0, 0}, {100, 0}, {100, 50}}),
+                             entry(u"Friedrichstra\u00dfe", {{100, 50}, {300, 50}}),
+                             entry(u"", {})},
+                            2500.4, 1800.0, {{1, 180, 2500}});
+        },
+        0, 0));
+    router.RunAll();
+    EXPECT_EQ(sink->record.Lines(),
+              (std::vector<std::string>{"OnCalculated(route,0,2500,180)", "OnListed(route,)"}));
+    {
+        rtg::CRoute& r = RouteObject(route.Get());
+        CSyncLock lock(r.DataLock());
+        lock.Lock();
+        const rtg::AlternativeRouteData& data = r.Alternative(0);
+        ASSERT_EQ(data.Entries.size(), 4u);
+        EXPECT_EQ(data.Entries[2].m_StreetName, ExtBSTR(u"Friedrichstra\u00dfe"));
+        // Start, two polygon points, one, destination.
+        EXPECT_EQ(data.PointCount, 5);
+        EXPECT_EQ(data.RouteRect.left, 0);
+        EXPECT_EQ(data.RouteRect.right, 300);
+        EXPECT_EQ(data.RouteRect.bottom, 0);
+        EXPECT_EQ(data.RouteRect.top, 50);
+        EXPECT_EQ(data.TotalDistance, 2500);
+        EXPECT_EQ(data.TotalDuration, 1800);
+        ASSERT_EQ(data.Legs.size(), 1u);
+        EXPECT_EQ(data.Legs[0].EndStation, 1);
+        EXPECT_EQ(data.Legs[0].Value1, 180);
+        EXPECT_EQ(data.Legs[0].Value2, 2500);
+    }
+    ASSERT_EQ(lister->CalcRouteSimple(route.Get()), S_OK);
+    const Posted second = LastPost();
+    router.Answer(ListedAfter(
+        [&] {
+            FillListedBlock(second.route, 0, {entry(u"", {}), entry(u"", {})}, 10.0, 20.0, {});
+        },
+        0, 0));
+    router.RunAll();
+    rtg::CRoute& r = RouteObject(route.Get());
+    CSyncLock lock(r.DataLock());
+    lock.Lock();
+    EXPECT_EQ(r.Alternative(0).Entries.size(), 2u);
+    EXPECT_EQ(r.Alternative(0).TotalDistance, 10);
+    EXPECT_TRUE(r.Alternative(0).Legs.empty());
 }
 
 TEST_F(RouteListerTest, CancelledCalculationReportsOnErrorWithoutListingOrRefresh) {

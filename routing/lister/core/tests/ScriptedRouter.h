@@ -244,6 +244,21 @@ public:
     // The toll object the router answers (none unless a test sets one).
     toll::CCountryInfo* countryInfo = nullptr;
     toll::CCountryInfo* CountryInfo(const std::u16string&) override { return countryInfo; }
+    // Route lengths through points, answered from the table by the middle point's x (E_FAIL
+    // for any other); every question is kept in routeDistanceCalls.
+    std::map<int32_t, int32_t> routeDistances;
+    std::vector<std::vector<POINT>> routeDistanceCalls;
+    HRESULT CalcRouteDistance(const std::u16string&, const std::vector<POINT>& points,
+                              int32_t* distance) override {
+        routeDistanceCalls.push_back(points);
+        const auto found =
+            points.size() == 3 ? routeDistances.find(points[1].x) : routeDistances.end();
+        if (found == routeDistances.end()) {
+            return E_FAIL;
+        }
+        *distance = found->second;
+        return S_OK;
+    }
     intptr_t LayerManagement(const std::u16string&) override {
         return reinterpret_cast<intptr_t>(&m_layerManagement);
     }

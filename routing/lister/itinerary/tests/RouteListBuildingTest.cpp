@@ -4,11 +4,15 @@
 
 #include "routing/lister/itinerary/RouteListBuilding.h"
 
+#include "common/variant/VariantArray.h"
+#include "interfaces/routing/CorridorInterfaces.h"
+#include "platform/com/ComObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
+#include "routing/lister/itinerary/ListedEngineRoute.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ScratchFolder.h"
@@ -28,6 +32,72 @@ using namespace rtg;
 std::u16string Text(const ExtBSTR& text) {
     return text.Get() != nullptr ? std::u16string(text.Get(), text.Length()) : u"";
 }
+
+// A corridor object whose scan finds one object ("A, inn" at x, y) near scan point row and
+// nothing elsewhere; it keeps the number of points it was asked to scan.
+class OneObjectCorridor final : public ComObject<OneObjectCorridor, ICorridorObject> {
+public:
+    int32_t row = 1;
+    int32_t x = 0;
+    int32_t y = 0;
+    ECorridorSearchMode mode = ecsmAllObjects;
+    LONG maxDistance = 500;
+    int32_t scanned = -1;
+
+    HRESULT InsertLayerCommando(ILayerCommando*) override { return E_NOTIMPL; }
+    HRESULT RemoveLayerCommando(ILayerCommando*) override { return E_NOTIMPL; }
+    HRESULT Scan(VARIANT points, VARIANT* found) override {
+        const VariantArray scan(points);
+        scanned = scan.Columns();
+        VariantInit(found);
+        VariantArray outer(*found, scanned, 1, -1, 0);
+        VARIANT objects;
+        VariantInit(&objects);
+        {
+            VariantArray cells(objects, 1, 1, 6, 1);
+            const auto text = [&](int32_t column, const char16_t* value) {
+                VARIANT cell;
+                VariantInit(&cell);
+                cell.vt = VT_BSTR;
+                cell.bstrVal = SysAllocString(value);
+                cells.SetAt(cell, 1, column);
+                VariantClear(&cell);
+            };
+            const auto number = [&](int32_t column, int32_t value) {
+                VARIANT cell;
+                VariantInit(&cell);
+                cell.vt = VT_I4;
+                cell.lVal = value;
+                cells.SetAt(cell, 1, column);
+            };
+            number(1, 0);
+            text(2, u"A, inn");
+            number(3, x);
+            number(4, y);
+            text(5, u"second");
+            text(6, u"info");
+        }
+        outer.SetAt(objects, row);
+        VariantClear(&objects);
+        return S_OK;
+    }
+    HRESULT put_SearchMode(ECorridorSearchMode value) override {
+        mode = value;
+        return S_OK;
+    }
+    HRESULT get_SearchMode(ECorridorSearchMode* value) override {
+        *value = mode;
+        return S_OK;
+    }
+    HRESULT put_MaxDistance(LONG value) override {
+        maxDistance = value;
+        return S_OK;
+    }
+    HRESULT get_MaxDistance(LONG* value) override {
+        *value = maxDistance;
+        return S_OK;
+    }
+};
 
 class RouteListBuildingTest : public ::testing::Test {
 protected:
@@ -263,6 +333,91 @@ TEST_F(RouteListBuildingTest, CalculatedRouteIsEvaluatedAndListedWithItsTexts) {
     }
     EXPECT_EQ(descriptions,
               std::vector<std::u16string>{u"rechts abbiegen auf Friedrichstra\u00dfe "});
+}
+
+TEST_F(RouteListBuildingTest, CorridorObjectsAreSearchedAfterTheEvaluation) {
+    // Level 13 is no scan point: the scan gets three points, and the object found at the
+    // second belongs to record 1 and is filed behind its entry.
+    Records(0, {{1, 0}, {5, 0}, {13, 0}, {1, 0}});
+    const ComPtr<OneObjectCorridor> corridor = MakeComObject<OneObjectCorridor>();
+    corridor->row = 2;
+    route->SetCorridorObject(corridor.Get());
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+    EXPECT_EQ(corridor->scanned, 3);
+    ASSERT_EQ(route->Alternative(0).CorridorObjects.size(), 1U);
+    EXPECT_EQ(route->Alternative(0).CorridorObjects[0].Entry, 1);
+    int32_t filed = 0;
+    CResultListTree& tree = route->Tree(0);
+    tree.ResetCursor();
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    int32_t level = 0;
+    while (tree.MoveNext(element, error, level, 3, true, true)) {
+        filed += element->Item && element->Item->Kind == RouteListItem::kCorridorObject ? 1 : 0;
+    }
+    EXPECT_EQ(filed, 1);
+    // A second build of the listed alternative searches no more.
+    corridor->scanned = -1;
+    ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+    EXPECT_EQ(corridor->scanned, -1);
+}
+
+TEST_F(RouteListBuildingTest, RestModesMeasureDetoursThroughTheRouter) {
+    // A rest at record 2 of five records 100 m apart along x: the window runs from record 1
+    // to record 3 (200 m of route), and the object 50 m off the route beside record 1 is
+    // kept when the router gives the line through it 300 m (detour 100 m, the limit).
+    for (const bool measured : {true, false}) {
+        SCOPED_TRACE(measured ? "measured" : "not measured");
+        route->ClearSegmentVectors();
+        route->Tree(0).Clear();
+        router.routeDistances.clear();
+        router.routeDistanceCalls.clear();
+        if (measured) {
+            router.routeDistances[200] = 300;
+        }
+        Records(0, {{5, 0}, {5, 0}, {5, 1}, {5, 0}, {5, 0}});
+        const ComPtr<OneObjectCorridor> corridor = MakeComObject<OneObjectCorridor>();
+        corridor->row = 2;
+        corridor->x = 200;
+        corridor->y = 50;
+        corridor->mode = ecsmNearestToRest;
+        corridor->maxDistance = 100;
+        route->SetCorridorObject(corridor.Get());
+        ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
+        ASSERT_EQ(router.routeDistanceCalls.size(), 1U);
+        const std::vector<POINT>& line = router.routeDistanceCalls[0];
+        ASSERT_EQ(line.size(), 3U);
+        EXPECT_EQ(line[1].x, 200);
+        EXPECT_EQ(line[1].y, 50);
+        EXPECT_EQ(route->Alternative(0).CorridorObjects.size(), measured ? 1U : 0U);
+    }
+}
+
+TEST_F(RouteListBuildingTest, TollStepRunsOnTheAlternativesEngineRouteList) {
+    // The scripted router has no toll object, so a toll step that runs ends with the binding's
+    // failure text; without the engine's route list the step is left out.
+    {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.UseTollCostExtension = true;
+    }
+    for (const bool withEngineRoute : {false, true}) {
+        SCOPED_TRACE(withEngineRoute ? "with engine route" : "without");
+        route->Tree(0).Clear();
+        Records(0, {{1, 0}, {5, 0}, {1, 0}});
+        route->Alternative(0).RouteEvaluated = false;
+        if (withEngineRoute) {
+            auto engine = std::make_shared<ListedEngineRoute>();
+            engine->toll.segments.resize(1);
+            engine->toll.nodes.resize(1);
+            route->Alternative(0).EngineRoute = engine;
+        }
+        ItinerarySteps steps;
+        ASSERT_EQ(steps.BuildRouteList(*lister, *route, 0, 0), 0);
+        EXPECT_EQ(route->Tree(0).Counter(4), 3);
+        EXPECT_EQ(Text(route->CountryInfo(0).Error),
+                  withEngineRoute ? u"Failed to init CountryInfo" : u"");
+    }
 }
 
 TEST(SegmentDirection, HeadingsInDegrees) {

@@ -1,12 +1,14 @@
 // Route-list editing: a stay or time edit moves the records, durations and the route's
 // DateTime; a negative stay changes nothing; the list is built again with the new stay;
-// deleting only from the description; clearing the list keeps the country list empty.
+// deleting only from the description; clearing the list keeps the country list empty; an edit
+// raises OnCalculated; the edits through the lister's interface.
 
 #include "routing/lister/itinerary/RouteListEditing.h"
 
 #include "common/variant/VariantArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/RouteListBuilding.h"
@@ -149,6 +151,19 @@ TEST_F(RouteListEditingTest, StayEditMovesLaterRecordsAndDurations) {
     }
 }
 
+TEST_F(RouteListEditingTest, StayEditRaisesOnCalculatedWithTheNewDuration) {
+    const ComPtr<listerfakes::EventSink> sink = MakeComObject<listerfakes::EventSink>();
+    listerfakes::Connect(*lister, IID_IRouteListerEvents11,
+                         static_cast<IRouteListerEvents11*>(sink.Get()));
+    SetDateTime(kStart, true);
+    route->Alternative(0).TotalDistance = 2000;
+    EXPECT_EQ(Fill(EntryVariant{{16, Long(-1)}}), E_INVALIDARG);
+    EXPECT_TRUE(sink->record.Lines().empty());
+    ASSERT_EQ(Fill(EntryVariant{{16, Long(1800)}}), S_OK);
+    // 1200 s of driving and the new stay of 1800 s.
+    EXPECT_EQ(sink->record.Lines(), std::vector<std::string>{"OnCalculated(route,0,2000,3000)"});
+}
+
 TEST_F(RouteListEditingTest, TimeEditMovesTheRoutesDateTime) {
     SetDateTime(kStart, true);
     // Record 1 starts with the route.
@@ -208,6 +223,50 @@ TEST_F(RouteListEditingTest, ClearedListKeepsTheCountryListEmpty) {
     ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
     EXPECT_TRUE(route->Tree(0).Built());
     EXPECT_TRUE(route->CountryInfo(0).Countries.empty());
+}
+
+TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
+    SetDateTime(kStart, true);
+    const auto list = [&] {
+        VARIANT rows;
+        VariantInit(&rows);
+        EXPECT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &rows), S_OK);
+        VariantClear(&rows);
+    };
+    list();
+    // Record 1 is the first road under the start station.
+    const ExtBSTR road(u"1;1");
+    const EntryVariant refused{{16, Long(-1)}};
+    EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), refused.Get(), FALSE), E_INVALIDARG);
+    EXPECT_TRUE(route->Tree(0).Built());
+    const EntryVariant stay{{16, Long(1800)}};
+    EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), stay.Get(), FALSE), S_OK);
+    EXPECT_EQ(route->Alternative(0).Entries[1].m_StayTime, 1800);
+    EXPECT_FALSE(route->Tree(0).Built());
+    // The list is gone until it is built again, so the entry is not found meanwhile.
+    EXPECT_EQ(lister->EditEntry(host.Get(), 0, road.Get(), stay.Get(), FALSE), S_FALSE);
+
+    list();
+    EXPECT_EQ(lister->DeleteEntry(host.Get(), 0, road.Get(), FALSE, FALSE), E_NOTIMPL);
+    const ExtBSTR start(u"1");
+    const ExtBSTR destination(u"2");
+    EXPECT_EQ(lister->DeleteEntries(host.Get(), 0, start.Get(), destination.Get(), FALSE),
+              E_NOTIMPL);
+    ASSERT_EQ(lister->DeleteEntries(host.Get(), 0, start.Get(), destination.Get(), TRUE), S_OK);
+    TreeElement* element = nullptr;
+    ExtBSTR error;
+    ASSERT_TRUE(route->Tree(0).FindTreeElement({0, 0, -1, -1}, element, error));
+    EXPECT_FALSE(element->Item);
+    ASSERT_TRUE(route->Tree(0).FindTreeElement({1, -1, -1, -1}, element, error));
+    EXPECT_TRUE(element->Item);
+
+    EXPECT_EQ(lister->ClearRouteList(host.Get(), FALSE, 7), E_INVALIDARG);
+    EXPECT_TRUE(route->Tree(0).Built());
+    EXPECT_EQ(lister->ClearRouteList(host.Get(), TRUE, 0), S_OK);
+    EXPECT_FALSE(route->Tree(0).Built());
+    ComPtr<CRouteLister> other(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    EXPECT_EQ(other->ClearRouteList(host.Get(), TRUE, 0), S_FALSE);
 }
 
 } // namespace

@@ -4,17 +4,23 @@
 #include "routing/lister/itinerary/SectionQueries.h"
 
 #include "common/variant/VariantArray.h"
+#include "platform/com/ComObject.h"
+#include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
+#include "routing/lister/itinerary/PauseScheduling.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -144,6 +150,92 @@ TEST_F(SectionQueriesTest, RouteFiguresOfTheListersRoutesOnly) {
     ASSERT_EQ(other->FinalConstruct(), S_OK);
     EXPECT_EQ(GetDurationAndDistanceOfRoute(*other, host.Get(), &figures), E_FAIL);
     EXPECT_EQ(GetDynamicDurationsOfRoute(*other, host.Get(), &figures), E_FAIL);
+}
+
+TEST_F(SectionQueriesTest, ListersInterfaceAnswersSectionsAndPauses) {
+    ComPtr<IRouteLister6> own;
+    ASSERT_EQ(lister->QueryInterface(IID_IRouteLister6, own.PutVoid()), S_OK);
+    VARIANT info;
+    VariantInit(&info);
+    ASSERT_EQ(own->GetSectionInfo(host.Get(), 0, 2, &info), S_OK);
+    {
+        const VariantArray cells(info);
+        EXPECT_EQ(cells.GetAt(0, 1).lVal, 1000);
+        EXPECT_EQ(cells.GetAt(1, 1).lVal, 60);
+    }
+    VariantClear(&info);
+    fixtures::TakeThreadError();
+    EXPECT_EQ(own->GetSectionInfo(host.Get(), 0, 3, &info), E_INVALIDARG);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(
+                  u"CROUTELISTER::GetSectionInfo - Value of Section is invalid."),
+              std::u16string::npos);
+    LONG buffer = 0;
+    LONG prescribed = 0;
+    LONG respite = 0;
+    EXPECT_EQ(own->GetPauseInfo(host.Get(), 0, &buffer, &prescribed, &respite), S_OK);
+    EXPECT_EQ(buffer + prescribed * 10 + respite * 100, 321);
+}
+
+TEST_F(SectionQueriesTest, ListBuildWaitsForTheOptionsLockBeforeTheDataLock) {
+    // This thread stands for a clearing under RouteLock (ResetRoute, put_RouteStations): it
+    // holds the route's options lock and then needs the data lock. A list build on another
+    // thread must not hold the data lock while it waits for the options lock.
+    CSyncLock options(route->m_Lock);
+    options.Lock(INFINITE);
+    std::thread reader([&] {
+        VARIANT list;
+        VariantInit(&list);
+        EXPECT_EQ(lister->GetRoute(host.Get(), 0, 3, VARIANT_FALSE, &list), S_OK);
+        VariantClear(&list);
+    });
+    // Time for the reader to reach its locks; the result does not depend on it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    CSyncLock data(route->DataLock());
+    data.Lock(5000);
+    const bool taken = data.IsHeld();
+    data.Unlock();
+    options.Unlock();
+    reader.join();
+    EXPECT_TRUE(taken);
+    EXPECT_TRUE(route->Tree(0).Built());
+}
+
+// A break calculator that keeps the legs' first and second values of its input and answers no
+// breaks.
+class LegRecorder final : public ComObject<LegRecorder, IExternalBreakCalculator> {
+public:
+    std::vector<int32_t> first;
+    std::vector<int32_t> second;
+    HRESULT Calculate(VARIANT input, VARIANT* output) override {
+        const VariantArray elements(input);
+        first = Values(elements.GetAt(0));
+        second = Values(elements.GetAt(1));
+        VariantInit(output);
+        return S_OK;
+    }
+
+private:
+    static std::vector<int32_t> Values(const VARIANT& vector) {
+        std::vector<int32_t> values;
+        LONG upper = -1;
+        SafeArrayGetUBound(vector.parray, 1, &upper);
+        for (LONG i = 0; i <= upper; ++i) {
+            int32_t value = 0;
+            SafeArrayGetElement(vector.parray, &i, &value);
+            values.push_back(value);
+        }
+        return values;
+    }
+};
+
+TEST_F(SectionQueriesTest, BreakCalculatorGetsTheLegsOfTheAlternative) {
+    route->Alternative(0).Legs = {{1, 60, 1000}, {2, 70, 900}};
+    const ComPtr<LegRecorder> calculator = MakeComObject<LegRecorder>();
+    ASSERT_EQ(lister->put_BreakCalculator(static_cast<IExternalBreakCalculator*>(calculator.Get())),
+              S_OK);
+    EXPECT_EQ(Figures(1).first, 1000);
+    EXPECT_EQ(calculator->first, (std::vector<int32_t>{60, 70}));
+    EXPECT_EQ(calculator->second, (std::vector<int32_t>{1000, 900}));
 }
 
 TEST(SectionQueries, ColumnCountsOfTheLayouts) {

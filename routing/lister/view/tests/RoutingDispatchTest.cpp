@@ -385,6 +385,103 @@ TEST(RoutingDispatchNames, OnlyNamesThatCannotLeaveTheQuotedStringGoIntoAQuery) 
     }
 }
 
+TEST_F(RoutingDispatchTest, ResultQueriesAskTheListerAboutTheFacadesRoute) {
+    Connect();
+    ComPtr<IRoutingDispatch2> second;
+    ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch2, second.PutVoid()), S_OK);
+    LONG buffer = -1;
+    LONG prescribed = -1;
+    LONG respite = -1;
+    ASSERT_EQ(second->GetPauseInfo(2, &buffer, &prescribed, &respite), S_OK);
+    EXPECT_EQ((std::array<LONG, 3>{buffer, prescribed, respite}), (std::array<LONG, 3>{2, 3, 4}));
+    ASSERT_NE(steps->lastRoute, nullptr);
+    EXPECT_NE(lister->FindRouteInList(steps->lastRoute), nullptr);
+    OwnedVariant info;
+    ASSERT_EQ(second->GetSectionInfo(1, 3, &info.Get()), S_OK);
+    EXPECT_EQ(info.Get().lVal, 3);
+    EXPECT_EQ(steps->record.Lines(),
+              (std::vector<std::string>{"GetPauseInfo 2", "GetSectionInfo 1 3"}));
+    // The country lists pass on what the lister answers (no extensions installed here).
+    OwnedVariant countries;
+    EXPECT_EQ(second->GetCountryListSingle(0, &countries.Get()), E_NOTIMPL);
+    EXPECT_EQ(second->GetCountryListSummedUp(0, &countries.Get()), E_NOTIMPL);
+}
+
+TEST_F(RoutingDispatchTest, SegmentMatchEndsInItsHostEventAndKeepsTheFacadeBusyMeanwhile) {
+    Connect();
+    ComPtr<IRoutingDispatch3> third;
+    ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
+    router.Hold();
+    router.Answer([](auto& client, const auto& post) {
+        VARIANT result;
+        VariantInit(&result);
+        result.vt = VT_I4;
+        result.lVal = 42;
+        client.OnSegmentMatched(post.id, result);
+    });
+    OwnedVariant points;
+    ASSERT_EQ(third->MatchSegment(points.Get()), S_OK);
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(third->CalcIsochrones(), E_FAIL);
+    EXPECT_EQ(fixtures::TakeThreadError().description, u"Routing currently busy!");
+    router.WaitHeld();
+    router.Release();
+    ASSERT_TRUE(host->WaitFor(1));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnSegmentMatched);
+    ASSERT_EQ(host->At(0).args.size(), 1U);
+    EXPECT_EQ(host->At(0).args[0].Get().lVal, 42);
+}
+
+TEST_F(RoutingDispatchTest, IsochronesEndInTheirHostEventOnSuccessAndOnError) {
+    Connect();
+    ComPtr<IRoutingDispatch3> third;
+    ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
+    router.Answer([](auto& client, const auto& post) {
+        VARIANT result;
+        VariantInit(&result);
+        result.vt = VT_I4;
+        result.lVal = 7;
+        client.OnIsochronsCalculated(post.id, result);
+    });
+    ASSERT_EQ(third->CalcIsochrones(), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    router.WaitIdle();
+    router.Answer([](auto& client, const auto& post) {
+        client.OnError(post.id, post.route, -5, 0, u"no network", nullptr);
+    });
+    ASSERT_EQ(third->CalcIsochrones(), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(host->At(i).id, routingeventid::OnIsochronesCalculated);
+        ASSERT_EQ(host->At(i).args.size(), 2U);
+    }
+    EXPECT_EQ(host->At(0).args[0].Get().boolVal, VARIANT_TRUE);
+    EXPECT_EQ(host->At(0).args[1].Get().lVal, 7);
+    EXPECT_EQ(host->At(1).args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(host->At(1).args[1].Get().vt, VT_EMPTY);
+}
+
+TEST_F(RoutingDispatchTest, ARefusedSequenceLeavesTheFacadeIdle) {
+    Connect();
+    ComPtr<IRoutingDispatch2> second;
+    ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch2, second.PutVoid()), S_OK);
+    router.FailNextPost(E_FAIL);
+    OwnedVariant stations;
+    OwnedVariant options;
+    EXPECT_TRUE(FAILED(second->OptimizeStationSequenceExt(stations.Get(), options.Get())));
+    // Idle again: the next calculation starts.
+    ComPtr<IRoutingDispatch3> third;
+    ASSERT_EQ(facade->QueryInterface(IID_IRoutingDispatch3, third.PutVoid()), S_OK);
+    router.Answer([](auto& client, const auto& post) {
+        VARIANT result;
+        VariantInit(&result);
+        client.OnSegmentMatched(post.id, result);
+    });
+    OwnedVariant points;
+    EXPECT_EQ(third->MatchSegment(points.Get()), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+}
+
 TEST_F(RoutingDispatchTest, CancelWhileIdleAndEventsOfAnotherRoute) {
     Connect();
     AddStations(2);

@@ -1,0 +1,26 @@
+#include "routing/lister/core/tests/ListedBlockFill.h"
+
+#include "routing/engine/Stations.h"
+#include "routing/engine/facade/RouteListBuilder.h"
+
+#include <memory>
+#include <utility>
+
+namespace listerfakes {
+
+void FillListedBlock(rtg::RouteResultBlock* block, int32_t alt,
+                     std::vector<rtg::RouteListEntry> entries, double metres, double tenths,
+                     const std::vector<std::array<int32_t, 3>>& sections) {
+    rtg::AlternativeResult& result = block->Result(alt);
+    result.calculated = 1;
+    result.distance = metres;
+    result.duration = tenths;
+    auto list = std::make_shared<rtg::BuiltRouteList>();
+    list->entries = std::move(entries);
+    for (const auto& [station, seconds, distance] : sections) {
+        list->sections.push_back({station, seconds, distance});
+    }
+    result.routeList = std::move(list);
+}
+
+} // namespace listerfakes
