@@ -200,6 +200,10 @@ HRESULT CStreetView::get_Detail(IDetail** out) {
 }
 
 HRESULT CStreetView::put_MapView(IUnknown* mapView) {
+    // Services opened from the old map's folder belong to that map.
+    if (m_attributesOfMap) {
+        TearDownRoadAttributes();
+    }
     // The old renderer keeps no callback into this view and no tiles of it.
     if (m_ownRenderer && !m_rendererGiven) {
         m_ownRenderer->SetSignCallback(nullptr, nullptr);
