@@ -33,7 +33,9 @@ public:
     void SetRoadEditorContext(const RoadEditorContext& context) override;
     bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) override;
     std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect, bool totalDisplay) override;
-    // The routing-flag labels belong to the road-attribute layer of the renderer; none here.
+    // Routing flags are drawn by the renderer's road-attribute layer, which these services do
+    // not hold: no labels.
+    bool DrawsRoutingFlags() const override { return false; }
     std::vector<RoutingFlagLabel> RoutingFlagLabels() override { return {}; }
 
     const RtgMapData& MapData() const { return m_data; }

@@ -1066,7 +1066,7 @@ HRESULT CStreetView::get_RoutingFlagQuickInfo(POINT* pPoint, BSTR* pDescription)
     if (pPoint == nullptr || pDescription == nullptr) {
         return E_POINTER;
     }
-    if (!m_attributes || !m_roadAttributesReady) {
+    if (!m_attributes || !m_roadAttributesReady || !m_attributes->DrawsRoutingFlags()) {
         return E_ABORT;
     }
     return com::Guarded(kQuickInfoSource, [&] {

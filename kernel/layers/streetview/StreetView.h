@@ -91,6 +91,8 @@ public:
     // collects every tile of the data, else only those with road-editor entries.
     virtual std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect,
                                                             bool totalDisplay) = 0;
+    // Whether the services draw routing flags (and so have labels to ask).
+    virtual bool DrawsRoutingFlags() const { return true; }
     // The routing-flag labels drawn in the last frame.
     virtual std::vector<RoutingFlagLabel> RoutingFlagLabels() = 0;
 };

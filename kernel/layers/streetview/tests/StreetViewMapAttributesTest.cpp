@@ -10,8 +10,8 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "kernel/network/NetAccess.h"
-#include "platform/com/PropertyBag.h"
 #include "platform/com/Persist.h"
+#include "platform/com/PropertyBag.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -45,7 +45,8 @@ constexpr const char* kSketch = "map:\n"
 class SketchFolder {
 public:
     SketchFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "streetmap.XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "streetmap.XXXXXX").string();
         m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
     }
     ~SketchFolder() {
@@ -125,7 +126,8 @@ protected:
 };
 
 TEST_F(MapRoadAttributesTest, ReadsTheNetworksBlockingOfASegment) {
-    const std::unique_ptr<MapRoadAttributes> services = MapRoadAttributes::Open(m_manager, Folder());
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
     ASSERT_NE(services, nullptr);
     SegmentAttributes closed;
     ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 0), closed));
@@ -137,7 +139,8 @@ TEST_F(MapRoadAttributesTest, ReadsTheNetworksBlockingOfASegment) {
 }
 
 TEST_F(MapRoadAttributesTest, CollectsTheTilesOfTheRectangle) {
-    const std::unique_ptr<MapRoadAttributes> services = MapRoadAttributes::Open(m_manager, Folder());
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
     ASSERT_NE(services, nullptr);
     // Total display: every tile of the data in the rectangle.
     const std::vector<SegmentCollectRequest> total = services->CollectTiles({0, 0, 640, 480}, true);
@@ -264,6 +267,10 @@ TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttri
     m_log.signs.clear();
     CStreetView::SignCollector(m_view.Get(), open, POINT{100, 200}, 3);
     EXPECT_TRUE(m_log.signs.empty());
+    // No routing-flag layer: the quick info has nothing to ask.
+    POINT point{1, 1};
+    BSTR text = nullptr;
+    EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
 }
 
 TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
