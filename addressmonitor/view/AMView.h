@@ -39,6 +39,7 @@
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/view/ViewQueries.h"
 #include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/map/QuickInfoInterfaces.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
@@ -258,8 +259,12 @@ private:
     HRESULT PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method);
     HRESULT PutFontRecord(bool big, const LOGFONTW& font);
     // The record loop of a drawing step; true when the map view asked to break off.
+    // quickInfo: the map view's quick info while the step shows it, else null; the first text
+    // it does not take ends quick info for the rest of the step.
     bool DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
-                     bool spiderPass, IHandleSet* selected);
+                     bool spiderPass, IHandleSet* selected, IQuickInfo* quickInfo);
+    // True when both the layer and the map view show quick info.
+    bool QuickInfoShown();
     static bool InHandleSet(IHandleSet* set, int32_t key);
     // The current record's symbol by the filter's conditions; fallback when they fail.
     SymbolProperties EvaluateRecord(const SymbolProperties& fallback, bool selectionPass,
@@ -280,6 +285,9 @@ private:
     void RefreshSpiderResults();
     // The description columns' values of the current record, the non-empty ones joined by ",".
     std::u16string DescriptionText() const;
+    // The quick-info text of the current record: the non-empty description values joined by
+    // " | ", every "&" doubled so that it shows as itself.
+    std::u16string QuickInfoText() const;
 
     ComPtr<IAMModel> m_amModel;
     std::u16string m_currentFilter;

@@ -7,6 +7,7 @@
 #include "addressmonitor/view/SymbolConditions.h"
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/SafeArray.h"
@@ -89,10 +90,14 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     } else if (!spiderPass) {
         m_visible.clear();
     }
+    ComPtr<IQuickInfo> quickInfo;
+    if (QuickInfoShown()) {
+        MapView()->QueryInterface(IID_IQuickInfo, quickInfo.PutVoid());
+    }
     bool broken = false;
     try {
-        broken =
-            DrawSymbols(hdc, *transform, *recordset, selectionPass, spiderPass, selected.Get());
+        broken = DrawSymbols(hdc, *transform, *recordset, selectionPass, spiderPass, selected.Get(),
+                             quickInfo.Get());
     } catch (...) {
         ReportInternalError(u"Paint");
         FireAMError(u"Paint", u"Internal error", m_amModel.Get());
@@ -102,8 +107,15 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     return broken ? S_FALSE : S_OK;
 }
 
+bool CAMView::QuickInfoShown() {
+    char layerShows = 0;
+    char mapShows = 0;
+    return SUCCEEDED(get_State(lsSHOWQUICKINFO, &layerShows)) && layerShows != 0 && MapView() &&
+           SUCCEEDED(MapView()->get_State(msSHOWQUICKINFO, &mapShows)) && mapShows != 0;
+}
+
 bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
-                          bool spiderPass, IHandleSet* selected) {
+                          bool spiderPass, IHandleSet* selected, IQuickInfo* quickInfo) {
     GdiSymbolSurface surface(dc, Canvas());
     POINT previous{0, 0};
     int32_t repeats = 1;
@@ -219,6 +231,15 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
             }
             POINT pixel{x, y};
             transform.Trans(cfMERCATOR, cfPIXEL, &pixel, 1);
+            if (quickInfo != nullptr) {
+                const std::u16string text = QuickInfoText();
+                BSTR info = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+                const HRESULT inserted = quickInfo->InsertQuickInfo(pixel, info);
+                SysFreeString(info);
+                if (inserted != S_OK) {
+                    quickInfo = nullptr;
+                }
+            }
             DrawRecord(surface, dc, transform, pixel, symbol, picture, repeats, shown,
                        selectionPass, spiderPass, key, x, y);
         }
@@ -386,6 +407,26 @@ std::u16string CAMView::DescriptionText() const {
             text += u",";
         }
         text += value;
+    }
+    return text;
+}
+
+std::u16string CAMView::QuickInfoText() const {
+    std::u16string text;
+    for (const QueryColumn& column : m_queries.DescriptionColumns()) {
+        const std::u16string value = ToText(column.value->Get(), u"");
+        if (value.empty()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += u" | ";
+        }
+        for (const char16_t c : value) {
+            text += c;
+            if (c == u'&') {
+                text += u'&';
+            }
+        }
     }
     return text;
 }

@@ -34,6 +34,48 @@ void DrawTransparent(CGraphicEngineManager& ge, uint8_t transparency) {
 // band is half as wide again as the inner line.
 constexpr double kTunnelBandFactor = 1.5;
 
+// The line dashed by the pattern: bit k of the pattern word (k = 0 ... length - 1, then again
+// from 0) says whether the k-th piece of `unit` pixels along the line, counted from its first
+// point across all its segments, is drawn. Each drawn run is stroked with the current pen, so
+// the dashes look the same on every graphic engine.
+void StrokeDashed(CGraphicEngineManager& ge, const std::vector<RasterPoint>& points,
+                  const CRenderConfiguration::LinePattern& pattern, int32_t unit) {
+    const int32_t m = std::clamp(pattern.length, 1, 32);
+    const double u = std::max(unit, 1);
+    auto on = [&](int64_t piece) { return ((pattern.bits >> (piece % m)) & 1u) != 0; };
+    double along = 0.0; // length of the line before the current segment
+    for (size_t i = 1; i < points.size(); ++i) {
+        const RasterPoint a = points[i - 1];
+        const RasterPoint b = points[i];
+        const double dx = b.x - a.x;
+        const double dy = b.y - a.y;
+        const double length = std::hypot(dx, dy);
+        if (length <= 0.0) {
+            continue;
+        }
+        auto at = [&](double s) {
+            const double f = s / length;
+            return RasterPoint{static_cast<int32_t>(std::lround(a.x + dx * f)),
+                               static_cast<int32_t>(std::lround(a.y + dy * f))};
+        };
+        double s = 0.0;
+        while (s < length) {
+            const auto piece = static_cast<int64_t>(std::floor((along + s) / u));
+            // The run of pieces that share this piece's state, cut at the segment's end.
+            int64_t next = piece + 1;
+            while (on(next) == on(piece) && next - piece < m) {
+                ++next;
+            }
+            const double end = std::min(length, static_cast<double>(next) * u - along);
+            if (on(piece)) {
+                ge.Line(at(s), at(end));
+            }
+            s = end;
+        }
+        along += length;
+    }
+}
+
 uint16_t PenWidth(double width) {
     const auto rounded = static_cast<double>(std::lround(width));
     return static_cast<uint16_t>(std::clamp(rounded, 1.0, double{UINT16_MAX}));
@@ -102,7 +144,13 @@ void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLi
         }
         ge->SetPenColour(config.GetStreetInnerColor(line.roadClass));
         ge->SetPenWidth(static_cast<uint16_t>(inner));
-        Stroke(*ge, line.points, smooth && !line.tunnel);
+        const CRenderConfiguration::LinePattern pattern =
+            config.GetStreetLinePattern(line.roadClass);
+        if (pattern.length > 0) {
+            StrokeDashed(*ge, line.points, pattern, inner);
+        } else {
+            Stroke(*ge, line.points, smooth && !line.tunnel);
+        }
         if (line.tunnel && tunnels) {
             ge->SetPenWidth(PenWidth(config.GetTunnelWidthFactor() * inner * kTunnelBandFactor));
             ge->SetPenColour(config.GetLineStyleColorB());

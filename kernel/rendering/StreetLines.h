@@ -8,6 +8,9 @@
 // points. Ferries (road class 7) have a casing only; the other class drawn at width 1 is 10.
 // Below the bridge (tunnel) display scale a bridge gets a wide transparent casing under its
 // casing, and a tunnel a wide transparent band over its inner line, in the configured colours.
+// A road class with a dash pattern draws its inner line dashed over the casing, each bit of the
+// pattern covering as many pixels of length as the inner line is wide, so that the dashes keep
+// their proportions at every width; the pattern starts afresh at each line's first point.
 //
 // Nothing here fails; the graphic engine's results are not checked per stroke.
 // Threads: under the renderer's render lock, like the configuration it draws with.

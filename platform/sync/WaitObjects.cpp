@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <thread>
+#include <vector>
 
 namespace platform::sync::detail {
 
@@ -161,6 +163,19 @@ std::unordered_map<DWORD, std::weak_ptr<ThreadRecord>>& Registry() {
 
 std::atomic<DWORD> g_nextThreadId{1};
 
+// Set once the thread's record holder below is destroyed: code that runs after it on this
+// thread (exit handlers and static destructors of the main thread, later thread-local
+// destructors of any thread) must not read the destroyed holder.
+thread_local bool t_holderGone = false;
+// The record of such late code, one per thread: its place in a list that is never freed.
+thread_local size_t t_lateRecord = SIZE_MAX;
+
+std::vector<std::shared_ptr<ThreadRecord>>& LateRecords() {
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never freed on purpose
+    static auto* records = new std::vector<std::shared_ptr<ThreadRecord>>();
+    return *records;
+}
+
 struct CurrentThread {
     std::shared_ptr<ThreadRecord> record;
     CurrentThread() = default;
@@ -170,10 +185,26 @@ struct CurrentThread {
         if (record) {
             EndRecord(record);
         }
+        t_holderGone = true;
     }
 };
 
 thread_local CurrentThread t_current;
+
+// The record of code that runs on this thread after its holder is gone: the holder's record
+// has ended (its mutexes abandoned, its queue closed), so the late code gets a record of its
+// own, the same one for every later call on this thread.
+std::shared_ptr<ThreadRecord> LateRecord() {
+    if (t_lateRecord == SIZE_MAX) {
+        std::shared_ptr<ThreadRecord> record = NewRecord();
+        std::lock_guard lock(KernelMutex());
+        LateRecords().push_back(record);
+        t_lateRecord = LateRecords().size() - 1;
+        return record;
+    }
+    std::lock_guard lock(KernelMutex());
+    return LateRecords()[t_lateRecord];
+}
 
 } // namespace
 
@@ -197,6 +228,9 @@ ThreadRecord& CurrentRecord() {
 }
 
 std::shared_ptr<ThreadRecord> CurrentRecordShared() {
+    if (t_holderGone) {
+        return LateRecord();
+    }
     if (!t_current.record) {
         t_current.record = NewRecord();
     }

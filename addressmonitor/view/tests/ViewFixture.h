@@ -56,7 +56,9 @@ public:
 
 class ViewTest : public ::testing::Test {
 protected:
-    void SetUp() override { Open(fixtures::SharedGeoIndex()); }
+    void SetUp() override { Open(Description()); }
+    // The address table the test opens.
+    virtual fixtures::GeoIndexDescription Description() { return fixtures::SharedGeoIndex(); }
     void TearDown() override {
         if (m_model) {
             m_model->RemoveLayerView(static_cast<ILayerView3*>(m_view.Get()));

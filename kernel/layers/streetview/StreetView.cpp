@@ -200,6 +200,10 @@ HRESULT CStreetView::get_Detail(IDetail** out) {
 }
 
 HRESULT CStreetView::put_MapView(IUnknown* mapView) {
+    // Services opened from the old map's folder belong to that map.
+    if (m_attributesOfMap) {
+        TearDownRoadAttributes();
+    }
     // The old renderer keeps no callback into this view and no tiles of it.
     if (m_ownRenderer && !m_rendererGiven) {
         m_ownRenderer->SetSignCallback(nullptr, nullptr);
@@ -1062,7 +1066,7 @@ HRESULT CStreetView::get_RoutingFlagQuickInfo(POINT* pPoint, BSTR* pDescription)
     if (pPoint == nullptr || pDescription == nullptr) {
         return E_POINTER;
     }
-    if (!m_attributes || !m_roadAttributesReady) {
+    if (!m_attributes || !m_roadAttributesReady || !m_attributes->DrawsRoutingFlags()) {
         return E_ABORT;
     }
     return com::Guarded(kQuickInfoSource, [&] {

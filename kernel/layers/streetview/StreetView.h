@@ -91,6 +91,8 @@ public:
     // collects every tile of the data, else only those with road-editor entries.
     virtual std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect,
                                                             bool totalDisplay) = 0;
+    // Whether the services draw routing flags (and so have labels to ask).
+    virtual bool DrawsRoutingFlags() const { return true; }
     // The routing-flag labels drawn in the last frame.
     virtual std::vector<RoutingFlagLabel> RoutingFlagLabels() = 0;
 };
@@ -254,7 +256,8 @@ public:
     // Replaces the renderer side the view draws through (tests; null: the map view's).
     void UseRenderer(std::unique_ptr<StreetRenderer> renderer);
     // Gives the view its road-attribute services (null: none); the display is set up on the
-    // next paint preparation.
+    // next paint preparation. Without given services the view opens those of its map's folder
+    // when the map's presenter lends a data access manager, and closes them at tear-down.
     void UseRoadAttributes(std::unique_ptr<IRoadAttributeSource> source);
 
     // Read access for the render set-up and for tests.
@@ -319,6 +322,9 @@ private:
                            const std::array<std::vector<LONG>, 5>& widths);
     void ApplyDefaultWidthRanges();
     HRESULT RegisterSignBitmap(int32_t code, const std::u16string& file, int32_t module);
+    // The road-attribute services of the map view's folder, opened with the data access
+    // manager of the map's presenter; null without one or when the folder cannot be opened.
+    std::unique_ptr<IRoadAttributeSource> OpenMapRoadAttributes();
     void SetUpRoadAttributes();
     void TearDownRoadAttributes();
     void InstallCallbacks();
@@ -367,6 +373,7 @@ private:
     std::unique_ptr<StreetRenderer> m_ownRenderer;
     bool m_rendererGiven = false; // m_ownRenderer came from UseRenderer
     std::unique_ptr<IRoadAttributeSource> m_attributes;
+    bool m_attributesOfMap = false; // m_attributes were opened from the map, not given
     CStreetViewSearch m_search{*this};
     GdiCanvas* m_lentCanvas = nullptr; // lent through IGraphicEngine; the lender owns it
 };

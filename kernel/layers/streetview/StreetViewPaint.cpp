@@ -2,11 +2,15 @@
 // priorities, the street passes per priority, the selected segments with their pins, and the
 // road-attribute display (sign bitmaps, callbacks, road-editor state and tiles).
 
+#include "common/bstr/ExtBSTR.h"
 #include "common/draw/GdiBitmap.h"
 #include "common/module/ModuleGlobals.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/MapInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "kernel/layers/builtin/SelectedSegments.h"
+#include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/com/Guard.h"
@@ -119,11 +123,57 @@ HRESULT CStreetView::RegisterSignBitmap(int32_t code, const std::u16string& file
     return S_OK;
 }
 
+std::unique_ptr<IRoadAttributeSource> CStreetView::OpenMapRoadAttributes() {
+    // The map model bound to the map view names the folder; its presenter (the model itself,
+    // or the one its manager names) lends the data access manager.
+    ComPtr<IMapViewManager> viewManager;
+    ComPtr<IMapModel> model;
+    if (!MapView() ||
+        FAILED(MapView()->QueryInterface(IID_IMapViewManager, viewManager.PutVoid())) ||
+        !viewManager || FAILED(viewManager->get_MapModel(model.ReleaseAndGetAddressOf())) ||
+        !model) {
+        return nullptr;
+    }
+    ComPtr<IMapPresenter> presenter;
+    if (FAILED(model->QueryInterface(IID_IMapPresenter, presenter.PutVoid())) || !presenter) {
+        ComPtr<IMapModelManager> modelManager;
+        if (FAILED(model->QueryInterface(IID_IMapModelManager, modelManager.PutVoid())) ||
+            !modelManager ||
+            FAILED(modelManager->get_MapPresenter(presenter.ReleaseAndGetAddressOf()))) {
+            return nullptr;
+        }
+    }
+    ComPtr<_ICvn5MapPresenter> kernelPresenter;
+    intptr_t manager = 0;
+    if (!presenter ||
+        FAILED(presenter->QueryInterface(IID__ICvn5MapPresenter, kernelPresenter.PutVoid())) ||
+        !kernelPresenter || FAILED(kernelPresenter->get_DataAccessManager(&manager)) ||
+        manager == 0) {
+        return nullptr;
+    }
+    BSTR path = nullptr;
+    if (FAILED(model->get_Path(&path))) {
+        return nullptr;
+    }
+    const ExtBSTR folder(path);
+    SysFreeString(path);
+    // The presenter lends its process-wide manager; the view never frees it.
+    return MapRoadAttributes::Open(*reinterpret_cast<CDataAccessManager_Impl*>(manager), // NOLINT
+                                   WideString(folder.Get() != nullptr ? folder.Get() : u""));
+}
+
 void CStreetView::SetUpRoadAttributes() {
     CRenderConfiguration* configuration = RenderConfiguration();
-    if (m_roadAttributesReady || !m_attributes || configuration == nullptr ||
+    if (m_roadAttributesReady || configuration == nullptr ||
         configuration->GetBitmapCollection() == nullptr) {
         return;
+    }
+    if (!m_attributes) {
+        m_attributes = OpenMapRoadAttributes();
+        m_attributesOfMap = m_attributes != nullptr;
+        if (!m_attributes) {
+            return;
+        }
     }
     BitmapCollection& collection = *configuration->GetBitmapCollection();
     int32_t* fixed[] = {&m_bitmaps.closed, &m_bitmaps.arrowDirection1, &m_bitmaps.arrowDirection2,
@@ -164,6 +214,11 @@ void CStreetView::TearDownRoadAttributes() {
     m_roadAttributesReady = false;
     m_hasLastTileRect = false;
     m_tiles.clear();
+    // Services made from the map's data are closed with the display; given ones stay.
+    if (m_attributesOfMap) {
+        m_attributes.reset();
+        m_attributesOfMap = false;
+    }
 }
 
 // ---- Render-settings sync ----

@@ -104,6 +104,40 @@ TEST_F(StreetLinesDrawing, FirstStreetLiesOnTopAtACrossing) {
     }
 }
 
+// A dash pattern dashes the inner line, each bit as long as the inner line is wide, and the
+// casing shows in the gaps; the pattern runs on across the line's segments (the point at 400).
+TEST_F(StreetLinesDrawing, ADashPatternDashesTheInnerLineOverTheCasing) {
+    const int32_t u =
+        InnerLineWidth(10, config->GetInnerLineWidthSwitch(), config->GetInnerLineLowerDelta(),
+                       config->GetInnerLineUpperDelta());
+    ASSERT_GE(u, kInnerLineMinWidth);
+    struct Case {
+        const char* name;
+        CRenderConfiguration::LinePattern pattern;
+        int32_t dashAt; // in bits from the start of a period
+        int32_t gapAt;
+    };
+    for (const Case& c : {Case{"dash", {0xFFF, 16}, 6, 14}, Case{"dot", {0xF, 8}, 2, 6},
+                          Case{"dash-dot", {0xF0FFF, 24}, 18, 22}}) {
+        SCOPED_TRACE(c.name);
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        config->SetStreetLinePattern(kStreet, c.pattern);
+        DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {400, 300}, {700, 300}}}});
+        for (int32_t period = 0; period < 2; ++period) {
+            const int32_t start = 100 + period * c.pattern.length * u;
+            EXPECT_EQ(Pixel(start + c.dashAt * u, 300), kInner) << period;
+            EXPECT_EQ(Pixel(start + c.gapAt * u, 300), kFrame) << period;
+        }
+    }
+    // Without a pattern the line is solid again.
+    ge->SetPenColour(kWhite);
+    ge->FillRect({0, 0}, {800, 600});
+    config->SetStreetLinePattern(kStreet, {});
+    DrawBoth({StreetLinePixels{kStreet, false, {{100, 300}, {700, 300}}}});
+    EXPECT_EQ(Pixel(100 + 14 * u, 300), kInner);
+}
+
 TEST_F(StreetLinesDrawing, RoadClassOfWidthZeroDrawsNothing) {
     DrawBoth({StreetLinePixels{kHidden, false, {{100, 300}, {700, 300}}}});
     for (int32_t y = 290; y <= 310; ++y) {

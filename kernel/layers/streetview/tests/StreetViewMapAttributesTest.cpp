@@ -1,0 +1,311 @@
+// The road-attribute services a street view opens from its map: the folder's routing data read
+// through the data access manager that the map's presenter lends, on a map written by the
+// fixture builder with one closed road and one open road.
+
+#include "common/draw/GdiBitmap.h"
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "kernel/layers/streetview/MapRoadAttributes.h"
+#include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
+#include "kernel/network/NetAccess.h"
+#include "platform/com/Persist.h"
+#include "platform/com/PropertyBag.h"
+#include "testing/FakeNotUsed.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+using streetviewtest::StreetViewFixture;
+
+constexpr uint16_t kGermany = 49;
+constexpr uint32_t kTile = 1; // column 0, row 1
+
+// a-b (column 0) is closed for cars, c-d (column 4) is open; both lie in tile 0/1.
+constexpr const char* kSketch = "map:\n"
+                                "  a   c\n"
+                                "  |   |\n"
+                                "  |   |\n"
+                                "  b   d\n"
+                                "ways:\n"
+                                "  ab \"Sperrweg\" class=local closed=3\n"
+                                "  cd \"Freiweg\" class=local\n"
+                                "countries:\n"
+                                "  49 \"Germany\" deu columns=0-59\n";
+
+// A map folder written from the sketch, removed at the end.
+class SketchFolder {
+public:
+    SketchFolder() {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "streetmap.XXXXXX").string();
+        m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
+    }
+    ~SketchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    SketchFolder(const SketchFolder&) = delete;
+    SketchFolder& operator=(const SketchFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// The key the renderer gives for the link of the tile whose ends lie in the column (grid x).
+SegmentKey KeyOfLinkAt(const RtgMapData& data, int32_t x) {
+    NetAccess net;
+    EXPECT_EQ(net.SetMapData(&data), 0);
+    for (uint16_t index = 0; index < 16; ++index) {
+        UniqueGeoID a;
+        UniqueGeoID b;
+        if (net.GetSegmentEnds({kGermany, kTile, index}, a, b) != 0) {
+            break;
+        }
+        int32_t ax = 0;
+        int32_t ay = 0;
+        int32_t bx = 0;
+        int32_t by = 0;
+        a.GetXY(ax, ay);
+        b.GetXY(bx, by);
+        if (ax == x && bx == x) {
+            const CUniqueEdge edge = MakeEdgeBetweenNodes(a, b);
+            SegmentKey key;
+            key.category = static_cast<uint16_t>(edge.dataSetId);
+            key.tileX = static_cast<uint16_t>(edge.tileNumber >> 16);
+            key.tileY = static_cast<uint16_t>(edge.tileNumber);
+            key.firstX = edge.from.x;
+            key.firstY = edge.from.y;
+            key.attributeA = edge.from.n;
+            key.lastX = edge.to.x;
+            key.lastY = edge.to.y;
+            key.attributeB = edge.to.n;
+            return key;
+        }
+    }
+    ADD_FAILURE() << "no link at x " << x;
+    return {};
+}
+
+bool Blocked(const SegmentAttributes& attributes) {
+    const auto found = attributes.values.find(esacIsBlockedForPKW);
+    if (found == attributes.values.end()) {
+        return false;
+    }
+    for (const auto& value : found->second) {
+        if (value && value->AsShort() != 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+class MapRoadAttributesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_folder.Path().empty());
+        mapfixture::BuildOptions options;
+        options.originColumn = 0;
+        options.originRow = 1;
+        mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_folder.Path() + "/",
+                             *m_manager.GetFileCache(), options);
+    }
+    WideString Folder() const { return Wide(m_folder.Path() + "/"); }
+
+    SketchFolder m_folder;
+    CDataAccessManager_Impl m_manager;
+};
+
+TEST_F(MapRoadAttributesTest, ReadsTheNetworksBlockingOfASegment) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    SegmentAttributes closed;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 0), closed));
+    EXPECT_TRUE(Blocked(closed));
+    EXPECT_FALSE(closed.hasRoadEditorEntries);
+    SegmentAttributes open;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 4 * 16), open));
+    EXPECT_FALSE(Blocked(open));
+}
+
+TEST_F(MapRoadAttributesTest, CollectsTheTilesOfTheRectangle) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    // Total display: every tile of the data in the rectangle.
+    const std::vector<SegmentCollectRequest> total = services->CollectTiles({0, 0, 640, 480}, true);
+    ASSERT_EQ(total.size(), 1U);
+    ASSERT_EQ(total[0].count, 1);
+    EXPECT_EQ(total[0].keys[0], static_cast<int32_t>(kTile));
+    EXPECT_NE(total[0].access, nullptr);
+    // A rectangle beside the map, and road-editor entries only without a road editor: none.
+    EXPECT_TRUE(services->CollectTiles({2540, 2540, 3000, 3000}, true).empty());
+    EXPECT_TRUE(services->CollectTiles({0, 0, 640, 480}, false).empty());
+}
+
+TEST_F(MapRoadAttributesTest, AFolderWithoutRoutingDataOpensNothing) {
+    SketchFolder empty;
+    EXPECT_EQ(MapRoadAttributes::Open(m_manager, Wide(empty.Path() + "/")), nullptr);
+}
+
+// A map model that is its own presenter and lends a data access manager (or none).
+class LendingMapModel
+    : public ComObject<LendingMapModel, IMapModel, IMapPresenter, _ICvn5MapPresenter> {
+public:
+    HRESULT get_Path(BSTR* out) override {
+        *out = SysAllocString(path.c_str());
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
+    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(get_KXVersion(BSTR*))
+    HRESULT get_DataAccessManager(intptr_t* out) override {
+        ++managerRequests;
+        *out = reinterpret_cast<intptr_t>(manager);
+        return S_OK;
+    }
+
+    std::u16string path;
+    CDataAccessManager_Impl* manager = nullptr;
+    int managerRequests = 0;
+};
+
+class StreetViewMapAttributes : public StreetViewFixture {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(m_folder.Path().empty());
+        mapfixture::BuildOptions options;
+        options.originColumn = 0;
+        options.originRow = 1;
+        mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_folder.Path() + "/",
+                             *m_manager.GetFileCache(), options);
+        m_previousModule = GdiBitmap::ResourceModule();
+        m_signs = LoadLibraryW(u"streetviewsigns.dll");
+        ASSERT_NE(m_signs, nullptr);
+        GdiBitmap::SetResourceModule(m_signs);
+        StreetViewFixture::SetUp();
+        const std::string folder = m_folder.Path() + "/";
+        m_model->path = std::u16string(folder.begin(), folder.end());
+        m_model->manager = &m_manager;
+        m_map->mapModel = m_model;
+        Attach();
+        ComPtr<IPropertyBag> bag;
+        ASSERT_EQ(CreatePropertyBag(bag.ReleaseAndGetAddressOf()), S_OK);
+        ComPtr<IPersistPropertyBag> persist;
+        ASSERT_EQ(m_view->QueryInterface(IID_IPersistPropertyBag, persist.PutVoid()), S_OK);
+        ASSERT_EQ(persist->Load(bag.Get(), nullptr), S_OK);
+        ASSERT_EQ(m_view->put_SegmentAttributeView(esacIsBlockedForPKW, 1, 1.0), S_OK);
+        m_map->scale = 0.01;
+    }
+    void TearDown() override {
+        StreetViewFixture::TearDown();
+        m_map->mapModel = nullptr;
+        GdiBitmap::SetResourceModule(m_previousModule);
+        if (m_signs != nullptr) {
+            FreeLibrary(m_signs);
+        }
+    }
+    void Prepare() {
+        ULONG priorities[16] = {};
+        LONG count = -1;
+        EXPECT_EQ(m_view->InitPaint(0, 0, RECT{0, 0, 640, 480}, priorities, &count), S_OK);
+        for (LONG i = 0; i < count; ++i) {
+            EXPECT_EQ(m_view->Paint(0, 0, RECT{0, 0, 640, 480}, priorities[i]), S_OK);
+        }
+    }
+    SegmentKey KeyAt(int32_t x) {
+        RtgMapData data(2);
+        EXPECT_EQ(data.Open(&m_manager, Wide(m_folder.Path() + "/")), 0);
+        return KeyOfLinkAt(data, x);
+    }
+
+    SketchFolder m_folder;
+    CDataAccessManager_Impl m_manager;
+    ComPtr<LendingMapModel> m_model = MakeComObject<LendingMapModel>();
+    HMODULE m_previousModule = nullptr;
+    HMODULE m_signs = nullptr;
+};
+
+TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
+    const SegmentKey closed = KeyAt(0);
+    const SegmentKey open = KeyAt(4 * 16);
+    Prepare();
+    EXPECT_GT(m_model->managerRequests, 0);
+    ASSERT_GE(m_view->FixedSigns().closed, 0);
+    ASSERT_TRUE(m_log.signCallback);
+    // The closed road's car sign, read from the map's network.
+    CStreetView::SignCollector(m_view.Get(), closed, POINT{100, 200}, 3);
+    ASSERT_FALSE(m_log.signs.empty());
+    EXPECT_FALSE(m_log.signs[0].bitmaps.empty());
+    EXPECT_EQ(m_log.signs[0].pass, 620);
+    // Closed both ways: the mark under the sign is the placeholder.
+    ASSERT_EQ(m_log.signs.size(), 2U);
+    EXPECT_EQ(m_log.signs[1].bitmaps, std::vector<int32_t>{m_view->FixedSigns().empty});
+    m_log.signs.clear();
+    CStreetView::SignCollector(m_view.Get(), open, POINT{100, 200}, 3);
+    EXPECT_TRUE(m_log.signs.empty());
+    // No routing-flag layer: the quick info has nothing to ask.
+    POINT point{1, 1};
+    BSTR text = nullptr;
+    EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
+}
+
+TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
+    m_model->manager = nullptr;
+    Prepare();
+    EXPECT_GT(m_model->managerRequests, 0);
+    EXPECT_LT(m_view->FixedSigns().closed, 0);
+    EXPECT_FALSE(m_log.signCallback);
+    EXPECT_FALSE(m_log.lineCallback);
+}
+
+TEST_F(StreetViewMapAttributes, AFolderWithoutRoutingDataLeavesTheViewWithoutAttributes) {
+    SketchFolder empty;
+    const std::string folder = empty.Path() + "/";
+    m_model->path = std::u16string(folder.begin(), folder.end());
+    Prepare();
+    EXPECT_LT(m_view->FixedSigns().closed, 0);
+    EXPECT_FALSE(m_log.signCallback);
+}
+
+TEST_F(StreetViewMapAttributes, TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
+    Prepare();
+    ASSERT_GE(m_view->FixedSigns().closed, 0);
+    ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+    EXPECT_LT(m_view->FixedSigns().closed, 0);
+    EXPECT_FALSE(m_log.signCallback);
+    EXPECT_FALSE(m_log.lineCallback);
+    // Detaching from the map view closes them too; attaching again reopens them.
+    Prepare();
+    ASSERT_GE(m_view->FixedSigns().closed, 0);
+    ASSERT_EQ(m_view->put_MapView(nullptr), S_OK);
+    EXPECT_LT(m_view->FixedSigns().closed, 0);
+    ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+    Prepare();
+    EXPECT_GE(m_view->FixedSigns().closed, 0);
+}
+
+} // namespace
