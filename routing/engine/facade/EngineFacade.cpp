@@ -17,6 +17,7 @@
 #include "routing/engine/ch/ChData.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
+#include "routing/engine/facade/RouteListRules.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -1558,6 +1559,11 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
     out.countryCode = key.code;
     out.networkClass = info.networkClass;
     out.speedClass = info.speedClass;
+    // The same segment and road types as the segment's route-list entries get.
+    const routelist::SegmentTypes types = routelist::SegmentTypesOf(
+        info.networkClass, info.speedClass, info.ramp != 0 ? routelist::kRampBit : 0U);
+    out.segmentType = types.segmentType;
+    out.roadType = types.roadType;
     out.normalSpeed = info.speed;
     out.toll = info.toll != 0;
     out.urban = info.urban != 0;

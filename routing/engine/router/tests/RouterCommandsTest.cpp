@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -251,7 +252,9 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
 }
 
 // The segment read and the ferry search through the router on the sample map: Hauptstraße's
-// link a-b read with its name, country and shape; an unknown country fails -9; a ferry found
+// link a-b read with its name, country, shape and types (local road: network class 4, speed
+// class 3, segment type 5, road type 9), the trunk ramp r-a as segment type 2 with the ramp's
+// road type 5; an unknown country fails -9; a ferry found
 // next to the border lists the two countries, and its id reads as a ferry of country 99.
 TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     using idmap::idmaptest::BuiltLink;
@@ -269,6 +272,8 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     };
     const BuiltLink ab = idmap::idmaptest::LinkBetween(links, at('a'), at('b'));
     const uint64_t id = idmap::SegmentIdOf(49, ab.tile, ab.index);
+    const BuiltLink ramp = idmap::idmaptest::LinkBetween(links, at('r'), at('a'));
+    const uint64_t rampId = idmap::SegmentIdOf(49, ramp.tile, ramp.index);
 
     // Element i of a one-dimensional record.
     const auto element = [](const VARIANT& record, LONG i) {
@@ -279,6 +284,7 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     std::vector<std::pair<int32_t, std::u16string>> reads;
     std::vector<int32_t> countries;
     std::vector<int32_t> polygonPoints;
+    std::vector<std::array<int32_t, 4>> types; // classes, segment type, road type
     ON_CALL(client, OnSegmentRead(_, _, _))
         .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT record) {
             if (result != 0) {
@@ -288,6 +294,8 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
             OwnedVariant text = element(record, 3);
             reads.emplace_back(result, text.Get().vt == VT_BSTR ? text.Get().bstrVal : u"");
             countries.push_back(element(record, 4).Get().lVal);
+            types.push_back({element(record, 21).Get().bVal * 10 + element(record, 22).Get().bVal,
+                             element(record, 2).Get().lVal, element(record, 1).Get().lVal, 0});
             OwnedVariant polygon = element(record, 7);
             LONG upper = -1;
             if ((polygon.Get().vt & VT_ARRAY) != 0) {
@@ -324,17 +332,22 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     const auto low = static_cast<int32_t>(id);
     EXPECT_EQ(router->ReadSegment(Folder(), clientId, &command, high, low, nullptr, false), 0);
     router->ReadSegment(Folder(), clientId, &command, 77 << 16, 0, nullptr, false);
+    router->ReadSegment(Folder(), clientId, &command, static_cast<int32_t>(rampId >> 32U),
+                        static_cast<int32_t>(rampId), nullptr, false);
     for (const char port : {'p', 'q'}) {
         const auto [x, y] = MapPositionOf(port);
         router->GetFerries(Folder(), clientId, &command, x, y, 0, 0x0407);
     }
     Drain();
-    ASSERT_EQ(reads.size(), 2U);
+    ASSERT_EQ(reads.size(), 3U);
     EXPECT_EQ(reads[0], (std::pair<int32_t, std::u16string>(0, u"Hauptstraße")));
     EXPECT_EQ(reads[1].first, -9);
-    ASSERT_EQ(countries.size(), 1U);
+    EXPECT_EQ(reads[2].first, 0);
+    ASSERT_EQ(countries.size(), 2U);
     EXPECT_EQ(countries[0], 49);
     EXPECT_GE(polygonPoints[0], 2);
+    EXPECT_EQ(types[0], (std::array<int32_t, 4>{43, 5, 9, 0}));
+    EXPECT_EQ(types[1], (std::array<int32_t, 4>{16, 2, 5, 0}));
 
     ASSERT_FALSE(ferries.empty());
     EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
