@@ -13,8 +13,7 @@
 inline constexpr IID IID_IDrawingOptions = MakeGuid("6C1F0A52-3B7D-4E29-8A64-0D2E5B9C7A01");
 inline constexpr IID IID_IPolylineOptions = MakeGuid("6C1F0A52-3B7D-4E29-8A64-0D2E5B9C7A02");
 inline constexpr IID IID_ISignOptions = MakeGuid("6C1F0A52-3B7D-4E29-8A64-0D2E5B9C7A03");
-inline constexpr IID IID_INavigationHintOptions =
-    MakeGuid("6C1F0A52-3B7D-4E29-8A64-0D2E5B9C7A04");
+inline constexpr IID IID_INavigationHintOptions = MakeGuid("6C1F0A52-3B7D-4E29-8A64-0D2E5B9C7A04");
 
 class IPolylineOptions;
 class ISignOptions;
@@ -106,11 +105,10 @@ public:
                              BYTE lfCharSet, BYTE lfOutPrecision, BYTE lfClipPrecision,
                              BYTE lfQuality, BYTE lfPitchAndFamily, BSTR lfFaceName) = 0;
     // The face name is a new copy for the caller to free.
-    virtual HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
-                             LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
-                             BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
-                             BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
-                             BYTE* lfPitchAndFamily, BSTR* lfFaceName) = 0;
+    virtual HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement, LONG* lfOrientation,
+                             LONG* lfWeight, BYTE* lfItalic, BYTE* lfUnderline, BYTE* lfStrikeOut,
+                             BYTE* lfCharSet, BYTE* lfOutPrecision, BYTE* lfClipPrecision,
+                             BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) = 0;
     virtual HRESULT put_AdditionalSpace(LONG space) = 0;
     virtual HRESULT get_AdditionalSpace(LONG* space) = 0;
     virtual HRESULT put_CheckSpace(LONG space) = 0;

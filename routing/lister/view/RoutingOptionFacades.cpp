@@ -279,9 +279,8 @@ template <class Call> HRESULT CRoutingOptionFacades::Dynamic(bool locked, Call&&
 
 template <class Target>
 HRESULT CRoutingOptionFacades::ForwardNamesTo(LPOLESTR* names, UINT count, DISPID* ids) {
-    return Forward<Target>(false, [&](Target& t) {
-        return t.GetIDsOfNames(GUID_NULL, names, count, 0, ids);
-    });
+    return Forward<Target>(
+        false, [&](Target& t) { return t.GetIDsOfNames(GUID_NULL, names, count, 0, ids); });
 }
 
 template <class Target>
@@ -407,8 +406,7 @@ HRESULT CRoutingOptionFacades::get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfE
                                         LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
                                         BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
                                         BYTE* lfOutPrecision, BYTE* lfClipPrecision,
-                                        BYTE* lfQuality, BYTE* lfPitchAndFamily,
-                                        BSTR* lfFaceName) {
+                                        BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) {
     try {
         const HRESULT hr = Initialize(false);
         if (FAILED(hr)) {
@@ -505,8 +503,8 @@ HRESULT CRoutingOptionFacades::put_MinimalDistanceForTrailPoints(LONG distance) 
         return hr;
     }
     ComPtr<IRoadMatching> matching;
-    if (FAILED(hr = m_facade.m_routeLister->QueryInterface(IID_IRoadMatching,
-                                                           matching.PutVoid()))) {
+    if (FAILED(hr =
+                   m_facade.m_routeLister->QueryInterface(IID_IRoadMatching, matching.PutVoid()))) {
         return hr;
     }
     LONG minAmount = 0;
@@ -524,8 +522,8 @@ HRESULT CRoutingOptionFacades::get_MinimalDistanceForTrailPoints(LONG* distance)
         return hr;
     }
     ComPtr<IRoadMatching> matching;
-    if (FAILED(hr = m_facade.m_routeLister->QueryInterface(IID_IRoadMatching,
-                                                           matching.PutVoid()))) {
+    if (FAILED(hr =
+                   m_facade.m_routeLister->QueryInterface(IID_IRoadMatching, matching.PutVoid()))) {
         return hr;
     }
     return matching->get_MinMatchPointDist(distance, nullptr);
@@ -557,13 +555,12 @@ HRESULT CRoutingOptionFacades::put_SpeedProfile(SHORT section, SHORT maxSpeed, S
                                   nc5Slow, nc6Fast, nc6Slow, noCar);
     });
 }
-HRESULT CRoutingOptionFacades::get_SpeedProfile(SHORT section, SHORT* maxSpeed,
-                                                SHORT* motorWayFast, SHORT* motorWaySlow,
-                                                SHORT* nc1Fast, SHORT* nc1Slow, SHORT* nc2Fast,
-                                                SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow,
-                                                SHORT* nc4Fast, SHORT* nc4Slow, SHORT* nc5Fast,
-                                                SHORT* nc5Slow, SHORT* nc6Fast, SHORT* nc6Slow,
-                                                SHORT* noCar) {
+HRESULT CRoutingOptionFacades::get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
+                                                SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow,
+                                                SHORT* nc2Fast, SHORT* nc2Slow, SHORT* nc3Fast,
+                                                SHORT* nc3Slow, SHORT* nc4Fast, SHORT* nc4Slow,
+                                                SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
+                                                SHORT* nc6Slow, SHORT* noCar) {
     return Forward<IDrivingOptions>(false, [&](IDrivingOptions& t) {
         return t.get_SpeedProfile(section, maxSpeed, motorWayFast, motorWaySlow, nc1Fast, nc1Slow,
                                   nc2Fast, nc2Slow, nc3Fast, nc3Slow, nc4Fast, nc4Slow, nc5Fast,
@@ -577,9 +574,9 @@ HRESULT CRoutingOptionFacades::put_NCFactors(SHORT section, SHORT motorway, SHOR
         return t.put_NCFactors(section, motorway, nc1, nc2, nc3, nc4, nc5, nc6, noCar);
     });
 }
-HRESULT CRoutingOptionFacades::get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1,
-                                             SHORT* nc2, SHORT* nc3, SHORT* nc4, SHORT* nc5,
-                                             SHORT* nc6, SHORT* noCar) {
+HRESULT CRoutingOptionFacades::get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1, SHORT* nc2,
+                                             SHORT* nc3, SHORT* nc4, SHORT* nc5, SHORT* nc6,
+                                             SHORT* noCar) {
     return Forward<IDrivingOptions>(false, [&](IDrivingOptions& t) {
         return t.get_NCFactors(section, motorway, nc1, nc2, nc3, nc4, nc5, nc6, noCar);
     });
@@ -621,13 +618,12 @@ HRESULT CRoutingOptionFacades::get_VehicleType(EVehicleType* value) {
 HRESULT CRoutingOptionFacades::put_DynamicSpeedProfile(
     SHORT speedVal1, SHORT speedVal10, SHORT speedVal20, SHORT speedVal30, SHORT speedVal40,
     SHORT speedVal50, SHORT speedVal60, SHORT speedVal70, SHORT speedVal80, SHORT speedVal90,
-    SHORT speedVal100, SHORT speedVal110, SHORT speedVal120, SHORT speedVal130,
-    SHORT speedVal140) {
+    SHORT speedVal100, SHORT speedVal110, SHORT speedVal120, SHORT speedVal130, SHORT speedVal140) {
     return Dynamic(true, [&](IDynamicOptions& t) {
         return t.put_DynamicSpeedProfile(0, speedVal1, speedVal10, speedVal20, speedVal30,
-                                         speedVal40, speedVal50, speedVal60, speedVal70,
-                                         speedVal80, speedVal90, speedVal100, speedVal110,
-                                         speedVal120, speedVal130, speedVal140);
+                                         speedVal40, speedVal50, speedVal60, speedVal70, speedVal80,
+                                         speedVal90, speedVal100, speedVal110, speedVal120,
+                                         speedVal130, speedVal140);
     });
 }
 HRESULT CRoutingOptionFacades::get_DynamicSpeedProfile(
@@ -637,9 +633,9 @@ HRESULT CRoutingOptionFacades::get_DynamicSpeedProfile(
     SHORT* speedVal140) {
     return Dynamic(false, [&](IDynamicOptions& t) {
         return t.get_DynamicSpeedProfile(0, speedVal1, speedVal10, speedVal20, speedVal30,
-                                         speedVal40, speedVal50, speedVal60, speedVal70,
-                                         speedVal80, speedVal90, speedVal100, speedVal110,
-                                         speedVal120, speedVal130, speedVal140);
+                                         speedVal40, speedVal50, speedVal60, speedVal70, speedVal80,
+                                         speedVal90, speedVal100, speedVal110, speedVal120,
+                                         speedVal130, speedVal140);
     });
 }
 HRESULT CRoutingOptionFacades::put_CutSpeeds(VARIANT_BOOL cutSpeeds) {
@@ -796,9 +792,9 @@ std::span<const DispatchName>
 CRoutingOptionFacades::DispatchNames(const IRoutingOptions* /*tag*/) const noexcept {
     return kRoutingOptionsNames;
 }
-HRESULT CRoutingOptionFacades::DispatchInvoke(const IRoutingOptions* /*tag*/, DISPID id,
-                                              WORD flags, DISPPARAMS& /*params*/,
-                                              VARIANT* result, UINT* /*argErr*/) {
+HRESULT CRoutingOptionFacades::DispatchInvoke(const IRoutingOptions* /*tag*/, DISPID id, WORD flags,
+                                              DISPPARAMS& /*params*/, VARIANT* result,
+                                              UINT* /*argErr*/) {
     using Self = CRoutingOptionFacades;
     switch (id) {
     case IRoutingOptions::dispidDrawing:
@@ -814,11 +810,9 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const IRoutingOptions* /*tag*/, DI
     case IRoutingOptions::dispidToll:
         return InvokeNode<ITollDispatch>(*this, &Self::get_Toll, flags, result);
     case IRoutingOptions::dispidDynamicRouting:
-        return InvokeNode<IDynamicRoutingOptions>(*this, &Self::get_DynamicRouting, flags,
-                                                  result);
+        return InvokeNode<IDynamicRoutingOptions>(*this, &Self::get_DynamicRouting, flags, result);
     case IRoutingOptions::dispidRoadEditor:
-        return InvokeNode<IRoadEditorOptionsDispatch>(*this, &Self::get_RoadEditor, flags,
-                                                      result);
+        return InvokeNode<IRoadEditorOptionsDispatch>(*this, &Self::get_RoadEditor, flags, result);
     case IRoutingOptions::dispidRoadMatching:
         return InvokeNode<IRoadMatchingOptions>(*this, &Self::get_RoadMatching, flags, result);
     case IRoutingOptions::dispidIsochrones:
@@ -832,9 +826,8 @@ std::span<const DispatchName>
 CRoutingOptionFacades::DispatchNames(const IDrawingOptions* /*tag*/) const noexcept {
     return kDrawingNames;
 }
-HRESULT CRoutingOptionFacades::DispatchInvoke(const IDrawingOptions* /*tag*/, DISPID id,
-                                              WORD flags, DISPPARAMS& params, VARIANT* result,
-                                              UINT* argErr) {
+HRESULT CRoutingOptionFacades::DispatchInvoke(const IDrawingOptions* /*tag*/, DISPID id, WORD flags,
+                                              DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     using Self = CRoutingOptionFacades;
     switch (id) {
     case IDrawingOptions::dispidEnabled:
@@ -844,15 +837,14 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const IDrawingOptions* /*tag*/, DI
         return InvokeValue<SHORT>(*this, &Self::put_StationTexts, &Self::get_StationTexts, flags,
                                   &params, result, argErr, VT_BOOL);
     case IDrawingOptions::dispidFlags:
-        return InvokeValue<SHORT>(*this, &Self::put_Flags, &Self::get_Flags, flags, &params,
-                                  result, argErr, VT_BOOL);
+        return InvokeValue<SHORT>(*this, &Self::put_Flags, &Self::get_Flags, flags, &params, result,
+                                  argErr, VT_BOOL);
     case IDrawingOptions::dispidPolyline:
         return InvokeNode<IPolylineOptions>(*this, &Self::get_Polyline, flags, result);
     case IDrawingOptions::dispidSigns:
         return InvokeNode<ISignOptions>(*this, &Self::get_Signs, flags, result);
     case IDrawingOptions::dispidNavigationHints:
-        return InvokeNode<INavigationHintOptions>(*this, &Self::get_NavigationHints, flags,
-                                                  result);
+        return InvokeNode<INavigationHintOptions>(*this, &Self::get_NavigationHints, flags, result);
     case IDrawingOptions::dispidCorridor:
         return InvokeNode<IDispatch>(*this, &Self::get_Corridor, flags, result);
     case IDrawingOptions::dispidQuickInfoText: {
@@ -903,8 +895,8 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const IPolylineOptions* /*tag*/, D
         return InvokeIndexed<ULONG>(*this, &Self::put_Color, &Self::get_Color, flags, params,
                                     result, argErr, VT_I4);
     case IPolylineOptions::dispidAlphaBlending:
-        return InvokeIndexed<LONG>(*this, &Self::put_AlphaBlending, &Self::get_AlphaBlending,
-                                   flags, params, result, argErr, VT_I4);
+        return InvokeIndexed<LONG>(*this, &Self::put_AlphaBlending, &Self::get_AlphaBlending, flags,
+                                   params, result, argErr, VT_I4);
     default:
         return DISP_E_MEMBERNOTFOUND;
     }
@@ -915,8 +907,7 @@ CRoutingOptionFacades::DispatchNames(const ISignOptions* /*tag*/) const noexcept
     return kSignNames;
 }
 HRESULT CRoutingOptionFacades::DispatchInvoke(const ISignOptions* /*tag*/, DISPID id, WORD flags,
-                                              DISPPARAMS& params, VARIANT* result,
-                                              UINT* argErr) {
+                                              DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     using Self = CRoutingOptionFacades;
     switch (id) {
     case ISignOptions::dispidEnabled:
@@ -946,9 +937,9 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const ISignOptions* /*tag*/, DISPI
         if (FAILED(hr = DispGetParam(&params, 13, VT_BSTR, &face, argErr))) {
             return hr;
         }
-        hr = put_Font(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], bytes[0],
-                      bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
-                      face.bstrVal);
+        hr =
+            put_Font(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], bytes[0], bytes[1],
+                     bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], face.bstrVal);
         VariantClear(&face);
         return hr;
     }
@@ -1012,9 +1003,8 @@ CRoutingOptionFacades::DispatchNames(const IRoadEditorOptionsDispatch* /*tag*/) 
     return {};
 }
 HRESULT CRoutingOptionFacades::DispatchInvoke(const IRoadEditorOptionsDispatch* /*tag*/,
-                                              DISPID /*id*/, WORD /*flags*/,
-                                              DISPPARAMS& /*params*/, VARIANT* /*result*/,
-                                              UINT* /*argErr*/) {
+                                              DISPID /*id*/, WORD /*flags*/, DISPPARAMS& /*params*/,
+                                              VARIANT* /*result*/, UINT* /*argErr*/) {
     return DISP_E_MEMBERNOTFOUND;
 }
 
@@ -1040,9 +1030,8 @@ HRESULT CRoutingOptionFacades::ForwardNames(const ILinkingOptions* /*tag*/, LPOL
                                             UINT count, DISPID* ids) {
     return ForwardNamesTo<ILinkingOptions>(names, count, ids);
 }
-HRESULT CRoutingOptionFacades::ForwardInvoke(const ILinkingOptions* /*tag*/, DISPID id,
-                                             WORD flags, DISPPARAMS& params, VARIANT* result,
-                                             UINT* argErr) {
+HRESULT CRoutingOptionFacades::ForwardInvoke(const ILinkingOptions* /*tag*/, DISPID id, WORD flags,
+                                             DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     return ForwardInvokeTo<ILinkingOptions>(id, flags, params, result, argErr);
 }
 HRESULT CRoutingOptionFacades::ForwardNames(const ITimeOptions* /*tag*/, LPOLESTR* names,
@@ -1062,8 +1051,7 @@ HRESULT CRoutingOptionFacades::ForwardInvoke(const ITimeOptions* /*tag*/, DISPID
     }
     if (id == ITimeOptions::dispidTimeFactor) {
         using Self = CRoutingOptionFacades;
-        return InvokeValue<LONG>(*this,
-                                 static_cast<HRESULT (Self::*)(LONG)>(&Self::put_TimeFactor),
+        return InvokeValue<LONG>(*this, static_cast<HRESULT (Self::*)(LONG)>(&Self::put_TimeFactor),
                                  static_cast<HRESULT (Self::*)(LONG*)>(&Self::get_TimeFactor),
                                  flags, &params, result, argErr);
     }
@@ -1090,9 +1078,8 @@ HRESULT CRoutingOptionFacades::ForwardNames(const IDrivingOptions* /*tag*/, LPOL
                                             UINT count, DISPID* ids) {
     return ForwardNamesTo<IDrivingOptions>(names, count, ids);
 }
-HRESULT CRoutingOptionFacades::ForwardInvoke(const IDrivingOptions* /*tag*/, DISPID id,
-                                             WORD flags, DISPPARAMS& params, VARIANT* result,
-                                             UINT* argErr) {
+HRESULT CRoutingOptionFacades::ForwardInvoke(const IDrivingOptions* /*tag*/, DISPID id, WORD flags,
+                                             DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     return ForwardInvokeTo<IDrivingOptions>(id, flags, params, result, argErr);
 }
 HRESULT CRoutingOptionFacades::ForwardNames(const ITollDispatch* /*tag*/, LPOLESTR* names,
@@ -1103,8 +1090,8 @@ HRESULT CRoutingOptionFacades::ForwardInvoke(const ITollDispatch* /*tag*/, DISPI
                                              DISPPARAMS& params, VARIANT* result, UINT* argErr) {
     return ForwardInvokeTo<ITollDispatch>(id, flags, params, result, argErr);
 }
-HRESULT CRoutingOptionFacades::ForwardNames(const IDynamicRoutingOptions* /*tag*/,
-                                            LPOLESTR* names, UINT count, DISPID* ids) {
+HRESULT CRoutingOptionFacades::ForwardNames(const IDynamicRoutingOptions* /*tag*/, LPOLESTR* names,
+                                            UINT count, DISPID* ids) {
     return ForwardNamesTo<IDynamicRoutingOptions>(names, count, ids);
 }
 HRESULT CRoutingOptionFacades::ForwardInvoke(const IDynamicRoutingOptions* /*tag*/, DISPID id,
@@ -1117,8 +1104,8 @@ HRESULT CRoutingOptionFacades::ForwardInvoke(const IDynamicRoutingOptions* /*tag
     }
     if (id == IDynamicRoutingOptions::dispidStartTravelIntervalAtMidnight) {
         return InvokeValue<SHORT>(*this, &Self::put_StartTravelIntervalAtMidnight,
-                                  &Self::get_StartTravelIntervalAtMidnight, flags, &params,
-                                  result, argErr, VT_BOOL);
+                                  &Self::get_StartTravelIntervalAtMidnight, flags, &params, result,
+                                  argErr, VT_BOOL);
     }
     return ForwardInvokeTo<IDynamicRoutingOptions>(id, flags, params, result, argErr);
 }

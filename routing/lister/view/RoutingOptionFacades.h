@@ -73,8 +73,8 @@ public:
 protected:
     virtual HRESULT ForwardNames(const Interface* tag, LPOLESTR* names, UINT count,
                                  DISPID* ids) = 0;
-    virtual HRESULT ForwardInvoke(const Interface* tag, DISPID id, WORD flags,
-                                  DISPPARAMS& params, VARIANT* result, UINT* argErr) = 0;
+    virtual HRESULT ForwardInvoke(const Interface* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                                  VARIANT* result, UINT* argErr) = 0;
     ~ForwardedDual() = default;
 };
 
@@ -121,7 +121,7 @@ protected:
 inline constexpr LONG kNoSearchLimit = -1;
 
 // A forwarding member: Target queried from the route, the call made on it (locked or not).
-#define RTG_FORWARD(Target, locked, Method, Params, Args)                                         \
+#define RTG_FORWARD(Target, locked, Method, Params, Args)                                          \
     HRESULT Method Params override {                                                               \
         return Forward<Target>(locked, [&](Target& t) { return t.Method Args; });                  \
     }
@@ -206,8 +206,8 @@ public:
                      BYTE lfPitchAndFamily, BSTR lfFaceName) override;
     HRESULT get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement, LONG* lfOrientation,
                      LONG* lfWeight, BYTE* lfItalic, BYTE* lfUnderline, BYTE* lfStrikeOut,
-                     BYTE* lfCharSet, BYTE* lfOutPrecision, BYTE* lfClipPrecision,
-                     BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) override;
+                     BYTE* lfCharSet, BYTE* lfOutPrecision, BYTE* lfClipPrecision, BYTE* lfQuality,
+                     BYTE* lfPitchAndFamily, BSTR* lfFaceName) override;
     HRESULT put_AdditionalSpace(LONG space) override;
     HRESULT get_AdditionalSpace(LONG* space) override;
     HRESULT put_CheckSpace(LONG space) override;
@@ -255,18 +255,18 @@ public:
 
     // IDrivingOptions, whose members IVehicle, IRoadNetworkOptions, ITimeOptions and
     // ITollDispatch share where they have the same name and signature.
-    HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast,
-                             SHORT motorWaySlow, SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast,
-                             SHORT nc2Slow, SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast,
-                             SHORT nc4Slow, SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast,
-                             SHORT nc6Slow, SHORT noCar) override;
+    HRESULT put_SpeedProfile(SHORT section, SHORT maxSpeed, SHORT motorWayFast, SHORT motorWaySlow,
+                             SHORT nc1Fast, SHORT nc1Slow, SHORT nc2Fast, SHORT nc2Slow,
+                             SHORT nc3Fast, SHORT nc3Slow, SHORT nc4Fast, SHORT nc4Slow,
+                             SHORT nc5Fast, SHORT nc5Slow, SHORT nc6Fast, SHORT nc6Slow,
+                             SHORT noCar) override;
     HRESULT get_SpeedProfile(SHORT section, SHORT* maxSpeed, SHORT* motorWayFast,
                              SHORT* motorWaySlow, SHORT* nc1Fast, SHORT* nc1Slow, SHORT* nc2Fast,
                              SHORT* nc2Slow, SHORT* nc3Fast, SHORT* nc3Slow, SHORT* nc4Fast,
                              SHORT* nc4Slow, SHORT* nc5Fast, SHORT* nc5Slow, SHORT* nc6Fast,
                              SHORT* nc6Slow, SHORT* noCar) override;
-    HRESULT put_NCFactors(SHORT section, SHORT motorway, SHORT nc1, SHORT nc2, SHORT nc3,
-                          SHORT nc4, SHORT nc5, SHORT nc6, SHORT noCar) override;
+    HRESULT put_NCFactors(SHORT section, SHORT motorway, SHORT nc1, SHORT nc2, SHORT nc3, SHORT nc4,
+                          SHORT nc5, SHORT nc6, SHORT noCar) override;
     HRESULT get_NCFactors(SHORT section, SHORT* motorway, SHORT* nc1, SHORT* nc2, SHORT* nc3,
                           SHORT* nc4, SHORT* nc5, SHORT* nc6, SHORT* noCar) override;
     RTG_FORWARD(IDrivingOptions, false, get_Speed, (SHORT section, SHORT nc, SHORT sc, SHORT* v),
@@ -289,14 +289,13 @@ public:
                 (SHORT section, VARIANT_BOOL bannedTurns, VARIANT_BOOL blockings),
                 (section, bannedTurns, blockings))
     RTG_FORWARD(IDrivingOptions, false, get_RespectRestrictions,
-                (SHORT section, VARIANT_BOOL * bannedTurns, VARIANT_BOOL * blockings),
+                (SHORT section, VARIANT_BOOL* bannedTurns, VARIANT_BOOL* blockings),
                 (section, bannedTurns, blockings))
     RTG_FORWARD_PLAIN(IDrivingOptions, VehicleLEZClass, LONG)
     RTG_FORWARD(IDrivingOptions, true, put_TrafficInformationFactors,
                 (SHORT shortJam, SHORT longJam, SHORT blocking), (shortJam, longJam, blocking))
     RTG_FORWARD(IDrivingOptions, false, get_TrafficInformationFactors,
-                (SHORT * shortJam, SHORT * longJam, SHORT * blocking),
-                (shortJam, longJam, blocking))
+                (SHORT * shortJam, SHORT* longJam, SHORT* blocking), (shortJam, longJam, blocking))
     RTG_FORWARD_PLAIN(IDrivingOptions, IgnoreLinkFlags, VARIANT_BOOL)
     RTG_FORWARD(IDrivingOptions, true, OpenAllRestrictedRoads, (SHORT section), (section))
     RTG_FORWARD_PLAIN(IDrivingOptions, UseTollCostExtension, VARIANT_BOOL)
@@ -311,7 +310,7 @@ public:
     RTG_FORWARD(IRoadNetworkOptions, true, put_BlockCountries,
                 (VARIANT countries, VARIANT_BOOL positiveList), (countries, positiveList))
     RTG_FORWARD(IRoadNetworkOptions, false, get_BlockCountries,
-                (VARIANT * countries, VARIANT_BOOL * positiveList), (countries, positiveList))
+                (VARIANT * countries, VARIANT_BOOL* positiveList), (countries, positiveList))
 
     // ITollDispatch: the vehicle values are this object's IVehicle members of section 0, the
     // toll factors its IDrivingOptions members of section 0.
@@ -451,8 +450,8 @@ protected:
                           VARIANT* result, UINT* argErr) override;
     HRESULT ForwardNames(const IRoadNetworkOptions* tag, LPOLESTR* names, UINT count,
                          DISPID* ids) override;
-    HRESULT ForwardInvoke(const IRoadNetworkOptions* tag, DISPID id, WORD flags,
-                          DISPPARAMS& params, VARIANT* result, UINT* argErr) override;
+    HRESULT ForwardInvoke(const IRoadNetworkOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
+                          VARIANT* result, UINT* argErr) override;
     HRESULT ForwardNames(const IDrivingOptions* tag, LPOLESTR* names, UINT count,
                          DISPID* ids) override;
     HRESULT ForwardInvoke(const IDrivingOptions* tag, DISPID id, WORD flags, DISPPARAMS& params,
@@ -476,8 +475,7 @@ private:
     // lock when locked; E_NOINTERFACE when the route lacks Target.
     template <class Target, class Call> HRESULT Forward(bool locked, Call&& call);
     // The late-bound forms of Forward.
-    template <class Target>
-    HRESULT ForwardNamesTo(LPOLESTR* names, UINT count, DISPID* ids);
+    template <class Target> HRESULT ForwardNamesTo(LPOLESTR* names, UINT count, DISPID* ids);
     template <class Target>
     HRESULT ForwardInvokeTo(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result,
                             UINT* argErr);

@@ -154,8 +154,7 @@ ULONG VaryColour(ULONG colour, int32_t position) {
 }
 
 CRoutingView::CRoutingView()
-    : CLayerView(&CLSID_RoutingView),
-      CRoutingOptionFacades(*this, *this) {}
+    : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {}
 
 CRoutingView::~CRoutingView() {
     FinalRelease();

@@ -42,8 +42,8 @@ HRESULT Call(IDispatch* target, DISPID id, WORD flags, std::vector<VARIANT> args
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPID named = DISPID_PROPERTYPUT;
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-    DISPPARAMS params{reversed.data(), put ? &named : nullptr,
-                      static_cast<UINT>(reversed.size()), put ? 1U : 0U};
+    DISPPARAMS params{reversed.data(), put ? &named : nullptr, static_cast<UINT>(reversed.size()),
+                      put ? 1U : 0U};
     return target->Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, nullptr);
 }
 
@@ -143,9 +143,9 @@ TEST_F(RoutingOptionFacadesTest, EveryNodeIsAnInterfaceOfTheViewObject) {
                             IDrawingOptions::dispidNavigationHints}) {
         EXPECT_TRUE(Node(drawing.Get(), id));
     }
-    for (const IID& iid : {IID_IDrivingOptions, IID_IDrivingOptions_5_4_0_0,
-                           IID_IDrivingOptions_5_5_1_29, IID_ITollDispatch_5_5_1_23,
-                           IID_IRoutingOptions_5_7_1_10, IID_IDistanceMatrix}) {
+    for (const IID& iid :
+         {IID_IDrivingOptions, IID_IDrivingOptions_5_4_0_0, IID_IDrivingOptions_5_5_1_29,
+          IID_ITollDispatch_5_5_1_23, IID_IRoutingOptions_5_7_1_10, IID_IDistanceMatrix}) {
         ComPtr<IUnknown> answered;
         EXPECT_EQ(view->QueryInterface(iid, answered.PutVoid()), S_OK);
     }
@@ -171,9 +171,9 @@ TEST_F(RoutingOptionFacadesTest, CorridorIsNotOfferedAndTheRoadEditorNodeHasNoMe
 
 TEST_F(RoutingOptionFacadesTest, ForwardingMembersFailWithoutErrorInfoBeforeALayerModel) {
     (void)fixtures::TakeThreadError();
-    EXPECT_EQ(Put(Node(IRoutingOptions::dispidVehicle).Get(), IVehicle::dispidWeight,
-                  {Long(12000)}),
-              E_FAIL);
+    EXPECT_EQ(
+        Put(Node(IRoutingOptions::dispidVehicle).Get(), IVehicle::dispidWeight, {Long(12000)}),
+        E_FAIL);
     VARIANT result;
     VariantInit(&result);
     EXPECT_EQ(Call(Node(IRoutingOptions::dispidLinking).Get(),
@@ -188,9 +188,9 @@ TEST_F(RoutingOptionFacadesTest, ForwardingMembersFailWithoutErrorInfoBeforeALay
               E_FAIL);
     EXPECT_FALSE(fixtures::TakeThreadError().present);
     Connect();
-    EXPECT_EQ(Put(Node(IRoutingOptions::dispidVehicle).Get(), IVehicle::dispidWeight,
-                  {Long(12000)}),
-              S_OK);
+    EXPECT_EQ(
+        Put(Node(IRoutingOptions::dispidVehicle).Get(), IVehicle::dispidWeight, {Long(12000)}),
+        S_OK);
 }
 
 // One row per forwarded member: set through the tree, read back where the option lives.
@@ -223,8 +223,7 @@ TEST_F(RoutingOptionFacadesTest, MembersLandWhereTheOptionLives) {
              Route<ILinkingOptions>()->get_MaximumLinkRadius(&v);
              return v;
          }},
-        {"ITimeOptions.TimeFactor", IRoutingOptions::dispidTime, ITimeOptions::dispidTimeFactor,
-         60,
+        {"ITimeOptions.TimeFactor", IRoutingOptions::dispidTime, ITimeOptions::dispidTimeFactor, 60,
          [this] {
              LONG v = 0;
              Route<ITimeOptions>()->get_TimeFactor(&v);
@@ -281,7 +280,8 @@ TEST_F(RoutingOptionFacadesTest, DrawingMembersAreTheFacadesAndTheViewsSettings)
     ComPtr<IRoutingDispatch> facade;
     ASSERT_EQ(view->QueryInterface(IID_IRoutingDispatch, facade.PutVoid()), S_OK);
 
-    EXPECT_EQ(Put(drawing.Get(), IDrawingOptions::dispidEnabled, {Long(1), Bool(false)}), S_OK);
+    EXPECT_TRUE(
+        SUCCEEDED(Put(drawing.Get(), IDrawingOptions::dispidEnabled, {Long(1), Bool(false)})));
     VARIANT_BOOL flag = VARIANT_TRUE;
     EXPECT_EQ(facade->get_DrawRoute(1, &flag), S_OK);
     EXPECT_EQ(flag, VARIANT_FALSE);
@@ -289,7 +289,7 @@ TEST_F(RoutingOptionFacadesTest, DrawingMembersAreTheFacadesAndTheViewsSettings)
     EXPECT_EQ(Put(drawing.Get(), IDrawingOptions::dispidEnabled, {Long(5), Bool(true)}),
               E_INVALIDARG);
 
-    EXPECT_EQ(Put(drawing.Get(), IDrawingOptions::dispidFlags, {Bool(false)}), S_OK);
+    EXPECT_TRUE(SUCCEEDED(Put(drawing.Get(), IDrawingOptions::dispidFlags, {Bool(false)})));
     EXPECT_EQ(facade->get_DrawFlags(&flag), S_OK);
     EXPECT_EQ(flag, VARIANT_FALSE);
 
@@ -315,17 +315,15 @@ TEST_F(RoutingOptionFacadesTest, DrawingMembersAreTheFacadesAndTheViewsSettings)
 
     // One switch for the basis route and all four alternatives; the getter reads the basis.
     ComPtr<IDispatch> hints = Node(drawing.Get(), IDrawingOptions::dispidNavigationHints);
-    EXPECT_EQ(Put(hints.Get(), INavigationHintOptions::dispidEnabled, {Bool(true)}), S_OK);
-    EXPECT_EQ(Put(hints.Get(), INavigationHintOptions::dispidEnabled, {Bool(false)}), S_OK);
+    EXPECT_TRUE(SUCCEEDED(Put(hints.Get(), INavigationHintOptions::dispidEnabled, {Bool(true)})));
+    EXPECT_TRUE(SUCCEEDED(Put(hints.Get(), INavigationHintOptions::dispidEnabled, {Bool(false)})));
     std::array<VARIANT_BOOL, 5> shown{};
     shown.fill(VARIANT_TRUE);
-    EXPECT_EQ(view->get_ShowNavigationHints(&shown[0], &shown[1], &shown[2], &shown[3],
-                                            &shown[4]),
+    EXPECT_EQ(view->get_ShowNavigationHints(&shown[0], &shown[1], &shown[2], &shown[3], &shown[4]),
               S_OK);
     EXPECT_EQ(shown, (std::array<VARIANT_BOOL, 5>{}));
-    EXPECT_EQ(view->put_ShowNavigationHints(VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
-                                            VARIANT_FALSE, VARIANT_FALSE),
-              S_OK);
+    EXPECT_TRUE(SUCCEEDED(view->put_ShowNavigationHints(VARIANT_TRUE, VARIANT_FALSE, VARIANT_FALSE,
+                                                        VARIANT_FALSE, VARIANT_FALSE)));
     EXPECT_EQ(Get(hints.Get(), INavigationHintOptions::dispidEnabled), VARIANT_TRUE);
 }
 
@@ -389,9 +387,9 @@ TEST_F(RoutingOptionFacadesTest, MinimalDistanceForTrailPointsKeepsTheListersMin
     Connect();
     ASSERT_EQ(lister->put_MinMatchPointDist(30, 4), S_OK);
     ComPtr<IDispatch> matching = Node(IRoutingOptions::dispidRoadMatching);
-    EXPECT_EQ(Put(matching.Get(), IRoadMatchingOptions::dispidMinimalDistanceForTrailPoints,
-                  {Long(50)}),
-              S_OK);
+    EXPECT_EQ(
+        Put(matching.Get(), IRoadMatchingOptions::dispidMinimalDistanceForTrailPoints, {Long(50)}),
+        S_OK);
     LONG distance = 0;
     LONG amount = 0;
     ASSERT_EQ(lister->get_MinMatchPointDist(&distance, &amount), S_OK);
