@@ -88,7 +88,7 @@ HRESULT InvokeIndexed(Self& self, HRESULT (Self::*put)(LONG, T), HRESULT (Self::
     }
     if (IsPut(flags)) {
         VARIANT value;
-        if (FAILED(hr = DispGetParam(&params, 1, vt, &value, argErr))) {
+        if (FAILED(hr = DispatchPutValue(params, vt, &value, argErr))) {
             return hr;
         }
         return (self.*put)(index, vt == VT_BOOL ? static_cast<T>(value.boolVal)

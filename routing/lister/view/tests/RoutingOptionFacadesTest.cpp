@@ -96,6 +96,8 @@ protected:
 
     // The facade's route (connected to the view by the first initialising member).
     template <class I> ComPtr<I> Route() {
+        LONG factor = 0;
+        EXPECT_EQ(view->CRoutingDispatch::get_TimeFactor(&factor), S_OK); // makes the route
         ComPtr<IUnknown> route;
         EXPECT_EQ(view->get_RouteConnectedTo(route.ReleaseAndGetAddressOf()), S_OK);
         ComPtr<I> target;
