@@ -256,7 +256,7 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
 // class 3, segment type 5, road type 9), the trunk ramp r-a as segment type 2 with the ramp's
 // road type 5; an unknown country fails -9; a ferry found
 // next to the border lists the two countries, and its id reads as a ferry of country 99 (segment
-// type 7, road type 12) whose polyline, without ferry files in the folder, is its two ends.
+// type 7, road type 12) whose polyline follows the ferry's course.
 TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     using idmap::idmaptest::BuiltLink;
     std::vector<BuiltLink> links;
@@ -358,8 +358,8 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     Drain();
     ASSERT_EQ(countries.size(), 1U);
     EXPECT_EQ(countries[0], 99);
-    // This map folder has no ferry files: the ferry's polyline is its two ends.
-    EXPECT_EQ(polygonPoints.back(), 2);
+    // The map folder's ferry files give the ferry's course as its polyline.
+    EXPECT_EQ(static_cast<size_t>(polygonPoints.back()), mapfixture::SampleMapFerryCourse().size());
     EXPECT_EQ(types.back(), (std::array<int32_t, 4>{2805, 7, 12, 0}));
 }
 
