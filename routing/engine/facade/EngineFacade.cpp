@@ -1282,8 +1282,7 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     out.Clear();
     out.countryCode = first.level == second.level ? static_cast<uint16_t>(first.level)
                                                   : kInternationalFerryCountry;
-    constexpr uint32_t kValueMask = 0xFFFFFFU;
-    out.length = static_cast<int32_t>(((info.value1 & kValueMask) + 30) / 60);
+    out.length = FerryLengthMinutes(info.value1);
     out.roadType = kFerryRoadType;
     out.segmentType = kFerrySegmentType;
     out.networkClass = 255;

@@ -25,6 +25,13 @@ inline constexpr int32_t kFerryRoadType = 12;
 // The country code of a ferry between two countries.
 inline constexpr uint16_t kInternationalFerryCountry = 99;
 
+// A ferry's length in whole minutes from its teleporter's length value (seconds, the low 24
+// bits): rounded half up, so 89 s is 1 minute and 90 s 2.
+constexpr int32_t FerryLengthMinutes(uint32_t value) noexcept {
+    constexpr uint32_t kValueMask = 0xFFFFFFU;
+    return static_cast<int32_t>(((value & kValueMask) + 30) / 60);
+}
+
 // A road segment or ferry as the segment read delivers it.
 struct SegmentRecord {
     int32_t length = 0;

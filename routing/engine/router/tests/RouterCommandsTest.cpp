@@ -1140,6 +1140,16 @@ TEST(LookupResultTest, SegmentRecordFieldsAndClosureBits) {
     EXPECT_EQ(second.GetAt(7, 0).vt, VT_ARRAY | VT_I4);
 }
 
+// A ferry's length value (seconds) in whole minutes, rounded half up.
+TEST(LookupResultTest, FerryLengthsInWholeMinutes) {
+    const std::array<std::pair<uint32_t, int32_t>, 6> cases{{
+        {0, 0}, {29, 0}, {30, 1}, {89, 1}, {90, 2}, {0x1000000U + 90, 2}, // high byte ignored
+    }};
+    for (const auto& [seconds, minutes] : cases) {
+        EXPECT_EQ(FerryLengthMinutes(seconds), minutes) << seconds;
+    }
+}
+
 TEST(LookupResultTest, MatchedSegmentsByScoreThenId) {
     OwnedVariant result;
     CSegmentMatchingCommand::MakeResult(
