@@ -1554,7 +1554,8 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
     RouterLinkCursor link;
     link.Tile().MoveTo(key.number, country);
     out.Clear();
-    out.length = link.SetLink(key.index) ? link.Length() : info.length;
+    const bool onLink = link.SetLink(key.index);
+    out.length = onLink ? link.Length() : info.length;
     out.countryCode = key.code;
     out.networkClass = info.networkClass;
     out.speedClass = info.speedClass;
@@ -1567,6 +1568,9 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
     out.toll = info.toll != 0;
     out.urban = info.urban != 0;
     out.access[0] = info.residentsOnly != 0;
+    if (onLink) {
+        ReadKeyedFlags(link.Tile().Record(), key.index, out);
+    }
     out.closures = static_cast<uint16_t>((info.carBlocking & 3U) | (info.truckBlocking & 3U) << 2U);
 
     // The ends relative to the segment's tile (an end in a neighbouring tile lies beyond it).
@@ -1665,6 +1669,20 @@ std::vector<EngineFacade::FerryEnds> EngineFacade::FindFerries(int32_t x, int32_
                   });
     }
     return found;
+}
+
+void ReadKeyedFlags(const NetworkTileRecord& record, uint16_t link, SegmentRecord& out) {
+    uint16_t linkNumber = 0;
+    uint16_t zone = 0;
+    if (record.GreenZoneOf(link, linkNumber, zone) == 0) {
+        out.lezClass = static_cast<int16_t>(zone & 0x0FU);
+    }
+    LinkRoutingFlags flags;
+    if (record.ReadLinkRoutingFlags(link, flags) == 0) {
+        for (uint32_t bit = 0; bit < 7; ++bit) {
+            out.access[bit + 1] = ((flags.flags >> bit) & 1U) != 0;
+        }
+    }
 }
 
 void SegmentRecord::Clear() {
