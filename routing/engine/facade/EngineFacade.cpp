@@ -17,6 +17,7 @@
 #include "routing/engine/ch/ChData.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
+#include "routing/engine/facade/RouteListRules.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -1281,8 +1282,7 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     out.Clear();
     out.countryCode = first.level == second.level ? static_cast<uint16_t>(first.level)
                                                   : kInternationalFerryCountry;
-    constexpr uint32_t kValueMask = 0xFFFFFFU;
-    out.length = static_cast<int32_t>(((info.value1 & kValueMask) + 30) / 60);
+    out.length = FerryLengthMinutes(info.value1);
     out.roadType = kFerryRoadType;
     out.segmentType = kFerrySegmentType;
     out.networkClass = 255;
@@ -1554,14 +1554,23 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
     RouterLinkCursor link;
     link.Tile().MoveTo(key.number, country);
     out.Clear();
-    out.length = link.SetLink(key.index) ? link.Length() : info.length;
+    const bool onLink = link.SetLink(key.index);
+    out.length = onLink ? link.Length() : info.length;
     out.countryCode = key.code;
     out.networkClass = info.networkClass;
     out.speedClass = info.speedClass;
+    // The same segment and road types as the segment's route-list entries get.
+    const routelist::SegmentTypes types = routelist::SegmentTypesOf(
+        info.networkClass, info.speedClass, info.ramp != 0 ? routelist::kRampBit : 0U);
+    out.segmentType = types.segmentType;
+    out.roadType = types.roadType;
     out.normalSpeed = info.speed;
     out.toll = info.toll != 0;
     out.urban = info.urban != 0;
     out.access[0] = info.residentsOnly != 0;
+    if (onLink) {
+        ReadKeyedFlags(link.Tile().Record(), key.index, out);
+    }
     out.closures = static_cast<uint16_t>((info.carBlocking & 3U) | (info.truckBlocking & 3U) << 2U);
 
     // The ends relative to the segment's tile (an end in a neighbouring tile lies beyond it).
@@ -1660,6 +1669,20 @@ std::vector<EngineFacade::FerryEnds> EngineFacade::FindFerries(int32_t x, int32_
                   });
     }
     return found;
+}
+
+void ReadKeyedFlags(const NetworkTileRecord& record, uint16_t link, SegmentRecord& out) {
+    uint16_t linkNumber = 0;
+    uint16_t zone = 0;
+    if (record.GreenZoneOf(link, linkNumber, zone) == 0) {
+        out.lezClass = static_cast<int16_t>(zone & 0x0FU);
+    }
+    LinkRoutingFlags flags;
+    if (record.ReadLinkRoutingFlags(link, flags) == 0) {
+        for (uint32_t bit = 0; bit < 7; ++bit) {
+            out.access[bit + 1] = ((flags.flags >> bit) & 1U) != 0;
+        }
+    }
 }
 
 void SegmentRecord::Clear() {

@@ -248,7 +248,8 @@ public:
     // (its fields replaced). A road segment gets its country, length (metres), classes, toll,
     // urban and residents-only marks, closure bits 0 and 1 from its car blocking and 2 and 3
     // from its truck blocking, the name and shape of its map-data line (the straight line
-    // between its ends when the line is not found) in map units and its end nodes. An unknown
+    // between its ends when the line is not found) in map units and its end nodes, and the
+    // segment and road types of its route-list entries (routelist::SegmentTypesOf). An unknown
     // teleporter throws RtgException "Ferry not found", a segment whose country the map lacks
     // RtgException(-9, "Segment not found"); the engine's failures throw at "getSegment".
     void ReadSegment(uint64_t segmentId, SegmentRecord& out);

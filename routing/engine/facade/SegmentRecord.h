@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class NetworkTileRecord;
+
 namespace rtg {
 
 // The 64-bit form of a node or object position: bits 0-7 offset y, 8-15 offset x, 16-27 the
@@ -19,11 +21,28 @@ namespace rtg {
 // 254, 15 for 255), 32-63 the tile number.
 uint64_t GeoIdKey(const UniqueGeoID& id) noexcept;
 
+struct SegmentRecord;
+
+// The keyed values of a link of the tile's network record into the segment record: the
+// low-emission-zone class from the low nibble of the link's green-zone value (15, none,
+// without an entry) and access flags 1 to 7 from bits 0 to 6 of its routing flags (residential
+// truck, free for delivery, free for emergency, blocked in winter, blocked time-dependent, free
+// for project, blocked for project); without a routing-flags entry only the link's residents'
+// flag carries over, as bit 0. A record that cannot be read leaves the fields as they are.
+void ReadKeyedFlags(const NetworkTileRecord& record, uint16_t link, SegmentRecord& out);
+
 // Segment types and road type of a ferry.
 inline constexpr int32_t kFerrySegmentType = 7;
 inline constexpr int32_t kFerryRoadType = 12;
 // The country code of a ferry between two countries.
 inline constexpr uint16_t kInternationalFerryCountry = 99;
+
+// A ferry's length in whole minutes from its teleporter's length value (seconds, the low 24
+// bits): rounded half up, so 89 s is 1 minute and 90 s 2.
+constexpr int32_t FerryLengthMinutes(uint32_t value) noexcept {
+    constexpr uint32_t kValueMask = 0xFFFFFFU;
+    return static_cast<int32_t>(((value & kValueMask) + 30) / 60);
+}
 
 // A road segment or ferry as the segment read delivers it.
 struct SegmentRecord {

@@ -189,7 +189,8 @@ public:
     std::u16string LastRouteListQuery() const { return m_lastQuery; }
 
 protected:
-    ~CRoutingDispatch();
+    // Virtual: the option tree is a friend, to which the destructor is accessible.
+    virtual ~CRoutingDispatch();
     std::span<const DispatchName>
     DispatchNames(const IRoutingDispatch* tag) const noexcept override;
     HRESULT DispatchInvoke(const IRoutingDispatch* tag, DISPID id, WORD flags, DISPPARAMS& params,
@@ -198,6 +199,9 @@ protected:
     virtual void RefreshWholeMap() = 0;
 
 private:
+    // The option tree runs the initialisation and the lock of the facade it belongs to.
+    friend class CRoutingOptionFacades;
+
     HRESULT EnsureInitialized(EDispatchTask task);
     void ReleaseRouting();
     HRESULT ReportDispatchError(const char16_t* text, HRESULT hr);

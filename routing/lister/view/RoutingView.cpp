@@ -153,7 +153,8 @@ ULONG VaryColour(ULONG colour, int32_t position) {
     return ULONG{r} | (ULONG{g} << 8U) | (ULONG{b} << 16U);
 }
 
-CRoutingView::CRoutingView() : CLayerView(&CLSID_RoutingView) {}
+CRoutingView::CRoutingView()
+    : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {}
 
 CRoutingView::~CRoutingView() {
     FinalRelease();
@@ -211,6 +212,8 @@ HRESULT CRoutingView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IProgressCtrl*>(this);
     } else if (riid == IID_IConnectionPointContainer) {
         *ppv = static_cast<IConnectionPointContainer*>(this);
+    } else if (FindOptionInterface(riid, ppv)) {
+        // one of the option tree's nodes
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }

@@ -30,6 +30,7 @@
 #include "kernel/layers/LayerView.h"
 #include "platform/com/PropertyPage.h"
 #include "routing/lister/view/RoutingDispatch.h"
+#include "routing/lister/view/RoutingOptionFacades.h"
 #include "routing/options/RouteObjectHelpers.h"
 
 #include <array>
@@ -141,7 +142,8 @@ class CRoutingView : public CLayerView,
                      public ISpecifyPropertyPages,
                      public _IRoutingViewShow,
                      public RouteListener,
-                     public CRoutingDispatch {
+                     public CRoutingDispatch,
+                     public CRoutingOptionFacades {
 public:
     CRoutingView();
     ~CRoutingView() override;

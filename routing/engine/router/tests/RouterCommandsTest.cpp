@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
@@ -251,8 +252,11 @@ TEST_F(RouterCommandsTest, IDLookupsAnswerFromTheMappingFiles) {
 }
 
 // The segment read and the ferry search through the router on the sample map: Hauptstraße's
-// link a-b read with its name, country and shape; an unknown country fails -9; a ferry found
-// next to the border lists the two countries, and its id reads as a ferry of country 99.
+// link a-b read with its name, country, shape and types (local road: network class 4, speed
+// class 3, segment type 5, road type 9), the trunk ramp r-a as segment type 2 with the ramp's
+// road type 5; an unknown country fails -9; a ferry found
+// next to the border lists the two countries, and its id reads as a ferry of country 99 (segment
+// type 7, road type 12) whose polyline follows the ferry's course.
 TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     using idmap::idmaptest::BuiltLink;
     std::vector<BuiltLink> links;
@@ -269,6 +273,8 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     };
     const BuiltLink ab = idmap::idmaptest::LinkBetween(links, at('a'), at('b'));
     const uint64_t id = idmap::SegmentIdOf(49, ab.tile, ab.index);
+    const BuiltLink ramp = idmap::idmaptest::LinkBetween(links, at('r'), at('a'));
+    const uint64_t rampId = idmap::SegmentIdOf(49, ramp.tile, ramp.index);
 
     // Element i of a one-dimensional record.
     const auto element = [](const VARIANT& record, LONG i) {
@@ -279,6 +285,7 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     std::vector<std::pair<int32_t, std::u16string>> reads;
     std::vector<int32_t> countries;
     std::vector<int32_t> polygonPoints;
+    std::vector<std::array<int32_t, 4>> types; // classes, segment type, road type
     ON_CALL(client, OnSegmentRead(_, _, _))
         .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT record) {
             if (result != 0) {
@@ -288,6 +295,8 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
             OwnedVariant text = element(record, 3);
             reads.emplace_back(result, text.Get().vt == VT_BSTR ? text.Get().bstrVal : u"");
             countries.push_back(element(record, 4).Get().lVal);
+            types.push_back({element(record, 21).Get().bVal * 10 + element(record, 22).Get().bVal,
+                             element(record, 2).Get().lVal, element(record, 1).Get().lVal, 0});
             OwnedVariant polygon = element(record, 7);
             LONG upper = -1;
             if ((polygon.Get().vt & VT_ARRAY) != 0) {
@@ -324,17 +333,22 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     const auto low = static_cast<int32_t>(id);
     EXPECT_EQ(router->ReadSegment(Folder(), clientId, &command, high, low, nullptr, false), 0);
     router->ReadSegment(Folder(), clientId, &command, 77 << 16, 0, nullptr, false);
+    router->ReadSegment(Folder(), clientId, &command, static_cast<int32_t>(rampId >> 32U),
+                        static_cast<int32_t>(rampId), nullptr, false);
     for (const char port : {'p', 'q'}) {
         const auto [x, y] = MapPositionOf(port);
         router->GetFerries(Folder(), clientId, &command, x, y, 0, 0x0407);
     }
     Drain();
-    ASSERT_EQ(reads.size(), 2U);
+    ASSERT_EQ(reads.size(), 3U);
     EXPECT_EQ(reads[0], (std::pair<int32_t, std::u16string>(0, u"Hauptstraße")));
     EXPECT_EQ(reads[1].first, -9);
-    ASSERT_EQ(countries.size(), 1U);
+    EXPECT_EQ(reads[2].first, 0);
+    ASSERT_EQ(countries.size(), 2U);
     EXPECT_EQ(countries[0], 49);
     EXPECT_GE(polygonPoints[0], 2);
+    EXPECT_EQ(types[0], (std::array<int32_t, 4>{43, 5, 9, 0}));
+    EXPECT_EQ(types[1], (std::array<int32_t, 4>{16, 2, 5, 0}));
 
     ASSERT_FALSE(ferries.empty());
     EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
@@ -344,6 +358,9 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
     Drain();
     ASSERT_EQ(countries.size(), 1U);
     EXPECT_EQ(countries[0], 99);
+    // The map folder's ferry files give the ferry's course as its polyline.
+    EXPECT_EQ(static_cast<size_t>(polygonPoints.back()), mapfixture::SampleMapFerryCourse().size());
+    EXPECT_EQ(types.back(), (std::array<int32_t, 4>{2805, 7, 12, 0}));
 }
 
 // Traffic information rows on the sample map: rows without a type, with direction 3 or with
@@ -1121,6 +1138,16 @@ TEST(LookupResultTest, SegmentRecordFieldsAndClosureBits) {
     CReadSegmentCommand::MakeRecord(segment, withPoints.Get());
     VariantArray second(withPoints.Get());
     EXPECT_EQ(second.GetAt(7, 0).vt, VT_ARRAY | VT_I4);
+}
+
+// A ferry's length value (seconds) in whole minutes, rounded half up.
+TEST(LookupResultTest, FerryLengthsInWholeMinutes) {
+    const std::array<std::pair<uint32_t, int32_t>, 6> cases{{
+        {0, 0}, {29, 0}, {30, 1}, {89, 1}, {90, 2}, {0x1000000U + 90, 2}, // high byte ignored
+    }};
+    for (const auto& [seconds, minutes] : cases) {
+        EXPECT_EQ(FerryLengthMinutes(seconds), minutes) << seconds;
+    }
 }
 
 TEST(LookupResultTest, MatchedSegmentsByScoreThenId) {
