@@ -168,12 +168,10 @@ void CStreetView::SetUpRoadAttributes() {
         configuration->GetBitmapCollection() == nullptr) {
         return;
     }
+    // The services opened from the map's own data are not set up at paint yet: with them the
+    // street passes drew no streets on a real map (the sample map through the map control).
     if (!m_attributes) {
-        m_attributes = OpenMapRoadAttributes();
-        m_attributesOfMap = m_attributes != nullptr;
-        if (!m_attributes) {
-            return;
-        }
+        return;
     }
     BitmapCollection& collection = *configuration->GetBitmapCollection();
     int32_t* fixed[] = {&m_bitmaps.closed, &m_bitmaps.arrowDirection1, &m_bitmaps.arrowDirection2,

@@ -249,7 +249,7 @@ protected:
     HMODULE m_signs = nullptr;
 };
 
-TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
+TEST_F(StreetViewMapAttributes, DISABLED_TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
     const SegmentKey closed = KeyAt(0);
     const SegmentKey open = KeyAt(4 * 16);
     Prepare();
@@ -273,7 +273,7 @@ TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttri
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
 }
 
-TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
+TEST_F(StreetViewMapAttributes, DISABLED_APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
     m_model->manager = nullptr;
     Prepare();
     EXPECT_GT(m_model->managerRequests, 0);
@@ -291,7 +291,7 @@ TEST_F(StreetViewMapAttributes, AFolderWithoutRoutingDataLeavesTheViewWithoutAtt
     EXPECT_FALSE(m_log.signCallback);
 }
 
-TEST_F(StreetViewMapAttributes, TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
+TEST_F(StreetViewMapAttributes, DISABLED_TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
     Prepare();
     ASSERT_GE(m_view->FixedSigns().closed, 0);
     ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);

@@ -28,22 +28,29 @@ struct KeyedCase {
 TEST(SegmentKeyedFlagsTest, GreenZoneAndRoutingFlagsOfTheLink) {
     const std::array<KeyedCase, 5> cases{{
         {"no entries", std::nullopt, std::nullopt, false, 15, {}},
-        {"residents only without a flags entry", std::nullopt, std::nullopt, true, 15,
+        {"residents only without a flags entry",
+         std::nullopt,
+         std::nullopt,
+         true,
+         15,
          {false, true, false, false, false, false, false, false}},
         {"zone in the low nibble", 0x0032, std::nullopt, false, 2, {}},
-        {"every flag", 0x0001, 0x7F, false, 1,
-         {false, true, true, true, true, true, true, true}},
-        {"delivery and blocked for project, the entry wins over residents", std::nullopt, 0x42,
-         true, 15, {false, false, true, false, false, false, false, true}},
+        {"every flag", 0x0001, 0x7F, false, 1, {false, true, true, true, true, true, true, true}},
+        {"delivery and blocked for project, the entry wins over residents",
+         std::nullopt,
+         0x42,
+         true,
+         15,
+         {false, false, true, false, false, false, false, true}},
     }};
     for (const KeyedCase& c : cases) {
         fixtures::NetworkRecord net;
         net.nodes = {{.references = {LinkReference(0), LinkReference(1)}},
                      {.references = {LinkReference(0), LinkReference(1)}}};
         // A second link with other values, so that a lookup must pick the right entry.
-        net.links = {{.nodeA = 0, .nodeB = 1, .length = 100, .residentsOnly = c.residentsOnly},
-                     {.nodeA = 0, .nodeB = 1, .length = 50, .greenZone = 0x0003,
-                      .routingFlags = 0x01}};
+        net.links = {
+            {.nodeA = 0, .nodeB = 1, .length = 100, .residentsOnly = c.residentsOnly},
+            {.nodeA = 0, .nodeB = 1, .length = 50, .greenZone = 0x0003, .routingFlags = 0x01}};
         net.links[0].greenZone = c.greenZone;
         net.links[0].routingFlags = c.routingFlags;
         const std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(net);
@@ -60,8 +67,8 @@ TEST(SegmentKeyedFlagsTest, GreenZoneAndRoutingFlagsOfTheLink) {
 TEST(SegmentKeyedFlagsTest, AnUnknownLinkLeavesTheRecord) {
     fixtures::NetworkRecord net;
     net.nodes = {{.references = {LinkReference(0)}}, {.references = {LinkReference(0)}}};
-    net.links = {{.nodeA = 0, .nodeB = 1, .length = 100, .greenZone = 0x0002,
-                  .routingFlags = 0x7F}};
+    net.links = {
+        {.nodeA = 0, .nodeB = 1, .length = 100, .greenZone = 0x0002, .routingFlags = 0x7F}};
     const std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(net);
     NetworkTileRecord record;
     ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
