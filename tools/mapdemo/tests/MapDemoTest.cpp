@@ -1302,7 +1302,8 @@ TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPl
                          "', 'D')");
     };
     insert("1", "Hauptstraße 12", "10115", "Berlin");
-    insert("2", "Hauptstrasse 7", "10115", "Berlin");
+    // Far enough along the street from number 12 that the two squares stand apart.
+    insert("2", "Hauptstrasse 71", "10115", "Berlin");
     insert("3", "Lindenweg 3", "14467", "Potsdam");
     insert("4", "Nirgendweg 5", "99999", "Nirgendwo");
 
@@ -1325,7 +1326,7 @@ TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPl
     };
     const std::map<std::string, POINT> first = positions();
     ASSERT_EQ(first.size(), 3U);
-    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 7");
+    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 71");
 
     // The server layer as the presenter names it.
     const std::string layer = "SQL:Provider=SQLOLEDB;Data Source=" + database.Host() +
