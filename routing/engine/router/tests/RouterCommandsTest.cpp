@@ -305,6 +305,7 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
             polygonPoints.push_back(upper + 1);
         }));
     std::vector<std::vector<int32_t>> ferries;
+    std::vector<std::array<std::u16string, 3>> ferryNames; // the two ports, the ferry
     ON_CALL(client, OnFerriesFound(_, _, _))
         .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT list) {
             if (result != 0) {
@@ -325,6 +326,14 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
                     row.push_back(v.Get().lVal);
                 }
                 ferries.push_back(row);
+                std::array<std::u16string, 3> names;
+                for (size_t k = 0; k < names.size(); ++k) {
+                    LONG indices[2] = {r, std::array<LONG, 3>{2, 3, 11}[k]};
+                    OwnedVariant v;
+                    SafeArrayGetElement(list.parray, indices, &v.Get());
+                    names[k] = v.Get().vt == VT_BSTR ? v.Get().bstrVal : u"?";
+                }
+                ferryNames.push_back(names);
             }
             EXPECT_EQ(columns, 12);
         }));
@@ -352,12 +361,20 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
 
     ASSERT_FALSE(ferries.empty());
     EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
+    // The ferry's teleporter stands where its line crosses the border, over 1000 map units
+    // from every town, and its line names no ports: the ports stay unnamed, the ferry takes
+    // its line's name.
+    ASSERT_EQ(ferryNames.size(), ferries.size());
+    for (const auto& names : ferryNames) {
+        EXPECT_EQ(names, (std::array<std::u16string, 3>{u"", u"", u"Fehmarnbelt"}));
+    }
     reads.clear();
     countries.clear();
     router->ReadSegment(Folder(), clientId, &command, ferries[0][2], ferries[0][3], nullptr, false);
     Drain();
     ASSERT_EQ(countries.size(), 1U);
     EXPECT_EQ(countries[0], 99);
+    EXPECT_EQ(reads.back().second, u"Fehmarnbelt");
     // The map folder's ferry files give the ferry's course as its polyline.
     EXPECT_EQ(static_cast<size_t>(polygonPoints.back()), mapfixture::SampleMapFerryCourse().size());
     EXPECT_EQ(types.back(), (std::array<int32_t, 4>{2805, 7, 12, 0}));
