@@ -24,6 +24,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -54,14 +56,27 @@ struct ChSetup {
     bool loaded = false;
 };
 
+// Removes the run's ".chData" when the program ends.
+struct RemovedAtExit {
+    std::string path;
+    ~RemovedAtExit() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
 ChSetup& Setup() {
+    static RemovedAtExit file;
     static ChSetup setup = [] {
         ChSetup s;
         Files();
         s.router = new kx::ChRouter;
         s.router->Init(&Files().Set());
-        s.path =
-            (std::filesystem::temp_directory_path() / "cartavion-bench-million.chData").string();
+        // One file per run, so that runs side by side do not share it.
+        s.path = (std::filesystem::temp_directory_path() /
+                  ("cartavion-bench-million-" + std::to_string(::getpid()) + ".chData"))
+                     .string();
+        file.path = s.path;
         const auto begin = std::chrono::steady_clock::now();
         const int32_t built =
             chtools::BuildChData(*s.router, Exact(rtg::routingmode::Uni), s.path, &s.report);
@@ -119,12 +134,10 @@ void Preprocessing(benchmark::State& state) {
 }
 BENCHMARK(Preprocessing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
-// Seeded pairs of graph nodes whose route length falls in the band [low, high) metres.
-struct Band {
-    int64_t low;
-    int64_t high;
-};
-constexpr Band kBands[3] = {{0, 10000}, {10000, 50000}, {50000, INT64_MAX}};
+// Seeded pairs of graph nodes in three bands of distance: the mapper numbers the nodes tile
+// by tile, so a partner a few numbers on lies near, one some thousands on farther, and a
+// random one anywhere. Each band reports the median route length of its pairs.
+constexpr uint32_t kBandReach[3] = {50, 20000, 0};
 
 void QueryInProgram(benchmark::State& state) {
     const chtools::ContractionHierarchy& h = Hierarchy();
@@ -132,31 +145,32 @@ void QueryInProgram(benchmark::State& state) {
         state.SkipWithError("no search graph");
         return;
     }
-    const Band band = kBands[state.range(0)];
+    const uint32_t reach = kBandReach[state.range(0)];
     std::mt19937 random(2026 + static_cast<uint32_t>(state.range(0)));
     std::uniform_int_distribution<uint32_t> pick(0, h.NodeCount() - 1);
+    std::uniform_int_distribution<uint32_t> step(1, std::max<uint32_t>(reach, 1));
     std::vector<double> times;
-    int64_t tried = 0;
+    std::vector<int64_t> lengths;
     for (auto _ : state) {
         times.clear();
-        while (static_cast<int>(times.size()) < kPairsPerBand && tried < 200000) {
-            ++tried;
+        lengths.clear();
+        for (int i = 0; i < kPairsPerBand; ++i) {
             const uint32_t a = pick(random);
-            const uint32_t b = pick(random);
+            const uint32_t b = reach == 0 ? pick(random) : (a + step(random)) % h.NodeCount();
             const auto begin = std::chrono::steady_clock::now();
             const chtools::RouteAnswer answer = h.Route({{a, 0, 0, 0}}, {{b, 0, 0, 0}});
-            const double ms = Since(begin);
-            if (answer.cost >= 0 && answer.distance >= band.low && answer.distance < band.high) {
-                times.push_back(ms);
+            times.push_back(Since(begin));
+            if (answer.cost >= 0) {
+                lengths.push_back(answer.distance);
             }
         }
     }
-    if (times.empty()) {
-        state.SkipWithError("no pair in the band");
-        return;
-    }
     std::sort(times.begin(), times.end());
+    std::sort(lengths.begin(), lengths.end());
     state.counters["pairs"] = static_cast<double>(times.size());
+    state.counters["routed"] = static_cast<double>(lengths.size());
+    state.counters["median_km"] =
+        lengths.empty() ? 0.0 : static_cast<double>(lengths[lengths.size() / 2]) / 1000.0;
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
