@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -46,7 +47,7 @@ double Since(std::chrono::steady_clock::time_point begin) {
 }
 
 // The router over the generated files with its ".chData" built and loaded into the query
-// program; never destroyed, as the files it reads are static too.
+// program; EndRun gives it back before the files it reads end.
 struct ChSetup {
     kx::ChRouter* router = nullptr;
     std::string path;
@@ -56,27 +57,35 @@ struct ChSetup {
     bool loaded = false;
 };
 
-// Removes the run's ".chData" when the program ends.
-struct RemovedAtExit {
-    std::string path;
-    ~RemovedAtExit() {
+// What the end of the program gives back: the router, whose query client ends the query
+// program and removes the shared blocks, and the run's ".chData". Plain pointers, so that no
+// static destructor runs before the handler that uses them.
+kx::ChRouter* g_router = nullptr;
+std::string* g_path = nullptr;
+
+void EndRun() {
+    delete g_router;
+    g_router = nullptr;
+    if (g_path != nullptr) {
         std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        std::filesystem::remove(*g_path, ignored);
     }
-};
+}
 
 ChSetup& Setup() {
-    static RemovedAtExit file;
     static ChSetup setup = [] {
         ChSetup s;
         Files();
         s.router = new kx::ChRouter;
         s.router->Init(&Files().Set());
+        // Registered once the generated files stand, so it runs before their destructors.
+        g_router = s.router;
+        std::atexit(EndRun);
         // One file per run, so that runs side by side do not share it.
         s.path = (std::filesystem::temp_directory_path() /
                   ("cartavion-bench-million-" + std::to_string(::getpid()) + ".chData"))
                      .string();
-        file.path = s.path;
+        g_path = new std::string(s.path);
         const auto begin = std::chrono::steady_clock::now();
         const int32_t built =
             chtools::BuildChData(*s.router, Exact(rtg::routingmode::Uni), s.path, &s.report);
