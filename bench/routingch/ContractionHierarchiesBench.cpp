@@ -4,8 +4,9 @@
 // (median and 99th percentile for seeded pairs in three distance bands); mode-6 routes end to
 // end through the router and its query program against the exact one-to-one modes on the
 // same pairs; a 100 x 100 matrix through the query program and through the one-to-many
-// calculator. The network, its ".chData" and the loaded program are made once, outside the
-// timed loops.
+// calculator, and the program's matrix computed in process, without the link, with the time
+// of one command through the link. The network, its ".chData" and the loaded program are
+// made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "platform/fs/FileSystem.h"
@@ -184,6 +185,43 @@ void QueryInProgram(benchmark::State& state) {
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
 BENCHMARK(QueryInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The many-to-many bucket matrix of 100 x 100 seeded graph nodes as the query program
+// computes it, without the program link: what the link adds to Matrix100 is the difference.
+void MatrixInProgram(benchmark::State& state) {
+    const chtools::ContractionHierarchy& h = Hierarchy();
+    if (h.NodeCount() == 0) {
+        state.SkipWithError("no search graph");
+        return;
+    }
+    std::mt19937 random(99);
+    std::uniform_int_distribution<uint32_t> pick(0, h.NodeCount() - 1);
+    std::vector<std::vector<chtools::GroupItem>> starts;
+    std::vector<std::vector<chtools::GroupItem>> dests;
+    for (uint32_t i = 0; i < kMatrixSide; ++i) {
+        starts.push_back({{pick(random), 0, 0, 0}});
+        dests.push_back({{pick(random), 0, 0, 0}});
+    }
+    for (auto _ : state) {
+        std::vector<chtools::RouteAnswer> cells = h.Matrix(starts, dests);
+        benchmark::DoNotOptimize(cells.data());
+    }
+}
+BENCHMARK(MatrixInProgram)->Unit(benchmark::kMillisecond);
+
+// One command through the program link with nothing to compute (ending a matrix that was
+// never begun): the floor that the link's polling puts under every command.
+void CommandRoundTrip(benchmark::State& state) {
+    ChSetup& s = Setup();
+    if (!s.loaded || s.router->Query() == nullptr) {
+        state.SkipWithError("the query program did not load the data");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(s.router->Query()->EndMatrix());
+    }
+}
+BENCHMARK(CommandRoundTrip)->Unit(benchmark::kMillisecond);
 
 // Seeded pairs of network nodes for the routes through the router.
 const std::vector<std::pair<uint32_t, uint32_t>>& RoutePairs() {
