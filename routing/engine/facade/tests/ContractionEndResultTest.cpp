@@ -3,9 +3,9 @@
 // between two addresses, a 100 x 100 matrix and an isochrone around the first address equal
 // what the engine's exact search finds. The addresses' positions are read off the sketch as the
 // house-number ranges of their streets place them (the address search engine is another
-// module, which the routing tests do not link). The route, the matrix and the isochrone's
-// polygons are written to the artefact folder (CARTAVION_TEST_ARTEFACTS, else
-// "cartavion-artefacts" in the temporary folder).
+// module, which the routing tests do not link). The route (totals, the lister's manoeuvres and
+// the segments), the matrix and the isochrone's polygons are written to the artefact folder
+// (CARTAVION_TEST_ARTEFACTS, else "cartavion-artefacts" in the temporary folder).
 
 #include "routing/engine/facade/EngineFacade.h"
 
@@ -253,6 +253,13 @@ TEST_F(ContractionEndResult, RouteBetweenTwoAddresses) {
     EXPECT_GE(seconds, optimum.time);
     EXPECT_LE(seconds, optimum.time + 1);
 
+    // The route lister lists the mode-6 route segment by segment, with its manoeuvres.
+    std::vector<LinkPoint> polygon;
+    m_facade->CalcRouteList(polygon);
+    const CRouteListResponse listed = m_facade->RouteListResponse();
+    EXPECT_EQ(listed.segments.size(), contracted.summary.links.size());
+    EXPECT_FALSE(polygon.empty());
+
     const Routed exact = Route(Exact(routingmode::Bi), from, to);
     EXPECT_NEAR(exact.cost, optimum.cost, 2);
     EXPECT_EQ(exact.summary.totalLength, contracted.summary.totalLength);
@@ -269,8 +276,13 @@ TEST_F(ContractionEndResult, RouteBetweenTwoAddresses) {
         << to.x << ' ' << to.y << '\n'
         << "length_m " << contracted.summary.totalLength << '\n'
         << "time_s " << seconds << '\n'
-        << "cost " << contracted.cost << '\n'
-        << "segment,country,tile,link,flags,length_m,time_s,cost\n";
+        << "cost " << contracted.cost << '\n';
+    out << "manoeuvre,kind,segment,angle,side\n";
+    for (size_t i = 0; i < listed.manoeuvres.size(); ++i) {
+        const lister::Manoeuvre& m = listed.manoeuvres[i];
+        out << i << ',' << m.kind << ',' << m.segment << ',' << m.angle << ',' << m.side << '\n';
+    }
+    out << "segment,country,tile,link,flags,length_m,time_s,cost\n";
     for (size_t i = 0; i < contracted.summary.links.size(); ++i) {
         const CRouteSegment& segment = contracted.summary.links[i];
         out << i << ',' << segment.id.country << ',' << segment.id.tile << ',' << segment.id.index
