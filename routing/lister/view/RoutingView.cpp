@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -1271,6 +1272,9 @@ RouteViewEntry CRoutingView::EntrySettings(size_t i) {
 
 namespace {
 
+// What the palette's entry count reads as when the settings hold no palette.
+constexpr int32_t kNoStoredPalette = INT32_MIN;
+
 constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",   u"DrawSigns",
                                            u"DrawCorridorObjects", u"DrawCOLines", u"InsertQInfos"};
 
@@ -1394,12 +1398,13 @@ void CRoutingView::LoadProperties() {
     }
     put_SignColors(text.data(), back.data(), static_cast<LONG>(text.size()));
     // The stored palette: "SignPalette.NumColors" entries, the pen and brush colours as lists.
+    // Settings without a palette keep the initial one: reading its missing colour lists as 0
+    // would draw every sign and station text black on black.
     SignPalette stored = m_palette;
     stored.UsePen = ReadBool(u"SignPalette.UsePen", stored.UsePen);
     stored.UseBrush = ReadBool(u"SignPalette.UseBrush", stored.UseBrush);
-    const int32_t count =
-        ReadLong(u"SignPalette.NumColors", static_cast<int32_t>(stored.Entries.size()));
-    if (count >= 2) {
+    const int32_t count = ReadLong(u"SignPalette.NumColors", kNoStoredPalette);
+    if (count != kNoStoredPalette && count >= 2) {
         ExtBSTR pens;
         ExtBSTR brushes;
         if (stored.UsePen) {

@@ -512,6 +512,24 @@ TEST_F(RoutingViewSettingsTest, AStoredPaletteOfNEntriesAppliesNMinusOne) {
     CoTaskMemFree(back);
 }
 
+TEST_F(RoutingViewSettingsTest, SettingsWithoutAPaletteKeepTheInitialSignColours) {
+    // The view saves no palette: loading its own settings must not read colours that are not
+    // there as black.
+    ComPtr<CRoutingView> loaded = LoadedFrom(Save().Get());
+    ULONG* text = nullptr;
+    ULONG* back = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(loaded->get_SignColors(&text, &back, &n), S_OK);
+    const std::vector<rtg::SignPaletteEntry> initial = rtg::InitialSignPalette();
+    ASSERT_EQ(n, static_cast<LONG>(initial.size()));
+    for (size_t i = 0; i < initial.size(); ++i) {
+        EXPECT_EQ(text[i], initial[i].PenColor) << "class " << i;
+        EXPECT_EQ(back[i], initial[i].BrushColor) << "class " << i;
+    }
+    CoTaskMemFree(text);
+    CoTaskMemFree(back);
+}
+
 // ---- layer model, navigation, pages ----
 
 class FolderModel : public mapfakes::StubLayerModel {
