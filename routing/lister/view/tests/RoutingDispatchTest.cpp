@@ -6,6 +6,7 @@
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/OwnedVariant.h"
+#include "routing/lister/core/tests/ListedBlockFill.h"
 #include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/view/RoutingView.h"
 #include "testing/ErrorInfoReader.h"
@@ -112,6 +113,31 @@ protected:
         ASSERT_EQ(view->put_LayerModel(static_cast<ILayerModel*>(lister.Get())), S_OK);
     }
 
+    // The list building files every station entry of the route as a station row of the
+    // route-list tree, so that the stations' list names each station's index.
+    void ListStations() {
+        steps->listBuilder = [](rtg::CRoute& route, int32_t alt) {
+            CResultListTree& tree = route.Tree(alt);
+            if (tree.Built()) {
+                return;
+            }
+            const std::vector<rtg::RouteListEntry>& entries = route.Alternative(alt).Entries;
+            LevelKey key{};
+            rtg::CRoute::ResetEntryKey(key);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].m_Importance != 1) {
+                    continue;
+                }
+                rtg::CRoute::AdvanceEntryKey(1, key);
+                auto item = std::make_unique<RouteListItem>(
+                    ExtBSTR(u"Station"), ExtBSTR(), ExtBSTR(), 0.0, 0.0, static_cast<int32_t>(i));
+                ExtBSTR error;
+                route.InsertEntry(alt, key, item, error);
+            }
+            tree.SetBuilt(true);
+        };
+    }
+
     void AddStations(int count) {
         ComPtr<IStations> stations;
         ASSERT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
@@ -143,6 +169,47 @@ protected:
         v.vt = VT_BOOL;
         v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
         return v;
+    }
+
+    // The engine's listing of a route that visits the facade's stations in the order given:
+    // one station entry per visit, naming the station's index.
+    static listerfakes::ScriptedRouter::Script VisitingOrder(std::vector<int32_t> order) {
+        return [order](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+            std::vector<rtg::RouteListEntry> entries;
+            std::vector<std::array<int32_t, 3>> sections;
+            for (size_t i = 0; i < order.size(); ++i) {
+                rtg::RouteListEntry entry;
+                entry.m_Importance = 1;
+                entry.m_StationNumber = order[i];
+                entry.m_X = 1000 * static_cast<int32_t>(i + 1);
+                entry.m_Y = 500 * static_cast<int32_t>(i + 1);
+                entries.push_back(entry);
+                if (i > 0) {
+                    sections.push_back({static_cast<int32_t>(i), 300, 1500});
+                }
+            }
+            listerfakes::FillListedBlock(p.route, 0, std::move(entries), 3000.0, 6000.0, sections);
+            client.OnListed(p.id, p.route, 0, 0, false, p.receiver);
+        };
+    }
+
+    // The x coordinates of the facade's stations, in the collection's order.
+    std::vector<LONG> StationXs() {
+        std::vector<LONG> xs;
+        ComPtr<IStations> stations;
+        EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        LONG count = 0;
+        stations->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IStation> station;
+            VARIANT index = Long(i);
+            if (SUCCEEDED(stations->get_Item(index, station.ReleaseAndGetAddressOf())) && station) {
+                LONG x = 0;
+                station->get_XCoord(&x);
+                xs.push_back(x);
+            }
+        }
+        return xs;
     }
 
     ComPtr<CRoutingView> view;
@@ -497,6 +564,69 @@ TEST_F(RoutingDispatchTest, CancelWhileIdleAndEventsOfAnotherRoute) {
     facade->get_NumRoutes(&routes);
     EXPECT_EQ(routes, 0);
     EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST_F(RoutingDispatchTest, CalcRouteWithReorderGivesTheStationsInVisitingOrder) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    router.Answer(VisitingOrder({0, 2, 1}));
+    EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 3000, 2000}));
+    // Visited as they stand now: nothing to move.
+    router.Answer(VisitingOrder({0, 1, 2}));
+    EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), S_FALSE);
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 3000, 2000}));
+}
+
+TEST_F(RoutingDispatchTest, AnOrderThatNamesAStationTwiceOrNoneLeavesTheStations) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    const std::vector<int32_t> orders[] = {{0, 0, 1}, {0, 3, 1}, {-1, 1, 2}};
+    for (const std::vector<int32_t>& order : orders) {
+        router.Answer(VisitingOrder(order));
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), E_FAIL) << order[0] << order[1] << order[2];
+        EXPECT_EQ(fixtures::TakeThreadError().description, u"Unknown Error in AdaptStations");
+        EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 2000, 3000}));
+    }
+}
+
+TEST_F(RoutingDispatchTest, AFailedReorderOfAnAsyncCalculationIsItsResultText) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    router.Answer(VisitingOrder({0, 0, 1}));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_TRUE), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    EXPECT_EQ(result.id, routingeventid::OnResult);
+    ASSERT_EQ(result.args.size(), 7U);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);  // the route itself was listed
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);  // Listed
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE); // not optimised
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"Failed to reorder Stations");
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 2000, 3000}));
+}
+
+TEST_F(RoutingDispatchTest, NoMoreAlternativesEndTheAlternativeInItsOnResult) {
+    Connect();
+    AddStations(2);
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRoute(VARIANT_FALSE), S_OK);
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnError(p.id, p.route, -16, 1, u"engine text", p.receiver);
+    });
+    ASSERT_EQ(facade->CalcAltRouteAsync(), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    EXPECT_EQ(result.id, routingeventid::OnResult);
+    ASSERT_EQ(result.args.size(), 7U);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(result.args[1].Get().lVal, 1);
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"no more alternative routes");
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
 }
 
 } // namespace
