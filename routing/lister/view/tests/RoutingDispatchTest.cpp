@@ -629,4 +629,23 @@ TEST_F(RoutingDispatchTest, NoMoreAlternativesEndTheAlternativeInItsOnResult) {
     EXPECT_EQ(view->BusyTask(), rtg::dtNone);
 }
 
+TEST_F(RoutingDispatchTest, ProgressOfASynchronousCalculationNeverReachesTheHost) {
+    Connect();
+    AddStations(2);
+    const auto progressThenListed = [](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        bool proceed = true;
+        client.OnNotifyProgress(u"Routing", 40, proceed, p.receiver);
+        client.OnListed(p.id, p.route, 0, 0, false, p.receiver);
+    };
+    router.Answer(progressThenListed);
+    EXPECT_EQ(facade->CalcRoute(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(host->Count(), 0U);
+    // The same engine run started asynchronously tells the host of its progress first.
+    router.Answer(progressThenListed);
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnNotifyProgress);
+    EXPECT_EQ(host->At(1).id, routingeventid::OnResult);
+}
+
 } // namespace
