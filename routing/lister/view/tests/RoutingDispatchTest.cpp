@@ -648,4 +648,15 @@ TEST_F(RoutingDispatchTest, ProgressOfASynchronousCalculationNeverReachesTheHost
     EXPECT_EQ(host->At(1).id, routingeventid::OnResult);
 }
 
+TEST_F(RoutingDispatchTest, APauseTheOptionsRefuseAnswersTheFirstRefusal) {
+    Connect();
+    // The respite's negative times are refused by the second option call.
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, -1, -1), E_INVALIDARG);
+    // A negative buffer is refused by the first; with both refused the first one answers.
+    const HRESULT first = facade->put_Pause(-5, 0, 45, 0, 0);
+    EXPECT_TRUE(FAILED(first));
+    EXPECT_EQ(facade->put_Pause(-5, 0, 45, -1, -1), first);
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, 0, 0), S_OK);
+}
+
 } // namespace
