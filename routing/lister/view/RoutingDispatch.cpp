@@ -260,6 +260,10 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
     m_speedTable = kDefaultSpeedTable;
     m_closings = {};
     m_optimizeSequenceMode = 0;
+    hr = ReadRouteOptions();
+    if (FAILED(hr)) {
+        return fail(hr);
+    }
     m_initialized = true;
     return S_OK;
 }
