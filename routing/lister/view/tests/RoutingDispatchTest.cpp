@@ -659,4 +659,25 @@ TEST_F(RoutingDispatchTest, APauseTheOptionsRefuseAnswersTheFirstRefusal) {
     EXPECT_EQ(facade->put_Pause(30, 0, 45, 0, 0), S_OK);
 }
 
+TEST_F(RoutingDispatchTest, CancellingARunningCalculationSuppressesItsResult) {
+    Connect();
+    AddStations(2);
+    router.Hold();
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    router.WaitHeld();
+    EXPECT_TRUE(SUCCEEDED(facade->CancelRouting()));
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    router.Release();
+    router.WaitIdle();
+    EXPECT_EQ(host->Count(), 0U);
+    // Idle again: a new calculation is taken and ends in its result.
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnResult);
+    router.WaitIdle();
+    EXPECT_EQ(host->Count(), 1U); // nothing of the cancelled run came late
+}
+
 } // namespace
