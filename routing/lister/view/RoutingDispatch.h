@@ -211,6 +211,7 @@ private:
     HRESULT WaitForCompletion();
     void CompleteWaiting(HRESULT result);
     HRESULT AdaptStations();
+    HRESULT HandMatrixSettings();
     // The cached settings from the route's own options: its section list's speed table, time
     // factor and touristic factor, its general list's five closings and optimisation mode.
     HRESULT ReadRouteOptions();

@@ -680,4 +680,91 @@ TEST_F(RoutingDispatchTest, CancellingARunningCalculationSuppressesItsResult) {
     EXPECT_EQ(host->Count(), 1U); // nothing of the cancelled run came late
 }
 
+// The engine's answer to a matrix request: distances 10, 20, 30, 40 and durations 1 to 4.
+OwnedVariant MatrixValues(LONG first) {
+    OwnedVariant out;
+    out.Get().vt = VT_ARRAY | VT_I4;
+    out.Get().parray = SafeArrayCreateVector(VT_I4, 0, 4);
+    for (LONG i = 0; i < 4; ++i) {
+        LONG value = first * (i + 1);
+        SafeArrayPutElement(out.Get().parray, &i, &value);
+    }
+    return out;
+}
+
+listerfakes::ScriptedRouter::Script MatrixAnswer() {
+    return [](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        OwnedVariant distances = MatrixValues(10);
+        OwnedVariant durations = MatrixValues(1);
+        client.OnMatrixCalculated(p.id, p.route, distances.Get(), durations.Get(), p.receiver);
+    };
+}
+
+LONG Element(const VARIANT& array, LONG i) {
+    LONG value = -1;
+    if ((array.vt & VT_ARRAY) != 0 && array.parray != nullptr) {
+        SafeArrayGetElement(array.parray, &i, &value);
+    }
+    return value;
+}
+
+TEST_F(RoutingDispatchTest, ASynchronousMatrixTakesTheViewsSettingsAndEndsItsTask) {
+    Connect();
+    ComPtr<IDistanceMatrix> settings;
+    ASSERT_EQ(view->QueryInterface(IID_IDistanceMatrix, settings.PutVoid()), S_OK);
+    ASSERT_EQ(settings->put_SearchLimitByDistance(5000), S_OK);
+    listerfakes::Variant starts;
+    listerfakes::Variant destinations;
+    listerfakes::StationList(starts.v, 2);
+    listerfakes::StationList(destinations.v, 2);
+    router.Answer(MatrixAnswer());
+    OwnedVariant distances;
+    OwnedVariant durations;
+    ASSERT_EQ(
+        facade->CalcDistanceMatrix(starts.v, destinations.v, &distances.Get(), &durations.Get()),
+        S_OK);
+    EXPECT_EQ(Element(distances.Get(), 3), 40);
+    EXPECT_EQ(Element(durations.Get(), 1), 2);
+    // The lister got the view's limit, and no event reached the host: the task has ended.
+    ComPtr<IDistanceMatrix> listers;
+    ASSERT_EQ(lister->QueryInterface(IID_IDistanceMatrix, listers.PutVoid()), S_OK);
+    LONG limit = 0;
+    EXPECT_EQ(listers->get_SearchLimitByDistance(&limit), S_OK);
+    EXPECT_EQ(limit, 5000);
+    EXPECT_EQ(LastPost().distanceLimit, 5000);
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST_F(RoutingDispatchTest, AnAsynchronousMatrixEndsInItsHostEventOnSuccessAndOnError) {
+    Connect();
+    listerfakes::Variant stations;
+    listerfakes::StationList(stations.v, 2);
+    router.Answer(MatrixAnswer());
+    ASSERT_EQ(facade->CalcDistanceMatrixAsync(stations.v, stations.v), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    {
+        const DispatchHost::Event& result = host->At(0);
+        EXPECT_EQ(result.id, routingeventid::OnMatrixCalculated);
+        ASSERT_EQ(result.args.size(), 4U);
+        EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);
+        EXPECT_EQ(Element(result.args[1].Get(), 2), 30);
+        EXPECT_EQ(Element(result.args[2].Get(), 0), 1);
+        EXPECT_EQ(std::u16string(result.args[3].Get().bstrVal), u"No Error");
+    }
+    router.WaitIdle();
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnError(p.id, p.route, -3500, 0, u"no matrix", p.receiver);
+    });
+    ASSERT_EQ(facade->CalcDistanceMatrixAsync(stations.v, stations.v), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    const DispatchHost::Event& failure = host->At(1);
+    EXPECT_EQ(failure.id, routingeventid::OnMatrixCalculated);
+    ASSERT_EQ(failure.args.size(), 4U);
+    EXPECT_EQ(failure.args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(failure.args[1].Get().vt, VT_EMPTY);
+    EXPECT_EQ(std::u16string(failure.args[3].Get().bstrVal), u"no matrix");
+}
+
 } // namespace
