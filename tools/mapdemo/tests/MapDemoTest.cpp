@@ -1542,17 +1542,24 @@ protected:
         m_host.PumpUntilIdle();
     }
 
-    // Pixel positions along the basis route's polygon in the view set last, those within
-    // 16 pixels of either station left out (flags and their links stand there).
-    std::vector<POINT> RoutePixels() {
+    // A point of the basis route's polygon in the view set last, with the unit normal of its
+    // stretch.
+    struct RouteSample {
+        POINT at;
+        double nx;
+        double ny;
+    };
+    // Points every 3 pixels along the basis route's polygon, those within 16 pixels of either
+    // station left out (flags and their links stand there).
+    std::vector<RouteSample> RouteSamples() {
         VARIANT polygon;
         VariantInit(&polygon);
-        std::vector<POINT> points;
+        std::vector<RouteSample> samples;
         EXPECT_EQ(m_lister->GetPolygon(m_route.Get(), 0, &polygon), S_OK);
         if (polygon.vt != (VT_ARRAY | VT_I4) || polygon.parray == nullptr) {
             ADD_FAILURE() << "no polygon: " << Flatten(polygon);
             VariantClear(&polygon);
-            return points;
+            return samples;
         }
         LONG low[2] = {};
         LONG high[2] = {};
@@ -1580,30 +1587,48 @@ protected:
         for (size_t i = 1; i < corners.size(); ++i) {
             const POINT a = corners[i - 1];
             const POINT b = corners[i];
-            const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 3));
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length < 1) {
+                continue;
+            }
+            const int steps = std::max(1, static_cast<int>(length / 3));
             for (int step = 0; step < steps; ++step) {
                 const double t = static_cast<double>(step) / steps;
                 const POINT p{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * t)),
                               static_cast<LONG>(std::lround(a.y + (b.y - a.y) * t))};
                 if (std::hypot(p.x - start.x, p.y - start.y) > 16 &&
                     std::hypot(p.x - destination.x, p.y - destination.y) > 16) {
-                    points.push_back(p);
+                    samples.push_back({p, -(b.y - a.y) / length, (b.x - a.x) / length});
                 }
             }
         }
-        return points;
+        return samples;
     }
 
-    // Whether the window shows the colour within a pixel of the point.
-    bool WindowNear(HDC dc, POINT p, COLORREF colour) const {
-        for (LONG y = p.y - 1; y <= p.y + 1; ++y) {
-            for (LONG x = p.x - 1; x <= p.x + 1; ++x) {
-                if (GetPixel(dc, x, y) == colour) {
-                    return true;
-                }
+    // The route line is a band wider than the street by the basis route's expansion, drawn
+    // below the street, which covers its middle: whether the colour shows within the band's
+    // reach on both sides of the sample. `shows` tells whether a pixel has the colour.
+    template <class Shows> static bool OnBothSides(const RouteSample& sample, Shows shows) {
+        constexpr int kBandReach = 20;
+        bool sides[2] = {false, false};
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1.0 : -1.0;
+            for (int t = 1; t <= kBandReach && !sides[side]; ++t) {
+                sides[side] =
+                    shows(static_cast<LONG>(std::lround(sample.at.x + sign * t * sample.nx)),
+                          static_cast<LONG>(std::lround(sample.at.y + sign * t * sample.ny)));
             }
         }
-        return false;
+        return sides[0] && sides[1];
+    }
+
+    // Points along Hauptstraße east of the crossing, where the route does not go.
+    std::vector<POINT> OffRoutePixels() {
+        std::vector<POINT> points;
+        for (int i = 2; i <= 8; ++i) {
+            points.push_back(Pixel(Between('b', 'c', i / 10.0)));
+        }
+        return points;
     }
 
     ComPtr<IRoutingDispatch> m_routing;
@@ -1762,22 +1787,27 @@ TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSaves
     other.Reset();
 }
 
-// Disabled: the streets are painted over the route line's centre, where the test looks for
-// it, and the destination's flag stands at the crossing's far node rather than at the station.
-TEST_F(MapDemoRouteTest, DISABLED_TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
+// The route line lies below the streets as a band wider than the street (the street covers
+// its middle), the flags stand above and right of their stations.
+TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
     ShowRoute();
     PaintNow();
-    const std::vector<POINT> along = RoutePixels();
+    const std::vector<RouteSample> along = RouteSamples();
     ASSERT_GT(along.size(), 20U);
     HDC dc = GetDC(m_window);
+    const auto window = [dc](LONG x, LONG y) { return GetPixel(dc, x, y) == kRouteColour; };
     size_t coloured = 0;
-    for (const POINT& p : along) {
-        coloured += WindowNear(dc, p, kRouteColour) ? 1 : 0;
+    for (const RouteSample& sample : along) {
+        coloured += OnBothSides(sample, window) ? 1 : 0;
     }
-    // The route's colour along its polygon, but where a street name lies over it.
+    // The route's colour on both sides of its polygon, but where a name lies over one.
     EXPECT_GT(coloured * 3, along.size() * 2) << coloured << " of " << along.size();
+    // Nowhere near the street that the route leaves at the crossing.
+    for (const POINT& p : OffRoutePixels()) {
+        EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, window)) << p.x << "," << p.y;
+    }
     // The flags stand above and right of their stations: a point inside each.
     const POINT start = Pixel(kRouteStart);
     const POINT destination = Pixel(kRouteDestination);
@@ -1805,11 +1835,18 @@ TEST_F(MapDemoRouteTest, DISABLED_TheRouteIsDrawnInTheControlAndByMapdemoWithIts
     // Kept for a person to look at.
     std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.route.png",
                                std::filesystem::copy_options::overwrite_existing);
+    const auto drawnAt = [&picture](LONG x, LONG y) {
+        return picture.Inside(x, y) && picture.At(x, y) == kRouteRgb;
+    };
     size_t drawn = 0;
-    for (const POINT& p : along) {
-        drawn += picture.Near(p, kRouteRgb, 1) ? 1 : 0;
+    for (const RouteSample& sample : along) {
+        drawn += OnBothSides(sample, drawnAt) ? 1 : 0;
     }
     EXPECT_GT(drawn * 3, along.size() * 2) << drawn << " of " << along.size();
+    for (const POINT& p : OffRoutePixels()) {
+        EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, drawnAt)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
 }
 
 TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {
