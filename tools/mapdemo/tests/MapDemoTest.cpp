@@ -1668,10 +1668,7 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
         << segments.all;
 }
 
-// Disabled: the start station's row reads 150 in the column after its importance in the lister
-// that calculated the route and -150 in the one that loaded it, so the lists and the saved
-// bytes differ.
-TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
+TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
     const std::string first = m_out.Path() + "/first";
