@@ -92,7 +92,11 @@ CRouteLister::~CRouteLister() {
     CountObjectLifetime("CRouteLister", false);
 }
 
-HRESULT CRouteLister::FinalConstruct() {
+HRESULT CRouteLister::FinalConstruct() noexcept {
+    const HRESULT connection = layers::CGeoConnection::FinalConstruct();
+    if (FAILED(connection)) {
+        return connection;
+    }
     m_busy = false;
     m_pendingCommand = 0;
     m_cancelRequested = false;
@@ -515,10 +519,20 @@ HRESULT CRouteLister::put_Path(BSTR path) {
         }
         m_mapPath = ExtBSTR(path);
         m_steps->ReadSettings(*this, m_mapPath);
-        return S_OK;
+        // A connection still open on the former path is closed first.
+        CloseConnection();
+        ExtBSTR none(u"");
+        return OpenConnection(m_mapPath.Get(), none.Get(), none.Get(), -1);
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT CRouteLister::CreateRecordset(IGeoRecordset** out) noexcept {
+    if (out != nullptr) {
+        *out = nullptr;
+    }
+    return E_NOTIMPL;
 }
 
 HRESULT CRouteLister::put_VisibleName(BSTR name) {
