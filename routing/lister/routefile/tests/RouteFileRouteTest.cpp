@@ -106,6 +106,62 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
     EXPECT_LT(Bytes("first.rtr").size(), Bytes("tour.rtr").size());
 }
 
+TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
+    ComPtr<CRoute> route = CalculatedRoute();
+    {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.MapName = ExtBSTR(u"/maps/Europa.map");
+    }
+    route->SetCalculated(1, false);
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"frame"), 0x1F);
+
+    std::vector<uint8_t> expected{'V', '5', '\n'};
+    const auto add = [&](int64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+        }
+    };
+    const auto append = [&](const std::vector<uint8_t>& bytes) {
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
+    add(538, 4);
+    add(10, 4); // the map's file name without its folder
+    for (const char16_t c : std::u16string(u"Europa.map")) {
+        add(c, 2);
+    }
+    add(3, 2);    // flags
+    add(1, 4);    // save mode
+    add(0x1F, 2); // alternatives asked for
+    {
+        RtgStream stations;
+        route->Stations().Write(stations);
+        ASSERT_GE(stations.Bytes().size(), 4U);
+        EXPECT_EQ(stations.Bytes()[0], 2); // the station count first
+        append(stations.Bytes());
+    }
+    add(1, 1); // stations changed
+    {
+        RtgStream options;
+        route->WriteRouteFileOptions(options);
+        append(options.Bytes());
+    }
+    for (const GeoRect& rect : {route->RouteRect(), route->CorridorRect()}) {
+        add(rect.left, 4);
+        add(rect.top, 4);
+        add(rect.right, 4);
+        add(rect.bottom, 4);
+    }
+    add(1, 4); // calculated: only alternative 0 is stored
+    {
+        RtgStream block;
+        WriteAlternativeBlock(block, route->Alternative(0), route->CountryInfo(0));
+        append(block.Bytes());
+    }
+    const std::string bytes = Bytes("frame.rtr");
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
+}
+
 TEST_F(RouteFileRouteTest, RefusedFiles) {
     ComPtr<CRoute> route = CalculatedRoute();
     SaveRouteFile(*route, m_folderText, ExtBSTR(u"tour"), 0x1F);
