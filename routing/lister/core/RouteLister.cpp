@@ -1,6 +1,7 @@
 #include "routing/lister/core/RouteLister.h"
 
 #include "routing/lister/core/ListerExtensions.h"
+#include "routing/lister/core/ListerRecordsets.h"
 
 #include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
@@ -529,10 +530,19 @@ HRESULT CRouteLister::put_Path(BSTR path) {
 }
 
 HRESULT CRouteLister::CreateRecordset(IGeoRecordset** out) noexcept {
-    if (out != nullptr) {
-        *out = nullptr;
+    if (out == nullptr) {
+        return E_POINTER;
     }
-    return E_NOTIMPL;
+    *out = nullptr;
+    try {
+        const ListerRecordsetFactory factory = CurrentListerRecordsetFactory();
+        if (!factory) {
+            return E_NOTIMPL;
+        }
+        return factory(*this, out);
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 
 HRESULT CRouteLister::put_VisibleName(BSTR name) {

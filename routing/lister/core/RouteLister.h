@@ -93,8 +93,9 @@ public:
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
     // ILayerModel. put_Path also opens the lister's own geo connection (IGeoConnection) on the
-    // path and answers the open's result. The connection hands out no recordsets yet: Execute
-    // fails with E_NOTIMPL.
+    // path and answers the open's result. Execute on the connection opens a recordset of the
+    // installed factory (ListerRecordsets.h) on the query text; without one it fails with
+    // E_NOTIMPL.
     HRESULT put_Path(BSTR path) override;
     HRESULT get_VisibleName(BSTR* name) override;
     HRESULT put_VisibleName(BSTR name) override;
@@ -341,7 +342,7 @@ public:
     class RouterCall;
 
 protected:
-    // The geo connection's recordsets: none yet (E_NOTIMPL).
+    // The geo connection's recordsets: the installed factory's (none: E_NOTIMPL).
     HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
     IGeoConnection* Self() noexcept override { return this; }
 

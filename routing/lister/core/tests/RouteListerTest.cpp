@@ -272,7 +272,7 @@ TEST_F(RouteListerTest, PathOpensTheListersGeoConnection) {
         EXPECT_EQ(ExtBSTR(text), path) << "the path of the last put_Path";
         SysFreeString(text);
     }
-    // No recordsets yet.
+    // The core alone installs no recordset factory.
     IGeoRecordset* recordset = nullptr;
     const ExtBSTR query(u"SELECT * FROM ROUTE");
     EXPECT_EQ(connection->Execute(query.Get(), nullptr, 0, &recordset), E_NOTIMPL);
