@@ -6,7 +6,6 @@
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/view/RoutingRecordSet.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -71,11 +70,11 @@ public:
 };
 
 HRESULT CreateListerRecordSet(CRouteLister& lister, IGeoRecordset** out) {
-    auto* recordset = new (std::nothrow) CListerRecordSet(lister);
-    if (recordset == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+    // The reference-counted object frees itself on its last Release.
+    ComPtr<IGeoRecordset> recordset(
+        new CListerRecordSet(lister)); // NOLINT(cppcoreguidelines-owning-memory)
+    *out = recordset.Detach();
+    return S_OK;
 }
 
 } // namespace
