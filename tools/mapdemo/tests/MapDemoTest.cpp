@@ -1693,10 +1693,7 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
         << segments.all;
 }
 
-// Disabled: the start station's row reads 150 in the column after its importance in the lister
-// that calculated the route and -150 in the one that loaded it, so the lists and the saved
-// bytes differ.
-TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
+TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
     const std::string first = m_out.Path() + "/first";
@@ -1770,6 +1767,27 @@ TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSaves
     EXPECT_EQ(Flatten(durationA), Flatten(durationB));
     VariantClear(&durationA);
     VariantClear(&durationB);
+    // The figures of the one section between the stations: the same distance in both, the
+    // whole route's.
+    ComPtr<IRouteLister6> sectionsA;
+    ComPtr<IRouteLister6> sectionsB;
+    ASSERT_EQ(m_lister->QueryInterface(IID_IRouteLister6, sectionsA.PutVoid()), S_OK);
+    ASSERT_EQ(other->QueryInterface(IID_IRouteLister6, sectionsB.PutVoid()), S_OK);
+    VARIANT sectionA;
+    VARIANT sectionB;
+    VariantInit(&sectionA);
+    VariantInit(&sectionB);
+    ASSERT_EQ(sectionsA->GetSectionInfo(m_route.Get(), 0, 1, &sectionA), S_OK) << ErrorText();
+    ASSERT_EQ(sectionsB->GetSectionInfo(loaded.Get(), 0, 1, &sectionB), S_OK) << ErrorText();
+    EXPECT_EQ(Flatten(sectionA), Flatten(sectionB));
+    VARIANT metres;
+    VariantInit(&metres);
+    LONG distanceCell[2] = {0, 1};
+    ASSERT_EQ(SafeArrayGetElement(sectionA.parray, distanceCell, &metres), S_OK);
+    EXPECT_EQ(metres.vt, VT_I4);
+    EXPECT_GT(metres.lVal, 0);
+    VariantClear(&sectionA);
+    VariantClear(&sectionB);
 
     // Saved again from the second lister, the file holds the same bytes.
     BSTR againName = nullptr;
