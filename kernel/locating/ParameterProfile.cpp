@@ -84,8 +84,7 @@ struct ProfileRecord {
 };
 
 bool IsKnownType(const Utf8String& type) {
-    return type == Utf8String("bool") || type == Utf8String("long") ||
-           type == Utf8String("string");
+    return type == Utf8String("bool") || type == Utf8String("long") || type == Utf8String("string");
 }
 
 ParameterSection ReadParameterSection(const XmlNode& root) {
