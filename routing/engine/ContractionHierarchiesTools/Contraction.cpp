@@ -197,15 +197,33 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
     return true;
 }
 
+void ContractionHierarchy::Labels::Prepare(uint32_t count) {
+    const Label unreached{kInfinite, 0, 0, -1, -1};
+    if (of.size() != count) {
+        of.assign(count, unreached);
+    } else {
+        for (const uint32_t x : touched) {
+            of[x] = unreached;
+        }
+    }
+    touched.clear();
+}
+
 void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forward,
-                                  std::vector<Label>& labels,
-                                  std::vector<uint32_t>& settled) const {
-    labels.assign(NodeCount(), Label{kInfinite, 0, 0, -1, -1});
+                                  Labels& workspace, std::vector<uint32_t>& settled) const {
+    workspace.Prepare(NodeCount());
+    std::vector<Label>& labels = workspace.of;
+    const auto set = [&](uint32_t x, const Label& label) {
+        if (labels[x].cost == kInfinite) {
+            workspace.touched.push_back(x);
+        }
+        labels[x] = label;
+    };
     settled.clear();
     Queue queue;
     for (const GroupItem& item : items) {
         if (item.node < NodeCount() && item.cost < labels[item.node].cost) {
-            labels[item.node] = Label{item.cost, item.distance, item.time, -1, -1};
+            set(item.node, Label{item.cost, item.distance, item.time, -1, -1});
             queue.emplace(item.cost, item.node);
         }
     }
@@ -233,8 +251,8 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
             const HierarchyEdge& e = list[k];
             const int64_t nd = d + e.cost;
             if (nd < labels[e.target].cost) {
-                labels[e.target] = Label{nd, labels[x].distance + e.distance,
-                                         labels[x].time + e.time, x, static_cast<int32_t>(k)};
+                set(e.target, Label{nd, labels[x].distance + e.distance, labels[x].time + e.time, x,
+                                    static_cast<int32_t>(k)});
                 queue.emplace(nd, e.target);
             }
         }
@@ -317,12 +335,15 @@ void ContractionHierarchy::FromSearchGraph(const SearchGraph& graph) {
 RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
                                         const std::vector<GroupItem>& targets) const {
     RouteAnswer answer;
-    std::vector<Label> forward;
-    std::vector<Label> backward;
+    // Kept per thread between queries: each search clears only what the one before touched.
+    thread_local Labels forwardLabels;
+    thread_local Labels backwardLabels;
     std::vector<uint32_t> settledForward;
     std::vector<uint32_t> settledBackward;
-    Search(sources, true, forward, settledForward);
-    Search(targets, false, backward, settledBackward);
+    Search(sources, true, forwardLabels, settledForward);
+    Search(targets, false, backwardLabels, settledBackward);
+    const std::vector<Label>& forward = forwardLabels.of;
+    const std::vector<Label>& backward = backwardLabels.of;
     int64_t best = kInfinite;
     int64_t meeting = -1;
     for (const uint32_t x : settledForward) {
@@ -369,10 +390,11 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
         int64_t time;
     };
     std::vector<std::vector<Bucket>> buckets(NodeCount());
-    std::vector<Label> labels;
+    Labels workspace;
+    const std::vector<Label>& labels = workspace.of;
     std::vector<uint32_t> settled;
     for (size_t t = 0; t < targets.size(); ++t) {
-        Search(targets[t], false, labels, settled);
+        Search(targets[t], false, workspace, settled);
         for (const uint32_t x : settled) {
             buckets[x].push_back(Bucket{static_cast<uint32_t>(t), labels[x].cost,
                                         labels[x].distance, labels[x].time});
@@ -380,7 +402,7 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
     }
     std::vector<RouteAnswer> cells(sources.size() * targets.size());
     for (size_t s = 0; s < sources.size(); ++s) {
-        Search(sources[s], true, labels, settled);
+        Search(sources[s], true, workspace, settled);
         for (const uint32_t x : settled) {
             for (const Bucket& b : buckets[x]) {
                 RouteAnswer& cell = cells[s * targets.size() + b.target];

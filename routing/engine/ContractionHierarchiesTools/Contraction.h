@@ -97,8 +97,16 @@ private:
         int64_t parent; // node, -1 at a seed
         int32_t edge;   // index in the parent's list
     };
+    // The labels of every node for one search. A search clears only the labels the one before
+    // touched, so a query costs what it visits rather than the size of the graph.
+    struct Labels {
+        std::vector<Label> of;
+        std::vector<uint32_t> touched;
+        // Every label unreached, for a graph of count nodes.
+        void Prepare(uint32_t count);
+    };
     // An upward search from the items: up edges forward, down edges backward.
-    void Search(const std::vector<GroupItem>& items, bool forward, std::vector<Label>& labels,
+    void Search(const std::vector<GroupItem>& items, bool forward, Labels& labels,
                 std::vector<uint32_t>& settled) const;
     // A stored graph may name middle nodes in a cycle: past 1000 levels of nesting, or once
     // the path holds more nodes than the graph, an edge is kept as it is.

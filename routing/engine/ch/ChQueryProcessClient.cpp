@@ -1,6 +1,7 @@
 #include "routing/engine/ch/ChQueryProcessClient.h"
 
 #include "common/log/LogClient.h"
+#include "platform/ipc/NamedSharedMemory.h"
 
 #include <atomic>
 #include <cstring>
@@ -39,6 +40,12 @@ ChQueryProcessClient::ChQueryProcessClient(const std::string& programPath, bool 
       m_startName(std::string(kContainerName) + "Start" + m_suffix),
       m_destName(std::string(kContainerName) + "Dest" + m_suffix), m_startBlock(m_startName),
       m_destBlock(m_destName), m_routePathName(std::string(kMatrixName) + "RoutePath" + m_suffix) {
+    // The blocks of a host that was killed stay on this system (the program it started removes
+    // only its route-path block): every new client clears those of hosts that are gone.
+    platform::ipc::RemoveStaleBlocks(
+        {std::string(kCommunicationName) + "_", kVariablesName,
+         std::string(kContainerName) + "Start", std::string(kContainerName) + "Dest",
+         std::string(kMatrixName) + "MatrixSection", std::string(kMatrixName) + "RoutePath"});
     m_communication.AppendNameSuffix(m_suffix);
     m_communication.CreateBlock();
     m_variables.Create(ChQueryProcessVariables::kBlockSize);

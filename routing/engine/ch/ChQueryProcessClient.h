@@ -26,6 +26,9 @@
 // that cannot be written or read, -3703 a program that cannot be started, -3730 a program
 // that failed or ended, -3731 a cancel, -3733 a path too long for the variables block.
 // One thread at a time per client.
+//
+// A new client first removes the blocks of these names that hosts no longer running left
+// behind (a killed host cannot remove its own).
 
 #include "platform/ipc/ChildProcess.h"
 #include "routing/engine/ch/ChProgress.h"

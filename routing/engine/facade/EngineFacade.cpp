@@ -17,6 +17,7 @@
 #include "routing/engine/ch/ChData.h"
 #include "routing/engine/ch/ChRouter.h"
 #include "routing/engine/facade/EngineError.h"
+#include "routing/engine/facade/FerryNames.h"
 #include "routing/engine/facade/RouteListRules.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
@@ -1261,6 +1262,9 @@ bool EngineFacade::FindTeleporterEnds(uint64_t id, UniqueGeoID& first, UniqueGeo
 
 namespace {
 
+// The language of a ferry's name in its segment record: the map's default names.
+constexpr int32_t kFerryNameLanguage = 48;
+
 // A network position (country code in its level field) in map units.
 std::array<int32_t, 2> MapUnitsOf(const UniqueGeoID& node) {
     int32_t gx = 0;
@@ -1290,6 +1294,9 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     out.normalSpeed = info.speed;
     out.node1 = GeoIdKey(first);
     out.node2 = GeoIdKey(second);
+    std::u16string portFrom;
+    std::u16string portTo;
+    out.text = FerryName(m_mapData, first, second, kFerryNameLanguage, portFrom, portTo);
     out.polygon = {MapUnitsOf(first), MapUnitsOf(second)};
     if (m_ferryCourses && m_ferryCourses->MoveTo(first, second, nullptr, nullptr) == 0) {
         std::vector<FerryPoint> course;

@@ -235,10 +235,11 @@ public:
     // The ferry (teleporter) from the first node to the second as a segment record (its fields
     // replaced): the first node's country, or 99 between two countries; the length from the
     // teleporter's first value (seconds) in whole minutes, rounded; road type 12, segment type
-    // 7, classes 255; the extra value the teleporter's speed; the polyline in map units: the
-    // ferry's course from the map's ferry files when they hold a trail between the two ends,
-    // else the two ends; closure bits 0 and 1 from the teleporter's first code, 2 and 3 from its
-    // second, the blocking byte from its flag. The engine's failure throws at "GetTeleporter()".
+    // 7, classes 255; the extra value the teleporter's speed; the ferry's name (FerryNames.h);
+    // the polyline in map units: the ferry's course from the map's ferry files when they hold
+    // a trail between the two ends, else the two ends; closure bits 0 and 1 from the
+    // teleporter's first code, 2 and 3 from its second, the blocking byte from its flag. The
+    // engine's failure throws at "GetTeleporter()".
     void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out);
     // The length in metres of a route over the segments (packed segment ids, or teleporter
     // ids of ferries): the sum of their stored lengths. False, with

@@ -4,6 +4,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/EngineFacade.h"
+#include "routing/engine/facade/FerryNames.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "routing/engine/router/Router.h"
 #include "routing/engine/router/TrafficInformationRows.h"
@@ -181,12 +182,17 @@ SegmentRecord RouteSteps::ReadSegment(uint64_t segmentId, bool /*fromRoadEditor*
 }
 
 std::vector<FerryInfo> RouteSteps::FindFerries(int32_t x, int32_t y, int32_t radius,
-                                               uint16_t /*language*/) {
+                                               uint16_t language) {
     std::vector<FerryInfo> ferries;
-    for (const EngineFacade::FerryEnds& ends : Facade().FindFerries(x, y, radius)) {
+    EngineFacade& facade = Facade();
+    for (const EngineFacade::FerryEnds& ends : facade.FindFerries(x, y, radius)) {
         FerryInfo ferry;
         ferry.from = ends.from;
         ferry.to = ends.to;
+        const RtgMapData& data = facade.MapData();
+        ferry.townFrom = FerryPortName(data, ends.from, {});
+        ferry.townTo = FerryPortName(data, ends.to, ferry.townFrom);
+        ferry.name = FerryName(data, ends.from, ends.to, language, ferry.townFrom, ferry.townTo);
         ferries.push_back(std::move(ferry));
     }
     return ferries;

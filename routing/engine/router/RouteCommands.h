@@ -106,7 +106,7 @@ public:
 
     // Lookups: a segment or ferry by id as its record (the facade's ReadSegment; the road
     // editor's attributes are not read), and the ferries near a point (the facade's
-    // FindFerries) without port towns or names.
+    // FindFerries) with their port towns and names (FerryNames.h; language: the ferry name's).
     virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);

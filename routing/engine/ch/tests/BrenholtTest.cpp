@@ -9,6 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -175,6 +182,79 @@ TEST_F(BrenholtQueries, TheMatrixComesInSectionsOfFiftyRows) {
         }
     }
     EXPECT_EQ(0, client.EndMatrix());
+}
+
+// A host killed with SIGKILL: the program it started sees its host gone, ends and removes the
+// route-path block it made; the host's own blocks stay until the next client of any host
+// clears those of hosts that are gone.
+TEST(BrenholtTest, AKilledHostsProgramEndsAndItsBlocksAreClearedByTheNextClient) {
+    ScratchFolder folder("brenholt-kill");
+    const std::string path = folder.File("map.chData");
+    const std::vector<uint8_t> archive =
+        fixtures::BuildKxArchive({{"MetaInfo", "meta"}, {"SearchGraph", GraphBytes(50)}});
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(archive.data()),
+               static_cast<std::streamsize>(archive.size()));
+    int channel[2] = {-1, -1};
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        // The host: one route query, so that the program has made its route-path block, then
+        // the program's id and the block's name to the test, and a wait to be killed.
+        ::close(channel[0]);
+        ChQueryProcessClient client(ProgramPath(), false, "");
+        const std::u16string widePath(path.begin(), path.end());
+        bool ok = client.IsStarted() && client.WaitReady() == 0 &&
+                  client.LoadSearchGraph(widePath, 1024 + 4, 0, nullptr) == 0 &&
+                  client.ClearContainers() == 0;
+        client.ClearGroup();
+        client.AddItem({0, 0, 0, 0});
+        client.CommitGroup(true);
+        client.AddItem({1, 0, 0, 0});
+        client.CommitGroup(false);
+        ok = ok && client.CheckQuery() == 0 && client.ResetResult() == 0 &&
+             client.CalcRoutePath() == 0;
+        const std::string message = ok ? client.RoutePathName() + "\n" : "failed\n";
+        if (::write(channel[1], message.data(), message.size()) < 0) {
+            ::_exit(2);
+        }
+        for (;;) {
+            ::pause();
+        }
+    }
+    ::close(channel[1]);
+    std::string message;
+    char c = 0;
+    while (::read(channel[0], &c, 1) == 1 && c != '\n') {
+        message += c;
+    }
+    ::close(channel[0]);
+    const auto exists = [](const std::string& name) {
+        return std::filesystem::exists("/dev/shm/" + name);
+    };
+    // The host's suffix: its process id and the instance number it inherited the count of.
+    const std::string prefix = "UnmShmFixedMatrixRoutePath";
+    const bool named = message.rfind(prefix + "_" + std::to_string(host) + "_", 0) == 0;
+    const std::string suffix = named ? message.substr(prefix.size()) : std::string();
+    const std::string communication = "ChInterProcessCommunication_" + suffix;
+    EXPECT_TRUE(named && exists(message)) << message;
+    EXPECT_TRUE(named && exists(communication));
+    ASSERT_EQ(::kill(host, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(host, &status, 0), host);
+    ASSERT_TRUE(named) << message;
+    // The program polls its host's life every millisecond or so.
+    for (int wait = 0; wait < 500 && exists(message); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(exists(message)) << "the program removes its route-path block";
+    EXPECT_TRUE(exists(communication)) << "a killed host leaves its blocks";
+    {
+        ChQueryProcessClient next(ProgramPath(), false, "");
+        EXPECT_FALSE(exists(communication));
+        EXPECT_FALSE(exists("ChQueryProcessVariables" + suffix));
+    }
 }
 
 } // namespace

@@ -333,7 +333,8 @@ TEST_F(SampleMapFerryTest, TheFerryBetweenTheCountriesReadsAsCountry99) {
     EXPECT_EQ(ferry.roadType, 12);
     EXPECT_EQ(ferry.networkClass, 255);
     EXPECT_EQ(ferry.speedClass, 255);
-    EXPECT_TRUE(ferry.text.empty());
+    // The old text is replaced by the ferry's name: the name of its line at the first end.
+    EXPECT_EQ(ferry.text, u"Fehmarnbelt");
     EXPECT_EQ(ferry.node1, GeoIdKey(a));
     EXPECT_EQ(ferry.node2, GeoIdKey(b));
     // The polyline follows the ferry's course in the map's ferry files: from one end over the

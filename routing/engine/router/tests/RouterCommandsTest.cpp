@@ -27,6 +27,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cmath>
@@ -305,6 +306,7 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
             polygonPoints.push_back(upper + 1);
         }));
     std::vector<std::vector<int32_t>> ferries;
+    std::vector<std::array<std::u16string, 3>> ferryNames; // the two ports, the ferry
     ON_CALL(client, OnFerriesFound(_, _, _))
         .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT list) {
             if (result != 0) {
@@ -325,6 +327,14 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
                     row.push_back(v.Get().lVal);
                 }
                 ferries.push_back(row);
+                std::array<std::u16string, 3> names;
+                for (size_t k = 0; k < names.size(); ++k) {
+                    LONG indices[2] = {r, std::array<LONG, 3>{2, 3, 11}[k]};
+                    OwnedVariant v;
+                    SafeArrayGetElement(list.parray, indices, &v.Get());
+                    names[k] = v.Get().vt == VT_BSTR ? v.Get().bstrVal : u"?";
+                }
+                ferryNames.push_back(names);
             }
             EXPECT_EQ(columns, 12);
         }));
@@ -352,15 +362,89 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
 
     ASSERT_FALSE(ferries.empty());
     EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
+    // The ferry's teleporter stands where its line crosses the border, over 1000 map units
+    // from every town, and its line names no ports: the ports stay unnamed, the ferry takes
+    // its line's name.
+    ASSERT_EQ(ferryNames.size(), ferries.size());
+    for (const auto& names : ferryNames) {
+        EXPECT_EQ(names, (std::array<std::u16string, 3>{u"", u"", u"Fehmarnbelt"}));
+    }
     reads.clear();
     countries.clear();
     router->ReadSegment(Folder(), clientId, &command, ferries[0][2], ferries[0][3], nullptr, false);
     Drain();
     ASSERT_EQ(countries.size(), 1U);
     EXPECT_EQ(countries[0], 99);
+    EXPECT_EQ(reads.back().second, u"Fehmarnbelt");
     // The map folder's ferry files give the ferry's course as its polyline.
     EXPECT_EQ(static_cast<size_t>(polygonPoints.back()), mapfixture::SampleMapFerryCourse().size());
     EXPECT_EQ(types.back(), (std::array<int32_t, 4>{2805, 7, 12, 0}));
+}
+
+// The ferry search with radius 0 on a map whose ferry crosses the border between two towns
+// near it: every ferry of the tiles around the point, each with both port names and the name
+// of its line. Both ends of a ferry stand at the border, where its teleporter is, so the end
+// searched first takes the nearer town (Nordby) and the other end Sydby, in either direction.
+TEST_F(RouterCommandsTest, FerrySearchNamesBothPortsOfEveryFerryAround) {
+    const mapfixture::Sketch ports = mapfixture::ParseSketch(R"(
+map:
+  a-------b~~~~~~~c-----d
+ways:
+  ab  "Nordvej" class=local
+  bc  "Nordfærgen" class=ferry
+  cd  "Sydvej" class=local
+countries:
+  49 "Germany" deu columns=0-11
+  45 "Denmark" dnk columns=12-30
+towns:
+  "Nordby" country=49 state="Nord" postcodes=11111 at=b
+  "Sydby" country=45 state="Syd" postcodes=22222 at=c
+)");
+    const std::string map = scratch.Path() + "/ports";
+    std::filesystem::create_directories(map);
+    mapfixture::BuildMap(ports, map + "/", *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    std::vector<std::array<std::u16string, 3>> rows;
+    std::vector<std::pair<int32_t, int32_t>> countries;
+    int32_t answer = -1;
+    ON_CALL(client, OnFerriesFound(_, _, _))
+        .WillByDefault(Invoke([&](int32_t, int32_t result, VARIANT list) {
+            answer = result;
+            if (result != 0) {
+                return;
+            }
+            LONG upper = -1;
+            SafeArrayGetUBound(list.parray, 1, &upper);
+            for (LONG r = 0; r <= upper; ++r) {
+                const auto at = [&](LONG column) {
+                    LONG indices[2] = {r, column};
+                    OwnedVariant v;
+                    SafeArrayGetElement(list.parray, indices, &v.Get());
+                    return v;
+                };
+                countries.emplace_back(at(0).Get().lVal, at(1).Get().lVal);
+                std::array<std::u16string, 3> names;
+                for (size_t k = 0; k < names.size(); ++k) {
+                    const OwnedVariant v = at(std::array<LONG, 3>{2, 3, 11}[k]);
+                    names[k] = v.Get().vt == VT_BSTR ? v.Get().bstrVal : u"?";
+                }
+                rows.push_back(names);
+            }
+        }));
+    const auto [gx, gy] = mapfixture::GridPosition(ports, *ports.FindNode('b'), kEquator);
+    double x = gx;
+    double y = gy;
+    BriskUnitsToMercator(x, y);
+    int32_t command = 0;
+    router->GetFerries(std::u16string(map.begin(), map.end()), clientId, &command,
+                       static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y)),
+                       0, 0x0407);
+    Drain();
+    EXPECT_EQ(answer, 0);
+    std::sort(countries.begin(), countries.end());
+    EXPECT_EQ(countries, (std::vector<std::pair<int32_t, int32_t>>{{45, 49}, {49, 45}}));
+    for (const auto& names : rows) {
+        EXPECT_EQ(names, (std::array<std::u16string, 3>{u"Nordby", u"Sydby", u"Nordfærgen"}));
+    }
 }
 
 // Traffic information rows on the sample map: rows without a type, with direction 3 or with

@@ -1,0 +1,282 @@
+// Contraction hierarchies on the generated network of about 1 000 000 nodes: the data tool's
+// building step (the whole ".chData": mapper, priced graph, contraction, archive) with the
+// search graph's size; queries of the contracted graph as the query program runs them
+// (median and 99th percentile for seeded pairs in three distance bands); mode-6 routes end to
+// end through the router and its query program against the exact one-to-one modes on the
+// same pairs; a 100 x 100 matrix through the query program and through the one-to-many
+// calculator. The network, its ".chData" and the loaded program are made once, outside the
+// timed loops.
+
+#include "bench/routingengine/MillionNodeNetwork.h"
+#include "platform/fs/FileSystem.h"
+#include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
+#include "routing/engine/ContractionHierarchiesTools/Contraction.h"
+#include "routing/engine/ch/ChArchive.h"
+#include "routing/engine/ch/ChData.h"
+#include "routing/engine/ch/ChRouter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <system_error>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using benchnet::Exact;
+using benchnet::Files;
+using benchnet::kMillionNodes;
+using benchnet::MillionNodes;
+using benchnet::NodeWaypoint;
+
+constexpr int kPairsPerBand = 200;
+constexpr int kRoutePairs = 20;
+constexpr uint32_t kMatrixSide = 100;
+
+double Since(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+// The router over the generated files with its ".chData" built and loaded into the query
+// program; EndRun gives it back before the files it reads end.
+struct ChSetup {
+    kx::ChRouter* router = nullptr;
+    std::string path;
+    double buildMs = 0.0;
+    chtools::ChDataReport report;
+    uint64_t fileBytes = 0;
+    bool loaded = false;
+};
+
+// What the end of the program gives back: the router, whose query client ends the query
+// program and removes the shared blocks, and the run's ".chData". Plain pointers, so that no
+// static destructor runs before the handler that uses them.
+kx::ChRouter* g_router = nullptr;
+std::string* g_path = nullptr;
+
+void EndRun() {
+    delete g_router;
+    g_router = nullptr;
+    if (g_path != nullptr) {
+        std::error_code ignored;
+        std::filesystem::remove(*g_path, ignored);
+    }
+}
+
+ChSetup& Setup() {
+    static ChSetup setup = [] {
+        ChSetup s;
+        Files();
+        s.router = new kx::ChRouter;
+        s.router->Init(&Files().Set());
+        // Registered once the generated files stand, so it runs before their destructors.
+        g_router = s.router;
+        std::atexit(EndRun);
+        // One file per run, so that runs side by side do not share it.
+        s.path = (std::filesystem::temp_directory_path() /
+                  ("cartavion-bench-million-" + std::to_string(::getpid()) + ".chData"))
+                     .string();
+        g_path = new std::string(s.path);
+        const auto begin = std::chrono::steady_clock::now();
+        const int32_t built =
+            chtools::BuildChData(*s.router, Exact(rtg::routingmode::Uni), s.path, &s.report);
+        s.buildMs = Since(begin);
+        if (built != 0) {
+            return s;
+        }
+        s.fileBytes = std::filesystem::file_size(s.path);
+        kx::ChData* data =
+            s.router->getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+        if (data != nullptr) {
+            data->setDataPath(s.path);
+            s.loaded = data->load() == 0;
+        }
+        return s;
+    }();
+    return setup;
+}
+
+// The contracted graph as the query program holds it, read from the ".chData".
+const chtools::ContractionHierarchy& Hierarchy() {
+    static const chtools::ContractionHierarchy hierarchy = [] {
+        chtools::ContractionHierarchy h;
+        kx::KxFile file(Setup().path, true);
+        int32_t error = 0;
+        std::istream& in = file.OpenMember(u"SearchGraph", error);
+        int64_t offset = 0;
+        if (error != 0 || file.MemberOffset(u"SearchGraph", offset) != 0) {
+            return h;
+        }
+        chtools::SearchGraph graph;
+        if (chtools::ReadSearchGraph(in, Setup().fileBytes - static_cast<uint64_t>(offset), graph,
+                                     {}) == chtools::GraphRead::Ok) {
+            h.FromSearchGraph(graph);
+        }
+        return h;
+    }();
+    return hierarchy;
+}
+
+void Preprocessing(benchmark::State& state) {
+    ChSetup& s = Setup();
+    for (auto _ : state) {
+        state.SetIterationTime(s.buildMs / 1000.0);
+    }
+    if (s.fileBytes == 0) {
+        state.SkipWithError("the data tool's building step failed");
+        return;
+    }
+    state.counters["build_s"] = s.buildMs / 1000.0;
+    state.counters["graph_nodes"] = s.report.graphNodes;
+    state.counters["edges"] = static_cast<double>(s.report.edges);
+    state.counters["shortcuts"] = static_cast<double>(s.report.shortcuts);
+    state.counters["chdata_MB"] = static_cast<double>(s.fileBytes) / (1024.0 * 1024.0);
+}
+BENCHMARK(Preprocessing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// Seeded pairs of graph nodes in three bands of distance: the mapper numbers the nodes tile
+// by tile, so a partner a few numbers on lies near, one some thousands on farther, and a
+// random one anywhere. Each band reports the median route length of its pairs.
+constexpr uint32_t kBandReach[3] = {50, 20000, 0};
+
+void QueryInProgram(benchmark::State& state) {
+    const chtools::ContractionHierarchy& h = Hierarchy();
+    if (h.NodeCount() == 0) {
+        state.SkipWithError("no search graph");
+        return;
+    }
+    const uint32_t reach = kBandReach[state.range(0)];
+    std::mt19937 random(2026 + static_cast<uint32_t>(state.range(0)));
+    std::uniform_int_distribution<uint32_t> pick(0, h.NodeCount() - 1);
+    std::uniform_int_distribution<uint32_t> step(1, std::max<uint32_t>(reach, 1));
+    std::vector<double> times;
+    std::vector<int64_t> lengths;
+    for (auto _ : state) {
+        times.clear();
+        lengths.clear();
+        for (int i = 0; i < kPairsPerBand; ++i) {
+            const uint32_t a = pick(random);
+            const uint32_t b = reach == 0 ? pick(random) : (a + step(random)) % h.NodeCount();
+            const auto begin = std::chrono::steady_clock::now();
+            const chtools::RouteAnswer answer = h.Route({{a, 0, 0, 0}}, {{b, 0, 0, 0}});
+            times.push_back(Since(begin));
+            if (answer.cost >= 0) {
+                lengths.push_back(answer.distance);
+            }
+        }
+    }
+    std::sort(times.begin(), times.end());
+    std::sort(lengths.begin(), lengths.end());
+    state.counters["pairs"] = static_cast<double>(times.size());
+    state.counters["routed"] = static_cast<double>(lengths.size());
+    state.counters["median_km"] =
+        lengths.empty() ? 0.0 : static_cast<double>(lengths[lengths.size() / 2]) / 1000.0;
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+}
+BENCHMARK(QueryInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Seeded pairs of network nodes for the routes through the router.
+const std::vector<std::pair<uint32_t, uint32_t>>& RoutePairs() {
+    static const std::vector<std::pair<uint32_t, uint32_t>> pairs = [] {
+        std::mt19937 random(4711);
+        std::uniform_int_distribution<uint32_t> pick(0, kMillionNodes - 1);
+        std::vector<std::pair<uint32_t, uint32_t>> out;
+        for (int i = 0; i < kRoutePairs; ++i) {
+            out.emplace_back(pick(random), pick(random));
+        }
+        return out;
+    }();
+    return pairs;
+}
+
+void RouteThroughRouter(benchmark::State& state) {
+    ChSetup& s = Setup();
+    const int32_t mode = static_cast<int32_t>(state.range(0));
+    if (mode == rtg::routingmode::ContractionHierarchies && !s.loaded) {
+        state.SkipWithError("the query program did not load the data");
+        return;
+    }
+    rtg::RouterParameter parameters = Exact(mode);
+    parameters.OnlyCostDistTimeForCH = false;
+    if (s.router->SetParams(parameters) != 0) {
+        state.SkipWithError("parameters refused");
+        return;
+    }
+    const fixtures::GeneratedNetwork& net = MillionNodes();
+    std::vector<double> times;
+    int64_t failed = 0;
+    for (auto _ : state) {
+        for (const auto& [from, to] : RoutePairs()) {
+            rtg::C1To1RouteRequest request;
+            request.m_nWaypointCount = 2;
+            request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+            request.m_pWaypoints[0] = NodeWaypoint(net.nodes[from]);
+            request.m_pWaypoints[1] = NodeWaypoint(net.nodes[to]);
+            request.m_pWaypoints[1].m_nWaypointType = 2;
+            rtg::C1To1RouteResponse response;
+            const auto begin = std::chrono::steady_clock::now();
+            const int32_t result = s.router->CalcRoute(&request, &response, 0);
+            times.push_back(Since(begin));
+            failed += result != 0 ? 1 : 0;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["median_ms"] = times[times.size() / 2];
+    state.counters["max_ms"] = times.back();
+    state.counters["failed"] = static_cast<double>(failed);
+}
+BENCHMARK(RouteThroughRouter)
+    ->Arg(rtg::routingmode::ContractionHierarchies)
+    ->Arg(rtg::routingmode::Bi)
+    ->Arg(rtg::routingmode::Uni)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+void Matrix100(benchmark::State& state) {
+    ChSetup& s = Setup();
+    const int32_t mode = static_cast<int32_t>(state.range(0));
+    if (mode == rtg::routingmode::ContractionHierarchies && !s.loaded) {
+        state.SkipWithError("the query program did not load the data");
+        return;
+    }
+    if (s.router->SetParams(Exact(mode)) != 0) {
+        state.SkipWithError("parameters refused");
+        return;
+    }
+    const fixtures::GeneratedNetwork& net = MillionNodes();
+    std::mt19937 random(99);
+    std::uniform_int_distribution<uint32_t> pick(0, kMillionNodes - 1);
+    rtg::CMatrixRequest request;
+    request.m_bWithCost = true;
+    for (uint32_t i = 0; i < kMatrixSide; ++i) {
+        request.m_Starts.push_back(NodeWaypoint(net.nodes[pick(random)]));
+        CLinkDesc destination = NodeWaypoint(net.nodes[pick(random)]);
+        destination.m_nWaypointType = 2;
+        request.m_Destinations.push_back(std::move(destination));
+    }
+    int32_t result = 0;
+    for (auto _ : state) {
+        rtg::CMatrixResult matrix;
+        result = s.router->CalcMatrix(&request, &matrix, 0);
+        benchmark::DoNotOptimize(matrix.Rows());
+    }
+    if (result != 0) {
+        state.SkipWithError("the matrix failed");
+    }
+}
+BENCHMARK(Matrix100)
+    ->Arg(rtg::routingmode::ContractionHierarchies)
+    ->Arg(rtg::routingmode::Uni)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
