@@ -45,6 +45,7 @@
 #include "platform/com/DualInterface.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,12 @@ protected:
     // PropertyStore: the layer view's values, then the fonts and the current filter name.
     void SaveProperties() override;
     void LoadProperties() override;
+    // The surface that a drawing step draws its symbols, count boxes, halos and labels on: the
+    // device context through the view's canvas. Pictures and spider lines go to the device
+    // context itself.
+    virtual std::unique_ptr<SymbolSurface> NewSymbolSurface(HDC dc);
+    // The pictures of the current drawing step.
+    SymbolCache& Symbols() noexcept { return m_symbols; }
 
 private:
     bool InitReferences(ILayerModel* model);
