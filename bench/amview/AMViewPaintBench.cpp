@@ -161,10 +161,10 @@ void InsertServerRecords(const fixtures::PostgresDatabase& database, const std::
     const int step = 10000 / (side + 1);
     const std::string s = std::to_string(side);
     const std::string d = std::to_string(step);
-    database.Execute("INSERT INTO \"MAL_" + layer +
-                     "__IDX\" (\"X\", \"Y\", \"GEOFLAGS\", \"KDNR\", \"NAME1\", "
-                     "\"STRASSE\", \"PLZ\", \"ORT\", \"BESCHREIBUNG\", \"UMSATZ\") "
-                     "SELECT " +
+    // The server folds the unquoted names as it folded the catalogue's.
+    database.Execute("INSERT INTO MAL_" + layer +
+                     "__IDX (X, Y, GEOFLAGS, KDNR, NAME1, STRASSE, PLZ, ORT, BESCHREIBUNG, "
+                     "UMSATZ) SELECT " +
                      d + " * (1 + i % " + s + "), " + d + " * (1 + i / " + s +
                      "), 1, 'K' || (i + 1), 'Kunde ' || (i + 1), 'Weg 1', '10115', 'Berlin', "
                      "'Kunde', 0 FROM generate_series(0, " +
