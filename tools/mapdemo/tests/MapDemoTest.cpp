@@ -27,6 +27,7 @@
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
+#include "testing/AMGeocoderFakes.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
@@ -1186,7 +1187,29 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
     BSTR table = SysAllocString(u"Sample");
     EXPECT_EQ(geocoder->AddReferenceTable(table, map.Get()), S_OK);
     SysFreeString(table);
+    // The run's progress as a host sees it.
+    const auto progress = MakeComObject<addressmonitor::geofakes::ProgressSink>();
+    {
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IID_IAMGeocodingProgressEvent,
+                                                 point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(progress->GetUnknown(), &cookie), S_OK);
+    }
     ASSERT_EQ(Geocode(*geocoder, ids), S_OK);
+    // Every record treated, all but "Lager Nord" geocoded.
+    LONG treated = 0;
+    LONG geocoded = 0;
+    for (const auto& event : progress->events) {
+        treated += event.treated;
+        geocoded += event.geocoded;
+    }
+    EXPECT_EQ(treated, 7);
+    EXPECT_EQ(geocoded, 6);
 
     const auto rows = fixtures::ReadSqliteRows(
         database, "SELECT ID, X, Y, GEOFLAGS, STREET, TOWN FROM _INDEXDATA ORDER BY ID");
