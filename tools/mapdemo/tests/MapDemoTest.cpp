@@ -1345,6 +1345,18 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
     }
     EXPECT_EQ(rows[0][1], rows[3][1]);
     EXPECT_EQ(rows[0][2], rows[3][2]);
+    // Hauptstraße 12 is found at its house; "Friedrichstraße" has no house numbers on the map,
+    // so the kiosk at number 3 is placed where the street itself is found, without the exact
+    // house-number flag, and not at a house of another street.
+    EXPECT_NE(std::stol(rows[0][3]) & GCF_HNREXACT, 0);
+    EXPECT_EQ(std::stol(rows[2][3]) & GCF_HNREXACT, 0);
+    {
+        const std::optional<POINT> street = GeocoderPosition("10115", "Berlin", "Friedrichstraße");
+        ASSERT_TRUE(street.has_value());
+        EXPECT_EQ(rows[2][1], std::to_string(street->x));
+        EXPECT_EQ(rows[2][2], std::to_string(street->y));
+        EXPECT_NE(rows[2][1], rows[0][1]);
+    }
     // Each found row where the geocoder itself puts the address the row now holds.
     const auto foundRows = [&database] {
         return fixtures::ReadSqliteRows(database, FoundRowsQuery("_INDEXDATA"));
