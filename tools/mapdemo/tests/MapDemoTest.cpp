@@ -1024,7 +1024,8 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
 
 // The customers a user types into the table "Kunden": two at one house, two with typos that
 // the geocoder corrects ("Hauptstrasse", "Berln"), one in the second town, and one address
-// that is not on the map; and the customer typed in later.
+// that is not on the map; and the customer typed in later, on "Unter den Linden" because
+// "Friedrichstraße" has no house numbers on the sample map.
 const Customer kCustomers[] = {
     {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
     {"2", "Praxis Lind", "Hauptstrasse 7", "10115", "Berlin"},
