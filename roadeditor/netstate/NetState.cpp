@@ -469,7 +469,10 @@ HRESULT CoNetState::get_KXRoadEditor(intptr_t* roadEditor) {
     if (roadEditor == nullptr) {
         return E_POINTER;
     }
-    *roadEditor = reinterpret_cast<intptr_t>(m_pRoadEditor.get());
+    // The callers (the routing module and the street view) take the address as the core's
+    // KXRoadEditor, which is not its first base: hand out the address of that base.
+    const KXRoadEditor* core = m_pRoadEditor.get();
+    *roadEditor = reinterpret_cast<intptr_t>(core);
     return S_OK;
 }
 
