@@ -13,13 +13,16 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Guard.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace streetview {
 namespace {
@@ -66,9 +69,26 @@ public:
     SignBitmapError() : com::SystemError(E_FAIL, "Failed to find screen bitmap") {}
 };
 
-HMODULE KernelModule() {
-    return GdiBitmap::ResourceModule();
-}
+// The module whose resources hold the built-in signs, for as long as the object lives: the one
+// the drawing code was given (a test's sign module), else the kernel module that holds this
+// code, on a reference of its own (the kernel may have been loaded without a module handle),
+// or the program itself (null) when the code is linked into it.
+class SignModule {
+public:
+    SignModule() : m_given(GdiBitmap::ResourceModule()) {
+        static const char anchor = 0;
+        const std::string own = platform::fs::ModuleFileNameOf(&anchor);
+        if (m_given == nullptr && !own.empty() && own != platform::fs::ProcessFileName()) {
+            m_own =
+                platform::dynlib::Library(LoadLibraryW(platform::base::Utf8ToUtf16(own).c_str()));
+        }
+    }
+    HMODULE Handle() const { return m_given != nullptr ? m_given : m_own.Handle(); }
+
+private:
+    HMODULE m_given;
+    platform::dynlib::Library m_own;
+};
 
 // A sign file named relative to the kernel module's folder ("../NAME.bmp" lies beside the
 // module's folder), so that no file of the host's working folder replaces a built-in sign.
@@ -111,8 +131,9 @@ HRESULT CStreetView::RegisterSignBitmap(int32_t code, const std::u16string& file
     SegmentAttributeStyle& style = m_symbols.Style(code);
     style.bitmapIndex = -1;
     style.screenBitmapFile.clear();
+    const SignModule kernel;
     HMODULE handle =
-        module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module)) : KernelModule();
+        module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module)) : kernel.Handle();
     const int32_t index = AddSign(*collection, file, handle);
     if (index < 0) {
         throw SignBitmapError();
@@ -168,16 +189,19 @@ void CStreetView::SetUpRoadAttributes() {
         configuration->GetBitmapCollection() == nullptr) {
         return;
     }
-    // The services opened from the map's own data are not set up at paint yet: with them the
-    // street passes drew no streets on a real map (the sample map through the map control).
     if (!m_attributes) {
-        return;
+        m_attributes = OpenMapRoadAttributes();
+        m_attributesOfMap = m_attributes != nullptr;
+        if (!m_attributes) {
+            return;
+        }
     }
     BitmapCollection& collection = *configuration->GetBitmapCollection();
+    const SignModule kernel;
     int32_t* fixed[] = {&m_bitmaps.closed, &m_bitmaps.arrowDirection1, &m_bitmaps.arrowDirection2,
                         &m_bitmaps.empty};
     for (size_t i = 0; i < 4; ++i) {
-        *fixed[i] = AddSign(collection, kFixedSigns[i], KernelModule());
+        *fixed[i] = AddSign(collection, kFixedSigns[i], kernel.Handle());
         if (*fixed[i] < 0) {
             TearDownRoadAttributes();
             throw SignBitmapError();
@@ -389,7 +413,7 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
                 CRenderConfiguration* configuration = RenderConfiguration();
                 if (configuration != nullptr && configuration->GetBitmapCollection() != nullptr) {
                     m_bitmaps.changed = AddSign(*configuration->GetBitmapCollection(), kChangedSign,
-                                                KernelModule());
+                                                SignModule().Handle());
                 }
             }
         }
