@@ -65,8 +65,11 @@ void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
     }
     m_context = context;
     // The addresses are the road editor's objects, lent for as long as its layers are locked.
-    m_sources.layerAccess = reinterpret_cast<RELayerAccess*>(context.layerAccess); // NOLINT
-    m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor);    // NOLINT
+    // The layer access the net state lends is the routing module's own object, not a kernel
+    // RELayerAccess: calling it as one would run other functions of its table (its destructor
+    // first), so the layers are not read through it.
+    m_sources.layerAccess = nullptr;
+    m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor); // NOLINT
     m_sources.attributeSet = context.attributeSet;
     m_sources.time = context.time;
     m_sources.refresh = true;

@@ -1,8 +1,9 @@
 #pragma once
 // The road-attribute services of a street view bound to a map folder: the folder's routing map
 // data set (opened with the map presenter's data access manager), a network access on it and
-// the segment attribute collection that reads the network's flags and the road editor's
-// layers. The view makes one when it is set up on a map whose presenter lends a data access
+// the segment attribute collection that reads the network's flags (the road editor's layers
+// are not read: the net state lends the routing module's layer access, which is no kernel
+// RELayerAccess). The view makes one when it is set up on a map whose presenter lends a data access
 // manager, and deletes it at tear-down, which closes the data set and gives its files back to
 // the manager.
 //

@@ -153,6 +153,25 @@ TEST_F(MapRoadAttributesTest, CollectsTheTilesOfTheRectangle) {
     EXPECT_TRUE(services->CollectTiles({0, 0, 640, 480}, false).empty());
 }
 
+// The net state lends the routing module's layer access, an object of another class: the
+// services never call it as the kernel's layer interface.
+TEST_F(MapRoadAttributesTest, TheLentLayerAccessIsNotCalledAsTheKernels) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    struct Tripwire {
+        virtual ~Tripwire() = default;
+        virtual void First() { ADD_FAILURE() << "the lent object was called"; }
+    } lent;
+    RoadEditorContext context;
+    context.layerAccess = reinterpret_cast<intptr_t>(&lent);
+    services->SetRoadEditorContext(context);
+    EXPECT_TRUE(services->CollectTiles({0, 0, 640, 480}, false).empty());
+    SegmentAttributes closed;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 0), closed));
+    EXPECT_TRUE(Blocked(closed));
+}
+
 TEST_F(MapRoadAttributesTest, AFolderWithoutRoutingDataOpensNothing) {
     SketchFolder empty;
     EXPECT_EQ(MapRoadAttributes::Open(m_manager, Wide(empty.Path() + "/")), nullptr);
@@ -249,7 +268,7 @@ protected:
     HMODULE m_signs = nullptr;
 };
 
-TEST_F(StreetViewMapAttributes, DISABLED_TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
+TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
     const SegmentKey closed = KeyAt(0);
     const SegmentKey open = KeyAt(4 * 16);
     Prepare();
@@ -273,7 +292,7 @@ TEST_F(StreetViewMapAttributes, DISABLED_TheMapsDataAccessManagerGivesTheViewIts
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
 }
 
-TEST_F(StreetViewMapAttributes, DISABLED_APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
+TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
     m_model->manager = nullptr;
     Prepare();
     EXPECT_GT(m_model->managerRequests, 0);
@@ -291,7 +310,7 @@ TEST_F(StreetViewMapAttributes, AFolderWithoutRoutingDataLeavesTheViewWithoutAtt
     EXPECT_FALSE(m_log.signCallback);
 }
 
-TEST_F(StreetViewMapAttributes, DISABLED_TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
+TEST_F(StreetViewMapAttributes, TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
     Prepare();
     ASSERT_GE(m_view->FixedSigns().closed, 0);
     ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);
