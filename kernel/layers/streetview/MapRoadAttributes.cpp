@@ -64,12 +64,10 @@ void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
         return;
     }
     m_context = context;
-    // The addresses are the road editor's objects, lent for as long as its layers are locked.
-    // The layer access the net state lends is the routing module's own object, not a kernel
-    // RELayerAccess: calling it as one would run other functions of its table (its destructor
-    // first), so the layers are not read through it.
-    m_sources.layerAccess = nullptr;
-    m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor); // NOLINT
+    // The addresses are the road editor's objects, lent for as long as its layers are locked:
+    // the net state lends its layers as the kernel's RELayerAccess.
+    m_sources.layerAccess = reinterpret_cast<RELayerAccess*>(context.layerAccess); // NOLINT
+    m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor);    // NOLINT
     m_sources.attributeSet = context.attributeSet;
     m_sources.time = context.time;
     m_sources.refresh = true;

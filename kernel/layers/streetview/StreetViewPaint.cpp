@@ -12,6 +12,8 @@
 #include "kernel/layers/builtin/SelectedSegments.h"
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/StreetView.h"
+
+#include "common/coord/MercatorGrid.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guard.h"
@@ -438,10 +440,13 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
     const bool needed = m_roadAttributesReady && m_attributes &&
                         (m_symbols.SignStylesNeeded(s) || m_symbols.LineStylesNeeded(s));
     if (needed) {
-        const bool sameRect = m_hasLastTileRect && m_lastTileRect.left == updateRect.left &&
-                              m_lastTileRect.top == updateRect.top &&
-                              m_lastTileRect.right == updateRect.right &&
-                              m_lastTileRect.bottom == updateRect.bottom;
+        // The road editor's layers may change between two paints of the same rectangle (its
+        // refresh request repaints it unmoved): while they are linked, every preparation
+        // collects afresh.
+        const bool sameRect =
+            !locked && m_hasLastTileRect && m_lastTileRect.left == updateRect.left &&
+            m_lastTileRect.top == updateRect.top && m_lastTileRect.right == updateRect.right &&
+            m_lastTileRect.bottom == updateRect.bottom;
         if (!sameRect) {
             const bool total =
                 m_symbols.FlagBelow(sfCLOSURETOTAL, s) || m_symbols.FlagBelow(sfCHANGED, s) ||
@@ -451,7 +456,12 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
                                 return style != nullptr && style->enabled && s < style->range;
                             });
             try {
-                m_tiles = m_attributes->CollectTiles(updateRect, total);
+                // The update rectangle is in map units; the tiles are counted in grid units.
+                POINT first{updateRect.left, updateRect.top};
+                POINT last{updateRect.right, updateRect.bottom};
+                coord::MercatorToGrid(first);
+                coord::MercatorToGrid(last);
+                m_tiles = m_attributes->CollectTiles(RECT{first.x, first.y, last.x, last.y}, total);
                 m_lastTileRect = updateRect;
                 m_hasLastTileRect = true;
                 if (m_ownRenderer) {

@@ -400,7 +400,7 @@ TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLa
     // The router's layer access has the final layer active and the code switched on.
     intptr_t access = 0;
     ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
-    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(LentLayerAccess(access), m_management.m_pLayerAccess.get());
     EXPECT_EQ(m_factory.activated.back(), Cache().GetActiveLayer());
     bool active = false;
     int16_t malus1 = 0;

@@ -554,12 +554,14 @@ TEST_F(ClosureEndResultTest, TheNextRouteAvoidsAClosedSegment) {
     EXPECT_EQ(past->descriptions, first->descriptions) << past->Text();
 }
 
-// Disabled: the street view reads road attributes from the map's own network now, but not the
-// road editor's layers, since the net state lends the routing module's layer access, which is
-// no kernel RELayerAccess; so the closure is not drawn yet.
+// Disabled: the street view reads the closure from the road editor's layers on h - i (its
+// segment reports road-editor entries and its tile is collected), but the picture does not
+// change yet: the sign or line of the closure style is not drawn for it.
 TEST_F(ClosureEndResultTest, DISABLED_TheMapShowsTheClosureOnItsSegmentOnly) {
     SwitchOnRoadEditing();
     ASSERT_FALSE(HasFatalFailure());
+    // The changes are shown for the time of the routes.
+    ASSERT_EQ(m_configuration->put_Time(kRouteTime), S_OK) << LastErrorText();
     const Picture open = Draw("open.png");
     ASSERT_NE(Close(nullptr), 0);
     Consider();

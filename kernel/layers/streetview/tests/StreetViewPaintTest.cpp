@@ -376,6 +376,18 @@ TEST_F(StreetViewRoadAttributes, AFailingRoadEditorLockClearsTilesAndCallbacks) 
     EXPECT_EQ(model->netState->refreshRegistrations, 1);
 }
 
+// A closure added in the road editor changes its layers without moving the view: with the
+// road editor linked, the same rectangle is collected again at each preparation.
+TEST_F(StreetViewRoadAttributes, TheSameRectangleIsCollectedAgainWhileTheRoadEditorIsLinked) {
+    auto model = MakeComObject<RoadEditorModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    Prepare();
+    const int first = m_attributes.tileRequests;
+    EXPECT_GE(first, 1);
+    Prepare();
+    EXPECT_EQ(m_attributes.tileRequests, first + 1);
+}
+
 TEST_F(StreetViewRoadAttributes, TheReaderGetsTheRoadEditorsLayersSetAndTime) {
     Prepare(); // no street model: no road editor
     ASSERT_EQ(m_attributes.contexts.size(), 1U);
