@@ -663,7 +663,9 @@ void CStreetView::SignCollector(void* context, const SegmentKey& key, POINT anch
     if (signs.signs.empty()) {
         return;
     }
-    const SignPlacement placement = PlaceSigns(anchor, signs.signs.size(), view->m_signScale);
+    // The renderer names the anchor in map units; the signs are placed in pixels.
+    const SignPlacement placement =
+        PlaceSigns(view->m_ownRenderer->ToPixel(anchor), signs.signs.size(), view->m_signScale);
     view->m_ownRenderer->AddSignBitmaps(signs.signs, placement.signs, 620, true);
     if (!signs.marks.empty()) {
         view->m_ownRenderer->AddSignBitmaps(signs.marks, placement.marks, 621, false);

@@ -13,6 +13,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "interfaces/roadeditor/RoadEditorInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
@@ -54,6 +55,13 @@ namespace fs = std::filesystem;
 // The columns of a route-list row.
 constexpr LONG kColumnDescription = 3;
 constexpr LONG kColumnKm = 6;
+
+// How far from its segment a change counts as on it: the closure's sign stands in a callout
+// above the segment, its top some 35 pixels from the line.
+constexpr double kNearSegment = 40.0;
+
+// A scale range above every scale the pictures are drawn at.
+constexpr double kAnyScale = 1.0e6;
 
 // 2030-06-03 12:00, a Monday: the time every route of the test starts.
 constexpr DATE kRouteTime = 47637.5;
@@ -307,6 +315,30 @@ protected:
         return m_routing;
     }
 
+    // The street view's closure style for cars switched on at every scale of the pictures.
+    void ShowClosuresForCars() {
+        ComPtr<IMapViewManager> manager;
+        ComPtr<IEnumUnknown> views;
+        ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+        ASSERT_EQ(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(views);
+        IUnknown* view = nullptr;
+        ULONG fetched = 0;
+        int configured = 0;
+        while (views->Next(1, &view, &fetched) == S_OK && fetched == 1) {
+            ComPtr<IUnknown> held;
+            held.Attach(view);
+            ComPtr<IStreetViewREConfig> config;
+            if (SUCCEEDED(held->QueryInterface(IID_IStreetViewREConfig, config.PutVoid())) &&
+                config) {
+                EXPECT_EQ(config->put_SegmentAttributeView(esacIsBlockedForPKW, 1, kAnyScale),
+                          S_OK);
+                ++configured;
+            }
+        }
+        ASSERT_GT(configured, 0) << "no street view";
+    }
+
     // The route from g to i at the test's time, with its itinerary.
     std::optional<Itinerary> Route() {
         ComPtr<IRoutingDispatch> routing = RoutingLayer();
@@ -554,11 +586,10 @@ TEST_F(ClosureEndResultTest, TheNextRouteAvoidsAClosedSegment) {
     EXPECT_EQ(past->descriptions, first->descriptions) << past->Text();
 }
 
-// Disabled: the street view reads the closure from the road editor's layers on h - i (its
-// segment reports road-editor entries and its tile is collected), but the picture does not
-// change yet: the sign or line of the closure style is not drawn for it.
-TEST_F(ClosureEndResultTest, DISABLED_TheMapShowsTheClosureOnItsSegmentOnly) {
+TEST_F(ClosureEndResultTest, TheMapShowsTheClosureOnItsSegmentOnly) {
     SwitchOnRoadEditing();
+    ASSERT_FALSE(HasFatalFailure());
+    ShowClosuresForCars();
     ASSERT_FALSE(HasFatalFailure());
     // The changes are shown for the time of the routes.
     ASSERT_EQ(m_configuration->put_Time(kRouteTime), S_OK) << LastErrorText();
@@ -584,7 +615,7 @@ TEST_F(ClosureEndResultTest, DISABLED_TheMapShowsTheClosureOnItsSegmentOnly) {
             const double t = std::clamp(
                 ((x - h.x) * (i.x - h.x) + (y - h.y) * (i.y - h.y)) / (length * length), 0.0, 1.0);
             const double d = std::hypot(x - (h.x + t * (i.x - h.x)), y - (h.y + t * (i.y - h.y)));
-            (d <= 24.0 ? near : away) += 1;
+            (d <= kNearSegment ? near : away) += 1;
         }
     }
     EXPECT_GT(near, 20) << "the closure is drawn on h - i";
