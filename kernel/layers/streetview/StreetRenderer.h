@@ -29,8 +29,8 @@ public:
     virtual void SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) = 0;
     virtual void AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel, int32_t pass,
                                 bool framed) = 0;
-    // Where a map point of the frame lies in pixels (stand-ins without a projection keep it).
-    virtual POINT ToPixel(POINT map) const { return map; }
+    // Where a map point of the frame lies in pixels.
+    virtual POINT ToPixel(POINT map) const = 0;
     // A non-zero handle when the layer was added.
     virtual int32_t AddLayer(CLayer* layer) = 0;
     virtual void RemoveLayer(int32_t handle) = 0;
