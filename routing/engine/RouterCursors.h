@@ -80,6 +80,11 @@ public:
     // {country code, tile number, link index}.
     CUniqueID SegmentKey() const;
 
+protected:
+    // Replaces the link record that Link() answers for the current link (the road-editor
+    // cursor's effective record).
+    void SetEffectiveLink(const NetLink& link) { m_Link = link; }
+
 private:
     RouterTileCursor m_Tile;
     uint16_t m_nLink = 0;
