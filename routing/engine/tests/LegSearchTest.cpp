@@ -256,6 +256,30 @@ TEST(LegSearch, SidesSwitchEvery2800IterationsOverBothSides) {
     EXPECT_EQ(dry.expandedSides, (std::vector<uint8_t>{0}));
 }
 
+// In the k-best modes the stopping sum is lowered by the estimate's offset, so the search
+// settles further before it stops; the other modes ignore the offset.
+TEST(LegSearch, KBestOffsetLowersTheStoppingSum) {
+    constexpr uint16_t kNodes = 400;
+    std::vector<Edge> edges;
+    for (uint16_t n = 0; n + 1 < kNodes; ++n) {
+        edges.push_back({n, static_cast<uint16_t>(n + 1), 1});
+    }
+    const auto iterations = [&edges](int32_t mode, int32_t offset) {
+        GraphHooks hooks(kNodes, edges);
+        hooks.startSeeds = {{0, 0}};
+        hooks.destinationSeeds = {{100, 0}};
+        LegSearchSettings settings;
+        settings.kBestOffset = offset;
+        const LegRun run = Search(hooks, CalcInfo::ForMode(mode), settings);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.meeting.bestCost, 100);
+        return run.statistics.iterations;
+    };
+    const int32_t plain = iterations(5, 0);
+    EXPECT_EQ(iterations(5, 50), plain + 50);
+    EXPECT_EQ(iterations(1, 50), iterations(1, 0));
+}
+
 TEST(LegSearch, CancelAtTheFirstConsultation) {
     constexpr uint16_t kNodes = 200;
     std::vector<Edge> edges;

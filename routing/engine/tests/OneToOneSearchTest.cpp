@@ -279,6 +279,39 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
     }
 }
 
+// Preferred street names on a network whose links have no names (no map data is open): no
+// link matches, nothing ends the search, and every route is the reference's optimum.
+TEST_F(OneToOneSearch, PreferredNamesOnUnnamedLinksKeepTheOptimum) {
+    Open(14, 1000);
+    std::mt19937 random(14);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    m_router.SetPreferredStreetNames("HAUPTSTRASSE/A 10");
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        r.StreetNameSegmentsCost = 1;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        for (int i = 0; i < 10; ++i) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            if (from == to) {
+                continue;
+            }
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << from << " -> " << to;
+            EXPECT_EQ(leg.m_nRouteCost, path.cost) << from << " -> " << to;
+        }
+    }
+    m_router.SetPreferredStreetNames(std::string());
+}
+
 TEST_F(OneToOneSearch, WithTurnBansTheCostsAreTheEdgeBasedReferences) {
     Open(21, 1500);
     std::mt19937 random(21);
@@ -563,6 +596,38 @@ TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
         EXPECT_NE(leg.m_pSegments.front().flags & rtg::segmentflag::PartialStart, 0);
         EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
         EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
+    }
+}
+
+// A destination at a node that the start seeds: the meeting at the start's seed node adds no
+// segment of the start's half, so the route is the partial start segment alone; a start and a
+// destination at one node give a route of that node without segments.
+TEST_F(OneToOneSearch, MeetingAtTheStartsSeedNode) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(200);
+    const uint32_t c = d.Node(300);
+    const uint32_t ab = d.Link(a, b, 1000);
+    d.Link(b, c, 800);
+    OpenNetwork(d.net, "seednode");
+    const GeneratedNode nb = m_network.nodes[b];
+    const CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 300, 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[b], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(m_router.SetParams(ExactParameters(mode)), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 700);
+        EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+        EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{nb.country, nb.tile, nb.index}));
+
+        CEngineRoute here;
+        EXPECT_EQ(Route(c, c, here), 0);
+        EXPECT_EQ(here.m_pNodeIDs.size(), 1U);
+        EXPECT_TRUE(here.m_pSegments.empty());
     }
 }
 
