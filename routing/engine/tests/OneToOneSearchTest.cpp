@@ -631,6 +631,72 @@ TEST_F(OneToOneSearch, MeetingAtTheStartsSeedNode) {
     }
 }
 
+// Which sides a leg searches, seen through the link callback's signed values (positive on the
+// start's side, negative on the destination's), for a pair far enough apart that the sides
+// switch: time-dependent costs without free-flow speeds run a bidirectional mode from the start
+// alone, the next leg without them from both sides again; a unidirectional search by arrival
+// time runs from the destination alone.
+TEST_F(OneToOneSearch, TheSidesALegSearches) {
+    Open(41, 10000);
+    bool forward = false;
+    bool backward = false;
+    const rtg::LinkCallback callback = [&](int32_t code, int32_t link, int32_t, int32_t) {
+        EXPECT_EQ(code, 99);
+        forward = forward || link > 0;
+        backward = backward || link < 0;
+    };
+    const auto run = [&](const RouterParameter& r, uint32_t from, uint32_t to) {
+        forward = false;
+        backward = false;
+        EXPECT_EQ(m_router.SetParams(r), 0);
+        const CLinkDesc start = NodeWaypoint(m_network.nodes[from], 0);
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[to], 2);
+        const rtg::Continuation none;
+        CEngineRoute leg;
+        return m_router.Calc1To1Intern(none, start, none, destination, leg, callback);
+    };
+    // A pair whose bidirectional search reaches the switch to the destination's side.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    uint32_t from = 0;
+    uint32_t to = 0;
+    for (int i = 0; i < 50 && !backward; ++i) {
+        from = pick(random);
+        to = pick(random);
+        if (run(ExactParameters(1), from, to) != 0) {
+            backward = false;
+        }
+    }
+    ASSERT_TRUE(backward);
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool dynamic;
+        bool freeFlow;
+        bool destinationTime;
+        bool forward;
+        bool backward;
+    };
+    const Case cases[] = {
+        {"time-dependent", 1, true, false, false, true, false},
+        {"next leg", 1, false, false, false, true, true},
+        {"time-dependent, free flow", 1, true, true, false, true, true},
+        {"by arrival time", 0, false, false, true, false, true},
+        {"forward", 0, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterParameter r = ExactParameters(c.mode);
+        r.m_bEnableDynamic = c.dynamic;
+        r.EnableDynamicWithFreeFlowSpeed = c.freeFlow;
+        r.m_bIsDestTime = c.destinationTime;
+        ASSERT_EQ(run(r, from, to), 0);
+        EXPECT_EQ(forward, c.forward);
+        EXPECT_EQ(backward, c.backward);
+        EXPECT_EQ(m_router.Params().m_bEnableDynamic, c.dynamic);
+    }
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
