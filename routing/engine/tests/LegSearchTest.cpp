@@ -32,7 +32,15 @@ public:
     std::vector<std::pair<uint16_t, int32_t>> destinationSeeds;
     std::vector<uint8_t> expandedSides;
 
-    int32_t FindSameSegmentRoute(MeetingRecord&, CEngineRoute&) override { return 0; }
+    bool directMeeting = false; // the same-segment check finds a direct connection of cost 7
+    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute&) override {
+        if (directMeeting) {
+            meeting.found = true;
+            meeting.direct = true;
+            meeting.bestCost = 7;
+        }
+        return 0;
+    }
     int32_t PrepareEstimate() override { return 0; }
     int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
                  const MeetingRecord&) override {
@@ -215,6 +223,15 @@ TEST(LegSearch, NoSeedsNoSearch) {
     const LegRun run = Search(hooks, CalcInfo::ForMode(1));
     EXPECT_EQ(run.result, routererr::RouteNotFound);
     EXPECT_TRUE(hooks.expandedSides.empty());
+
+    // A direct connection found before is the route, without a search.
+    GraphHooks direct(10, RandomGraph(10, 1));
+    direct.startSeeds = {{1, 0}};
+    direct.directMeeting = true;
+    const LegRun directRun = Search(direct, CalcInfo::ForMode(1));
+    EXPECT_EQ(directRun.result, 0);
+    EXPECT_EQ(directRun.meeting.bestCost, 7);
+    EXPECT_TRUE(direct.expandedSides.empty());
 }
 
 TEST(LegSearch, SeedMeetingStopsAtTheFirstPop) {
