@@ -697,6 +697,29 @@ TEST_F(OneToOneSearch, TheSidesALegSearches) {
     }
 }
 
+// A road of ten links through nodes with one way on each: the search follows the chain from
+// the start's pop without pushing the nodes along it, and the statistics say so.
+TEST_F(OneToOneSearch, ChainsAreFollowedWithoutTheHeap) {
+    Drawn d;
+    uint32_t last = d.Node(10);
+    const uint32_t first = last;
+    for (int32_t x = 30; x <= 210; x += 20) {
+        const uint32_t next = d.Node(x);
+        d.Link(last, next, 300);
+        last = next;
+    }
+    OpenNetwork(d.net, "chain");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(0)), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(first, last, leg), 0);
+    EXPECT_EQ(leg.m_pSegments.size(), 10U);
+    const rtg::LegStatistics& statistics = m_router.LastLegStatistics();
+    EXPECT_EQ(statistics.expandedNodes, 1);
+    EXPECT_LE(statistics.heapPops, 2);
+    EXPECT_GE(statistics.preparationMs, 0);
+    EXPECT_GE(statistics.loopMs, 0);
+}
+
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
 // list of malus 100 give a different route that costs at least as much.
 TEST_F(OneToOneSearch, AnAlternativeAroundTheFirstRoute) {
