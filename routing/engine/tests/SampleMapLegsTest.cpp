@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/CostModel.h"
 #include "routing/engine/FerryAccess.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
@@ -168,7 +169,8 @@ TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
 }
 
 // Preferred street names with the fixed cost 1: every link of a matching street costs 1
-// however long it is, a name matching no street of the route changes nothing. Names compare
+// however long it is; without a fixed cost the street-name malus applies to those links; a
+// name matching no street of the route changes nothing. Names compare
 // by their capitals, digits and slashes, so "Friedrichstraße" matches the street's name.
 TEST_F(SampleMapLegs, PreferredStreetCostsOneWhateverItsLength) {
     const CLinkDesc from = OnLink('a', 'b', 400);
@@ -209,6 +211,22 @@ TEST_F(SampleMapLegs, PreferredStreetCostsOneWhateverItsLength) {
         ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, preferred, {}), 0);
         EXPECT_EQ(preferred.m_pNodeIDs, plain.m_pNodeIDs);
         EXPECT_EQ(preferred.m_nRouteCost, plain.m_nRouteCost - street + links);
+
+        // Without a fixed cost the street's links take the street-name malus instead.
+        r.StreetNameSegmentsCost = -1;
+        r.StreetNameSegmentsMalus = -50;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        int64_t discounted = 0;
+        for (size_t i = b; i < e; ++i) {
+            int32_t cost = plain.m_pSegments[i].cost;
+            ApplyMalus(-50, cost);
+            discounted += cost;
+        }
+        CEngineRoute malus;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, malus, {}), 0);
+        EXPECT_EQ(malus.m_nRouteCost, plain.m_nRouteCost - street + discounted);
+        r.StreetNameSegmentsCost = 1;
+        ASSERT_EQ(m_router.SetParams(r), 0);
 
         CEngineRoute other;
         m_router.SetPreferredStreetNames("Berliner Allee/Mautstraße");
