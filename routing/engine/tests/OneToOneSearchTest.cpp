@@ -10,6 +10,7 @@
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
+#include "testing/RtgFileWriter.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
@@ -142,7 +143,10 @@ protected:
         OpenNetwork(fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes}),
                     "s" + std::to_string(seed));
     }
-    void OpenNetwork(GeneratedNetwork network, const std::string& prefix) {
+    // dynamicValue: when not 0, every link gets this value in its country's time-dependent
+    // data (".glx").
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix,
+                     uint32_t dynamicValue = 0) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
@@ -154,6 +158,11 @@ protected:
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
+            if (dynamicValue != 0) {
+                ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
+                                             Wide(m_tree / (name + ".glx")),
+                                             TimeSections(file.code, file.sections, dynamicValue)));
+            }
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -166,6 +175,33 @@ protected:
                     static_cast<uint32_t>(e);
             }
         }
+    }
+    // The country's ".glx" sections: per tile one value for each of its links.
+    std::map<int32_t, Bytes> TimeSections(uint16_t code,
+                                          const std::map<int32_t, std::vector<uint8_t>>& rtg,
+                                          uint32_t value) const {
+        std::map<uint32_t, uint16_t> links; // tile -> link count
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link &&
+                m_network.nodes[m_network.edges[e].from].country == code) {
+                uint16_t& count = links[m_stored[e].tile];
+                count = std::max<uint16_t>(count, m_stored[e].index + 1);
+            }
+        }
+        fixtures::RtgFileLayout layout;
+        layout.categories = 1;
+        for (const auto& [tile, count] : links) {
+            layout.tiles.push_back({.tile = tile,
+                                    .record = fixtures::BuildDynamicTileRecord(
+                                        count, std::vector<uint32_t>(count, value)),
+                                    .description = {}});
+        }
+        std::map<int32_t, Bytes> sections;
+        for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
+            sections[id] = bytes;
+        }
+        sections[17] = rtg.at(17);
+        return sections;
     }
     static uint64_t Key(const rtg::CRouteSegment& segment) {
         return (segment.flags & (rtg::segmentflag::Ferry | rtg::segmentflag::Teleporter)) != 0
@@ -718,6 +754,43 @@ TEST_F(OneToOneSearch, ChainsAreFollowedWithoutTheHeap) {
     EXPECT_LE(statistics.heapPops, 2);
     EXPECT_GE(statistics.preparationMs, 0);
     EXPECT_GE(statistics.loopMs, 0);
+}
+
+// A time-dependent layer whose links take 10 s plus half a second per second of clock: a link
+// entered later takes longer.
+class ClockLayer final : public rtg::LayerAccess {
+public:
+    bool HasGLLayer() const override { return true; }
+    int32_t GetTravelTime(int32_t, uint16_t, uint16_t, const rtg::CurrTime& time,
+                          int32_t) override {
+        return 10000 + time.seconds * 500;
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
+};
+
+// With time-dependent costs the segments' times are the differences of the arrival times the
+// search stored, so the second of two links, entered 10 s later, takes 15 s.
+TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    m_router.TakeCountryData();
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, c, leg), 0);
+    m_router.ReleaseCountryData();
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    EXPECT_EQ(leg.m_pSegments[0].time, 10);
+    EXPECT_EQ(leg.m_pSegments[1].time, 15);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
