@@ -964,31 +964,34 @@ public:
 };
 
 // A route over a one-way driven against it, taken at the additional blocking cost: the link
-// goes into the blocked-link list with the car code and its access state when the layer's
-// table switches the car code on, and stays out of it otherwise.
+// goes into the blocked-link list with the vehicle's code (car 5, truck 6) and its access state
+// when the layer's table switches that code on, and stays out of it otherwise.
 TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
     Drawn d;
     const uint32_t a = d.Node(10);
     const uint32_t b = d.Node(100);
-    const uint32_t ab = d.Link(a, b, 500, 1U << 12);
+    const uint32_t ab = d.Link(a, b, 500, 1U << 12 | 1U << 14); // one-way for cars and trucks
     OpenNetwork(d.net, "blocked");
     RouterParameter r = ExactParameters(1);
     r.AgainstOneWayMalus = 2501;
     r.m_enableAdditionalBlockingCost = true;
     r.m_additionalBlockingCost = 50000;
-    for (const int32_t code : {5, 6}) {
-        SCOPED_TRACE(code);
+    // The vehicle's code: 5 for a car, 6 for a truck; the other code is not looked at.
+    for (const auto& [vehicle, code] :
+         {std::pair<int32_t, int32_t>{0, 5}, {0, 6}, {1, 6}, {1, 5}}) {
+        SCOPED_TRACE(testing::Message() << vehicle << " " << code);
         CodeLayer layer(code);
         ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        r.VehicleType = vehicle;
         ASSERT_EQ(m_router.SetParams(r), 0);
         m_router.BlockedLinks().clear();
         CEngineRoute leg;
         ASSERT_EQ(Route(a, b, leg), 0);
         EXPECT_GT(leg.m_nRouteCost, 50000);
-        if (code == 5) {
+        if (code == (vehicle == 1 ? 6 : 5)) {
             ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
             const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
-            EXPECT_EQ(v.codeRecord.code, 5);
+            EXPECT_EQ(v.codeRecord.code, code);
             EXPECT_EQ(v.codeRecord.value, 1);
             EXPECT_EQ(v.codeRecord.againstDirection, 0);
             EXPECT_EQ(v.segment.tile, m_stored[ab].tile);
