@@ -5,6 +5,7 @@
 #include "routing/engine/LegSearch.h"
 
 #include "routing/engine/RouterError.h"
+#include "routing/engine/tests/EveryLineLog.h"
 
 #include <gtest/gtest.h>
 
@@ -315,8 +316,10 @@ TEST(LegSearch, CancelAtTheFirstConsultation) {
         ++consultations;
         return false;
     };
+    ASSERT_TRUE(rtgtest::FreshEveryLineLog());
     const LegRun run = Search(hooks, CalcInfo::ForMode(0), settings);
     EXPECT_EQ(run.result, routererr::Canceled);
+    EXPECT_TRUE(rtgtest::Logged("Canceled.", 20));
     EXPECT_EQ(run.statistics.iterations, 25);
     EXPECT_EQ(consultations, 1);
     EXPECT_EQ(progress.forwardBox.SecondMax(), 24); // the tiles of the popped nodes

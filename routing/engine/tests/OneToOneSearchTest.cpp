@@ -7,6 +7,7 @@
 #include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/tests/EveryLineLog.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -560,6 +561,74 @@ TEST_F(OneToOneSearch, FerriesAndTeleporters) {
     }
 }
 
+// A ferry that arrives at a node its side holds already at a lower cost pushes no element for
+// it, and the node is still offered to the meeting. The destination's side reaches c first and
+// the start's side holds c as a seed, with no meeting recorded between them: only the ferry's
+// offer from b sees both sides at c.
+TEST_F(OneToOneSearch, AFerryToANodeHeldCheaperIsOfferedToTheMeetingWithoutAPush) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    OpenNetwork(d.net, "ferryoffer");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    const CLinkDesc atB = NodeWaypoint(m_network.nodes[b], 0);
+    const CLinkDesc atC = NodeWaypoint(m_network.nodes[c], 0);
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = atB.m_pLinkList[0];
+    start.m_pLinkList[1] = atC.m_pLinkList[0];
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::CalcInfo config = rtg::CalcInfo::ForMode(1);
+    rtg::LegSearchSettings settings;
+    ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
+    rtg::OneToOneSearch search(m_router, config, none, start, none, destination, noCallback, false);
+    search.SetSettings(&settings);
+    rtg::Heap forward;
+    rtg::Heap backward;
+    ASSERT_EQ(forward.Init(16), 0);
+    ASSERT_EQ(backward.Init(16), 0);
+    std::vector<rtg::SeedListEntry> startSeeds;
+    std::vector<rtg::SeedListEntry> destinationSeeds;
+    rtg::MeetingRecord meeting;
+    const auto isNode = [&](const rtg::PriorityQueueElement& element, uint32_t n) {
+        return element.nodeIndex == m_network.nodes[n].index &&
+               static_cast<uint32_t>(element.tile.position32) == m_network.nodes[n].tile;
+    };
+    uint8_t level = 7;
+    ASSERT_EQ(search.Seed(1, false, backward, destinationSeeds, meeting), 0);
+    rtg::PriorityQueueElement element;
+    ASSERT_EQ(backward.PopMin(element), 0);
+    ASSERT_TRUE(isNode(element, e));
+    ASSERT_EQ(search.Expand(element, 1, level, backward, meeting), 0);
+    ASSERT_EQ(search.Seed(0, false, forward, startSeeds, meeting), 0);
+    ASSERT_FALSE(meeting.found);
+    // Both start seeds cost 0; b is expanded, c's seed stays out of the heap.
+    rtg::PriorityQueueElement atBElement;
+    while (forward.PopMin(element) == 0) {
+        if (isNode(element, b)) {
+            atBElement = element;
+        }
+    }
+    ASSERT_TRUE(isNode(atBElement, b));
+    ASSERT_EQ(search.Expand(atBElement, 0, level, forward, meeting), 0);
+    // The ferry's arrival (15400) is dearer than c's seed, so c gets no element; the dead end
+    // a is followed as a chain and gets none either.
+    EXPECT_EQ(forward.Size(), 0U);
+    ASSERT_TRUE(meeting.found);
+    EXPECT_EQ(meeting.tileNumber, m_network.nodes[c].tile);
+    EXPECT_EQ(meeting.nodeIndex, m_network.nodes[c].index);
+    EXPECT_EQ(meeting.bestCost, Price(ce, true)); // c's seed at 0 and the backward link
+}
+
 // A cost above the largest one a calc field holds ends the search.
 TEST_F(OneToOneSearch, ExceedingTheMaximumCostEndsTheSearch) {
     Drawn d;
@@ -964,8 +1033,9 @@ public:
 };
 
 // A route over a one-way driven against it, taken at the additional blocking cost: the link
-// goes into the blocked-link list with the vehicle's code (car 5, truck 6) and its access state
-// when the layer's table switches that code on, and stays out of it otherwise.
+// is logged as a blocked segment and goes into the blocked-link list with the vehicle's code (car
+// 5, truck 6) and its access state when the layer's table switches that code on, and stays out of
+// it otherwise.
 TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
     Drawn d;
     const uint32_t a = d.Node(10);
@@ -985,9 +1055,11 @@ TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
         r.VehicleType = vehicle;
         ASSERT_EQ(m_router.SetParams(r), 0);
         m_router.BlockedLinks().clear();
+        ASSERT_TRUE(rtgtest::FreshEveryLineLog());
         CEngineRoute leg;
         ASSERT_EQ(Route(a, b, leg), 0);
         EXPECT_GT(leg.m_nRouteCost, 50000);
+        EXPECT_TRUE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
         if (code == (vehicle == 1 ? 6 : 5)) {
             ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
             const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
@@ -1052,6 +1124,7 @@ TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
     const uint32_t ce = d.Link(c, e, 1000);
     OpenNetwork(d.net, "via");
     ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    ASSERT_TRUE(rtgtest::FreshEveryLineLog());
     rtg::C1To1RouteRequest request;
     request.m_nWaypointCount = 3;
     request.m_pWaypoints = std::make_unique<CLinkDesc[]>(3);
@@ -1076,6 +1149,7 @@ TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
     EXPECT_EQ(route.m_nTotalLength, length);
     EXPECT_EQ(route.m_nTotalLength, 900 + 1000 + 300);
     EXPECT_TRUE(m_router.BlockedLinks().empty());
+    EXPECT_FALSE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
 }
 
 } // namespace
