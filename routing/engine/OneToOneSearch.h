@@ -191,6 +191,8 @@ private:
     void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
                          int16_t staticMalus, int16_t dynamicMalus);
 
+    // The search's cursors share the tile records it reads (declared first: it ends last).
+    TileRecordPool::Scope m_TileRecords;
     CRouterImpl& m_Router;
     BucketCalcFieldAgency& m_Agency;
     CalcInfo m_Config;
