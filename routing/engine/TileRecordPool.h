@@ -30,7 +30,10 @@ struct SharedTileRecord {
 
 class TileRecordPool {
 public:
-    static constexpr size_t kCapacity = 4096;
+    // A quarter of the file cache's usable buffers: each kept record may pin a page, and the
+    // cache must keep pages free for the other readers of the process (a read that finds every
+    // buffer locked fails, and its tile would count as not loaded).
+    static constexpr size_t kCapacity = 1024;
 
     // Makes the thread's pool active while any scope is open on the thread; the pool forgets
     // its records when the last one ends. Scopes may end in any order.
