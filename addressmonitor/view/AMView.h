@@ -45,7 +45,9 @@
 #include "platform/com/DualInterface.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace addressmonitor {
@@ -238,6 +240,12 @@ protected:
     // PropertyStore: the layer view's values, then the fonts and the current filter name.
     void SaveProperties() override;
     void LoadProperties() override;
+    // The surface that a drawing step draws its symbols, count boxes, halos and labels on: the
+    // device context through the view's canvas. Pictures and spider lines go to the device
+    // context itself.
+    virtual std::unique_ptr<SymbolSurface> NewSymbolSurface(HDC dc);
+    // The pictures of the current drawing step.
+    SymbolCache& Symbols() noexcept { return m_symbols; }
 
 private:
     bool InitReferences(ILayerModel* model);
@@ -276,9 +284,10 @@ private:
     void DrawPicture(HDC dc, SymbolEntry& picture, POINT pixel, int32_t size, bool stretch,
                      IClip* clip);
     // One square pass of the spider search: the records of rect within limit metres of centre
-    // that are not listed yet are appended to the result list.
+    // that are not listed yet are appended to the result list. found: the identifiers listed
+    // so far in this search, which the pass extends.
     void SpiderPass(const RECT& rect, POINT centre, ITransform2& transform, int64_t limit,
-                    bool testFilter);
+                    bool testFilter, std::unordered_set<std::u16string>& found);
     // The keys the drawing step queries for the spider pass, taken from the result list.
     void SyncSpiderKeys();
     // The whole layer repainted; the spider keys follow the result list first.

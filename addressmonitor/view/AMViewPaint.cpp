@@ -14,6 +14,7 @@
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
 namespace addressmonitor {
@@ -107,6 +108,10 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
     return broken ? S_FALSE : S_OK;
 }
 
+std::unique_ptr<SymbolSurface> CAMView::NewSymbolSurface(HDC dc) {
+    return std::make_unique<GdiSymbolSurface>(dc, Canvas());
+}
+
 bool CAMView::QuickInfoShown() {
     char layerShows = 0;
     char mapShows = 0;
@@ -116,7 +121,8 @@ bool CAMView::QuickInfoShown() {
 
 bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, bool selectionPass,
                           bool spiderPass, IHandleSet* selected, IQuickInfo* quickInfo) {
-    GdiSymbolSurface surface(dc, Canvas());
+    const std::unique_ptr<SymbolSurface> ownSurface = NewSymbolSurface(dc);
+    SymbolSurface& surface = *ownSurface;
     POINT previous{0, 0};
     int32_t repeats = 1;
     bool first = true;

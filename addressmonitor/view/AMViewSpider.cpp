@@ -19,7 +19,10 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <optional>
+#include <unordered_set>
 
 namespace addressmonitor {
 namespace {
@@ -69,28 +72,33 @@ std::u16string BinaryIdToText(SAFEARRAY* array) {
     return length > 1 ? std::u16string(buffer, static_cast<size_t>(length - 1)) : std::u16string();
 }
 
-bool SameIdentifier(const VARIANT& a, const VARIANT& b) {
-    if (a.vt != b.vt) {
-        return false;
+// The text under which an identifier is remembered during one search: two identifiers are
+// equal when they have the same variant type and the same value (texts compared exactly,
+// other values as numbers). None for a value that equals nothing, not even itself (one
+// that does not convert to a number, or NaN).
+std::optional<std::u16string> IdentifierKey(const VARIANT& id) {
+    const std::u16string type = std::u16string(1, static_cast<char16_t>(id.vt)) + u':';
+    if (id.vt == VT_BSTR) {
+        return type +
+               std::u16string(id.bstrVal == nullptr ? u"" : id.bstrVal, SysStringLen(id.bstrVal));
     }
-    if (a.vt == VT_BSTR) {
-        const UINT length = SysStringLen(a.bstrVal);
-        return length == SysStringLen(b.bstrVal) &&
-               (length == 0 || std::memcmp(a.bstrVal, b.bstrVal, length * sizeof(OLECHAR)) == 0);
+    if (id.vt == VT_EMPTY || id.vt == VT_NULL) {
+        return type;
     }
-    if (a.vt == VT_EMPTY || a.vt == VT_NULL) {
-        return true;
+    VARIANT number;
+    VariantInit(&number);
+    if (FAILED(VariantChangeType(&number, &id, 0, VT_R8)) || std::isnan(number.dblVal)) {
+        return std::nullopt;
     }
-    VARIANT left;
-    VARIANT right;
-    VariantInit(&left);
-    VariantInit(&right);
-    bool same = false;
-    if (SUCCEEDED(VariantChangeType(&left, &a, 0, VT_R8)) &&
-        SUCCEEDED(VariantChangeType(&right, &b, 0, VT_R8))) {
-        same = left.dblVal == right.dblVal;
+    // -0 and 0 are one value.
+    const double value = number.dblVal == 0.0 ? 0.0 : number.dblVal;
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    std::u16string key = type;
+    for (int shift = 0; shift < 64; shift += 16) {
+        key += static_cast<char16_t>((bits >> shift) & 0xFFFF);
     }
-    return same;
+    return key;
 }
 
 LONG RoundAway(double value) {
@@ -124,7 +132,7 @@ HRESULT CAMView::ResetSpiderSearch() {
 }
 
 void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform, int64_t limit,
-                         bool testFilter) {
+                         bool testFilter, std::unordered_set<std::u16string>& found) {
     std::u16string query;
     if (!m_queries.BuildRectangleQuery(rect, query, true, false) || !m_amModel) {
         return;
@@ -192,10 +200,10 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                 } else if (FAILED(VariantCopy(&identifier->Get(), &id))) {
                     throw std::bad_alloc();
                 }
-                if (std::any_of(m_spiderResults.begin(), m_spiderResults.end(),
-                                [&](const SpiderResult& r) {
-                                    return SameIdentifier(r.identifier->Get(), identifier->Get());
-                                })) {
+                // Records found by an earlier, smaller square come again in every later one.
+                const std::optional<std::u16string> identifierKey =
+                    IdentifierKey(identifier->Get());
+                if (identifierKey && found.count(*identifierKey) != 0) {
                     continue;
                 }
                 if (m_paintFilterActive && std::find(m_paintFilter.begin(), m_paintFilter.end(),
@@ -231,6 +239,9 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                     VariantClear(&value);
                 }
                 m_spiderResults.push_back(std::move(result));
+                if (identifierKey) {
+                    found.insert(*identifierKey);
+                }
             }
         }
     } catch (const _com_error& error) {
@@ -309,6 +320,7 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
         limit = static_cast<int64_t>(metres * 0.001) * 1000;
     }
     m_spiderResults.clear();
+    std::unordered_set<std::u16string> found;
     m_spiderCentre = ptReference;
     const bool testFilter = (iMode & 1) == 0;
     int64_t half = kFirstHalfSide;
@@ -320,7 +332,7 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
         };
         const RECT square{clampLong(ptReference.x - half), clampLong(ptReference.y + half),
                           clampLong(ptReference.x + half), clampLong(ptReference.y - half)};
-        SpiderPass(square, ptReference, *distances, limit, testFilter);
+        SpiderPass(square, ptReference, *distances, limit, testFilter, found);
         if (complete) {
             break;
         }

@@ -190,7 +190,7 @@ void BM_LegDefaults(benchmark::State& state) {
     RunLegs(state, r);
 }
 BENCHMARK(BM_LegDefaults)
-    ->ArgsProduct({{0, 1, 2}, {4, 5}})
+    ->ArgsProduct({{0, 1, 2}, {0, 1, 2, 3, 4, 5}})
     ->ArgNames({"band", "mode"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);

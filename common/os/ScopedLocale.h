@@ -17,5 +17,6 @@ public:
 
 private:
     locale_t m_previous;      // the thread's locale before, or LC_GLOBAL_LOCALE
-    locale_t m_own = nullptr; // the locale this scope made, freed on destruction
+    locale_t m_own = nullptr; // the locale of this scope, shared from the module's cache
+    bool m_owned = false;     // made for this scope alone (after the cache went): freed here
 };

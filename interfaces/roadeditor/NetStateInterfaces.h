@@ -54,7 +54,8 @@ public:
     virtual HRESULT put_MapModel(IUnknown* mapModel) = 0;
     // The kernel's data access manager, a raw pointer.
     virtual HRESULT put_DataAccessManager(intptr_t manager) = 0;
-    // The routing module's layer access after bringing the layer management up to date.
+    // The road-editor layers as the kernel's RELayerAccess (null without a layer access), after
+    // bringing the layer management up to date.
     virtual HRESULT get_LayerAccess(intptr_t* layerAccess) = 0;
     // The road editor core (null before a link), owned by the net state until it unlinks.
     virtual HRESULT get_KXRoadEditor(intptr_t* roadEditor) = 0;

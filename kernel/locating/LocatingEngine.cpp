@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/log/LogClient.h"
+#include "common/xml/XmlLib.h"
 #include "kernel/locating/EngineVersion.h"
 #include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/LocatingError.h"
@@ -23,6 +24,14 @@ constexpr int32_t kException = -4101;
 int32_t CLocatingEngineFactory::CreateEngine(ILocatingEngine*& engine) {
     engine = new (std::nothrow) CLocatingEngineImpl();
     return engine == nullptr ? locerr::GeneralError : 0;
+}
+
+XmlPlatformHold::XmlPlatformHold() {
+    XmlLib::Initialize();
+}
+
+XmlPlatformHold::~XmlPlatformHold() {
+    XmlLib::Terminate();
 }
 
 CLocatingEngineImpl::CLocatingEngineImpl() {

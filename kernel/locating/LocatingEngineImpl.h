@@ -10,6 +10,17 @@
 #include "kernel/locating/SortingOrder.h"
 #include "kernel/locating/SuggestionSearch.h"
 
+// Keeps the XML parser platform running for as long as it lives. A profile is parsed for
+// every request of the town layer; a platform started and stopped around each parse would
+// cost most of the request.
+class XmlPlatformHold {
+public:
+    XmlPlatformHold();
+    ~XmlPlatformHold();
+    XmlPlatformHold(const XmlPlatformHold&) = delete;
+    XmlPlatformHold& operator=(const XmlPlatformHold&) = delete;
+};
+
 class CLocatingEngineImpl : public ILocatingEngine {
 public:
     // Logs the version and resets the process-wide search statistics.
@@ -39,6 +50,7 @@ public:
 private:
     int32_t RunSearch(int32_t& count);
 
+    XmlPlatformHold m_xmlPlatform; // first in, last out: profiles parse while the engine lives
     CScheduler m_scheduler;
     CAddressDatabaseList m_databaseList;
     CLocatingParameters m_searchParameters;

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/log/LogClient.h"
 #include "common/xml/XmlLib.h"
@@ -49,6 +52,165 @@ Utf8String FieldElementName(int32_t index) {
     return name;
 }
 
+// The two sections of a profile as read from its document. A section is applied from this
+// record, so a text loaded again is applied without being parsed anew: the town layer loads
+// the same built-in profiles for every request.
+struct ParameterEntry {
+    Utf8String name;
+    Utf8String type; // "bool", "long" or "string"
+    Utf8String value;
+};
+
+enum class SectionEnd {
+    kComplete,
+    kMissing,     // no section, or no entry in it
+    kMissingType, // an entry without "Type"
+    kInvalid,     // an entry of another type or without "Value"
+};
+
+struct ParameterSection {
+    std::vector<ParameterEntry> entries; // the entries before the end, in document order
+    SectionEnd end = SectionEnd::kMissing;
+};
+
+struct SortSection {
+    bool valid = false;
+    std::vector<SortFieldDescription> fields;
+};
+
+struct ProfileRecord {
+    ParameterSection parameters;
+    SortSection sort;
+};
+
+bool IsKnownType(const Utf8String& type) {
+    return type == Utf8String("bool") || type == Utf8String("long") || type == Utf8String("string");
+}
+
+ParameterSection ReadParameterSection(const XmlNode& root) {
+    ParameterSection read;
+    XmlNode section;
+    XmlNode entry;
+    if (!root.FindChild(kParametersElement, section) || !section.FirstChild(entry)) {
+        return read;
+    }
+    do {
+        ParameterEntry item;
+        entry.GetName(item.name);
+        if (!entry.GetAttribute("Type", item.type)) {
+            read.end = SectionEnd::kMissingType;
+            return read;
+        }
+        if (!entry.GetAttribute("Value", item.value) || !IsKnownType(item.type)) {
+            read.end = SectionEnd::kInvalid;
+            return read;
+        }
+        read.entries.push_back(std::move(item));
+    } while (entry.NextSibling(entry));
+    read.end = SectionEnd::kComplete;
+    return read;
+}
+
+int32_t ApplyParameterSection(CLocatingParameters& parameters, const ParameterSection& section) {
+    // A profile switches the town search on only by saying so.
+    parameters.SetBool("Town.Active", false);
+    // A name that is not registered under its type is dropped: profiles may carry names this
+    // engine does not know.
+    for (const ParameterEntry& entry : section.entries) {
+        if (entry.type == Utf8String("bool")) {
+            parameters.SetBool(entry.name,
+                               entry.value == Utf8String("true") || entry.value == Utf8String("1"));
+        } else if (entry.type == Utf8String("long")) {
+            parameters.SetLong(entry.name, entry.value.ToInt(0));
+        } else {
+            parameters.SetString(entry.name, entry.value);
+        }
+    }
+    switch (section.end) {
+    case SectionEnd::kComplete:
+        return locerr::NoError;
+    case SectionEnd::kInvalid:
+        LogText("ZudoradaZev", loglevel::Error, "Invalid parameter type or value");
+        return kProfileError;
+    case SectionEnd::kMissing:
+    case SectionEnd::kMissingType:
+        break;
+    }
+    return kProfileError;
+}
+
+SortSection ReadSortSection(const XmlNode& root) {
+    SortSection read;
+    XmlNode section;
+    Utf8String countText;
+    if (!root.FindChild(kSortElement, section) ||
+        !section.GetAttribute("SortFieldsNumber", countText)) {
+        return read;
+    }
+    const int32_t count = countText.ToInt(0);
+    if (count < 0) {
+        return read;
+    }
+    // The list grows with the fields found, so a count far beyond the fields present fails
+    // at the first missing one without reserving room for it.
+    for (int32_t i = 0; i < count; ++i) {
+        XmlNode field;
+        SortFieldDescription description;
+        Utf8String ascending;
+        if (!section.FindChild(FieldElementName(i), field) ||
+            !field.GetAttribute("FieldName", description.name) ||
+            !field.GetAttribute("Ascending", ascending)) {
+            read.fields.clear();
+            return read;
+        }
+        description.ascending = ascending == Utf8String("true");
+        read.fields.push_back(std::move(description));
+    }
+    read.valid = true;
+    return read;
+}
+
+int32_t ApplySortSection(CSortingOrder& order, const SortSection& section) {
+    if (!section.valid) {
+        return kProfileError;
+    }
+    // A field the catalogue lacks leaves the order as it was; the section itself was sound.
+    order.SetSortFields(section.fields);
+    return locerr::NoError;
+}
+
+// The records of the profile texts loaded last, by text. A few profiles are loaded over and
+// over; when more distinct texts come, the oldest records go.
+class ProfileRecords {
+public:
+    std::shared_ptr<const ProfileRecord> Find(const std::string& text) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        for (const auto& [key, record] : m_records) {
+            if (key == text) {
+                return record;
+            }
+        }
+        return nullptr;
+    }
+    void Add(std::string text, std::shared_ptr<const ProfileRecord> record) {
+        const std::lock_guard<std::mutex> lock(m_lock);
+        if (m_records.size() >= kCapacity) {
+            m_records.erase(m_records.begin());
+        }
+        m_records.emplace_back(std::move(text), std::move(record));
+    }
+
+private:
+    static constexpr size_t kCapacity = 16;
+    std::mutex m_lock;
+    std::vector<std::pair<std::string, std::shared_ptr<const ProfileRecord>>> m_records;
+};
+
+ProfileRecords& Records() {
+    static ProfileRecords records;
+    return records;
+}
+
 } // namespace
 
 int32_t CLocatingParameters::WriteXml(XmlWriter& writer) const {
@@ -87,39 +249,7 @@ int32_t CLocatingParameters::WriteXml(XmlWriter& writer) const {
 }
 
 int32_t CLocatingParameters::ReadXml(const XmlNode& root) {
-    // A profile switches the town search on only by saying so.
-    SetBool("Town.Active", false);
-    XmlNode section;
-    if (!root.FindChild(kParametersElement, section)) {
-        return kProfileError;
-    }
-    XmlNode entry;
-    if (!section.FirstChild(entry)) {
-        return kProfileError;
-    }
-    do {
-        Utf8String name;
-        Utf8String type;
-        Utf8String value;
-        entry.GetName(name);
-        if (!entry.GetAttribute("Type", type)) {
-            return kProfileError;
-        }
-        const bool hasValue = entry.GetAttribute("Value", value);
-        // A name that is not registered under its type is dropped: profiles may carry names
-        // this engine does not know.
-        if (hasValue && type == Utf8String("bool")) {
-            SetBool(name, value == Utf8String("true") || value == Utf8String("1"));
-        } else if (hasValue && type == Utf8String("long")) {
-            SetLong(name, value.ToInt(0));
-        } else if (hasValue && type == Utf8String("string")) {
-            SetString(name, value);
-        } else {
-            LogText("ZudoradaZev", loglevel::Error, "Invalid parameter type or value");
-            return kProfileError;
-        }
-    } while (entry.NextSibling(entry));
-    return locerr::NoError;
+    return ApplyParameterSection(*this, ReadParameterSection(root));
 }
 
 int32_t CSortingOrder::WriteXml(XmlWriter& writer) const {
@@ -142,34 +272,7 @@ int32_t CSortingOrder::WriteXml(XmlWriter& writer) const {
 }
 
 int32_t CSortingOrder::ReadXml(const XmlNode& root) {
-    XmlNode section;
-    Utf8String countText;
-    if (!root.FindChild(kSortElement, section) ||
-        !section.GetAttribute("SortFieldsNumber", countText)) {
-        return kProfileError;
-    }
-    const int32_t count = countText.ToInt(0);
-    if (count < 0) {
-        return kProfileError;
-    }
-    // The list grows with the fields found, so a count far beyond the fields present fails
-    // at the first missing one without reserving room for it.
-    std::vector<SortFieldDescription> fields;
-    for (int32_t i = 0; i < count; ++i) {
-        XmlNode field;
-        SortFieldDescription description;
-        Utf8String ascending;
-        if (!section.FindChild(FieldElementName(i), field) ||
-            !field.GetAttribute("FieldName", description.name) ||
-            !field.GetAttribute("Ascending", ascending)) {
-            return kProfileError;
-        }
-        description.ascending = ascending == Utf8String("true");
-        fields.push_back(std::move(description));
-    }
-    // A field the catalogue lacks leaves the order as it was; the section itself was sound.
-    SetSortFields(fields);
-    return locerr::NoError;
+    return ApplySortSection(*this, ReadSortSection(root));
 }
 
 AnsiString ProfileText(const CLocatingParameters& parameters, const CSortingOrder& order,
@@ -234,13 +337,25 @@ int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
 
 int32_t LoadProfileText(CLocatingParameters& parameters, CSortingOrder& order,
                         const AnsiString& text) {
-    XmlPlatform platform;
-    XmlParser parser;
-    XmlNode root;
-    if (text.IsEmpty() || !parser.Parse(text) || !parser.GetRootElement(root)) {
+    if (text.IsEmpty()) {
         return kProfileError;
     }
-    const int32_t parametersResult = parameters.ReadXml(root);
-    const int32_t sortResult = order.ReadXml(root);
+    std::string key(text.CStr(), static_cast<size_t>(text.Length()));
+    std::shared_ptr<const ProfileRecord> record = Records().Find(key);
+    if (!record) {
+        XmlPlatform platform;
+        XmlParser parser;
+        XmlNode root;
+        if (!parser.Parse(text) || !parser.GetRootElement(root)) {
+            return kProfileError;
+        }
+        auto read = std::make_shared<ProfileRecord>();
+        read->parameters = ReadParameterSection(root);
+        read->sort = ReadSortSection(root);
+        record = read;
+        Records().Add(std::move(key), std::move(read));
+    }
+    const int32_t parametersResult = ApplyParameterSection(parameters, record->parameters);
+    const int32_t sortResult = ApplySortSection(order, record->sort);
     return parametersResult | sortResult;
 }

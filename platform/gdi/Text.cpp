@@ -14,12 +14,14 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <map>
 #include <mutex>
 #include <numbers>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 
@@ -132,11 +134,35 @@ struct FaceFile {
     int weight = FC_WEIGHT_REGULAR;
 };
 
-// Fontconfig's answer for a request, asked once per family, weight and slant. The caller
-// holds the engine lock.
-std::optional<FaceFile> MatchFace(const std::string& family, int weight, bool italic) {
-    static std::map<std::tuple<std::string, int, bool>, std::optional<FaceFile>> matches;
-    const auto key = std::make_tuple(family, weight, italic);
+// Face names of raster fonts, each drawn with a bitmap family installed in its place. Names
+// compare without regard to case, as face names do.
+struct RasterFace {
+    std::string_view name;
+    const char* family;
+};
+constexpr RasterFace kRasterFaces[] = {
+    {"Terminal", "Terminus"},
+};
+
+const RasterFace* FindRasterFace(std::string_view name) {
+    for (const RasterFace& face : kRasterFaces) {
+        if (std::ranges::equal(name, face.name, [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            })) {
+            return &face;
+        }
+    }
+    return nullptr;
+}
+
+// Fontconfig's answer for a request, asked once per family, weight, slant and kind. Outline
+// faces are preferred over any family; a raster request prefers bitmap strikes instead. The
+// caller holds the engine lock.
+std::optional<FaceFile> MatchFace(const std::string& family, int weight, bool italic,
+                                  bool scalable) {
+    static std::map<std::tuple<std::string, int, bool, bool>, std::optional<FaceFile>> matches;
+    const auto key = std::make_tuple(family, weight, italic, scalable);
     auto found = matches.find(key);
     if (found != matches.end()) {
         return found->second;
@@ -146,7 +172,7 @@ std::optional<FaceFile> MatchFace(const std::string& family, int weight, bool it
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
     FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcPatternAddBool(pattern, FC_SCALABLE, scalable ? FcTrue : FcFalse);
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
     FcResult result = FcResultNoMatch;
@@ -174,6 +200,81 @@ std::map<FaceKey, std::weak_ptr<FontFace>>& SharedFaces() {
     return faces;
 }
 
+// Sizes an outline face: a negative height is the em size, a positive one the whole cell.
+bool SizeOutline(FontFace& realized, LONG height) {
+    FT_Face face = realized.Face();
+    const int unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
+    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    long winAscent = face->ascender;
+    long winDescent = -face->descender;
+    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        winAscent = os2->usWinAscent;
+        winDescent = os2->usWinDescent;
+    }
+    int ppem = 0;
+    if (height < 0) {
+        ppem = static_cast<int>(std::min<int64_t>(-int64_t{height}, kMaxPixelsPerEm));
+    } else {
+        const int cell = height > 0 ? height : kDefaultCellHeight;
+        ppem = static_cast<int>(
+            std::lround(static_cast<double>(cell) * unitsPerEm / (winAscent + winDescent)));
+    }
+    ppem = std::clamp(ppem, 1, kMaxPixelsPerEm);
+    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
+        return false;
+    }
+    realized.pixelsPerEm = ppem;
+    realized.ascent = static_cast<int>(Scale(winAscent, ppem, unitsPerEm));
+    realized.descent = static_cast<int>(Scale(winDescent, ppem, unitsPerEm));
+    realized.externalLeading = static_cast<int>(std::max<long>(
+        0, Scale(face->height - (face->ascender - face->descender), ppem, unitsPerEm)));
+    realized.averageWidth = os2 && os2->version != 0xFFFF
+                                ? static_cast<int>(Scale(os2->xAvgCharWidth, ppem, unitsPerEm))
+                                : ppem / 2;
+    realized.maxWidth = static_cast<int>(Scale(face->max_advance_width, ppem, unitsPerEm));
+    return true;
+}
+
+// Sizes a bitmap face: it cannot be scaled, so the strike nearest the asked height is taken,
+// the smaller one of two equally near. A negative height is compared with a strike's em size,
+// any other with its cell height.
+bool SizeStrike(FontFace& realized, LONG height) {
+    FT_Face face = realized.Face();
+    const int64_t wanted = height < 0 ? -int64_t{height} : height > 0 ? height : kDefaultCellHeight;
+    int best = -1;
+    int64_t bestSize = 0;
+    for (int i = 0; i < face->num_fixed_sizes; ++i) {
+        const FT_Bitmap_Size& strike = face->available_sizes[i];
+        const int64_t size = height < 0 ? (strike.y_ppem + 32) >> 6 : strike.height;
+        const int64_t distance = std::abs(size - wanted);
+        const int64_t bestDistance = std::abs(bestSize - wanted);
+        if (best < 0 || distance < bestDistance || (distance == bestDistance && size < bestSize)) {
+            best = i;
+            bestSize = size;
+        }
+    }
+    if (best < 0 || FT_Select_Size(face, best) != 0) {
+        return false;
+    }
+    const FT_Size_Metrics& metrics = face->size->metrics;
+    auto pixels = [](FT_Pos value) { return static_cast<int>((value + 32) >> 6); };
+    realized.pixelsPerEm = std::max<int>(1, metrics.y_ppem);
+    realized.ascent = pixels(metrics.ascender);
+    realized.descent = pixels(-metrics.descender);
+    realized.externalLeading =
+        std::max(0, pixels(metrics.height) - realized.ascent - realized.descent);
+    // Widths come from the strike's glyphs: the size's widest advance is taken from the
+    // font-wide header and can be a pixel off them.
+    realized.averageWidth = realized.pixelsPerEm / 2;
+    if (FT_Load_Char(face, U'x', FT_LOAD_DEFAULT) == 0) {
+        realized.averageWidth = pixels(face->glyph->advance.x);
+    }
+    realized.maxWidth = FT_IS_FIXED_WIDTH(face)
+                            ? realized.averageWidth
+                            : std::max(realized.averageWidth, pixels(metrics.max_advance));
+    return true;
+}
+
 std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     std::shared_ptr<FreeTypeLibrary> library = Library();
     if (!library->Get() || !FcInit()) {
@@ -186,8 +287,13 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     if (family.empty()) {
         family = "sans-serif";
     }
+    const RasterFace* raster = FindRasterFace(family);
+    if (raster) {
+        family = raster->family;
+    }
     const int weight = font.lfWeight > 0 ? std::clamp(font.lfWeight, 1, 1000) : FW_NORMAL;
-    const std::optional<FaceFile> file = MatchFace(family, weight, font.lfItalic != 0);
+    const std::optional<FaceFile> file =
+        MatchFace(family, weight, font.lfItalic != 0, raster == nullptr);
     if (!file) {
         return nullptr;
     }
@@ -211,36 +317,11 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
         return nullptr;
     }
     auto realized = std::make_shared<FontFace>(library, face);
-    const int unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
-    const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
-    long winAscent = face->ascender;
-    long winDescent = -face->descender;
-    if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
-        winAscent = os2->usWinAscent;
-        winDescent = os2->usWinDescent;
-    }
-    // A negative height is the em size, a positive one the whole cell.
-    int ppem = 0;
-    if (font.lfHeight < 0) {
-        ppem = static_cast<int>(std::min<int64_t>(-int64_t{font.lfHeight}, kMaxPixelsPerEm));
-    } else {
-        const int cell = font.lfHeight > 0 ? font.lfHeight : kDefaultCellHeight;
-        ppem = static_cast<int>(
-            std::lround(static_cast<double>(cell) * unitsPerEm / (winAscent + winDescent)));
-    }
-    ppem = std::clamp(ppem, 1, kMaxPixelsPerEm);
-    if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(ppem)) != 0) {
+    const bool sized = FT_IS_SCALABLE(face) ? SizeOutline(*realized, font.lfHeight)
+                                            : SizeStrike(*realized, font.lfHeight);
+    if (!sized) {
         return nullptr;
     }
-    realized->pixelsPerEm = ppem;
-    realized->ascent = static_cast<int>(Scale(winAscent, ppem, unitsPerEm));
-    realized->descent = static_cast<int>(Scale(winDescent, ppem, unitsPerEm));
-    realized->externalLeading = static_cast<int>(std::max<long>(
-        0, Scale(face->height - (face->ascender - face->descender), ppem, unitsPerEm)));
-    realized->averageWidth = os2 && os2->version != 0xFFFF
-                                 ? static_cast<int>(Scale(os2->xAvgCharWidth, ppem, unitsPerEm))
-                                 : ppem / 2;
-    realized->maxWidth = static_cast<int>(Scale(face->max_advance_width, ppem, unitsPerEm));
     realized->monochrome = monochrome;
     realized->loadFlags = monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
     realized->embolden = embolden;
@@ -528,9 +609,6 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
         return FALSE;
     }
     const LOGFONTW& font = dc->font.object->font;
-    constexpr BYTE kVariablePitchFlag = 0x01; // set for variable pitch, as the original does
-    constexpr BYTE kVectorFlag = 0x02;
-    constexpr BYTE kTrueTypeFlag = 0x04;
     constexpr LONG kAspect = 96;
     *metrics = TEXTMETRICW{};
     metrics->tmAscent = face->ascent;
@@ -550,9 +628,17 @@ BOOL GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics) {
     metrics->tmItalic = font.lfItalic;
     metrics->tmUnderlined = font.lfUnderline;
     metrics->tmStruckOut = font.lfStrikeOut;
-    metrics->tmPitchAndFamily =
-        static_cast<BYTE>((FT_IS_FIXED_WIDTH(face->Face()) ? 0 : kVariablePitchFlag) | kVectorFlag |
-                          kTrueTypeFlag | (font.lfPitchAndFamily & 0xF0));
+    // Outline faces are vector fonts, and TrueType when they come as SFNT files; a bitmap face
+    // is neither, even in an SFNT file of strikes only.
+    const FT_Face ft = face->Face();
+    BYTE kind = FT_IS_FIXED_WIDTH(ft) ? 0 : TMPF_FIXED_PITCH; // the bit is set for variable pitch
+    if (FT_IS_SCALABLE(ft)) {
+        kind |= TMPF_VECTOR;
+        if (FT_IS_SFNT(ft)) {
+            kind |= TMPF_TRUETYPE;
+        }
+    }
+    metrics->tmPitchAndFamily = static_cast<BYTE>(kind | (font.lfPitchAndFamily & 0xF0));
     metrics->tmCharSet = font.lfCharSet;
     return TRUE;
 }

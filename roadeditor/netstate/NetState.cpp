@@ -460,7 +460,14 @@ HRESULT CoNetState::get_LayerAccess(intptr_t* layerAccess) {
         CSyncLock lock(m_pLayerManagement->m_Mutex);
         lock.Lock(INFINITE);
         m_pLayerManagement->Update();
-        *layerAccess = reinterpret_cast<intptr_t>(m_pLayerManagement->m_pLayerAccess.get());
+        // The caller (the street view) reads it as the kernel's RELayerAccess, which the
+        // routing module's layer access is not: it gets the view that reads through it.
+        rtg::LayerAccess* access = m_pLayerManagement->m_pLayerAccess.get();
+        if (m_KernelLayerAccess.Bound() != access) {
+            m_KernelLayerAccess.Bind(access);
+        }
+        const RELayerAccess* kernel = access != nullptr ? &m_KernelLayerAccess : nullptr;
+        *layerAccess = reinterpret_cast<intptr_t>(kernel);
         return S_OK;
     });
 }
@@ -469,7 +476,10 @@ HRESULT CoNetState::get_KXRoadEditor(intptr_t* roadEditor) {
     if (roadEditor == nullptr) {
         return E_POINTER;
     }
-    *roadEditor = reinterpret_cast<intptr_t>(m_pRoadEditor.get());
+    // The callers (the routing module and the street view) take the address as the core's
+    // KXRoadEditor, which is not its first base: hand out the address of that base.
+    const KXRoadEditor* core = m_pRoadEditor.get();
+    *roadEditor = reinterpret_cast<intptr_t>(core);
     return S_OK;
 }
 

@@ -40,6 +40,7 @@
 #include "common/text/AnsiString.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "roadeditor/layers/RELayerInfo.h"
+#include "routing/engine/layers/KernelLayerAccess.h"
 
 #include <functional>
 #include <map>
@@ -266,6 +267,9 @@ private:
     std::unique_ptr<RoadEditorImpl> m_pRoadEditor;
     std::unique_ptr<RELayerBuilder> m_pLayerBuilder;
     rtg::CLayerManagement* m_pLayerManagement = nullptr; // borrowed, never freed
+    // What get_LayerAccess lends the street view: the layer management's layer access read
+    // through the kernel's layer interface, bound under the layer management's lock.
+    rtg::KernelLayerAccess m_KernelLayerAccess;
     std::u16string m_Connection;
     std::u16string m_TablePath;
     RouteListerLink* m_pRouteListerLink = &RoutingModuleLink(); // borrowed

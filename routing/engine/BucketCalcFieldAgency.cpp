@@ -75,8 +75,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
     m_nNextFree = 1;
-    m_CachedKey = TileKey{};
-    m_CachedBlocks = TileBlocks{};
+    ForgetCachedTiles();
     const uint16_t slots = std::max<uint16_t>(bucketSlots, 1);
     try {
         m_ppFields.resize(slots);
@@ -178,8 +177,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     m_bRouteDistance = routeDistance && m_nBucketSlots > 0 && m_ppRouteDistance[0];
     m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
     m_nNextFree = 1;
-    m_CachedKey = TileKey{};
-    m_CachedBlocks = TileBlocks{};
+    ForgetCachedTiles();
     if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
         result = routererr::OutOfMemory;
     }
@@ -253,18 +251,22 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
     return routererr::Ok;
 }
 
+void BucketCalcFieldAgency::ForgetCachedTiles() {
+    m_CachedTiles.fill(CachedTile{});
+}
+
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
                                      uint32_t& other) {
-    if (!(key == m_CachedKey)) {
+    CachedTile& cached = m_CachedTiles[CacheSlot(key)];
+    if (!(key == cached.key)) {
         TileBlocks blocks;
         if (!m_TileTable.Find(key, blocks)) {
             blocks = TileBlocks{};
         }
-        m_CachedKey = key;
-        m_CachedBlocks = blocks;
+        cached = {key, blocks};
     }
-    const auto a = static_cast<uint32_t>(m_CachedBlocks.side0);
-    const auto b = static_cast<uint32_t>(m_CachedBlocks.side1);
+    const auto a = static_cast<uint32_t>(cached.blocks.side0);
+    const auto b = static_cast<uint32_t>(cached.blocks.side1);
     own = side == 0 ? a : b;
     other = side == 0 ? b : a;
 }
@@ -299,8 +301,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
-        m_CachedKey = TileKey{};
-        m_CachedBlocks = TileBlocks{};
+        ForgetCachedTiles();
         return routererr::OutOfMemory;
     }
     m_nNextFree = start + n;
@@ -316,8 +317,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     if (m_bDestinationIndex) {
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
-    m_CachedKey = key;
-    m_CachedBlocks = blocks;
+    m_CachedTiles[CacheSlot(key)] = {key, blocks};
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     return routererr::Ok;

@@ -1,10 +1,11 @@
 #pragma once
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
-// fields of its turn-restricted nodes; blocks are found through the tile table, and the last
-// tile looked up is cached. Beside each field the agency keeps, only when the search asks for
-// them, a travel time (ms), a route distance (m) and a destination index (-1 = none). Fields
-// are never freed one by one: Reset empties the store before every search and keeps bucket 0.
+// fields of its turn-restricted nodes; blocks are found through the tile table, and the tiles
+// looked up last are cached in a small direct-mapped table in front of it. Beside each field the
+// agency keeps, only when the search asks for them, a travel time (ms), a route distance (m) and a
+// destination index (-1 = none). Fields are never freed one by one: Reset empties the store before
+// every search and keeps bucket 0.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -14,6 +15,7 @@
 #include "routing/engine/BlockHashTable.h"
 #include "routing/engine/CalcField.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -103,8 +105,18 @@ private:
     uint32_t m_nBucketSize = 50000;
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
-    TileKey m_CachedKey;
-    TileBlocks m_CachedBlocks;
+    // Recent tile lookups, found or not, by a hash of the tile: a search asks for the same
+    // few tiles again and again, and the tile table's probe runs grow with the search.
+    struct CachedTile {
+        TileKey key;
+        TileBlocks blocks;
+    };
+    static constexpr uint32_t kCachedTileBits = 10;
+    static uint32_t CacheSlot(const TileKey& key) noexcept {
+        return ((key.tile ^ key.country) * 0x9E3779B1U) >> (32 - kCachedTileBits);
+    }
+    void ForgetCachedTiles();
+    std::array<CachedTile, size_t{1} << kCachedTileBits> m_CachedTiles;
 };
 
 } // namespace rtg

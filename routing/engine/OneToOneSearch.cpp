@@ -5,6 +5,8 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/network/RtgMapData.h"
+#include "kernel/network/RtgRecordCursor.h"
+#include "kernel/network/SegmentNameReader.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/ExpansionRules.h"
@@ -188,7 +190,10 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_Callback(callback), m_bIsDestTime(isDestTime),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()) {}
+      m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
+      m_StreetNames(router.PreferredStreetNames()) {}
+
+OneToOneSearch::~OneToOneSearch() = default;
 
 bool OneToOneSearch::Chains() const {
     return m_Router.Params().ConsiderBannedTurns;
@@ -376,9 +381,9 @@ int32_t OneToOneSearch::PrepareEstimate() {
     m_Estimate.SetDistanceTable(&m_Router.DistanceTable(), m_Router.FirstDistanceBand());
     m_Estimate.SetMode(m_Config.bidirectional, m_Config.kBest);
     m_Estimate.SetCurrentSide(!m_Config.bidirectional && m_bIsDestTime ? 1 : 0);
-    const int32_t result =
-        m_Estimate.Prepare(m_Router.Params(), {m_Router.Exceptions(), m_Router.Layer(), false},
-                           m_Start, m_Destination);
+    const int32_t result = m_Estimate.Prepare(
+        m_Router.Params(), {m_Router.Exceptions(), m_Router.Layer(), m_StreetNames.IsActive()},
+        m_Start, m_Destination);
     if (m_pSettings != nullptr) {
         m_pSettings->kBestOffset = m_Estimate.KBestOffset();
     }
@@ -490,9 +495,47 @@ int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint
     return error;
 }
 
+bool OneToOneSearch::StreetNameMatches(const RoadEditorLinkCursor& link) {
+    if (!m_StreetNames.IsActive() || m_pCrawl != nullptr) {
+        return false;
+    }
+    RtgSegmentRecord segment;
+    segment.MoveTo(link.Tile().TileNumber(), link.Tile().CountryIndex(), link.LinkIndex());
+    if (!segment.IsValid()) {
+        return false; // the link's tile is not loaded
+    }
+    XYNOffset from;
+    XYNOffset to;
+    segment.GetEndNodePositions(from, to);
+    if (!m_pNameReader) {
+        m_pNameReader = std::make_unique<SegmentNameReader>();
+    }
+    SegmentNameFacts names;
+    if (m_pNameReader->Open(link.Tile().TileNumber(), link.Tile().CountryIndex()) != 0 ||
+        m_pNameReader->FindLine({from.x, from.y, from.n}, {to.x, to.y, to.n}, names) != 0 ||
+        !names.lineFound) {
+        return false;
+    }
+    // Only capitals, digits and "/" take part in the comparison, so the other units are
+    // dropped here already.
+    std::string narrow;
+    for (const char16_t* unit = names.name.CStr(); unit != nullptr && *unit != 0; ++unit) {
+        if (*unit < 0x80) {
+            narrow.push_back(static_cast<char>(*unit));
+        }
+    }
+    return m_StreetNames.Matches(narrow);
+}
+
+int32_t OneToOneSearch::PreferredStreetCost(bool nameMatched, int32_t cost) const {
+    const int32_t fixed = m_Router.Params().StreetNameSegmentsCost;
+    return nameMatched && fixed > 0 ? fixed : cost;
+}
+
 bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side,
-                               int64_t fromMs, int32_t& cost, int32_t& timeMs) {
+                               int64_t fromMs, int32_t& cost, int32_t& timeMs, bool& nameMatched) {
     const PrecomputedRouterParameter& p = m_Router.Params();
+    nameMatched = false;
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
     const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
                                        DirectionArg(side, drivingAlong));
@@ -512,12 +555,13 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
             ElementKey{link.Tile().CountryIndex(), link.Tile().TileNumber(), link.LinkIndex()});
     }
     cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
+    nameMatched = StreetNameMatches(link);
     if (fixedKind == maluskind::AdditionalBlocking) {
         cost += p.AdditionalBlockingCost();
     } else {
         ApplyMalus(fixed, cost);
     }
-    const int16_t dynamic = m_Router.ExceptionMalus(link, drivingAlong, false);
+    const int16_t dynamic = m_Router.ExceptionMalus(link, drivingAlong, nameMatched);
     const int32_t dynamicKind = MalusKind(dynamic, p.AdditionalBlocking());
     if (dynamicKind == maluskind::NotAdmissible) {
         return false;
@@ -692,7 +736,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         }
         int32_t c = 0;
         int32_t timeMs = 0;
-        if (!PriceLink(link, uIsFirst, side, arrival, c, timeMs)) {
+        bool nameMatched = false;
+        if (!PriceLink(link, uIsFirst, side, arrival, c, timeMs, nameMatched)) {
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
@@ -709,6 +754,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                        static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
         }
         if (m_pOneToMany != nullptr) {
+            // Without estimate terms the preferred street's cost comes before the corridor's.
+            c = PreferredStreetCost(nameMatched, c);
             m_pOneToMany->CorridorMalus(u, v, c);
         }
         uint32_t own = 0;
@@ -738,6 +785,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             const int32_t ev =
                 EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex());
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
+        }
+        if (m_pOneToMany == nullptr) {
+            c = PreferredStreetCost(nameMatched, c);
         }
         if (uTurn) {
             c += p.EffectiveUTurnCost();
@@ -844,7 +894,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             levelByte = level;
             found = true;
         }
-        if (!found || !PriceLink(link, uIsFirst, side, arrival, c, timeMs)) {
+        bool nameMatched = false;
+        if (!found || !PriceLink(link, uIsFirst, side, arrival, c, timeMs, nameMatched)) {
             return 0;
         }
         if (!(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link))) {
@@ -871,6 +922,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
                 EstimateAt(next.Tile().CountryIndex(), next.Tile().TileNumber(), next.NodeIndex());
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
+        c = PreferredStreetCost(nameMatched, c);
         if (m_pOneToMany != nullptr) {
             m_pOneToMany->CorridorMalus(current, next, c);
         }

@@ -18,6 +18,7 @@
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/BucketCalcFieldAgency.h"
 #include "routing/engine/EngineRoute.h"
+#include "routing/engine/ExpansionRules.h"
 #include "routing/engine/GoalEstimate.h"
 #include "routing/engine/LegSearch.h"
 #include "routing/engine/Meeting.h"
@@ -28,8 +29,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
+
+class SegmentNameReader;
 
 namespace rtg {
 
@@ -45,6 +49,7 @@ public:
                    const Continuation& startContinuation, const CLinkDesc& start,
                    const Continuation& destinationContinuation, const CLinkDesc& destination,
                    const LinkCallback& callback, bool isDestTime);
+    ~OneToOneSearch();
     OneToOneSearch(const OneToOneSearch&) = delete;
     OneToOneSearch& operator=(const OneToOneSearch&) = delete;
 
@@ -141,8 +146,15 @@ private:
     int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
     // The cost of driving the link from the node cursor's node on side (u is its first node
     // when uIsFirst), without estimate and turn terms; false when it may not be driven.
+    // nameMatched tells whether the link's street name is one of the preferred names.
     bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
-                   int32_t& cost, int32_t& timeMs);
+                   int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // Whether the preference is active and the link's street name in the map data matches
+    // it. A link whose tile or line cannot be read, or that has no name, does not match.
+    bool StreetNameMatches(const RoadEditorLinkCursor& link);
+    // The link cost once the estimate terms are in: the fixed cost of a preferred street when
+    // its name matched and the parameters give one.
+    int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
     int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
                            Heap& heap, MeetingRecord& meeting);
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
@@ -179,6 +191,8 @@ private:
     void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
                          int16_t staticMalus, int16_t dynamicMalus);
 
+    // The search's cursors share the tile records it reads (declared first: it ends last).
+    TileRecordPool::Scope m_TileRecords;
     CRouterImpl& m_Router;
     BucketCalcFieldAgency& m_Agency;
     CalcInfo m_Config;
@@ -202,6 +216,9 @@ private:
     // The estimate of every node met, by country index, tile and node index.
     std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
+    StreetNamePreference m_StreetNames;
+    // Reads the names of links in the map data; made on the first preferred-name test.
+    std::unique_ptr<SegmentNameReader> m_pNameReader;
     OneToManyExpansion* m_pOneToMany = nullptr;
     CrawlExpansion* m_pCrawl = nullptr;
 };

@@ -43,18 +43,67 @@ void RouterTileCursor::Attach() {
 }
 
 void RouterTileCursor::RefuseDamagedRecord() {
-    if (m_bLoaded) {
+    if (IsLoaded()) {
         LogDamagedOnce(CountryIndex(), TileNumber());
+    }
+    if (m_pShared) {
+        // The cursor alone gives the record up; the pool reads the tile again next time.
+        m_Records.Assign(m_pShared->records);
+        m_pShared.reset();
+        if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+            pool->Forget(
+                TileRecordPool::Key(m_Records.CountryIndex(), m_Records.Accessor().TileNumber()));
+        }
     }
     m_bLoaded = false;
     m_Record = NetworkTileRecord();
 }
 
+bool RouterTileCursor::TakePooled(uint16_t countryIndex, uint32_t tile) {
+    TileRecordPool* pool = TileRecordPool::Active();
+    if (pool == nullptr) {
+        return false;
+    }
+    std::shared_ptr<const SharedTileRecord> found =
+        pool->Find(TileRecordPool::Key(countryIndex, tile));
+    if (!found) {
+        return false;
+    }
+    m_pShared = std::move(found);
+    return true;
+}
+
+template <typename Read> void RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+    auto shared = std::make_shared<SharedTileRecord>();
+    read(shared->records);
+    if (shared->records.IsValid() && shared->records.Record() != nullptr) {
+        if (shared->record.Attach(shared->records.Record(), shared->records.RecordEnd()) == 0) {
+            shared->loaded = true;
+        } else {
+            LogDamagedOnce(shared->records.CountryIndex(), shared->records.Accessor().TileNumber());
+        }
+    }
+    if (shared->loaded) {
+        pool.Keep(TileRecordPool::Key(shared->records.CountryIndex(),
+                                      shared->records.Accessor().TileNumber()),
+                  shared);
+    }
+    m_pShared = std::move(shared);
+}
+
 void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     // A cursor that stands on the tile keeps its record: locking it again costs a mapping.
-    if (m_bLoaded && CountryIndex() == countryIndex && TileNumber() == tile) {
+    if (IsLoaded() && CountryIndex() == countryIndex && TileNumber() == tile) {
         return;
     }
+    if (TakePooled(countryIndex, tile)) {
+        return;
+    }
+    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        ReadPooled(*pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+        return;
+    }
+    m_pShared.reset();
     m_Records.MoveTo(tile, countryIndex);
     Attach();
 }
@@ -71,20 +120,40 @@ uint32_t SteppedTile(uint32_t tile, uint8_t code, bool up) {
     return static_cast<uint32_t>(column) << 16 | row;
 }
 
+void Step(RtgRecordCursor& records, const RtgRecordCursor& from, uint8_t code, bool forward) {
+    if (code == 0) {
+        records.Assign(from);
+    } else if (forward) {
+        records.AssignAndStepUp(from, code);
+    } else {
+        records.AssignAndStepDown(from, code);
+    }
+}
+
 } // namespace
 
 void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
-    if (m_bLoaded && other.m_bLoaded && code <= 3 && CountryIndex() == other.CountryIndex() &&
-        TileNumber() == SteppedTile(other.TileNumber(), code, forward)) {
+    const bool known = other.IsLoaded() && code <= 3;
+    const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
+    if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
         return;
     }
-    if (code == 0) {
-        m_Records.Assign(other.m_Records);
-    } else if (forward) {
-        m_Records.AssignAndStepUp(other.m_Records, code);
-    } else {
-        m_Records.AssignAndStepDown(other.m_Records, code);
+    if (known && TakePooled(other.CountryIndex(), tile)) {
+        return;
     }
+    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        // The other cursor's record stays held while this one reads: other may be this.
+        const std::shared_ptr<const SharedTileRecord> holdOther = other.m_pShared;
+        const RtgRecordCursor& from = other.Records();
+        ReadPooled(*pool, [&](RtgRecordCursor& records) { Step(records, from, code, forward); });
+        return;
+    }
+    if (m_pShared) {
+        // Leaving the pool's record: the own record starts from the tile it stood on.
+        m_Records.Assign(m_pShared->records);
+        m_pShared.reset();
+    }
+    Step(m_Records, other.Records(), code, forward);
     Attach();
 }
 

@@ -15,8 +15,10 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "routing/engine/TileRecordPool.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace rtg {
 
@@ -35,24 +37,32 @@ public:
     void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward);
     void Assign(const RouterTileCursor& other) { AssignAndStep(other, 0, true); }
 
-    bool IsLoaded() const { return m_bLoaded; }
-    uint16_t CountryIndex() const { return m_Records.CountryIndex(); }
+    bool IsLoaded() const { return m_pShared ? m_pShared->loaded : m_bLoaded; }
+    uint16_t CountryIndex() const { return Records().CountryIndex(); }
     // 0 when not loaded.
-    uint32_t TileNumber() const { return m_bLoaded ? m_Records.Accessor().TileNumber() : 0; }
+    uint32_t TileNumber() const { return IsLoaded() ? Records().Accessor().TileNumber() : 0; }
     bool SameTile(const RouterTileCursor& other) const {
-        return CountryIndex() == other.CountryIndex() && m_bLoaded == other.m_bLoaded &&
+        return CountryIndex() == other.CountryIndex() && IsLoaded() == other.IsLoaded() &&
                TileNumber() == other.TileNumber();
     }
-    const NetworkTileRecord& Record() const { return m_Record; }
+    const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
     // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
     void RefuseDamagedRecord();
 
 private:
+    const RtgRecordCursor& Records() const { return m_pShared ? m_pShared->records : m_Records; }
     void Attach();
+    // With an active record pool: takes the pool's record of the tile when it holds one.
+    bool TakePooled(uint16_t countryIndex, uint32_t tile);
+    // Reads the record as read(records) places a cursor, into a record shared with the pool.
+    template <typename Read> void ReadPooled(TileRecordPool& pool, Read read);
 
+    // The cursor's own record, used outside a record pool's scope.
     RtgRecordCursor m_Records;
     NetworkTileRecord m_Record;
     bool m_bLoaded = false;
+    // The record the cursor stands on inside a pool's scope; it replaces the own one.
+    std::shared_ptr<const SharedTileRecord> m_pShared;
 };
 
 // 0..3 for tiles a and b that are the same or neighbours (a relative to b), 4 for any other
@@ -79,6 +89,11 @@ public:
     virtual uint16_t Length();
     // {country code, tile number, link index}.
     CUniqueID SegmentKey() const;
+
+protected:
+    // Replaces the link record that Link() answers for the current link (the road-editor
+    // cursor's effective record).
+    void SetEffectiveLink(const NetLink& link) { m_Link = link; }
 
 private:
     RouterTileCursor m_Tile;

@@ -660,12 +660,23 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     const uint8_t side = field.Side();
     const bool bothBlocked =
         m_Params.AgainstOneWayMalus == kBlocked && m_Params.BlockedSegmentsMalus == kBlocked;
+    const auto isContinuation = [&node, &field](uint8_t k) {
+        const uint16_t reference = node.LinkReference(k);
+        return (reference & kEmptyReference) != kEmptyReference &&
+               ((reference & CalcField::kLinkIndexMask) != field.LinkIndex() ||
+                (reference >> 14) != field.TileOffset());
+    };
+    // With at most one continuation every answer below is true: no link needs to be read.
+    uint8_t continuations = 0;
+    for (uint8_t k = 0; k < node.LinkCount() && continuations < 2; ++k) {
+        continuations += isContinuation(k) ? 1 : 0;
+    }
+    if (continuations < 2) {
+        return true;
+    }
     int32_t counting = 0;
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-        const uint16_t reference = node.LinkReference(k);
-        if ((reference & kEmptyReference) == kEmptyReference ||
-            ((reference & CalcField::kLinkIndexMask) == field.LinkIndex() &&
-             (reference >> 14) == field.TileOffset())) {
+        if (!isContinuation(k)) {
             continue;
         }
         bool along = false;

@@ -42,6 +42,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class RtgMapData;
@@ -232,6 +233,10 @@ public:
         m_bLegNodeIds = nodeIds;
         m_bLegGeoNodeIds = geoNodeIds;
     }
+    // The preferred street names of the calculation, "/"-separated (empty: none); the legs'
+    // searches prefer the links whose names match them.
+    void SetPreferredStreetNames(std::string names) { m_PreferredStreetNames = std::move(names); }
+    const std::string& PreferredStreetNames() const { return m_PreferredStreetNames; }
 
     // -3268 more than 100 steps, -3269 a step size of 0 with several steps, -3270 departures
     // on different local days or more than 86400 s in all; else 0.
@@ -347,6 +352,7 @@ private:
     std::vector<SeedListEntry> m_DestinationSeeds;
     bool m_bLegNodeIds = true;
     bool m_bLegGeoNodeIds = false;
+    std::string m_PreferredStreetNames;
     std::unique_ptr<OneToManyState> m_pOneToMany;
 };
 

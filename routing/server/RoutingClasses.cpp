@@ -6,6 +6,7 @@
 #include "routing/lister/bridge/RouterBridge.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/results/StationObjects.h"
+#include "routing/lister/view/ListerRecordSet.h"
 #include "routing/lister/view/ViewClasses.h"
 
 #include <vector>
@@ -66,6 +67,7 @@ void RoutingProcessAttach() noexcept {
     RunStep(&InstallRouterBridge);
     RunStep(&InstallItinerarySteps);
     RunStep(&InstallListerServices);
+    RunStep(&InstallListerRecordsets);
 }
 
 void RoutingProcessDetach() noexcept {

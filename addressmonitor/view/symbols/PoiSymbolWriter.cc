@@ -54,6 +54,11 @@ const Glyph* GlyphOf(char letter) {
     return nullptr;
 }
 
+// The index of pixel (x, y) in a picture's rows, widened before it is multiplied.
+size_t PixelIndex(int32_t x, int32_t y, int32_t width) {
+    return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
+}
+
 struct Picture {
     int32_t width;
     int32_t height;
@@ -62,20 +67,29 @@ struct Picture {
     void Set(int32_t x, int32_t y, uint32_t colour) {
         // Letters stay inside the frame.
         if (x >= 1 && y >= 1 && x < width - 1 && y < height - 1) {
-            pixels[static_cast<size_t>(y * width + x)] = colour;
+            pixels[PixelIndex(x, y, width)] = colour;
         }
     }
 };
 
+// The file of a symbol: the folder, the symbol's name and what follows it.
+std::string SymbolPath(const std::string& folder, const std::string& name, const char* suffix) {
+    std::string path = folder;
+    path += '/';
+    path += name;
+    path += suffix;
+    return path;
+}
+
 Picture Placeholder(const std::string& name, int32_t width, int32_t height) {
-    Picture p{width, height, std::vector<uint32_t>(static_cast<size_t>(width * height), kMagenta)};
+    Picture p{width, height, std::vector<uint32_t>(PixelIndex(0, height, width), kMagenta)};
     for (int32_t x = 0; x < width; ++x) {
         p.pixels[static_cast<size_t>(x)] = kBlack;
-        p.pixels[static_cast<size_t>((height - 1) * width + x)] = kBlack;
+        p.pixels[PixelIndex(x, height - 1, width)] = kBlack;
     }
     for (int32_t y = 0; y < height; ++y) {
-        p.pixels[static_cast<size_t>(y * width)] = kBlack;
-        p.pixels[static_cast<size_t>(y * width + width - 1)] = kBlack;
+        p.pixels[PixelIndex(0, y, width)] = kBlack;
+        p.pixels[PixelIndex(width - 1, y, width)] = kBlack;
     }
     const int32_t scale = std::max(1, std::min(width / 20, height / 16));
     const int32_t advance = 4 * scale;
@@ -86,8 +100,8 @@ Picture Placeholder(const std::string& name, int32_t width, int32_t height) {
                              static_cast<int32_t>((name.size() + perLine - 1) / perLine)));
     const int32_t top = (height - (lineCount * lineHeight - scale)) / 2;
     for (int32_t line = 0; line < lineCount; ++line) {
-        const std::string text =
-            name.substr(static_cast<size_t>(line * perLine), static_cast<size_t>(perLine));
+        const std::string text = name.substr(
+            static_cast<size_t>(line) * static_cast<size_t>(perLine), static_cast<size_t>(perLine));
         const auto length = static_cast<int32_t>(text.size());
         const int32_t left = (width - (length * advance - scale)) / 2;
         for (int32_t i = 0; i < length; ++i) {
@@ -161,7 +175,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bad row: %s\n", line.c_str());
             return 1;
         }
-        if (!Write(folder + "/" + name + ".bmp", Placeholder(name, width, height), bits)) {
+        if (!Write(SymbolPath(folder, name, ".bmp"), Placeholder(name, width, height), bits)) {
             return 1;
         }
         if (printer == "-") {
@@ -175,8 +189,8 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bad row: %s\n", line.c_str());
             return 1;
         }
-        if (!Write(folder + "/" + name + "300.bmp", Placeholder(name, printerWidth, printerHeight),
-                   printerBits)) {
+        if (!Write(SymbolPath(folder, name, "300.bmp"),
+                   Placeholder(name, printerWidth, printerHeight), printerBits)) {
             return 1;
         }
     }

@@ -65,6 +65,37 @@ TEST_F(AMPropertyPageTest, ListsTheModelsFiltersAndAppliesTheChosenOne) {
     EXPECT_FALSE(driver.Dirty());
 }
 
+// A model without filters names none (a null text): the list holds one empty entry.
+TEST_F(AMPropertyPageTest, NoFilterNamesGiveOneEmptyEntry) {
+    auto page = MakeComObject<addressmonitor::CAMPropertyPage>();
+    PageDriver driver(page.Get(), {View()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    EXPECT_EQ(driver.Entries(202), std::vector<std::u16string>{u""});
+}
+
+// The view has no filter current ("_NONE_"): the first entry is selected, and an Apply of the
+// changed page makes it current.
+TEST_F(AMPropertyPageTest, ACurrentFilterNotListedSelectsTheFirstWhichApplyWrites) {
+    for (const char16_t* name : {u"Erster", u"Zweiter"}) {
+        Bstr text(name);
+        BOOL saved = FALSE;
+        ASSERT_EQ(Filter()->Save(text.b, &saved), S_OK);
+    }
+    ASSERT_EQ(m_view->CurrentFilterName(), u"_NONE_");
+    auto page = MakeComObject<addressmonitor::CAMPropertyPage>();
+    PageDriver driver(page.Get(), {View()});
+    ASSERT_EQ(driver.Activate(), S_OK);
+    const std::vector<std::u16string> entries = driver.Entries(202);
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(driver.Selection(202), 0);
+    // A font chosen unchanged makes the page dirty.
+    platform::window::SetFontChooser([](CHOOSEFONTW&) { return true; });
+    ASSERT_TRUE(driver.Click(204));
+    ASSERT_TRUE(driver.Dirty());
+    EXPECT_EQ(driver.Apply(), S_OK);
+    EXPECT_EQ(CurrentFilter(), entries[0]);
+}
+
 TEST_F(AMPropertyPageTest, ACancelledFontChangesNothingAndAChosenOneIsWritten) {
     auto page = MakeComObject<addressmonitor::CAMPropertyPage>();
     PageDriver driver(page.Get(), {View()});

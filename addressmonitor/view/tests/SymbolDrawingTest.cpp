@@ -3,8 +3,7 @@
 
 #include "addressmonitor/view/SymbolDrawing.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
-#include "platform/com/ComObject.h"
-#include "testing/FakeNotUsed.h"
+#include "addressmonitor/view/tests/RecordingSurface.h"
 
 #include <gtest/gtest.h>
 
@@ -16,86 +15,8 @@ namespace {
 
 using addressmonitor::SymbolStyle;
 
-std::string Narrow(std::u16string_view text) {
-    return std::string(text.begin(), text.end());
-}
-
-// Records the drawing calls as text; every character of a text is 7 pixels wide and 10 high.
-class RecordingSurface : public addressmonitor::SymbolSurface {
-public:
-    explicit RecordingSurface(double factor) : m_factor(factor) {}
-    double Factor() const override { return m_factor; }
-    void SelectPenAndBrush(int width, COLORREF pen, COLORREF brush) override {
-        Add("pen " + std::to_string(width) + " " + std::to_string(pen) + " brush " +
-            std::to_string(brush));
-    }
-    void RestorePenAndBrush() override {}
-    void SelectFont(const LOGFONTW& font) override { Add("font " + std::to_string(font.lfHeight)); }
-    void RestoreFont() override {}
-    void SetTextStyle(COLORREF, int, UINT) override {}
-    void SetBackgroundMode(int) override {}
-    SIZE TextExtent(std::u16string_view text) override {
-        return SIZE{static_cast<LONG>(7 * text.size()), 10};
-    }
-    void TextOut(int x, int y, std::u16string_view text) override {
-        Add("text " + std::to_string(x) + "," + std::to_string(y) + " " + Narrow(text));
-    }
-    void Ellipse(int l, int t, int r, int b) override { Add("ellipse " + Rect(l, t, r, b)); }
-    void Rectangle(int l, int t, int r, int b) override { Add("rectangle " + Rect(l, t, r, b)); }
-    void Polygon(const POINT* points, int count) override {
-        std::string line = "polygon";
-        for (int i = 0; i < count; ++i) {
-            line += " " + std::to_string(points[i].x) + "," + std::to_string(points[i].y);
-        }
-        Add(line);
-    }
-    void RoundRect(int l, int t, int r, int b, int w, int h) override {
-        Add("roundrect " + Rect(l, t, r, b) + " " + std::to_string(w) + "," + std::to_string(h));
-    }
-    static std::string Rect(int l, int t, int r, int b) {
-        return std::to_string(l) + "," + std::to_string(t) + "," + std::to_string(r) + "," +
-               std::to_string(b);
-    }
-    std::vector<std::string> calls;
-
-private:
-    void Add(std::string call) { calls.push_back(std::move(call)); }
-    double m_factor;
-};
-
-// Records the reserved shapes; a rectangle that overlaps an earlier one is refused.
-class RecordingClip : public ComObject<RecordingClip, IClip> {
-public:
-    HRESULT Clear() override {
-        rects.clear();
-        return S_OK;
-    }
-    HRESULT Rectangle(const RECT* rect, EClipFlags) override {
-        for (const RECT& r : rects) {
-            if (rect->left < r.right && r.left < rect->right && rect->top < r.bottom &&
-                r.top < rect->bottom) {
-                return S_FALSE;
-            }
-        }
-        rects.push_back(*rect);
-        reserved.push_back(
-            "rect " + RecordingSurface::Rect(rect->left, rect->top, rect->right, rect->bottom));
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(Ellipse(const RECT*, EClipFlags))
-    HRESULT Polygon(const POINT* points, LONG count, EClipFlags) override {
-        reserved.push_back("polygon " + std::to_string(count) + " from " +
-                           std::to_string(points[0].x) + "," + std::to_string(points[0].y));
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(text(const RECT*, EClipFlags, RECT*))
-    CARTAVION_FAKE_NOT_USED(get_AdditionalSpace(LONG*))
-    CARTAVION_FAKE_NOT_USED(put_AdditionalSpace(LONG))
-    CARTAVION_FAKE_NOT_USED(get_CheckSpace(LONG*))
-    CARTAVION_FAKE_NOT_USED(put_CheckSpace(LONG))
-    std::vector<RECT> rects;
-    std::vector<std::string> reserved;
-};
+using viewtest::RecordingClip;
+using viewtest::RecordingSurface;
 
 // Every shape at (100, 100) with size 12, at factors 1 and 1.5 (s 12 and 18).
 TEST(SymbolDrawing, ShapesAndTheirReservations) {
@@ -111,12 +32,20 @@ TEST(SymbolDrawing, ShapesAndTheirReservations) {
         {addressmonitor::fsEllipse, 1.0, "ellipse 93,95,107,105", ""},
         {addressmonitor::fsEllipse, 1.5, "ellipse 90,92,110,108", ""},
         {addressmonitor::fsTriangle, 1.0, "polygon 100,94 106,106 94,106", "polygon 3 from 100,94"},
+        {addressmonitor::fsTriangle, 1.5, "polygon 100,91 109,109 91,109", "polygon 3 from 100,91"},
         {addressmonitor::fsSquare, 1.0, "rectangle 94,94,106,106", ""},
         {addressmonitor::fsSquare, 1.5, "rectangle 91,91,109,109", ""},
+        {addressmonitor::fsDiamond, 1.0, "polygon 100,94 106,100 100,106 94,100",
+         "polygon 4 from 100,94"},
         {addressmonitor::fsDiamond, 1.5, "polygon 100,91 109,100 100,109 91,100",
          "polygon 4 from 100,91"},
         {addressmonitor::fsPentagon, 1.0, "polygon 100,93 107,99 104,106 96,106 93,99",
          "polygon 5 from 100,93"},
+        // 0.55 x 18 = 9.9 and -0.05 x 18 = -0.9 round away from zero.
+        {addressmonitor::fsPentagon, 1.5, "polygon 100,90 110,99 106,109 94,109 90,99",
+         "polygon 5 from 100,90"},
+        {addressmonitor::fsHexagon, 1.0, "polygon 97,94 103,94 107,100 103,106 97,106 93,100",
+         "polygon 6 from 97,94"},
         {addressmonitor::fsHexagon, 1.5, "polygon 95,91 105,91 110,100 105,109 95,109 90,100",
          "polygon 6 from 95,91"},
         {addressmonitor::fsStar, 1.0,
@@ -126,7 +55,9 @@ TEST(SymbolDrawing, ShapesAndTheirReservations) {
          "polygon 100,89 102,97 110,97 104,101 106,109 100,104 94,109 96,101 90,97 98,97",
          "polygon 10 from 100,89"},
         {addressmonitor::fsNone, 1.0, "", ""},
+        {addressmonitor::fsNone, 1.5, "", ""},
         {addressmonitor::fsPicture, 1.0, "", ""},
+        {addressmonitor::fsPicture, 1.5, "", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.shape) + " at " + std::to_string(c.factor));

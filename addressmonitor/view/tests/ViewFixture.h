@@ -7,14 +7,17 @@
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/presenter/AMPresenter.h"
 #include "addressmonitor/view/AMView.h"
+#include "addressmonitor/view/tests/RecordingSurface.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SelectionServerInProcess.h"
+#include "testing/SqliteFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,14 +47,26 @@ public:
     std::vector<std::string> events;
 };
 
-// A view whose whole-map repaints are counted.
+// A view whose whole-map repaints are counted. While `recording` is set, its drawing steps
+// draw their symbols, count boxes, halos and labels on a recording surface (factor 1) that
+// writes its calls there.
 class CountingView : public addressmonitor::CAMView {
 public:
     HRESULT Refresh(RECT rect) override {
         ++refreshes;
         return CAMView::Refresh(rect);
     }
+    using CAMView::Symbols;
     int refreshes = 0;
+    std::vector<std::string>* recording = nullptr;
+
+protected:
+    std::unique_ptr<addressmonitor::SymbolSurface> NewSymbolSurface(HDC dc) override {
+        if (recording == nullptr) {
+            return CAMView::NewSymbolSurface(dc);
+        }
+        return std::make_unique<RecordingSurface>(1.0, recording);
+    }
 };
 
 class ViewTest : public ::testing::Test {
@@ -59,6 +74,8 @@ protected:
     void SetUp() override { Open(Description()); }
     // The address table the test opens.
     virtual fixtures::GeoIndexDescription Description() { return fixtures::SharedGeoIndex(); }
+    // Statements run on the written file before it is opened (filters of the test's own).
+    virtual std::vector<std::string> ExtraStatements() { return {}; }
     void TearDown() override {
         if (m_model) {
             m_model->RemoveLayerView(static_cast<ILayerView3*>(m_view.Get()));
@@ -73,6 +90,10 @@ protected:
         const std::string path = m_folder.Path() + "/Shops.adr/Shops.MDB";
         std::filesystem::create_directories(m_folder.Path() + "/Shops.adr");
         fixtures::WriteGeoIndexSqlite(path, description);
+        const std::vector<std::string> extra = ExtraStatements();
+        if (!extra.empty()) {
+            fixtures::AddToSqliteDatabase(path, extra);
+        }
         OpenConnection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path));
     }
     // A model opened on the connection string, with the presenter and the view bound to it.

@@ -5,6 +5,7 @@
 #include "platform/com/SafeArray.h"
 #include "testing/FakeMapView.h"
 #include "testing/LinearTransform.h"
+#include "testing/ScaledDistanceTransform.h"
 
 namespace viewtest {
 namespace {
@@ -58,6 +59,9 @@ protected:
     std::vector<POINT> Square() { return {{90, 40}, {160, 40}, {160, 110}, {90, 110}}; }
 
     ComPtr<TransformMapView> m_mapView = MakeComObject<TransformMapView>();
+    // The transform the model's nearness search measures its distances with.
+    mapfakes::ClassRegistration m_distances{CLSID_Transform,
+                                            &testing_fakes::ScaledDistanceTransform::Create};
     VARIANT m_result;
 };
 
@@ -103,9 +107,12 @@ TEST_F(GeoSearch, OnlyDrawnRecordsAreFoundUnlessTheWholeLayerIsSelectable) {
     EXPECT_EQ(m_view->EllipseSearch(RECT{90, 40, 160, 110}, &m_result), S_OK);
     EXPECT_EQ(Found(m_result), 0);
 
-    // The model's own answer is not passed on.
-    VariantClear(&m_result);
-    EXPECT_EQ(m_view->NearestSearch(POINT{100, 100}, 2, &m_result), S_OK);
+    // The model's own answer is not passed on; the number of records wanted is.
+    for (const LONG wanted : {2, 4}) {
+        VariantClear(&m_result);
+        EXPECT_EQ(m_view->NearestSearch(POINT{100, 100}, wanted, &m_result), S_OK);
+        EXPECT_EQ(Found(m_result), wanted);
+    }
 
     EXPECT_EQ(m_view->IntersectionSearch(points.data(), 4, &m_result), E_NOTIMPL);
 }

@@ -2,12 +2,17 @@
 // repeated places as count boxes, records without GEOFLAGS never.
 
 #include "addressmonitor/view/tests/ViewFixture.h"
+#include "common/variant/VariantArray.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "platform/gdi/Gdi.h"
+#include "testing/FakeConverter.h"
 #include "testing/FakeMapView.h"
 #include "testing/LinearTransform.h"
+#include "testing/RasterTileWriter.h"
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +58,13 @@ public:
         ++breakQuestions;
         return breakAt != 0 && breakQuestions >= breakAt ? S_FALSE : messageBreak;
     }
+    HRESULT get_Clip(IClip** out) override {
+        if (!clip) {
+            return E_NOTIMPL;
+        }
+        *out = ComPtr<IClip>(clip).Detach();
+        return S_OK;
+    }
     HRESULT get_State(EMapState state, char* out) override {
         *out = state == msSHOWQUICKINFO && showsQuickInfo ? 1 : 0;
         return S_OK;
@@ -76,6 +88,7 @@ public:
         return t;
     }();
     double scale = 0.01;
+    ComPtr<RecordingClip> clip; // none: the view draws no labels
 };
 
 class Painting : public ViewTest {
@@ -102,7 +115,7 @@ protected:
     }
     LONG Dc() {
         const auto handle = static_cast<LONG>(reinterpret_cast<intptr_t>(m_dc));
-        EXPECT_EQ(reinterpret_cast<HDC>(static_cast<intptr_t>(handle)), m_dc);
+        EXPECT_EQ(HandleFromLong<HDC>(handle), m_dc);
         return handle;
     }
     HRESULT PaintNormal() {
@@ -260,6 +273,298 @@ TEST_F(ManyRecordsPainting, ABreakBeforeTheSecondBlockLeavesTheRestUndrawn) {
     EXPECT_EQ(PaintNormal(), S_FALSE);
     EXPECT_EQ(m_view->VisibleObjects().size(), 1500u);
     EXPECT_EQ(m_mapView->breakQuestions, 2);
+}
+
+// What a drawing step drew on the recording surface: squares, circles, the grey halos of
+// spider lines, count box texts and label texts.
+struct Drawn {
+    int squares = 0;
+    int circles = 0;
+    int halos = 0;
+    std::vector<std::string> counts;
+    std::vector<std::string> labels;
+    std::string first; // the first shape drawn
+};
+
+Drawn Summarise(const std::vector<std::string>& calls) {
+    Drawn d;
+    std::string pen;
+    for (const std::string& call : calls) {
+        const auto is = [&call](const char* prefix) { return call.rfind(prefix, 0) == 0; };
+        if (is("pen ")) {
+            pen = call;
+        } else if (is("rectangle ")) {
+            ++d.squares;
+        } else if (is("ellipse ")) {
+            ++(pen.rfind("pen 2 ", 0) == 0 ? d.halos : d.circles);
+        } else if (is("text ")) {
+            const std::string text = call.substr(call.find(' ', 5) + 1);
+            const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+            (digits ? d.counts : d.labels).push_back(text);
+        }
+        if (d.first.empty() && (is("rectangle ") || is("ellipse ") || is("roundrect "))) {
+            d.first = call;
+        }
+    }
+    return d;
+}
+
+// The shared table with a second record at (0, 0), carrying GEOFLAGS, after the one without,
+// and a record without GEOFLAGS at the place three others share; and filters of the test's
+// own: "Muster" (green squares of 12 with the name as label up to 0.3), "Fehlt" (a picture file
+// that does not exist), "Datei" (a picture file in the image folder) and "Eingebaut" (a
+// built-in picture).
+class RecordedPainting : public Painting {
+protected:
+    void SetUp() override {
+        Painting::SetUp();
+        m_view->recording = &m_calls;
+    }
+    void TearDown() override {
+        m_view->recording = nullptr;
+        Painting::TearDown();
+    }
+    fixtures::GeoIndexDescription Description() override {
+        fixtures::GeoIndexDescription d = fixtures::SharedGeoIndex();
+        const auto record = [](int32_t x, int32_t y, int32_t flags, const char* id,
+                               const char* name) {
+            fixtures::GeoIndexRow row{x, y, flags, {}};
+            row.values = {id, name, "Weg 1", "10115", "Berlin", std::nullopt, "0"};
+            return row;
+        };
+        d.rows.push_back(record(0, 0, 1, "K21", "Nullpunkt"));
+        d.rows.push_back(record(1500, 2500, 0, "K22", "Ohne"));
+        return d;
+    }
+    std::vector<std::string> ExtraStatements() override {
+        const auto shapes = [](const std::string& filter, int32_t shape, const std::string& image) {
+            const std::string head =
+                "INSERT INTO _FILTERDEFINITIONS (FILTERNAME, PART, COLUMNNAME, "
+                "COLOR, PIXSIZE, MAXSCALE, SHAPE, IMAGEFILE, STRETCHIMAGE) "
+                "VALUES ('" +
+                filter + "', ";
+            return std::vector<std::string>{
+                head + "0, 'NOT_USED', 65280, 0, 0, 0, '', 0)",
+                head + "1, 'NOT_USED', 0, 12, 0.3, 0, '', 0)",
+                head + "2, 'NOT_USED', 0, 0, 0, " + std::to_string(shape) + ", '" + image + "', 0)",
+                "INSERT INTO _FILTERPROPERTIES (FILTERNAME, DISPLAYMAXSCALE, TEXTFIELD1, "
+                "TEXT1MAXSCALE, TEXT2MAXSCALE, TEXT3MAXSCALE, BIGFONTMAXSCALE, SMALLFONTMAXSCALE) "
+                "VALUES ('" +
+                    filter + "', 0.5, 'NAME1', 0.3, 0, 0, 0.5, 0.3)"};
+        };
+        std::vector<std::string> all;
+        for (auto rows : {shapes("Muster", addressmonitor::fsSquare, ""),
+                          shapes("Fehlt", addressmonitor::fsPicture, "Fehlt.bmp"),
+                          shapes("Datei", addressmonitor::fsPicture, "Laden.png"),
+                          shapes("Eingebaut", addressmonitor::fsPicture, "TANKEN")}) {
+            all.insert(all.end(), rows.begin(), rows.end());
+        }
+        return all;
+    }
+    void Use(const char16_t* filter) {
+        Bstr name(filter);
+        ASSERT_EQ(m_view->put_CurrentFilter(name.b), S_OK);
+    }
+    // One drawing step of the priority over the whole table, on a clean clip.
+    Drawn PaintStep(ULONG priority) {
+        m_calls.clear();
+        if (m_mapView->clip) {
+            m_mapView->clip->Clear();
+        }
+        const RECT all{-100, 10000, 10000, -100};
+        ULONG priorities[4] = {};
+        LONG count = 0;
+        EXPECT_EQ(m_view->InitPaint(Dc(), Dc(), all, priorities, &count), S_OK);
+        EXPECT_EQ(m_view->Paint(Dc(), Dc(), all, priority), S_OK);
+        return Summarise(m_calls);
+    }
+    size_t VisibleAt(int32_t x, int32_t y) {
+        const auto& v = m_view->VisibleObjects();
+        return static_cast<size_t>(
+            std::count_if(v.begin(), v.end(), [&](const auto& o) { return o.x == x && o.y == y; }));
+    }
+    void ClearBitmap() {
+        RECT all{0, 0, 300, 300};
+        HBRUSH white = CreateSolidBrush(0xFFFFFF);
+        FillRect(m_dc, &all, white);
+        DeleteObject(white);
+    }
+    COLORREF Pixel(int x, int y) { return GetPixel(m_dc, x, y) & 0xFFFFFF; }
+
+    std::vector<std::string> m_calls;
+};
+
+// Records without GEOFLAGS are never drawn, listed or counted: the first record at (0, 0) is a
+// square of its own although the loop starts at (0, 0), and of the four records at
+// (1500, 2500) the three with GEOFLAGS give a square and the counts 2 and 3.
+TEST_F(RecordedPainting, RepeatedPlacesShowCountsAndRecordsWithoutFlagsAreLeftOut) {
+    Use(u"Muster");
+    const Drawn drawn = PaintStep(CAMView::kPriorities[0]);
+    // (0, 0) shows at (0, 300).
+    EXPECT_EQ(drawn.first, "rectangle -6,294,6,306");
+    EXPECT_EQ(drawn.counts, (std::vector<std::string>{"2", "3"}));
+    EXPECT_EQ(drawn.squares, 18); // 20 records with GEOFLAGS, two of them as counts
+    EXPECT_EQ(VisibleAt(0, 0), 1u);
+    EXPECT_EQ(VisibleAt(1500, 2500), 3u);
+    EXPECT_EQ(m_view->VisibleObjects().size(), 20u);
+    EXPECT_TRUE(drawn.labels.empty()); // the map view offers no clip: no labels
+}
+
+// Each bit of the paint mode that the drawing step reads, with record 1 (O'Neil) as the only
+// spider result: the spider pass alone, then the normal pass.
+TEST_F(RecordedPainting, EachPaintModeBitChangesItsPart) {
+    m_mapView->clip = MakeComObject<RecordingClip>();
+    Use(u"Muster");
+    {
+        VARIANT ids;
+        VariantInit(&ids);
+        {
+            VariantArray keys(ids, 1, 0, -1, 0);
+            VARIANT key;
+            key.vt = VT_I4;
+            key.lVal = 1;
+            keys.SetAt(key, 0);
+        }
+        ASSERT_EQ(m_view->put_AdditionalSpiderIDs(&ids, 0), S_OK);
+    }
+    constexpr int kAny = -1;
+    struct Case {
+        const char* name;
+        LONG mode;
+        SHORT spiderMode; // bit 0: spider results drawn as the default circle
+        int spiderSquares;
+        int spiderCircles;
+        int spiderHalos;
+        int spiderLabels;
+        int listedBySpider;
+        int normalSquares; // 20 records with GEOFLAGS: 18 squares and 2 counts in all
+        bool normalLabels;
+        int listedByNormal;
+    };
+    const Case cases[] = {
+        {"cache objects: record 1 left to the spider pass", 32, 0, 1, 0, 1, 0, 1, 17, true, 20},
+        {"no cache", 0, 0, 1, 0, 1, 0, 0, 17, true, 0},
+        {"no labels", 32 | 2, 0, 1, 0, 1, 0, 1, 17, false, 20},
+        {"no spider lines", 32 | 4, 0, 1, 0, 0, 0, 0, 17, true, 20},
+        {"spider labels", 32 | 16, 0, 1, 0, 1, 1, 1, 17, true, 20},
+        {"no spider symbol", 32 | 256, 0, 0, 0, 1, 0, 1, 17, true, 20},
+        {"no symbol: the default circle", 32 | 512, 0, 0, 1, 1, 0, 1, 17, true, 20},
+        {"default circle, normal pass draws record 1", 32, 1, 0, 1, 1, 0, 1, 18, true, 20},
+        {"no default shape: the filter ignoring the scale", 32 | 128, 1, 1, 0, 1, 0, 1, 17, true,
+         20},
+        {"default shape only if invisible", 32 | 1024, 1, 1, 0, 1, 0, 1, 17, true, 20},
+        {"ignore spider results: the normal pass draws record 1", 32 | 2048, 0, kAny, kAny, kAny,
+         kAny, kAny, 18, true, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_view->SpiderSearch(POINT{3000, 1000}, -1, -1, c.spiderMode, nullptr), S_OK);
+        m_view->put_PaintMode(c.mode);
+        m_view->VisibleObjects().clear();
+        const Drawn spider = PaintStep(CAMView::kPriorities[3]);
+        const auto check = [](int expected, size_t actual) {
+            if (expected != kAny) {
+                EXPECT_EQ(actual, static_cast<size_t>(expected));
+            }
+        };
+        check(c.spiderSquares, static_cast<size_t>(spider.squares));
+        check(c.spiderCircles, static_cast<size_t>(spider.circles));
+        check(c.spiderHalos, static_cast<size_t>(spider.halos));
+        check(c.spiderLabels, spider.labels.size());
+        check(c.listedBySpider, m_view->VisibleObjects().size());
+        if (c.spiderLabels == 1) {
+            EXPECT_EQ(spider.labels.front(), "O'Neil");
+        }
+        const Drawn normal = PaintStep(CAMView::kPriorities[0]);
+        EXPECT_EQ(normal.squares, c.normalSquares);
+        EXPECT_EQ(normal.counts.size(), 2u);
+        EXPECT_EQ(!normal.labels.empty(), c.normalLabels);
+        EXPECT_EQ(m_view->VisibleObjects().size(), static_cast<size_t>(c.listedByNormal));
+    }
+}
+
+// Pictures through the view's own file loading and a built-in set of the test's: QM is a red
+// picture framed in magenta, TANKEN a blue one.
+class PicturePainting : public RecordedPainting {
+protected:
+    void SetUp() override {
+        RecordedPainting::SetUp();
+        m_view->recording = nullptr;
+        m_view->Symbols() = addressmonitor::SymbolCache(
+            &addressmonitor::SymbolCache::LoadPictureFile,
+            [this](GdiBitmap& bitmap, const std::u16string& name, const GdiCanvas* canvas) {
+                asked.push_back(com::ToUtf8(name));
+                const auto found = builtIn.find(com::ToUtf8(name));
+                if (found == builtIn.end()) {
+                    return false;
+                }
+                COLORREF transparent = 0;
+                return bitmap.LoadFile(ExtBSTR(com::ToUtf16(found->second).c_str()), canvas,
+                                       transparent);
+            });
+        // Built-ins keep magenta transparent whatever the view's colour for files is.
+        ASSERT_EQ(m_view->put_TransparentColor(0x00FFFF), S_OK);
+    }
+    // A 7 x 5 picture file of fill with a frame of frame (both 0xRRGGBB).
+    std::string Picture(const std::string& path, uint32_t fill, uint32_t frame) {
+        EXPECT_TRUE(
+            fixtures::WriteTile(path, platform::image::ImageFormat::Png, 7, 5, fill, frame));
+        return path;
+    }
+    std::string BuiltIn(const std::string& name, uint32_t fill) {
+        return Picture(m_folder.Path() + "/" + name + ".png", fill, 0xFF00FF);
+    }
+
+    fixtures::FakeConverterRegistration m_converter;
+    std::map<std::string, std::string> builtIn;
+    std::vector<std::string> asked;
+};
+
+// (1000, 2000) shows at (100, 100): the 7 x 5 picture covers (97, 98) to (103, 102).
+TEST_F(PicturePainting, AMissingPictureDrawsTheQuestionMarkAndWithoutItNothing) {
+    Use(u"Fehlt");
+    ASSERT_EQ(PaintNormal(), S_OK);
+    // Every picture record is skipped; only the further records at (1500, 2500), which are
+    // count boxes and no pictures, are drawn.
+    EXPECT_EQ(m_view->VisibleObjects().size(), 2u);
+    EXPECT_EQ(VisibleAt(1500, 2500), 2u);
+    EXPECT_EQ(Pixel(100, 100), 0xFFFFFFu);
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), "QM") != asked.end());
+
+    builtIn["QM"] = BuiltIn("qm", 0xFF0000);
+    asked.clear();
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_FALSE(m_view->VisibleObjects().empty());
+    EXPECT_EQ(Pixel(100, 100), 0x0000FFu); // red as a COLORREF
+    EXPECT_EQ(Pixel(97, 98), 0xFFFFFFu);   // the magenta frame is transparent
+    ASSERT_GE(asked.size(), 2u);
+    EXPECT_EQ(asked[0], "Fehlt");
+    EXPECT_EQ(asked[1], "QM");
+}
+
+TEST_F(PicturePainting, BuiltInsAreMagentaTransparentAndFilesTakeTheViewsColour) {
+    builtIn["TANKEN"] = BuiltIn("tanken", 0x0000FF);
+    Use(u"Eingebaut");
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_EQ(Pixel(100, 100), 0xFF0000u); // blue
+    EXPECT_EQ(Pixel(97, 98), 0xFFFFFFu);
+
+    // A file framed in the view's transparent colour (yellow, 0xFFFF00 as 0xRRGGBB).
+    Use(u"Datei");
+    ASSERT_FALSE(m_view->ImageFolder().empty());
+    const std::string file = com::ToUtf8(m_view->ImageFolder()) + "/Laden.png";
+    Picture(file, 0x0000FF, 0xFFFF00);
+    ClearBitmap();
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_EQ(Pixel(100, 100), 0xFF0000u);
+    EXPECT_EQ(Pixel(97, 98), 0xFFFFFFu);
+    EXPECT_TRUE(std::find(asked.begin(), asked.end(), "Laden") == asked.end());
+
+    // The cache lives for one drawing step: the file replaced before the next shows anew.
+    Picture(file, 0x00FF00, 0xFFFF00);
+    ClearBitmap();
+    ASSERT_EQ(PaintNormal(), S_OK);
+    EXPECT_EQ(Pixel(100, 100), 0x00FF00u);
 }
 
 } // namespace

@@ -177,9 +177,12 @@ TEST_F(ViewTest, FontsAndFilterRoundTripAndPartialFontsKeepDefaults) {
     Define(u"Standard");
     Bstr times(u"Times");
     ASSERT_EQ(m_view->put_BigFont(-20, 1, 2, 3, 700, 1, 0, 1, 2, 3, 4, 5, 18, times.b), S_OK);
+    Bstr courier(u"Courier");
+    ASSERT_EQ(m_view->put_SmallFont(-8, 0, 0, 0, 400, 0, 1, 0, 0, 0, 0, 0, 49, courier.b), S_OK);
     ComPtr<IPropertyBag> bag = NewBag();
     Save(*m_view, bag.Get());
     EXPECT_EQ(Text(bag.Get(), u"BigFont"), "-20,1,2,3,700,1,0,1,2,3,4,5,18,Times");
+    EXPECT_EQ(Text(bag.Get(), u"SmallFont"), "-8,0,0,0,400,0,1,0,0,0,0,0,49,Courier");
     EXPECT_EQ(Text(bag.Get(), u"Filter"), "Standard");
 
     ComPtr<CountingView> other = MakeComObject<CountingView>();
@@ -189,6 +192,11 @@ TEST_F(ViewTest, FontsAndFilterRoundTripAndPartialFontsKeepDefaults) {
     EXPECT_EQ(big.n[3], 3);
     EXPECT_EQ(big.b[5], 4);
     EXPECT_EQ(big.face, "Times");
+    const Font courierBack = SmallFont(*other);
+    EXPECT_EQ(courierBack.n[0], -8);
+    EXPECT_EQ(courierBack.b[1], 1);
+    EXPECT_EQ(courierBack.b[7], 49);
+    EXPECT_EQ(courierBack.face, "Courier");
 
     VARIANT partial;
     VariantInit(&partial);

@@ -134,8 +134,18 @@ protected:
             EXPECT_EQ(v.vt, VT_I4);
             return static_cast<int32_t>(v.lVal);
         };
+        // The identifier as stored: a text or a number.
+        const auto identifier = [&](int32_t i) {
+            const VARIANT v = cells.GetAt(0, i);
+            VARIANT converted;
+            VariantInit(&converted);
+            EXPECT_EQ(VariantChangeType(&converted, &v, 0, VT_BSTR), S_OK);
+            const std::string id = U8(converted.bstrVal);
+            VariantClear(&converted);
+            return id;
+        };
         for (int32_t i = 0; i < cells.Columns(); ++i) {
-            rows.push_back(Row{text(0, i), number(1, i), number(2, i), number(3, i), text(4, i),
+            rows.push_back(Row{identifier(i), number(1, i), number(2, i), number(3, i), text(4, i),
                                text(5, i), text(6, i), number(8, i)});
         }
         return rows;
@@ -244,6 +254,20 @@ TEST_F(Spider, AnIdentifierInTwoSquaresComesOnce) {
     EXPECT_EQ(std::count_if(rows.begin(), rows.end(), [](const Row& r) { return r.id == "K1"; }),
               1);
     EXPECT_EQ(rows[0].key, 1);
+}
+
+// Numeric identifiers compare as numbers: the record whose number repeats the first one's is
+// dropped as well.
+TEST_F(Spider, ANumericIdentifierInTwoSquaresComesOnce) {
+    Reopen([](fixtures::GeoIndexDescription& d) {
+        d = fixtures::SharedGeoIndex(true);
+        d.rows.back().values[0] = "1";
+    });
+    ASSERT_EQ(Search(POINT{1000, 2000}, 0, 100, 1), S_OK);
+    const auto rows = Rows();
+    EXPECT_EQ(rows.size(), 18u);
+    EXPECT_EQ(rows[0].key, 1);
+    EXPECT_TRUE(std::none_of(rows.begin(), rows.end(), [](const Row& r) { return r.key == 20; }));
 }
 
 TEST_F(Spider, TheDispatchTwinStartsAfresh) {

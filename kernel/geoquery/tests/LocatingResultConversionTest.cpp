@@ -135,6 +135,7 @@ TEST(LocatingResultConversion, ReductionTables) {
         int32_t flags;
         std::u16string houseNumber;
         std::vector<std::string> rows;
+        std::vector<int32_t> levels = {}; // of the rows, when the case names them
     } cases[] = {
         {"two equal results give one row",
          {Address("Berlin", "", "Hauptstraße", "12", 10),
@@ -147,7 +148,8 @@ TEST(LocatingResultConversion, ReductionTables) {
           Address("Potsdam", "", "", "", 3)},
          0,
          u"",
-         {"Berlin|||", "Potsdam|||"}},
+         {"Berlin|||", "Potsdam|||"},
+         {3, 3}},
         {"best match: the town without town part",
          {Address("Berlin", "", "", "", 3), Address("Berlin", "Mitte", "", "", 4)},
          kSearchFlagBestMatch,
@@ -182,6 +184,13 @@ TEST(LocatingResultConversion, ReductionTables) {
         std::vector<CLocatingResultRecord> preferred;
         ASSERT_EQ(ReduceResults(collection, List(c.results), rows, preferred), 0);
         EXPECT_EQ(Texts(rows), c.rows);
+        if (!c.levels.empty()) {
+            std::vector<int32_t> levels;
+            for (const CLocatingResultRecord& row : rows) {
+                levels.push_back(row.m_detailLevel);
+            }
+            EXPECT_EQ(levels, c.levels);
+        }
         EXPECT_TRUE(preferred.empty());
     }
 }

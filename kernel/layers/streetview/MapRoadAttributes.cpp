@@ -64,7 +64,8 @@ void MapRoadAttributes::SetRoadEditorContext(const RoadEditorContext& context) {
         return;
     }
     m_context = context;
-    // The addresses are the road editor's objects, lent for as long as its layers are locked.
+    // The addresses are the road editor's objects, lent for as long as its layers are locked:
+    // the net state lends its layers as the kernel's RELayerAccess.
     m_sources.layerAccess = reinterpret_cast<RELayerAccess*>(context.layerAccess); // NOLINT
     m_sources.roadEditor = reinterpret_cast<KXRoadEditor*>(context.roadEditor);    // NOLINT
     m_sources.attributeSet = context.attributeSet;

@@ -1,10 +1,10 @@
 #pragma once
 // The road-attribute services of a street view bound to a map folder: the folder's routing map
 // data set (opened with the map presenter's data access manager), a network access on it and
-// the segment attribute collection that reads the network's flags and the road editor's
-// layers. The view makes one when it is set up on a map whose presenter lends a data access
-// manager, and deletes it at tear-down, which closes the data set and gives its files back to
-// the manager.
+// the segment attribute collection that reads the network's flags and the road editor's layers
+// (the RELayerAccess that the net state lends while its layers are locked). The view makes one
+// when it is set up on a map whose presenter lends a data access manager, and deletes it at
+// tear-down, which closes the data set and gives its files back to the manager.
 //
 // Tile collection treats the update rectangle as grid units, 254 to a tile. Threads: the map
 // view's paint thread, one view per object.

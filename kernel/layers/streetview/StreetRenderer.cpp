@@ -1,5 +1,6 @@
 #include "kernel/layers/streetview/StreetRenderer.h"
 
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 
 void MapRendererPasses::RenderPasses(uint32_t first, uint32_t last) {
@@ -23,6 +24,17 @@ void MapRendererPasses::SetRoadAttributeTiles(const std::vector<SegmentCollectRe
     m_tiles = tiles;
     m_renderer->CollectSegments(static_cast<int32_t>(m_tiles.size()),
                                 m_tiles.empty() ? nullptr : m_tiles.data());
+}
+
+POINT MapRendererPasses::ToPixel(POINT map) const {
+    CGraphicEngineManager* ge =
+        m_renderer != nullptr ? m_renderer->GetGraphicEngineManager() : nullptr;
+    if (ge == nullptr) {
+        return map;
+    }
+    POINT pixel{};
+    ge->TransformPoints(&map, &pixel, 1);
+    return pixel;
 }
 
 void MapRendererPasses::AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel,

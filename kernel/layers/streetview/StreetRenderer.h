@@ -29,6 +29,8 @@ public:
     virtual void SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) = 0;
     virtual void AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel, int32_t pass,
                                 bool framed) = 0;
+    // Where a map point of the frame lies in pixels.
+    virtual POINT ToPixel(POINT map) const = 0;
     // A non-zero handle when the layer was added.
     virtual int32_t AddLayer(CLayer* layer) = 0;
     virtual void RemoveLayer(int32_t handle) = 0;
@@ -46,6 +48,7 @@ public:
     void SetRoadAttributeTiles(const std::vector<SegmentCollectRequest>& tiles) override;
     void AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel, int32_t pass,
                         bool framed) override;
+    POINT ToPixel(POINT map) const override;
     int32_t AddLayer(CLayer* layer) override;
     void RemoveLayer(int32_t handle) override;
     CMapRenderer* Renderer() const override { return m_renderer; }

@@ -12,14 +12,19 @@
 #include "kernel/layers/builtin/SelectedSegments.h"
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/StreetView.h"
+
+#include "common/coord/MercatorGrid.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Guard.h"
 #include "platform/dynlib/DynamicLibrary.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <string>
 
 namespace streetview {
 namespace {
@@ -66,9 +71,26 @@ public:
     SignBitmapError() : com::SystemError(E_FAIL, "Failed to find screen bitmap") {}
 };
 
-HMODULE KernelModule() {
-    return GdiBitmap::ResourceModule();
-}
+// The module whose resources hold the built-in signs, for as long as the object lives: the one
+// the drawing code was given (a test's sign module), else the kernel module that holds this
+// code, on a reference of its own (the kernel may have been loaded without a module handle),
+// or the program itself (null) when the code is linked into it.
+class SignModule {
+public:
+    SignModule() : m_given(GdiBitmap::ResourceModule()) {
+        static const char anchor = 0;
+        const std::string own = platform::fs::ModuleFileNameOf(&anchor);
+        if (m_given == nullptr && !own.empty() && own != platform::fs::ProcessFileName()) {
+            m_own =
+                platform::dynlib::Library(LoadLibraryW(platform::base::Utf8ToUtf16(own).c_str()));
+        }
+    }
+    HMODULE Handle() const { return m_given != nullptr ? m_given : m_own.Handle(); }
+
+private:
+    HMODULE m_given;
+    platform::dynlib::Library m_own;
+};
 
 // A sign file named relative to the kernel module's folder ("../NAME.bmp" lies beside the
 // module's folder), so that no file of the host's working folder replaces a built-in sign.
@@ -111,8 +133,9 @@ HRESULT CStreetView::RegisterSignBitmap(int32_t code, const std::u16string& file
     SegmentAttributeStyle& style = m_symbols.Style(code);
     style.bitmapIndex = -1;
     style.screenBitmapFile.clear();
+    const SignModule kernel;
     HMODULE handle =
-        module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module)) : KernelModule();
+        module != 0 ? reinterpret_cast<HMODULE>(static_cast<intptr_t>(module)) : kernel.Handle();
     const int32_t index = AddSign(*collection, file, handle);
     if (index < 0) {
         throw SignBitmapError();
@@ -168,16 +191,19 @@ void CStreetView::SetUpRoadAttributes() {
         configuration->GetBitmapCollection() == nullptr) {
         return;
     }
-    // The services opened from the map's own data are not set up at paint yet: with them the
-    // street passes drew no streets on a real map (the sample map through the map control).
     if (!m_attributes) {
-        return;
+        m_attributes = OpenMapRoadAttributes();
+        m_attributesOfMap = m_attributes != nullptr;
+        if (!m_attributes) {
+            return;
+        }
     }
     BitmapCollection& collection = *configuration->GetBitmapCollection();
+    const SignModule kernel;
     int32_t* fixed[] = {&m_bitmaps.closed, &m_bitmaps.arrowDirection1, &m_bitmaps.arrowDirection2,
                         &m_bitmaps.empty};
     for (size_t i = 0; i < 4; ++i) {
-        *fixed[i] = AddSign(collection, kFixedSigns[i], KernelModule());
+        *fixed[i] = AddSign(collection, kFixedSigns[i], kernel.Handle());
         if (*fixed[i] < 0) {
             TearDownRoadAttributes();
             throw SignBitmapError();
@@ -389,7 +415,7 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
                 CRenderConfiguration* configuration = RenderConfiguration();
                 if (configuration != nullptr && configuration->GetBitmapCollection() != nullptr) {
                     m_bitmaps.changed = AddSign(*configuration->GetBitmapCollection(), kChangedSign,
-                                                KernelModule());
+                                                SignModule().Handle());
                 }
             }
         }
@@ -414,10 +440,13 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
     const bool needed = m_roadAttributesReady && m_attributes &&
                         (m_symbols.SignStylesNeeded(s) || m_symbols.LineStylesNeeded(s));
     if (needed) {
-        const bool sameRect = m_hasLastTileRect && m_lastTileRect.left == updateRect.left &&
-                              m_lastTileRect.top == updateRect.top &&
-                              m_lastTileRect.right == updateRect.right &&
-                              m_lastTileRect.bottom == updateRect.bottom;
+        // The road editor's layers may change between two paints of the same rectangle (its
+        // refresh request repaints it unmoved): while they are linked, every preparation
+        // collects afresh.
+        const bool sameRect =
+            !locked && m_hasLastTileRect && m_lastTileRect.left == updateRect.left &&
+            m_lastTileRect.top == updateRect.top && m_lastTileRect.right == updateRect.right &&
+            m_lastTileRect.bottom == updateRect.bottom;
         if (!sameRect) {
             const bool total =
                 m_symbols.FlagBelow(sfCLOSURETOTAL, s) || m_symbols.FlagBelow(sfCHANGED, s) ||
@@ -427,7 +456,12 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
                                 return style != nullptr && style->enabled && s < style->range;
                             });
             try {
-                m_tiles = m_attributes->CollectTiles(updateRect, total);
+                // The update rectangle is in map units; the tiles are counted in grid units.
+                POINT first{updateRect.left, updateRect.top};
+                POINT last{updateRect.right, updateRect.bottom};
+                coord::MercatorToGrid(first);
+                coord::MercatorToGrid(last);
+                m_tiles = m_attributes->CollectTiles(RECT{first.x, first.y, last.x, last.y}, total);
                 m_lastTileRect = updateRect;
                 m_hasLastTileRect = true;
                 if (m_ownRenderer) {
@@ -629,7 +663,9 @@ void CStreetView::SignCollector(void* context, const SegmentKey& key, POINT anch
     if (signs.signs.empty()) {
         return;
     }
-    const SignPlacement placement = PlaceSigns(anchor, signs.signs.size(), view->m_signScale);
+    // The renderer names the anchor in map units; the signs are placed in pixels.
+    const SignPlacement placement =
+        PlaceSigns(view->m_ownRenderer->ToPixel(anchor), signs.signs.size(), view->m_signScale);
     view->m_ownRenderer->AddSignBitmaps(signs.signs, placement.signs, 620, true);
     if (!signs.marks.empty()) {
         view->m_ownRenderer->AddSignBitmaps(signs.marks, placement.marks, 621, false);

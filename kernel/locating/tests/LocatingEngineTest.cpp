@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "common/xml/XmlLib.h"
+#include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/SearchReport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
@@ -75,6 +77,27 @@ TEST(LocatingEngine, SearchWithoutDatabaseIsRefusedUnlessTheAddressSearchIsOff) 
     int32_t length = -1;
     EXPECT_EQ(results->GetLong(Utf8String("Length"), length), 0);
     EXPECT_EQ(length, 0);
+}
+
+// Profiles are parsed for every request: the engine keeps the XML platform running between
+// two loads instead of starting it anew for each, and lets it stop when it goes.
+TEST(LocatingEngine, KeepsTheXmlPlatformRunningWhileItLives) {
+    if (XmlLib::IsStarted()) {
+        GTEST_SKIP() << "something else of this program holds the XML platform";
+    }
+    {
+        auto engine = NewEngine();
+        EXPECT_TRUE(XmlLib::IsStarted());
+        const AnsiString choice(std::string(FindBuiltInProfile(125)->text).c_str());
+        ASSERT_EQ(engine->LoadProfileText(choice), 0);
+        EXPECT_TRUE(XmlLib::IsStarted()) << "still running after a profile was parsed";
+        CLocatingParameters* parameters = nullptr;
+        engine->GetSearchParameters(parameters);
+        bool all = false;
+        EXPECT_EQ(parameters->GetBool(Utf8String("Street.ReturnAllHNr"), all), 0);
+        EXPECT_TRUE(all) << "the profile was read";
+    }
+    EXPECT_FALSE(XmlLib::IsStarted());
 }
 
 TEST(LocatingEngine, StopSearchBeforeASearchLeavesTheNextOneItsLimits) {

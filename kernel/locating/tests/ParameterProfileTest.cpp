@@ -320,20 +320,24 @@ TEST_F(ParameterProfileTest, MalformedSectionsAndTheirResults) {
                        "Ascending=\"true\"/></SortingOrder>"),
          0, true, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        CLocatingParameters parameters;
-        parameters.SetBool("Town.Active", true);
-        CSortingOrder order;
-        ASSERT_EQ(order.SetSortFields({{"Street", true}}), 0);
-        EXPECT_EQ(Load(parameters, order, c.profile.Text()), c.expected);
-        int32_t maxResults = 0;
-        parameters.GetLong("Engine.MaxResults", maxResults);
-        EXPECT_EQ(maxResults, c.parametersApplied ? 77 : 0);
-        bool active = true;
-        parameters.GetBool("Town.Active", active);
-        EXPECT_FALSE(active) << "every load switches the town search off first";
-        EXPECT_EQ(order.Count(), c.orderReplaced ? 2 : 1);
+    // A text loaded a second time, read from what its first load kept, does the same.
+    for (const int load : {1, 2}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            SCOPED_TRACE(load);
+            CLocatingParameters parameters;
+            parameters.SetBool("Town.Active", true);
+            CSortingOrder order;
+            ASSERT_EQ(order.SetSortFields({{"Street", true}}), 0);
+            EXPECT_EQ(Load(parameters, order, c.profile.Text()), c.expected);
+            int32_t maxResults = 0;
+            parameters.GetLong("Engine.MaxResults", maxResults);
+            EXPECT_EQ(maxResults, c.parametersApplied ? 77 : 0);
+            bool active = true;
+            parameters.GetBool("Town.Active", active);
+            EXPECT_FALSE(active) << "every load switches the town search off first";
+            EXPECT_EQ(order.Count(), c.orderReplaced ? 2 : 1);
+        }
     }
 
     ProfileBuilder empty;
@@ -342,6 +346,24 @@ TEST_F(ParameterProfileTest, MalformedSectionsAndTheirResults) {
     ASSERT_EQ(m_order.SetSortFields({{"Street", true}}), 0);
     EXPECT_EQ(Load(m_parameters, m_order, empty.Text()), 0);
     EXPECT_EQ(m_order.Count(), 0);
+}
+
+TEST_F(ParameterProfileTest, AnEntryOfAnUnknownTypeIsLoggedAtEveryLoad) {
+    LogCapture log;
+    ASSERT_TRUE(log.Active());
+    ProfileBuilder profile;
+    profile.entries = {{"Weight.Threshold", "1", "int"}};
+    profile.sortSection = kTwoFields;
+    const std::string line = "Invalid parameter type or value";
+    for (const size_t load : {1U, 2U}) {
+        EXPECT_EQ(Load(m_parameters, m_order, profile.Text()), kProfileError);
+        const std::string text = log.Text();
+        size_t count = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) {
+            ++count;
+        }
+        EXPECT_EQ(count, load);
+    }
 }
 
 TEST_F(ParameterProfileTest, TextsThatDoNotParseChangeNothing) {

@@ -73,6 +73,55 @@ TEST(GdiText, FontsFoundByFaceNameMeasureStableExtents) {
     EXPECT_EQ(std::u16string(face), u"Arial");
 }
 
+// "Terminal" is a raster face, drawn with the bitmap strikes of fonts-terminus-otb: an SFNT file
+// that holds no outlines, so only the outline faces report TrueType.
+TEST(GdiText, OnlyOutlineFacesReportTrueTypeAndRasterFacesTakeTheNearestStrike) {
+    Canvas canvas(80, 40);
+    {
+        Selection font(canvas.Dc(), Font(u"Arial", -12));
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(canvas.Dc(), &tm));
+        EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH),
+                  TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH);
+        EXPECT_EQ(tm.tmPitchAndFamily & 0xF0, FF_SWISS);
+    }
+    struct Case {
+        const char16_t* face;
+        int height;
+        LONG cellHeight; // of the strike taken
+        LONG advance;
+    };
+    const Case cases[] = {
+        {u"Terminal", 16, 16, 8},   {u"terminal", -16, 16, 8},
+        {u"Terminal", 15, 14, 8},   // equally near 14 and 16: the smaller
+        {u"Terminal", 200, 32, 16}, // beyond the largest strike
+        {u"Terminal", 0, 16, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.height);
+        Selection font(canvas.Dc(), Font(c.face, c.height));
+        TEXTMETRICW tm{};
+        ASSERT_TRUE(GetTextMetricsW(canvas.Dc(), &tm));
+        EXPECT_EQ(tm.tmPitchAndFamily & (TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH), 0);
+        EXPECT_EQ(tm.tmHeight, c.cellHeight);
+        EXPECT_EQ(tm.tmAscent + tm.tmDescent, c.cellHeight);
+        EXPECT_EQ(tm.tmAveCharWidth, c.advance);
+        const SIZE size = Extent(canvas.Dc(), u"Berlin");
+        EXPECT_EQ(size.cx, 6 * c.advance);
+        EXPECT_EQ(size.cy, c.cellHeight);
+    }
+    // The strike's glyphs are drawn inside the measured box.
+    Selection font(canvas.Dc(), Font(u"Terminal", 16));
+    SetBkMode(canvas.Dc(), TRANSPARENT);
+    Draw(canvas.Dc(), 10, 10, u"Berlin");
+    const RECT ink = canvas.Ink();
+    EXPECT_GE(ink.left, 10);
+    EXPECT_LE(ink.right, 10 + 48);
+    EXPECT_GE(ink.top, 10);
+    EXPECT_LE(ink.bottom, 10 + 16);
+    EXPECT_GT(ink.right - ink.left, 40);
+}
+
 TEST(GdiText, SingleByteTextIsUtf8OrCodePage1252) {
     Canvas canvas(4, 4);
     Selection font(canvas.Dc(), Font(u"Arial", -12));

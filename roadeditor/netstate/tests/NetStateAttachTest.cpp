@@ -39,7 +39,7 @@ TEST_F(NetStateAttachTest, TablePathAttachesTheMapTheCoreTheBuilderAndTheRouting
     // The layer access passes as a pointer-sized integer.
     intptr_t access = 0;
     ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
-    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(LentLayerAccess(access), m_management.m_pLayerAccess.get());
     EXPECT_NE(access, 0);
 
     // The stored path again changes nothing; other letter case re-attaches.
@@ -410,7 +410,7 @@ TEST_F(NetStateAttachTest, TheRouteListerIsReachedThroughItsInterfaces) {
 
     intptr_t address = 0;
     ASSERT_EQ(state->get_LayerAccess(&address), S_OK);
-    EXPECT_EQ(address, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(LentLayerAccess(address), m_management.m_pLayerAccess.get());
     ComPtr<IUnknown> view = MakeComObject<Placeholder>();
     EXPECT_EQ(state->RegisterForRefresh(view.Get()), S_OK);
     EXPECT_EQ(lister->views, std::vector<IUnknown*>{view.Get()});

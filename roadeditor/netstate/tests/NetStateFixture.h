@@ -37,6 +37,13 @@
 
 namespace netstatetest {
 
+// The routing layer access that the layer access lent by get_LayerAccess (the kernel's
+// interface) reads through; null for a null address.
+inline rtg::LayerAccess* LentLayerAccess(intptr_t address) {
+    auto* kernel = reinterpret_cast<RELayerAccess*>(address); // NOLINT
+    return kernel != nullptr ? static_cast<rtg::KernelLayerAccess*>(kernel)->Bound() : nullptr;
+}
+
 inline const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
 inline const char* const kSketch = R"(map:
   a-------b

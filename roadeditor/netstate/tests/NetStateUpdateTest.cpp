@@ -27,6 +27,7 @@ const ::testing::Environment* const kRecordingLog =
     ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
 
 constexpr DATE kOctober2012 = 41197.5; // 2012-10-15 12:00:00
+constexpr int32_t kOctober2012Seconds = 1350302400;
 constexpr int8_t kMinimumClassCode = 20;
 
 std::string Bytes(const std::string& path) {
@@ -71,7 +72,7 @@ protected:
     void SetUp() override {
         NetStateFixture::SetUp();
         ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
-        m_core = reinterpret_cast<RoadEditorImpl*>(Core(m_state.Get()));
+        m_core = static_cast<RoadEditorImpl*>(reinterpret_cast<KXRoadEditor*>(Core(m_state.Get())));
         m_sketch = mapfixture::ParseSketch(kSketch);
         m_layers = m_management.m_RELayerPath + "/";
     }
@@ -388,10 +389,18 @@ TEST_F(NetStateUpdateTest, AClosureMadeThroughTheManagersReachesTheActiveFinalLa
     ASSERT_EQ(m_state->put_Time(kOctober2012), S_OK);
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
 
+    // The routing module and the street view call the core through its address as their
+    // road-editor interface; it lists only the codes past the layer's, so not the closure.
+    auto* core = reinterpret_cast<KXRoadEditor*>(Core(m_state.Get()));
+    const std::unique_ptr<SegmentAttributeList> listed = SegmentAttributeList::Create();
+    ASSERT_NE(listed, nullptr);
+    EXPECT_EQ(core->GetSegmentAttributes(set, kOctober2012Seconds, key, *listed), 0);
+    EXPECT_EQ(listed->Count(), 0U);
+
     // The router's layer access has the final layer active and the code switched on.
     intptr_t access = 0;
     ASSERT_EQ(m_state->get_LayerAccess(&access), S_OK);
-    EXPECT_EQ(access, reinterpret_cast<intptr_t>(m_management.m_pLayerAccess.get()));
+    EXPECT_EQ(LentLayerAccess(access), m_management.m_pLayerAccess.get());
     EXPECT_EQ(m_factory.activated.back(), Cache().GetActiveLayer());
     bool active = false;
     int16_t malus1 = 0;

@@ -13,6 +13,7 @@
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "interfaces/roadeditor/RoadEditorInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
@@ -54,6 +55,13 @@ namespace fs = std::filesystem;
 // The columns of a route-list row.
 constexpr LONG kColumnDescription = 3;
 constexpr LONG kColumnKm = 6;
+
+// How far from its segment a change counts as on it: the closure's sign stands in a callout
+// above the segment, its top some 35 pixels from the line.
+constexpr double kNearSegment = 40.0;
+
+// A scale range above every scale the pictures are drawn at.
+constexpr double kAnyScale = 1.0e6;
 
 // 2030-06-03 12:00, a Monday: the time every route of the test starts.
 constexpr DATE kRouteTime = 47637.5;
@@ -150,7 +158,9 @@ protected:
         ::setenv("TMPDIR", m_tmp.c_str(), 1);
 
         fs::copy(SAMPLE_MAP_FOLDER, m_map, fs::copy_options::recursive);
-        fixtures::WriteRoadEditorSqlite(m_map + "/Street.str/RoadEditor.mdb",
+        // The street model looks for the database beside its layer "Street.str", in the folder
+        // of the layer's path.
+        fixtures::WriteRoadEditorSqlite(m_map + "/RoadEditor.mdb",
                                         CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql",
                                         false);
 
@@ -219,19 +229,34 @@ protected:
         return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
     }
 
-    // The segment between two nodes of one tile as the road editor names it: the tile in the
-    // high part, the two nodes' offsets in the tile in the bytes of the low part.
-    std::pair<LONG, LONG> SegmentId(char from, char to) const {
+    // The first segment of the straight way from one node towards another, as the road editor
+    // names it: the map cuts ways at tile borders, so the segment ends at the first border the
+    // way meets (or at the other node). The tile in the high part, the two ends' offsets in the
+    // tile (0 to 254) in the bytes of the low part.
+    static std::pair<LONG, LONG> FirstSegment(char from, char to) {
         const auto [ax, ay] = Grid(from);
         const auto [bx, by] = Grid(to);
-        const auto tile = static_cast<uint32_t>(ax / mapfixture::kTileUnits) << 16 |
-                          static_cast<uint32_t>(ay / mapfixture::kTileUnits);
-        EXPECT_EQ(tile, static_cast<uint32_t>(bx / mapfixture::kTileUnits) << 16 |
-                            static_cast<uint32_t>(by / mapfixture::kTileUnits));
-        const auto offset = [](int32_t v) {
-            return static_cast<uint32_t>(v % mapfixture::kTileUnits);
+        // The share of the way up to the first tile line crossed, in x or in y.
+        const auto firstCut = [](int32_t a, int32_t b) {
+            if (a == b) {
+                return 1.0;
+            }
+            const int32_t line = b > a ? (a / mapfixture::kTileUnits + 1) * mapfixture::kTileUnits
+                                       : (a / mapfixture::kTileUnits) * mapfixture::kTileUnits;
+            const double t = double(line - a) / double(b - a);
+            return t > 0.0 && t < 1.0 ? t : 1.0;
         };
-        const uint32_t low = offset(ax) << 24 | offset(ay) << 16 | offset(bx) << 8 | offset(by);
+        const double t = std::min(firstCut(ax, bx), firstCut(ay, by));
+        const auto ex = static_cast<int32_t>(std::lround(ax + t * (bx - ax)));
+        const auto ey = static_cast<int32_t>(std::lround(ay + t * (by - ay)));
+        const int32_t column = std::min(ax, ex) / mapfixture::kTileUnits;
+        const int32_t row = std::min(ay, ey) / mapfixture::kTileUnits;
+        const auto tile = static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row);
+        const auto offset = [](int32_t v, int32_t origin) {
+            return static_cast<uint32_t>(v - origin * mapfixture::kTileUnits);
+        };
+        const uint32_t low = offset(ax, column) << 24 | offset(ay, row) << 16 |
+                             offset(ex, column) << 8 | offset(ey, row);
         return {static_cast<LONG>(tile), static_cast<LONG>(low)};
     }
 
@@ -290,6 +315,30 @@ protected:
         return m_routing;
     }
 
+    // The street view's closure style for cars switched on at every scale of the pictures.
+    void ShowClosuresForCars() {
+        ComPtr<IMapViewManager> manager;
+        ComPtr<IEnumUnknown> views;
+        ASSERT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+        ASSERT_EQ(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()), S_OK);
+        ASSERT_TRUE(views);
+        IUnknown* view = nullptr;
+        ULONG fetched = 0;
+        int configured = 0;
+        while (views->Next(1, &view, &fetched) == S_OK && fetched == 1) {
+            ComPtr<IUnknown> held;
+            held.Attach(view);
+            ComPtr<IStreetViewREConfig> config;
+            if (SUCCEEDED(held->QueryInterface(IID_IStreetViewREConfig, config.PutVoid())) &&
+                config) {
+                EXPECT_EQ(config->put_SegmentAttributeView(esacIsBlockedForPKW, 1, kAnyScale),
+                          S_OK);
+                ++configured;
+            }
+        }
+        ASSERT_GT(configured, 0) << "no street view";
+    }
+
     // The route from g to i at the test's time, with its itinerary.
     std::optional<Itinerary> Route() {
         ComPtr<IRoutingDispatch> routing = RoutingLayer();
@@ -310,7 +359,8 @@ protected:
             EXPECT_EQ(stations->Add(at.x, at.y, name), S_OK) << LastErrorText();
             SysFreeString(name);
         }
-        EXPECT_EQ(routing->put_DateTime(kRouteTime, VARIANT_TRUE), S_OK);
+        // S_FALSE from the second route on: the time is set already.
+        EXPECT_TRUE(SUCCEEDED(routing->put_DateTime(kRouteTime, VARIANT_TRUE)));
         const HRESULT hr = routing->CalcRoute(VARIANT_FALSE);
         EXPECT_EQ(hr, S_OK) << LastErrorText();
         if (FAILED(hr)) {
@@ -318,7 +368,8 @@ protected:
         }
         VARIANT list;
         VariantInit(&list);
-        EXPECT_EQ(routing->get_RouteList(0, 3, VARIANT_FALSE, &list), S_OK) << LastErrorText();
+        // The rows are read up to their end, which the list answers with S_FALSE.
+        EXPECT_EQ(routing->get_RouteList(0, 3, VARIANT_FALSE, &list), S_FALSE) << LastErrorText();
         if (list.vt != (VT_ARRAY | VT_VARIANT) || list.parray == nullptr) {
             VariantClear(&list);
             return std::nullopt;
@@ -443,9 +494,10 @@ protected:
         ASSERT_EQ(closures->get_ID(&m_set), S_OK);
     }
 
-    // Closes h - i for cars in both directions, for the period or for good; the attribute's id.
+    // Closes h - i (its piece in h's tile) for cars in both directions, for the period or for
+    // good; the attribute's id.
     LONG Close(ITimePeriod2* period) {
-        const auto [hi, lo] = SegmentId('h', 'i');
+        const auto [hi, lo] = FirstSegment('h', 'i');
         VARIANT blocked;
         VariantInit(&blocked);
         blocked.vt = VT_BOOL;
@@ -488,7 +540,7 @@ protected:
 
 // Disabled until it has run on a build of the three modules together; nothing has driven them
 // this way before.
-TEST_F(ClosureEndResultTest, DISABLED_TheNextRouteAvoidsAClosedSegment) {
+TEST_F(ClosureEndResultTest, TheNextRouteAvoidsAClosedSegment) {
     SwitchOnRoadEditing();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -534,11 +586,13 @@ TEST_F(ClosureEndResultTest, DISABLED_TheNextRouteAvoidsAClosedSegment) {
     EXPECT_EQ(past->descriptions, first->descriptions) << past->Text();
 }
 
-// Waits for the street view to read road attributes of its own: the kernel gives it no
-// attribute service yet, so it draws no road-editor attributes.
-TEST_F(ClosureEndResultTest, DISABLED_TheMapShowsTheClosureOnItsSegmentOnly) {
+TEST_F(ClosureEndResultTest, TheMapShowsTheClosureOnItsSegmentOnly) {
     SwitchOnRoadEditing();
     ASSERT_FALSE(HasFatalFailure());
+    ShowClosuresForCars();
+    ASSERT_FALSE(HasFatalFailure());
+    // The changes are shown for the time of the routes.
+    ASSERT_EQ(m_configuration->put_Time(kRouteTime), S_OK) << LastErrorText();
     const Picture open = Draw("open.png");
     ASSERT_NE(Close(nullptr), 0);
     Consider();
@@ -561,7 +615,7 @@ TEST_F(ClosureEndResultTest, DISABLED_TheMapShowsTheClosureOnItsSegmentOnly) {
             const double t = std::clamp(
                 ((x - h.x) * (i.x - h.x) + (y - h.y) * (i.y - h.y)) / (length * length), 0.0, 1.0);
             const double d = std::hypot(x - (h.x + t * (i.x - h.x)), y - (h.y + t * (i.y - h.y)));
-            (d <= 24.0 ? near : away) += 1;
+            (d <= kNearSegment ? near : away) += 1;
         }
     }
     EXPECT_GT(near, 20) << "the closure is drawn on h - i";

@@ -36,7 +36,11 @@ public:
     void SetLegNodeIdentifiers(bool nodeIds, bool geoNodeIds) override {
         m_Router.SetLegNodeIdentifiers(nodeIds, geoNodeIds);
     }
-    void SetStreetNameFilter(StreetNameFilter* filter) override { m_pStreetNames = filter; }
+    void SetStreetNameFilter(StreetNameFilter* filter) override {
+        m_pStreetNames = filter;
+        m_Router.SetPreferredStreetNames(filter != nullptr && filter->active() ? filter->text()
+                                                                               : std::string());
+    }
     void SetLegStartOffset(int32_t seconds) override { m_nLegStartOffset = seconds; }
     DynamicLayerWaypoints* DynamicWaypoints() override {
         return m_Router.Layer() != nullptr ? &m_DynamicWaypoints : nullptr;

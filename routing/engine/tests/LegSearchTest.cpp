@@ -5,6 +5,7 @@
 #include "routing/engine/LegSearch.h"
 
 #include "routing/engine/RouterError.h"
+#include "routing/engine/tests/EveryLineLog.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,15 @@ public:
     std::vector<std::pair<uint16_t, int32_t>> destinationSeeds;
     std::vector<uint8_t> expandedSides;
 
-    int32_t FindSameSegmentRoute(MeetingRecord&, CEngineRoute&) override { return 0; }
+    bool directMeeting = false; // the same-segment check finds a direct connection of cost 7
+    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute&) override {
+        if (directMeeting) {
+            meeting.found = true;
+            meeting.direct = true;
+            meeting.bestCost = 7;
+        }
+        return 0;
+    }
     int32_t PrepareEstimate() override { return 0; }
     int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
                  const MeetingRecord&) override {
@@ -215,6 +224,15 @@ TEST(LegSearch, NoSeedsNoSearch) {
     const LegRun run = Search(hooks, CalcInfo::ForMode(1));
     EXPECT_EQ(run.result, routererr::RouteNotFound);
     EXPECT_TRUE(hooks.expandedSides.empty());
+
+    // A direct connection found before is the route, without a search.
+    GraphHooks direct(10, RandomGraph(10, 1));
+    direct.startSeeds = {{1, 0}};
+    direct.directMeeting = true;
+    const LegRun directRun = Search(direct, CalcInfo::ForMode(1));
+    EXPECT_EQ(directRun.result, 0);
+    EXPECT_EQ(directRun.meeting.bestCost, 7);
+    EXPECT_TRUE(direct.expandedSides.empty());
 }
 
 TEST(LegSearch, SeedMeetingStopsAtTheFirstPop) {
@@ -256,6 +274,30 @@ TEST(LegSearch, SidesSwitchEvery2800IterationsOverBothSides) {
     EXPECT_EQ(dry.expandedSides, (std::vector<uint8_t>{0}));
 }
 
+// In the k-best modes the stopping sum is lowered by the estimate's offset, so the search
+// settles further before it stops; the other modes ignore the offset.
+TEST(LegSearch, KBestOffsetLowersTheStoppingSum) {
+    constexpr uint16_t kNodes = 400;
+    std::vector<Edge> edges;
+    for (uint16_t n = 0; n + 1 < kNodes; ++n) {
+        edges.push_back({n, static_cast<uint16_t>(n + 1), 1});
+    }
+    const auto iterations = [&edges](int32_t mode, int32_t offset) {
+        GraphHooks hooks(kNodes, edges);
+        hooks.startSeeds = {{0, 0}};
+        hooks.destinationSeeds = {{100, 0}};
+        LegSearchSettings settings;
+        settings.kBestOffset = offset;
+        const LegRun run = Search(hooks, CalcInfo::ForMode(mode), settings);
+        EXPECT_EQ(run.result, 0);
+        EXPECT_EQ(run.meeting.bestCost, 100);
+        return run.statistics.iterations;
+    };
+    const int32_t plain = iterations(5, 0);
+    EXPECT_EQ(iterations(5, 50), plain + 50);
+    EXPECT_EQ(iterations(1, 50), iterations(1, 0));
+}
+
 TEST(LegSearch, CancelAtTheFirstConsultation) {
     constexpr uint16_t kNodes = 200;
     std::vector<Edge> edges;
@@ -274,8 +316,10 @@ TEST(LegSearch, CancelAtTheFirstConsultation) {
         ++consultations;
         return false;
     };
+    ASSERT_TRUE(rtgtest::FreshEveryLineLog());
     const LegRun run = Search(hooks, CalcInfo::ForMode(0), settings);
     EXPECT_EQ(run.result, routererr::Canceled);
+    EXPECT_TRUE(rtgtest::Logged("Canceled.", 20));
     EXPECT_EQ(run.statistics.iterations, 25);
     EXPECT_EQ(consultations, 1);
     EXPECT_EQ(progress.forwardBox.SecondMax(), 24); // the tiles of the popped nodes

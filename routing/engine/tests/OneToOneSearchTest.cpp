@@ -7,9 +7,11 @@
 #include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/tests/EveryLineLog.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
+#include "testing/RtgFileWriter.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
@@ -142,7 +144,10 @@ protected:
         OpenNetwork(fixtures::GenerateRoadNetwork({.seed = seed, .nodeCount = nodes}),
                     "s" + std::to_string(seed));
     }
-    void OpenNetwork(GeneratedNetwork network, const std::string& prefix) {
+    // dynamicValue: when not 0, every link gets this value in its country's time-dependent
+    // data (".glx").
+    void OpenNetwork(GeneratedNetwork network, const std::string& prefix,
+                     uint32_t dynamicValue = 0) {
         RtgMapData::SetCurrent(nullptr);
         m_set.reset();
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
@@ -154,6 +159,11 @@ protected:
             std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
             ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(), Wide(m_tree / (name + ".rtg")),
                                          sections));
+            if (dynamicValue != 0) {
+                ASSERT_TRUE(WriteSectionFile(*m_manager->GetFileCache(),
+                                             Wide(m_tree / (name + ".glx")),
+                                             TimeSections(file.code, file.sections, dynamicValue)));
+            }
             names.push_back(Wide(m_tree / name));
         }
         m_set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);
@@ -166,6 +176,33 @@ protected:
                     static_cast<uint32_t>(e);
             }
         }
+    }
+    // The country's ".glx" sections: per tile one value for each of its links.
+    std::map<int32_t, Bytes> TimeSections(uint16_t code,
+                                          const std::map<int32_t, std::vector<uint8_t>>& rtg,
+                                          uint32_t value) const {
+        std::map<uint32_t, uint16_t> links; // tile -> link count
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            if (m_network.edges[e].kind == fixtures::edgekind::Link &&
+                m_network.nodes[m_network.edges[e].from].country == code) {
+                uint16_t& count = links[m_stored[e].tile];
+                count = std::max<uint16_t>(count, m_stored[e].index + 1);
+            }
+        }
+        fixtures::RtgFileLayout layout;
+        layout.categories = 1;
+        for (const auto& [tile, count] : links) {
+            layout.tiles.push_back({.tile = tile,
+                                    .record = fixtures::BuildDynamicTileRecord(
+                                        count, std::vector<uint32_t>(count, value)),
+                                    .description = {}});
+        }
+        std::map<int32_t, Bytes> sections;
+        for (auto& [id, bytes] : fixtures::BuildRtgSections(layout)) {
+            sections[id] = bytes;
+        }
+        sections[17] = rtg.at(17);
+        return sections;
     }
     static uint64_t Key(const rtg::CRouteSegment& segment) {
         return (segment.flags & (rtg::segmentflag::Ferry | rtg::segmentflag::Teleporter)) != 0
@@ -277,6 +314,39 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
             }
         }
     }
+}
+
+// Preferred street names on a network whose links have no names (no map data is open): no
+// link matches, nothing ends the search, and every route is the reference's optimum.
+TEST_F(OneToOneSearch, PreferredNamesOnUnnamedLinksKeepTheOptimum) {
+    Open(14, 1000);
+    std::mt19937 random(14);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    m_router.SetPreferredStreetNames("HAUPTSTRASSE/A 10");
+    for (const int32_t mode : {0, 1}) {
+        RouterParameter r = ExactParameters(mode);
+        r.StreetNameSegmentsCost = 1;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        for (int i = 0; i < 10; ++i) {
+            const uint32_t from = pick(random);
+            const uint32_t to = pick(random);
+            if (from == to) {
+                continue;
+            }
+            const fixtures::ReferencePath path = fixtures::ReferenceShortestPath(
+                m_network, reference, {{from, 0}}, {{to, 0}}, false);
+            CEngineRoute leg;
+            const int32_t result = Route(from, to, leg);
+            if (!path.found) {
+                EXPECT_EQ(result, rtg::routererr::RouteNotFound);
+                continue;
+            }
+            ASSERT_EQ(result, 0) << from << " -> " << to;
+            EXPECT_EQ(leg.m_nRouteCost, path.cost) << from << " -> " << to;
+        }
+    }
+    m_router.SetPreferredStreetNames(std::string());
 }
 
 TEST_F(OneToOneSearch, WithTurnBansTheCostsAreTheEdgeBasedReferences) {
@@ -491,6 +561,74 @@ TEST_F(OneToOneSearch, FerriesAndTeleporters) {
     }
 }
 
+// A ferry that arrives at a node its side holds already at a lower cost pushes no element for
+// it, and the node is still offered to the meeting. The destination's side reaches c first and
+// the start's side holds c as a seed, with no meeting recorded between them: only the ferry's
+// offer from b sees both sides at c.
+TEST_F(OneToOneSearch, AFerryToANodeHeldCheaperIsOfferedToTheMeetingWithoutAPush) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(200);
+    const uint32_t e = d.Node(240);
+    d.Link(a, b, 300);
+    d.Connection(b, c, fixtures::edgekind::Ferry, 1800, 0);
+    const uint32_t ce = d.Link(c, e, 250);
+    OpenNetwork(d.net, "ferryoffer");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    const CLinkDesc atB = NodeWaypoint(m_network.nodes[b], 0);
+    const CLinkDesc atC = NodeWaypoint(m_network.nodes[c], 0);
+    CLinkDesc start;
+    start.m_nWaypointType = 0;
+    start.m_nLinkCount = 2;
+    start.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(2);
+    start.m_pLinkList[0] = atB.m_pLinkList[0];
+    start.m_pLinkList[1] = atC.m_pLinkList[0];
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[e], 2);
+    const rtg::Continuation none;
+    const rtg::LinkCallback noCallback;
+    rtg::CalcInfo config = rtg::CalcInfo::ForMode(1);
+    rtg::LegSearchSettings settings;
+    ASSERT_EQ(m_router.CalcFieldAgency()->Reset(false, false, false), 0);
+    rtg::OneToOneSearch search(m_router, config, none, start, none, destination, noCallback, false);
+    search.SetSettings(&settings);
+    rtg::Heap forward;
+    rtg::Heap backward;
+    ASSERT_EQ(forward.Init(16), 0);
+    ASSERT_EQ(backward.Init(16), 0);
+    std::vector<rtg::SeedListEntry> startSeeds;
+    std::vector<rtg::SeedListEntry> destinationSeeds;
+    rtg::MeetingRecord meeting;
+    const auto isNode = [&](const rtg::PriorityQueueElement& element, uint32_t n) {
+        return element.nodeIndex == m_network.nodes[n].index &&
+               static_cast<uint32_t>(element.tile.position32) == m_network.nodes[n].tile;
+    };
+    uint8_t level = 7;
+    ASSERT_EQ(search.Seed(1, false, backward, destinationSeeds, meeting), 0);
+    rtg::PriorityQueueElement element;
+    ASSERT_EQ(backward.PopMin(element), 0);
+    ASSERT_TRUE(isNode(element, e));
+    ASSERT_EQ(search.Expand(element, 1, level, backward, meeting), 0);
+    ASSERT_EQ(search.Seed(0, false, forward, startSeeds, meeting), 0);
+    ASSERT_FALSE(meeting.found);
+    // Both start seeds cost 0; b is expanded, c's seed stays out of the heap.
+    rtg::PriorityQueueElement atBElement;
+    while (forward.PopMin(element) == 0) {
+        if (isNode(element, b)) {
+            atBElement = element;
+        }
+    }
+    ASSERT_TRUE(isNode(atBElement, b));
+    ASSERT_EQ(search.Expand(atBElement, 0, level, forward, meeting), 0);
+    // The ferry's arrival (15400) is dearer than c's seed, so c gets no element; the dead end
+    // a is followed as a chain and gets none either.
+    EXPECT_EQ(forward.Size(), 0U);
+    ASSERT_TRUE(meeting.found);
+    EXPECT_EQ(meeting.tileNumber, m_network.nodes[c].tile);
+    EXPECT_EQ(meeting.nodeIndex, m_network.nodes[c].index);
+    EXPECT_EQ(meeting.bestCost, Price(ce, true)); // c's seed at 0 and the backward link
+}
+
 // A cost above the largest one a calc field holds ends the search.
 TEST_F(OneToOneSearch, ExceedingTheMaximumCostEndsTheSearch) {
     Drawn d;
@@ -564,6 +702,164 @@ TEST_F(OneToOneSearch, OneLinkDirectlyOrAroundABlock) {
         EXPECT_NE(leg.m_pSegments.back().flags & rtg::segmentflag::PartialDestination, 0);
         EXPECT_EQ(leg.m_nTotalLength, 300 + 900 + 900 + 300);
     }
+}
+
+// A destination at a node that the start seeds: the meeting at the start's seed node adds no
+// segment of the start's half, so the route is the partial start segment alone; a start and a
+// destination at one node give a route of that node without segments.
+TEST_F(OneToOneSearch, MeetingAtTheStartsSeedNode) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(200);
+    const uint32_t c = d.Node(300);
+    const uint32_t ab = d.Link(a, b, 1000);
+    d.Link(b, c, 800);
+    OpenNetwork(d.net, "seednode");
+    const GeneratedNode nb = m_network.nodes[b];
+    const CLinkDesc start = OnLink(m_network, m_stored[ab], ab, 300, 0);
+    const CLinkDesc destination = NodeWaypoint(m_network.nodes[b], 2);
+    const rtg::Continuation none;
+    for (const int32_t mode : {0, 1, 3}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(m_router.SetParams(ExactParameters(mode)), 0);
+        CEngineRoute leg;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, start, none, destination, leg, {}), 0);
+        ASSERT_EQ(leg.m_pSegments.size(), 1U);
+        EXPECT_EQ(leg.m_pSegments[0].length, 700);
+        EXPECT_NE(leg.m_pSegments[0].flags & rtg::segmentflag::PartialStart, 0);
+        EXPECT_EQ(leg.m_pNodeIDs.back(), (rtg::RouteElementId{nb.country, nb.tile, nb.index}));
+
+        CEngineRoute here;
+        EXPECT_EQ(Route(c, c, here), 0);
+        EXPECT_EQ(here.m_pNodeIDs.size(), 1U);
+        EXPECT_TRUE(here.m_pSegments.empty());
+    }
+}
+
+// Which sides a leg searches, seen through the link callback's signed values (positive on the
+// start's side, negative on the destination's), for a pair far enough apart that the sides
+// switch: time-dependent costs without free-flow speeds run a bidirectional mode from the start
+// alone, the next leg without them from both sides again; a unidirectional search by arrival
+// time runs from the destination alone.
+TEST_F(OneToOneSearch, TheSidesALegSearches) {
+    Open(41, 10000);
+    bool forward = false;
+    bool backward = false;
+    const rtg::LinkCallback callback = [&](int32_t code, int32_t link, int32_t, int32_t) {
+        EXPECT_EQ(code, 99);
+        forward = forward || link > 0;
+        backward = backward || link < 0;
+    };
+    const auto run = [&](const RouterParameter& r, uint32_t from, uint32_t to) {
+        forward = false;
+        backward = false;
+        EXPECT_EQ(m_router.SetParams(r), 0);
+        const CLinkDesc start = NodeWaypoint(m_network.nodes[from], 0);
+        const CLinkDesc destination = NodeWaypoint(m_network.nodes[to], 2);
+        const rtg::Continuation none;
+        CEngineRoute leg;
+        return m_router.Calc1To1Intern(none, start, none, destination, leg, callback);
+    };
+    // A pair whose bidirectional search reaches the switch to the destination's side.
+    std::mt19937 random(41);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    uint32_t from = 0;
+    uint32_t to = 0;
+    for (int i = 0; i < 50 && !backward; ++i) {
+        from = pick(random);
+        to = pick(random);
+        if (run(ExactParameters(1), from, to) != 0) {
+            backward = false;
+        }
+    }
+    ASSERT_TRUE(backward);
+    struct Case {
+        const char* name;
+        int32_t mode;
+        bool dynamic;
+        bool freeFlow;
+        bool destinationTime;
+        bool forward;
+        bool backward;
+    };
+    const Case cases[] = {
+        {"time-dependent", 1, true, false, false, true, false},
+        {"next leg", 1, false, false, false, true, true},
+        {"time-dependent, free flow", 1, true, true, false, true, true},
+        {"by arrival time", 0, false, false, true, false, true},
+        {"forward", 0, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RouterParameter r = ExactParameters(c.mode);
+        r.m_bEnableDynamic = c.dynamic;
+        r.EnableDynamicWithFreeFlowSpeed = c.freeFlow;
+        r.m_bIsDestTime = c.destinationTime;
+        ASSERT_EQ(run(r, from, to), 0);
+        EXPECT_EQ(forward, c.forward);
+        EXPECT_EQ(backward, c.backward);
+        EXPECT_EQ(m_router.Params().m_bEnableDynamic, c.dynamic);
+    }
+}
+
+// A road of ten links through nodes with one way on each: the search follows the chain from
+// the start's pop without pushing the nodes along it, and the statistics say so.
+TEST_F(OneToOneSearch, ChainsAreFollowedWithoutTheHeap) {
+    Drawn d;
+    uint32_t last = d.Node(10);
+    const uint32_t first = last;
+    for (int32_t x = 30; x <= 210; x += 20) {
+        const uint32_t next = d.Node(x);
+        d.Link(last, next, 300);
+        last = next;
+    }
+    OpenNetwork(d.net, "chain");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(0)), 0);
+    CEngineRoute leg;
+    ASSERT_EQ(Route(first, last, leg), 0);
+    EXPECT_EQ(leg.m_pSegments.size(), 10U);
+    const rtg::LegStatistics& statistics = m_router.LastLegStatistics();
+    EXPECT_EQ(statistics.expandedNodes, 1);
+    EXPECT_LE(statistics.heapPops, 2);
+    EXPECT_GE(statistics.preparationMs, 0);
+    EXPECT_GE(statistics.loopMs, 0);
+}
+
+// A time-dependent layer whose links take 10 s plus half a second per second of clock: a link
+// entered later takes longer.
+class ClockLayer final : public rtg::LayerAccess {
+public:
+    bool HasGLLayer() const override { return true; }
+    int32_t GetTravelTime(int32_t, uint16_t, uint16_t, const rtg::CurrTime& time,
+                          int32_t) override {
+        return 10000 + time.seconds * 500;
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t, uint32_t, uint16_t) override { return nullptr; }
+};
+
+// With time-dependent costs the segments' times are the differences of the arrival times the
+// search stored, so the second of two links, entered 10 s later, takes 15 s.
+TEST_F(OneToOneSearch, TimeDependentSegmentTimesFromTheArrivalTimes) {
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(100);
+    const uint32_t c = d.Node(200);
+    d.Link(a, b, 500);
+    d.Link(b, c, 500);
+    OpenNetwork(d.net, "clock", 7);
+    ClockLayer layer;
+    ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+    RouterParameter r = ExactParameters(0);
+    r.m_bEnableDynamic = true;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    m_router.TakeCountryData();
+    CEngineRoute leg;
+    ASSERT_EQ(Route(a, c, leg), 0);
+    m_router.ReleaseCountryData();
+    ASSERT_EQ(leg.m_pSegments.size(), 2U);
+    EXPECT_EQ(leg.m_pSegments[0].time, 10);
+    EXPECT_EQ(leg.m_pSegments[1].time, 15);
+    ASSERT_EQ(m_router.ClearLayerAccess(), 0);
 }
 
 // Alternatives as the engine bridge makes them: the links of the first route in an exception
@@ -737,31 +1033,37 @@ public:
 };
 
 // A route over a one-way driven against it, taken at the additional blocking cost: the link
-// goes into the blocked-link list with the car code and its access state when the layer's
-// table switches the car code on, and stays out of it otherwise.
+// is logged as a blocked segment and goes into the blocked-link list with the vehicle's code (car
+// 5, truck 6) and its access state when the layer's table switches that code on, and stays out of
+// it otherwise.
 TEST_F(OneToOneSearch, BlockedLinksOfTheRoute) {
     Drawn d;
     const uint32_t a = d.Node(10);
     const uint32_t b = d.Node(100);
-    const uint32_t ab = d.Link(a, b, 500, 1U << 12);
+    const uint32_t ab = d.Link(a, b, 500, 1U << 12 | 1U << 14); // one-way for cars and trucks
     OpenNetwork(d.net, "blocked");
     RouterParameter r = ExactParameters(1);
     r.AgainstOneWayMalus = 2501;
     r.m_enableAdditionalBlockingCost = true;
     r.m_additionalBlockingCost = 50000;
-    for (const int32_t code : {5, 6}) {
-        SCOPED_TRACE(code);
+    // The vehicle's code: 5 for a car, 6 for a truck; the other code is not looked at.
+    for (const auto& [vehicle, code] :
+         {std::pair<int32_t, int32_t>{0, 5}, {0, 6}, {1, 6}, {1, 5}}) {
+        SCOPED_TRACE(testing::Message() << vehicle << " " << code);
         CodeLayer layer(code);
         ASSERT_EQ(m_router.SetLayerAccess(&layer), 0);
+        r.VehicleType = vehicle;
         ASSERT_EQ(m_router.SetParams(r), 0);
         m_router.BlockedLinks().clear();
+        ASSERT_TRUE(rtgtest::FreshEveryLineLog());
         CEngineRoute leg;
         ASSERT_EQ(Route(a, b, leg), 0);
         EXPECT_GT(leg.m_nRouteCost, 50000);
-        if (code == 5) {
+        EXPECT_TRUE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
+        if (code == (vehicle == 1 ? 6 : 5)) {
             ASSERT_EQ(m_router.BlockedLinks().size(), 1U);
             const rtg::RouteConstraintViolation& v = m_router.BlockedLinks()[0];
-            EXPECT_EQ(v.codeRecord.code, 5);
+            EXPECT_EQ(v.codeRecord.code, code);
             EXPECT_EQ(v.codeRecord.value, 1);
             EXPECT_EQ(v.codeRecord.againstDirection, 0);
             EXPECT_EQ(v.segment.tile, m_stored[ab].tile);
@@ -822,6 +1124,7 @@ TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
     const uint32_t ce = d.Link(c, e, 1000);
     OpenNetwork(d.net, "via");
     ASSERT_EQ(m_router.SetParams(ExactParameters(1)), 0);
+    ASSERT_TRUE(rtgtest::FreshEveryLineLog());
     rtg::C1To1RouteRequest request;
     request.m_nWaypointCount = 3;
     request.m_pWaypoints = std::make_unique<CLinkDesc[]>(3);
@@ -846,6 +1149,7 @@ TEST_F(OneToOneSearch, RouteWithAViaOnALinkHasThatLinkOnce) {
     EXPECT_EQ(route.m_nTotalLength, length);
     EXPECT_EQ(route.m_nTotalLength, 900 + 1000 + 300);
     EXPECT_TRUE(m_router.BlockedLinks().empty());
+    EXPECT_FALSE(rtgtest::Logged("Using blocked segment in CalcHalfBaseList", 30));
 }
 
 } // namespace

@@ -21,6 +21,7 @@ using fixtures::LinkReference;
 using fixtures::TileNumber;
 using rtg::RouterLinkCursor;
 using rtg::RouterNodeCursor;
+using rtg::TileRecordPool;
 
 constexpr uint16_t kGermany = 49;
 const uint32_t kTileA = TileNumber(4, 4);
@@ -225,6 +226,56 @@ TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
         EXPECT_EQ(log->format.rfind("Damaged routing tile ", 0), 0U);
     }
     EXPECT_EQ(UseState(), before);
+}
+
+// Inside a record pool's scope the cursors share the records they read: a tile is read once
+// whichever cursor comes back to it, a damaged tile is not kept, a cursor keeps its record
+// when the scope ends, and the country's data is given back once the last cursor is gone.
+TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
+    const int32_t before = UseState();
+    {
+        RouterNodeCursor outliving;
+        {
+            const TileRecordPool::Scope scope;
+            TileRecordPool* pool = TileRecordPool::Active();
+            ASSERT_NE(pool, nullptr);
+            RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+            ASSERT_TRUE(b0.IsValid());
+            RouterLinkCursor link;
+            bool along = true;
+            ASSERT_TRUE(b0.LinkAt(0, link, along));
+            EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+            EXPECT_EQ(link.Length(), 700);
+            RouterNodeCursor a0;
+            ASSERT_TRUE(a0.ToFirstNode(link));
+            EXPECT_EQ(pool->Size(), 2U) << "tiles B and A";
+            const RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+            EXPECT_TRUE(b1.IsValid());
+            RouterNodeCursor back;
+            ASSERT_TRUE(back.ToSecondNode(link));
+            EXPECT_TRUE(back.IsSameNode(b0));
+            EXPECT_EQ(pool->Size(), 2U) << "B read once";
+            EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileD, 0)).IsValid());
+            EXPECT_EQ(pool->Size(), 2U) << "a damaged tile is not kept";
+            ASSERT_TRUE(b0.LinkAt(1, link, along));
+            ASSERT_TRUE(outliving.ToSecondNode(link));
+            EXPECT_EQ(pool->Size(), 3U);
+        }
+        EXPECT_EQ(TileRecordPool::Active(), nullptr);
+        ASSERT_TRUE(outliving.IsValid());
+        EXPECT_EQ(outliving.Tile().TileNumber(), kTileC);
+        EXPECT_EQ(outliving.LinkCount(), 5);
+        RouterLinkCursor link;
+        bool along = false;
+        uint8_t k = 0;
+        while (k < outliving.LinkCount() && !outliving.LinkAt(k, link, along)) {
+            ++k;
+        }
+        ASSERT_LT(k, outliving.LinkCount());
+        EXPECT_EQ(link.Tile().TileNumber(), kTileB);
+        EXPECT_GT(UseState(), before);
+    }
+    EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
 }
 
 } // namespace

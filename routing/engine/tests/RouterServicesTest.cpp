@@ -388,6 +388,58 @@ TEST_F(RouterServices, RoadEditorLinkCursorAndSpeeds) {
     EXPECT_EQ(model.Speed(0, 300, 1), m_router.Params().EffectiveSpeed(0, 0));
 }
 
+// A layer whose list for link 0 closes it for cars in both directions (code 5) and marks it
+// urban (code 2).
+constexpr uint8_t kBlockedForCars = 5;
+constexpr uint8_t kUrban = 2;
+
+class ClosureLayer final : public rtg::LayerAccess {
+public:
+    explicit ClosureLayer(bool switchedOn) {
+        rtg::AttributeValueTable table;
+        table.segments[kBlockedForCars].active = switchedOn;
+        table.segments[kUrban].active = switchedOn;
+        SetAttributeValues(table);
+        m_nActiveRow = 0;
+    }
+    const uint8_t* GetSegmentAttributes(uint16_t country, uint32_t tile, uint16_t index) override {
+        return country == kGermany && tile == kTile && index == 0 ? list : nullptr;
+    }
+
+    const uint8_t list[7] = {kBlockedForCars, 1, 1, kUrban, 1, 0, 0xFF};
+};
+
+// The searches price the record that the road editor's switched-on codes changed.
+TEST_F(RouterServices, TheRoadEditorCursorReadsTheRecordItsLayerChanged) {
+    auto on = [](rtg::RouterLinkCursor& link, uint16_t index) {
+        link.Tile().MoveTo(kTile, 0);
+        return link.SetLink(index);
+    };
+    ClosureLayer closing(true);
+    rtg::RoadEditorLinkCursor link(true, &closing);
+    ASSERT_TRUE(on(link, 0));
+    EXPECT_EQ(link.Link().CarBlocking(), 3);
+    EXPECT_EQ(link.Link().TruckBlocking(), 0);
+    EXPECT_TRUE(link.Link().Urban());
+    EXPECT_EQ(link.Link().NodeB(), 1); // the rest of the record as stored
+    EXPECT_EQ(link.Length(), 100);
+    // The next link is read as stored, also after the changed one.
+    ASSERT_TRUE(on(link, 1));
+    EXPECT_EQ(link.Link().CarBlocking(), 0);
+    ASSERT_TRUE(on(link, 0));
+    EXPECT_EQ(link.Link().CarBlocking(), 3);
+
+    // Codes that are not switched on, or a cursor without the switch, change nothing.
+    ClosureLayer off(false);
+    rtg::RoadEditorLinkCursor unchanged(true, &off);
+    ASSERT_TRUE(on(unchanged, 0));
+    EXPECT_EQ(unchanged.Link().CarBlocking(), 0);
+    EXPECT_FALSE(unchanged.Link().Urban());
+    rtg::RoadEditorLinkCursor switchedOff(false, &closing);
+    ASSERT_TRUE(on(switchedOff, 0));
+    EXPECT_EQ(switchedOff.Link().CarBlocking(), 0);
+}
+
 TEST_F(RouterServices, DynamicLayerPreparation) {
     RouterParameter parameters;
     parameters.m_bEnableDynamic = true;

@@ -5,7 +5,9 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/CostModel.h"
 #include "routing/engine/FerryAccess.h"
+#include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -164,6 +166,121 @@ TEST_F(SampleMapLegs, BetweenTwoLinkedCoordinatesInBerlin) {
 // From Potsdamer Weg in Potsdam to Vestergade in Rødby: the ferry is the only way across.
 TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
     CompareModes(OnLink('h', 'j', 500), OnLink('t', 'u', 500, 45), true);
+}
+
+// Preferred street names with the fixed cost 1: every link of a matching street costs 1
+// however long it is; without a fixed cost the street-name malus applies to those links; a
+// name matching no street of the route changes nothing. Names compare
+// by their capitals, digits and slashes, so "Friedrichstraße" matches the street's name.
+TEST_F(SampleMapLegs, PreferredStreetCostsOneWhateverItsLength) {
+    const CLinkDesc from = OnLink('a', 'b', 400);
+    const CLinkDesc to = OnLink('e', 'f', 300);
+    for (const int32_t mode : {routingmode::Uni, routingmode::Bi}) {
+        SCOPED_TRACE(mode);
+        RouterParameter r;
+        r.RoutingMode = mode;
+        for (int16_t& scope : r.NetworkClassLevellingScope) {
+            scope = -1;
+        }
+        r.StreetNameSegmentsCost = 1;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const Continuation none;
+        CEngineRoute plain;
+        m_router.SetPreferredStreetNames(std::string());
+        ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, plain, {}), 0);
+        // The links of Friedrichstraße: from b down to e.
+        const auto at = [&plain](const CUniqueID& node) {
+            const RouteElementId id{node.code, node.number, node.index};
+            return static_cast<size_t>(
+                std::find(plain.m_pNodeIDs.begin(), plain.m_pNodeIDs.end(), id) -
+                plain.m_pNodeIDs.begin());
+        };
+        const size_t b = at(Node('b', 49));
+        const size_t e = at(Node('e', 49));
+        ASSERT_LT(b, e);
+        ASSERT_LT(e, plain.m_pNodeIDs.size());
+        int64_t street = 0;
+        for (size_t i = b; i < e; ++i) {
+            street += plain.m_pSegments[i].cost;
+        }
+        const auto links = static_cast<int64_t>(e - b);
+        ASSERT_GT(street, links);
+
+        CEngineRoute preferred;
+        m_router.SetPreferredStreetNames("Friedrichstraße");
+        ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, preferred, {}), 0);
+        EXPECT_EQ(preferred.m_pNodeIDs, plain.m_pNodeIDs);
+        EXPECT_EQ(preferred.m_nRouteCost, plain.m_nRouteCost - street + links);
+
+        // Without a fixed cost the street's links take the street-name malus instead.
+        r.StreetNameSegmentsCost = -1;
+        r.StreetNameSegmentsMalus = -50;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        int64_t discounted = 0;
+        for (size_t i = b; i < e; ++i) {
+            int32_t cost = plain.m_pSegments[i].cost;
+            ApplyMalus(-50, cost);
+            discounted += cost;
+        }
+        CEngineRoute malus;
+        ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, malus, {}), 0);
+        EXPECT_EQ(malus.m_nRouteCost, plain.m_nRouteCost - street + discounted);
+        r.StreetNameSegmentsCost = 1;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+
+        CEngineRoute other;
+        m_router.SetPreferredStreetNames("Berliner Allee/Mautstraße");
+        ASSERT_EQ(m_router.Calc1To1Intern(none, from, none, to, other, {}), 0);
+        EXPECT_EQ(other.m_nRouteCost, plain.m_nRouteCost);
+        m_router.SetPreferredStreetNames(std::string());
+    }
+}
+
+// A request that prefers the motorway: its links cost 1, so the route leaves Hauptstraße over
+// the unnamed ramps, which match no name and are driven as any other link. The preference
+// lasts for the calculation only.
+TEST_F(SampleMapLegs, PreferredMotorwayOverUnnamedRamps) {
+    RouterParameter r;
+    r.RoutingMode = routingmode::Bi;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    r.StreetNameSegmentsCost = 1;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const auto route = [this](const std::string& names) {
+        C1To1RouteRequest request;
+        request.m_nWaypointCount = 2;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        request.m_pWaypoints[0] = OnLink('a', 'b', 500);
+        // The destination at node h, where the ramp from the motorway comes down.
+        CLinkDesc& destination = request.m_pWaypoints[1];
+        destination.m_nWaypointType = 2;
+        destination.m_nLinkCount = 1;
+        destination.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+        CStandardLinkDesc& node = destination.m_pLinkList[0];
+        node.m_nLinkType = CLocation::ltMainNode;
+        node.m_nNodeCount = 1;
+        node.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+        node.m_pRtgNodeIds[0] = Node('h', 49);
+        for (size_t i = 0; i < 2; ++i) {
+            CStandardLinkDesc& link = request.m_pWaypoints[i].m_pLinkList[0];
+            const auto [x, y] = mapfixture::SampleMapNodePosition(i == 0 ? 'a' : 'h');
+            link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
+        }
+        request.m_PreferredStreetNames = names;
+        C1To1RouteResponse response;
+        EXPECT_EQ(m_router.CalcRoute(&request, &response, 0), 0);
+        EXPECT_TRUE(m_router.PreferredStreetNames().empty());
+        return response.m_pRoute != nullptr ? response.m_pRoute->m_pNodeIDs
+                                            : std::vector<RouteElementId>();
+    };
+    const CUniqueID a = Node('A', 49);
+    const RouteElementId motorway{a.code, a.number, a.index};
+    const std::vector<RouteElementId> plain = route("");
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), motorway), plain.end());
+    const std::vector<RouteElementId> preferred = route("A 10");
+    EXPECT_NE(std::find(preferred.begin(), preferred.end(), motorway), preferred.end());
 }
 
 // The sample map's ferry files (written with the map) give the ferry its drawn course: from

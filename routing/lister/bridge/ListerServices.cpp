@@ -96,14 +96,8 @@ HRESULT ListerServices::GetEmissionsFactorsByVersion(CRouteLister& lister, int32
 
 HRESULT ListerServices::GetCountryList(CRouteLister& lister, IRoute* route, int32_t altRoute,
                                        VARIANT* list, bool summedUp) {
-    bool extended = false;
-    if (CRoute* found = lister.FindRouteInList(route); found != nullptr) {
-        CSyncLock options(found->m_Lock);
-        options.Lock(INFINITE);
-        extended = found->m_General.UseTollCostExtension;
-    }
     // A stranger is refused by the list itself, with the lookup's error info.
-    return rtg::GetCountryList(lister, route, altRoute, list, summedUp, extended);
+    return rtg::GetCountryList(lister, route, altRoute, list, summedUp);
 }
 
 void ListerServices::AutoSelectScenarios(CRouteLister& lister, CRoute& route) {
@@ -142,18 +136,9 @@ FileCache* RoutingFileCache() {
     return manager != nullptr ? manager->GetFileCache() : nullptr;
 }
 
-void WriteCountryList(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
-                      bool extended, bool summedUp, toll::CCountryInfo* countryInfo) {
-    if (summedUp) {
-        CreateCountryMautVariant(SummedUpCountries(countries), out, metric, extended, countryInfo);
-    } else {
-        CreateCountryMautVariant(countries, out, metric, extended, countryInfo);
-    }
-}
-
 void InstallListerServices() {
     SetListerExtensions(std::make_shared<ListerServices>());
-    CRoute::SetCountryListWriter(&WriteCountryList);
+    CRoute::SetCountryListWriter(&WriteCountryListForm);
     SetEmissionCalculatorFactory(MakeLibraryEmissionFactory(&RoutingFileCache));
 }
 

@@ -72,9 +72,6 @@ private:
 
 // The file cache of the routing module's data access manager (made on first use).
 FileCache* RoutingFileCache();
-// The country list form of a route (the routes' country list writer).
-void WriteCountryList(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
-                      bool extended, bool summedUp, toll::CCountryInfo* countryInfo);
 
 void InstallListerServices();
 

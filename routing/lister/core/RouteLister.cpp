@@ -1,6 +1,7 @@
 #include "routing/lister/core/RouteLister.h"
 
 #include "routing/lister/core/ListerExtensions.h"
+#include "routing/lister/core/ListerRecordsets.h"
 
 #include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
@@ -92,7 +93,11 @@ CRouteLister::~CRouteLister() {
     CountObjectLifetime("CRouteLister", false);
 }
 
-HRESULT CRouteLister::FinalConstruct() {
+HRESULT CRouteLister::FinalConstruct() noexcept {
+    const HRESULT connection = layers::CGeoConnection::FinalConstruct();
+    if (FAILED(connection)) {
+        return connection;
+    }
     m_busy = false;
     m_pendingCommand = 0;
     m_cancelRequested = false;
@@ -515,7 +520,26 @@ HRESULT CRouteLister::put_Path(BSTR path) {
         }
         m_mapPath = ExtBSTR(path);
         m_steps->ReadSettings(*this, m_mapPath);
-        return S_OK;
+        // A connection still open on the former path is closed first.
+        CloseConnection();
+        ExtBSTR none(u"");
+        return OpenConnection(m_mapPath.Get(), none.Get(), none.Get(), -1);
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CRouteLister::CreateRecordset(IGeoRecordset** out) noexcept {
+    if (out == nullptr) {
+        return E_POINTER;
+    }
+    *out = nullptr;
+    try {
+        const ListerRecordsetFactory factory = CurrentListerRecordsetFactory();
+        if (!factory) {
+            return E_NOTIMPL;
+        }
+        return factory(*this, out);
     } catch (...) {
         return E_FAIL;
     }

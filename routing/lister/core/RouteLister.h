@@ -33,6 +33,7 @@
 #include "interfaces/routing/EmissionInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "kernel/layers/GeoConnection.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ErrorInfo.h"
@@ -70,7 +71,9 @@ class CRouteLister final
     : public CLayerModel<CRouteLister, IConnectionPointContainer, IRoadMatching2, IRouteLister15,
                          IConfigureToll, IConfigureRouter4, IExternalBreaks, IEmissionCalculation,
                          _ISyncCommands, _IKXObjects, IDistanceMatrix, IFerry, IIDMapping,
-                         ISupportErrorInfo, IProgressCtrl, _IRoutingWithReceiver> {
+                         ISupportErrorInfo, IProgressCtrl, _IRoutingWithReceiver,
+                         layers::GeoConnectionPart<CRouteLister>>,
+      public layers::CGeoConnection {
 public:
     CRouteLister();
     ~CRouteLister() override;
@@ -79,7 +82,7 @@ public:
 
     // Registers with the router; E_FAIL without a router. The release of the last reference
     // unregisters, releases the routes and ends the listing thread before the members go.
-    HRESULT FinalConstruct();
+    HRESULT FinalConstruct() noexcept override;
     // Each listed route holds two references of its lister (its options keep the lister's road
     // matching and toll configuration). When only those references are left, the routes let go of
     // the lister, so that the host's last release frees it.
@@ -89,7 +92,10 @@ public:
     HRESULT EnumConnectionPoints(IEnumConnectionPoints** ppEnum) override;
     HRESULT FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) override;
 
-    // ILayerModel
+    // ILayerModel. put_Path also opens the lister's own geo connection (IGeoConnection) on the
+    // path and answers the open's result. Execute on the connection opens a recordset of the
+    // installed factory (ListerRecordsets.h) on the query text; without one it fails with
+    // E_NOTIMPL.
     HRESULT put_Path(BSTR path) override;
     HRESULT get_VisibleName(BSTR* name) override;
     HRESULT put_VisibleName(BSTR name) override;
@@ -186,6 +192,10 @@ public:
     HRESULT get_EmissionDataPath(BSTR* dataPath) override;
     HRESULT put_Version(LONG version) override;
     HRESULT get_Version(LONG* version) override;
+    // IGeoConnection's version text, which the emission version's name hides.
+    HRESULT get_Version(BSTR* version) override {
+        return layers::GeoConnectionPart<CRouteLister>::get_Version(version);
+    }
     HRESULT GetTotalEmissions(IRoute* route, INT altRoute, VARIANT* list) override;
     HRESULT GetVehicleEmissions(IRoute* route, int16_t section, VARIANT* list) override;
     HRESULT GetTotalEmissionsByVersion(IRoute* route, INT altRoute, LONG version,
@@ -330,6 +340,11 @@ public:
 
     // The call guard of one router request or of the processing of one router result.
     class RouterCall;
+
+protected:
+    // The geo connection's recordsets: the installed factory's (none: E_NOTIMPL).
+    HRESULT CreateRecordset(IGeoRecordset** out) noexcept override;
+    IGeoConnection* Self() noexcept override { return this; }
 
 private:
     friend class RouterCall;

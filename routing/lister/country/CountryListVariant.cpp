@@ -363,8 +363,17 @@ HRESULT GetCountryInfoData(CRouteLister& lister, CRoute& route, int32_t alternat
     }
 }
 
+void WriteCountryListForm(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                          bool extended, bool summedUp, toll::CCountryInfo* countryInfo) {
+    if (summedUp) {
+        CreateCountryMautVariant(SummedUpCountries(countries), out, metric, extended, countryInfo);
+    } else {
+        CreateCountryMautVariant(countries, out, metric, extended, countryInfo);
+    }
+}
+
 HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative, VARIANT* list,
-                       bool summedUp, bool extended) {
+                       bool summedUp) {
     if (list == nullptr) {
         return E_POINTER;
     }
@@ -382,12 +391,8 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
         }
         const CRouteLister::RouterCall call(lister, found);
         const TollRouteSettings settings = ReadTollRouteSettings(*found);
-        bool metric = true;
-        {
-            CSyncLock options(found->m_Lock);
-            options.Lock(INFINITE);
-            metric = found->m_General.UseMetricSystem;
-        }
+        // Read before the engine lock, which follows the options' lock.
+        const CRoute::CountryListOptions options = found->ReadCountryListOptions();
         bool valid = false;
         {
             CSyncLock data(found->DataLock());
@@ -408,25 +413,20 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
                 ? std::u16string()
                 : std::u16string(path.Get(), static_cast<size_t>(path.Length()))));
         toll::CCountryInfo* countryInfo = nullptr;
-        if (extended) {
+        if (options.Extended) {
             engine.Lock(INFINITE);
             countryInfo = InitCountryInfoLib(lister);
         }
-        VariantClear(list);
-        CSyncLock data(found->DataLock());
-        data.Lock(INFINITE);
-        const CountryInfoList& countries = found->CountryInfo(alternative);
-        if (!settings.countryList || countries.Countries.empty() || !countries.Valid) {
+        // The route builds the list from its own options, with the lister's toll object for the
+        // extended list.
+        ExtBSTR error;
+        const HRESULT built = found->BuildCountryList(alternative, options, summedUp, countryInfo,
+                                                      &WriteCountryListForm, *list, error);
+        if (error.Length() > 0) {
+            throw RtgException(built, error);
+        }
+        if (built == S_FALSE) {
             return 1;
-        }
-        if (countries.Error.Length() > 0) {
-            throw RtgException(E_FAIL, countries.Error);
-        }
-        if (summedUp) {
-            CreateCountryMautVariant(SummedUpCountries(countries.Countries), *list, metric,
-                                     extended, countryInfo);
-        } else {
-            CreateCountryMautVariant(countries.Countries, *list, metric, extended, countryInfo);
         }
         if (summedUp) {
             RTG_LISTER_LOG("GetCountryListSumedUp END");

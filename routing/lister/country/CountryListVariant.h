@@ -53,10 +53,15 @@ void CreateCountryMautVariant(const std::vector<CountryEntry>& countries, VARIAN
 HRESULT GetCountryInfoData(CRouteLister& lister, CRoute& route, int32_t alternative,
                            const TollRouteSettings& settings);
 
+// The country list form of countries into out, summed up by country or as passed: the writer
+// of the routes' country lists (CRoute::CountryListWriter).
+void WriteCountryListForm(const std::vector<CountryEntry>& countries, VARIANT& out, bool metric,
+                          bool extended, bool summedUp, toll::CCountryInfo* countryInfo);
+
 // The country list of the route's alternative (summed up or as passed) into list: S_OK, 1
 // (empty list) when the route is not the lister's or has no country information, or the
 // failure, reported for IRouteLister with the method's name.
 HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative, VARIANT* list,
-                       bool summedUp, bool extended);
+                       bool summedUp);
 
 } // namespace rtg

@@ -1088,38 +1088,49 @@ HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp,
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"IRoute.GetCountryList: Invalid alternative route index");
     }
-    bool wanted = false;
-    bool metric = true;
-    bool extended = false;
-    {
-        CSyncLock options(m_Lock);
-        options.Lock(INFINITE);
-        wanted = m_General.AddCountryInfo;
-        metric = m_General.UseMetricSystem;
-        extended = m_General.UseTollCostExtension;
-    }
+    const CountryListOptions options = ReadCountryListOptions();
     CountryListWriter writer;
     {
         const std::lock_guard lock(CountryListWriterLock());
         writer = CountryListWriterSlot();
     }
-    return RtgGuarded(
-        static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), method, [&]() -> HRESULT {
-            CSyncLock lock(m_DataLock);
-            lock.Lock(INFINITE);
-            const CountryInfoList& list = m_CountryInfo[static_cast<size_t>(alternative)];
-            if (!wanted || list.Countries.empty() || !list.Valid) {
-                return S_FALSE;
-            }
-            if (list.Error.Length() > 0) {
-                return ReportErrorInfo(E_FAIL, IID_IRoute, kSource, list.Error.Get());
-            }
-            if (!writer) {
-                return E_NOTIMPL;
-            }
-            writer(list.Countries, *result, metric, extended, summedUp, countryInfo);
-            return S_OK;
-        });
+    return RtgGuarded(static_cast<IRoute5*>(this), IID_IRoute, ExtBSTR(kSource), method,
+                      [&]() -> HRESULT {
+                          ExtBSTR error;
+                          const HRESULT hr = BuildCountryList(alternative, options, summedUp,
+                                                              countryInfo, writer, *result, error);
+                          if (error.Length() > 0) {
+                              return ReportErrorInfo(hr, IID_IRoute, kSource, error.Get());
+                          }
+                          return hr;
+                      });
+}
+
+CRoute::CountryListOptions CRoute::ReadCountryListOptions() const {
+    CSyncLock lock(m_Lock);
+    lock.Lock(INFINITE);
+    return {m_General.AddCountryInfo, m_General.UseMetricSystem, m_General.UseTollCostExtension};
+}
+
+HRESULT CRoute::BuildCountryList(int32_t alternative, const CountryListOptions& options,
+                                 bool summedUp, toll::CCountryInfo* countryInfo,
+                                 const CountryListWriter& writer, VARIANT& result, ExtBSTR& error) {
+    VariantClear(&result);
+    CSyncLock lock(m_DataLock);
+    lock.Lock(INFINITE);
+    const CountryInfoList& list = m_CountryInfo[Slot(alternative)];
+    if (!options.Wanted || list.Countries.empty() || !list.Valid) {
+        return S_FALSE;
+    }
+    if (list.Error.Length() > 0) {
+        error = list.Error;
+        return E_FAIL;
+    }
+    if (!writer) {
+        return E_NOTIMPL;
+    }
+    writer(list.Countries, result, options.Metric, options.Extended, summedUp, countryInfo);
+    return S_OK;
 }
 
 CountryInfoList& CRoute::CountryInfo(int32_t alternative) {

@@ -267,6 +267,21 @@ public:
                            bool extended, bool summedUp, toll::CCountryInfo* countryInfo)>;
     // The writer every route uses (process-wide; empty: none).
     static void SetCountryListWriter(CountryListWriter writer);
+    // The route's options that its country lists follow, read under the options' lock.
+    struct CountryListOptions {
+        bool Wanted = false; // AddCountryInfo
+        bool Metric = true;
+        bool Extended = false;
+    };
+    CountryListOptions ReadCountryListOptions() const;
+    // The country list of the alternative as the route builds it, for the route lister, which
+    // reports the failures itself: clears result; S_FALSE in the cases above; E_FAIL with the
+    // list's error text in error; else writer fills result and S_OK (E_NOTIMPL without a
+    // writer). The writer's failures pass through. Takes the data lock only, so a caller holding
+    // the engine lock may call it with the options read before. The alternative lies in 0..4.
+    HRESULT BuildCountryList(int32_t alternative, const CountryListOptions& options, bool summedUp,
+                             toll::CCountryInfo* countryInfo, const CountryListWriter& writer,
+                             VARIANT& result, ExtBSTR& error);
     // The alternative's country information, for the toll evaluation and tests (data lock).
     CountryInfoList& CountryInfo(int32_t alternative);
 

@@ -146,6 +146,16 @@ int32_t MakeLineItem(const std::vector<RouteListEntry>& entries, size_t k, const
     return kLineResult;
 }
 
+// Where a station entry's symbol stands. A station that a segment's entry reaches (a leg's
+// end written onto its last segment) lies at the end of the entry's polyline; the entry's own
+// position is where that segment begins.
+POINT StationPosition(const RouteListEntry& entry, bool firstStation) {
+    if (!firstStation && !entry.m_Polygon.empty()) {
+        return entry.m_Polygon.back();
+    }
+    return {entry.m_X, entry.m_Y};
+}
+
 // The route-list entry a corridor object belongs to: the entry of the element reached when
 // the row count of the corridor level reaches the object's entry number, walking the tree in
 // pre-order (every element counts at its level and below; a step down counts only a child
@@ -468,7 +478,8 @@ bool BuildAltDrawData(const AltDrawSource& source, const GeoRect& rect, bool wit
                 const auto kind = static_cast<int16_t>(station == 0                   ? 0
                                                        : station < stationEntries - 1 ? 1
                                                                                       : 2);
-                out.StationSymbols.push_back({entry.m_X, entry.m_Y, index, kind, {}});
+                const POINT at = StationPosition(entry, kind == 0);
+                out.StationSymbols.push_back({at.x, at.y, index, kind, {}});
             }
             if ((flags & drawrequest::QuickInfos) != 0 && source.QuickInfoTexts != nullptr &&
                 k < source.QuickInfoTexts->size()) {

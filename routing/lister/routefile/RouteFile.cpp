@@ -46,6 +46,25 @@ ExtBSTR MapNameOption(CRoute& route) {
     throw RtgException(routefile::kDifferentMap, ExtBSTR(u"The route is for a different map."));
 }
 
+// Saving builds the route list of every saved alternative, so the records a file holds are
+// evaluated already: a loaded alternative is listed from them as they stand. Evaluating them
+// again would not give the same records (the itinerary preparation turns the sign of the map
+// of a window that ends near the destination, and a stay edited by the host would be
+// scheduled anew), so the loaded route would list and save differently from the saved one.
+void MarkEvaluated(CRoute& route, int32_t alternative) {
+    AlternativeRouteData& data = route.Alternative(alternative);
+    data.SegmentsEvaluated = true;
+    data.RouteEvaluated = true;
+    data.Stays.clear();
+    for (size_t i = 0; i < data.Entries.size(); ++i) {
+        const int32_t stay = data.Entries[i].m_StayTime;
+        if (stay > 0) {
+            data.Stays.push_back({stay, static_cast<int32_t>(i)});
+        }
+    }
+    route.SetEvaluatedMask(route.EvaluatedMask() | (1 << alternative));
+}
+
 } // namespace
 
 ExtBSTR FileNameOfPath(const ExtBSTR& path) {
@@ -120,6 +139,9 @@ void ReadRouteBody(CRoute& route, RtgStream& stream, const ExtBSTR& listerMapPat
                     AlternativeRouteData& data = route.Alternative(i);
                     ReadAlternativeBlock(stream, data, route.CountryInfo(i));
                     route.SetCalculated(i, data.Calculated);
+                    if (data.Calculated) {
+                        MarkEvaluated(route, i);
+                    }
                 }
             }
             route.SetStationsChanged(changed != 0);

@@ -207,8 +207,10 @@ void CRoutingView::FetchPaintData(RouteViewEntry& entry, const RECT& rect, ITran
 HRESULT CRoutingView::OnPaint(LONG dcHandle, LONG, RECT updateRect, ITransform* transform,
                               ULONG priority) {
     try {
+        // The whole hook holds the view mutex: the host's thread changes the entries and the
+        // settings that the steps read.
+        std::lock_guard lock(m_mutex);
         if (m_paintCounter == 0) {
-            std::lock_guard lock(m_mutex);
             m_passHasData = false;
             const LONG flags = RequestFlags();
             for (size_t i = m_entries.front().Route ? 0 : 1; i < m_entries.size(); ++i) {
@@ -246,7 +248,6 @@ HRESULT CRoutingView::OnPaint(LONG dcHandle, LONG, RECT updateRect, ITransform* 
             }
         }
         if (m_paintCounter >= m_passPriorities) {
-            std::lock_guard lock(m_mutex);
             ClearPaintData();
             m_paintCounter = 0;
         }

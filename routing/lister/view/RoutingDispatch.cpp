@@ -260,6 +260,10 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
     m_speedTable = kDefaultSpeedTable;
     m_closings = {};
     m_optimizeSequenceMode = 0;
+    hr = ReadRouteOptions();
+    if (FAILED(hr)) {
+        return fail(hr);
+    }
     m_initialized = true;
     return S_OK;
 }
@@ -1014,11 +1018,95 @@ HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG costPerKm, LONG costPerHour) 
     }
     return S_OK;
 }
-HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT, VARIANT, VARIANT*, VARIANT*) {
-    return E_NOTIMPL;
+// The view's matrix settings (its IDistanceMatrix node) handed to the route lister before a
+// matrix is calculated.
+HRESULT CRoutingDispatch::HandMatrixSettings() {
+    ComPtr<IDistanceMatrix> settings;
+    ComPtr<IDistanceMatrix> lister;
+    if (m_view == nullptr ||
+        FAILED(m_view->QueryInterface(IID_IDistanceMatrix, settings.PutVoid())) ||
+        FAILED(m_routeLister->QueryInterface(IID_IDistanceMatrix, lister.PutVoid()))) {
+        return E_FAIL;
+    }
+    BOOL partial = FALSE;
+    BOOL oneToOne = FALSE;
+    LONG byDistance = -1;
+    LONG byTime = -1;
+    HRESULT hr = settings->get_AllowPartialResults(&partial);
+    if (SUCCEEDED(hr)) {
+        hr = settings->get_Allow1To1CalculationOnError(&oneToOne);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = settings->get_SearchLimitByDistance(&byDistance);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = settings->get_SearchLimitByTravelTime(&byTime);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lister->put_AllowPartialResults(partial);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lister->put_Allow1To1CalculationOnError(oneToOne);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lister->put_SearchLimitByDistance(byDistance);
+    }
+    if (SUCCEEDED(hr)) {
+        hr = lister->put_SearchLimitByTravelTime(byTime);
+    }
+    return hr;
 }
-HRESULT CRoutingDispatch::CalcDistanceMatrixAsync(VARIANT, VARIANT) {
-    return E_NOTIMPL;
+
+HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT startStations, VARIANT destStations,
+                                             VARIANT* distances, VARIANT* durations) {
+    if (distances == nullptr || durations == nullptr) {
+        return E_POINTER;
+    }
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT init = EnsureInitialized(dtMatrix);
+    if (FAILED(init)) {
+        return init;
+    }
+    try {
+        ComPtr<_ISyncCommands> sync;
+        if (FAILED(HandMatrixSettings()) ||
+            FAILED(m_routeLister->QueryInterface(IID__ISyncCommands, sync.PutVoid()))) {
+            return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
+        }
+        BSTR error = nullptr;
+        const HRESULT hr = sync->CalcDistanceMatrixSync(m_route.Get(), startStations, destStations,
+                                                        distances, durations, &error);
+        const std::u16string text = error != nullptr ? std::u16string(error) : std::u16string();
+        SysFreeString(error);
+        if (FAILED(hr)) {
+            return ReportDispatchError(text.c_str(), hr);
+        }
+        // The route lister raises no OnMatrixCalculated for a matrix it calculated
+        // synchronously: the task ends here.
+        EndTask(dtMatrix);
+        return hr;
+    } catch (...) {
+        return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
+    }
+}
+
+HRESULT CRoutingDispatch::CalcDistanceMatrixAsync(VARIANT startStations, VARIANT destStations) {
+    CSyncLock lock(m_lock);
+    lock.Lock(INFINITE);
+    const HRESULT init = EnsureInitialized(dtMatrix);
+    if (FAILED(init)) {
+        return init;
+    }
+    try {
+        if (FAILED(HandMatrixSettings()) ||
+            FAILED(m_routeLister->CalcDistanceMatrix(m_route.Get(), startStations, destStations))) {
+            return ReportDispatchError(u"Unknown Error in CalcMatrixAsync", E_FAIL);
+        }
+        return S_OK;
+    } catch (...) {
+        return ReportDispatchError(u"Unknown Error in CalcMatrixAsync", E_FAIL);
+    }
 }
 HRESULT CRoutingDispatch::get_SpeedTable(SHORT* hiWyF, SHORT* hiWyM, SHORT* hiWyS, SHORT* federalF,
                                          SHORT* federalM, SHORT* federalS, SHORT* countyF,
@@ -1330,6 +1418,13 @@ HRESULT CRoutingDispatch::OnError(IRoute* route, LONG errorCode, LONG altRoute, 
         RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(false), empty});
         break;
     }
+    case dtMatrix: {
+        VARIANT none;
+        VariantInit(&none);
+        RaiseEvent(routingeventid::OnMatrixCalculated,
+                   {Bool(false), none, none, Text(text.c_str())});
+        break;
+    }
     default:
         break;
     }
@@ -1422,8 +1517,16 @@ HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG 
     VariantClear(&args[0]);
     return S_OK;
 }
-HRESULT CRoutingDispatch::OnMatrixCalculated(IRoute*, VARIANT, VARIANT) {
-    return S_OK;
+HRESULT CRoutingDispatch::OnMatrixCalculated(IRoute* route, VARIANT distances, VARIANT durations) {
+    try {
+        if (IsOwnRoute(route) && EndTask(dtMatrix)) {
+            RaiseEvent(routingeventid::OnMatrixCalculated,
+                       {Bool(true), Copy(distances), Copy(durations), Text(u"No Error")});
+        }
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
 }
 // The events below end their task and reach the host; they answer S_FALSE whether they acted
 // or not. Their route is not compared: the lister runs one request at a time.

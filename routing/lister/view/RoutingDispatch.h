@@ -211,6 +211,10 @@ private:
     HRESULT WaitForCompletion();
     void CompleteWaiting(HRESULT result);
     HRESULT AdaptStations();
+    HRESULT HandMatrixSettings();
+    // The cached settings from the route's own options: its section list's speed table, time
+    // factor and touristic factor, its general list's five closings and optimisation mode.
+    HRESULT ReadRouteOptions();
     bool IsOwnRoute(IRoute* route);
     // Raises event id to the host sinks; args in declaration order, cleared afterwards.
     void RaiseEvent(DISPID id, std::vector<VARIANT> args);

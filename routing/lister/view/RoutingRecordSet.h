@@ -79,7 +79,7 @@ private:
     std::vector<layers::GeoFieldDescriptor> m_table;
 };
 
-class CRoutingRecordSet final : public geoquery::CGeoRecordset {
+class CRoutingRecordSet : public geoquery::CGeoRecordset {
 public:
     // provider: borrowed, must outlive every Open of the recordset (null: only a connection's
     // own provider, which this build does not have).

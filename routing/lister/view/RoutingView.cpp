@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -489,6 +490,7 @@ HRESULT CRoutingView::OnInitPaint(LONG, LONG, RECT updateRect, ULONG* priorities
     if (positive == 0 || priorities == nullptr) {
         return S_OK;
     }
+    std::lock_guard lock(m_mutex);
     priorities[0] = kRouteLinePriority;
     *numPriorities = 1;
     if (m_draw[ervDrawFlag] || m_draw[ervDrawSigns] || m_draw[ervDrawStation] ||
@@ -524,6 +526,7 @@ HRESULT CRoutingView::put_LayerModel(ILayerModel* model) {
     if (model == nullptr) {
         return hr;
     }
+    std::lock_guard lock(m_mutex);
     m_relativeTextPriority = 1;
     BSTR path = nullptr;
     if (SUCCEEDED(model->get_Path(&path)) && path != nullptr) {
@@ -547,7 +550,12 @@ HRESULT CRoutingView::get_RoutesToDraw(VARIANT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    SAFEARRAY* array = MaskArray(m_entries.front().VisibleMask);
+    LONG mask = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        mask = m_entries.front().VisibleMask;
+    }
+    SAFEARRAY* array = MaskArray(mask);
     if (array == nullptr) {
         return Report(GetUnknown(), IID_IRoutingView, u"get_RoutesToDraw.", E_OUTOFMEMORY,
                       u"IRoutingView.get_RoutesToDraw: Not enough memory");
@@ -573,11 +581,15 @@ HRESULT CRoutingView::put_RoutesToDraw(VARIANT newVal) {
         }
         ClearAll(elements);
     }
-    if (mask != m_entries.front().VisibleMask) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (mask == m_entries.front().VisibleMask) {
+            return S_OK;
+        }
         m_entries.front().VisibleMask = mask;
         OnRouteChanged(m_entries.front().Registration, 31);
-        RefreshAll();
     }
+    RefreshAll();
     return S_OK;
 }
 
@@ -636,6 +648,7 @@ HRESULT CRoutingView::get_RouteColor(LONG index, ULONG* pVal) {
     if (!ValidIndex(index)) {
         return E_INVALIDARG;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_entries.front().Colours[static_cast<size_t>(index)];
     return S_OK;
 }
@@ -644,12 +657,15 @@ HRESULT CRoutingView::put_RouteColor(LONG index, ULONG newVal) {
     if (!ValidIndex(index) || !ValidColour(newVal)) {
         return E_INVALIDARG;
     }
-    ULONG& colour = m_entries.front().Colours[static_cast<size_t>(index)];
-    if (colour == newVal) {
-        return S_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        ULONG& colour = m_entries.front().Colours[static_cast<size_t>(index)];
+        if (colour == newVal) {
+            return S_FALSE;
+        }
+        colour = newVal;
+        OnRouteChanged(m_entries.front().Registration, 1 << index);
     }
-    colour = newVal;
-    OnRouteChanged(m_entries.front().Registration, 1 << index);
     RefreshAll();
     return S_OK;
 }
@@ -658,6 +674,7 @@ HRESULT CRoutingView::get_SignColors(ULONG** textColors, ULONG** backColors, LON
     if (textColors == nullptr || backColors == nullptr || count == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     const size_t n = m_palette.Entries.size();
     auto* text = static_cast<ULONG*>(CoTaskMemAlloc(std::max<size_t>(n, 1) * sizeof(ULONG)));
     auto* back = static_cast<ULONG*>(CoTaskMemAlloc(std::max<size_t>(n, 1) * sizeof(ULONG)));
@@ -681,21 +698,24 @@ HRESULT CRoutingView::put_SignColors(ULONG* textColors, ULONG* backColors, LONG 
         return E_INVALIDARG;
     }
     const auto n = static_cast<size_t>(count);
-    if (m_palette.Entries.size() == n) {
-        bool same = true;
-        for (size_t i = 0; i < n && same; ++i) {
-            same = m_palette.Entries[i].PenColor == textColors[i] &&
-                   m_palette.Entries[i].BrushColor == backColors[i];
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_palette.Entries.size() == n) {
+            bool same = true;
+            for (size_t i = 0; i < n && same; ++i) {
+                same = m_palette.Entries[i].PenColor == textColors[i] &&
+                       m_palette.Entries[i].BrushColor == backColors[i];
+            }
+            if (same) {
+                return S_FALSE;
+            }
         }
-        if (same) {
-            return S_FALSE;
+        if (m_palette.Entries.size() < n) {
+            m_palette.Entries.resize(n);
         }
-    }
-    if (m_palette.Entries.size() < n) {
-        m_palette.Entries.resize(n);
-    }
-    for (size_t i = 0; i < n; ++i) {
-        m_palette.Entries[i] = {0, 0, textColors[i], backColors[i]};
+        for (size_t i = 0; i < n; ++i) {
+            m_palette.Entries[i] = {0, 0, textColors[i], backColors[i]};
+        }
     }
     RefreshAll();
     return S_OK;
@@ -707,6 +727,7 @@ HRESULT CRoutingView::get_SignFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEscape
                                    uint8_t* lfOutPrecision, uint8_t* lfClipPrecision,
                                    uint8_t* lfQuality, uint8_t* lfPitchAndFamily,
                                    BSTR* lfFaceName) {
+    std::lock_guard lock(m_mutex);
     return StoreLogFontFields(m_signFont, lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
                               lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
                               lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
@@ -736,10 +757,13 @@ HRESULT CRoutingView::put_SignFont(LONG lfHeight, LONG lfWidth, LONG lfEscapemen
         lfFaceName != nullptr ? std::u16string_view(lfFaceName) : std::u16string_view();
     const size_t length = std::min<size_t>(face.size(), std::size(font.lfFaceName) - 1);
     std::copy_n(face.begin(), length, font.lfFaceName);
-    if (std::memcmp(&font, &m_signFont, sizeof font) == 0) {
-        return S_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::memcmp(&font, &m_signFont, sizeof font) == 0) {
+            return S_FALSE;
+        }
+        m_signFont = font;
     }
-    m_signFont = font;
     RefreshAll();
     return S_OK;
 }
@@ -748,15 +772,19 @@ HRESULT CRoutingView::get_SignTextAdditionalSpace(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_additionalSpace;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_SignTextAdditionalSpace(LONG newVal) {
-    if (newVal == m_additionalSpace) {
-        return S_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        if (newVal == m_additionalSpace) {
+            return S_FALSE;
+        }
+        m_additionalSpace = newVal;
     }
-    m_additionalSpace = newVal;
     RefreshAll();
     return S_OK;
 }
@@ -765,15 +793,19 @@ HRESULT CRoutingView::get_SignTextCheckSpace(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_checkSpace;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_SignTextCheckSpace(LONG newVal) {
-    if (newVal == m_checkSpace) {
-        return S_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        if (newVal == m_checkSpace) {
+            return S_FALSE;
+        }
+        m_checkSpace = newVal;
     }
-    m_checkSpace = newVal;
     RefreshAll();
     return S_OK;
 }
@@ -782,18 +814,22 @@ HRESULT CRoutingView::get_RouteExpansion(LONG* basis, LONG* alternative) {
     if (basis == nullptr || alternative == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *basis = m_baseExpansion;
     *alternative = m_altExpansion;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_RouteExpansion(LONG basis, LONG alternative) {
-    if (basis == m_baseExpansion && alternative == m_altExpansion) {
-        return S_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        if (basis == m_baseExpansion && alternative == m_altExpansion) {
+            return S_FALSE;
+        }
+        m_baseExpansion = basis;
+        m_altExpansion = alternative;
+        OnRouteChanged(-1, 31);
     }
-    m_baseExpansion = basis;
-    m_altExpansion = alternative;
-    OnRouteChanged(-1, 31);
     RefreshAll();
     return S_OK;
 }
@@ -802,7 +838,10 @@ HRESULT CRoutingView::put_DrawSymbol(ERoutingView symbol, VARIANT_BOOL draw) {
     if (symbol < ervDrawStation || symbol > ervDrawAlways) {
         return E_INVALIDARG;
     }
-    m_draw[static_cast<size_t>(symbol)] = draw != VARIANT_FALSE;
+    {
+        std::lock_guard lock(m_mutex);
+        m_draw[static_cast<size_t>(symbol)] = draw != VARIANT_FALSE;
+    }
     RefreshAll();
     return S_OK;
 }
@@ -814,6 +853,7 @@ HRESULT CRoutingView::get_DrawSymbol(ERoutingView symbol, VARIANT_BOOL* draw) {
     if (symbol < ervDrawStation || symbol > ervDrawAlways) {
         return E_INVALIDARG;
     }
+    std::lock_guard lock(m_mutex);
     *draw = m_draw[static_cast<size_t>(symbol)] ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
@@ -1065,7 +1105,10 @@ HRESULT CRoutingView::put_DrawDrawSymbolUpToXKm(ERoutingView symbol, LONG km) {
     if (symbol != ervDrawCorridorObjects) {
         return S_FALSE;
     }
-    m_corridorUpToKm = km;
+    {
+        std::lock_guard lock(m_mutex);
+        m_corridorUpToKm = km;
+    }
     RefreshAll();
     return S_OK;
 }
@@ -1077,6 +1120,7 @@ HRESULT CRoutingView::get_DrawDrawSymbolUpToXKm(ERoutingView symbol, LONG* km) {
     if (static_cast<int32_t>(symbol) == 0) {
         return S_FALSE;
     }
+    std::lock_guard lock(m_mutex);
     *km = m_corridorUpToKm;
     return S_OK;
 }
@@ -1091,6 +1135,7 @@ HRESULT CRoutingView::put_ShowNavigationHints(VARIANT_BOOL basis, VARIANT_BOOL a
             mask |= 1 << i;
         }
     }
+    std::lock_guard lock(m_mutex);
     m_hintMask = mask;
     return S_OK;
 }
@@ -1099,6 +1144,7 @@ HRESULT CRoutingView::get_ShowNavigationHints(VARIANT_BOOL* basis, VARIANT_BOOL*
                                               VARIANT_BOOL* alt2, VARIANT_BOOL* alt3,
                                               VARIANT_BOOL* alt4) {
     VARIANT_BOOL* outs[] = {basis, alt1, alt2, alt3, alt4};
+    std::lock_guard lock(m_mutex);
     for (size_t i = 0; i < std::size(outs); ++i) {
         if (outs[i] != nullptr) {
             *outs[i] = (m_hintMask & (1 << i)) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
@@ -1108,6 +1154,7 @@ HRESULT CRoutingView::get_ShowNavigationHints(VARIANT_BOOL* basis, VARIANT_BOOL*
 }
 
 HRESULT CRoutingView::put_ColorizeNavigationHints(VARIANT_BOOL newVal) {
+    std::lock_guard lock(m_mutex);
     m_colorizeHints = newVal != VARIANT_FALSE;
     return S_OK;
 }
@@ -1116,11 +1163,13 @@ HRESULT CRoutingView::get_ColorizeNavigationHints(VARIANT_BOOL* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_colorizeHints ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_UseStreetLayerSigns(VARIANT_BOOL newVal) {
+    std::lock_guard lock(m_mutex);
     m_useStreetLayerSigns = newVal != VARIANT_FALSE;
     return S_OK;
 }
@@ -1129,11 +1178,13 @@ HRESULT CRoutingView::get_UseStreetLayerSigns(VARIANT_BOOL* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_useStreetLayerSigns ? VARIANT_TRUE : VARIANT_FALSE;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_UseCorridorSymbolMaxScale(VARIANT_BOOL newVal) {
+    std::lock_guard lock(m_mutex);
     m_useCorridorMaxScale = newVal != 0;
     return S_OK;
 }
@@ -1143,11 +1194,13 @@ HRESULT CRoutingView::get_UseCorridorSymbolMaxScale(VARIANT_BOOL* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_useCorridorMaxScale ? 1 : 0;
     return S_OK;
 }
 
 HRESULT CRoutingView::put_CorridorSymbolMaxScale(double newVal) {
+    std::lock_guard lock(m_mutex);
     m_corridorMaxScale = newVal;
     return S_OK;
 }
@@ -1156,6 +1209,7 @@ HRESULT CRoutingView::get_CorridorSymbolMaxScale(double* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
+    std::lock_guard lock(m_mutex);
     *pVal = m_corridorMaxScale;
     return S_OK;
 }
@@ -1271,6 +1325,9 @@ RouteViewEntry CRoutingView::EntrySettings(size_t i) {
 
 namespace {
 
+// What the palette's entry count reads as when the settings hold no palette.
+constexpr int32_t kNoStoredPalette = INT32_MIN;
+
 constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",   u"DrawSigns",
                                            u"DrawCorridorObjects", u"DrawCOLines", u"InsertQInfos"};
 
@@ -1333,6 +1390,7 @@ void CRoutingView::SaveProperties() {
         }
     }
     CLayerView::SaveProperties();
+    std::lock_guard lock(m_mutex);
     const RouteViewEntry& first = m_entries.front();
     for (int i = 0; i < kViewAlternatives; ++i) {
         WriteLong(RouteKey(i, u"Color"), static_cast<int32_t>(first.Colours[i]));
@@ -1394,12 +1452,13 @@ void CRoutingView::LoadProperties() {
     }
     put_SignColors(text.data(), back.data(), static_cast<LONG>(text.size()));
     // The stored palette: "SignPalette.NumColors" entries, the pen and brush colours as lists.
+    // Settings without a palette keep the initial one: reading its missing colour lists as 0
+    // would draw every sign and station text black on black.
     SignPalette stored = m_palette;
     stored.UsePen = ReadBool(u"SignPalette.UsePen", stored.UsePen);
     stored.UseBrush = ReadBool(u"SignPalette.UseBrush", stored.UseBrush);
-    const int32_t count =
-        ReadLong(u"SignPalette.NumColors", static_cast<int32_t>(stored.Entries.size()));
-    if (count >= 2) {
+    const int32_t count = ReadLong(u"SignPalette.NumColors", kNoStoredPalette);
+    if (count != kNoStoredPalette && count >= 2) {
         ExtBSTR pens;
         ExtBSTR brushes;
         if (stored.UsePen) {
@@ -1428,8 +1487,11 @@ void CRoutingView::LoadProperties() {
         put_DrawSymbol(static_cast<ERoutingView>(s + 1),
                        ReadBool(kSwitchKeys[s], true) ? VARIANT_TRUE : VARIANT_FALSE);
     }
-    m_relativeTextPriority = ReadLong(u"RelativeTextPrio", 1);
-    m_useStreetLayerSigns = ReadBool(u"UseStreetLayerSigns", false);
+    const int32_t relative = ReadLong(u"RelativeTextPrio", 1);
+    const bool streetLayerSigns = ReadBool(u"UseStreetLayerSigns", false);
+    std::lock_guard lock(m_mutex);
+    m_relativeTextPriority = relative;
+    m_useStreetLayerSigns = streetLayerSigns;
 }
 
 } // namespace rtg

@@ -18,7 +18,8 @@
 //
 // Errors: the IRoutingView family reports through the routing exception report (source
 // "ROUTINGVIEW"); argument ranges give E_INVALIDARG with nothing changed.
-// Threads: the view mutex guards the entry list; it is taken before a route's data lock. Route
+// Threads: the view mutex guards the entry list and the settings (every getter and setter and
+// the paint hooks throughout hold it); it is taken before a route's data lock. Route
 // change notices arrive on the changing thread (OnRouteChanged); refreshes are asked for after
 // the mutex is released.
 

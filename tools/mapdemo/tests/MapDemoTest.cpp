@@ -4,6 +4,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
@@ -27,6 +28,7 @@
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 #include "rasterviewer/model/RasterViewerInterfaces.h"
+#include "testing/AMGeocoderFakes.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
@@ -52,6 +54,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -1019,6 +1022,58 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
     EXPECT_GT(GreenAreaPixels(second), GreenAreaPixels(first));
 }
 
+// The customers a user types into the table "Kunden": two at one house, two with typos that
+// the geocoder corrects ("Hauptstrasse", "Berln"), one in the second town, and one address
+// that is not on the map; and the customer typed in later, on "Unter den Linden" because
+// "Friedrichstraße" has no house numbers on the sample map.
+const Customer kCustomers[] = {
+    {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
+    {"2", "Praxis Lind", "Hauptstrasse 7", "10115", "Berlin"},
+    {"3", "Kiosk", "Friedrichstraße 3", "10115", "Berln"},
+    {"4", "Blumen Hahn", "Hauptstraße 12", "10115", "Berlin"},
+    {"5", "Café am Weg", "Lindenweg 3", "14467", "Potsdam"},
+    {"6", "Lager Nord", "Nirgendweg 5", "99999", "Nirgendwo"},
+    {"7", "Café Linde", "Unter den Linden 5", "10117", "Berlin"},
+};
+const Customer kLaterCustomer{"8", "Buchladen", "Unter den Linden 15", "10117", "Berlin"};
+
+// The INSERT statement that types a customer into the table with the default columns.
+std::string CustomerInsert(const std::string& table, const Customer& c) {
+    return "INSERT INTO " + table + " (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES ('" +
+           c.id + "', '" + c.name + "', '" + c.street + "', '" + c.postcode + "', '" + c.town +
+           "', 'D')";
+}
+
+std::vector<std::string> CustomerInserts(const std::string& table) {
+    std::vector<std::string> inserts;
+    for (const Customer& c : kCustomers) {
+        inserts.push_back(CustomerInsert(table, c));
+    }
+    return inserts;
+}
+
+std::vector<std::u16string> CustomerIds() {
+    std::vector<std::u16string> ids;
+    for (const Customer& c : kCustomers) {
+        ids.push_back(platform::base::Utf8ToUtf16(c.id));
+    }
+    return ids;
+}
+
+// The rows with a position: ID, X, Y, POSTALCODE, TOWN, STREET.
+std::string FoundRowsQuery(const std::string& table) {
+    return "SELECT ID, X, Y, POSTALCODE, TOWN, STREET FROM " + table +
+           " WHERE X IS NOT NULL ORDER BY ID";
+}
+
+std::map<std::string, POINT> PositionsOf(const std::vector<std::vector<std::string>>& rows) {
+    std::map<std::string, POINT> found;
+    for (const auto& row : rows) {
+        found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
+    }
+    return found;
+}
+
 // The address monitor's layer on a copy of the sample map with its address index, geocoded
 // by the geocoder component against the map the control shows, as a user runs it.
 class MapDemoGeocodingTest : public MapDemoLayersTest {
@@ -1133,6 +1188,86 @@ protected:
         return geocoder;
     }
 
+    // The control's map as the geocoder's reference table "Sample": its town layer.
+    void AddSampleReference(IAMGeocoder& geocoder) {
+        ComPtr<IMapModel> map;
+        ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+        BSTR table = SysAllocString(u"Sample");
+        EXPECT_EQ(geocoder.AddReferenceTable(table, map.Get()), S_OK);
+        SysFreeString(table);
+    }
+
+    // Each row of FoundRowsQuery holds the X and Y that the geocoder answers for the address
+    // the row holds now, its corrected one.
+    void ExpectGeocoderPositions(const std::vector<std::vector<std::string>>& rows) {
+        ASSERT_FALSE(rows.empty());
+        for (const auto& row : rows) {
+            SCOPED_TRACE("customer " + row[0] + ": " + row[5] + ", " + row[3] + " " + row[4]);
+            const std::optional<POINT> answer = GeocoderPosition(row[3], row[4], row[5]);
+            ASSERT_TRUE(answer.has_value());
+            EXPECT_EQ(row[1], std::to_string(answer->x));
+            EXPECT_EQ(row[2], std::to_string(answer->y));
+        }
+    }
+
+    // The position the geocoder component answers for an address when asked directly, as the
+    // address monitor asks it: a geocoder of its own with the control's map as reference table
+    // "Sample", unique, phonetic and corrected results accepted. None when it accepts none.
+    std::optional<POINT> GeocoderPosition(const std::string& postcode, const std::string& town,
+                                          const std::string& street) {
+        ComPtr<IGeocoder> geocoder;
+        EXPECT_EQ(CoCreateInstance(CLSID_Geocoder, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                   geocoder.PutVoid()),
+                  S_OK);
+        ComPtr<IGeocoderAdmin> admin;
+        ComPtr<IMapModel> map;
+        if (!geocoder || FAILED(geocoder->QueryInterface(IID_IGeocoderAdmin, admin.PutVoid())) ||
+            FAILED(m_control->QueryInterface(IID_IMapModel, map.PutVoid()))) {
+            ADD_FAILURE() << "no geocoder with a reference table";
+            return std::nullopt;
+        }
+        BSTR table = SysAllocString(u"Sample");
+        EXPECT_EQ(admin->AddReferenceTable(table, map.Get()), S_OK);
+        SysFreeString(table);
+        BSTR texts[5] = {
+            SysAllocString(u"D"), SysAllocString(platform::base::Utf8ToUtf16(postcode).c_str()),
+            SysAllocString(platform::base::Utf8ToUtf16(town).c_str()), SysAllocString(u""),
+            SysAllocString(platform::base::Utf8ToUtf16(street).c_str())};
+        VARIANT tables;
+        VariantInit(&tables);
+        VARIANT result;
+        VariantInit(&result);
+        furtherResultProcessing further = frpSKIP;
+        constexpr ECoordFormat kMercator = static_cast<ECoordFormat>(3);
+        const HRESULT hr = geocoder->SearchCoordinates(
+            tables, &texts[0], &texts[1], &texts[2], &texts[3], &texts[4], 0, frpSKIP, frpACCEPT,
+            frpSKIP, frpACCEPT, frpACCEPT, kMercator, &result, &further);
+        for (BSTR text : texts) {
+            SysFreeString(text);
+        }
+        std::optional<POINT> position;
+        if (hr == S_OK && further == frpACCEPT && result.vt == (VT_ARRAY | VT_VARIANT)) {
+            LONG lower[2] = {0, 0};
+            SafeArrayGetLBound(result.parray, 1, &lower[0]);
+            SafeArrayGetLBound(result.parray, 2, &lower[1]);
+            const auto number = [&](LONG column) {
+                LONG at[2] = {lower[0] + column, lower[1]};
+                VARIANT cell;
+                VariantInit(&cell);
+                LONG value = 0;
+                if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &cell)) &&
+                    SUCCEEDED(VariantChangeType(&cell, &cell, 0, VT_I4))) {
+                    value = cell.lVal;
+                }
+                VariantClear(&cell);
+                return value;
+            };
+            position = POINT{number(colXCOORD), number(colYCOORD)};
+        }
+        VariantClear(&result);
+        return position;
+    }
+
     // Geocodes the records of the ids against the control's map, accepting unique, phonetic
     // and corrected results.
     static HRESULT Geocode(IAMGeocoder& geocoder, const std::vector<std::u16string>& ids) {
@@ -1159,34 +1294,34 @@ protected:
 TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
     const std::string database = CreateCustomerTable();
     ASSERT_TRUE(std::filesystem::exists(database));
-    const Customer customers[] = {
-        {"1", "Bäckerei Sommer", "Hauptstraße 12", "10115", "Berlin"},
-        {"2", "Praxis Lind", "Hauptstrasse 7", "10115", "Berlin"},
-        {"3", "Kiosk", "Friedrichstraße 3", "10115", "Berln"},
-        {"4", "Blumen Hahn", "Hauptstraße 12", "10115", "Berlin"},
-        {"5", "Café am Weg", "Lindenweg 3", "14467", "Potsdam"},
-        {"6", "Lager Nord", "Nirgendweg 5", "99999", "Nirgendwo"},
-        {"7", "Café Linde", "Unter den Linden 5", "10117", "Berlin"},
-    };
-    std::vector<std::string> inserts;
-    std::vector<std::u16string> ids;
-    for (const Customer& c : customers) {
-        inserts.push_back(std::string("INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, "
-                                      "TOWN, COUNTRY) VALUES ('") +
-                          c.id + "', '" + c.name + "', '" + c.street + "', '" + c.postcode +
-                          "', '" + c.town + "', 'D')");
-        ids.emplace_back(std::u16string(c.id, c.id + std::strlen(c.id)));
-    }
-    fixtures::AddToSqliteDatabase(database, inserts);
+    fixtures::AddToSqliteDatabase(database, CustomerInserts("_INDEXDATA"));
 
     const ComPtr<IAMGeocoder> geocoder = Geocoder();
     ASSERT_TRUE(geocoder);
-    ComPtr<IMapModel> map;
-    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
-    BSTR table = SysAllocString(u"Sample");
-    EXPECT_EQ(geocoder->AddReferenceTable(table, map.Get()), S_OK);
-    SysFreeString(table);
-    ASSERT_EQ(Geocode(*geocoder, ids), S_OK);
+    AddSampleReference(*geocoder);
+    // The run's progress as a host sees it.
+    const auto progress = MakeComObject<addressmonitor::geofakes::ProgressSink>();
+    {
+        ComPtr<IConnectionPointContainer> container;
+        ASSERT_EQ(geocoder->QueryInterface(IID_IConnectionPointContainer, container.PutVoid()),
+                  S_OK);
+        ComPtr<IConnectionPoint> point;
+        ASSERT_EQ(container->FindConnectionPoint(IID_IAMGeocodingProgressEvent,
+                                                 point.ReleaseAndGetAddressOf()),
+                  S_OK);
+        DWORD cookie = 0;
+        ASSERT_EQ(point->Advise(progress->GetUnknown(), &cookie), S_OK);
+    }
+    ASSERT_EQ(Geocode(*geocoder, CustomerIds()), S_OK);
+    // Every record treated, all but "Lager Nord" geocoded.
+    LONG treated = 0;
+    LONG geocoded = 0;
+    for (const auto& event : progress->events) {
+        treated += event.treated;
+        geocoded += event.geocoded;
+    }
+    EXPECT_EQ(treated, 7);
+    EXPECT_EQ(geocoded, 6);
 
     const auto rows = fixtures::ReadSqliteRows(
         database, "SELECT ID, X, Y, GEOFLAGS, STREET, TOWN FROM _INDEXDATA ORDER BY ID");
@@ -1211,29 +1346,39 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
     }
     EXPECT_EQ(rows[0][1], rows[3][1]);
     EXPECT_EQ(rows[0][2], rows[3][2]);
+    // Hauptstraße 12 is found at its house; "Friedrichstraße" has no house numbers on the map,
+    // so the kiosk at number 3 is placed where the street itself is found, without the exact
+    // house-number flag, and not at a house of another street.
+    EXPECT_NE(std::stol(rows[0][3]) & GCF_HNREXACT, 0);
+    EXPECT_EQ(std::stol(rows[2][3]) & GCF_HNREXACT, 0);
+    {
+        const std::optional<POINT> street = GeocoderPosition("10115", "Berlin", "Friedrichstraße");
+        ASSERT_TRUE(street.has_value());
+        EXPECT_EQ(rows[2][1], std::to_string(street->x));
+        EXPECT_EQ(rows[2][2], std::to_string(street->y));
+        EXPECT_NE(rows[2][1], rows[0][1]);
+    }
+    // Each found row where the geocoder itself puts the address the row now holds.
+    const auto foundRows = [&database] {
+        return fixtures::ReadSqliteRows(database, FoundRowsQuery("_INDEXDATA"));
+    };
+    const auto firstRows = foundRows();
+    ExpectGeocoderPositions(firstRows);
 
     // mapdemo draws the layer: a green square at each found customer's position, a count box
     // where two share one, none for "Lager Nord".
-    const auto positions = [&database] {
-        std::map<std::string, POINT> found;
-        for (const auto& row : fixtures::ReadSqliteRows(
-                 database, "SELECT ID, X, Y FROM _INDEXDATA WHERE X IS NOT NULL ORDER BY ID")) {
-            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
-        }
-        return found;
-    };
-    const std::map<std::string, POINT> first = positions();
+    const std::map<std::string, POINT> first = PositionsOf(firstRows);
     ASSERT_EQ(first.size(), 6U);
     const Picture before = DrawLayer("kunden-geocoded.png", database);
     ExpectCustomers(before, first);
 
     // A customer typed in later and geocoded by its id appears at the next drawing; the others
     // stay where they were.
-    fixtures::AddToSqliteDatabase(
-        database, {"INSERT INTO _INDEXDATA (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES "
-                   "('8', 'Buchladen', 'Unter den Linden 15', '10117', 'Berlin', 'D')"});
+    fixtures::AddToSqliteDatabase(database, {CustomerInsert("_INDEXDATA", kLaterCustomer)});
     ASSERT_EQ(Geocode(*geocoder, {u"8"}), S_OK);
-    const std::map<std::string, POINT> second = positions();
+    const auto secondRows = foundRows();
+    ExpectGeocoderPositions(secondRows);
+    const std::map<std::string, POINT> second = PositionsOf(secondRows);
     ASSERT_EQ(second.size(), 7U);
     for (const auto& [id, place] : first) {
         EXPECT_EQ(second.at(id).x, place.x) << id;
@@ -1260,9 +1405,59 @@ TEST_F(MapDemoGeocodingTest, TheGeocoderPlacesAUsersAddressesOnTheSampleMap) {
                 together.Near(POINT{onTile.x, onTile.y + 20}, kTileFill, 3));
 }
 
+// The password of the test server's password file (the last field of its first line), or
+// nothing without one.
+std::string ServerPassword() {
+    const char* file = std::getenv("PGPASSFILE");
+    std::string line;
+    if (file == nullptr || !std::getline(std::ifstream(file), line)) {
+        return {};
+    }
+    const size_t colon = line.rfind(':');
+    return colon == std::string::npos ? std::string() : line.substr(colon + 1);
+}
+
+std::string Lowered(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// The customers' layer ini file of a server layer made since a time. It lies in the folder
+// "Address" of the installation's root, which the address monitor module reads when it is
+// loaded: in this program, from the host of whichever test loaded the module first.
+std::string LayerIniWrittenSince(std::filesystem::file_time_type since) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+        const std::filesystem::path ini = entry.path() / "Address" / "KUNDEN.adr" / "KUNDEN.INI";
+        if (entry.path().filename().string().rfind("map-view-host-", 0) == 0 &&
+            std::filesystem::is_regular_file(ini, error) &&
+            std::filesystem::last_write_time(ini, error) >= since) {
+            return ini.string();
+        }
+    }
+    return "no KUNDEN.INI written in a host's folder";
+}
+
+// The pixels that are square green in one picture and not in the other.
+int GreenDifferences(const Picture& a, const Picture& b) {
+    if (a.width != b.width || a.height != b.height) {
+        return a.width * a.height + 1;
+    }
+    int differing = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        differing +=
+            ((a.pixels[i] & 0xFFFFFF) == kSquareGreen) != ((b.pixels[i] & 0xFFFFFF) == kSquareGreen)
+                ? 1
+                : 0;
+    }
+    return differing;
+}
+
 // The same customers in the server database: the layer's tables made on the test server
 // through the control, the rows typed through the server's client, geocoded, and drawn by
-// mapdemo from the server layer at the places the geocoder gave them.
+// mapdemo from the server layer at the pixels of the same customers' SQLite run.
 class PostgresMapDemoGeocodingTest : public MapDemoGeocodingTest {};
 
 TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPlaces) {
@@ -1270,75 +1465,131 @@ TEST_F(PostgresMapDemoGeocodingTest, ServerCustomersAreGeocodedAndDrawnAtTheirPl
     if (!server) {
         GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
     }
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+
+    // The customers' SQLite run, to compare with: geocoded, drawn, and its layer taken off the
+    // control again.
+    std::map<std::string, POINT> local;
+    Picture localPicture;
+    {
+        const std::string file = CreateCustomerTable();
+        fixtures::AddToSqliteDatabase(file, CustomerInserts("_INDEXDATA"));
+        const ComPtr<IAMGeocoder> geocoder = Geocoder();
+        ASSERT_TRUE(geocoder);
+        AddSampleReference(*geocoder);
+        ASSERT_EQ(Geocode(*geocoder, CustomerIds()), S_OK);
+        local = PositionsOf(fixtures::ReadSqliteRows(file, FoundRowsQuery("_INDEXDATA")));
+        ASSERT_EQ(local.size(), 6U);
+        localPicture = DrawLayer("kunden-sqlite.png", file);
+        // The layer's path as its model names it.
+        BSTR path = nullptr;
+        {
+            ComPtr<ILayerModel> model;
+            ASSERT_EQ(geocoder->QueryInterface(IID_ILayerModel, model.PutVoid()), S_OK);
+            ASSERT_EQ(model->get_Path(&path), S_OK);
+        }
+        VARIANT_BOOL removed = VARIANT_FALSE;
+        EXPECT_EQ(extra->RemoveLayer(lkAddressMonitor, path, &removed), S_OK);
+        SysFreeString(path);
+        // No address layer left on the map: the geocoder found next is the server layer's.
+        ComPtr<IMapModel> map;
+        ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
+        ComPtr<IEnumUnknown> models;
+        ASSERT_EQ(map->EnumLayerModels(CLSID_AMModel, nullptr, models.ReleaseAndGetAddressOf()),
+                  S_OK);
+        IUnknown* next = nullptr;
+        ULONG left = 0;
+        while (models->Next(1, &next, nullptr) == S_OK) {
+            ++left;
+            next->Release();
+        }
+        ASSERT_EQ(left, 0U);
+    }
+
     const fixtures::PostgresDatabase database(*server);
     // The connection text the control builds names no database: the server's client takes
     // the test's own from the environment, in this process and in mapdemo's.
     ASSERT_EQ(::setenv("PGDATABASE", database.Name().c_str(), 1), 0);
-    ComPtr<IExtraLayerManager2> extra;
-    ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    // The password is handed in as a host would; the layer's ini file must not keep it.
+    const std::string password = ServerPassword();
+    const auto creating = std::filesystem::file_time_type::clock::now();
     {
         BSTR name = SysAllocString(u"KUNDEN");
         BSTR visible = SysAllocString(u"Kunden");
         BSTR path = SysAllocString(u"");
-        const std::string& host = database.Host();
-        const std::string& userName = database.User();
-        BSTR source = SysAllocString(std::u16string(host.begin(), host.end()).c_str());
-        BSTR user = SysAllocString(std::u16string(userName.begin(), userName.end()).c_str());
+        BSTR source = SysAllocString(platform::base::Utf8ToUtf16(database.Host()).c_str());
+        BSTR user = SysAllocString(platform::base::Utf8ToUtf16(database.User()).c_str());
+        BSTR secret = SysAllocString(platform::base::Utf8ToUtf16(password).c_str());
         VARIANT_BOOL created = VARIANT_FALSE;
         EXPECT_EQ(extra->CreateNewLayer(lkAddressMonitor, dbSQL, name, visible, path, source,
-                                        nullptr, nullptr, user, nullptr, &created),
+                                        nullptr, nullptr, user, secret, &created),
                   S_OK);
-        for (BSTR text : {name, visible, path, source, user}) {
+        for (BSTR text : {name, visible, path, source, user, secret}) {
             SysFreeString(text);
         }
         ASSERT_EQ(created, VARIANT_TRUE);
     }
-    const std::string table = "MAL_KUNDEN__IDX";
-    const auto insert = [&](const std::string& id, const std::string& street,
-                            const std::string& postcode, const std::string& town) {
-        database.Execute("INSERT INTO " + table +
-                         " (ID, NAME, STREET, POSTALCODE, TOWN, COUNTRY) VALUES ('" + id +
-                         "', 'Kunde " + id + "', '" + street + "', '" + postcode + "', '" + town +
-                         "', 'D')");
-    };
-    insert("1", "Hauptstraße 12", "10115", "Berlin");
-    // Far enough along the street from number 12 that the two squares stand apart.
-    insert("2", "Hauptstrasse 71", "10115", "Berlin");
-    insert("3", "Lindenweg 3", "14467", "Potsdam");
-    insert("4", "Nirgendweg 5", "99999", "Nirgendwo");
+    EXPECT_NE(database.Value("SELECT count(*) FROM information_schema.tables WHERE "
+                             "left(upper(table_name), 12) = 'MAL_KUNDEN__'"),
+              "0");
+    // KUNDEN.INI, beside the installation's address layers and readable by anyone who finds
+    // the layer, names the server and its user but no password.
+    {
+        const std::string ini = LayerIniWrittenSince(creating);
+        std::ifstream in(ini, std::ios::binary);
+        ASSERT_TRUE(in) << ini;
+        const std::string text((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find("Data Source=" + database.Host()), std::string::npos) << text;
+        EXPECT_NE(text.find("User ID=" + database.User()), std::string::npos) << text;
+        EXPECT_EQ(Lowered(text).find("password"), std::string::npos) << text;
+        EXPECT_EQ(Lowered(text).find("pwd"), std::string::npos) << text;
+        if (!password.empty()) {
+            EXPECT_EQ(text.find(password), std::string::npos) << "the password is in " << ini;
+        }
+    }
 
+    const std::string table = "MAL_KUNDEN__IDX";
+    for (const std::string& insert : CustomerInserts(table)) {
+        database.Execute(insert);
+    }
     const ComPtr<IAMGeocoder> geocoder = Geocoder();
     ASSERT_TRUE(geocoder);
-    ComPtr<IMapModel> map;
-    ASSERT_EQ(m_control->QueryInterface(IID_IMapModel, map.PutVoid()), S_OK);
-    BSTR reference = SysAllocString(u"Sample");
-    EXPECT_EQ(geocoder->AddReferenceTable(reference, map.Get()), S_OK);
-    SysFreeString(reference);
-    ASSERT_EQ(Geocode(*geocoder, {u"1", u"2", u"3", u"4"}), S_OK);
+    AddSampleReference(*geocoder);
+    ASSERT_EQ(Geocode(*geocoder, CustomerIds()), S_OK);
 
-    const auto positions = [&] {
-        std::map<std::string, POINT> found;
-        for (const auto& row :
-             database.Rows("SELECT ID, X, Y FROM " + table + " WHERE X IS NOT NULL ORDER BY ID")) {
-            found[row[0]] = POINT{std::stoi(row[1]), std::stoi(row[2])};
-        }
-        return found;
-    };
-    const std::map<std::string, POINT> first = positions();
-    ASSERT_EQ(first.size(), 3U);
-    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 71");
+    const auto firstRows = database.Rows(FoundRowsQuery(table));
+    ExpectGeocoderPositions(firstRows);
+    const std::map<std::string, POINT> first = PositionsOf(firstRows);
+    ASSERT_EQ(first.size(), local.size());
+    for (const auto& [id, place] : local) {
+        ASSERT_EQ(first.count(id), 1U) << id;
+        EXPECT_EQ(first.at(id).x, place.x) << id;
+        EXPECT_EQ(first.at(id).y, place.y) << id;
+    }
+    EXPECT_EQ(database.Value("SELECT STREET FROM " + table + " WHERE ID = '2'"), "Hauptstraße 7");
+    EXPECT_EQ(database.Value("SELECT TOWN FROM " + table + " WHERE ID = '3'"), "Berlin");
 
-    // The server layer as the presenter names it.
+    // The server layer as the presenter names it, drawn with the squares and the count box at
+    // the SQLite run's pixels.
     const std::string layer = "SQL:Provider=SQLOLEDB;Data Source=" + database.Host() +
                               ";User ID=" + database.User() + ";LAYERS=KUNDEN";
-    ExpectCustomers(DrawLayer("kunden-server.png", layer), first);
+    const Picture drawn = DrawLayer("kunden-server.png", layer);
+    ExpectCustomers(drawn, first);
+    EXPECT_GT(GreenAreaPixels(drawn), 0);
+    EXPECT_EQ(GreenDifferences(drawn, localPicture), 0);
 
     // A row typed in later through the client appears at the next drawing.
-    insert("5", "Unter den Linden 15", "10117", "Berlin");
-    ASSERT_EQ(Geocode(*geocoder, {u"5"}), S_OK);
-    const std::map<std::string, POINT> second = positions();
-    ASSERT_EQ(second.size(), 4U);
-    ExpectCustomers(DrawLayer("kunden-server-later.png", layer), second);
+    database.Execute(CustomerInsert(table, kLaterCustomer));
+    ASSERT_EQ(Geocode(*geocoder, {u"8"}), S_OK);
+    const auto secondRows = database.Rows(FoundRowsQuery(table));
+    ExpectGeocoderPositions(secondRows);
+    const std::map<std::string, POINT> second = PositionsOf(secondRows);
+    ASSERT_EQ(second.size(), 7U);
+    const Picture later = DrawLayer("kunden-server-later.png", layer);
+    ExpectCustomers(later, second);
+    EXPECT_GT(GreenAreaPixels(later), GreenAreaPixels(drawn));
     ::unsetenv("PGDATABASE");
 }
 
@@ -1542,17 +1793,24 @@ protected:
         m_host.PumpUntilIdle();
     }
 
-    // Pixel positions along the basis route's polygon in the view set last, those within
-    // 16 pixels of either station left out (flags and their links stand there).
-    std::vector<POINT> RoutePixels() {
+    // A point of the basis route's polygon in the view set last, with the unit normal of its
+    // stretch.
+    struct RouteSample {
+        POINT at;
+        double nx;
+        double ny;
+    };
+    // Points every 3 pixels along the basis route's polygon, those within 16 pixels of either
+    // station left out (flags and their links stand there).
+    std::vector<RouteSample> RouteSamples() {
         VARIANT polygon;
         VariantInit(&polygon);
-        std::vector<POINT> points;
+        std::vector<RouteSample> samples;
         EXPECT_EQ(m_lister->GetPolygon(m_route.Get(), 0, &polygon), S_OK);
         if (polygon.vt != (VT_ARRAY | VT_I4) || polygon.parray == nullptr) {
             ADD_FAILURE() << "no polygon: " << Flatten(polygon);
             VariantClear(&polygon);
-            return points;
+            return samples;
         }
         LONG low[2] = {};
         LONG high[2] = {};
@@ -1580,30 +1838,48 @@ protected:
         for (size_t i = 1; i < corners.size(); ++i) {
             const POINT a = corners[i - 1];
             const POINT b = corners[i];
-            const int steps = std::max(1, static_cast<int>(std::hypot(b.x - a.x, b.y - a.y) / 3));
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            if (length < 1) {
+                continue;
+            }
+            const int steps = std::max(1, static_cast<int>(length / 3));
             for (int step = 0; step < steps; ++step) {
                 const double t = static_cast<double>(step) / steps;
                 const POINT p{static_cast<LONG>(std::lround(a.x + (b.x - a.x) * t)),
                               static_cast<LONG>(std::lround(a.y + (b.y - a.y) * t))};
                 if (std::hypot(p.x - start.x, p.y - start.y) > 16 &&
                     std::hypot(p.x - destination.x, p.y - destination.y) > 16) {
-                    points.push_back(p);
+                    samples.push_back({p, -(b.y - a.y) / length, (b.x - a.x) / length});
                 }
             }
         }
-        return points;
+        return samples;
     }
 
-    // Whether the window shows the colour within a pixel of the point.
-    bool WindowNear(HDC dc, POINT p, COLORREF colour) const {
-        for (LONG y = p.y - 1; y <= p.y + 1; ++y) {
-            for (LONG x = p.x - 1; x <= p.x + 1; ++x) {
-                if (GetPixel(dc, x, y) == colour) {
-                    return true;
-                }
+    // The route line is a band wider than the street by the basis route's expansion, drawn
+    // below the street, which covers its middle: whether the colour shows within the band's
+    // reach on both sides of the sample. `shows` tells whether a pixel has the colour.
+    template <class Shows> static bool OnBothSides(const RouteSample& sample, Shows shows) {
+        constexpr int kBandReach = 20;
+        bool sides[2] = {false, false};
+        for (int side = 0; side < 2; ++side) {
+            const double sign = side == 0 ? 1.0 : -1.0;
+            for (int t = 1; t <= kBandReach && !sides[side]; ++t) {
+                sides[side] =
+                    shows(static_cast<LONG>(std::lround(sample.at.x + sign * t * sample.nx)),
+                          static_cast<LONG>(std::lround(sample.at.y + sign * t * sample.ny)));
             }
         }
-        return false;
+        return sides[0] && sides[1];
+    }
+
+    // Points along Hauptstraße east of the crossing, where the route does not go.
+    std::vector<POINT> OffRoutePixels() {
+        std::vector<POINT> points;
+        for (int i = 2; i <= 8; ++i) {
+            points.push_back(Pixel(Between('b', 'c', i / 10.0)));
+        }
+        return points;
     }
 
     ComPtr<IRoutingDispatch> m_routing;
@@ -1668,10 +1944,7 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
         << segments.all;
 }
 
-// Disabled: the start station's row reads 150 in the column after its importance in the lister
-// that calculated the route and -150 in the one that loaded it, so the lists and the saved
-// bytes differ.
-TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
+TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBytes) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
     const std::string first = m_out.Path() + "/first";
@@ -1745,6 +2018,27 @@ TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSaves
     EXPECT_EQ(Flatten(durationA), Flatten(durationB));
     VariantClear(&durationA);
     VariantClear(&durationB);
+    // The figures of the one section between the stations: the same distance in both, the
+    // whole route's.
+    ComPtr<IRouteLister6> sectionsA;
+    ComPtr<IRouteLister6> sectionsB;
+    ASSERT_EQ(m_lister->QueryInterface(IID_IRouteLister6, sectionsA.PutVoid()), S_OK);
+    ASSERT_EQ(other->QueryInterface(IID_IRouteLister6, sectionsB.PutVoid()), S_OK);
+    VARIANT sectionA;
+    VARIANT sectionB;
+    VariantInit(&sectionA);
+    VariantInit(&sectionB);
+    ASSERT_EQ(sectionsA->GetSectionInfo(m_route.Get(), 0, 1, &sectionA), S_OK) << ErrorText();
+    ASSERT_EQ(sectionsB->GetSectionInfo(loaded.Get(), 0, 1, &sectionB), S_OK) << ErrorText();
+    EXPECT_EQ(Flatten(sectionA), Flatten(sectionB));
+    VARIANT metres;
+    VariantInit(&metres);
+    LONG distanceCell[2] = {0, 1};
+    ASSERT_EQ(SafeArrayGetElement(sectionA.parray, distanceCell, &metres), S_OK);
+    EXPECT_EQ(metres.vt, VT_I4);
+    EXPECT_GT(metres.lVal, 0);
+    VariantClear(&sectionA);
+    VariantClear(&sectionB);
 
     // Saved again from the second lister, the file holds the same bytes.
     BSTR againName = nullptr;
@@ -1762,22 +2056,27 @@ TEST_F(MapDemoRouteTest, DISABLED_ASavedRouteLoadsIntoASecondListerEqualAndSaves
     other.Reset();
 }
 
-// Disabled: the streets are painted over the route line's centre, where the test looks for
-// it, and the destination's flag stands at the crossing's far node rather than at the station.
-TEST_F(MapDemoRouteTest, DISABLED_TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
+// The route line lies below the streets as a band wider than the street (the street covers
+// its middle), the flags stand above and right of their stations.
+TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
     ShowRoute();
     PaintNow();
-    const std::vector<POINT> along = RoutePixels();
+    const std::vector<RouteSample> along = RouteSamples();
     ASSERT_GT(along.size(), 20U);
     HDC dc = GetDC(m_window);
+    const auto window = [dc](LONG x, LONG y) { return GetPixel(dc, x, y) == kRouteColour; };
     size_t coloured = 0;
-    for (const POINT& p : along) {
-        coloured += WindowNear(dc, p, kRouteColour) ? 1 : 0;
+    for (const RouteSample& sample : along) {
+        coloured += OnBothSides(sample, window) ? 1 : 0;
     }
-    // The route's colour along its polygon, but where a street name lies over it.
+    // The route's colour on both sides of its polygon, but where a name lies over one.
     EXPECT_GT(coloured * 3, along.size() * 2) << coloured << " of " << along.size();
+    // Nowhere near the street that the route leaves at the crossing.
+    for (const POINT& p : OffRoutePixels()) {
+        EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, window)) << p.x << "," << p.y;
+    }
     // The flags stand above and right of their stations: a point inside each.
     const POINT start = Pixel(kRouteStart);
     const POINT destination = Pixel(kRouteDestination);
@@ -1805,11 +2104,18 @@ TEST_F(MapDemoRouteTest, DISABLED_TheRouteIsDrawnInTheControlAndByMapdemoWithIts
     // Kept for a person to look at.
     std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.route.png",
                                std::filesystem::copy_options::overwrite_existing);
+    const auto drawnAt = [&picture](LONG x, LONG y) {
+        return picture.Inside(x, y) && picture.At(x, y) == kRouteRgb;
+    };
     size_t drawn = 0;
-    for (const POINT& p : along) {
-        drawn += picture.Near(p, kRouteRgb, 1) ? 1 : 0;
+    for (const RouteSample& sample : along) {
+        drawn += OnBothSides(sample, drawnAt) ? 1 : 0;
     }
     EXPECT_GT(drawn * 3, along.size() * 2) << drawn << " of " << along.size();
+    for (const POINT& p : OffRoutePixels()) {
+        EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, drawnAt)) << p.x << "," << p.y;
+    }
+    EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
 }
 
 TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {

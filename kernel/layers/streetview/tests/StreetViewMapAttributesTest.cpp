@@ -10,6 +10,7 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "kernel/network/NetAccess.h"
+#include "kernel/network/RoadEditorAccess.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "testing/FakeNotUsed.h"
@@ -153,6 +154,108 @@ TEST_F(MapRoadAttributesTest, CollectsTheTilesOfTheRectangle) {
     EXPECT_TRUE(services->CollectTiles({0, 0, 640, 480}, false).empty());
 }
 
+// The road editor's layers as the net state lends them: one segment of one tile carries a
+// closure for cars in both directions, and the code is switched on or not.
+class FakeLayers final : public RELayerAccess {
+public:
+    const RELayerCountry* GetCountry(uint16_t code) override {
+        return code == kGermany ? Handle<RELayerCountry>(1) : nullptr;
+    }
+    const RELayerTile* GetTile(const RELayerCountry* country, uint32_t tile) override {
+        return country == Handle<RELayerCountry>(1) && tile == kTile ? Handle<RELayerTile>(2)
+                                                                     : nullptr;
+    }
+    const RELayerTileData* GetTileData(const RELayerTile* tile) override {
+        return tile == Handle<RELayerTile>(2) ? Handle<RELayerTileData>(3) : nullptr;
+    }
+    const RELayerSegment* GetSegment(const RELayerTileData* data, uint16_t index) override {
+        return data == Handle<RELayerTileData>(3) && index == closedIndex
+                   ? Handle<RELayerSegment>(4)
+                   : nullptr;
+    }
+    bool GetAttribute(const RELayerSegment* segment, int32_t code, int32_t& raw) override {
+        if (segment != Handle<RELayerSegment>(4) || code != esacIsBlockedForPKW) {
+            return false;
+        }
+        raw = 0x00010001; // blocked in both directions
+        return true;
+    }
+    uint8_t GetActivity(int32_t code) const override {
+        return switchedOn && code == esacIsBlockedForPKW ? 1 : 0;
+    }
+
+    uint16_t closedIndex = 0;
+    bool switchedOn = true;
+
+private:
+    // Opaque handles: distinct addresses inside the object, never read through.
+    template <typename T> const T* Handle(int n) const {
+        return reinterpret_cast<const T*>(&m_handles[n]); // NOLINT
+    }
+    char m_handles[5] = {};
+};
+
+// The network index of the link of the tile whose ends lie in the column (grid x).
+uint16_t IndexOfLinkAt(const RtgMapData& data, int32_t x) {
+    NetAccess net;
+    EXPECT_EQ(net.SetMapData(&data), 0);
+    for (uint16_t index = 0; index < 16; ++index) {
+        UniqueGeoID a;
+        UniqueGeoID b;
+        if (net.GetSegmentEnds({kGermany, kTile, index}, a, b) != 0) {
+            break;
+        }
+        int32_t ax = 0;
+        int32_t ay = 0;
+        int32_t bx = 0;
+        int32_t by = 0;
+        a.GetXY(ax, ay);
+        b.GetXY(bx, by);
+        if (ax == x && bx == x) {
+            return index;
+        }
+    }
+    ADD_FAILURE() << "no link at x " << x;
+    return 0xFFFF;
+}
+
+// The road editor's closure of the open road c-d shows on that road alone, while its code is
+// switched on; its tile is collected for the road editor's entries.
+TEST_F(MapRoadAttributesTest, ReadsTheRoadEditorsLayersThatTheNetStateLends) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    FakeLayers layers;
+    layers.closedIndex = IndexOfLinkAt(services->MapData(), 4 * 16);
+    RoadEditorContext context;
+    context.layerAccess = reinterpret_cast<intptr_t>(static_cast<RELayerAccess*>(&layers));
+    services->SetRoadEditorContext(context);
+
+    const std::vector<SegmentCollectRequest> tiles =
+        services->CollectTiles({0, 0, 640, 480}, false);
+    ASSERT_EQ(tiles.size(), 1U);
+    ASSERT_EQ(tiles[0].count, 1);
+    EXPECT_EQ(tiles[0].keys[0], static_cast<int32_t>(kTile));
+    SegmentAttributes closed;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 4 * 16), closed));
+    EXPECT_TRUE(Blocked(closed));
+    EXPECT_TRUE(closed.hasRoadEditorEntries);
+    // The network's own closure of a-b is still read, and a-b has no road-editor entries.
+    SegmentAttributes network;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 0), network));
+    EXPECT_TRUE(Blocked(network));
+    EXPECT_FALSE(network.hasRoadEditorEntries);
+
+    // Switched off in the road editor's configuration: c-d is open again.
+    layers.switchedOn = false;
+    context.attributeSet = 1; // a changed context reads afresh
+    services->SetRoadEditorContext(context);
+    SegmentAttributes off;
+    ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 4 * 16), off));
+    EXPECT_FALSE(Blocked(off));
+    EXPECT_FALSE(off.hasRoadEditorEntries);
+}
+
 TEST_F(MapRoadAttributesTest, AFolderWithoutRoutingDataOpensNothing) {
     SketchFolder empty;
     EXPECT_EQ(MapRoadAttributes::Open(m_manager, Wide(empty.Path() + "/")), nullptr);
@@ -249,7 +352,7 @@ protected:
     HMODULE m_signs = nullptr;
 };
 
-TEST_F(StreetViewMapAttributes, DISABLED_TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
+TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttributes) {
     const SegmentKey closed = KeyAt(0);
     const SegmentKey open = KeyAt(4 * 16);
     Prepare();
@@ -273,7 +376,7 @@ TEST_F(StreetViewMapAttributes, DISABLED_TheMapsDataAccessManagerGivesTheViewIts
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
 }
 
-TEST_F(StreetViewMapAttributes, DISABLED_APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
+TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
     m_model->manager = nullptr;
     Prepare();
     EXPECT_GT(m_model->managerRequests, 0);
@@ -291,7 +394,7 @@ TEST_F(StreetViewMapAttributes, AFolderWithoutRoutingDataLeavesTheViewWithoutAtt
     EXPECT_FALSE(m_log.signCallback);
 }
 
-TEST_F(StreetViewMapAttributes, DISABLED_TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
+TEST_F(StreetViewMapAttributes, TearDownClosesTheServicesAndTheNextSetUpOpensThemAgain) {
     Prepare();
     ASSERT_GE(m_view->FixedSigns().closed, 0);
     ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);

@@ -324,8 +324,12 @@ TEST_F(StreetViewRoadAttributes, ABlockedSegmentShowsClosedOverItsDirection) {
     ASSERT_TRUE(m_log.signCallback);
     SegmentKey key;
     key.tileX = 7;
-    CStreetView::SignCollector(m_view.Get(), key, POINT{100, 200}, 3);
+    // The renderer names the anchor as a map point; the signs stand at its pixel.
+    m_log.pixelOffset = POINT{-60, -100};
+    CStreetView::SignCollector(m_view.Get(), key, POINT{160, 300}, 3);
     ASSERT_EQ(m_log.signs.size(), 2U);
+    EXPECT_EQ(m_log.signs[0].pixel.x, 100);
+    EXPECT_EQ(m_log.signs[0].pixel.y, 200);
     EXPECT_EQ(m_log.signs[0].bitmaps, std::vector<int32_t>{m_view->FixedSigns().closed});
     EXPECT_EQ(m_log.signs[0].pass, 620);
     EXPECT_TRUE(m_log.signs[0].framed);
@@ -374,6 +378,18 @@ TEST_F(StreetViewRoadAttributes, AFailingRoadEditorLockClearsTilesAndCallbacks) 
     EXPECT_FALSE(m_log.lineCallback);
     EXPECT_EQ(m_log.lastTileCount, 0U);
     EXPECT_EQ(model->netState->refreshRegistrations, 1);
+}
+
+// A closure added in the road editor changes its layers without moving the view: with the
+// road editor linked, the same rectangle is collected again at each preparation.
+TEST_F(StreetViewRoadAttributes, TheSameRectangleIsCollectedAgainWhileTheRoadEditorIsLinked) {
+    auto model = MakeComObject<RoadEditorModel>();
+    ASSERT_EQ(m_view->put_LayerModel(model.Get()), S_OK);
+    Prepare();
+    const int first = m_attributes.tileRequests;
+    EXPECT_GE(first, 1);
+    Prepare();
+    EXPECT_EQ(m_attributes.tileRequests, first + 1);
 }
 
 TEST_F(StreetViewRoadAttributes, TheReaderGetsTheRoadEditorsLayersSetAndTime) {

@@ -1,6 +1,7 @@
 // The street view's settings: segment colours, symbol flags and ranges with the road-attribute
 // table, clamps, fonts, relative text priorities and the object's fixed answers.
 
+#include "kernel/layers/LogFontFields.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "platform/com/Memory.h"
 
@@ -167,6 +168,39 @@ TEST_F(StreetViewSettings, ClampsAndFixedAnswers) {
     EXPECT_EQ(types, 5);
     EXPECT_EQ(widths[4], 20);
     CoTaskMemFree(widths);
+}
+
+// Street names and house numbers are turned along the streets, so those fonts must be outline
+// fonts; "Terminal" is a raster face. The sign font is drawn upright and takes any face.
+TEST_F(StreetViewSettings, RasterFacesAreRefusedForStreetNamesButNotForSigns) {
+    LOGFONTW raster{};
+    raster.lfHeight = -12;
+    raster.lfWeight = FW_NORMAL;
+    std::char_traits<char16_t>::copy(raster.lfFaceName, u"Terminal", 9);
+    LOGFONTW outline = raster;
+    std::char_traits<char16_t>::copy(outline.lfFaceName, u"Arial", 6);
+    auto put = [&](EStreetFonts kind, const LOGFONTW& font) {
+        return WriteLogFontFields(
+            font, [&](auto... fields) { return m_view->put_Font(kind, fields...); });
+    };
+    auto face = [&](EStreetFonts kind) {
+        LOGFONTW font{};
+        EXPECT_TRUE(ReadLogFontFields(
+            font, [&](auto... fields) { return m_view->get_Font(kind, fields...); }));
+        return std::u16string(font.lfFaceName);
+    };
+    for (EStreetFonts kind : {tfBIGCITYSTREET, tfSMALLCITYSTREET, tfHOUSENUMBER}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        ASSERT_EQ(put(kind, outline), S_OK);
+        const int refreshes = Refreshes();
+        EXPECT_EQ(put(kind, raster), E_INVALIDARG);
+        EXPECT_EQ(face(kind), u"Arial");
+        EXPECT_EQ(Refreshes(), refreshes);
+    }
+    const int refreshes = Refreshes();
+    EXPECT_EQ(put(tfSIGN, raster), S_OK);
+    EXPECT_EQ(face(tfSIGN), u"Terminal");
+    EXPECT_EQ(Refreshes(), refreshes + 1);
 }
 
 TEST_F(StreetViewSettings, RelativeTextPrioritiesFillTheEightStreetNameGroups) {

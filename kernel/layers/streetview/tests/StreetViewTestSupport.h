@@ -52,6 +52,8 @@ struct RendererLog {
     };
     std::vector<Signs> signs;
     double scaleFactor = 64.0;
+    // The frame's projection: a map point lies this far from its pixel.
+    POINT pixelOffset{0, 0};
 };
 
 class RecordingRenderer : public StreetRenderer {
@@ -74,6 +76,9 @@ public:
     void AddSignBitmaps(const std::vector<int32_t>& bitmaps, POINT pixel, int32_t pass,
                         bool framed) override {
         m_log.signs.push_back({bitmaps, pixel, pass, framed});
+    }
+    POINT ToPixel(POINT map) const override {
+        return POINT{map.x + m_log.pixelOffset.x, map.y + m_log.pixelOffset.y};
     }
     int32_t AddLayer(CLayer*) override { return 1; }
     void RemoveLayer(int32_t) override {}

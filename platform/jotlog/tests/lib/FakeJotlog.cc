@@ -74,6 +74,7 @@ uint8_t Gate() {
 
 uint8_t Write(const void* channel, int32_t level, const void* format, va_list* arguments,
               int32_t flag) {
+    const std::lock_guard held(g_record.lock);
     g_record.channel = Text(channel);
     g_record.level = level;
     g_record.format = Text(format);
@@ -83,6 +84,10 @@ uint8_t Write(const void* channel, int32_t level, const void* format, va_list* a
         g_record.firstArgument = FirstArgument(g_record.format, arguments);
     }
     g_record.flag = flag;
+    g_record.formats.push_back(g_record.format);
+    if (g_record.formats.size() > FakeLogRecord::kKeptFormats) {
+        g_record.formats.pop_front();
+    }
     ++g_record.writes;
     return g_record.writeResult;
 }

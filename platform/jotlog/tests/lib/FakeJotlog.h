@@ -1,11 +1,15 @@
 #pragma once
 // What the recording stand-in of the logging library saw, reached through its exported
 // function FakeLogRecordOf. Tests read the fields after the calls they made on one thread;
-// the counters may be read at any time.
+// the counters and Formats() may be read at any time, while other threads log.
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <vector>
 
 struct FakeLogRecord {
     std::atomic<int> gate{0}; // what the gate entry answers
@@ -26,8 +30,19 @@ struct FakeLogRecord {
     int32_t reserved = -1;
     // The last configuration file.
     std::string configurationFile;
+    // The formats of every write since Reset, oldest first; beyond kKeptFormats the oldest
+    // are dropped. The lock guards the fields above and the formats while a write runs.
+    static constexpr size_t kKeptFormats = 4096;
+    std::mutex lock;
+    std::deque<std::string> formats;
+
+    std::vector<std::string> Formats() {
+        const std::lock_guard held(lock);
+        return {formats.begin(), formats.end()};
+    }
 
     void Reset() {
+        const std::lock_guard held(lock);
         gate = 0;
         gateCalls = 0;
         writes = 0;
@@ -40,6 +55,7 @@ struct FakeLogRecord {
         kind = option = reserved = -1;
         descriptor.clear();
         configurationFile.clear();
+        formats.clear();
     }
 };
 

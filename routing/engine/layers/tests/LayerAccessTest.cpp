@@ -1,5 +1,6 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/base/RouteListEntry.h"
+#include "routing/engine/layers/KernelLayerAccess.h"
 #include "routing/engine/layers/tests/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
@@ -229,6 +230,51 @@ TEST_F(RoadEditorLayerFixture, LooksUpElementsAndValues) {
     int32_t size = 0;
     ASSERT_EQ(access.GetActiveLayerBody(body, size), 0);
     EXPECT_EQ(size, static_cast<int32_t>(bytes.size()) - 48);
+}
+
+// The street view reads the same layer through the kernel's interface: a directional code's
+// two values packed low and high, another code's value as it stands, and the switched-on codes.
+TEST_F(RoadEditorLayerFixture, TheKernelsInterfaceReadsTheActiveLayer) {
+    KernelLayerAccess unbound;
+    EXPECT_EQ(unbound.GetCountry(7), nullptr);
+    EXPECT_EQ(unbound.GetActivity(90), 0);
+
+    KernelLayerAccess view;
+    view.Bind(&access);
+    RELayerAccess& kernel = view;
+    EXPECT_EQ(kernel.GetCountry(5), nullptr);
+    const RELayerCountry* country = kernel.GetCountry(7);
+    ASSERT_NE(country, nullptr);
+    EXPECT_EQ(kernel.GetTile(country, kTile + 1), nullptr);
+    const RELayerTile* tile = kernel.GetTile(country, kTile);
+    ASSERT_NE(tile, nullptr);
+    const RELayerTileData* data = kernel.GetTileData(tile);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(kernel.GetSegment(data, 4), nullptr);
+    const RELayerSegment* three = kernel.GetSegment(data, 3);
+    const RELayerSegment* five = kernel.GetSegment(data, 5);
+    ASSERT_NE(three, nullptr);
+    ASSERT_NE(five, nullptr);
+    struct Case {
+        const RELayerSegment* segment;
+        int32_t code;
+        bool found;
+        int32_t raw;
+    };
+    for (const Case& c :
+         {Case{three, 90, true, 0x00000001}, Case{three, 40, true, 250}, Case{three, 50, false, 0},
+          Case{five, 50, true, 0x1234}, Case{five, 7, true, 0}, Case{five, 90, false, 0}}) {
+        int32_t raw = -1;
+        EXPECT_EQ(kernel.GetAttribute(c.segment, c.code, raw), c.found) << c.code;
+        if (c.found) {
+            EXPECT_EQ(raw, c.raw) << c.code;
+        }
+    }
+    EXPECT_EQ(kernel.GetActivity(90), 0);
+    SwitchOn(90);
+    EXPECT_NE(kernel.GetActivity(90), 0);
+    EXPECT_EQ(kernel.GetActivity(40), 0);
+    EXPECT_EQ(kernel.GetActivity(300), 0);
 }
 
 TEST_F(RoadEditorLayerFixture, BlockingFollowsTheVehicleAndTheDirection) {

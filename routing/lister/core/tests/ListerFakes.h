@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -263,15 +264,20 @@ public:
             m_changed.wait(lock, [&] { return m_released; });
         }
     }
-    HRESULT BuildRouteList(rtg::CRouteLister& lister, rtg::CRoute&, int32_t alt,
+    HRESULT BuildRouteList(rtg::CRouteLister& lister, rtg::CRoute& route, int32_t alt,
                            int32_t mode) override {
         {
             const std::lock_guard lock(m_lock);
             cancelSeen.push_back(lister.CancelRequested());
         }
         record.Add("BuildRouteList " + std::to_string(alt) + " " + std::to_string(mode));
+        if (listBuilder) {
+            listBuilder(route, alt);
+        }
         return S_OK;
     }
+    // What a test's list building does with the route's entries (none: nothing).
+    std::function<void(rtg::CRoute&, int32_t)> listBuilder;
     // The section and pause queries record the route they were asked for and answer the
     // alternative's figures: section info the section number, pauses alt, alt + 1, alt + 2.
     HRESULT GetSectionInfo(rtg::CRouteLister&, IRoute* route, int32_t alt, int32_t section,

@@ -71,6 +71,7 @@ protected:
         Connect(*lister, IID_IRouteListerEvents11, static_cast<IRouteListerEvents11*>(sink.Get()));
     }
     void TearDown() override {
+        router.Drain();
         lister.Reset();
         rtg::SetRouterPortProvider({});
         rtg::SetRouteListSteps(nullptr);

@@ -279,7 +279,7 @@ TEST_F(ListerExtensionsTest, InterfaceMethodsReachTheExtensionsWithTheirArgument
     LONG version = 0;
     EXPECT_EQ(l.get_Version(&version), 7);
     EXPECT_EQ(version, 16);
-    EXPECT_EQ(l.get_Version(nullptr), E_POINTER);
+    EXPECT_EQ(l.get_Version(static_cast<LONG*>(nullptr)), E_POINTER);
 }
 
 TEST_F(ListerExtensionsTest, WithoutInstalledExtensionsTheMethodsAreNotImplemented) {

@@ -5,6 +5,7 @@
 #include "routing/lister/core/tests/ListerFixture.h"
 
 #include "common/os/PlatformWrappers.h"
+#include "interfaces/kernel/GeoInterfaces.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/SafeArray.h"
 #include "platform/registry/Registry.h"
@@ -251,6 +252,32 @@ TEST_F(RouteListerTest, LayerModelNameAndPreloadMembers) {
     EXPECT_EQ(lister->PreloadNetSync(VARIANT_TRUE, rect, VARIANT_TRUE), E_NOTIMPL);
     EXPECT_EQ(lister->PreloadDetailedNet(VARIANT_TRUE, rect, VARIANT_TRUE), E_NOTIMPL);
     EXPECT_TRUE(router.Posts().empty());
+}
+
+TEST_F(RouteListerTest, PathOpensTheListersGeoConnection) {
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(lister->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+    LONG state = -1;
+    EXPECT_EQ(connection->get_State(&state), S_OK);
+    EXPECT_EQ(state, geoStateClosed);
+    for (const char* name : {"rl87-geo-a", "rl87-geo-b"}) {
+        SCOPED_TRACE(name);
+        ScratchFolder folder(name);
+        const ExtBSTR path(folder.Path().c_str());
+        ASSERT_EQ(lister->put_Path(path.Get()), S_OK);
+        EXPECT_EQ(connection->get_State(&state), S_OK);
+        EXPECT_EQ(state, geoStateOpen);
+        BSTR text = nullptr;
+        ASSERT_EQ(connection->get_ConnectionString(&text), S_OK);
+        EXPECT_EQ(ExtBSTR(text), path) << "the path of the last put_Path";
+        SysFreeString(text);
+    }
+    // The core alone installs no recordset factory.
+    IGeoRecordset* recordset = nullptr;
+    const ExtBSTR query(u"SELECT * FROM ROUTE");
+    EXPECT_EQ(connection->Execute(query.Get(), nullptr, 0, &recordset), E_NOTIMPL);
+    EXPECT_EQ(recordset, nullptr);
+    ErrorText();
 }
 
 TEST_F(RouteListerTest, CalculationOfOneStationFailsWithNoStations) {

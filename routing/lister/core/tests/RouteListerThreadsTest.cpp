@@ -5,13 +5,49 @@
 
 #include "platform/com/SafeArray.h"
 #include "testing/FakeMapView.h"
+#include "testing/RecordingLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 
 using namespace listerfakes;
 
 namespace {
+
+// The program logs into the recording stand-in; a test that reads it opens its gate.
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+// The recording stand-in's record with its gate open while the test reads it (null when the
+// stand-in is not loaded).
+class OpenLogRecord {
+public:
+    OpenLogRecord() : m_record(fixtures::FreshLogRecord()) {}
+    ~OpenLogRecord() {
+        if (m_record != nullptr) {
+            m_record->gate = 0;
+        }
+    }
+    OpenLogRecord(const OpenLogRecord&) = delete;
+    OpenLogRecord& operator=(const OpenLogRecord&) = delete;
+    FakeLogRecord* operator->() const noexcept { return m_record; }
+    explicit operator bool() const noexcept { return m_record != nullptr; }
+
+private:
+    FakeLogRecord* m_record;
+};
+
+// The lister's lines among formats, in the order written.
+std::vector<std::string> ListerLines(const std::vector<std::string>& formats,
+                                     const std::string& operation) {
+    std::vector<std::string> lines;
+    std::copy_if(formats.begin(), formats.end(), std::back_inserter(lines),
+                 [&](const std::string& line) {
+                     return line.rfind("%d CRouteLister::" + operation, 0) == 0;
+                 });
+    return lines;
+}
 
 class RouteListerThreadsTest : public ListerTest {
 protected:
@@ -94,12 +130,24 @@ TEST_F(RouteListerThreadsTest, CallPassesIdlePostedHandedOverAndIdle) {
 }
 
 TEST_F(RouteListerThreadsTest, ListingThreadBuildsRouteListsOnlyWhereNeeded) {
+    const OpenLogRecord log;
+    if (!log) {
+        GTEST_SKIP() << "the recording log is not loaded";
+    }
     ComPtr<IRoute> plain = NewRoute();
     router.Answer(Listed(0, 1, true));
     ASSERT_EQ(lister->CalcRouteExtended(plain.Get(), TRUE), S_OK);
     ASSERT_TRUE(sink->record.WaitFor("OnListed"));
     WaitIdle();
     EXPECT_EQ(steps->record.Lines(), (std::vector<std::string>{"GetSegments 0", "GetSegments 1"}));
+    // The router's notification hands the call over and returns; the listing thread fills it.
+    const std::vector<std::string> formats = log->Formats();
+    EXPECT_EQ(ListerLines(formats, "OnListed"),
+              (std::vector<std::string>{"%d CRouteLister::OnListed BEGIN",
+                                        "%d CRouteLister::OnListed  --> worker"}));
+    const std::vector<std::string> filling = ListerLines(formats, "FillSegmentVector");
+    ASSERT_FALSE(filling.empty());
+    EXPECT_EQ(filling.front(), "%d CRouteLister::FillSegmentVector BEGIN");
 
     ComPtr<IRoute> paused = NewRoute();
     {

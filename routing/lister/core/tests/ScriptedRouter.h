@@ -106,6 +106,19 @@ public:
         std::unique_lock lock(m_lock);
         m_changed.wait(lock, [&] { return m_queue.empty() && !m_running; });
     }
+    // Lets a held command go and, in worker mode, waits until the worker has finished every
+    // command, so that no script still calls a client that the test is about to free.
+    void Drain() {
+        {
+            const std::lock_guard lock(m_lock);
+            m_draining = true;
+            m_held = false;
+        }
+        m_changed.notify_all();
+        if (m_worker.joinable()) {
+            WaitIdle();
+        }
+    }
     std::vector<Posted> Posts() {
         const std::lock_guard lock(m_lock);
         return m_posts;
@@ -323,9 +336,11 @@ private:
         }
         if (job.hold) {
             std::unique_lock lock(m_lock);
-            m_held = true;
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return !m_held || m_stop; });
+            if (!m_draining) {
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [&] { return !m_held || m_stop || m_draining; });
+            }
         }
         IRouterClient* client = Client(job.posted.clientId);
         if (job.script && client != nullptr) {
@@ -370,6 +385,8 @@ private:
     HRESULT m_failNext = S_OK;
     bool m_holdNext = false;
     bool m_held = false;
+    // Set at the test's end: commands no longer wait to be released.
+    bool m_draining = false;
     bool m_running = false;
     bool m_stop = false;
     bool m_batch = false;

@@ -202,6 +202,7 @@ protected:
         m_route = NewRoute(2);
         rtg::CRoute& route = RouteObject(m_route.Get());
         route.m_General.AddCountryInfo = true;
+        route.m_General.UseTollCostExtension = true;
         for (const auto& [code, amount] : records) {
             route.Alternative(0).Entries.emplace_back();
             route.Alternative(0).Entries.back().m_CountryCode = code;
@@ -234,23 +235,33 @@ TEST_F(CountryListTest, AmountsAreDistributedOverThePassedCountries) {
 TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {
     Passing({{4, 1}, {1, 2}, {4, 3}}, {4, 1, 4});
     List single;
-    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &single.v, false, true), S_OK);
+    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &single.v, false), S_OK);
     EXPECT_EQ(single.Cells().Rows(), 3);
     List summed;
-    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &summed.v, true, true), S_OK);
+    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &summed.v, true), S_OK);
     EXPECT_EQ(summed.Cells().Rows(), 2);
     EXPECT_EQ(summed.Cells().GetAt(1, eclCountryCode).lVal, 4);
     EXPECT_EQ(summed.Cells().GetAt(2, eclCountryCode).lVal, 1);
     EXPECT_EQ(toll.Count("SetOptions"), 2U) << "bound for each list";
+    EXPECT_NE(single.Cells().GetAt(1, eclStandardTollCosts).vt, VT_EMPTY);
+
+    // The route's own switch chooses the older layout, for which the toll object is not bound.
+    RouteObject(m_route.Get()).m_General.UseTollCostExtension = false;
+    List older;
+    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &older.v, false), S_OK);
+    EXPECT_EQ(older.Cells().GetAt(1, eclStandardTollCosts).vt, VT_EMPTY);
+    EXPECT_EQ(older.Cells().GetAt(1, 1).vt, VT_CY);
+    EXPECT_EQ(older.Cells().GetAt(1, 1).cyVal.int64, 1);
+    EXPECT_EQ(toll.Count("SetOptions"), 2U);
 
     ComPtr<IRoute> stranger;
     List none;
-    EXPECT_EQ(rtg::GetCountryList(*lister, stranger.Get(), 0, &none.v, true, true), 1);
+    EXPECT_EQ(rtg::GetCountryList(*lister, stranger.Get(), 0, &none.v, true), 1);
 
     rtg::CRoute& failed = RouteObject(m_route.Get());
     failed.CountryInfo(0).Error = ExtBSTR(u"Failed to init CountryInfo");
     List error;
-    EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &error.v, false, true), E_FAIL);
+    EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &error.v, false), E_FAIL);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "interfaces/routing/CorridorInterfaces.h"
+#include "platform/base/WholeFile.h"
 #include "platform/com/ComObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
@@ -98,6 +99,42 @@ public:
         return S_OK;
     }
 };
+
+// Every value of a variant, nested arrays element by element in memory order, as texts.
+void FlattenInto(const VARIANT& value, std::vector<std::u16string>& cells) {
+    if ((value.vt & VT_ARRAY) == 0) {
+        VARIANT text;
+        VariantInit(&text);
+        const bool converted =
+            SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && text.bstrVal != nullptr;
+        std::u16string cell;
+        for (const char c : std::to_string(value.vt) + ":") {
+            cell += static_cast<char16_t>(c);
+        }
+        cells.push_back(cell + (converted ? std::u16string(text.bstrVal) : u""));
+        VariantClear(&text);
+        return;
+    }
+    SAFEARRAY* array = value.parray;
+    if (array == nullptr || (value.vt & VT_TYPEMASK) != VT_VARIANT) {
+        cells.emplace_back(u"[array]");
+        return;
+    }
+    size_t count = 1;
+    for (UINT d = 1; d <= SafeArrayGetDim(array); ++d) {
+        LONG lower = 0;
+        LONG upper = -1;
+        SafeArrayGetLBound(array, d, &lower);
+        SafeArrayGetUBound(array, d, &upper);
+        count *= static_cast<size_t>(upper - lower + 1);
+    }
+    const auto* elements = static_cast<const VARIANT*>(array->pvData);
+    cells.emplace_back(u"[");
+    for (size_t i = 0; i < count; ++i) {
+        FlattenInto(elements[i], cells);
+    }
+    cells.emplace_back(u"]");
+}
 
 class RouteListBuildingTest : public ::testing::Test {
 protected:
@@ -333,6 +370,76 @@ TEST_F(RouteListBuildingTest, CalculatedRouteIsEvaluatedAndListedWithItsTexts) {
     }
     EXPECT_EQ(descriptions,
               std::vector<std::u16string>{u"rechts abbiegen auf Friedrichstra\u00dfe "});
+}
+
+TEST_F(RouteListBuildingTest, LoadedRouteListsAsTheSavedOneAndSavesTheSameBytes) {
+    // A route of 100 m: the start station's window reaches past the destination, so the
+    // itinerary preparation turns the sign of its map. A saved route must list as it did.
+    ComPtr<IRoute> host;
+    ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+    CRoute* object = lister->FindRouteInList(host.Get());
+    ASSERT_NE(object, nullptr);
+    {
+        CSyncLock lock(object->DataLock());
+        lock.Lock(INFINITE);
+        AlternativeRouteData& data = object->Alternative(0);
+        data.Entries.resize(4);
+        const int levels[] = {1, 12, 5, 1};
+        const int lengths[] = {0, 50, 50, 0};
+        for (size_t i = 0; i < 4; ++i) {
+            data.Entries[i].m_Importance = levels[i];
+            data.Entries[i].m_Distance = lengths[i];
+            data.Entries[i].m_Time = 5;
+            data.Entries[i].m_X = static_cast<int32_t>(i) * 50;
+        }
+        data.Entries[2].m_Turn = 2;
+        object->SetCalculated(0, true);
+    }
+    const auto list = [](IRoute* listed, CRouteLister& owner, LONG level) {
+        VARIANT rows;
+        VariantInit(&rows);
+        EXPECT_EQ(owner.GetRoute(listed, 0, level, VARIANT_FALSE, &rows), S_OK);
+        std::vector<std::u16string> cells;
+        FlattenInto(rows, cells);
+        VariantClear(&rows);
+        return cells;
+    };
+    const std::vector<std::u16string> level5 = list(host.Get(), *lister, 5);
+    const std::vector<std::u16string> level3 = list(host.Get(), *lister, 3);
+    EXPECT_EQ(object->Alternative(0).Entries[0].m_Map, -150);
+    EXPECT_GT(level5.size(), 20U);
+
+    const ExtBSTR folderText(folder.Path().c_str());
+    BSTR saved = nullptr;
+    ASSERT_EQ(lister->SaveRoute(folderText.Get(), 1, 1, 1, host.Get(), &saved), S_OK);
+    ExtBSTR name(saved);
+    SysFreeString(saved);
+
+    auto other = ComPtr<CRouteLister>(new CRouteLister());
+    ASSERT_EQ(other->FinalConstruct(), S_OK);
+    ASSERT_EQ(other->put_Path(folderText.Get()), S_OK);
+    const ScratchFolder again("route-list-building-again");
+    ComPtr<IRoute> loaded;
+    ASSERT_EQ(
+        other->LoadRoute(folderText.Get(), 1, 1, 0, name.Get(), loaded.ReleaseAndGetAddressOf()),
+        S_OK);
+    EXPECT_EQ(list(loaded.Get(), *other, 5), level5);
+    EXPECT_EQ(list(loaded.Get(), *other, 3), level3);
+    CRoute* loadedObject = other->FindRouteInList(loaded.Get());
+    ASSERT_NE(loadedObject, nullptr);
+    EXPECT_EQ(loadedObject->Alternative(0).Entries[0].m_Map, -150);
+
+    const ExtBSTR againText(again.Path().c_str());
+    BSTR resaved = nullptr;
+    ASSERT_EQ(other->SaveRoute(againText.Get(), 1, 1, 1, loaded.Get(), &resaved), S_OK);
+    SysFreeString(resaved);
+    const std::string file = "/" + std::string(name.ToNarrow()) + ".rtr";
+    const std::string first = platform::base::ReadWholeFile(folder.Path() + file).bytes;
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(first == platform::base::ReadWholeFile(again.Path() + file).bytes)
+        << "the route files differ";
+    loaded.Reset();
+    other.Reset();
 }
 
 TEST_F(RouteListBuildingTest, CorridorObjectsAreSearchedAfterTheEvaluation) {

@@ -40,13 +40,22 @@ protected:
         return platform::base::ReadWholeFile((m_folder / name).string()).bytes;
     }
 
+    // A fully calculated route: five alternatives with entries, polygons and texts, emissions
+    // of the four kinds, toll results with sections, corridor objects; stations with a via
+    // radius and multi-points.
     static ComPtr<CRoute> CalculatedRoute() {
         ComPtr<CRoute> route = CRoute::Create(ExtBSTR(u"Tour"));
         route->Stations().resize(2);
         route->Stations()[0].Description = u"Start";
         route->Stations()[1].XCoord = 500;
+        route->Stations()[1].ViaRadius = 50;
+        route->Stations()[1].MultiPoints = {{510, 20, 1}, {520, 30, 0}};
         route->SetStationsChanged(true);
-        for (int32_t i : {0, 1}) {
+        // The sets in their places: HBEFA (2.1 or 3.1), CEN 2011 twice, CEN 2012 twice.
+        const int32_t kinds[] = {emissions::kResultHbefa21, emissions::kResultCen2011,
+                                 emissions::kResultCen2011, emissions::kResultCen2012,
+                                 emissions::kResultCen2012};
+        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
             AlternativeRouteData& data = route->Alternative(i);
             data.TotalDistance = 1000 * (i + 1);
             data.TotalDuration = 36000;
@@ -54,11 +63,39 @@ protected:
             RouteListEntry entry;
             entry.m_StreetName = u"Hauptstra\u00dfe";
             entry.m_Importance = 1;
+            entry.m_Polygon = {{i, 2}, {3, 4 + i}};
+            entry.m_Map = -150;
+            entry.m_ManeuverText = ExtBSTR(u"rechts abbiegen");
             data.Entries = {entry, entry};
+            data.Entries[1].m_X = 500;
             data.CorridorObjects.push_back({1, ExtBSTR(u"x"), 5, ExtBSTR(u"Rasthof"), ExtBSTR(), 1,
                                             2, 900, 50, ExtBSTR(u"info")});
-            route->CountryInfo(i).Countries.resize(1);
-            route->CountryInfo(i).Countries[0].CountryCode = 49;
+            for (size_t set = 0; set < kEmissionSets; ++set) {
+                if (i % 2 == 1 && set % 2 == 0 && set > 0) {
+                    continue; // the second of a kind only on some alternatives
+                }
+                emissions::EmissionResultSet& result = data.Emissions[set];
+                result.Init(set == 0 && i % 2 == 1 ? emissions::kResultHbefa31 : kinds[set], 0, 2);
+                (*result.GetTotalValues())[1] = 0.5 * static_cast<double>(set + 1);
+                (*result.GetStationValues(1))[2] = 1.5 * (i + 1);
+            }
+            CountryInfoList& countries = route->CountryInfo(i);
+            countries.Valid = true;
+            countries.Countries.resize(1);
+            CountryEntry& country = countries.Countries[0];
+            country.CountryCode = 49;
+            country.SegmentTollSum = 3000000000LL;
+            country.Descriptions = {ExtBSTR(u"Deutschland")};
+            country.CountryResult.countryCode = 49;
+            country.CountryResult.costsByTollType[1] = 1234;
+            toll::STollSection section;
+            section.fromName = "Ulm-West";
+            section.toName = "Ulm-Nord";
+            section.price = 450;
+            country.TollSections = {section};
+            country.SectionPositions = {{11, 22}};
+            country.VehicleClasses = {3};
+            countries.SectionTolls = {{5000, {{1, 49, 300, 20}}}};
             route->SetCalculated(i, true);
         }
         route->UpdateRects();
@@ -84,16 +121,38 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
 
     ComPtr<CRoute> loaded = CRoute::Create(ExtBSTR(u"tour"));
     LoadRouteFile(*loaded, m_folderText, ExtBSTR(u"tour"), ExtBSTR(kMapPath));
-    EXPECT_EQ(loaded->CalculatedMask(), 3);
+    EXPECT_EQ(loaded->CalculatedMask(), 0x1F);
     ASSERT_EQ(loaded->Stations().size(), 2U);
     EXPECT_EQ(loaded->Stations()[1].XCoord, 500);
+    EXPECT_EQ(loaded->Stations()[1].ViaRadius, 50);
+    EXPECT_EQ(loaded->Stations()[1].MultiPoints, route->Stations()[1].MultiPoints);
     EXPECT_TRUE(loaded->StationsChanged());
     EXPECT_EQ(loaded->RouteRect(), route->RouteRect());
-    EXPECT_EQ(loaded->Alternative(1).TotalDistance, 2000);
-    EXPECT_EQ(loaded->Alternative(1).Entries.size(), 2U);
-    EXPECT_EQ(loaded->Alternative(0).CorridorObjects.size(), 1U);
-    EXPECT_EQ(loaded->CountryInfo(1).Countries.size(), 1U);
-    EXPECT_FALSE(loaded->Alternative(2).Calculated);
+    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        SCOPED_TRACE(i);
+        AlternativeRouteData& data = loaded->Alternative(i);
+        EXPECT_EQ(data.TotalDistance, 1000 * (i + 1));
+        ASSERT_EQ(data.Entries.size(), 2U);
+        ASSERT_EQ(data.Entries[0].m_Polygon.size(), 2U);
+        EXPECT_EQ(data.Entries[0].m_Polygon[0].x, i);
+        EXPECT_EQ(data.Entries[0].m_Polygon[1].y, 4 + i);
+        EXPECT_EQ(data.Entries[1].m_Map, -150);
+        EXPECT_EQ(data.CorridorObjects.size(), 1U);
+        for (size_t set = 0; set < kEmissionSets; ++set) {
+            EXPECT_EQ(data.Emissions[set].Type(), route->Alternative(i).Emissions[set].Type());
+        }
+        EXPECT_DOUBLE_EQ((*data.Emissions[3].GetStationValues(1))[2], 1.5 * (i + 1));
+        const CountryInfoList& countries = loaded->CountryInfo(i);
+        EXPECT_TRUE(countries.Valid);
+        ASSERT_EQ(countries.Countries.size(), 1U);
+        EXPECT_EQ(countries.Countries[0].SegmentTollSum, 3000000000LL);
+        ASSERT_EQ(countries.Countries[0].TollSections.size(), 1U);
+        EXPECT_EQ(countries.Countries[0].TollSections[0].toName, "Ulm-Nord");
+        EXPECT_EQ(countries.SectionTolls.size(), 1U);
+        // Listed from the records as they were saved, without a second evaluation.
+        EXPECT_TRUE(data.SegmentsEvaluated);
+        EXPECT_TRUE(data.RouteEvaluated);
+    }
 
     SaveRouteFile(*loaded, m_folderText, ExtBSTR(u"again"), 0x1F);
     EXPECT_EQ(Bytes("again.rtr"), Bytes("tour.rtr"));
@@ -102,8 +161,66 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
     SaveRouteFile(*route, m_folderText, ExtBSTR(u"first"), 0x1D);
     ComPtr<CRoute> first = CRoute::Create(ExtBSTR(u"first"));
     LoadRouteFile(*first, m_folderText, ExtBSTR(u"first"), ExtBSTR(kMapPath));
-    EXPECT_EQ(first->CalculatedMask(), 1);
+    EXPECT_EQ(first->CalculatedMask(), 0x1D);
     EXPECT_LT(Bytes("first.rtr").size(), Bytes("tour.rtr").size());
+}
+
+TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
+    ComPtr<CRoute> route = CalculatedRoute();
+    {
+        CSyncLock lock(route->m_Lock);
+        lock.Lock(INFINITE);
+        route->m_General.MapName = ExtBSTR(u"/maps/Europa.map");
+    }
+    for (int32_t i = 1; i < kRouteAlternatives; ++i) {
+        route->SetCalculated(i, false);
+    }
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"frame"), 0x1F);
+
+    std::vector<uint8_t> expected{'V', '5', '\n'};
+    const auto add = [&](int64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) {
+            expected.push_back(static_cast<uint8_t>(static_cast<uint64_t>(value) >> (8 * i)));
+        }
+    };
+    const auto append = [&](const std::vector<uint8_t>& bytes) {
+        expected.insert(expected.end(), bytes.begin(), bytes.end());
+    };
+    add(538, 4);
+    add(10, 4); // the map's file name without its folder
+    for (const char16_t c : std::u16string(u"Europa.map")) {
+        add(c, 2);
+    }
+    add(3, 2);    // flags
+    add(1, 4);    // save mode
+    add(0x1F, 2); // alternatives asked for
+    {
+        RtgStream stations;
+        route->Stations().Write(stations);
+        ASSERT_GE(stations.Bytes().size(), 4U);
+        EXPECT_EQ(stations.Bytes()[0], 2); // the station count first
+        append(stations.Bytes());
+    }
+    add(1, 1); // stations changed
+    {
+        RtgStream options;
+        route->WriteRouteFileOptions(options);
+        append(options.Bytes());
+    }
+    for (const GeoRect& rect : {route->RouteRect(), route->CorridorRect()}) {
+        add(rect.left, 4);
+        add(rect.top, 4);
+        add(rect.right, 4);
+        add(rect.bottom, 4);
+    }
+    add(1, 4); // calculated: only alternative 0 is stored
+    {
+        RtgStream block;
+        WriteAlternativeBlock(block, route->Alternative(0), route->CountryInfo(0));
+        append(block.Bytes());
+    }
+    const std::string bytes = Bytes("frame.rtr");
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.end()), expected);
 }
 
 TEST_F(RouteFileRouteTest, RefusedFiles) {

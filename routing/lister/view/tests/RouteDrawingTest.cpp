@@ -264,6 +264,27 @@ TEST_F(ScriptedDrawingTest, ClassHundredAndKindsSixteenAndThirtyTwoAreNeverSigns
     EXPECT_GT(SignPixels(), 50);
 }
 
+TEST_F(ScriptedDrawingTest, StationFlagsTakeTheirKindsColourWithGreyLinesToTheirLinks) {
+    constexpr COLORREF kLinkGrey = 0x969696;
+    Alt().LineItems = {Item(40, 40, 0, 16, u""), Item(140, 140, 0, 16, u""),
+                       Item(240, 240, 0, 16, u"")};
+    // Start, a station on the way and the destination; the start is linked 40 below itself.
+    Alt().StationSymbols = {{40, 0, 0, 0, {{40, -40}}}, {140, 0, 1, 1, {}}, {240, 0, 2, 2, {}}};
+    PaintPass();
+    // Each flag rises above and right of its station in its kind's colour.
+    EXPECT_GT(Count(kGreen, 40, kRoadY - 20, 53, kRoadY), 20);
+    EXPECT_GT(Count(kBlue, 140, kRoadY - 20, 153, kRoadY), 20);
+    EXPECT_GT(Count(kRed, 240, kRoadY - 20, 253, kRoadY), 20);
+    EXPECT_EQ(Count(kGreen, 140, kRoadY - 20, 253, kRoadY), 0);
+    // The link is a grey line four pixels wide from the station down to its link point.
+    for (LONG y = kRoadY + 5; y < kRoadY + 35; y += 10) {
+        const int grey = Count(kLinkGrey, 30, y, 51, y + 1);
+        EXPECT_GE(grey, 3) << "row " << y;
+        EXPECT_LE(grey, 5) << "row " << y;
+    }
+    EXPECT_EQ(Count(kLinkGrey, 130, kRoadY + 5, 151, kRoadY + 35), 0);
+}
+
 TEST_F(ScriptedDrawingTest, AQuickInfoWithinTwentyPixelsOfTheLastIsSkipped) {
     view->put_DrawSymbol(ervInsertQuickInfos, VARIANT_TRUE);
     Alt().LineItems = {Item(100, 200, 6, 0, u"a"), Item(115, 200, 6, 0, u"b"),

@@ -6,6 +6,7 @@
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/OwnedVariant.h"
+#include "routing/lister/core/tests/ListedBlockFill.h"
 #include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/view/RoutingView.h"
 #include "testing/ErrorInfoReader.h"
@@ -112,6 +113,31 @@ protected:
         ASSERT_EQ(view->put_LayerModel(static_cast<ILayerModel*>(lister.Get())), S_OK);
     }
 
+    // The list building files every station entry of the route as a station row of the
+    // route-list tree, so that the stations' list names each station's index.
+    void ListStations() {
+        steps->listBuilder = [](rtg::CRoute& route, int32_t alt) {
+            CResultListTree& tree = route.Tree(alt);
+            if (tree.Built()) {
+                return;
+            }
+            const std::vector<rtg::RouteListEntry>& entries = route.Alternative(alt).Entries;
+            LevelKey key{};
+            rtg::CRoute::ResetEntryKey(key);
+            for (size_t i = 0; i < entries.size(); ++i) {
+                if (entries[i].m_Importance != 1) {
+                    continue;
+                }
+                rtg::CRoute::AdvanceEntryKey(1, key);
+                auto item = std::make_unique<RouteListItem>(
+                    ExtBSTR(u"Station"), ExtBSTR(), ExtBSTR(), 0.0, 0.0, static_cast<int32_t>(i));
+                ExtBSTR error;
+                route.InsertEntry(alt, key, item, error);
+            }
+            tree.SetBuilt(true);
+        };
+    }
+
     void AddStations(int count) {
         ComPtr<IStations> stations;
         ASSERT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
@@ -143,6 +169,47 @@ protected:
         v.vt = VT_BOOL;
         v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
         return v;
+    }
+
+    // The engine's listing of a route that visits the facade's stations in the order given:
+    // one station entry per visit, naming the station's index.
+    static listerfakes::ScriptedRouter::Script VisitingOrder(std::vector<int32_t> order) {
+        return [order](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+            std::vector<rtg::RouteListEntry> entries;
+            std::vector<std::array<int32_t, 3>> sections;
+            for (size_t i = 0; i < order.size(); ++i) {
+                rtg::RouteListEntry entry;
+                entry.m_Importance = 1;
+                entry.m_StationNumber = order[i];
+                entry.m_X = 1000 * static_cast<int32_t>(i + 1);
+                entry.m_Y = 500 * static_cast<int32_t>(i + 1);
+                entries.push_back(entry);
+                if (i > 0) {
+                    sections.push_back({static_cast<int32_t>(i), 300, 1500});
+                }
+            }
+            listerfakes::FillListedBlock(p.route, 0, std::move(entries), 3000.0, 6000.0, sections);
+            client.OnListed(p.id, p.route, 0, 0, false, p.receiver);
+        };
+    }
+
+    // The x coordinates of the facade's stations, in the collection's order.
+    std::vector<LONG> StationXs() {
+        std::vector<LONG> xs;
+        ComPtr<IStations> stations;
+        EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        LONG count = 0;
+        stations->get_Count(&count);
+        for (LONG i = 0; i < count; ++i) {
+            ComPtr<IStation> station;
+            VARIANT index = Long(i);
+            if (SUCCEEDED(stations->get_Item(index, station.ReleaseAndGetAddressOf())) && station) {
+                LONG x = 0;
+                station->get_XCoord(&x);
+                xs.push_back(x);
+            }
+        }
+        return xs;
     }
 
     ComPtr<CRoutingView> view;
@@ -497,6 +564,207 @@ TEST_F(RoutingDispatchTest, CancelWhileIdleAndEventsOfAnotherRoute) {
     facade->get_NumRoutes(&routes);
     EXPECT_EQ(routes, 0);
     EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST_F(RoutingDispatchTest, CalcRouteWithReorderGivesTheStationsInVisitingOrder) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    router.Answer(VisitingOrder({0, 2, 1}));
+    EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), S_OK);
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 3000, 2000}));
+    // Visited as they stand now: nothing to move.
+    router.Answer(VisitingOrder({0, 1, 2}));
+    EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), S_FALSE);
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 3000, 2000}));
+}
+
+TEST_F(RoutingDispatchTest, AnOrderThatNamesAStationTwiceOrNoneLeavesTheStations) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    const std::vector<int32_t> orders[] = {{0, 0, 1}, {0, 3, 1}, {-1, 1, 2}};
+    for (const std::vector<int32_t>& order : orders) {
+        router.Answer(VisitingOrder(order));
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(facade->CalcRoute(VARIANT_TRUE), E_FAIL) << order[0] << order[1] << order[2];
+        EXPECT_EQ(fixtures::TakeThreadError().description, u"Unknown Error in AdaptStations");
+        EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 2000, 3000}));
+    }
+}
+
+TEST_F(RoutingDispatchTest, AFailedReorderOfAnAsyncCalculationIsItsResultText) {
+    Connect();
+    ListStations();
+    AddStations(3);
+    router.Answer(VisitingOrder({0, 0, 1}));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_TRUE), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    EXPECT_EQ(result.id, routingeventid::OnResult);
+    ASSERT_EQ(result.args.size(), 7U);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);  // the route itself was listed
+    EXPECT_EQ(result.args[4].Get().boolVal, VARIANT_TRUE);  // Listed
+    EXPECT_EQ(result.args[5].Get().boolVal, VARIANT_FALSE); // not optimised
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"Failed to reorder Stations");
+    EXPECT_EQ(StationXs(), (std::vector<LONG>{1000, 2000, 3000}));
+}
+
+TEST_F(RoutingDispatchTest, NoMoreAlternativesEndTheAlternativeInItsOnResult) {
+    Connect();
+    AddStations(2);
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRoute(VARIANT_FALSE), S_OK);
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnError(p.id, p.route, -16, 1, u"engine text", p.receiver);
+    });
+    ASSERT_EQ(facade->CalcAltRouteAsync(), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    const DispatchHost::Event& result = host->At(0);
+    EXPECT_EQ(result.id, routingeventid::OnResult);
+    ASSERT_EQ(result.args.size(), 7U);
+    EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(result.args[1].Get().lVal, 1);
+    EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"no more alternative routes");
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+}
+
+TEST_F(RoutingDispatchTest, ProgressOfASynchronousCalculationNeverReachesTheHost) {
+    Connect();
+    AddStations(2);
+    const auto progressThenListed = [](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        bool proceed = true;
+        client.OnNotifyProgress(u"Routing", 40, proceed, p.receiver);
+        client.OnListed(p.id, p.route, 0, 0, false, p.receiver);
+    };
+    router.Answer(progressThenListed);
+    EXPECT_EQ(facade->CalcRoute(VARIANT_FALSE), S_OK);
+    EXPECT_EQ(host->Count(), 0U);
+    // The same engine run started asynchronously tells the host of its progress first.
+    router.Answer(progressThenListed);
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnNotifyProgress);
+    EXPECT_EQ(host->At(1).id, routingeventid::OnResult);
+}
+
+TEST_F(RoutingDispatchTest, APauseTheOptionsRefuseAnswersTheFirstRefusal) {
+    Connect();
+    // The respite's negative times are refused by the second option call.
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, -1, -1), E_INVALIDARG);
+    // A negative buffer is refused by the first; with both refused the first one answers.
+    const HRESULT first = facade->put_Pause(-5, 0, 45, 0, 0);
+    EXPECT_TRUE(FAILED(first));
+    EXPECT_EQ(facade->put_Pause(-5, 0, 45, -1, -1), first);
+    EXPECT_EQ(facade->put_Pause(30, 0, 45, 0, 0), S_OK);
+}
+
+TEST_F(RoutingDispatchTest, CancellingARunningCalculationSuppressesItsResult) {
+    Connect();
+    AddStations(2);
+    router.Hold();
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    router.WaitHeld();
+    EXPECT_TRUE(SUCCEEDED(facade->CancelRouting()));
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    router.Release();
+    router.WaitIdle();
+    EXPECT_EQ(host->Count(), 0U);
+    // Idle again: a new calculation is taken and ends in its result.
+    router.Answer(listerfakes::Listed(0, 0));
+    ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    EXPECT_EQ(host->At(0).id, routingeventid::OnResult);
+    router.WaitIdle();
+    EXPECT_EQ(host->Count(), 1U); // nothing of the cancelled run came late
+}
+
+// The engine's answer to a matrix request: distances 10, 20, 30, 40 and durations 1 to 4.
+OwnedVariant MatrixValues(LONG first) {
+    OwnedVariant out;
+    out.Get().vt = VT_ARRAY | VT_I4;
+    out.Get().parray = SafeArrayCreateVector(VT_I4, 0, 4);
+    for (LONG i = 0; i < 4; ++i) {
+        LONG value = first * (i + 1);
+        SafeArrayPutElement(out.Get().parray, &i, &value);
+    }
+    return out;
+}
+
+listerfakes::ScriptedRouter::Script MatrixAnswer() {
+    return [](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        OwnedVariant distances = MatrixValues(10);
+        OwnedVariant durations = MatrixValues(1);
+        client.OnMatrixCalculated(p.id, p.route, distances.Get(), durations.Get(), p.receiver);
+    };
+}
+
+LONG Element(const VARIANT& array, LONG i) {
+    LONG value = -1;
+    if ((array.vt & VT_ARRAY) != 0 && array.parray != nullptr) {
+        SafeArrayGetElement(array.parray, &i, &value);
+    }
+    return value;
+}
+
+TEST_F(RoutingDispatchTest, ASynchronousMatrixTakesTheViewsSettingsAndEndsItsTask) {
+    Connect();
+    ComPtr<IDistanceMatrix> settings;
+    ASSERT_EQ(view->QueryInterface(IID_IDistanceMatrix, settings.PutVoid()), S_OK);
+    ASSERT_EQ(settings->put_SearchLimitByDistance(5000), S_OK);
+    listerfakes::Variant starts;
+    listerfakes::Variant destinations;
+    listerfakes::StationList(starts.v, 2);
+    listerfakes::StationList(destinations.v, 2);
+    router.Answer(MatrixAnswer());
+    OwnedVariant distances;
+    OwnedVariant durations;
+    ASSERT_EQ(
+        facade->CalcDistanceMatrix(starts.v, destinations.v, &distances.Get(), &durations.Get()),
+        S_OK);
+    EXPECT_EQ(Element(distances.Get(), 3), 40);
+    EXPECT_EQ(Element(durations.Get(), 1), 2);
+    // The lister got the view's limit, and no event reached the host: the task has ended.
+    ComPtr<IDistanceMatrix> listers;
+    ASSERT_EQ(lister->QueryInterface(IID_IDistanceMatrix, listers.PutVoid()), S_OK);
+    LONG limit = 0;
+    EXPECT_EQ(listers->get_SearchLimitByDistance(&limit), S_OK);
+    EXPECT_EQ(limit, 5000);
+    EXPECT_EQ(LastPost().distanceLimit, 5000);
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(host->Count(), 0U);
+}
+
+TEST_F(RoutingDispatchTest, AnAsynchronousMatrixEndsInItsHostEventOnSuccessAndOnError) {
+    Connect();
+    listerfakes::Variant stations;
+    listerfakes::StationList(stations.v, 2);
+    router.Answer(MatrixAnswer());
+    ASSERT_EQ(facade->CalcDistanceMatrixAsync(stations.v, stations.v), S_OK);
+    ASSERT_TRUE(host->WaitFor(1));
+    {
+        const DispatchHost::Event& result = host->At(0);
+        EXPECT_EQ(result.id, routingeventid::OnMatrixCalculated);
+        ASSERT_EQ(result.args.size(), 4U);
+        EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_TRUE);
+        EXPECT_EQ(Element(result.args[1].Get(), 2), 30);
+        EXPECT_EQ(Element(result.args[2].Get(), 0), 1);
+        EXPECT_EQ(std::u16string(result.args[3].Get().bstrVal), u"No Error");
+    }
+    router.WaitIdle();
+    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
+        client.OnError(p.id, p.route, -3500, 0, u"no matrix", p.receiver);
+    });
+    ASSERT_EQ(facade->CalcDistanceMatrixAsync(stations.v, stations.v), S_OK);
+    ASSERT_TRUE(host->WaitFor(2));
+    const DispatchHost::Event& failure = host->At(1);
+    EXPECT_EQ(failure.id, routingeventid::OnMatrixCalculated);
+    ASSERT_EQ(failure.args.size(), 4U);
+    EXPECT_EQ(failure.args[0].Get().boolVal, VARIANT_FALSE);
+    EXPECT_EQ(failure.args[1].Get().vt, VT_EMPTY);
+    EXPECT_EQ(std::u16string(failure.args[3].Get().bstrVal), u"no matrix");
 }
 
 } // namespace

@@ -274,6 +274,23 @@ TEST_F(RoutingViewTest, SettersAnswerByRangeAndChange) {
     EXPECT_EQ(use, 1);
 }
 
+TEST_F(RoutingViewTest, ASignFontFaceLongerThanTheRecordIsCutTo31Characters) {
+    const std::u16string longName = u"Abcdefghijklmnopqrstuvwxyz0123456789ABCD"; // 40
+    BSTR face = SysAllocString(longName.c_str());
+    EXPECT_EQ(view->put_SignFont(-12, 0, 0, 0, 400, 0, 0, 0, 0, 3, 2, 1, 34, face), S_OK);
+    SysFreeString(face);
+    LONG height = 0, width = 0, esc = 0, orient = 0, weight = 0;
+    uint8_t italic = 0, under = 0, strike = 0, charset = 0, out = 0, clip = 0, quality = 0,
+            pitch = 0;
+    BSTR stored = nullptr;
+    ASSERT_EQ(view->get_SignFont(&height, &width, &esc, &orient, &weight, &italic, &under, &strike,
+                                 &charset, &out, &clip, &quality, &pitch, &stored),
+              S_OK);
+    EXPECT_EQ(std::u16string(stored), longName.substr(0, 31));
+    EXPECT_EQ(height, -12);
+    SysFreeString(stored);
+}
+
 TEST_F(RoutingViewTest, SignPaletteGrowsAndNeverShrinks) {
     ULONG* text = nullptr;
     ULONG* back = nullptr;
@@ -508,6 +525,24 @@ TEST_F(RoutingViewSettingsTest, AStoredPaletteOfNEntriesAppliesNMinusOne) {
     EXPECT_EQ(back[1], 5U);
     EXPECT_EQ(text[2], 0x000000U); // the third stored entry is not applied
     EXPECT_EQ(back[2], 0x00FFFFU);
+    CoTaskMemFree(text);
+    CoTaskMemFree(back);
+}
+
+TEST_F(RoutingViewSettingsTest, SettingsWithoutAPaletteKeepTheInitialSignColours) {
+    // The view saves no palette: loading its own settings must not read colours that are not
+    // there as black.
+    ComPtr<CRoutingView> loaded = LoadedFrom(Save().Get());
+    ULONG* text = nullptr;
+    ULONG* back = nullptr;
+    LONG n = 0;
+    ASSERT_EQ(loaded->get_SignColors(&text, &back, &n), S_OK);
+    const std::vector<rtg::SignPaletteEntry> initial = rtg::InitialSignPalette();
+    ASSERT_EQ(n, static_cast<LONG>(initial.size()));
+    for (size_t i = 0; i < initial.size(); ++i) {
+        EXPECT_EQ(text[i], initial[i].PenColor) << "class " << i;
+        EXPECT_EQ(back[i], initial[i].BrushColor) << "class " << i;
+    }
     CoTaskMemFree(text);
     CoTaskMemFree(back);
 }
