@@ -51,11 +51,13 @@ std::unique_ptr<MapRoadAttributes> MapRoadAttributes::Open(CDataAccessManager_Im
         return nullptr;
     }
     services->m_sources.netAccess = &services->m_net;
+    services->m_anchors.Bind(&services->m_data);
     return services;
 }
 
 MapRoadAttributes::~MapRoadAttributes() {
     m_sources.netAccess = nullptr;
+    m_anchors.Bind(nullptr);
     m_data.Close();
 }
 
@@ -87,6 +89,10 @@ bool MapRoadAttributes::ReadAttributes(const SegmentKey& key, SegmentAttributes&
         }
     }
     return true;
+}
+
+bool MapRoadAttributes::CarriesSigns(const SegmentKey& key) {
+    return m_anchors.CarriesSigns(RoutingFlagOverlay::EdgeOf(key));
 }
 
 std::vector<SegmentCollectRequest> MapRoadAttributes::CollectTiles(const RECT& rect,

@@ -2,13 +2,15 @@
 // The road-attribute services of a street view bound to a map folder: the folder's routing map
 // data set (opened with the map presenter's data access manager), a network access on it and
 // the segment attribute collection that reads the network's flags and the road editor's layers
-// (the RELayerAccess that the net state lends while its layers are locked). The view makes one
+// (the RELayerAccess that the net state lends while its layers are locked), and the sign anchor
+// finder that names the piece of a segment carrying its signs. The view makes one
 // when it is set up on a map whose presenter lends a data access manager, and deletes it at
 // tear-down, which closes the data set and gives its files back to the manager.
 //
 // Tile collection treats the update rectangle as grid units, 254 to a tile. Threads: the map
 // view's paint thread, one view per object.
 
+#include "kernel/layers/streetview/SignAnchorFinder.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
@@ -32,6 +34,7 @@ public:
 
     void SetRoadEditorContext(const RoadEditorContext& context) override;
     bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) override;
+    bool CarriesSigns(const SegmentKey& key) override;
     std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect, bool totalDisplay) override;
     // Routing flags are drawn by the renderer's road-attribute layer, which these services do
     // not hold: no labels.
@@ -46,6 +49,7 @@ private:
     RtgMapData m_data{2};
     NetAccess m_net;
     SegmentAttributeSources m_sources;
+    SignAnchorFinder m_anchors; // bound to m_data
     RoadEditorContext m_context;
     // The tile keys of the last collection, one list per data set, pointed at by its requests.
     std::vector<std::vector<int32_t>> m_tileKeys;

@@ -87,6 +87,13 @@ public:
     virtual void SetRoadEditorContext(const RoadEditorContext& context) { (void)context; }
     // The attributes of the segment; false when it cannot be read.
     virtual bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) = 0;
+    // Whether the drawn piece of a road segment is the one that carries the segment's signs
+    // (a segment drawn in several pieces shows its signs once). Services that know no pieces
+    // draw every segment as one: true.
+    virtual bool CarriesSigns(const SegmentKey& key) {
+        (void)key;
+        return true;
+    }
     // The tiles of the rectangle (map units) that carry attributes to show; totalDisplay
     // collects every tile of the data, else only those with road-editor entries.
     virtual std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect,

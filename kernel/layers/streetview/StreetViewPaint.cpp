@@ -660,7 +660,8 @@ void CStreetView::SignCollector(void* context, const SegmentKey& key, POINT anch
     }
     const SegmentSigns signs =
         CollectSigns(view->m_symbols, view->m_bitmaps, view->m_currentScale, category, attributes);
-    if (signs.signs.empty()) {
+    // A segment drawn in several pieces shows its signs on one of them only.
+    if (signs.signs.empty() || !view->m_attributes->CarriesSigns(key)) {
         return;
     }
     // The renderer names the anchor in map units; the signs are placed in pixels.

@@ -19,9 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -30,15 +33,20 @@ using streetviewtest::StreetViewFixture;
 constexpr uint16_t kGermany = 49;
 constexpr uint32_t kTile = 1; // column 0, row 1
 
-// a-b (column 0) is closed for cars, c-d (column 4) is open; both lie in tile 0/1.
+// a-b (column 0) is closed for cars, c-d (column 4) is open; e-f-g (column 8) is closed and
+// runs through the pass-through node f, so the map draws it in a short and a long piece. All
+// lie in tile 0/1.
 constexpr const char* kSketch = "map:\n"
-                                "  a   c\n"
-                                "  |   |\n"
-                                "  |   |\n"
-                                "  b   d\n"
+                                "  a   c   e\n"
+                                "  |   |   f\n"
+                                "  |   |   |\n"
+                                "  b   d   |\n"
+                                "          |\n"
+                                "          g\n"
                                 "ways:\n"
                                 "  ab \"Sperrweg\" class=local closed=3\n"
                                 "  cd \"Freiweg\" class=local\n"
+                                "  efg \"Zweiteil\" class=local closed=3\n"
                                 "countries:\n"
                                 "  49 \"Germany\" deu columns=0-59\n";
 
@@ -62,10 +70,12 @@ private:
     std::string m_path;
 };
 
-// The key the renderer gives for the link of the tile whose ends lie in the column (grid x).
-SegmentKey KeyOfLinkAt(const RtgMapData& data, int32_t x) {
+// The keys the renderer gives for the links of the tile whose ends lie in the column (grid x),
+// the shortest link first.
+std::vector<SegmentKey> KeysOfLinksAt(const RtgMapData& data, int32_t x) {
     NetAccess net;
     EXPECT_EQ(net.SetMapData(&data), 0);
+    std::vector<std::pair<int32_t, SegmentKey>> found;
     for (uint16_t index = 0; index < 16; ++index) {
         UniqueGeoID a;
         UniqueGeoID b;
@@ -90,11 +100,38 @@ SegmentKey KeyOfLinkAt(const RtgMapData& data, int32_t x) {
             key.lastX = edge.to.x;
             key.lastY = edge.to.y;
             key.attributeB = edge.to.n;
-            return key;
+            found.emplace_back(std::abs(by - ay), key);
         }
     }
-    ADD_FAILURE() << "no link at x " << x;
-    return {};
+    std::stable_sort(found.begin(), found.end(),
+                     [](const auto& l, const auto& r) { return l.first < r.first; });
+    std::vector<SegmentKey> keys;
+    for (const auto& [length, key] : found) {
+        keys.push_back(key);
+    }
+    return keys;
+}
+
+// The key of the one link in the column.
+SegmentKey KeyOfLinkAt(const RtgMapData& data, int32_t x) {
+    const std::vector<SegmentKey> keys = KeysOfLinksAt(data, x);
+    if (keys.size() != 1) {
+        ADD_FAILURE() << keys.size() << " links at x " << x;
+        return {};
+    }
+    return keys.front();
+}
+
+// The same piece drawn from its other end.
+SegmentKey Reversed(const SegmentKey& key) {
+    SegmentKey reversed = key;
+    reversed.firstX = key.lastX;
+    reversed.firstY = key.lastY;
+    reversed.attributeA = key.attributeB;
+    reversed.lastX = key.firstX;
+    reversed.lastY = key.firstY;
+    reversed.attributeB = key.attributeA;
+    return reversed;
 }
 
 bool Blocked(const SegmentAttributes& attributes) {
@@ -117,6 +154,7 @@ protected:
         mapfixture::BuildOptions options;
         options.originColumn = 0;
         options.originRow = 1;
+        options.markPassThroughNodes = true;
         mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_folder.Path() + "/",
                              *m_manager.GetFileCache(), options);
     }
@@ -137,6 +175,23 @@ TEST_F(MapRoadAttributesTest, ReadsTheNetworksBlockingOfASegment) {
     SegmentAttributes open;
     ASSERT_TRUE(services->ReadAttributes(KeyOfLinkAt(services->MapData(), 4 * 16), open));
     EXPECT_FALSE(Blocked(open));
+}
+
+// Of the segment e-f-g, drawn as e-f and f-g, the long piece f-g holds the middle of its length
+// and carries the signs, whichever way round it is drawn; the one-piece a-b carries its own.
+TEST_F(MapRoadAttributesTest, OnlyThePieceHoldingASegmentsMiddleCarriesItsSigns) {
+    const std::unique_ptr<MapRoadAttributes> services =
+        MapRoadAttributes::Open(m_manager, Folder());
+    ASSERT_NE(services, nullptr);
+    const std::vector<SegmentKey> pieces = KeysOfLinksAt(services->MapData(), 8 * 16);
+    ASSERT_EQ(pieces.size(), 2U);
+    EXPECT_FALSE(services->CarriesSigns(pieces[0]));
+    EXPECT_FALSE(services->CarriesSigns(Reversed(pieces[0])));
+    EXPECT_TRUE(services->CarriesSigns(pieces[1]));
+    EXPECT_TRUE(services->CarriesSigns(Reversed(pieces[1])));
+    const SegmentKey single = KeyOfLinkAt(services->MapData(), 0);
+    EXPECT_TRUE(services->CarriesSigns(single));
+    EXPECT_TRUE(services->CarriesSigns(Reversed(single)));
 }
 
 TEST_F(MapRoadAttributesTest, CollectsTheTilesOfTheRectangle) {
@@ -303,6 +358,7 @@ protected:
         mapfixture::BuildOptions options;
         options.originColumn = 0;
         options.originRow = 1;
+        options.markPassThroughNodes = true;
         mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), m_folder.Path() + "/",
                              *m_manager.GetFileCache(), options);
         m_previousModule = GdiBitmap::ResourceModule();
@@ -374,6 +430,27 @@ TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttri
     POINT point{1, 1};
     BSTR text = nullptr;
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
+}
+
+// Both pieces of the closed segment e-f-g are closed, yet its signs are placed once: on the
+// long piece f-g, drawn either way round.
+TEST_F(StreetViewMapAttributes, ASegmentDrawnInTwoPiecesGetsItsSignsOnce) {
+    const std::vector<SegmentKey> pieces = [this] {
+        RtgMapData data(2);
+        EXPECT_EQ(data.Open(&m_manager, Wide(m_folder.Path() + "/")), 0);
+        return KeysOfLinksAt(data, 8 * 16);
+    }();
+    ASSERT_EQ(pieces.size(), 2U);
+    Prepare();
+    ASSERT_TRUE(m_log.signCallback);
+    CStreetView::SignCollector(m_view.Get(), pieces[0], POINT{100, 200}, 3);
+    EXPECT_TRUE(m_log.signs.empty()) << "the short piece";
+    CStreetView::SignCollector(m_view.Get(), pieces[1], POINT{100, 260}, 3);
+    ASSERT_EQ(m_log.signs.size(), 2U) << "the sign and the mark under it";
+    EXPECT_EQ(m_log.signs[1].bitmaps, std::vector<int32_t>{m_view->FixedSigns().empty});
+    m_log.signs.clear();
+    CStreetView::SignCollector(m_view.Get(), Reversed(pieces[1]), POINT{100, 260}, 3);
+    EXPECT_EQ(m_log.signs.size(), 2U) << "the long piece drawn from its other end";
 }
 
 TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {
