@@ -1122,23 +1122,7 @@ int32_t OneToOneSearch::FindSeed(uint8_t side, uint16_t countryIndex, uint32_t t
 
 void OneToOneSearch::MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
                                    CRouteLink& routeLink) const {
-    if (waypoint.m_pLinkList == nullptr || seed.description < 0 ||
-        static_cast<uint32_t>(seed.description) >= waypoint.m_nLinkCount) {
-        return;
-    }
-    const CStandardLinkDesc& candidate = waypoint.m_pLinkList[seed.description];
-    if (candidate.m_pLinkPoint) {
-        routeLink.linkedX = static_cast<int32_t>(candidate.m_pLinkPoint->x);
-        routeLink.linkedY = static_cast<int32_t>(candidate.m_pLinkPoint->y);
-    }
-    if (candidate.m_pLocationCoordinate) {
-        routeLink.waypointX = candidate.m_pLocationCoordinate->x;
-        routeLink.waypointY = candidate.m_pLocationCoordinate->y;
-    }
-    const Approach approach = ApproachOf(m_Router.Params(), waypoint.m_nWaypointType, candidate);
-    routeLink.approachLength = approach.length;
-    routeLink.approachTime = Seconds(approach.timeMs);
-    routeLink.approachCost = approach.cost;
+    rtg::MakeRouteLink(m_Router.Params(), waypoint, seed.description, routeLink);
 }
 
 CalcField* OneToOneSearch::ChooseChainField(RouterNodeCursor& node, CalcField* base,

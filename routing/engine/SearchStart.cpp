@@ -59,6 +59,27 @@ Approach ApproachOf(const PrecomputedRouterParameter& p, int32_t waypointType,
     return approach;
 }
 
+void MakeRouteLink(const PrecomputedRouterParameter& p, const CLinkDesc& waypoint,
+                   int32_t description, CRouteLink& routeLink) {
+    if (waypoint.m_pLinkList == nullptr || description < 0 ||
+        static_cast<uint32_t>(description) >= waypoint.m_nLinkCount) {
+        return;
+    }
+    const CStandardLinkDesc& candidate = waypoint.m_pLinkList[description];
+    if (candidate.m_pLinkPoint) {
+        routeLink.linkedX = static_cast<int32_t>(candidate.m_pLinkPoint->x);
+        routeLink.linkedY = static_cast<int32_t>(candidate.m_pLinkPoint->y);
+    }
+    if (candidate.m_pLocationCoordinate) {
+        routeLink.waypointX = candidate.m_pLocationCoordinate->x;
+        routeLink.waypointY = candidate.m_pLocationCoordinate->y;
+    }
+    const Approach approach = ApproachOf(p, waypoint.m_nWaypointType, candidate);
+    routeLink.approachLength = approach.length;
+    routeLink.approachTime = Seconds(approach.timeMs);
+    routeLink.approachCost = approach.cost;
+}
+
 int32_t FindSameSegmentRoute(const PrecomputedRouterParameter& p, SameSegmentNetwork& network,
                              const CLinkDesc& start, const CLinkDesc& destination,
                              MeetingRecord& meeting, CEngineRoute& leg) {

@@ -36,6 +36,12 @@ struct Approach {
 Approach ApproachOf(const PrecomputedRouterParameter& p, int32_t waypointType,
                     const CStandardLinkDesc& link);
 
+// The route link of a waypoint from its standard link description at `description`: the
+// description's network point, the linked location and the approach between them (ApproachOf,
+// the time in whole seconds). An index outside the waypoint's list leaves the link unchanged.
+void MakeRouteLink(const PrecomputedRouterParameter& p, const CLinkDesc& waypoint,
+                   int32_t description, CRouteLink& routeLink);
+
 // A seeded node as the route reconstruction reads it.
 struct SeedListEntry {
     uint16_t countryIndex = 0;

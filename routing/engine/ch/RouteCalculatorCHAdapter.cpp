@@ -157,8 +157,12 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
         m_routeNetwork.FillRouteLink(request, 1,
                                      dest != m_dests.end() ? dest->second.description : 0,
                                      route.m_RouteLinks[1]);
-        route.m_RouteLinks[0].segmentIndex = -1;
-        route.m_RouteLinks[1].segmentIndex = -1;
+        // The start lies on the first segment and the destination on the last, where the
+        // route lister places the two waypoints (as for a route of the network search).
+        if (route.NodeCount() >= 2) {
+            route.m_RouteLinks[0].segmentIndex = 0;
+            route.m_RouteLinks[1].segmentIndex = static_cast<int32_t>(route.NodeCount()) - 2;
+        }
     }
     return r;
 }

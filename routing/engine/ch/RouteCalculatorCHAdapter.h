@@ -2,7 +2,9 @@
 // The route of routing mode 6: start and destination are turned into entry points of the
 // contraction-hierarchies graph (CHAdapterBase), the query program finds the path between
 // them, and the answer becomes an engine route: its totals always, and unless only totals are
-// wanted the node path in network nodes with segments, node ids and the two route links.
+// wanted the node path in network nodes with segments, node ids and the two route links (each
+// filled by the router from the waypoint's link description, the start on the first segment and
+// the destination on the last).
 //
 // The candidate walks keep, per side and graph node, the cheapest network path that reached
 // it. The result path's consecutive graph nodes are joined again in the network: from A along

@@ -8,6 +8,7 @@
 #include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterExceptions.h"
+#include "routing/engine/SearchStart.h"
 #include "routing/engine/TravelTimeModel.h"
 #include "routing/engine/WaypointLinkIndex.h"
 
@@ -254,13 +255,8 @@ void RouterChNetwork::FillRouteLink(const rtg::C1To1RouteRequest& request, int32
     if (waypoint < 0 || static_cast<uint32_t>(waypoint) >= request.m_nWaypointCount) {
         return;
     }
-    const CLinkDesc& desc = request.m_pWaypoints[static_cast<size_t>(waypoint)];
-    if (description >= 0 && static_cast<uint32_t>(description) < desc.m_nLinkCount &&
-        desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint) {
-        const LinkPoint& point = *desc.m_pLinkList[static_cast<size_t>(description)].m_pLinkPoint;
-        out.linkedX = static_cast<int32_t>(std::lround(point.x));
-        out.linkedY = static_cast<int32_t>(std::lround(point.y));
-    }
+    rtg::MakeRouteLink(m_router.Params(), request.m_pWaypoints[static_cast<size_t>(waypoint)],
+                       description, out);
 }
 
 int32_t RouterChNetwork::BuildTable(const rtg::C1To1RouteRequest& request, ChWaypointTable& table,

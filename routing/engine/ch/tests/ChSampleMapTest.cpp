@@ -31,7 +31,8 @@ rtg::RouterParameter Exact(int32_t mode) {
     return r;
 }
 
-CLinkDesc AtNode(const CUniqueID& node, int32_t x, int32_t y, int32_t type) {
+// A waypoint linked to the node at (x, y) from a location `off` map units beside it.
+CLinkDesc AtNode(const CUniqueID& node, int32_t x, int32_t y, int32_t type, int32_t off = 0) {
     CLinkDesc waypoint;
     waypoint.m_nWaypointType = type;
     waypoint.m_nLinkCount = 1;
@@ -42,7 +43,8 @@ CLinkDesc AtNode(const CUniqueID& node, int32_t x, int32_t y, int32_t type) {
     link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
     link.m_pRtgNodeIds[0] = node;
     link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
-    link.m_pLocationCoordinate = std::make_unique<LinkPoint>(LinkPoint{double(x), double(y)});
+    link.m_pLocationCoordinate =
+        std::make_unique<LinkPoint>(LinkPoint{double(x + off), double(y - off)});
     return waypoint;
 }
 
@@ -77,15 +79,16 @@ protected:
         RtgMapData::SetCurrent(nullptr);
     }
     int32_t Route(int32_t mode, bool onlyTotals, size_t from, size_t to,
-                  rtg::C1To1RouteResponse& response) {
+                  rtg::C1To1RouteResponse& response, int32_t off = 0) {
         rtg::RouterParameter parameters = Exact(mode);
         parameters.OnlyCostDistTimeForCH = onlyTotals;
         EXPECT_EQ(m_router.SetParams(parameters), 0);
         rtg::C1To1RouteRequest request;
         request.m_nWaypointCount = 2;
         request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
-        request.m_pWaypoints[0] = AtNode(m_nodes[from].id, m_nodes[from].x, m_nodes[from].y, 0);
-        request.m_pWaypoints[1] = AtNode(m_nodes[to].id, m_nodes[to].x, m_nodes[to].y, 2);
+        request.m_pWaypoints[0] =
+            AtNode(m_nodes[from].id, m_nodes[from].x, m_nodes[from].y, 0, off);
+        request.m_pWaypoints[1] = AtNode(m_nodes[to].id, m_nodes[to].x, m_nodes[to].y, 2, -off);
         return m_router.CalcRoute(&request, &response, 0);
     }
 
@@ -163,6 +166,52 @@ TEST_F(ChSampleMap, RoutesCostWhatTheNetworkSearchFinds) {
     EXPECT_GT(compared, 10);
     // Routes over the ferry into the second country are among them.
     EXPECT_GT(connections, 0);
+}
+
+// A full mode-6 route ties its waypoints to the network as the network search's route does:
+// each route link has the linked point, the location beside it and the approach, and lies on
+// the route's first or last segment, where the route lister looks for the waypoint.
+TEST_F(ChSampleMap, RouteLinksAreTheNetworkSearchs) {
+    constexpr int32_t kBeside = 7; // map units between location and linked node
+    int32_t compared = 0;
+    for (size_t from = 0; from < m_nodes.size(); from += 5) {
+        for (size_t to = 2; to < m_nodes.size(); to += 7) {
+            SCOPED_TRACE(testing::Message() << from << " -> " << to);
+            rtg::C1To1RouteResponse network;
+            rtg::C1To1RouteResponse full;
+            if (from == to ||
+                Route(rtg::routingmode::Uni, false, from, to, network, kBeside) != 0 ||
+                network.m_pRoute->NodeCount() < 3) {
+                continue;
+            }
+            ASSERT_EQ(
+                Route(rtg::routingmode::ContractionHierarchies, false, from, to, full, kBeside), 0);
+            const rtg::CEngineRoute& route = *full.m_pRoute;
+            ASSERT_EQ(route.m_RouteLinks.size(), 2U);
+            EXPECT_EQ(route.m_RouteLinks[0].segmentIndex, 0);
+            EXPECT_EQ(route.m_RouteLinks[1].segmentIndex,
+                      static_cast<int32_t>(route.NodeCount()) - 2);
+            for (size_t k = 0; k < 2; ++k) {
+                const rtg::CRouteLink& a = route.m_RouteLinks[k];
+                const rtg::CRouteLink& b = network.m_pRoute->m_RouteLinks[k];
+                const LinkPoint at{double(m_nodes[k == 0 ? from : to].x),
+                                   double(m_nodes[k == 0 ? from : to].y)};
+                const int32_t off = k == 0 ? kBeside : -kBeside;
+                EXPECT_EQ(a.waypointX, at.x + off);
+                EXPECT_EQ(a.waypointY, at.y - off);
+                EXPECT_EQ(a.linkedX, static_cast<int32_t>(at.x));
+                EXPECT_EQ(a.linkedY, static_cast<int32_t>(at.y));
+                EXPECT_EQ(a.waypointX, b.waypointX);
+                EXPECT_EQ(a.waypointY, b.waypointY);
+                EXPECT_EQ(a.approachLength, b.approachLength);
+                EXPECT_EQ(a.approachTime, b.approachTime);
+                EXPECT_EQ(a.approachCost, b.approachCost);
+                EXPECT_EQ(a.position, static_cast<int32_t>(k));
+            }
+            ++compared;
+        }
+    }
+    EXPECT_GT(compared, 5);
 }
 
 TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {

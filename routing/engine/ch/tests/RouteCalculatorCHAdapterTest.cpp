@@ -149,8 +149,10 @@ TEST_F(RouteAdapter, ThePathIsJoinedNodeToNodeThroughTheContractedNodes) {
     EXPECT_EQ(route.m_pGeoNodeIDs.size(), 5U);
     EXPECT_EQ(route.m_pGeoNodeIDs[4].n, 4);
     ASSERT_EQ(route.m_RouteLinks.size(), 2U);
+    // The start lies on the first segment and the destination on the last.
+    EXPECT_EQ(route.m_RouteLinks[0].segmentIndex, 0);
     EXPECT_EQ(route.m_RouteLinks[1].approachCost, 100);
-    EXPECT_EQ(route.m_RouteLinks[1].segmentIndex, -1);
+    EXPECT_EQ(route.m_RouteLinks[1].segmentIndex, 3);
 }
 
 TEST_F(RouteAdapter, PartlyDrivenEndSegmentsAddTheirFarNodes) {

@@ -197,6 +197,7 @@ protected:
     struct Routed {
         RouteSummary summary;
         int32_t cost = 0;
+        std::vector<CRouteLink> routeLinks;
     };
     Routed Route(const RouterParameter& parameters, const LinkPoint& from, const LinkPoint& to) {
         m_facade->ResetLinkRequest(2);
@@ -204,7 +205,8 @@ protected:
         m_facade->SetWaypoint(1, to.x, to.y, 1, 1000, false);
         EXPECT_TRUE(m_facade->LinkWaypoints(false));
         EXPECT_EQ(m_facade->CalcRoute(0, true, &parameters), 0);
-        return {m_facade->GetRoute(), m_facade->RouteResult().m_pRoute->m_nRouteCost};
+        const CEngineRoute& route = *m_facade->RouteResult().m_pRoute;
+        return {m_facade->GetRoute(), route.m_nRouteCost, route.m_RouteLinks};
     }
 
     // Every network node of the map as a destination at the node itself.
@@ -259,9 +261,39 @@ TEST_F(ContractionEndResult, RouteBetweenTwoAddresses) {
     const CRouteListResponse listed = m_facade->RouteListResponse();
     EXPECT_EQ(listed.segments.size(), contracted.summary.links.size());
     EXPECT_FALSE(polygon.empty());
+    // The last waypoint lies at the end of the route: its length and time are the sums of the
+    // route's segments.
+    int32_t length = 0;
+    int32_t time = 0;
+    for (const CRouteSegment& segment : contracted.summary.links) {
+        length += segment.length;
+        time += segment.time;
+    }
+    ASSERT_EQ(listed.waypoints.size(), 2U);
+    EXPECT_EQ(listed.waypoints.back().length, length);
+    EXPECT_EQ(listed.waypoints.back().time, time);
+    EXPECT_GT(listed.waypoints.back().segmentIndex, 0);
 
     const Routed exact = Route(Exact(routingmode::Bi), from, to);
     EXPECT_NEAR(exact.cost, optimum.cost, 2);
+    // Both routes tie the waypoints to the network alike: linked point, location, approach and
+    // the segment each waypoint lies on.
+    ASSERT_EQ(contracted.routeLinks.size(), 2U);
+    ASSERT_EQ(exact.routeLinks.size(), 2U);
+    for (size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(::testing::Message() << "route link " << k);
+        const CRouteLink& a = contracted.routeLinks[k];
+        const CRouteLink& b = exact.routeLinks[k];
+        EXPECT_EQ(a.linkedX, b.linkedX);
+        EXPECT_EQ(a.linkedY, b.linkedY);
+        EXPECT_EQ(a.waypointX, b.waypointX);
+        EXPECT_EQ(a.waypointY, b.waypointY);
+        EXPECT_EQ(a.approachLength, b.approachLength);
+        EXPECT_EQ(a.approachTime, b.approachTime);
+        EXPECT_EQ(a.approachCost, b.approachCost);
+        EXPECT_EQ(a.position, b.position);
+        EXPECT_EQ(a.segmentIndex, b.segmentIndex);
+    }
     EXPECT_EQ(exact.summary.totalLength, contracted.summary.totalLength);
     EXPECT_NEAR(exact.summary.totalTime, contracted.summary.totalTime,
                 10.0 * (1 + exact.summary.links.size() / 2.0));
