@@ -1,6 +1,8 @@
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/layers/streetview/SegmentAttributeStyles.h"
+#include "kernel/layers/streetview/StreetRenderer.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/rendering/RoutingFlagOverlay.h"
 
@@ -10,8 +12,38 @@
 namespace {
 
 constexpr int32_t kTileUnits = 254;
+// The layer's style slots of the routing-flag styles 1000 to 1005.
+constexpr int32_t kFirstRoutingFlagCode = 1000;
+constexpr int32_t kRoutingFlagSlots[] = {
+    RoadEditorLayer::kCombinedStyle,    RoadEditorLayer::kDeliveryStyle,
+    RoadEditorLayer::kEmergencyStyle,   RoadEditorLayer::kWinterStyle,
+    RoadEditorLayer::kResidentCarStyle, RoadEditorLayer::kResidentTruckStyle};
+constexpr double kFullWidthPercent = 100.0;
+constexpr double kNegativeWidthPercent = 50.0;
 
 } // namespace
+
+int32_t RoutingFlagSlotOf(int32_t code) {
+    const int32_t index = code - kFirstRoutingFlagCode;
+    if (index < 0 || index >= static_cast<int32_t>(std::size(kRoutingFlagSlots))) {
+        return -1;
+    }
+    return kRoutingFlagSlots[index];
+}
+
+AttributeStyle RoutingFlagLayerStyle(AttributeStyle layerStyle, const SegmentAttributeStyle& style,
+                                     double scaleCorrection) {
+    layerStyle.SetRange(style.enabled ? style.range * scaleCorrection : 0.0);
+    layerStyle.SetColour(style.colour);
+    if (style.width == 0) {
+        layerStyle.SetWidthPercent(kFullWidthPercent);
+    } else if (style.width > 0) {
+        layerStyle.SetWidthPercent(style.width * 100.0);
+    } else {
+        layerStyle.SetWidthPercent(kNegativeWidthPercent);
+    }
+    return layerStyle;
+}
 
 std::optional<RoadAttributeValue> DisplayValueOf(const AttributeValue& value) {
     RoadAttributeValue out;
@@ -52,10 +84,14 @@ std::unique_ptr<MapRoadAttributes> MapRoadAttributes::Open(CDataAccessManager_Im
     }
     services->m_sources.netAccess = &services->m_net;
     services->m_anchors.Bind(&services->m_data);
+    services->m_manager = &manager;
+    services->m_folder = folder;
     return services;
 }
 
 MapRoadAttributes::~MapRoadAttributes() {
+    // The layer's network access reads the data set closed below.
+    CloseLayer();
     m_sources.netAccess = nullptr;
     m_anchors.Bind(nullptr);
     m_data.Close();
@@ -145,4 +181,65 @@ std::vector<SegmentCollectRequest> MapRoadAttributes::CollectTiles(const RECT& r
                                                  m_tileKeys[i].data(), sets[i]});
     }
     return requests;
+}
+
+bool MapRoadAttributes::OpenLayer(CRenderConfiguration* configuration, StreetRenderer& renderer) {
+    if (m_layerHandle != 0) {
+        return true;
+    }
+    CloseLayer();
+    m_layer = std::make_unique<RoadEditorLayer>(configuration);
+    if (m_layer->Initialize(renderer.Renderer(), m_manager, m_folder) != 0) {
+        CloseLayer();
+        return false;
+    }
+    m_layerHandle = renderer.AddLayer(m_layer.get());
+    if (m_layerHandle == 0) {
+        CloseLayer();
+        return false;
+    }
+    m_renderer = &renderer;
+    return true;
+}
+
+void MapRoadAttributes::CloseLayer() {
+    if (m_layerHandle != 0 && m_renderer != nullptr) {
+        m_renderer->RemoveLayer(m_layerHandle);
+    }
+    m_layerHandle = 0;
+    m_renderer = nullptr;
+    if (m_layer) {
+        m_layer->CloseNetAccess();
+        m_layer.reset();
+    }
+}
+
+void MapRoadAttributes::ApplyRoutingFlagStyles(const StreetSymbols& symbols,
+                                               double scaleCorrection) {
+    RoadEditorLayer* layer = Layer();
+    if (layer == nullptr) {
+        return;
+    }
+    for (int32_t i = 0; i < static_cast<int32_t>(std::size(kRoutingFlagSlots)); ++i) {
+        const int32_t code = kFirstRoutingFlagCode + i;
+        const SegmentAttributeStyle* style = symbols.Find(code);
+        if (style == nullptr) {
+            continue;
+        }
+        const int32_t slot = RoutingFlagSlotOf(code);
+        layer->SetAttributeStyle(
+            RoutingFlagLayerStyle(layer->GetAttributeStyle(slot), *style, scaleCorrection));
+    }
+}
+
+std::vector<RoutingFlagLabel> MapRoadAttributes::RoutingFlagLabels() {
+    std::vector<RoutingFlagLabel> labels;
+    RoadEditorLayer* layer = Layer();
+    if (layer == nullptr) {
+        return labels;
+    }
+    for (const LabelPoint& point : layer->CollectLabelPoints()) {
+        labels.push_back(RoutingFlagLabel{POINT{point.pixelX, point.pixelY}, point.name});
+    }
+    return labels;
 }

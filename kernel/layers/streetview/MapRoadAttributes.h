@@ -7,6 +7,11 @@
 // when it is set up on a map whose presenter lends a data access manager, and deletes it at
 // tear-down, which closes the data set and gives its files back to the manager.
 //
+// The renderer part: the road-attribute layer (RoadEditorLayer) that draws the routing-flag
+// lines, made for the view's render configuration, bound to the renderer, the manager and the
+// folder, and registered with the renderer; its drawn labels answer the routing-flag quick
+// info. It is removed from the renderer and deleted before the data it reads is closed.
+//
 // Tile collection treats the update rectangle as grid units, 254 to a tile. Threads: the map
 // view's paint thread, one view per object.
 
@@ -15,11 +20,16 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentAttributeSources.h"
+#include "kernel/rendering/RoadEditorLayer.h"
 
 #include <memory>
 #include <vector>
 
 class CDataAccessManager_Impl;
+class CRenderConfiguration;
+class StreetRenderer;
+class StreetSymbols;
+struct SegmentAttributeStyle;
 
 class MapRoadAttributes : public IRoadAttributeSource {
 public:
@@ -36,15 +46,32 @@ public:
     bool ReadAttributes(const SegmentKey& key, SegmentAttributes& attributes) override;
     bool CarriesSigns(const SegmentKey& key) override;
     std::vector<SegmentCollectRequest> CollectTiles(const RECT& rect, bool totalDisplay) override;
-    // Routing flags are drawn by the renderer's road-attribute layer, which these services do
-    // not hold: no labels.
-    bool DrawsRoutingFlags() const override { return false; }
-    std::vector<RoutingFlagLabel> RoutingFlagLabels() override { return {}; }
+    // Routing flags are drawn while the road-attribute layer is registered with the renderer.
+    bool DrawsRoutingFlags() const override { return m_layerHandle != 0; }
+    // The labels the layer drew in its last frame, at their pixels; none without the layer.
+    std::vector<RoutingFlagLabel> RoutingFlagLabels() override;
+
+    // Makes the road-attribute layer when there is none and registers it with the renderer;
+    // false (nothing left) when the layer cannot be bound or the renderer refuses it. The
+    // configuration and the renderer are borrowed and must outlive the layer.
+    bool OpenLayer(CRenderConfiguration* configuration, StreetRenderer& renderer);
+    // Removes the layer from the renderer and deletes it; nothing without one.
+    void CloseLayer();
+    // Gives the registered layer the routing-flag styles 1000 to 1005; nothing without one.
+    void ApplyRoutingFlagStyles(const StreetSymbols& symbols, double scaleCorrection);
+    // The registered layer, or null.
+    RoadEditorLayer* Layer() const { return m_layerHandle != 0 ? m_layer.get() : nullptr; }
 
     const RtgMapData& MapData() const { return m_data; }
 
 private:
     MapRoadAttributes() = default;
+
+    CDataAccessManager_Impl* m_manager = nullptr; // borrowed
+    WideString m_folder;
+    StreetRenderer* m_renderer = nullptr; // borrowed; the one the layer is registered with
+    std::unique_ptr<RoadEditorLayer> m_layer;
+    int32_t m_layerHandle = 0;
 
     RtgMapData m_data{2};
     NetAccess m_net;
@@ -54,6 +81,15 @@ private:
     // The tile keys of the last collection, one list per data set, pointed at by its requests.
     std::vector<std::vector<int32_t>> m_tileKeys;
 };
+
+// The road-attribute layer's style slot of a routing-flag style code (1000 to 1005); -1 for
+// other codes.
+int32_t RoutingFlagSlotOf(int32_t code);
+// The layer style written from a routing-flag style: its range times the scale correction
+// when enabled (else 0), its colour, and its width as a percentage of the street width (100
+// for width 0, width × 100 when positive, 50 when negative).
+AttributeStyle RoutingFlagLayerStyle(AttributeStyle layerStyle, const SegmentAttributeStyle& style,
+                                     double scaleCorrection);
 
 // The value of the attribute collection as the display's tagged value; nothing when empty.
 std::optional<RoadAttributeValue> DisplayValueOf(const AttributeValue& value);

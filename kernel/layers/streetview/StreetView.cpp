@@ -289,6 +289,8 @@ int32_t CStreetView::ZoomStepOf(double scaleFactor) {
 }
 
 void CStreetView::UseRenderer(std::unique_ptr<StreetRenderer> renderer) {
+    // The layer is registered with the renderer being replaced.
+    TearDownRoadAttributeLayer();
     m_rendererGiven = renderer != nullptr;
     m_ownRenderer = std::move(renderer);
 }

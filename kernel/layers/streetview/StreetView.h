@@ -334,6 +334,10 @@ private:
     std::unique_ptr<IRoadAttributeSource> OpenMapRoadAttributes();
     void SetUpRoadAttributes();
     void TearDownRoadAttributes();
+    // The renderer part: the road-attribute layer of services opened from the map, registered
+    // with the view's renderer and given the routing-flag styles; removed and deleted.
+    void SetUpRoadAttributeLayer();
+    void TearDownRoadAttributeLayer();
     void InstallCallbacks();
     void CollectTiles(const RECT& updateRect);
     // The road editor's layer access, core, attribute set and time; the lock is held.

@@ -187,8 +187,11 @@ std::unique_ptr<IRoadAttributeSource> CStreetView::OpenMapRoadAttributes() {
 
 void CStreetView::SetUpRoadAttributes() {
     CRenderConfiguration* configuration = RenderConfiguration();
-    if (m_roadAttributesReady || configuration == nullptr ||
-        configuration->GetBitmapCollection() == nullptr) {
+    if (configuration == nullptr || configuration->GetBitmapCollection() == nullptr) {
+        return;
+    }
+    if (m_roadAttributesReady) {
+        SetUpRoadAttributeLayer();
         return;
     }
     if (!m_attributes) {
@@ -215,9 +218,28 @@ void CStreetView::SetUpRoadAttributes() {
             RegisterSignBitmap(sign.codes[i], sign.file, 0);
         }
     }
+    SetUpRoadAttributeLayer();
+}
+
+void CStreetView::SetUpRoadAttributeLayer() {
+    // Only services opened from the map have a layer; given services draw their own flags.
+    if (!m_attributesOfMap || !m_attributes || !m_ownRenderer) {
+        return;
+    }
+    auto& services = static_cast<MapRoadAttributes&>(*m_attributes);
+    if (services.OpenLayer(RenderConfiguration(), *m_ownRenderer)) {
+        services.ApplyRoutingFlagStyles(m_symbols, ScaleCorrection());
+    }
+}
+
+void CStreetView::TearDownRoadAttributeLayer() {
+    if (m_attributesOfMap && m_attributes) {
+        static_cast<MapRoadAttributes&>(*m_attributes).CloseLayer();
+    }
 }
 
 void CStreetView::TearDownRoadAttributes() {
+    TearDownRoadAttributeLayer();
     // The renderer must not call back into the view, nor read tiles whose keys the attribute
     // service owned.
     if (m_ownRenderer) {

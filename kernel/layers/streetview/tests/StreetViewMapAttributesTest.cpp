@@ -11,6 +11,8 @@
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
+#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/RoadEditorLayer.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
 #include "testing/FakeNotUsed.h"
@@ -28,6 +30,7 @@
 
 namespace {
 
+using streetviewtest::RendererLog;
 using streetviewtest::StreetViewFixture;
 
 constexpr uint16_t kGermany = 49;
@@ -311,6 +314,47 @@ TEST_F(MapRoadAttributesTest, ReadsTheRoadEditorsLayersThatTheNetStateLends) {
     EXPECT_FALSE(off.hasRoadEditorEntries);
 }
 
+// The routing-flag styles 1000 to 1005 fill the layer's slots 0, 1, 2, 4, 9 and 10.
+TEST(RoutingFlagLayerStyle, MapsTheStyleCodesToTheLayersSlots) {
+    const std::pair<int32_t, int32_t> cases[] = {{1000, 0}, {1001, 1},  {1002, 2}, {1003, 4},
+                                                 {1004, 9}, {1005, 10}, {999, -1}, {1006, -1}};
+    for (const auto& [code, slot] : cases) {
+        EXPECT_EQ(RoutingFlagSlotOf(code), slot) << code;
+    }
+}
+
+TEST(RoutingFlagLayerStyle, WritesRangeColourAndWidthPercentage) {
+    struct Case {
+        bool enabled;
+        double range;
+        double width;
+        double correction;
+        double expectedRange;
+        double expectedFactor;
+    };
+    const Case cases[] = {
+        {true, 2.0, 0.0, 1.5, 3.0, 1.0},  // width 0: the whole street width
+        {true, 2.0, 0.3, 1.0, 2.0, 0.3},  // positive: width × 100 per cent
+        {true, 2.0, 1.5, 1.0, 2.0, 1.5},  // wider than the street
+        {true, 2.0, -1.0, 1.0, 2.0, 0.5}, // negative: half the street width
+        {false, 2.0, 0.3, 1.5, 0.0, 0.3}, // disabled: never shown
+    };
+    for (const Case& c : cases) {
+        SegmentAttributeStyle style;
+        style.enabled = c.enabled;
+        style.range = c.range;
+        style.width = c.width;
+        style.colour = 0x123456;
+        AttributeStyle before(RoadEditorLayer::kWinterStyle);
+        before.SetWidthPercent(80);
+        const AttributeStyle after = RoutingFlagLayerStyle(before, style, c.correction);
+        EXPECT_EQ(after.GetId(), RoadEditorLayer::kWinterStyle);
+        EXPECT_DOUBLE_EQ(after.GetRange(), c.expectedRange) << c.width;
+        EXPECT_DOUBLE_EQ(after.GetWidthFactor(), c.expectedFactor) << c.width;
+        EXPECT_EQ(after.GetColour(), 0x123456U);
+    }
+}
+
 TEST_F(MapRoadAttributesTest, AFolderWithoutRoutingDataOpensNothing) {
     SketchFolder empty;
     EXPECT_EQ(MapRoadAttributes::Open(m_manager, Wide(empty.Path() + "/")), nullptr);
@@ -426,7 +470,7 @@ TEST_F(StreetViewMapAttributes, TheMapsDataAccessManagerGivesTheViewItsRoadAttri
     m_log.signs.clear();
     CStreetView::SignCollector(m_view.Get(), open, POINT{100, 200}, 3);
     EXPECT_TRUE(m_log.signs.empty());
-    // No routing-flag layer: the quick info has nothing to ask.
+    // No renderer to bind the routing-flag layer to: the quick info has nothing to ask.
     POINT point{1, 1};
     BSTR text = nullptr;
     EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
@@ -451,6 +495,116 @@ TEST_F(StreetViewMapAttributes, ASegmentDrawnInTwoPiecesGetsItsSignsOnce) {
     m_log.signs.clear();
     CStreetView::SignCollector(m_view.Get(), Reversed(pieces[1]), POINT{100, 260}, 3);
     EXPECT_EQ(m_log.signs.size(), 2U) << "the long piece drawn from its other end";
+}
+
+// The registered layers of the renderer.
+std::vector<CLayer*> Registered(const RendererLog& log) {
+    std::vector<CLayer*> layers;
+    for (CLayer* layer : log.layers) {
+        if (layer != nullptr) {
+            layers.push_back(layer);
+        }
+    }
+    return layers;
+}
+
+class StreetViewRoutingFlagLayer : public StreetViewMapAttributes {
+protected:
+    void SetUp() override {
+        StreetViewMapAttributes::SetUp();
+        m_log.mapRenderer = &m_renderer;
+    }
+    RoadEditorLayer* Layer() {
+        const std::vector<CLayer*> layers = Registered(m_log);
+        return layers.size() == 1 ? dynamic_cast<RoadEditorLayer*>(layers[0]) : nullptr;
+    }
+
+    CMapRenderer m_renderer;
+};
+
+TEST_F(StreetViewRoutingFlagLayer, TheLayerIsRegisteredAtSetUpAndRemovedAtTearDown) {
+    Prepare();
+    RoadEditorLayer* layer = Layer();
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetRenderer(), &m_renderer);
+    EXPECT_NE(layer->GetNetAccess(), nullptr);
+    // Later preparations keep the one layer.
+    Prepare();
+    EXPECT_EQ(m_log.layers.size(), 1U);
+    ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+    EXPECT_TRUE(Registered(m_log).empty());
+    // The next set-up registers a new layer; detaching from the map view removes it.
+    Prepare();
+    EXPECT_EQ(Registered(m_log).size(), 1U);
+    ASSERT_EQ(m_view->put_MapView(nullptr), S_OK);
+    EXPECT_TRUE(Registered(m_log).empty());
+}
+
+TEST_F(StreetViewRoutingFlagLayer, TheRoutingFlagStylesReachTheLayer) {
+    ASSERT_EQ(m_view->put_SegmentAttributeView(esacBlockedInWinter, 1, 2.5), S_OK);
+    ASSERT_EQ(m_view->put_SegmentAttributeLine(esacBlockedInWinter, 0x123456, 0, 0, 0.0), S_OK);
+    ASSERT_EQ(m_view->put_SegmentAttributeView(esacFreeForDelivery, 0, 3.0), S_OK);
+    ASSERT_EQ(m_view->put_SegmentAttributeLine(esacFreeForDelivery, 0x654321, 0, 0, -1.0), S_OK);
+    Prepare();
+    RoadEditorLayer* layer = Layer();
+    ASSERT_NE(layer, nullptr);
+    const AttributeStyle winter = layer->GetAttributeStyle(RoadEditorLayer::kWinterStyle);
+    EXPECT_DOUBLE_EQ(winter.GetRange(), 2.5); // the fixture's scale correction is 1
+    EXPECT_EQ(winter.GetColour(), 0x123456U);
+    EXPECT_DOUBLE_EQ(winter.GetWidthFactor(), 1.0);
+    const AttributeStyle delivery = layer->GetAttributeStyle(RoadEditorLayer::kDeliveryStyle);
+    EXPECT_DOUBLE_EQ(delivery.GetRange(), 0.0);
+    EXPECT_EQ(delivery.GetColour(), 0x654321U);
+    EXPECT_DOUBLE_EQ(delivery.GetWidthFactor(), 0.5);
+    // A changed style reaches the layer at the next preparation.
+    ASSERT_EQ(m_view->put_SegmentAttributeLine(esacBlockedInWinter, 0x123456, 0, 0, 0.25), S_OK);
+    Prepare();
+    EXPECT_DOUBLE_EQ(layer->GetAttributeStyle(RoadEditorLayer::kWinterStyle).GetWidthFactor(),
+                     0.25);
+}
+
+TEST_F(StreetViewRoutingFlagLayer, TheQuickInfoReadsTheLayersLabels) {
+    Prepare();
+    RoadEditorLayer* layer = Layer();
+    ASSERT_NE(layer, nullptr);
+    LabelPoint label;
+    label.name = "FREE_FOR_DELIVERY=0$$BLOCKED_IN_WINTER=1";
+    label.kind = 1;
+    label.pixelX = 100;
+    label.pixelY = 200;
+    layer->CollectLabelPoints().push_back(label);
+    BSTR text = nullptr;
+    POINT near{109, 191};
+    ASSERT_EQ(m_view->get_RoutingFlagQuickInfo(&near, &text), S_OK);
+    ASSERT_NE(text, nullptr);
+    const std::u16string description(text);
+    SysFreeString(text);
+    EXPECT_FALSE(description.empty());
+    EXPECT_EQ(description.find(u"=1"), std::u16string::npos);
+    EXPECT_EQ(description.find(u"FREE_FOR_DELIVERY"), std::u16string::npos);
+    // 10 pixels away in x or y from every label: empty.
+    for (const POINT far : {POINT{110, 200}, POINT{100, 210}, POINT{90, 190}}) {
+        POINT point = far;
+        text = nullptr;
+        ASSERT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), S_OK);
+        EXPECT_EQ(text == nullptr ? std::u16string() : std::u16string(text), u"");
+        SysFreeString(text);
+    }
+}
+
+TEST_F(StreetViewRoutingFlagLayer, ARefusedLayerLeavesTheSignsAndNoQuickInfo) {
+    m_log.refuseLayers = true;
+    Prepare();
+    EXPECT_TRUE(Registered(m_log).empty());
+    EXPECT_GE(m_view->FixedSigns().closed, 0); // the data part stays
+    EXPECT_TRUE(m_log.signCallback);
+    POINT point{1, 1};
+    BSTR text = nullptr;
+    EXPECT_EQ(m_view->get_RoutingFlagQuickInfo(&point, &text), E_ABORT);
+    // The next preparation tries again.
+    m_log.refuseLayers = false;
+    Prepare();
+    EXPECT_EQ(Registered(m_log).size(), 1U);
 }
 
 TEST_F(StreetViewMapAttributes, APresenterWithoutManagerLeavesTheViewWithoutAttributes) {

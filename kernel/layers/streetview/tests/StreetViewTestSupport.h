@@ -54,6 +54,11 @@ struct RendererLog {
     double scaleFactor = 64.0;
     // The frame's projection: a map point lies this far from its pixel.
     POINT pixelOffset{0, 0};
+    // The layers registered, in order; a refusing renderer answers handle 0.
+    std::vector<CLayer*> layers;
+    bool refuseLayers = false;
+    // The renderer the road-attribute layer is bound to; none by default.
+    CMapRenderer* mapRenderer = nullptr;
 };
 
 class RecordingRenderer : public StreetRenderer {
@@ -80,9 +85,19 @@ public:
     POINT ToPixel(POINT map) const override {
         return POINT{map.x + m_log.pixelOffset.x, map.y + m_log.pixelOffset.y};
     }
-    int32_t AddLayer(CLayer*) override { return 1; }
-    void RemoveLayer(int32_t) override {}
-    CMapRenderer* Renderer() const override { return nullptr; }
+    int32_t AddLayer(CLayer* layer) override {
+        if (m_log.refuseLayers) {
+            return 0;
+        }
+        m_log.layers.push_back(layer);
+        return static_cast<int32_t>(m_log.layers.size());
+    }
+    void RemoveLayer(int32_t handle) override {
+        if (handle > 0 && static_cast<size_t>(handle) <= m_log.layers.size()) {
+            m_log.layers[static_cast<size_t>(handle) - 1] = nullptr;
+        }
+    }
+    CMapRenderer* Renderer() const override { return m_log.mapRenderer; }
 
 private:
     RendererLog& m_log;
