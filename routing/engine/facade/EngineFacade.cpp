@@ -22,6 +22,7 @@
 #include "routing/engine/facade/RouteListRules.h"
 #include "routing/engine/facade/SegmentEditorAttributes.h"
 #include "routing/engine/layers/KernelLayerAccess.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -1316,6 +1317,29 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     }
     out.closures = static_cast<uint16_t>((info.code1 & 3U) | (info.code2 & 3U) << 2U);
     out.ferryBlocked = info.flag;
+    ReadFerryEditorAttributes(id, out);
+}
+
+void EngineFacade::ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out) {
+    // The street view's attribute collection knows segment tables only: a ferry connection's
+    // values come straight from the layer's ferry table, one value per switched-on code.
+    constexpr int32_t kLastFerryCode = 254;
+    std::vector<SegmentAttributeValue> attributes;
+    const uint8_t* list =
+        m_layerAccess != nullptr
+            ? m_layerAccess->GetFerryAttributes(ElementKey{id.code, id.number, id.index})
+            : nullptr;
+    if (list != nullptr) {
+        const AttributeValueTable& table = m_layerAccess->GetAttributeValues();
+        for (int32_t code = 0; code <= kLastFerryCode; ++code) {
+            int16_t value = 0;
+            if (table.ferries.at(static_cast<size_t>(code)).active &&
+                m_layerAccess->FindValue(list, code, value)) {
+                attributes.emplace_back(code, AttributeValue::Int(value));
+            }
+        }
+    }
+    ApplyRoadEditorAttributes(attributes, m_routerParameters.VehicleType, out);
 }
 
 void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,

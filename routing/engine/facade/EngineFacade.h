@@ -380,6 +380,8 @@ public:
 private:
     // The road-editor attributes of the segment (its edge and id) into the record.
     void ReadRoadEditorAttributes(const CUniqueEdge& edge, const CUniqueID& id, SegmentRecord& out);
+    // The road-editor layer's attributes of the ferry connection (its teleporter id).
+    void ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out);
     void SetMalus(int16_t& field, int16_t value);
     // In routing mode 6: makes sure the router's query program runs and holds the data of
     // the session's map folder (its first ".chData" file by name). A failed load throws as

@@ -476,6 +476,7 @@ public:
         for (const int32_t code : {5, 7, 8, 48, 254}) {
             table.segments.at(static_cast<size_t>(code)).active = true;
         }
+        table.ferries.at(5).active = true;
         SetAttributeValues(table);
     }
     const uint8_t* GetCountry(uint16_t country) override {
@@ -499,6 +500,19 @@ public:
         return true;
     }
 
+    // The ferry connection's list: its table's code 5 (closed for cars).
+    const uint8_t* GetFerryAttributes(const ElementKey& key) override {
+        return key == ferry ? &m_ferryMarker : nullptr;
+    }
+    bool FindValue(const uint8_t* list, int32_t code, int16_t& value) override {
+        if (list != &m_ferryMarker || code != 5) {
+            return false;
+        }
+        value = 1;
+        return true;
+    }
+
+    ElementKey ferry;
     std::map<int32_t, std::array<int16_t, 2>> values{
         {5, {1, 0}}, {7, {55, 0}}, {8, {33, 0}}, {48, {1, 1}}, {254, {1, 0}}};
 
@@ -506,6 +520,7 @@ private:
     uint32_t m_tile;
     uint16_t m_index;
     uint8_t m_marker = 0;
+    uint8_t m_ferryMarker = 0;
 };
 
 // The road editor's further attributes of the segments marked in the layer.
@@ -569,7 +584,7 @@ TEST_F(SampleMapFerryTest, SegmentReadsCarryTheRoadEditorAttributes) {
     facade.ReadSegment(id, truck);
     EXPECT_EQ(truck.normalSpeed, 33);
 
-    // A segment the layer holds nothing for, and a ferry: no attributes, as without a layer.
+    // A segment the layer holds nothing for: no attributes, as without a layer.
     SegmentRecord other;
     facade.ReadSegment(id + 1, other);
     EXPECT_EQ(other.roadEditorAttributeCount, 0);
@@ -581,6 +596,20 @@ TEST_F(SampleMapFerryTest, SegmentReadsCarryTheRoadEditorAttributes) {
     SegmentRecord ferry;
     facade.ReadSegment(*ferryId, ferry);
     EXPECT_EQ(ferry.roadEditorAttributeCount, 0);
+    // The ferry's own list in the layer's ferry table.
+    UniqueGeoID from;
+    UniqueGeoID to;
+    ASSERT_TRUE(facade.ReadSegmentNodes(*ferryId, from, to));
+    TeleporterInfo info;
+    CUniqueID teleporter;
+    ASSERT_EQ(facade.LinkInfo().GetTeleporterInfo(from, to, info, &teleporter), 0);
+    layers.ferry = ElementKey{teleporter.code, teleporter.number, teleporter.index};
+    facade.ReadSegment(*ferryId, ferry);
+    ASSERT_EQ(ferry.roadEditorAttributeCount, 1);
+    VariantArray ferryRows(ferry.roadEditorAttributes.Get());
+    EXPECT_EQ(ferryRows.GetAt(0, 0).iVal, 5);
+    EXPECT_EQ(ferryRows.GetAt(0, 1).uiVal, 1);
+    EXPECT_EQ(ferry.closures & 1U, 1U);
     facade.SetRoadEditor(nullptr);
     facade.SetLayerAccess(nullptr);
 }
