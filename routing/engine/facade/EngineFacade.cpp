@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
@@ -19,6 +20,9 @@
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/FerryNames.h"
 #include "routing/engine/facade/RouteListRules.h"
+#include "routing/engine/facade/SegmentEditorAttributes.h"
+#include "routing/engine/layers/KernelLayerAccess.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/params/ParamManager.h"
 #include "routing/toll/CountryInfo.h"
 #include "routing/toll/TollText.h"
@@ -1313,6 +1317,29 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     }
     out.closures = static_cast<uint16_t>((info.code1 & 3U) | (info.code2 & 3U) << 2U);
     out.ferryBlocked = info.flag;
+    ReadFerryEditorAttributes(id, out);
+}
+
+void EngineFacade::ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out) {
+    // The street view's attribute collection knows segment tables only: a ferry connection's
+    // values come straight from the layer's ferry table, one value per switched-on code.
+    constexpr int32_t kLastFerryCode = 254;
+    std::vector<SegmentAttributeValue> attributes;
+    const uint8_t* list =
+        m_layerAccess != nullptr
+            ? m_layerAccess->GetFerryAttributes(ElementKey{id.code, id.number, id.index})
+            : nullptr;
+    if (list != nullptr) {
+        const AttributeValueTable& table = m_layerAccess->GetAttributeValues();
+        for (int32_t code = 0; code <= kLastFerryCode; ++code) {
+            int16_t value = 0;
+            if (table.ferries.at(static_cast<size_t>(code)).active &&
+                m_layerAccess->FindValue(list, code, value)) {
+                attributes.emplace_back(code, AttributeValue::Int(value));
+            }
+        }
+    }
+    ApplyRoadEditorAttributes(attributes, m_routerParameters.VehicleType, out);
 }
 
 void EngineFacade::RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
@@ -1613,6 +1640,36 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
                  info.endB.offset.n);
     out.node1 = GeoIdKey(info.endA);
     out.node2 = GeoIdKey(info.endB);
+
+    CUniqueEdge edge;
+    edge.dataSetId = static_cast<int16_t>(key.code);
+    edge.tileNumber = key.number;
+    edge.from.Set(static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]), info.endA.offset.n);
+    edge.to.Set(static_cast<uint8_t>(b[0]), static_cast<uint8_t>(b[1]), info.endB.offset.n);
+    ReadRoadEditorAttributes(edge, key, out);
+}
+
+void EngineFacade::ReadRoadEditorAttributes(const CUniqueEdge& edge, const CUniqueID& id,
+                                            SegmentRecord& out) {
+    std::vector<SegmentAttributeValue> attributes;
+    if (m_layerAccess != nullptr || m_roadEditor != nullptr) {
+        KernelLayerAccess layers;
+        layers.Bind(m_layerAccess);
+        SegmentAttributeSources sources;
+        // The network's own closure and toll flags are the record's fields already: only the
+        // road editor's layers and objects are read.
+        sources.layerAccess = m_layerAccess != nullptr ? &layers : nullptr;
+        sources.roadEditor = m_roadEditor;
+        sources.attributeSet = m_roadEditorAttributeSet;
+        sources.time = m_roadEditorTime;
+        SegmentAttributeMap found;
+        sources.Collect(edge, id, false, found);
+        attributes.reserve(found.size());
+        for (const auto& [code, value] : found) {
+            attributes.push_back(value);
+        }
+    }
+    ApplyRoadEditorAttributes(attributes, m_routerParameters.VehicleType, out);
 }
 
 std::vector<EngineFacade::FerryEnds> EngineFacade::FindFerries(int32_t x, int32_t y,
@@ -1706,6 +1763,7 @@ void SegmentRecord::Clear() {
     networkClass = 0;
     speedClass = 0;
     normalSpeed = 0;
+    roadEditorAttributeCount = 0;
     VariantClear(&roadEditorAttributes.Get());
     ferryBlocked = 0;
     urban = false;

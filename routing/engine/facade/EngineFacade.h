@@ -253,6 +253,8 @@ public:
     // segment and road types of its route-list entries (routelist::SegmentTypesOf). An unknown
     // teleporter throws RtgException "Ferry not found", a segment whose country the map lacks
     // RtgException(-9, "Segment not found"); the engine's failures throw at "getSegment".
+    // Both get the road-editor attributes of the layer access and road editor in force
+    // (SegmentEditorAttributes.h); without either, none.
     void ReadSegment(uint64_t segmentId, SegmentRecord& out);
     // A ferry of the network: its two ends (the country code in the level field).
     struct FerryEnds {
@@ -376,6 +378,10 @@ public:
     NetAccess& LinkInfo();
 
 private:
+    // The road-editor attributes of the segment (its edge and id) into the record.
+    void ReadRoadEditorAttributes(const CUniqueEdge& edge, const CUniqueID& id, SegmentRecord& out);
+    // The road-editor layer's attributes of the ferry connection (its teleporter id).
+    void ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out);
     void SetMalus(int16_t& field, int16_t value);
     // In routing mode 6: makes sure the router's query program runs and holds the data of
     // the session's map folder (its first ".chData" file by name). A failed load throws as

@@ -59,6 +59,9 @@ struct SegmentRecord {
     uint8_t networkClass = 0;
     uint8_t speedClass = 0;
     int16_t normalSpeed = 0; // the segment's or ferry's extra value
+    // The road-editor attributes: their number and a rows x 3 array (code, value for each
+    // direction); empty without attributes.
+    int32_t roadEditorAttributeCount = 0;
     OwnedVariant roadEditorAttributes;
     uint8_t ferryBlocked = 0; // not 0: the ferry is blocked
     bool urban = false;

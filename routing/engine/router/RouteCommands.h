@@ -104,8 +104,8 @@ public:
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
-    // Lookups: a segment or ferry by id as its record (the facade's ReadSegment; the road
-    // editor's attributes are not read), and the ferries near a point (the facade's
+    // Lookups: a segment or ferry by id as its record (the facade's ReadSegment, with the
+    // attributes of the road editor in force), and the ferries near a point (the facade's
     // FindFerries) with their port towns and names (FerryNames.h; language: the ferry name's).
     virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,

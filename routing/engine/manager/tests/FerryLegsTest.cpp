@@ -1,11 +1,15 @@
 // Ferry legs of a route, the ferry and segment reads of the facade on the sample map, the route
 // distance over a segment list and the polyline of a segment record built from its pieces.
 
+#include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/network/RoadEditorAccess.h"
+#include "kernel/network/SegmentAttribute.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/tests/FakeEngine.h"
+#include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/manager/DistanceManager.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -17,6 +21,7 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <utility>
@@ -461,6 +466,152 @@ TEST_F(SampleMapFerryTest, RouteDistanceSumsTheSegmentsStoredLengths) {
     EXPECT_EQ(untouched, -5);
     // The callbacks are on again afterwards.
     EXPECT_TRUE(manager.CallbacksOn());
+}
+
+// The road-editor layer of one segment: its values per code, switched on in the vehicle table.
+class OneSegmentLayers final : public LayerAccess {
+public:
+    OneSegmentLayers(uint32_t tile, uint16_t index) : m_tile(tile), m_index(index) {
+        AttributeValueTable table;
+        for (const int32_t code : {5, 7, 8, 48, 254}) {
+            table.segments.at(static_cast<size_t>(code)).active = true;
+        }
+        table.ferries.at(5).active = true;
+        SetAttributeValues(table);
+    }
+    const uint8_t* GetCountry(uint16_t country) override {
+        return country == 49 ? &m_marker : nullptr;
+    }
+    const uint8_t* GetTile(const uint8_t* /*country*/, uint32_t tile) override {
+        return tile == m_tile ? &m_marker : nullptr;
+    }
+    const uint8_t* GetSegmentTable(const uint8_t* tile) override { return tile; }
+    const uint8_t* GetSegmentElement(const uint8_t* table, uint16_t index) override {
+        return index == m_index ? table : nullptr;
+    }
+    bool FindDirectionalValue(const uint8_t* /*list*/, int32_t code, int16_t& first,
+                              int16_t& second) override {
+        const auto found = values.find(code);
+        if (found == values.end()) {
+            return false;
+        }
+        first = found->second[0];
+        second = found->second[1];
+        return true;
+    }
+
+    // The ferry connection's list: its table's code 5 (closed for cars).
+    const uint8_t* GetFerryAttributes(const ElementKey& key) override {
+        return key == ferry ? &m_ferryMarker : nullptr;
+    }
+    bool FindValue(const uint8_t* list, int32_t code, int16_t& value) override {
+        if (list != &m_ferryMarker || code != 5) {
+            return false;
+        }
+        value = 1;
+        return true;
+    }
+
+    ElementKey ferry;
+    std::map<int32_t, std::array<int16_t, 2>> values{
+        {5, {1, 0}}, {7, {55, 0}}, {8, {33, 0}}, {48, {1, 1}}, {254, {1, 0}}};
+
+private:
+    uint32_t m_tile;
+    uint16_t m_index;
+    uint8_t m_marker = 0;
+    uint8_t m_ferryMarker = 0;
+};
+
+// The road editor's further attributes of the segments marked in the layer.
+class TextAttributeEditor final : public KXRoadEditor {
+public:
+    int32_t GetSegmentAttributes(int32_t attributeSet, int32_t time, const CUniqueEdge& edge,
+                                 SegmentAttributeList& list) override {
+        asked.push_back({attributeSet, time, edge.dataSetId, edge.tileNumber});
+        list.Append(
+            {300, AttributeValue::Text(Utf8String::FromUtf8("F\xC3\xA4hre")), AttributeValue()});
+        return 0;
+    }
+    std::vector<std::array<int64_t, 4>> asked;
+};
+
+TEST_F(SampleMapFerryTest, SegmentReadsCarryTheRoadEditorAttributes) {
+    const mapfixture::BuiltCountry& germany =
+        built.countries[0].code == 49 ? built.countries[0] : built.countries[1];
+    const uint32_t tile = germany.tiles.front();
+    const uint64_t id = 49ULL << 48U | uint64_t{tile} << 16U;
+    SegmentRecord plain;
+    manager.Facade()->ReadSegment(id, plain);
+
+    OneSegmentLayers layers(tile, 0);
+    TextAttributeEditor editor;
+    EngineFacade& facade = *manager.Facade();
+    facade.SetLayerAccess(&layers);
+    facade.SetRoadEditor(&editor);
+    facade.SetRoadEditorState(4, 1000);
+    facade.RouterParams().VehicleType = 0;
+    SegmentRecord car;
+    facade.ReadSegment(id, car);
+
+    // Codes 5, 7, 8, 48, 254 from the layer and 300 from the road editor, in code order.
+    ASSERT_EQ(car.roadEditorAttributeCount, 6);
+    VariantArray rows(car.roadEditorAttributes.Get());
+    ASSERT_EQ(rows.Rows(), 6);
+    ASSERT_EQ(rows.Columns(), 3);
+    const std::array<int16_t, 6> codes{5, 7, 8, 48, 254, 300};
+    for (int32_t row = 0; row < 6; ++row) {
+        const VARIANT code = rows.GetAt(row, 0);
+        EXPECT_EQ(code.vt, VT_I2);
+        EXPECT_EQ(code.iVal, codes.at(static_cast<size_t>(row)));
+    }
+    EXPECT_EQ(rows.GetAt(0, 1).vt, VT_UI2);
+    EXPECT_EQ(rows.GetAt(0, 1).uiVal, 1);
+    EXPECT_EQ(rows.GetAt(3, 2).uiVal, 1);
+    const VARIANT text = rows.GetAt(5, 1);
+    ASSERT_EQ(text.vt, VT_BSTR);
+    EXPECT_EQ(std::u16string(text.bstrVal), u"F\u00E4hre");
+    EXPECT_EQ(rows.GetAt(5, 2).vt, VT_NULL);
+    // Closed for cars (bit 0) and for heavy loads (bit 4) in the first direction; the car's
+    // toll code gives the extra value.
+    EXPECT_EQ(car.closures, plain.closures | 1U | 1U << 4U);
+    EXPECT_EQ(car.normalSpeed, 55);
+    ASSERT_EQ(editor.asked.size(), 1U);
+    EXPECT_EQ(editor.asked[0], (std::array<int64_t, 4>{4, 1000, 49, tile}));
+
+    facade.RouterParams().VehicleType = 1;
+    SegmentRecord truck;
+    facade.ReadSegment(id, truck);
+    EXPECT_EQ(truck.normalSpeed, 33);
+
+    // A segment the layer holds nothing for: no attributes, as without a layer.
+    SegmentRecord other;
+    facade.ReadSegment(id + 1, other);
+    EXPECT_EQ(other.roadEditorAttributeCount, 0);
+    EXPECT_EQ(other.roadEditorAttributes.Get().vt, VT_EMPTY);
+    EXPECT_EQ(plain.roadEditorAttributeCount, 0);
+    EXPECT_EQ(plain.roadEditorAttributes.Get().vt, VT_EMPTY);
+    const std::optional<uint64_t> ferryId = GermanTeleporter();
+    ASSERT_TRUE(ferryId.has_value());
+    SegmentRecord ferry;
+    facade.ReadSegment(*ferryId, ferry);
+    EXPECT_EQ(ferry.roadEditorAttributeCount, 0);
+    // The ferry's own list in the layer's ferry table.
+    UniqueGeoID from;
+    UniqueGeoID to;
+    ASSERT_TRUE(facade.ReadSegmentNodes(*ferryId, from, to));
+    TeleporterInfo info;
+    CUniqueID teleporter;
+    ASSERT_EQ(facade.LinkInfo().GetTeleporterInfo(from, to, info, &teleporter), 0);
+    layers.ferry = ElementKey{teleporter.code, teleporter.number, teleporter.index};
+    facade.ReadSegment(*ferryId, ferry);
+    ASSERT_EQ(ferry.roadEditorAttributeCount, 1);
+    VariantArray ferryRows(ferry.roadEditorAttributes.Get());
+    EXPECT_EQ(ferryRows.GetAt(0, 0).iVal, 5);
+    EXPECT_EQ(ferryRows.GetAt(0, 1).uiVal, 1);
+    EXPECT_EQ(ferry.closures & 1U, 1U);
+    facade.SetRoadEditor(nullptr);
+    facade.SetLayerAccess(nullptr);
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+#include "routing/engine/facade/SegmentEditorAttributes.h"
+
+#include "common/variant/VariantArray.h"
+#include "interfaces/roadeditor/RoadEditorEnums.h"
+#include "platform/base/Utf.h"
+#include "platform/com/OwnedVariant.h"
+#include "routing/engine/facade/SegmentRecord.h"
+
+#include <array>
+#include <new>
+#include <string>
+
+namespace rtg {
+
+namespace {
+
+// Codes up to this one carry 16-bit layer values; above it the road editor's typed values.
+constexpr int32_t kLastLayerValueCode = 255;
+constexpr int32_t kColumns = 3;
+
+struct ClosureBit {
+    int32_t code;
+    uint16_t bit;
+};
+constexpr std::array<ClosureBit, 5> kClosureBits{{
+    {esacIsBlockedForPKW, 0},
+    {esacIsBlockedForLKW, 2},
+    {esacIsBlockedForHeavyLoad, 4},
+    {esacIsBlockedForHazardousGoods, 6},
+    {esacIsBlockedForHazardousToWaters, 8},
+}};
+
+void TypedVariant(const AttributeValue& value, VARIANT& out) {
+    VariantInit(&out);
+    switch (value.Kind()) {
+    case avkBool:
+        out.vt = VT_BOOL;
+        out.boolVal = value.AsBool() ? VARIANT_TRUE : VARIANT_FALSE;
+        break;
+    case avkShort:
+        out.vt = VT_UI2;
+        out.uiVal = value.AsShort();
+        break;
+    case avkInt:
+        out.vt = VT_INT;
+        out.intVal = value.AsInt();
+        break;
+    case avkDouble:
+        out.vt = VT_R8;
+        out.dblVal = value.AsDouble();
+        break;
+    case avkText: {
+        const char* utf8 = value.AsText().CStr();
+        const std::u16string text = platform::base::Utf8ToUtf16(utf8 == nullptr ? "" : utf8);
+        out.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (out.bstrVal == nullptr) {
+            throw std::bad_alloc();
+        }
+        out.vt = VT_BSTR;
+        break;
+    }
+    default:
+        out.vt = VT_NULL;
+        break;
+    }
+}
+
+void ValueVariant(int32_t code, const AttributeValue& value, VARIANT& out) {
+    if (code <= kLastLayerValueCode) {
+        VariantInit(&out);
+        out.vt = VT_UI2;
+        out.uiVal = value.AsShort();
+        return;
+    }
+    TypedVariant(value, out);
+}
+
+} // namespace
+
+void ApplyRoadEditorAttributes(const std::vector<SegmentAttributeValue>& attributes,
+                               int32_t vehicleType, SegmentRecord& out) {
+    VariantClear(&out.roadEditorAttributes.Get());
+    out.roadEditorAttributeCount = static_cast<int32_t>(attributes.size());
+    if (attributes.empty()) {
+        return;
+    }
+    VariantArray array(out.roadEditorAttributes.Get(), out.roadEditorAttributeCount, 0, kColumns,
+                       0);
+    if (!array.HasData()) {
+        throw std::bad_alloc();
+    }
+    const int32_t tollCode = vehicleType == kTruckVehicleType ? esacHasTollLKW : esacHasTollPKW;
+    for (size_t i = 0; i < attributes.size(); ++i) {
+        const SegmentAttributeValue& attribute = attributes[i];
+        const auto row = static_cast<int32_t>(i);
+        OwnedVariant cell;
+        cell.Get().vt = VT_I2;
+        cell.Get().iVal = static_cast<int16_t>(attribute.code);
+        array.SetAt(cell.Get(), row, 0);
+        ValueVariant(attribute.code, attribute.first, cell.Get());
+        array.SetAt(cell.Get(), row, 1);
+        VariantClear(&cell.Get());
+        ValueVariant(attribute.code, attribute.second, cell.Get());
+        array.SetAt(cell.Get(), row, 2);
+        VariantClear(&cell.Get());
+
+        const bool firstBit = (attribute.first.AsShort() & 1U) != 0;
+        for (const ClosureBit& closure : kClosureBits) {
+            if (attribute.code == closure.code) {
+                const auto mask = static_cast<uint16_t>(1U << closure.bit);
+                out.closures = static_cast<uint16_t>(firstBit ? (out.closures | mask)
+                                                              : (out.closures & ~mask));
+            }
+        }
+        if (attribute.code == tollCode) {
+            out.normalSpeed = static_cast<int16_t>(attribute.first.AsShort());
+        }
+    }
+}
+
+} // namespace rtg
