@@ -5,7 +5,8 @@
 // (the RELayerAccess that the net state lends while its layers are locked), and the sign anchor
 // finder that names the piece of a segment carrying its signs. The view makes one
 // when it is set up on a map whose presenter lends a data access manager, and deletes it at
-// tear-down, which closes the data set and gives its files back to the manager.
+// tear-down, which closes the data set and gives its files back to the manager. While the
+// road editor is linked, the view hands the data set the map view's country information.
 //
 // The renderer part: the road-attribute layer (RoadEditorLayer) that draws the routing-flag
 // lines, made for the view's render configuration, bound to the renderer, the manager and the
@@ -63,6 +64,8 @@ public:
     RoadEditorLayer* Layer() const { return m_layerHandle != 0 ? m_layer.get() : nullptr; }
 
     const RtgMapData& MapData() const { return m_data; }
+    // The country information of the map view (borrowed; it must outlive the data set).
+    void SetCountryInfo(CCountryInfo* info) { m_data.SetCountryInfo(info); }
 
 private:
     MapRoadAttributes() = default;

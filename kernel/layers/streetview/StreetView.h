@@ -282,6 +282,7 @@ public:
     bool SignCallbackSet() const { return m_signCallback; }
     bool LineCallbackSet() const { return m_lineCallback; }
     const RoadAttributeBitmaps& FixedSigns() const { return m_bitmaps; }
+    const IRoadAttributeSource* RoadAttributes() const { return m_attributes.get(); }
     IDetail* WidthDetail() const { return m_widthDetail.Get(); }
     bool IsVisibleNow();
 
@@ -333,6 +334,13 @@ private:
     // manager of the map's presenter; null without one or when the folder cannot be opened.
     std::unique_ptr<IRoadAttributeSource> OpenMapRoadAttributes();
     void SetUpRoadAttributes();
+    // Gives the routing map data of services opened from the map the map view's country
+    // information, while the road editor's layers are locked; nothing without a road editor
+    // or when its lock is refused.
+    void UpdateRoadEditorCountries();
+    // The road editor's link of the street model while its road editor is on (state: its net
+    // state); null otherwise.
+    ComPtr<_ICvn5NetState> FindRoadEditorLink(ComPtr<INetState>& state);
     void TearDownRoadAttributes();
     // The renderer part: the road-attribute layer of services opened from the map, registered
     // with the view's renderer and given the routing-flag styles; removed and deleted.

@@ -186,6 +186,9 @@ std::unique_ptr<IRoadAttributeSource> CStreetView::OpenMapRoadAttributes() {
 }
 
 void CStreetView::SetUpRoadAttributes() {
+    if (m_attributes) {
+        UpdateRoadEditorCountries();
+    }
     CRenderConfiguration* configuration = RenderConfiguration();
     if (configuration == nullptr || configuration->GetBitmapCollection() == nullptr) {
         return;
@@ -200,6 +203,7 @@ void CStreetView::SetUpRoadAttributes() {
         if (!m_attributes) {
             return;
         }
+        UpdateRoadEditorCountries();
     }
     BitmapCollection& collection = *configuration->GetBitmapCollection();
     const SignModule kernel;
@@ -219,6 +223,41 @@ void CStreetView::SetUpRoadAttributes() {
         }
     }
     SetUpRoadAttributeLayer();
+}
+
+void CStreetView::UpdateRoadEditorCountries() {
+    // Only services opened from the map have routing map data of their own.
+    if (!m_attributesOfMap || !m_attributes) {
+        return;
+    }
+    ComPtr<INetState> state;
+    const ComPtr<_ICvn5NetState> link = FindRoadEditorLink(state);
+    if (!link || link->LayerManagementLock() != S_OK) {
+        return;
+    }
+    ComPtr<_ICvn5> kernelView;
+    intptr_t countries = 0;
+    if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID__ICvn5, kernelView.PutVoid())) &&
+        kernelView && SUCCEEDED(kernelView->get_CountryInfo(&countries))) {
+        // The map view lends its country information for as long as it is attached.
+        static_cast<MapRoadAttributes&>(*m_attributes)
+            .SetCountryInfo(reinterpret_cast<CCountryInfo*>(countries)); // NOLINT
+    }
+    link->LayerManagementUnlock();
+}
+
+ComPtr<_ICvn5NetState> CStreetView::FindRoadEditorLink(ComPtr<INetState>& state) {
+    ComPtr<IStreetModel> street;
+    ComPtr<_ICvn5NetState> link;
+    BOOL enabled = FALSE;
+    if (LayerModel() &&
+        SUCCEEDED(LayerModel()->QueryInterface(IID_IStreetModel, street.PutVoid())) && street &&
+        SUCCEEDED(street->get_RoadEditorEnabled(&enabled)) && enabled) {
+        if (SUCCEEDED(street->get_NetState(state.ReleaseAndGetAddressOf())) && state) {
+            state->QueryInterface(IID__ICvn5NetState, link.PutVoid());
+        }
+    }
+    return link;
 }
 
 void CStreetView::SetUpRoadAttributeLayer() {
@@ -411,17 +450,8 @@ void CStreetView::InstallCallbacks() {
 
 void CStreetView::CollectTiles(const RECT& updateRect) {
     // The road editor's state: its layers are locked while their entries are read.
-    ComPtr<IStreetModel> street;
     ComPtr<INetState> state;
-    ComPtr<_ICvn5NetState> link;
-    BOOL enabled = FALSE;
-    if (LayerModel() &&
-        SUCCEEDED(LayerModel()->QueryInterface(IID_IStreetModel, street.PutVoid())) && street &&
-        SUCCEEDED(street->get_RoadEditorEnabled(&enabled)) && enabled) {
-        if (SUCCEEDED(street->get_NetState(state.ReleaseAndGetAddressOf())) && state) {
-            state->QueryInterface(IID__ICvn5NetState, link.PutVoid());
-        }
-    }
+    ComPtr<_ICvn5NetState> link = FindRoadEditorLink(state);
     bool lockFailed = false;
     bool locked = false;
     RoadEditorContext context;

@@ -8,6 +8,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
 #include "kernel/layers/streetview/MapRoadAttributes.h"
+#include "kernel/layers/streetview/tests/RoadEditorFakes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using streetviewtest::RendererLog;
+using streetviewtest::RoadEditorModel;
 using streetviewtest::StreetViewFixture;
 
 constexpr uint16_t kGermany = 49;
@@ -640,6 +642,81 @@ TEST_F(StreetViewMapAttributes, TearDownClosesTheServicesAndTheNextSetUpOpensThe
     ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
     Prepare();
     EXPECT_GE(m_view->FixedSigns().closed, 0);
+}
+
+// The map view's country information reaches the routing data opened from the map while the
+// road editor's layers are locked, at the set-up that opens the data and at each later one.
+class StreetViewRoadEditorCountries : public StreetViewMapAttributes {
+protected:
+    void SetUp() override {
+        StreetViewMapAttributes::SetUp();
+        m_map->countryInfo = reinterpret_cast<intptr_t>(&m_countries);
+        Lend(*m_street);
+        ASSERT_EQ(m_view->put_LayerModel(m_street.Get()), S_OK);
+    }
+    // The services read the layers that the net state lends.
+    void Lend(RoadEditorModel& street) {
+        street.netState->lentLayers =
+            reinterpret_cast<intptr_t>(static_cast<RELayerAccess*>(&m_layers));
+    }
+    CCountryInfo* Countries() const {
+        const auto* services = dynamic_cast<const MapRoadAttributes*>(m_view->RoadAttributes());
+        EXPECT_NE(services, nullptr);
+        return services != nullptr ? services->MapData().GetCountryInfo() : nullptr;
+    }
+    CCountryInfo* MapViewCountries() { return reinterpret_cast<CCountryInfo*>(&m_countries); }
+
+    int m_countries = 0; // the address stands for the map view's country information
+    FakeLayers m_layers;
+    ComPtr<RoadEditorModel> m_street = MakeComObject<RoadEditorModel>();
+};
+
+TEST_F(StreetViewRoadEditorCountries, TheLockedRoadEditorGivesTheRoutingDataTheMapsCountries) {
+    Prepare();
+    EXPECT_EQ(Countries(), MapViewCountries());
+    EXPECT_GT(m_street->netState->locks, 0);
+    EXPECT_EQ(m_street->netState->unlocks, m_street->netState->locks);
+    // A later set-up of the open data updates it again.
+    int other = 0;
+    m_map->countryInfo = reinterpret_cast<intptr_t>(&other);
+    const int locks = m_street->netState->locks;
+    Prepare();
+    EXPECT_EQ(Countries(), reinterpret_cast<CCountryInfo*>(&other));
+    EXPECT_GT(m_street->netState->locks, locks);
+    EXPECT_EQ(m_street->netState->unlocks, m_street->netState->locks);
+    // Reattached to the map view: the set-up that opens the data again gives it the countries.
+    ASSERT_EQ(m_view->put_MapView(nullptr), S_OK);
+    ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
+    EXPECT_EQ(m_view->RoadAttributes(), nullptr);
+    m_map->countryInfo = reinterpret_cast<intptr_t>(&m_countries);
+    Prepare();
+    EXPECT_EQ(Countries(), MapViewCountries());
+    EXPECT_EQ(m_street->netState->unlocks, m_street->netState->locks);
+}
+
+TEST_F(StreetViewRoadEditorCountries, ARefusedLockOrNoRoadEditorGivesNoCountries) {
+    const struct {
+        const char* name;
+        HRESULT lock;
+        BOOL enabled;
+    } cases[] = {
+        {"lock held elsewhere", S_FALSE, -1},
+        {"lock failing", E_FAIL, -1},
+        {"road editor off", S_OK, FALSE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(m_view->put_LayerModel(nullptr), S_OK);
+        m_street = MakeComObject<RoadEditorModel>();
+        Lend(*m_street);
+        m_street->netState->lockResult = c.lock;
+        m_street->enabled = c.enabled;
+        ASSERT_EQ(m_view->put_LayerModel(m_street.Get()), S_OK);
+        Prepare();
+        ASSERT_GE(m_view->FixedSigns().closed, 0); // the data is open
+        EXPECT_EQ(Countries(), nullptr);
+        EXPECT_EQ(m_street->netState->unlocks, 0);
+    }
 }
 
 } // namespace

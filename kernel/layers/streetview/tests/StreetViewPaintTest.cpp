@@ -5,6 +5,7 @@
 #include "common/draw/GdiBitmap.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "kernel/layers/streetview/StreetRenderSetup.h"
+#include "kernel/layers/streetview/tests/RoadEditorFakes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
@@ -20,96 +21,12 @@ namespace {
 using streetviewtest::AttributeLog;
 using streetviewtest::MarkedSegments;
 using streetviewtest::RendererLog;
+using streetviewtest::RoadEditorModel;
 using streetviewtest::StreetViewFixture;
 
 constexpr ULONG kStreets = 0x40006800;
 constexpr ULONG kSigns = 0x60FF6800;
 constexpr ULONG kRoadAttributes = 0x60FF6801;
-
-// The road editor's net state: its layer lock answers as told; its layer access and core are
-// the addresses of two of its members, its configuration a set and a time as told.
-class FakeNetState
-    : public ComObject<FakeNetState, INetState, _ICvn5NetState, IRoadEditorConfiguration> {
-public:
-    CARTAVION_FAKE_NOT_USED(get_TablePath(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_TablePath(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_Connection(VARIANT*))
-    CARTAVION_FAKE_NOT_USED(put_Connection(VARIANT))
-    CARTAVION_FAKE_NOT_USED(Update())
-    CARTAVION_FAKE_NOT_USED(get_RoadEditor(IRoadEditor**))
-    CARTAVION_FAKE_NOT_USED(get_LayerFilePath(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_LayerFilePath(BSTR))
-    CARTAVION_FAKE_NOT_USED(put_MapModel(IUnknown*))
-    CARTAVION_FAKE_NOT_USED(put_DataAccessManager(intptr_t))
-    HRESULT get_LayerAccess(intptr_t* out) override {
-        *out = reinterpret_cast<intptr_t>(&layerAccess);
-        return S_OK;
-    }
-    HRESULT get_KXRoadEditor(intptr_t* out) override {
-        *out = reinterpret_cast<intptr_t>(&roadEditor);
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(EnableSegmentAttribute(int32_t, short, short, short, short))
-    CARTAVION_FAKE_NOT_USED(DisableSegmentAttribute(int32_t))
-    CARTAVION_FAKE_NOT_USED(EnableFerryAttribute(int32_t, short, short))
-    CARTAVION_FAKE_NOT_USED(DisableFerryAttribute(int32_t))
-    HRESULT get_Time(DATE* out) override {
-        *out = time;
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_Time(DATE))
-    HRESULT get_AttributeSet(LONG* out) override {
-        *out = attributeSet;
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_AttributeSet(LONG))
-    HRESULT LayerManagementLock() override {
-        ++locks;
-        return lockResult;
-    }
-    HRESULT LayerManagementUnlock() override {
-        ++unlocks;
-        return S_OK;
-    }
-    HRESULT RegisterForRefresh(IUnknown*) override {
-        ++refreshRegistrations;
-        return S_OK;
-    }
-    HRESULT lockResult = S_OK;
-    int layerAccess = 0;
-    int roadEditor = 0;
-    LONG attributeSet = 3;
-    DATE time = 25570.5; // 1970-01-02 12:00
-    int locks = 0;
-    int unlocks = 0;
-    int refreshRegistrations = 0;
-};
-
-// A street layer model whose road editor is on, without geo connection.
-class RoadEditorModel : public ComObject<RoadEditorModel, ILayerModel, IStreetModel> {
-public:
-    CARTAVION_FAKE_NOT_USED(get_ClassID(CLSID*))
-    CARTAVION_FAKE_NOT_USED(get_Path(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
-    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(get_CoordFormat(ECoordFormat*))
-    CARTAVION_FAKE_NOT_USED(get_Categories(LONG*, LONG*))
-    HRESULT get_NetState(INetState** out) override {
-        *out = ComPtr<INetState>(netState).Detach();
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_NetState(IUnknown*))
-    HRESULT get_RoadEditorEnabled(BOOL* out) override {
-        *out = -1;
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_RoadEditorEnabled(BOOL))
-    CARTAVION_FAKE_NOT_USED(GetRelativePoint(LONG, LONG, LONG, LONG, POINT*))
-    ComPtr<FakeNetState> netState = MakeComObject<FakeNetState>();
-};
 
 class StreetViewPaint : public StreetViewFixture {
 protected:

@@ -19,14 +19,19 @@
 
 namespace streetviewtest {
 
-// A map view with a scale that the test sets.
+// A map view with a scale and a country information address that the test sets.
 class ScaledMapView : public testing_fakes::FakeMapView {
 public:
     HRESULT get_Scale(double* out) override {
         *out = scale;
         return S_OK;
     }
+    HRESULT get_CountryInfo(intptr_t* out) override {
+        *out = countryInfo;
+        return S_OK;
+    }
     double scale = 0.1;
+    intptr_t countryInfo = 0;
 };
 
 class ConfigurationFacade : public MapRendererFacade {
