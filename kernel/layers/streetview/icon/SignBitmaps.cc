@@ -7,6 +7,7 @@
 
 #include "testing/BmpWriter.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -15,6 +16,8 @@
 namespace {
 
 constexpr int kSize = 16;
+// The pixels of one sign, counted in the vectors' size type.
+constexpr size_t kPixelCount = static_cast<size_t>(kSize) * static_cast<size_t>(kSize);
 
 // 16 rows of 16 letters; a centre mark of 6 x 6 letters is laid into the middle of a ring.
 using Rows = std::vector<std::string>;
@@ -73,7 +76,7 @@ const std::map<char, uint32_t> kColours = {
 
 std::vector<uint32_t> Pixels(const Rows& rows, char pinColour = 'g') {
     std::vector<uint32_t> pixels;
-    pixels.reserve(kSize * kSize);
+    pixels.reserve(kPixelCount);
     for (const std::string& row : rows) {
         for (const char letter : row) {
             pixels.push_back(kColours.at(letter == 'c' ? pinColour : letter));
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     }
     signs["ARROWDIR1"] = Pixels(kArrowRight);
     signs["ARROWDIR2"] = Pixels(Mirrored(kArrowRight));
-    signs["EMPTY"] = std::vector<uint32_t>(kSize * kSize, kColours.at('m'));
+    signs["EMPTY"] = std::vector<uint32_t>(kPixelCount, kColours.at('m'));
     signs["CHANGED"] = Pixels(kDiamond);
     signs["PINGREEN"] = Pixels(kPin, 'g');
     signs["PINRED"] = Pixels(kPin, 'e');
