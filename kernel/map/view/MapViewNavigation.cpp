@@ -244,6 +244,9 @@ HRESULT CMapView::put_TotalRect(RECT newVal) {
             return S_FALSE;
         }
         m_totalRect = t;
+        // The renderer took the total rectangle when it was initialised, which may have been
+        // before the map's own rectangle was known; the layers' searches are limited by it.
+        m_renderer.SetTotalRect(&m_totalRect);
         put_LogicalRect(GetCurrentSection(), m_history.Empty() ? navCHANGE : navNOHISTORY);
         FireNavigationChanged();
         return S_OK;

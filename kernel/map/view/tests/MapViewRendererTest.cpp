@@ -134,6 +134,30 @@ TEST_F(MapViewRendererTest, BindingAnotherMapInitialisesTheRendererWithItsPath) 
     EXPECT_NE(renderer.Renderer().MapPath().find(u"second"), std::u16string::npos);
 }
 
+TEST_F(MapViewRendererTest, ATotalRectangleSetAfterInitialisationReachesTheRenderer) {
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    // A total rectangle inside the world's, in Mercator units; the renderer holds it in grid
+    // units.
+    const RECT total{-1000000, 2000000, 3000000, -500000};
+    ASSERT_EQ(m_view->put_TotalRect(total), S_OK);
+    POINT topLeft{total.left, total.top};
+    POINT bottomRight{total.right, total.bottom};
+    coord::MercatorToGrid(topLeft);
+    coord::MercatorToGrid(bottomRight);
+    const RECT& held = renderer.GetRenderConfiguration()->GetTotalRect();
+    EXPECT_EQ(held.left, topLeft.x);
+    EXPECT_EQ(held.top, topLeft.y);
+    EXPECT_EQ(held.right, bottomRight.x);
+    EXPECT_EQ(held.bottom, bottomRight.y);
+}
+
 TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
     {
         FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
