@@ -19,17 +19,21 @@ void RecordingLogEnvironment::SetUp() {
     platform::base::SetEnvironment("CARTAVION_JOTLOG", RecordingLogPath());
 }
 
-FakeLogRecord* FreshLogRecord() {
+FakeLogRecord* CurrentLogRecord() {
     LogLoader* loader = LogLoader::Instance();
     if (loader == nullptr || !loader->Loaded()) {
         return nullptr;
     }
     const auto recordOf = reinterpret_cast<FakeLogRecordOfFunction>(
         GetProcAddress(loader->Module(), "FakeLogRecordOf"));
-    if (recordOf == nullptr) {
+    return recordOf != nullptr ? recordOf() : nullptr;
+}
+
+FakeLogRecord* FreshLogRecord() {
+    FakeLogRecord* record = CurrentLogRecord();
+    if (record == nullptr) {
         return nullptr;
     }
-    FakeLogRecord* record = recordOf();
     record->Reset();
     record->gate = 1;
     return record;

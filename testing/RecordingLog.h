@@ -28,5 +28,7 @@ public:
 // The stand-in's record, cleared and with its gate open; null when the program's logging
 // client did not load the stand-in. The record belongs to the loaded stand-in.
 FakeLogRecord* FreshLogRecord();
+// The stand-in's record as it is; null as for FreshLogRecord.
+FakeLogRecord* CurrentLogRecord();
 
 } // namespace fixtures

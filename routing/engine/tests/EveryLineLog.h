@@ -1,50 +1,26 @@
 #pragma once
-// Every line the engine tests' logging stand-in (bin/LogFake/libenginelinelog.so, set up by
-// RecordingLogSetup.cpp) was handed, for tests that check a line that other lines follow.
-// FreshLogRecord's record still holds the last line.
+// Every line the recording stand-in of the logging library was handed since the record was
+// made fresh, for tests that check a line that other lines follow. The record's own fields
+// still hold the last line.
 
-#include "common/log/LogLoader.h"
-#include "routing/engine/tests/lib/LoggedLine.h"
 #include "testing/RecordingLog.h"
 
 #include <string>
-#include <vector>
 
 namespace rtgtest {
 
-using EveryLineFunction = void (*)(std::vector<LoggedLine>* out, bool clear);
-
-inline EveryLineFunction EveryLineEntry() {
-    LogLoader* loader = LogLoader::Instance();
-    if (loader == nullptr || !loader->Loaded()) {
-        return nullptr;
-    }
-    return reinterpret_cast<EveryLineFunction>(
-        GetProcAddress(loader->Module(), "EveryLineLogLines"));
+// Clears the record and opens its gate; false without the stand-in.
+inline bool FreshEveryLineLog() {
+    return fixtures::FreshLogRecord() != nullptr;
 }
 
-// Opens the recording's gate and forgets the lines so far; false without the stand-in.
-inline bool FreshEveryLineLog() {
-    const EveryLineFunction entry = EveryLineEntry();
-    if (entry == nullptr || fixtures::FreshLogRecord() == nullptr) {
+// Whether a line of this format was written at this level since FreshEveryLineLog.
+inline bool Logged(const std::string& format, int32_t level) {
+    FakeLogRecord* record = fixtures::CurrentLogRecord();
+    if (record == nullptr) {
         return false;
     }
-    entry(nullptr, true);
-    return true;
-}
-
-// The lines written since FreshEveryLineLog, oldest first.
-inline std::vector<LoggedLine> LoggedLines() {
-    std::vector<LoggedLine> lines;
-    if (const EveryLineFunction entry = EveryLineEntry(); entry != nullptr) {
-        entry(&lines, false);
-    }
-    return lines;
-}
-
-// Whether a line of this format was written at this level.
-inline bool Logged(const std::string& format, int32_t level) {
-    for (const LoggedLine& line : LoggedLines()) {
+    for (const FakeLogRecord::Line& line : record->Lines()) {
         if (line.format == format && line.level == level) {
             return true;
         }

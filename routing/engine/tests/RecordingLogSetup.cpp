@@ -1,9 +1,7 @@
-// Every test of the program logs into the recording stand-in of the logging library, through
-// the engine tests' own stand-in that keeps every line's format too (EveryLineLog.h). A test
+// Every test of the program logs into the recording stand-in of the logging library. A test
 // that reads the record opens its gate (FreshLogRecord); it is closed again after each test,
 // so the formatted lines of other code are not recorded.
 
-#include "platform/base/Environment.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>
@@ -23,8 +21,6 @@ class RecordingLogWithGate : public fixtures::RecordingLogEnvironment {
 public:
     void SetUp() override {
         fixtures::RecordingLogEnvironment::SetUp();
-        platform::base::SetEnvironment("CARTAVION_JOTLOG", fixtures::TestProgramFolder() +
-                                                               "LogFake/libenginelinelog.so");
         ::testing::UnitTest::GetInstance()->listeners().Append(new CloseLogGate);
     }
 };

@@ -84,9 +84,9 @@ uint8_t Write(const void* channel, int32_t level, const void* format, va_list* a
         g_record.firstArgument = FirstArgument(g_record.format, arguments);
     }
     g_record.flag = flag;
-    g_record.formats.push_back(g_record.format);
-    if (g_record.formats.size() > FakeLogRecord::kKeptFormats) {
-        g_record.formats.pop_front();
+    g_record.lines.push_back({level, g_record.format});
+    if (g_record.lines.size() > FakeLogRecord::kKeptLines) {
+        g_record.lines.pop_front();
     }
     ++g_record.writes;
     return g_record.writeResult;

@@ -1,7 +1,7 @@
 #pragma once
 // What the recording stand-in of the logging library saw, reached through its exported
 // function FakeLogRecordOf. Tests read the fields after the calls they made on one thread;
-// the counters and Formats() may be read at any time, while other threads log.
+// the counters, Lines() and Formats() may be read at any time, while other threads log.
 
 #include <atomic>
 #include <cstddef>
@@ -30,15 +30,28 @@ struct FakeLogRecord {
     int32_t reserved = -1;
     // The last configuration file.
     std::string configurationFile;
-    // The formats of every write since Reset, oldest first; beyond kKeptFormats the oldest
-    // are dropped. The lock guards the fields above and the formats while a write runs.
-    static constexpr size_t kKeptFormats = 4096;
+    // The level and format of every write since Reset, oldest first; beyond kKeptLines the
+    // oldest are dropped. The lock guards the fields above and the lines while a write runs.
+    struct Line {
+        int32_t level = -1;
+        std::string format;
+    };
+    static constexpr size_t kKeptLines = 4096;
     std::mutex lock;
-    std::deque<std::string> formats;
+    std::deque<Line> lines;
 
+    std::vector<Line> Lines() {
+        const std::lock_guard held(lock);
+        return {lines.begin(), lines.end()};
+    }
     std::vector<std::string> Formats() {
         const std::lock_guard held(lock);
-        return {formats.begin(), formats.end()};
+        std::vector<std::string> formats;
+        formats.reserve(lines.size());
+        for (const Line& line : lines) {
+            formats.push_back(line.format);
+        }
+        return formats;
     }
 
     void Reset() {
@@ -55,7 +68,7 @@ struct FakeLogRecord {
         kind = option = reserved = -1;
         descriptor.clear();
         configurationFile.clear();
-        formats.clear();
+        lines.clear();
     }
 };
 
