@@ -55,6 +55,14 @@ constexpr int32_t kNoRoute = -3211;
 constexpr size_t kPathLength = 32;
 constexpr size_t kPathText = 400;
 
+// The client's wait sleeps 1 ms before it first looks at the status, and sends the commands of
+// one query back to back (a matrix: calculate, a fill per 50 rows, end): an answer ready within
+// that millisecond ends its wait at the first look. So for a while after a command the program
+// looks for the next one often; idle longer, it looks once a millisecond.
+constexpr auto kBusyPoll = std::chrono::microseconds(50);
+constexpr auto kIdlePoll = std::chrono::milliseconds(1);
+constexpr auto kBusyWindow = std::chrono::milliseconds(200);
+
 constexpr int32_t kWorking = 2;
 constexpr int32_t kDone = 3;
 constexpr int32_t kGraphNotLoaded = -3504;
@@ -70,6 +78,7 @@ public:
             return 2;
         }
         Word(m_communication, kStatus).Store(kDone); // ready
+        auto lastCommand = std::chrono::steady_clock::now();
         for (;;) {
             if (!platform::ipc::ProcessAlive(m_host)) {
                 break;
@@ -77,7 +86,12 @@ public:
             const SharedWord status = Word(m_communication, kStatus);
             const SharedWord command = Word(m_communication, kCommand);
             if (status.Load() != 0 || command.Load() == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const bool busy = std::chrono::steady_clock::now() - lastCommand < kBusyWindow;
+                if (busy) {
+                    std::this_thread::sleep_for(kBusyPoll);
+                } else {
+                    std::this_thread::sleep_for(kIdlePoll);
+                }
                 continue;
             }
             const int32_t code = command.Exchange(0);
@@ -93,6 +107,7 @@ public:
             if (code == 1) {
                 break;
             }
+            lastCommand = std::chrono::steady_clock::now();
         }
         NamedSharedMemory::Remove("UnmShmFixedMatrixRoutePath" + m_suffix);
         return 0;
@@ -116,7 +131,6 @@ private:
         case 2:
             return LoadGraph();
         case 3:
-            m_graph = chtools::SearchGraph{};
             m_hierarchy = chtools::ContractionHierarchy{};
             m_cells.clear();
             return 0;
@@ -299,8 +313,9 @@ private:
             return kGraphNotLoaded;
         }
         const SharedWord progress = Word(m_communication, kProgress);
+        chtools::SearchGraph graph;
         const chtools::GraphRead read = chtools::ReadSearchGraph(
-            file, static_cast<uint64_t>(size) - m_offset, m_graph, [&](int32_t percent) {
+            file, static_cast<uint64_t>(size) - m_offset, graph, [&](int32_t percent) {
                 progress.Store(percent);
                 return !StopRequested();
             });
@@ -310,7 +325,8 @@ private:
         if (read != chtools::GraphRead::Ok) {
             return kGraphNotLoaded;
         }
-        m_hierarchy.FromSearchGraph(m_graph);
+        // The queries run on the hierarchy's own lists; the stored form goes with this scope.
+        m_hierarchy.FromSearchGraph(graph);
         return 0;
     }
 
@@ -320,7 +336,6 @@ private:
     NamedSharedMemory m_variables;
     std::string m_path;
     uint64_t m_offset = 0;
-    chtools::SearchGraph m_graph;
     chtools::ContractionHierarchy m_hierarchy;
     std::vector<chtools::RouteAnswer> m_cells;
     size_t m_rows = 0;
