@@ -1,9 +1,13 @@
 #include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <queue>
+#include <thread>
 #include <utility>
 
 namespace chtools {
@@ -190,55 +194,80 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
         if (progress && percent != reported) {
             reported = percent;
             if (!progress(percent)) {
+                Flatten();
                 return false;
             }
         }
     }
+    Flatten();
     return true;
 }
 
-void ContractionHierarchy::Labels::Prepare(uint32_t count) {
-    const Label unreached{kInfinite, 0, 0, -1, -1};
-    if (of.size() != count) {
-        of.assign(count, unreached);
-    } else {
-        for (const uint32_t x : touched) {
-            of[x] = unreached;
+void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<HierarchyEdge>>& lists) {
+    first.clear();
+    edges.clear();
+    values.clear();
+    first.reserve(lists.size() + 1);
+    for (const std::vector<HierarchyEdge>& list : lists) {
+        first.push_back(static_cast<uint32_t>(edges.size()));
+        for (const HierarchyEdge& e : list) {
+            edges.push_back(FlatEdge{e.target, e.cost});
+            values.push_back(FlatValues{e.distance, e.time});
         }
     }
-    touched.clear();
+    first.push_back(static_cast<uint32_t>(edges.size()));
+}
+
+void ContractionHierarchy::Flatten() {
+    m_upLists.From(up);
+    m_downLists.From(down);
+    // What the pools kept was sized for the lists before.
+    m_spaces.Clear();
+    m_buckets.Clear();
 }
 
 void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forward,
-                                  Labels& workspace, std::vector<uint32_t>& settled) const {
-    workspace.Prepare(NodeCount());
-    std::vector<Label>& labels = workspace.of;
-    const auto set = [&](uint32_t x, const Label& label) {
-        if (labels[x].cost == kInfinite) {
-            workspace.touched.push_back(x);
-        }
-        labels[x] = label;
+                                  SearchSpace& space) const {
+    space.Prepare(NodeCount());
+    std::vector<int64_t>& cost = space.cost;
+    auto& heap = space.heap;
+    // The queue pops the least (cost, node) first.
+    const auto push = [&heap](int64_t d, uint32_t x) {
+        heap.emplace_back(d, x);
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
     };
-    settled.clear();
-    Queue queue;
     for (const GroupItem& item : items) {
-        if (item.node < NodeCount() && item.cost < labels[item.node].cost) {
-            set(item.node, Label{item.cost, item.distance, item.time, -1, -1});
-            queue.emplace(item.cost, item.node);
+        if (item.node < NodeCount() && item.cost < cost[item.node]) {
+            if (cost[item.node] == SearchSpace::kUnreached) {
+                space.touched.push_back(item.node);
+            }
+            cost[item.node] = item.cost;
+            space.parent[item.node] = SearchSpace::kSeed;
+            space.distance[item.node] = item.distance;
+            space.time[item.node] = item.time;
+            push(item.cost, item.node);
         }
     }
-    const auto& relax = forward ? up : down;
-    const auto& stall = forward ? down : up;
-    while (!queue.empty()) {
-        const auto [d, x] = queue.top();
-        queue.pop();
-        if (d != labels[x].cost) {
+    const FlatLists& relax = forward ? m_upLists : m_downLists;
+    const FlatLists& stall = forward ? m_downLists : m_upLists;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        const auto [d, x] = heap.back();
+        heap.pop_back();
+        if (d != cost[x]) {
             continue;
         }
-        settled.push_back(x);
+        // The label is final now: distance and time follow from the node it was reached from.
+        if (const uint32_t from = space.parent[x]; from != SearchSpace::kSeed) {
+            const FlatValues& v = relax.values[relax.first[from] + space.edge[x]];
+            space.distance[x] = space.distance[from] + v.distance;
+            space.time[x] = space.time[from] + v.time;
+        }
+        space.settled.push_back(x);
         bool stalled = false;
-        for (const HierarchyEdge& e : stall[x]) {
-            if (labels[e.target].cost != kInfinite && labels[e.target].cost + e.cost < d) {
+        for (uint32_t k = stall.first[x]; k < stall.first[x + 1]; ++k) {
+            const FlatEdge& e = stall.edges[k];
+            if (cost[e.target] != SearchSpace::kUnreached && cost[e.target] + e.cost < d) {
                 stalled = true;
                 break;
             }
@@ -246,14 +275,19 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
         if (stalled) {
             continue;
         }
-        const std::vector<HierarchyEdge>& list = relax[x];
-        for (size_t k = 0; k < list.size(); ++k) {
-            const HierarchyEdge& e = list[k];
+        const uint32_t begin = relax.first[x];
+        const uint32_t end = relax.first[x + 1];
+        for (uint32_t k = begin; k < end; ++k) {
+            const FlatEdge& e = relax.edges[k];
             const int64_t nd = d + e.cost;
-            if (nd < labels[e.target].cost) {
-                set(e.target, Label{nd, labels[x].distance + e.distance, labels[x].time + e.time, x,
-                                    static_cast<int32_t>(k)});
-                queue.emplace(nd, e.target);
+            if (nd < cost[e.target]) {
+                if (cost[e.target] == SearchSpace::kUnreached) {
+                    space.touched.push_back(e.target);
+                }
+                cost[e.target] = nd;
+                space.parent[e.target] = x;
+                space.edge[e.target] = k - begin;
+                push(nd, e.target);
             }
         }
     }
@@ -330,91 +364,142 @@ void ContractionHierarchy::FromSearchGraph(const SearchGraph& graph) {
             shortcuts += e.middle >= 0 && e.kind == SearchEdge::kUpward ? 1 : 0;
         }
     }
+    Flatten();
 }
 
 RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
                                         const std::vector<GroupItem>& targets) const {
     RouteAnswer answer;
-    // Kept per thread between queries: each search clears only what the one before touched.
-    thread_local Labels forwardLabels;
-    thread_local Labels backwardLabels;
-    std::vector<uint32_t> settledForward;
-    std::vector<uint32_t> settledBackward;
-    Search(sources, true, forwardLabels, settledForward);
-    Search(targets, false, backwardLabels, settledBackward);
-    const std::vector<Label>& forward = forwardLabels.of;
-    const std::vector<Label>& backward = backwardLabels.of;
+    const Borrowed<SearchSpace> forward(m_spaces);
+    const Borrowed<SearchSpace> backward(m_spaces);
+    Search(sources, true, *forward);
+    Search(targets, false, *backward);
     int64_t best = kInfinite;
     int64_t meeting = -1;
-    for (const uint32_t x : settledForward) {
-        if (backward[x].cost != kInfinite && forward[x].cost + backward[x].cost < best) {
-            best = forward[x].cost + backward[x].cost;
+    for (const uint32_t x : forward->settled) {
+        if (backward->cost[x] != kInfinite && forward->cost[x] + backward->cost[x] < best) {
+            best = forward->cost[x] + backward->cost[x];
             meeting = x;
         }
     }
     if (meeting < 0) {
         return answer;
     }
+    // Every node a search reaches it settles, the meeting node on both sides.
     const auto m = static_cast<uint32_t>(meeting);
     answer.cost = best;
-    answer.distance = forward[m].distance + backward[m].distance;
-    answer.time = forward[m].time + backward[m].time;
+    answer.distance = forward->distance[m] + backward->distance[m];
+    answer.time = forward->time[m] + backward->time[m];
     // Up to the meeting node: the chain of forward edges, unpacked from the source on.
-    std::vector<std::pair<uint32_t, int32_t>> chain;
-    for (uint32_t x = m; forward[x].parent >= 0; x = static_cast<uint32_t>(forward[x].parent)) {
-        chain.emplace_back(static_cast<uint32_t>(forward[x].parent), forward[x].edge);
+    std::vector<std::pair<uint32_t, uint32_t>> chain;
+    for (uint32_t x = m; forward->parent[x] != SearchSpace::kSeed; x = forward->parent[x]) {
+        chain.emplace_back(forward->parent[x], forward->edge[x]);
     }
-    uint32_t at = chain.empty() ? m : chain.back().first;
-    answer.path.push_back(at);
+    answer.path.push_back(chain.empty() ? m : chain.back().first);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Unpack(it->first, up[it->first][static_cast<size_t>(it->second)], answer.path);
-        at = up[it->first][static_cast<size_t>(it->second)].target;
+        Unpack(it->first, up[it->first][it->second], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
-    for (uint32_t x = m; backward[x].parent >= 0; x = static_cast<uint32_t>(backward[x].parent)) {
-        const auto parent = static_cast<uint32_t>(backward[x].parent);
-        const HierarchyEdge& e = down[parent][static_cast<size_t>(backward[x].edge)];
+    for (uint32_t x = m; backward->parent[x] != SearchSpace::kSeed; x = backward->parent[x]) {
+        const uint32_t parent = backward->parent[x];
+        const HierarchyEdge& e = down[parent][backward->edge[x]];
         Unpack(x, HierarchyEdge{parent, e.cost, e.distance, e.time, e.middle}, answer.path);
     }
     return answer;
 }
 
+namespace {
+
+// Runs work(space, i) for i = 0 .. count - 1 on up to `threads` threads, the calling one among
+// them, each with a search space of its own from the pool. An exception ends the work and is
+// thrown again once every thread has ended.
+template <typename Work>
+void RunSpread(Pool<SearchSpace>& pool, size_t threads, size_t count, const Work& work) {
+    std::atomic<size_t> next{0};
+    std::exception_ptr failure;
+    std::mutex failureMutex;
+    const auto run = [&] {
+        try {
+            const Borrowed<SearchSpace> space(pool);
+            for (size_t i = next++; i < count; i = next++) {
+                work(*space, i);
+            }
+        } catch (...) {
+            const std::lock_guard lock(failureMutex);
+            failure = std::current_exception();
+            next = count;
+        }
+    };
+    std::vector<std::thread> helpers;
+    helpers.reserve(threads - 1);
+    for (size_t t = 1; t < threads; ++t) {
+        helpers.emplace_back(run);
+    }
+    run();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+} // namespace
+
 std::vector<RouteAnswer>
 ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
-                             const std::vector<std::vector<GroupItem>>& targets) const {
-    struct Bucket {
-        uint32_t target;
-        int64_t cost;
-        int64_t distance;
-        int64_t time;
-    };
-    std::vector<std::vector<Bucket>> buckets(NodeCount());
-    Labels workspace;
-    const std::vector<Label>& labels = workspace.of;
-    std::vector<uint32_t> settled;
-    for (size_t t = 0; t < targets.size(); ++t) {
-        Search(targets[t], false, workspace, settled);
-        for (const uint32_t x : settled) {
-            buckets[x].push_back(Bucket{static_cast<uint32_t>(t), labels[x].cost,
-                                        labels[x].distance, labels[x].time});
+                             const std::vector<std::vector<GroupItem>>& targets,
+                             uint32_t workers) const {
+    if (workers == 0) {
+        workers = std::max(1U, std::min(std::thread::hardware_concurrency(), kMaximumWorkers));
+    }
+    const size_t threads =
+        std::max<size_t>(1, std::min<size_t>(workers, std::max(sources.size(), targets.size())));
+    // Backward searches, one per target group: what each settled.
+    std::vector<std::vector<std::pair<uint32_t, BucketEntry>>> reached(targets.size());
+    RunSpread(m_spaces, threads, targets.size(), [&](SearchSpace& space, size_t t) {
+        Search(targets[t], false, space);
+        std::vector<std::pair<uint32_t, BucketEntry>>& list = reached[t];
+        list.reserve(space.settled.size());
+        for (const uint32_t x : space.settled) {
+            list.emplace_back(x, BucketEntry{static_cast<uint32_t>(t), space.cost[x],
+                                             space.distance[x], space.time[x]});
+        }
+    });
+    // Per node the entries of the targets in their order.
+    const Borrowed<Buckets> buckets(m_buckets);
+    buckets->Prepare(NodeCount());
+    for (const auto& list : reached) {
+        for (const auto& [x, entry] : list) {
+            buckets->Count(x);
         }
     }
+    buckets->Arrange();
+    for (const auto& list : reached) {
+        for (const auto& [x, entry] : list) {
+            buckets->Place(x, entry);
+        }
+    }
+    reached.clear();
+    // Forward searches, one per source group, each filling its own row.
     std::vector<RouteAnswer> cells(sources.size() * targets.size());
-    for (size_t s = 0; s < sources.size(); ++s) {
-        Search(sources[s], true, workspace, settled);
-        for (const uint32_t x : settled) {
-            for (const Bucket& b : buckets[x]) {
-                RouteAnswer& cell = cells[s * targets.size() + b.target];
-                const int64_t cost = labels[x].cost + b.cost;
+    RunSpread(m_spaces, threads, sources.size(), [&](SearchSpace& space, size_t s) {
+        Search(sources[s], true, space);
+        RouteAnswer* row = cells.data() + s * targets.size();
+        for (const uint32_t x : space.settled) {
+            const auto [begin, end] = buckets->At(x);
+            for (const BucketEntry* b = begin; b != end; ++b) {
+                RouteAnswer& cell = row[b->target];
+                const int64_t cost = space.cost[x] + b->cost;
                 if (cell.cost < 0 || cost < cell.cost) {
                     cell.cost = cost;
-                    cell.distance = labels[x].distance + b.distance;
-                    cell.time = labels[x].time + b.time;
+                    cell.distance = space.distance[x] + b->distance;
+                    cell.time = space.time[x] + b->time;
                 }
             }
         }
-    }
+    });
     return cells;
 }
 

@@ -14,10 +14,11 @@
 // cheapest meeting and its path unpacked into graph nodes joined by original edges; the matrix
 // query uses buckets: one backward search per target group, one forward search per source
 // group, each cell the cheapest over the item pairs of its two groups. Costs are summed in 64
-// bits; a cost that no route reaches is kNoRoute. Plain values; a built hierarchy may be
-// queried from several threads, each with its own query object.
+// bits; without a route the cost is -1. A built hierarchy may be queried from several
+// threads at once: the search state of each query comes from a pool the object keeps.
 
 #include "routing/engine/ContractionHierarchiesTools/SearchGraph.h"
+#include "routing/engine/ContractionHierarchiesTools/SearchSpace.h"
 
 #include <cstdint>
 #include <functional>
@@ -78,9 +79,13 @@ public:
 
     RouteAnswer Route(const std::vector<GroupItem>& sources,
                       const std::vector<GroupItem>& targets) const;
-    // cells[s * targets + t]; a cell without route has cost -1.
+    // cells[s * targets + t]; a cell without route has cost -1. The searches run on `workers`
+    // threads (0: as many as the machine has cores, at most kMaximumWorkers); the cells do not
+    // depend on how many.
+    static constexpr uint32_t kMaximumWorkers = 4;
     std::vector<RouteAnswer> Matrix(const std::vector<std::vector<GroupItem>>& sources,
-                                    const std::vector<std::vector<GroupItem>>& targets) const;
+                                    const std::vector<std::vector<GroupItem>>& targets,
+                                    uint32_t workers = 0) const;
 
     std::vector<uint32_t> rank;
     // Per node the edges to nodes of higher rank: up (leaving the node) and down (entering it,
@@ -90,30 +95,39 @@ public:
     uint64_t shortcuts = 0;
 
 private:
-    struct Label {
-        int64_t cost;
-        int64_t distance;
-        int64_t time;
-        int64_t parent; // node, -1 at a seed
-        int32_t edge;   // index in the parent's list
+    // The lists the searches run on, laid out flat: per node its edges from first[v] to
+    // first[v + 1], in the order of `up` or `down`; target and cost, which every relaxation
+    // reads, apart from the values read once per settled node.
+    struct FlatEdge {
+        uint32_t target;
+        int32_t cost;
     };
-    // The labels of every node for one search. A search clears only the labels the one before
-    // touched, so a query costs what it visits rather than the size of the graph.
-    struct Labels {
-        std::vector<Label> of;
-        std::vector<uint32_t> touched;
-        // Every label unreached, for a graph of count nodes.
-        void Prepare(uint32_t count);
+    struct FlatValues {
+        int32_t distance;
+        int32_t time;
     };
-    // An upward search from the items: up edges forward, down edges backward.
-    void Search(const std::vector<GroupItem>& items, bool forward, Labels& labels,
-                std::vector<uint32_t>& settled) const;
+    struct FlatLists {
+        std::vector<uint32_t> first;
+        std::vector<FlatEdge> edges;
+        std::vector<FlatValues> values;
+        void From(const std::vector<std::vector<HierarchyEdge>>& lists);
+    };
+    // Makes the flat lists from `up` and `down`; Build and FromSearchGraph end with it.
+    void Flatten();
+    // An upward search from the items: up edges forward, down edges backward. The labels and
+    // the settled nodes are left in `space`.
+    void Search(const std::vector<GroupItem>& items, bool forward, SearchSpace& space) const;
     // A stored graph may name middle nodes in a cycle: past 1000 levels of nesting, or once
     // the path holds more nodes than the graph, an edge is kept as it is.
     void Unpack(uint32_t from, const HierarchyEdge& edge, std::vector<uint32_t>& path,
                 uint32_t depth = 0) const;
     const HierarchyEdge* FindUp(uint32_t from, uint32_t to) const;
     const HierarchyEdge* FindDown(uint32_t at, uint32_t source) const;
+
+    FlatLists m_upLists;
+    FlatLists m_downLists;
+    mutable Pool<SearchSpace> m_spaces;
+    mutable Pool<Buckets> m_buckets;
 };
 
 } // namespace chtools
