@@ -203,24 +203,71 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
     return true;
 }
 
-void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<HierarchyEdge>>& lists) {
+void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<HierarchyEdge>>& lists,
+                                           const std::vector<uint32_t>& outer,
+                                           const std::vector<uint32_t>& inner) {
     first.clear();
     edges.clear();
     values.clear();
     first.reserve(lists.size() + 1);
-    for (const std::vector<HierarchyEdge>& list : lists) {
+    for (const uint32_t v : outer) {
         first.push_back(static_cast<uint32_t>(edges.size()));
-        for (const HierarchyEdge& e : list) {
-            edges.push_back(FlatEdge{e.target, e.cost});
+        for (const HierarchyEdge& e : lists[v]) {
+            edges.push_back(FlatEdge{inner[e.target], e.cost});
             values.push_back(FlatValues{e.distance, e.time});
         }
     }
     first.push_back(static_cast<uint32_t>(edges.size()));
 }
 
+void ContractionHierarchy::OrderByLevel() {
+    // Both lists of a node lead to nodes of higher rank. A node's level is one above the
+    // highest level below it, found in the order of the lists (a stored graph whose lists run
+    // in a circle leaves the nodes of the circle at level 0).
+    const uint32_t n = NodeCount();
+    std::vector<uint32_t> below(n, 0);
+    for (uint32_t v = 0; v < n; ++v) {
+        for (const auto* lists : {&up, &down}) {
+            for (const HierarchyEdge& e : (*lists)[v]) {
+                ++below[e.target];
+            }
+        }
+    }
+    std::vector<uint32_t> level(n, 0);
+    std::vector<uint32_t> ready;
+    for (uint32_t v = 0; v < n; ++v) {
+        if (below[v] == 0) {
+            ready.push_back(v);
+        }
+    }
+    while (!ready.empty()) {
+        const uint32_t v = ready.back();
+        ready.pop_back();
+        for (const auto* lists : {&up, &down}) {
+            for (const HierarchyEdge& e : (*lists)[v]) {
+                level[e.target] = std::max(level[e.target], level[v] + 1);
+                if (--below[e.target] == 0) {
+                    ready.push_back(e.target);
+                }
+            }
+        }
+    }
+    m_outer.resize(n);
+    for (uint32_t v = 0; v < n; ++v) {
+        m_outer[v] = v;
+    }
+    std::stable_sort(m_outer.begin(), m_outer.end(),
+                     [&level](uint32_t a, uint32_t b) { return level[a] > level[b]; });
+    m_inner.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        m_inner[m_outer[i]] = i;
+    }
+}
+
 void ContractionHierarchy::Flatten() {
-    m_upLists.From(up);
-    m_downLists.From(down);
+    OrderByLevel();
+    m_upLists.From(up, m_outer, m_inner);
+    m_downLists.From(down, m_outer, m_inner);
     // What the pools kept was sized for the lists before.
     m_spaces.Clear();
     m_buckets.Clear();
@@ -231,28 +278,33 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
     space.Prepare(NodeCount());
     std::vector<int64_t>& cost = space.cost;
     auto& heap = space.heap;
-    // The queue pops the least (cost, node) first.
-    const auto push = [&heap](int64_t d, uint32_t x) {
-        heap.emplace_back(d, x);
+    // The queue pops the least (cost, graph node) first.
+    const auto push = [&heap, this](int64_t d, uint32_t x) {
+        heap.push_back(SearchSpace::Entry{d, m_outer[x], x});
         std::push_heap(heap.begin(), heap.end(), std::greater<>());
     };
     for (const GroupItem& item : items) {
-        if (item.node < NodeCount() && item.cost < cost[item.node]) {
-            if (cost[item.node] == SearchSpace::kUnreached) {
-                space.touched.push_back(item.node);
+        if (item.node >= NodeCount()) {
+            continue;
+        }
+        const uint32_t x = m_inner[item.node];
+        if (item.cost < cost[x]) {
+            if (cost[x] == SearchSpace::kUnreached) {
+                space.touched.push_back(x);
             }
-            cost[item.node] = item.cost;
-            space.parent[item.node] = SearchSpace::kSeed;
-            space.distance[item.node] = item.distance;
-            space.time[item.node] = item.time;
-            push(item.cost, item.node);
+            cost[x] = item.cost;
+            space.parent[x] = SearchSpace::kSeed;
+            space.distance[x] = item.distance;
+            space.time[x] = item.time;
+            push(item.cost, x);
         }
     }
     const FlatLists& relax = forward ? m_upLists : m_downLists;
     const FlatLists& stall = forward ? m_downLists : m_upLists;
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const auto [d, x] = heap.back();
+        const int64_t d = heap.back().cost;
+        const uint32_t x = heap.back().inner;
         heap.pop_back();
         if (d != cost[x]) {
             continue;
@@ -390,21 +442,23 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
     answer.cost = best;
     answer.distance = forward->distance[m] + backward->distance[m];
     answer.time = forward->time[m] + backward->time[m];
-    // Up to the meeting node: the chain of forward edges, unpacked from the source on.
+    // Up to the meeting node: the chain of forward edges, unpacked from the source on. The
+    // chains hold the searches' numbers; the lists and the path graph nodes.
     std::vector<std::pair<uint32_t, uint32_t>> chain;
     for (uint32_t x = m; forward->parent[x] != SearchSpace::kSeed; x = forward->parent[x]) {
-        chain.emplace_back(forward->parent[x], forward->edge[x]);
+        chain.emplace_back(m_outer[forward->parent[x]], forward->edge[x]);
     }
-    answer.path.push_back(chain.empty() ? m : chain.back().first);
+    answer.path.push_back(chain.empty() ? m_outer[m] : chain.back().first);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Unpack(it->first, up[it->first][it->second], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
     for (uint32_t x = m; backward->parent[x] != SearchSpace::kSeed; x = backward->parent[x]) {
-        const uint32_t parent = backward->parent[x];
+        const uint32_t parent = m_outer[backward->parent[x]];
         const HierarchyEdge& e = down[parent][backward->edge[x]];
-        Unpack(x, HierarchyEdge{parent, e.cost, e.distance, e.time, e.middle}, answer.path);
+        Unpack(m_outer[x], HierarchyEdge{parent, e.cost, e.distance, e.time, e.middle},
+               answer.path);
     }
     return answer;
 }

@@ -110,10 +110,16 @@ private:
         std::vector<uint32_t> first;
         std::vector<FlatEdge> edges;
         std::vector<FlatValues> values;
-        void From(const std::vector<std::vector<HierarchyEdge>>& lists);
+        void From(const std::vector<std::vector<HierarchyEdge>>& lists,
+                  const std::vector<uint32_t>& outer, const std::vector<uint32_t>& inner);
     };
-    // Makes the flat lists from `up` and `down`; Build and FromSearchGraph end with it.
+    // Makes the flat lists from `up` and `down`; Build and FromSearchGraph end with it. The
+    // flat lists number the nodes in an order of their own, for locality: the nodes of the
+    // upper levels of the hierarchy, which most searches pass, lie together at the front; within
+    // a level the nodes keep their order. m_inner maps a graph node to its number there,
+    // m_outer back.
     void Flatten();
+    void OrderByLevel();
     // An upward search from the items: up edges forward, down edges backward. The labels and
     // the settled nodes are left in `space`.
     void Search(const std::vector<GroupItem>& items, bool forward, SearchSpace& space) const;
@@ -124,6 +130,8 @@ private:
     const HierarchyEdge* FindUp(uint32_t from, uint32_t to) const;
     const HierarchyEdge* FindDown(uint32_t at, uint32_t source) const;
 
+    std::vector<uint32_t> m_inner;
+    std::vector<uint32_t> m_outer;
     FlatLists m_upLists;
     FlatLists m_downLists;
     mutable Pool<SearchSpace> m_spaces;

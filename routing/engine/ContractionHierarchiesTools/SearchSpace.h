@@ -19,19 +19,29 @@ struct SearchSpace {
     static constexpr int64_t kUnreached = std::numeric_limits<int64_t>::max();
     static constexpr uint32_t kSeed = std::numeric_limits<uint32_t>::max();
 
-    // Per node: the cost (kUnreached until reached); where reached, the node it was reached
-    // from (kSeed at a seed) and the index of the edge in that node's list; where settled,
-    // the distance and time (at a seed already when it is reached).
+    // Per node, by its number in the search's lists: the cost (kUnreached until reached); where
+    // reached, the node it was reached from (kSeed at a seed) and the index of the edge in that
+    // node's list; where settled, the distance and time (at a seed already when it is reached).
     std::vector<int64_t> cost;
     std::unique_ptr<uint32_t[]> parent;
     std::unique_ptr<uint32_t[]> edge;
     std::unique_ptr<int64_t[]> distance;
     std::unique_ptr<int64_t[]> time;
-    // The nodes reached by the last search, and those it settled in the order it settled them.
+    // The nodes reached by the last search, and those it settled in the order it settled them
+    // (numbers in the search's lists).
     std::vector<uint32_t> touched;
     std::vector<uint32_t> settled;
-    // The search's queue of (cost, node), a binary heap; kept for its storage.
-    std::vector<std::pair<int64_t, uint32_t>> heap;
+    // The search's queue, a binary heap; kept for its storage. Entries are ordered by cost,
+    // then by graph node (`outer`); `inner` is the node's number in the search's lists.
+    struct Entry {
+        int64_t cost;
+        uint32_t outer;
+        uint32_t inner;
+        bool operator>(const Entry& other) const {
+            return cost != other.cost ? cost > other.cost : outer > other.outer;
+        }
+    };
+    std::vector<Entry> heap;
 
     // Every node unreached, for a graph of `count` nodes.
     void Prepare(uint32_t count);
