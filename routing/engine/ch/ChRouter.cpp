@@ -62,6 +62,17 @@ int32_t ChRouter::CalcChRoute(const rtg::CRouteRequest* request, rtg::CRouteResp
     return adapter.calcRoute(*oneToOne, *result);
 }
 
+const rtg::RouterParameter& ChRouter::BuildParameters(const ChMetaInfo& info) {
+    if (!m_built || m_built->text != info.routerParameterString) {
+        m_built.reset();
+        BuiltParameters built;
+        built.text = info.routerParameterString;
+        info.getRouterParameters(built.parameters);
+        m_built = std::move(built);
+    }
+    return m_built->parameters;
+}
+
 int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixResult* result,
                                const rtg::CMatrixRowSink* sink, int32_t /*progress*/) {
     if (!m_data.isLoaded() || m_data.mapper() == nullptr) {
@@ -74,8 +85,7 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
     if (const int32_t r = m_data.readMetaInfo(info); r != 0) {
         return r;
     }
-    rtg::RouterParameter built;
-    info.getRouterParameters(built);
+    rtg::RouterParameter built = BuildParameters(info);
     built.OnlyCostDistTimeForCH = current.OnlyCostDistTimeForCH;
     built.RoutingMode = rtg::routingmode::ContractionHierarchies;
     if (const int32_t r = SetParams(built); r != 0) {

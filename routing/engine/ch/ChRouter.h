@@ -12,11 +12,13 @@
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChData.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
+#include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/MatrixCalculatorCHAdapter.h"
 #include "routing/engine/ch/RouteCalculatorCHAdapter.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace kx {
@@ -54,7 +56,16 @@ protected:
     bool StartQueryClient(const std::string& programPath) override;
 
 private:
+    // The parameters of the data's "RouterParameter" text, parsed again only when the text
+    // read from the data differs from the one parsed last.
+    struct BuiltParameters {
+        std::string text;
+        rtg::RouterParameter parameters;
+    };
+    const rtg::RouterParameter& BuildParameters(const ChMetaInfo& info);
+
     NetworkFactory m_factory;
+    std::optional<BuiltParameters> m_built;
     std::unique_ptr<ChQueryProcessClient> m_client;
     ChQuery* m_borrowedQuery = nullptr;
     ChMapNodeSource m_nodes;

@@ -65,10 +65,11 @@ protected:
               return std::make_unique<TableNetwork>();
           }) {}
 
-    // Data built with a U-turn cost of 1234 and banned turns not considered.
-    void LoadData() {
+    // Data built with a U-turn cost of 1234 (or the one given) and banned turns not considered.
+    void LoadData(int32_t uTurnCost = 1234) {
         ChMetaInfo info;
-        info.routerParameterString = "ConsiderBannedTurns = 0\nUTurnCost = 1234";
+        info.routerParameterString =
+            "ConsiderBannedTurns = 0\nUTurnCost = " + std::to_string(uTurnCost);
         info.rtgGuidList = {GUID{1, 2, 3, {4}}};
         const std::vector<uint8_t> meta = info.write();
         CompressedMapper mapper;
@@ -157,6 +158,24 @@ TEST_F(ChRouterTest, Mode6MatrixTakesTheDatasParameters) {
     EXPECT_FALSE(after.ConsiderBannedTurns);
     EXPECT_EQ(after.RoutingMode, rtg::routingmode::ContractionHierarchies);
     EXPECT_TRUE(after.OnlyCostDistTimeForCH);
+}
+
+// The parsed build parameters are kept between matrices: data of other parameters in the same
+// file is parsed again.
+TEST_F(ChRouterTest, EachMatrixTakesTheParametersOfTheDataAsItIsNow) {
+    router.SetQuery(&query);
+    rtg::CMatrixRequest request;
+    request.m_Starts.resize(1);
+    request.m_Destinations.resize(1);
+    for (const int32_t uTurnCost : {1234, 1234, 4321, 1234}) {
+        LoadData(uTurnCost);
+        Mode6(false);
+        rtg::CMatrixResult result;
+        ASSERT_EQ(router.CalcMatrix(&request, &result, 0), 0);
+        rtg::RouterParameter after;
+        ASSERT_EQ(router.GetParams(after), 0);
+        EXPECT_EQ(after.UTurnCost, uTurnCost);
+    }
 }
 
 } // namespace
