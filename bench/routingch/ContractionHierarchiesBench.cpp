@@ -188,6 +188,8 @@ BENCHMARK(QueryInProgram)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark
 
 // The many-to-many bucket matrix of 100 x 100 seeded graph nodes as the query program
 // computes it, without the program link: what the link adds to Matrix100 is the difference.
+// The argument is the number of worker threads (0: the program's choice, as many as the
+// machine has cores up to the hierarchy's limit).
 void MatrixInProgram(benchmark::State& state) {
     const chtools::ContractionHierarchy& h = Hierarchy();
     if (h.NodeCount() == 0) {
@@ -203,11 +205,12 @@ void MatrixInProgram(benchmark::State& state) {
         dests.push_back({{pick(random), 0, 0, 0}});
     }
     for (auto _ : state) {
-        std::vector<chtools::RouteAnswer> cells = h.Matrix(starts, dests);
+        std::vector<chtools::RouteAnswer> cells =
+            h.Matrix(starts, dests, static_cast<uint32_t>(state.range(0)));
         benchmark::DoNotOptimize(cells.data());
     }
 }
-BENCHMARK(MatrixInProgram)->Unit(benchmark::kMillisecond);
+BENCHMARK(MatrixInProgram)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 // One command through the program link with nothing to compute (ending a matrix that was
 // never begun): the floor that the link's polling puts under every command.
