@@ -1,15 +1,17 @@
 #include "routing/engine/ContractionHierarchiesTools/SearchSpace.h"
 
+#include <memory>
+
 namespace chtools {
 
 void SearchSpace::Prepare(uint32_t count) {
     if (cost.size() != count) {
         // Left uninitialised: read only where the search has written them.
         cost.assign(count, kUnreached);
-        parent.reset(new uint32_t[count]);
-        edge.reset(new uint32_t[count]);
-        distance.reset(new int64_t[count]);
-        time.reset(new int64_t[count]);
+        parent = std::make_unique_for_overwrite<uint32_t[]>(count);
+        edge = std::make_unique_for_overwrite<uint32_t[]>(count);
+        distance = std::make_unique_for_overwrite<int64_t[]>(count);
+        time = std::make_unique_for_overwrite<int64_t[]>(count);
     } else {
         for (const uint32_t x : touched) {
             cost[x] = kUnreached;
