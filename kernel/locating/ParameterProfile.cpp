@@ -55,9 +55,12 @@ Utf8String FieldElementName(int32_t index) {
 // The two sections of a profile as read from its document. A section is applied from this
 // record, so a text loaded again is applied without being parsed anew: the town layer loads
 // the same built-in profiles for every request.
+// Each value is kept in the form its type sets, converted once when the document is read.
 struct ParameterEntry {
     Utf8String name;
-    Utf8String type; // "bool", "long" or "string"
+    EParameterType type = ptSTRING;
+    bool boolValue = false;
+    int32_t longValue = 0;
     Utf8String value;
 };
 
@@ -83,8 +86,18 @@ struct ProfileRecord {
     SortSection sort;
 };
 
-bool IsKnownType(const Utf8String& type) {
-    return type == Utf8String("bool") || type == Utf8String("long") || type == Utf8String("string");
+// The type that a "Type" attribute names; false for any other text.
+bool ReadType(const Utf8String& text, EParameterType& type) {
+    if (text == Utf8String("bool")) {
+        type = ptBOOL;
+    } else if (text == Utf8String("long")) {
+        type = ptLONG;
+    } else if (text == Utf8String("string")) {
+        type = ptSTRING;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 ParameterSection ReadParameterSection(const XmlNode& root) {
@@ -97,14 +110,17 @@ ParameterSection ReadParameterSection(const XmlNode& root) {
     do {
         ParameterEntry item;
         entry.GetName(item.name);
-        if (!entry.GetAttribute("Type", item.type)) {
+        Utf8String type;
+        if (!entry.GetAttribute("Type", type)) {
             read.end = SectionEnd::kMissingType;
             return read;
         }
-        if (!entry.GetAttribute("Value", item.value) || !IsKnownType(item.type)) {
+        if (!entry.GetAttribute("Value", item.value) || !ReadType(type, item.type)) {
             read.end = SectionEnd::kInvalid;
             return read;
         }
+        item.boolValue = item.value == Utf8String("true") || item.value == Utf8String("1");
+        item.longValue = item.value.ToInt(0);
         read.entries.push_back(std::move(item));
     } while (entry.NextSibling(entry));
     read.end = SectionEnd::kComplete;
@@ -117,13 +133,16 @@ int32_t ApplyParameterSection(CLocatingParameters& parameters, const ParameterSe
     // A name that is not registered under its type is dropped: profiles may carry names this
     // engine does not know.
     for (const ParameterEntry& entry : section.entries) {
-        if (entry.type == Utf8String("bool")) {
-            parameters.SetBool(entry.name,
-                               entry.value == Utf8String("true") || entry.value == Utf8String("1"));
-        } else if (entry.type == Utf8String("long")) {
-            parameters.SetLong(entry.name, entry.value.ToInt(0));
-        } else {
+        switch (entry.type) {
+        case ptBOOL:
+            parameters.SetBool(entry.name, entry.boolValue);
+            break;
+        case ptLONG:
+            parameters.SetLong(entry.name, entry.longValue);
+            break;
+        case ptSTRING:
             parameters.SetString(entry.name, entry.value);
+            break;
         }
     }
     switch (section.end) {
