@@ -14,9 +14,11 @@
 #include "common/xml/XmlWriter.h"
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ProfilePathCache.h"
 #include "kernel/locating/ResultFields.h"
 #include "kernel/locating/SortingOrder.h"
 #include "platform/base/StdioFile.h"
+#include "platform/base/Utf.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -32,6 +34,12 @@ constexpr const char* kSortElement = "SortingOrder";
 
 std::string PathOf(const WideString& fileName) {
     return platform::fs::NativePath(std::u16string_view(fileName.CStr()));
+}
+
+// A profile that is read is looked up through the remembered answers: the same names come
+// with every request.
+std::string ReadPathOf(const WideString& fileName) {
+    return profilepath::Resolve(platform::base::Utf16ToUtf8(std::u16string_view(fileName.CStr())));
 }
 
 // Keeps the XML platform running while a profile is parsed.
@@ -335,7 +343,8 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
 
 int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
                     const WideString& fileName) {
-    platform::base::StdioFile file = platform::base::OpenStdioFile(PathOf(fileName).c_str(), "rb");
+    platform::base::StdioFile file =
+        platform::base::OpenStdioFile(ReadPathOf(fileName).c_str(), "rb");
     if (!file) {
         LogFormat("ZudoradaZev", loglevel::Error,
                   "Error opening profile %s (probably the file does not exists)",
