@@ -89,10 +89,13 @@ std::string Resolve(const std::string& spelled) {
             c = '/';
         }
     }
+    // A bare name is looked up in the current folder, one after a single "/" in the root.
     const size_t slash = slashed.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : slashed.substr(0, slash);
     FolderStamp stamp;
-    if (slash == std::string::npos || slash == 0 || slash + 1 == slashed.size() ||
-        !StampOf(slashed.substr(0, slash), stamp)) {
+    if (slashed.empty() || slashed.back() == '/' || !StampOf(folder, stamp)) {
         return platform::fs::NativePath(spelled);
     }
     std::string resolved;

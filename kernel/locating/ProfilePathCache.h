@@ -4,7 +4,8 @@
 // profile beside the kernel on every request, mostly a file that is not there, and resolving
 // a missing name lists its whole folder each time.
 //
-// The answer is kept only for a folder that exists as spelled, and reused only while the
+// The answer is kept only for a folder that exists as spelled (the current folder for a bare
+// name), and reused only while the
 // folder's device, inode, modification and change times are those seen when the answer was
 // made and that change time lay at least kSettledSeconds before it: a file system stamps
 // times in coarse ticks, so a folder changed just before its listing could change again
