@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +88,9 @@ struct ParameterSection {
 struct SortSection {
     bool valid = false;
     std::vector<SortFieldDescription> fields;
+    // The fields by id, when the field id table knows every name.
+    bool known = false;
+    std::vector<CSortingOrder::SortField> ids;
 };
 
 struct ProfileRecord {
@@ -194,6 +198,16 @@ SortSection ReadSortSection(const XmlNode& root) {
         read.fields.push_back(std::move(description));
     }
     read.valid = true;
+    read.known = true;
+    for (const SortFieldDescription& field : read.fields) {
+        const std::optional<int32_t> id = ResultFieldIdOf(field.name);
+        if (!id) {
+            read.known = false;
+            read.ids.clear();
+            break;
+        }
+        read.ids.push_back({*id, field.ascending});
+    }
     return read;
 }
 
@@ -202,7 +216,9 @@ int32_t ApplySortSection(CSortingOrder& order, const SortSection& section) {
         return kProfileError;
     }
     // A field the catalogue lacks leaves the order as it was; the section itself was sound.
-    order.SetSortFields(section.fields);
+    if (section.known) {
+        order.SetResolvedSortFields(section.ids);
+    }
     return locerr::NoError;
 }
 
