@@ -112,8 +112,12 @@ int32_t CLocatingEngineImpl::RunSearch(int32_t& count) {
     }
     const uint64_t now = SearchMilliseconds();
     statistics.Set(lcTimeTotalSearchTime, now >= start ? static_cast<int32_t>(now - start) : 0);
-    const Utf8String report = statistics.WriteLocatingStatistics();
-    LogText(kChannel, loglevel::Detail, report.CStr());
+    // The report is long and made anew for every search; without a logging library there is
+    // no one to write it to.
+    if (LogIsEnabled() != 0) {
+        const Utf8String report = statistics.WriteLocatingStatistics();
+        LogText(kChannel, loglevel::Detail, report.CStr());
+    }
     return code;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "common/xml/XmlWriter.h"
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ProfilePathCache.h"
 #include "kernel/locating/ResultFields.h"
 #include "kernel/locating/SortingOrder.h"
 #include "platform/base/StdioFile.h"
+#include "platform/base/Utf.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -32,6 +35,12 @@ constexpr const char* kSortElement = "SortingOrder";
 
 std::string PathOf(const WideString& fileName) {
     return platform::fs::NativePath(std::u16string_view(fileName.CStr()));
+}
+
+// A profile that is read is looked up through the remembered answers: the same names come
+// with every request.
+std::string ReadPathOf(const WideString& fileName) {
+    return profilepath::Resolve(platform::base::Utf16ToUtf8(std::u16string_view(fileName.CStr())));
 }
 
 // Keeps the XML platform running while a profile is parsed.
@@ -55,9 +64,12 @@ Utf8String FieldElementName(int32_t index) {
 // The two sections of a profile as read from its document. A section is applied from this
 // record, so a text loaded again is applied without being parsed anew: the town layer loads
 // the same built-in profiles for every request.
+// Each value is kept in the form its type sets, converted once when the document is read.
 struct ParameterEntry {
     Utf8String name;
-    Utf8String type; // "bool", "long" or "string"
+    EParameterType type = ptSTRING;
+    bool boolValue = false;
+    int32_t longValue = 0;
     Utf8String value;
 };
 
@@ -76,6 +88,9 @@ struct ParameterSection {
 struct SortSection {
     bool valid = false;
     std::vector<SortFieldDescription> fields;
+    // The fields by id, when the field id table knows every name.
+    bool known = false;
+    std::vector<CSortingOrder::SortField> ids;
 };
 
 struct ProfileRecord {
@@ -83,8 +98,18 @@ struct ProfileRecord {
     SortSection sort;
 };
 
-bool IsKnownType(const Utf8String& type) {
-    return type == Utf8String("bool") || type == Utf8String("long") || type == Utf8String("string");
+// The type that a "Type" attribute names; false for any other text.
+bool ReadType(const Utf8String& text, EParameterType& type) {
+    if (text == Utf8String("bool")) {
+        type = ptBOOL;
+    } else if (text == Utf8String("long")) {
+        type = ptLONG;
+    } else if (text == Utf8String("string")) {
+        type = ptSTRING;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 ParameterSection ReadParameterSection(const XmlNode& root) {
@@ -97,14 +122,17 @@ ParameterSection ReadParameterSection(const XmlNode& root) {
     do {
         ParameterEntry item;
         entry.GetName(item.name);
-        if (!entry.GetAttribute("Type", item.type)) {
+        Utf8String type;
+        if (!entry.GetAttribute("Type", type)) {
             read.end = SectionEnd::kMissingType;
             return read;
         }
-        if (!entry.GetAttribute("Value", item.value) || !IsKnownType(item.type)) {
+        if (!entry.GetAttribute("Value", item.value) || !ReadType(type, item.type)) {
             read.end = SectionEnd::kInvalid;
             return read;
         }
+        item.boolValue = item.value == Utf8String("true") || item.value == Utf8String("1");
+        item.longValue = item.value.ToInt(0);
         read.entries.push_back(std::move(item));
     } while (entry.NextSibling(entry));
     read.end = SectionEnd::kComplete;
@@ -117,13 +145,16 @@ int32_t ApplyParameterSection(CLocatingParameters& parameters, const ParameterSe
     // A name that is not registered under its type is dropped: profiles may carry names this
     // engine does not know.
     for (const ParameterEntry& entry : section.entries) {
-        if (entry.type == Utf8String("bool")) {
-            parameters.SetBool(entry.name,
-                               entry.value == Utf8String("true") || entry.value == Utf8String("1"));
-        } else if (entry.type == Utf8String("long")) {
-            parameters.SetLong(entry.name, entry.value.ToInt(0));
-        } else {
+        switch (entry.type) {
+        case ptBOOL:
+            parameters.SetBool(entry.name, entry.boolValue);
+            break;
+        case ptLONG:
+            parameters.SetLong(entry.name, entry.longValue);
+            break;
+        case ptSTRING:
             parameters.SetString(entry.name, entry.value);
+            break;
         }
     }
     switch (section.end) {
@@ -167,6 +198,16 @@ SortSection ReadSortSection(const XmlNode& root) {
         read.fields.push_back(std::move(description));
     }
     read.valid = true;
+    read.known = true;
+    for (const SortFieldDescription& field : read.fields) {
+        const std::optional<int32_t> id = ResultFieldIdOf(field.name);
+        if (!id) {
+            read.known = false;
+            read.ids.clear();
+            break;
+        }
+        read.ids.push_back({*id, field.ascending});
+    }
     return read;
 }
 
@@ -175,7 +216,9 @@ int32_t ApplySortSection(CSortingOrder& order, const SortSection& section) {
         return kProfileError;
     }
     // A field the catalogue lacks leaves the order as it was; the section itself was sound.
-    order.SetSortFields(section.fields);
+    if (section.known) {
+        order.SetResolvedSortFields(section.ids);
+    }
     return locerr::NoError;
 }
 
@@ -316,7 +359,8 @@ int32_t WriteProfile(const CLocatingParameters& parameters, const CSortingOrder&
 
 int32_t ReadProfile(CLocatingParameters& parameters, CSortingOrder& order,
                     const WideString& fileName) {
-    platform::base::StdioFile file = platform::base::OpenStdioFile(PathOf(fileName).c_str(), "rb");
+    platform::base::StdioFile file =
+        platform::base::OpenStdioFile(ReadPathOf(fileName).c_str(), "rb");
     if (!file) {
         LogFormat("ZudoradaZev", loglevel::Error,
                   "Error opening profile %s (probably the file does not exists)",

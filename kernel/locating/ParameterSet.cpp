@@ -1,16 +1,83 @@
 #include "kernel/locating/ParameterSet.h"
 
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/LocatingError.h"
 
+namespace {
+
+constexpr unsigned char FoldedByte(char c) noexcept {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+}
+
+// kTownPrefix + a key, built on the stack when it is short: the town reads ask for it with
+// every read of a search setting.
+class TownKey {
+public:
+    explicit TownKey(const Utf8String& key) {
+        const std::string_view prefix(CLocatingParameters::kTownPrefix);
+        const char* text = key.CStr();
+        const std::string_view rest = text != nullptr ? std::string_view(text) : std::string_view();
+        const size_t length = prefix.size() + rest.size();
+        if (length <= sizeof m_buffer) {
+            std::memcpy(m_buffer, prefix.data(), prefix.size());
+            std::memcpy(m_buffer + prefix.size(), rest.data(), rest.size());
+            m_view = std::string_view(m_buffer, length);
+        } else {
+            m_long.reserve(length);
+            m_long.append(prefix).append(rest);
+            m_view = m_long;
+        }
+    }
+    TownKey(const TownKey&) = delete;
+    TownKey& operator=(const TownKey&) = delete;
+    std::string_view View() const noexcept { return m_view; }
+
+private:
+    char m_buffer[96]{};
+    std::string m_long;
+    std::string_view m_view;
+};
+
+} // namespace
+
+size_t FoldedKeyHash::operator()(std::string_view key) const noexcept {
+    // FNV-1a over the folded bytes.
+    uint64_t hash = 14695981039346656037ULL;
+    for (const char c : key) {
+        hash ^= FoldedByte(c);
+        hash *= 1099511628211ULL;
+    }
+    return static_cast<size_t>(hash);
+}
+
+bool FoldedKeyEqual::operator()(std::string_view a, std::string_view b) const noexcept {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldedByte(a[i]) != FoldedByte(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 template <typename T> int32_t CParameterMap<T>::Get(const Utf8String& key, T& value) const {
-    auto it = m_values.find(key);
-    if (it == m_values.end()) {
+    return Get(ViewOf(key), value);
+}
+
+template <typename T> int32_t CParameterMap<T>::Get(std::string_view key, T& value) const {
+    const T* slot = Find(key);
+    if (slot == nullptr) {
         return locerr::InvalidParameter;
     }
-    value = it->second;
+    value = *slot;
     return locerr::NoError;
 }
 
@@ -346,7 +413,7 @@ int32_t CLocatingParameters::TownRead(const CParameterMap<T>& values,
                                       const std::map<Utf8String, T>& town, const Utf8String& key,
                                       bool townFlag, T& value) {
     if (townFlag) {
-        if (values.Get(Utf8String(kTownPrefix) + key, value) == locerr::NoError) {
+        if (values.Get(TownKey(key).View(), value) == locerr::NoError) {
             return locerr::NoError;
         }
         if (auto it = plain.find(key); it != plain.end()) {

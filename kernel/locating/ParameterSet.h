@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <map>
 #include <span>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text/Utf8String.h"
@@ -51,39 +53,84 @@ struct ParameterKeyLess {
     }
 };
 
-// One typed map from registered key to value. Set never inserts.
+// The hash and equality of keys under the map's order: ASCII letters folded to lower case,
+// byte by byte.
+struct FoldedKeyHash {
+    size_t operator()(std::string_view key) const noexcept;
+};
+struct FoldedKeyEqual {
+    bool operator()(std::string_view a, std::string_view b) const noexcept;
+};
+
+// One typed map from registered key to value. Set never inserts. Beside the ordered map, a
+// hash index over the registered keys finds a value without walking the order: the engine
+// reads and sets hundreds of names per search.
 template <typename T> class CParameterMap {
 public:
     using Map = std::map<Utf8String, T, ParameterKeyLess>;
 
+    CParameterMap() = default;
+    CParameterMap(const CParameterMap& other) : m_values(other.m_values) { Reindex(); }
+    CParameterMap& operator=(const CParameterMap& other) {
+        if (this != &other) {
+            m_values = other.m_values;
+            Reindex();
+        }
+        return *this;
+    }
     virtual ~CParameterMap() = default;
 
     // 0 and the value, or -4018 when the key is not registered (value untouched).
     int32_t Get(const Utf8String& key, T& value) const;
+    // Get of the key given as its UTF-8 bytes.
+    int32_t Get(std::string_view key, T& value) const;
     // 0, or -4018 when the key is not registered. Key is a Utf8String or a UTF-8 C string.
     template <typename Key> int32_t Set(const Key& key, const T& value) {
-        auto it = m_values.find(key);
-        if (it == m_values.end()) {
+        T* slot = Find(ViewOf(key));
+        if (slot == nullptr) {
             return kUnregistered;
         }
-        it->second = value;
+        *slot = value;
         return 0;
     }
-    bool Contains(const Utf8String& key) const { return m_values.find(key) != m_values.end(); }
+    bool Contains(const Utf8String& key) const { return Find(ViewOf(key)) != nullptr; }
     // The value's place, valid until the map is destroyed; null when the key is not
     // registered.
-    template <typename Key> T* Slot(const Key& key) {
-        auto it = m_values.find(key);
-        return it == m_values.end() ? nullptr : &it->second;
-    }
+    template <typename Key> T* Slot(const Key& key) { return Find(ViewOf(key)); }
     // Registers the key with the value; a key already there keeps its value.
-    void Register(const Utf8String& key, const T& value) { m_values.emplace(key, value); }
+    void Register(const Utf8String& key, const T& value) {
+        const auto [it, added] = m_values.emplace(key, value);
+        if (added) {
+            m_index.emplace(ViewOf(it->first), &it->second);
+        }
+    }
     const Map& Entries() const noexcept { return m_values; }
     size_t Size() const noexcept { return m_values.size(); }
 
 private:
     static constexpr int32_t kUnregistered = -4018;
+
+    static std::string_view ViewOf(const Utf8String& key) noexcept {
+        const char* text = key.CStr();
+        return text != nullptr ? std::string_view(text) : std::string_view();
+    }
+    static std::string_view ViewOf(const char* key) noexcept {
+        return key != nullptr ? std::string_view(key) : std::string_view();
+    }
+    T* Find(std::string_view key) const {
+        const auto it = m_index.find(key);
+        return it == m_index.end() ? nullptr : it->second;
+    }
+    void Reindex() {
+        m_index.clear();
+        for (auto& [key, value] : m_values) {
+            m_index.emplace(ViewOf(key), &value);
+        }
+    }
+
     Map m_values;
+    // The keys' bytes and values live in m_values' nodes, which stay where they are.
+    std::unordered_map<std::string_view, T*, FoldedKeyHash, FoldedKeyEqual> m_index;
 };
 
 struct ParameterInfo {

@@ -41,6 +41,8 @@ public:
     int32_t Count() const override { return static_cast<int32_t>(m_sortFields.size()); }
 
     const std::vector<SortField>& Fields() const noexcept { return m_sortFields; }
+    // Replaces the order with fields whose ids came from the field id table.
+    void SetResolvedSortFields(const std::vector<SortField>& fields) { m_sortFields = fields; }
 
     // The "SortingOrder" section of a profile (ParameterProfile.cpp). WriteXml returns -4018
     // at the first field whose id has no name (the fields before it stay written). ReadXml
