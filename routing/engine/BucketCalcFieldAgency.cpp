@@ -295,7 +295,17 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
     }
     TileBlocks blocks;
-    const bool present = m_TileTable.Find(key, blocks);
+    // A current cache entry holds what the table holds; a tile is in the table exactly when
+    // one of its sides has a block (blocks start at 1).
+    const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+    bool present = false;
+    if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
+        cached.country == key.country) {
+        blocks = cached.blocks;
+        present = blocks.side0 != 0 || blocks.side1 != 0;
+    } else {
+        present = m_TileTable.Find(key, blocks);
+    }
     const uint32_t start = m_nNextFree;
     (side == 0 ? blocks.side0 : blocks.side1) = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
