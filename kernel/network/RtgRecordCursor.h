@@ -42,6 +42,9 @@ public:
     void MoveTo(uint32_t tile, uint16_t countryIndex);
     // Locks the network record of the tile when valid; 0 or the read's code.
     int32_t LoadRecordData();
+    // Gives the locked record up; the cursor keeps its country, tile and validity, so it can
+    // still be assigned or stepped from, and LoadRecordData locks the record again.
+    void ReleaseRecord() { Release(); }
     // Takes the other cursor's country, tile and validity and locks the network record.
     void Assign(const RtgRecordCursor& other);
     // As Assign, moved by an up step (1 x + 1, 2 x + 1 and y + 1, 3 y + 1) or a down step

@@ -252,18 +252,27 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
 }
 
 void BucketCalcFieldAgency::ForgetCachedTiles() {
-    m_CachedTiles.fill(CachedTile{});
+    if (++m_nCacheGeneration == 0) {
+        // After the generations ran round, no old entry may pass for a current one.
+        std::fill_n(m_pCachedTiles.get(), size_t{1} << kCachedTileBits, CachedTile{});
+        m_nCacheGeneration = 1;
+    }
+}
+
+void BucketCalcFieldAgency::CacheTile(const TileKey& key, const TileBlocks& blocks) {
+    m_pCachedTiles[CacheSlot(key)] = {key.tile, key.country, m_nCacheGeneration, blocks};
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
                                      uint32_t& other) {
-    CachedTile& cached = m_CachedTiles[CacheSlot(key)];
-    if (!(key == cached.key)) {
+    CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+    if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
+        cached.country != key.country) {
         TileBlocks blocks;
         if (!m_TileTable.Find(key, blocks)) {
             blocks = TileBlocks{};
         }
-        cached = {key, blocks};
+        cached = {key.tile, key.country, m_nCacheGeneration, blocks};
     }
     const auto a = static_cast<uint32_t>(cached.blocks.side0);
     const auto b = static_cast<uint32_t>(cached.blocks.side1);
@@ -286,7 +295,17 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
     }
     TileBlocks blocks;
-    const bool present = m_TileTable.Find(key, blocks);
+    // A current cache entry holds what the table holds; a tile is in the table exactly when
+    // one of its sides has a block (blocks start at 1).
+    const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+    bool present = false;
+    if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
+        cached.country == key.country) {
+        blocks = cached.blocks;
+        present = blocks.side0 != 0 || blocks.side1 != 0;
+    } else {
+        present = m_TileTable.Find(key, blocks);
+    }
     const uint32_t start = m_nNextFree;
     (side == 0 ? blocks.side0 : blocks.side1) = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
@@ -317,7 +336,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     if (m_bDestinationIndex) {
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
-    m_CachedTiles[CacheSlot(key)] = {key, blocks};
+    CacheTile(key, blocks);
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     return routererr::Ok;

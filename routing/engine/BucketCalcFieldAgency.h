@@ -2,10 +2,10 @@
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
 // fields of its turn-restricted nodes; blocks are found through the tile table, and the tiles
-// looked up last are cached in a small direct-mapped table in front of it. Beside each field the
-// agency keeps, only when the search asks for them, a travel time (ms), a route distance (m) and a
-// destination index (-1 = none). Fields are never freed one by one: Reset empties the store before
-// every search and keeps bucket 0.
+// looked up last are cached in a direct-mapped table of 65,536 entries in front of it. Beside
+// each field the agency keeps, only when the search asks for them, a travel time (ms), a route
+// distance (m) and a destination index (-1 = none). Fields are never freed one by one: Reset
+// empties the store before every search and keeps bucket 0.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -15,7 +15,6 @@
 #include "routing/engine/BlockHashTable.h"
 #include "routing/engine/CalcField.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -106,17 +105,24 @@ private:
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
     // Recent tile lookups, found or not, by a hash of the tile: a search asks for the same
-    // few tiles again and again, and the tile table's probe runs grow with the search.
+    // tiles again and again while its frontier passes them, and the tile table's probe runs
+    // grow with the search. An entry counts only when it carries the current generation, so
+    // forgetting every entry is one increment.
     struct CachedTile {
-        TileKey key;
+        uint32_t tile = 0;
+        uint16_t country = 0;
+        uint16_t generation = 0; // 0: never filled
         TileBlocks blocks;
     };
-    static constexpr uint32_t kCachedTileBits = 10;
+    static constexpr uint32_t kCachedTileBits = 16;
     static uint32_t CacheSlot(const TileKey& key) noexcept {
         return ((key.tile ^ key.country) * 0x9E3779B1U) >> (32 - kCachedTileBits);
     }
     void ForgetCachedTiles();
-    std::array<CachedTile, size_t{1} << kCachedTileBits> m_CachedTiles;
+    void CacheTile(const TileKey& key, const TileBlocks& blocks);
+    std::unique_ptr<CachedTile[]> m_pCachedTiles =
+        std::make_unique<CachedTile[]>(size_t{1} << kCachedTileBits);
+    uint16_t m_nCacheGeneration = 1;
 };
 
 } // namespace rtg

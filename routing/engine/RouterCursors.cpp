@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "common/text/AnsiString.h"
 
+#include <algorithm>
 #include <mutex>
 #include <set>
 #include <utility>
@@ -77,7 +78,14 @@ template <typename Read> void RouterTileCursor::ReadPooled(TileRecordPool& pool,
     auto shared = std::make_shared<SharedTileRecord>();
     read(shared->records);
     if (shared->records.IsValid() && shared->records.Record() != nullptr) {
-        if (shared->record.Attach(shared->records.Record(), shared->records.RecordEnd()) == 0) {
+        // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
+        const uint8_t* begin = shared->records.Record();
+        shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
+        shared->bytes = std::make_unique_for_overwrite<uint8_t[]>(shared->size);
+        std::copy_n(begin, shared->size, shared->bytes.get());
+        shared->records.ReleaseRecord();
+        const uint8_t* copy = shared->bytes.get();
+        if (shared->record.Attach(copy, copy + shared->size) == 0) {
             shared->loaded = true;
         } else {
             LogDamagedOnce(shared->records.CountryIndex(), shared->records.Accessor().TileNumber());
@@ -136,6 +144,11 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
     const bool known = other.IsLoaded() && code <= 3;
     const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
     if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
+        return;
+    }
+    if (known && code == 0 && other.m_pShared) {
+        // The same tile: the other cursor's record is the one the pool would give.
+        m_pShared = other.m_pShared;
         return;
     }
     if (known && TakePooled(other.CountryIndex(), tile)) {

@@ -1,10 +1,11 @@
 #pragma once
 // The route search's cursors over the routing tiles of the module's current map data: a tile
-// cursor that keeps one tile record of one country locked (and the country's routing data in
-// use), a node cursor on one node with its link references and connection records, and a link
-// cursor on one link record. Stepping between neighbouring tiles follows the tile offset codes
-// (1 column + 1, 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or
-// one step backward, the end nodes of a link in its tile or one step forward.
+// cursor that keeps one tile record of one country locked, or inside a record pool's scope
+// shares the pool's copy of it (and keeps the country's routing data in use), a node cursor
+// on one node with its link references and connection records, and a link cursor on one link
+// record. Stepping between neighbouring tiles follows the tile offset codes (1 column + 1,
+// 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one step
+// backward, the end nodes of a link in its tile or one step forward.
 //
 // Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord.
 // A record whose header, node, link, link-start, directory or connection entries do not fit

@@ -121,6 +121,24 @@ TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     EXPECT_EQ(*agency.RouteDistance(1), 0U);
 }
 
+// The tile cache forgets by generation; once the generations have run round, an entry from
+// long ago must not pass for a current one.
+TEST(AgencyTileCache, AnEntryFromBeforeTheGenerationsRanRoundIsForgotten) {
+    BucketCalcFieldAgency agency{false, false, false};
+    ASSERT_EQ(agency.Init(11, 1, 100), 0);
+    const TileKey key{2, 0x00070008};
+    uint32_t own = 0;
+    uint32_t other = 0;
+    ASSERT_EQ(agency.AllocateTile(key, 3, 1, own, other), 0);
+    // The 16-bit generation comes back to the entry's own after 65535 resets.
+    for (uint32_t n = 0; n < 65535; ++n) {
+        ASSERT_EQ(agency.Reset(false, false, false), 0);
+    }
+    agency.FindTile(key, 1, own, other);
+    EXPECT_EQ(own, 0U);
+    EXPECT_EQ(agency.TileCount(), 0);
+}
+
 TEST(CalcField, CostRangeAndSignExtension) {
     CalcField field;
     for (int32_t cost : {0, 1, CalcField::kMaxCost, -1, -99}) {
