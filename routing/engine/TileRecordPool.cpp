@@ -39,7 +39,7 @@ std::shared_ptr<const SharedTileRecord> TileRecordPool::Find(uint64_t key) {
 }
 
 void TileRecordPool::Keep(uint64_t key, const std::shared_ptr<const SharedTileRecord>& record) {
-    if (m_Current.Used() >= kGeneration) {
+    if (m_Current.Used() >= kGeneration || m_Current.Bytes() >= kGenerationBytes) {
         std::swap(m_Current, m_Older);
         m_Current.Clear();
     }
@@ -87,6 +87,7 @@ void TileRecordPool::Generation::Insert(uint64_t key,
     while (m_Slots[i].used) {
         i = (i + 1) & mask;
     }
+    m_nBytes += record != nullptr ? record->size : 0;
     m_Slots[i] = Slot{key, true, std::move(record)};
     m_Used.push_back(i);
     ++m_nLive;
@@ -103,6 +104,7 @@ void TileRecordPool::Generation::Clear() {
     }
     m_Used.clear();
     m_nLive = 0;
+    m_nBytes = 0;
 }
 
 } // namespace rtg

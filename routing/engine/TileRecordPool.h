@@ -40,9 +40,12 @@ struct SharedTileRecord {
 
 class TileRecordPool {
 public:
-    // The records of one generation. Two generations of records (with the copies and the
-    // cursors' state, a few hundred bytes each) stay below 20 MB.
+    // The records of one generation at most. Two generations of records (with the copies and
+    // the cursors' state, a few hundred bytes each on a fine-grained network) stay below 20 MB.
     static constexpr size_t kGeneration = 32768;
+    // The bytes of copies in one generation at most, so that a map of large tiles keeps its
+    // pool's memory bounded as well: a generation ends at whichever limit it reaches first.
+    static constexpr size_t kGenerationBytes = size_t{16} << 20;
 
     // Makes the thread's pool active while any scope is open on the thread; the pool forgets
     // its records when the last one ends. Scopes may end in any order.
@@ -84,6 +87,8 @@ private:
         void Drop(std::shared_ptr<const SharedTileRecord>& slot);
         size_t Live() const { return m_nLive; }
         size_t Used() const { return m_Used.size(); }
+        // The copies' bytes of the records inserted since the last Clear.
+        size_t Bytes() const { return m_nBytes; }
         void Clear();
 
     private:
@@ -99,6 +104,7 @@ private:
         std::vector<Slot> m_Slots;    // made on the first insert
         std::vector<uint32_t> m_Used; // the used slots, so that emptying is cheap
         size_t m_nLive = 0;
+        size_t m_nBytes = 0;
     };
     static_assert((size_t{1} << 16) >= 2 * kGeneration);
 

@@ -47,6 +47,24 @@ TEST(TileRecordPoolTest, RecordsFoundAgainOutliveTheGenerationTheyWereReadIn) {
     EXPECT_EQ(held.use_count(), 1) << "the cursor's record outlives the pool's";
 }
 
+TEST(TileRecordPoolTest, LargeRecordsEndAGenerationByTheirBytes) {
+    const TileRecordPool::Scope scope;
+    TileRecordPool& pool = *TileRecordPool::Active();
+    // Four records fill a generation's bytes, so the ninth record drops the first four.
+    const auto quarter = [] {
+        auto record = std::make_shared<SharedTileRecord>();
+        record->size = TileRecordPool::kGenerationBytes / 4;
+        return std::shared_ptr<const SharedTileRecord>(record);
+    };
+    for (size_t n = 0; n < 9; ++n) {
+        pool.Keep(KeyOf(n), quarter());
+    }
+    EXPECT_EQ(pool.Find(KeyOf(0)), nullptr);
+    EXPECT_EQ(pool.Find(KeyOf(3)), nullptr);
+    EXPECT_NE(pool.Find(KeyOf(8)), nullptr);
+    EXPECT_EQ(pool.Size(), 5U);
+}
+
 TEST(TileRecordPoolTest, AForgottenRecordIsGoneFromEitherGeneration) {
     const TileRecordPool::Scope scope;
     TileRecordPool& pool = *TileRecordPool::Active();
