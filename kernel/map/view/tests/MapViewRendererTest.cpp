@@ -21,6 +21,18 @@ using namespace mapviewtest;
 
 class MapViewRendererTest : public PaintFixture {
 protected:
+    void BuildSampleMap(const std::string& folder) {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(folder, cache);
+    }
+    // The sample map built into the host's map folder, bound and painted once, so that the
+    // view's renderer is initialised on it.
+    maps::CMapViewRenderer& OpenSampleMap() {
+        BuildSampleMap(m_host.MapFolder());
+        BindPath(m_host.MapFolder());
+        WaitForPaint();
+        return m_view->ViewRenderer();
+    }
     ComPtr<_ICvn5> Cvn5() {
         ComPtr<_ICvn5> side;
         EXPECT_EQ(m_view->QueryInterface(IID__ICvn5, side.PutVoid()), S_OK);
@@ -119,8 +131,7 @@ TEST_F(MapViewRendererTest, BindingAnotherMapInitialisesTheRendererWithItsPath) 
     const std::string second = m_host.Folder() + "/second";
     std::filesystem::create_directories(second);
     for (const std::string& folder : {m_host.MapFolder(), second}) {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(folder, cache);
+        BuildSampleMap(folder);
     }
     maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
     BindPath(m_host.MapFolder());
@@ -135,13 +146,7 @@ TEST_F(MapViewRendererTest, BindingAnotherMapInitialisesTheRendererWithItsPath) 
 }
 
 TEST_F(MapViewRendererTest, ATotalRectangleSetAfterInitialisationReachesTheRenderer) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
-    BindPath(m_host.MapFolder());
-    WaitForPaint();
-    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
     ASSERT_TRUE(renderer.IsInitialized());
     // A total rectangle inside the world's, in Mercator units; the renderer holds it in grid
     // units.
@@ -159,13 +164,7 @@ TEST_F(MapViewRendererTest, ATotalRectangleSetAfterInitialisationReachesTheRende
 }
 
 TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
-    BindPath(m_host.MapFolder());
-    WaitForPaint();
-    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
     ASSERT_TRUE(renderer.IsInitialized());
     // Zoomed in well below the whole map, where the renderer caps the factor.
     RECT logical{};
@@ -188,10 +187,7 @@ TEST_F(MapViewRendererTest, TheScaleFactorFollowsTheSmallerRatio) {
 }
 
 TEST_F(MapViewRendererTest, OnTheSampleMapNamesFollowTheGeoLanguage) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
+    BuildSampleMap(m_host.MapFolder());
     const uint16_t previousLanguage = layers::GeoLanguageID();
     layers::SetGeoLanguageID(0);
     BindPath(m_host.MapFolder());
@@ -247,13 +243,7 @@ bool ClipPlacesIntoTheLabelGrid(maps::CExtMapView& view, LONG left) {
 }
 
 TEST_F(MapViewRendererTest, TheClipPlacesIntoTheLabelGridTheRendererUsesNow) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
-    BindPath(m_host.MapFolder());
-    WaitForPaint();
-    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
     ASSERT_TRUE(renderer.IsInitialized());
     EXPECT_TRUE(ClipPlacesIntoTheLabelGrid(*m_view.Get(), 40));
 
@@ -273,13 +263,7 @@ TEST_F(MapViewRendererTest, TheClipPlacesIntoTheLabelGridTheRendererUsesNow) {
 }
 
 TEST_F(MapViewRendererTest, AQuickFrameLeavesTheFullPaintsLevelSettingsAsTheyWere) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
-    BindPath(m_host.MapFolder());
-    WaitForPaint();
-    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
     ASSERT_TRUE(renderer.IsInitialized());
     CRenderConfiguration* config = renderer.GetRenderConfiguration();
     config->SetStreetMaxDeltaLevel(5);
@@ -292,13 +276,7 @@ TEST_F(MapViewRendererTest, AQuickFrameLeavesTheFullPaintsLevelSettingsAsTheyWer
 }
 
 TEST_F(MapViewRendererTest, ASettledSectionLendsTheEnginesTheViewsTransform) {
-    {
-        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
-    }
-    BindPath(m_host.MapFolder());
-    WaitForPaint();
-    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    maps::CMapViewRenderer& renderer = OpenSampleMap();
     ASSERT_TRUE(renderer.IsInitialized());
     CGraphicEngineManager* engines = renderer.GetEngineManager();
     ASSERT_NE(engines, nullptr);
