@@ -4,11 +4,14 @@
 #include "kernel/rendering/GlyphBlitter.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static const std::string path = "/tmp/fontfile-fuzz-" + std::to_string(getpid()) + ".ttf";
+    static const std::string path = (std::filesystem::temp_directory_path() /
+                                     ("fontfile-fuzz-" + std::to_string(getpid()) + ".ttf"))
+                                        .string();
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr)
         return 0;
