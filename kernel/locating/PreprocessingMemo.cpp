@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kernel/locating/Preprocessor.h"
+#include "kernel/locating/ResultComparisons.h"
 
 namespace {
 
@@ -17,11 +18,11 @@ size_t Combine(size_t seed, size_t value) noexcept {
 bool PreprocessingMemo::Key::operator==(const Key& other) const noexcept {
     return recipe == other.recipe && preprocessor == other.preprocessor &&
            dictionaries == other.dictionaries && steps == other.steps &&
-           language == other.language && fieldType == other.fieldType &&
-           word.weight == other.word.weight && word.affix == other.word.affix &&
-           word.numeric == other.word.numeric && word.fields == other.word.fields &&
-           word.span == other.word.span && word.text == other.word.text &&
-           separators == other.separators;
+           furtherSteps == other.furtherSteps && language == other.language &&
+           fieldType == other.fieldType && word.weight == other.word.weight &&
+           word.affix == other.word.affix && word.numeric == other.word.numeric &&
+           word.fields == other.word.fields && word.span == other.word.span &&
+           word.text == other.word.text && more == other.more && separators == other.separators;
 }
 
 size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
@@ -31,8 +32,9 @@ size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
     hash = Combine(hash, std::hash<const void*>()(key.preprocessor));
     hash = Combine(hash, (static_cast<size_t>(key.recipe) << 48) ^
                              (static_cast<size_t>(key.language) << 32) ^ key.steps);
-    hash = Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
-                             key.word.fields.Bits());
+    hash =
+        Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
+                          key.word.fields.Bits() ^ (static_cast<size_t>(key.furtherSteps) << 32));
     return hash;
 }
 
@@ -115,4 +117,43 @@ const WordList& PreprocessingMemo::TownWords(CPreprocessor& preprocessor, const 
                         preprocessor.PreprocessWordList(outcome.words);
                     })
         .words;
+}
+
+const WordList& PreprocessingMemo::TownNameWords(CPreprocessor& preprocessor,
+                                                 const Utf8String& names, const Utf8String& more,
+                                                 uint32_t steps, uint16_t language,
+                                                 int32_t fieldType) {
+    WordRecord word;
+    word.text = names;
+    Key key = MakeKey(Recipe::TownNameWords, preprocessor, word, steps, language, fieldType);
+    key.more = more;
+    return Remember(std::move(key),
+                    [&](Outcome& outcome) {
+                        outcome.words.SplitIfNotEmpty(names, AddressFieldSet::T());
+                        outcome.words.SplitIfNotEmpty(more, AddressFieldSet::T());
+                        preprocessor.ProcessWordList(steps, language, fieldType, outcome.words);
+                        preprocessor.PreprocessWordList(outcome.words);
+                    })
+        .words;
+}
+
+const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& text,
+                                                            int16_t language, uint32_t steps,
+                                                            uint32_t furtherSteps) {
+    const auto compute = [&](Outcome& outcome) {
+        outcome.field = MakeRequest(text, language, steps, aftSTREET);
+        outcome.field.Preprocess(furtherSteps);
+    };
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    if (preprocessor == nullptr) {
+        m_unremembered = Outcome();
+        compute(m_unremembered);
+        return m_unremembered.field;
+    }
+    WordRecord word;
+    word.text = text;
+    Key key = MakeKey(Recipe::StreetRequest, *preprocessor, word, steps,
+                      static_cast<uint16_t>(language), aftSTREET);
+    key.furtherSteps = furtherSteps;
+    return Remember(std::move(key), compute).field;
 }

@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "common/text/Utf8String.h"
+#include "kernel/locating/AddressFields.h"
 #include "kernel/locating/WordList.h"
 
 class CPreprocessor;
@@ -40,12 +41,23 @@ public:
     // ProcessWordList with the steps, then each preprocessed again.
     const WordList& TownWords(CPreprocessor& preprocessor, const Utf8String& text, uint32_t steps,
                               uint16_t language, int32_t fieldType);
+    // The town names of a candidate as the rating compares them: the words of both texts as
+    // town words (an empty text gives none), then ProcessWordList with the steps, then each
+    // word preprocessed.
+    const WordList& TownNameWords(CPreprocessor& preprocessor, const Utf8String& names,
+                                  const Utf8String& more, uint32_t steps, uint16_t language,
+                                  int32_t fieldType);
+    // A candidate's street name as the rating compares it: MakeRequest of the text with the
+    // steps as a street field, then its Preprocess with the further steps. Both preprocess
+    // with the calling thread's registered preprocessor; without one nothing is remembered.
+    const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
+                                             uint32_t steps, uint32_t furtherSteps);
 
     void Clear() noexcept { m_entries.clear(); }
     size_t Size() const noexcept { return m_entries.size(); }
 
 private:
-    enum class Recipe : uint8_t { Text, TextWords, Word, TownWords };
+    enum class Recipe : uint8_t { Text, TextWords, Word, TownWords, TownNameWords, StreetRequest };
 
     // Which preprocessor with which dictionaries and separators; what was asked.
     struct Key {
@@ -53,9 +65,11 @@ private:
         const CPreprocessor* preprocessor = nullptr;
         const DictionaryDb* dictionaries = nullptr;
         uint32_t steps = 0;
+        uint32_t furtherSteps = 0;
         uint16_t language = 0;
         int32_t fieldType = 0;
         WordRecord word; // the text, and the word's attributes for Recipe::Word
+        Utf8String more; // the second text of Recipe::TownNameWords
         Utf8String separators;
 
         bool operator==(const Key& other) const noexcept;
@@ -66,6 +80,7 @@ private:
     struct Outcome {
         Utf8String text;
         WordList words;
+        CAddressStringField field;
     };
 
     static Key MakeKey(Recipe recipe, CPreprocessor& preprocessor, const WordRecord& word,

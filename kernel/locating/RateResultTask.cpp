@@ -246,13 +246,14 @@ int32_t RateResultTask::RateTown() {
     if (!city2.IsEmpty()) {
         joined = joined.IsEmpty() ? city2 : joined + " " + city2;
     }
-    result.SplitIfNotEmpty(joined, AddressFieldSet::T());
-    if (address.ParentCityName != city) {
-        result.SplitIfNotEmpty(address.ParentCityName, AddressFieldSet::T());
-    }
+    const Utf8String parent =
+        address.ParentCityName != city ? address.ParentCityName : Utf8String();
     if (preprocessor != nullptr) {
-        preprocessor->ProcessWordList(kSteps, language, kTownArgument, result);
-        preprocessor->PreprocessWordList(result);
+        result = m_pInput->RatingMemo.TownNameWords(*preprocessor, joined, parent, kSteps, language,
+                                                    kTownArgument);
+    } else {
+        result.SplitIfNotEmpty(joined, AddressFieldSet::T());
+        result.SplitIfNotEmpty(parent, AddressFieldSet::T());
     }
     CombinedWordMatcher matcher;
     matcher.SetRetryWithoutCommonAffixes(true);
@@ -304,9 +305,9 @@ int32_t RateResultTask::RateStreet() {
     const int16_t language = street->Language == kNoNameLanguage
                                  ? resultfields::StreetNameLanguage(address)
                                  : static_cast<int16_t>(street->Language);
-    CAddressStringField request =
-        MakeRequest(resultfields::MatchedStreetName(address), language, 0xF17F, aftSTREET);
-    request.Preprocess(0x9C);
+    // One search meets the same few street names: the request is made once for each.
+    const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
+        resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
     WordCompareResult compared = ToWordCompareResult(street->Match);
     BestFieldCompare(*field, request, compared, GetSettings()->MinFieldScore);
     street->Match.Score = compared.score;

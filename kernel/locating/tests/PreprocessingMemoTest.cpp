@@ -8,6 +8,7 @@
 
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/Preprocessor.h"
+#include "kernel/locating/ResultComparisons.h"
 #include "kernel/locating/tests/DictionaryTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 
@@ -52,6 +53,8 @@ struct Abbreviating : ::testing::Test {
     PreprocessingMemo memo;
 
     Abbreviating() { preprocessor.SetDictionaryDb(&base.db); }
+    // The street request preprocesses with the thread's registered preprocessor.
+    ~Abbreviating() override { CPreprocessor::SetInstance(nullptr); }
 };
 
 WordRecord Word(const char* text) {
@@ -114,7 +117,38 @@ TEST_F(Abbreviating, EachFormIsThePreprocessorsOwnAndMadeOnce) {
              preprocessor.PreprocessWordList(words);
              return Texts(words);
          }},
+        {"town name words",
+         [&] {
+             return Texts(memo.TownNameWords(preprocessor, text, Utf8String("Mitte"), 0xF17F,
+                                             kTestGerman, aftTOWN));
+         },
+         [&] {
+             WordList words;
+             words.SplitIfNotEmpty(text, AddressFieldSet::T());
+             words.SplitIfNotEmpty(Utf8String("Mitte"), AddressFieldSet::T());
+             preprocessor.ProcessWordList(0xF17F, kTestGerman, aftTOWN, words);
+             preprocessor.PreprocessWordList(words);
+             return Texts(words);
+         }},
+        {"street request",
+         [&] {
+             const CAddressStringField& request =
+                 memo.StreetRequest(text, kTestGerman, 0xF17F, 0x9C);
+             std::vector<std::string> texts = Texts(request.StandardWords());
+             texts.emplace_back(request.ProcessedText().CStr());
+             texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
+             return texts;
+         },
+         [&] {
+             CAddressStringField request = MakeRequest(text, kTestGerman, 0xF17F, aftSTREET);
+             request.Preprocess(0x9C);
+             std::vector<std::string> texts = Texts(request.StandardWords());
+             texts.emplace_back(request.ProcessedText().CStr());
+             texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
+             return texts;
+         }},
     };
+    CPreprocessor::SetInstance(&preprocessor);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<std::string> expected = c.direct();
@@ -178,6 +212,22 @@ TEST_F(Abbreviating, WhatTheOutcomeDependsOnIsPartOfTheKey) {
     preprocessor.SetWordSeparators(Utf8String(" "));
     EXPECT_EQ(Texts(memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN)),
               (std::vector<std::string>{"haupt-str"}));
+    // A candidate's second town text, and a street request's further steps.
+    const Utf8String berlin("Berlin");
+    EXPECT_EQ(Texts(memo.TownNameWords(preprocessor, berlin, Utf8String("Mitte"), 0xF17F,
+                                       kTestGerman, aftTOWN)),
+              (std::vector<std::string>{"berlin", "mitte"}));
+    EXPECT_EQ(
+        Texts(memo.TownNameWords(preprocessor, berlin, Utf8String(), 0xF17F, kTestGerman, aftTOWN)),
+        (std::vector<std::string>{"berlin"}));
+    CPreprocessor::SetInstance(&preprocessor);
+    EXPECT_EQ(
+        memo.StreetRequest(berlin, kTestGerman, 0xF17F, 0).FindLanguageEntry(true, kTestGerman),
+        nullptr);
+    EXPECT_NE(memo.StreetRequest(berlin, kTestGerman, 0xF17F, ppsPHONEMES)
+                  .FindLanguageEntry(true, kTestGerman),
+              nullptr)
+        << "the phoneme step makes the phonetic entry";
     // A word with other attributes.
     WordRecord affix = Word("stra\xC3\x9F"
                             "e");
