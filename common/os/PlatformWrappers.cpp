@@ -159,7 +159,13 @@ void ListFiles(const WideString& pattern, std::vector<FileEntry>& list, const Fi
 namespace os_detail {
 
 uint64_t CounterToMilliseconds(int64_t count, int64_t frequency) {
+    constexpr int64_t kNanosecondCounter = 1'000'000'000;
     const auto c = static_cast<uint64_t>(count);
+    if (frequency == kNanosecondCounter) {
+        // The same floor of count * 1000 / frequency, by a divisor the compiler knows: the
+        // address search reads the clock around every timed step.
+        return c / 1'000'000;
+    }
     const auto f = static_cast<uint64_t>(frequency);
     return c / f * 1000 + c % f * 1000 / f;
 }
@@ -167,10 +173,13 @@ uint64_t CounterToMilliseconds(int64_t count, int64_t frequency) {
 } // namespace os_detail
 
 uint64_t GetMilliseconds() {
+    // The counter's frequency is fixed while the system runs: asked once.
+    static const int64_t frequency = [] {
+        int64_t value = 0;
+        return QueryPerformanceFrequency(&value) ? value : 0;
+    }();
     int64_t count = 0;
-    int64_t frequency = 0;
-    if (QueryPerformanceCounter(&count) && QueryPerformanceFrequency(&frequency) && frequency > 0 &&
-        count >= 0) {
+    if (frequency > 0 && QueryPerformanceCounter(&count) && count >= 0) {
         return os_detail::CounterToMilliseconds(count, frequency);
     }
     return GetTickCount();

@@ -191,6 +191,9 @@ TEST(PlatformWrappers, MillisecondsFromLargeCounterValuesDoNotOverflow) {
         {200LL * 86400 * 1'000'000'000, 1'000'000'000, 200ULL * 86400 * 1000},
         {INT64_MAX, 1'000'000'000, 9'223'372'036'854ULL},
         {3'579'545LL * 3600, 3'579'545, 3'600'000},
+        {1'999'999, 1'000'000'000, 1},
+        {86'400'000'999'999, 1'000'000'000, 86'400'000},
+        {INT64_MAX, 1'000'000, 9'223'372'036'854'775ULL},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(os_detail::CounterToMilliseconds(c.count, c.frequency), c.milliseconds)

@@ -229,28 +229,31 @@ int32_t RateResultTask::RateTown() {
     constexpr uint32_t kSteps = 0xF17F;
     constexpr int32_t kTownArgument = 128;
     WordList input;
-    input.SplitInto(m_pInput->Town.ProcessedText(), AddressFieldSet::T());
     Utf8String city = MatchedCityName(address);
     Utf8String city2 = MatchedCity2Name(address);
     if (preprocessor != nullptr) {
-        preprocessor->PreprocessWordList(input);
-        preprocessor->ProcessWordList(kSteps, language, kTownArgument, input);
-        preprocessor->PreprocessWordList(input);
-        preprocessor->Preprocess(city);
-        preprocessor->Preprocess(city2);
+        // The input's town words and the candidates' names recur: taken from the memo.
+        PreprocessingMemo& memo = m_pInput->RatingMemo;
+        input = memo.TownWords(*preprocessor, m_pInput->Town.ProcessedText(), kSteps, language,
+                               kTownArgument);
+        city = memo.Preprocessed(*preprocessor, city);
+        city2 = memo.Preprocessed(*preprocessor, city2);
+    } else {
+        input.SplitInto(m_pInput->Town.ProcessedText(), AddressFieldSet::T());
     }
     WordList result;
     Utf8String joined = city;
     if (!city2.IsEmpty()) {
         joined = joined.IsEmpty() ? city2 : joined + " " + city2;
     }
-    result.SplitIfNotEmpty(joined, AddressFieldSet::T());
-    if (address.ParentCityName != city) {
-        result.SplitIfNotEmpty(address.ParentCityName, AddressFieldSet::T());
-    }
+    const Utf8String parent =
+        address.ParentCityName != city ? address.ParentCityName : Utf8String();
     if (preprocessor != nullptr) {
-        preprocessor->ProcessWordList(kSteps, language, kTownArgument, result);
-        preprocessor->PreprocessWordList(result);
+        result = m_pInput->RatingMemo.TownNameWords(*preprocessor, joined, parent, kSteps, language,
+                                                    kTownArgument);
+    } else {
+        result.SplitIfNotEmpty(joined, AddressFieldSet::T());
+        result.SplitIfNotEmpty(parent, AddressFieldSet::T());
     }
     CombinedWordMatcher matcher;
     matcher.SetRetryWithoutCommonAffixes(true);
@@ -302,9 +305,9 @@ int32_t RateResultTask::RateStreet() {
     const int16_t language = street->Language == kNoNameLanguage
                                  ? resultfields::StreetNameLanguage(address)
                                  : static_cast<int16_t>(street->Language);
-    CAddressStringField request =
-        MakeRequest(resultfields::MatchedStreetName(address), language, 0xF17F, aftSTREET);
-    request.Preprocess(0x9C);
+    // One search meets the same few street names: the request is made once for each.
+    const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
+        resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
     WordCompareResult compared = ToWordCompareResult(street->Match);
     BestFieldCompare(*field, request, compared, GetSettings()->MinFieldScore);
     street->Match.Score = compared.score;
@@ -317,15 +320,21 @@ namespace {
 // Each word run alone through the affix step; every word that comes out is one entry with the
 // index of its source word.
 std::vector<GroupedWord> Grouped(const WordList& words, CPreprocessor* preprocessor,
-                                 uint16_t streetLanguage, uint16_t townLanguage) {
+                                 PreprocessingMemo* memo, uint16_t streetLanguage,
+                                 uint16_t townLanguage) {
     std::vector<GroupedWord> grouped;
     for (int32_t i = 0; i < words.Count(); ++i) {
-        WordList one;
-        one.Append(words[i]);
         const bool street = words[i].fields.Intersects(AddressFieldSet::S());
-        if (preprocessor != nullptr) {
-            preprocessor->ProcessWordList(ppsAFFIXES, street ? streetLanguage : townLanguage,
-                                          street ? 32 : 4, one);
+        const uint16_t language = street ? streetLanguage : townLanguage;
+        const int32_t fieldType = street ? 32 : 4;
+        WordList one;
+        if (preprocessor != nullptr && memo != nullptr) {
+            one = memo->ProcessedWord(*preprocessor, words[i], ppsAFFIXES, language, fieldType);
+        } else {
+            one.Append(words[i]);
+            if (preprocessor != nullptr) {
+                preprocessor->ProcessWordList(ppsAFFIXES, language, fieldType, one);
+            }
         }
         for (int32_t k = 0; k < one.Count(); ++k) {
             grouped.push_back({i, one[k]});
@@ -344,7 +353,13 @@ void RateResultTask::DetermineParetoRating() {
     address.WordStates.clear();
     address.WordClasses.clear();
     CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    // The input and the names of one town recur from candidate to candidate: what the
+    // preprocessor made of them is taken from the search's memo.
+    PreprocessingMemo* memo = m_pInput != nullptr ? &m_pInput->RatingMemo : nullptr;
     const auto preprocess = [&](Utf8String text) {
+        if (preprocessor != nullptr && memo != nullptr) {
+            return memo->Preprocessed(*preprocessor, text);
+        }
         if (preprocessor != nullptr) {
             preprocessor->Preprocess(text);
         }
@@ -397,6 +412,12 @@ void RateResultTask::DetermineParetoRating() {
         WordList result;
         const auto add = [&](WordList& list, const Utf8String& text, AddressFieldSet mask,
                              uint16_t language, int32_t argument) {
+            if (preprocessor != nullptr && memo != nullptr) {
+                list.AppendAllWithFields(
+                    memo->PreprocessedWords(*preprocessor, text, kFieldSteps, language, argument),
+                    mask);
+                return;
+            }
             WordList words;
             Utf8String unused;
             if (preprocessor != nullptr) {
@@ -451,10 +472,10 @@ void RateResultTask::DetermineParetoRating() {
             preprocessor != nullptr ? preprocessor->GetIntersectionSeparatorSet() : kNone;
         WordCompareResult compared;
         std::vector<GroupedWord> inputEntries =
-            Grouped(input, preprocessor, streetLanguage, cityLanguage);
+            Grouped(input, preprocessor, memo, streetLanguage, cityLanguage);
         matcher.ClassifyGroupedWords(
-            inputEntries, Grouped(result, preprocessor, streetLanguage, cityLanguage), ignorable,
-            settings.MinFieldScore, &compared, states, Result().Crossing != nullptr);
+            inputEntries, Grouped(result, preprocessor, memo, streetLanguage, cityLanguage),
+            ignorable, settings.MinFieldScore, &compared, states, Result().Crossing != nullptr);
     }
     address.WordStates = states;
     for (size_t i = 0; i < states.size(); ++i) {

@@ -89,8 +89,9 @@ CAddressStringField MakeRequest(const Utf8String& text, int16_t language, uint32
     return request;
 }
 
-WordCompareResult CompareFieldWithRequest(CAddressStringField& input, CAddressStringField& request,
-                                          int32_t method, bool prefix, int32_t minimumScore) {
+WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
+                                          const CAddressStringField& request, int32_t method,
+                                          bool prefix, int32_t minimumScore) {
     WordCompareResult result;
     const bool phonetic = IsPhoneticComparison(method);
     const uint16_t language = request.Language();
@@ -124,7 +125,7 @@ WordCompareResult CompareFieldWithRequest(CAddressStringField& input, CAddressSt
     return result;
 }
 
-void BestFieldCompare(CAddressStringField& input, CAddressStringField& request,
+void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
                       WordCompareResult& result, int32_t minimumScore) {
     result = CompareFieldWithRequest(input, request, comparemethod::kFuzzy, true, minimumScore);
     for (const int32_t method : {comparemethod::kStandard, comparemethod::kPhonetic}) {

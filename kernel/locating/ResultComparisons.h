@@ -37,12 +37,13 @@ CAddressStringField MakeRequest(const Utf8String& text, int16_t language, uint32
 // 1 compares the whole texts. prefix is the whole-field switch; a score below minimumScore
 // counts 0. The result's match holds the number of matched words (method 1: 0 or 1) and its
 // method the way it was found (4 fuzzy, 2 phonetic, 1 otherwise).
-WordCompareResult CompareFieldWithRequest(CAddressStringField& input, CAddressStringField& request,
-                                          int32_t method, bool prefix, int32_t minimumScore);
+WordCompareResult CompareFieldWithRequest(CAddressStringField& input,
+                                          const CAddressStringField& request, int32_t method,
+                                          bool prefix, int32_t minimumScore);
 
 // The best of the three comparisons of input with request (methods 5 with the minimum score,
 // then 7 and 6 without), each taken only when it scores higher than the best so far.
-void BestFieldCompare(CAddressStringField& input, CAddressStringField& request,
+void BestFieldCompare(CAddressStringField& input, const CAddressStringField& request,
                       WordCompareResult& result, int32_t minimumScore);
 
 // Appends the words of the result's country and state words, then for a combined transport

@@ -54,6 +54,7 @@ std::vector<Utf8String> SplitBySeparators(const Utf8String& text, const Utf8Stri
 }
 
 void SearchInput::Reset(CPreprocessor& preprocessor, int32_t minimumScore) {
+    RatingMemo.Clear();
     Lookup.clear();
     WordFrequencies.clear();
     DigitWords.clear();

@@ -15,6 +15,7 @@
 
 #include "common/text/Utf8String.h"
 #include "kernel/locating/AddressFields.h"
+#include "kernel/locating/PreprocessingMemo.h"
 #include "kernel/locating/StreetFieldMap.h"
 #include "kernel/locating/WordFrequency.h"
 #include "kernel/locating/WordList.h"
@@ -97,6 +98,9 @@ public:
     // One record per input word; the multi-word frequency tasks of the single-field input modes
     // add their counts to it, and the town-level searches read them as precomputed word data.
     std::vector<WordFrequency> WordFrequencies;
+    // What the rating of the candidates made of the input's texts and of the candidates' names,
+    // kept while the input is: TransferInput empties it.
+    PreprocessingMemo RatingMemo;
 
 private:
     void Reset(CPreprocessor& preprocessor, int32_t minimumScore);

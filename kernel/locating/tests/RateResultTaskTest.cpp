@@ -185,6 +185,48 @@ TEST(RateResultTask, ACrossingRatesItsStreetWithoutComparing) {
     EXPECT_EQ(rating.Address().TotalScore, 100);
 }
 
+TEST(RateResultTask, OneInputRatesEachCandidateAsAFreshInputWould) {
+    // The rating keeps what the preprocessor made of the input and of the names it met for the
+    // rest of the search; candidates of other towns and streets in between change nothing.
+    const std::vector<std::pair<std::string, std::string>> fields = {
+        {"City", "Berln"}, {"Street", "Hauptstrase"}, {"PostalCode", "10115"}};
+    const auto candidate = [](const char* town, const char* street, int16_t language) {
+        auto address = BerlinAddress();
+        MatchedCityName(*address) = CityName(*address) = address->ParentCityName = U(town);
+        MatchedStreetName(*address) = StreetName(*address) = U(street);
+        MatchedCityLanguage(*address) = MatchedStreetLanguage(*address) = language;
+        return address;
+    };
+    const struct {
+        const char* town;
+        const char* street;
+        int16_t language;
+    } candidates[] = {{"Berlin", "Hauptstraße", 0},
+                      {"Potsdam", "Lindenweg", 0},
+                      {"Berlin", "Friedrichstraße", 0},
+                      {"Berlin", "Hauptstraße", 7},
+                      {"Berlin", "Hauptstraße", 0}};
+    Input shared(fields);
+    for (const auto& c : candidates) {
+        SCOPED_TRACE(std::string(c.town) + " " + c.street + " " + std::to_string(c.language));
+        Input fresh(fields);
+        Rating once(fresh, candidate(c.town, c.street, c.language), 80);
+        Rating again(shared, candidate(c.town, c.street, c.language), 80);
+        ASSERT_EQ(once.task.Execute(), 0);
+        ASSERT_EQ(again.task.Execute(), 0);
+        const ResultAddress& expected = once.Address();
+        const ResultAddress& actual = again.Address();
+        EXPECT_EQ(actual.TownMatch.score, expected.TownMatch.score);
+        EXPECT_EQ(actual.TownMatch.match, expected.TownMatch.match);
+        EXPECT_EQ(actual.StreetMatch.score, expected.StreetMatch.score);
+        EXPECT_EQ(actual.TotalScore, expected.TotalScore);
+        EXPECT_EQ(actual.WordStates, expected.WordStates);
+        EXPECT_EQ(actual.WordClasses, expected.WordClasses);
+        EXPECT_EQ(again.task.GetDynamicPenalty(), once.task.GetDynamicPenalty());
+    }
+    EXPECT_GT(shared.search.RatingMemo.Size(), 0u);
+}
+
 TEST(RateResultTask, WholeAddressInputTakesTheScoreOfAllWordsTogether) {
     Input input(std::vector<std::pair<std::string, std::string>>{});
     input.search.Words.SplitInto(U("10115 berlin hauptstraße"), AddressFieldSet(28));
