@@ -18,7 +18,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("kxi-fuzz");
+    static const ScratchFolder folder("kxi-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 
