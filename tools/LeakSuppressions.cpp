@@ -1,0 +1,6 @@
+// Fontconfig 2.14 loses a block while it parses the system's font configuration, once per
+// process; the leak checker of a sanitizer build is told to leave fontconfig's own blocks
+// alone, so a clean run of a program ends with its own exit code.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
