@@ -104,6 +104,16 @@ std::string RouteErrorText(HRESULT hr, const std::string& description,
     constexpr HRESULT kNoMemory = -5;
     constexpr HRESULT kInternal = -8;
     constexpr HRESULT kCancelled = -777;
+    // The facade may answer E_FAIL and leave the module's code to the text's "(HRESULT: n)".
+    const std::string codeMark = " (HRESULT: ";
+    const size_t mark = description.rfind(codeMark);
+    if (mark != std::string::npos) {
+        char* end = nullptr;
+        const long code = std::strtol(description.c_str() + mark + codeMark.size(), &end, 10);
+        if (end != nullptr && *end == ')') {
+            hr = static_cast<HRESULT>(code);
+        }
+    }
     if (hr == kNotLinked) {
         // The engine lists the stations it could not link between bars: "|2|", "|1,3|".
         std::string which;

@@ -66,7 +66,7 @@ TEST(MapDemoWindowTest, AnIdleWindowCostsNoProcessorTimeAndADestroyedOneEndsTheP
     // The shell prints the pid of the time limit, whose child is mapdemo.
     FILE* program =
         ::popen(("echo $$; DISPLAY=" + display.Name() + " " + environment + "exec timeout 60 " +
-                 MAPDEMO_PROGRAM + " --map " + SAMPLE_MAP_FOLDER + " --size 640x480 --out " +
+                 MAPDEMO_PROGRAM + " --map " + SAMPLE_MAP_FOLDER + " --size 1024x768 --out " +
                  out.Path() + "/window.png --window > " + log + " 2>&1")
                     .c_str(),
                 "r");
