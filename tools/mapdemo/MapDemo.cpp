@@ -349,6 +349,23 @@ void SetCenter(IMapControl& control, POINT center) {
     }
 }
 
+// The number of layer views of the control's map view: the map's layers that found data.
+int LayerViewCount(IMapControl& control) {
+    ComPtr<IMapViewManager> manager;
+    ComPtr<IEnumUnknown> views;
+    if (FAILED(control.QueryInterface(IID_IMapViewManager, manager.PutVoid())) ||
+        FAILED(manager->EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
+        return 0;
+    }
+    int count = 0;
+    IUnknown* view = nullptr;
+    while (views->Next(1, &view, nullptr) == S_OK) {
+        view->Release();
+        ++count;
+    }
+    return count;
+}
+
 // The description of the calling thread's error info, or empty.
 std::string ErrorInfoText() {
     IErrorInfo* info = nullptr;
@@ -458,6 +475,10 @@ void Run(const Options& options) {
     SysFreeString(name);
     if (!located) {
         throw Failure(kNoMap, "no map located in " + options.folder);
+    }
+    if (LayerViewCount(*control.Get()) == 0) {
+        throw Failure(kNoMap, "the map in " + options.folder +
+                                  " has nothing to draw: none of its layers holds map data");
     }
 
     // The address monitor's layer: the control tries its address monitor presenters in turn.
