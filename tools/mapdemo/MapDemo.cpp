@@ -28,6 +28,7 @@
 // standard error. Needs no display.
 
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
+#include "interfaces/kernel/KernelToolInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/base/Utf.h"
@@ -51,6 +52,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -428,7 +430,54 @@ std::string WhyLayerRefused(IMapControl& control, const std::string& layer, HRES
                   "(libfenmoor.so) registered?";
 }
 
+// The kernel's log of map data that cannot be read reaches standard error: its errors on the
+// channels of the map data access and of the kernel, through the process's logging library
+// (whose configuration file lies in a folder of its own, removed when the program ends). A
+// kernel without the library just says nothing.
+class ErrorsToStandardError {
+public:
+    ErrorsToStandardError() {
+        std::error_code error;
+        std::string folder =
+            (std::filesystem::temp_directory_path(error) / "mapdemo-log-XXXXXX").string();
+        if (error || ::mkdtemp(folder.data()) == nullptr) {
+            return;
+        }
+        m_folder = folder;
+        const std::string path = m_folder + "/jotlog.ini";
+        {
+            std::ofstream file(path);
+            file << "level = 20\nconsole = 1\nchannels = GeoAccess, CVN.KE\n";
+            if (!file) {
+                return;
+            }
+        }
+        ComPtr<ILogging> log;
+        if (FAILED(CoCreateInstance(CLSID_Logger, nullptr, CLSCTX_INPROC_SERVER, IID_ILogging,
+                                    log.PutVoid())) ||
+            !log) {
+            return;
+        }
+        const std::u16string text = platform::base::Utf8ToUtf16(path);
+        BSTR ini = SysAllocString(text.c_str());
+        log->put_IniFilePath(ini);
+        SysFreeString(ini);
+    }
+    ~ErrorsToStandardError() {
+        if (!m_folder.empty()) {
+            std::error_code error;
+            std::filesystem::remove_all(m_folder, error);
+        }
+    }
+    ErrorsToStandardError(const ErrorsToStandardError&) = delete;
+    ErrorsToStandardError& operator=(const ErrorsToStandardError&) = delete;
+
+private:
+    std::string m_folder;
+};
+
 void Run(const Options& options) {
+    const ErrorsToStandardError errors;
     const std::filesystem::path ini = std::filesystem::path(options.folder) / "map.ini";
     std::error_code error;
     if (!std::filesystem::is_regular_file(ini, error)) {
