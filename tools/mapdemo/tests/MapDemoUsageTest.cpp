@@ -153,6 +153,21 @@ TEST_F(MapDemoUsageTest, CleanRunsExitWithZeroUnderTheLeakChecker) {
     EXPECT_EQ(registered.errors.find("LeakSanitizer"), std::string::npos) << registered.errors;
 }
 
+// A map folder that holds nothing to draw (its map.ini alone) ends the program with a message
+// and no picture, not with an empty picture and 0.
+TEST_F(MapDemoUsageTest, AMapWithNothingToDrawEndsWithAMessage) {
+    const std::string folder = m_out.Path() + "/bare";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(SAMPLE_MAP_FOLDER) + "/map.ini", folder + "/map.ini");
+    const std::string png = m_out.Path() + "/bare.png";
+    const CommandRun run = MapDemo("--map " + folder + " --out " + png);
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.errors.find("mapdemo: the map in " + folder + " has nothing to draw"),
+              std::string::npos)
+        << run.errors;
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 // An address layer file that is not there is named as the reason, not the registration.
 TEST_F(MapDemoUsageTest, AMissingAddressLayerFileIsNamed) {
     const std::string layer = m_out.Path() + "/KUNDEN.INI";
