@@ -46,6 +46,7 @@
 #include "platform/window/Window.h"
 #include "tools/mapdemo/MapDemoRoute.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -322,12 +323,14 @@ void ShowUntilClosed(HWND host, HWND controlWindow, IMapControl* control) {
 }
 
 // The host's scale and centre: a value that the view does not take (refused, or changed to
-// one it can show) is a warning, and the view stays as the control left it.
+// another one than it can show) is a warning, and the view stays as the control left it. The
+// view rounds both to its pixels: a scale within 1 % and a centre within 4 mm of screen count
+// as taken.
 void SetScale(IMapControl& control, double scale) {
     const HRESULT hr = control.put_Scaling(scale);
     double shown = 0.0;
     control.get_Scaling(&shown);
-    if (FAILED(hr) || std::fabs(shown - scale) > scale * 1e-9) {
+    if (FAILED(hr) || std::fabs(shown - scale) > scale * 0.01) {
         std::fprintf(stderr,
                      "mapdemo: warning: the map view does not take the scale %g km/cm; it shows "
                      "%g km/cm\n",
@@ -342,7 +345,12 @@ void SetCenter(IMapControl& control, POINT center) {
     LONG y = 0;
     control.get_CenterX(&x);
     control.get_CenterY(&y);
-    if (FAILED(hrX) || FAILED(hrY) || x != center.x || y != center.y) {
+    double scale = 0.0;
+    control.get_Scaling(&scale);
+    // Kilometres per centimetre times 400 is metres per 4 mm, about as many map units.
+    const double tolerance = std::max(2.0, scale * 400.0);
+    if (FAILED(hrX) || FAILED(hrY) || std::fabs(static_cast<double>(x) - center.x) > tolerance ||
+        std::fabs(static_cast<double>(y) - center.y) > tolerance) {
         std::fprintf(stderr,
                      "mapdemo: warning: the map view does not take the centre %ld,%ld; it is "
                      "centred on %ld,%ld\n",

@@ -134,10 +134,20 @@ TEST_F(MapDemoUsageTest, ARefusedScaleOrCentreIsAWarning) {
               std::string::npos)
         << scale.errors;
     EXPECT_TRUE(std::filesystem::exists(png));
-    const CommandRun taken = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
-                                     " --size 320x240 --scale 0.5 --out " + png);
-    EXPECT_EQ(taken.exitCode, 0) << taken.errors;
-    EXPECT_EQ(taken.errors.find("warning"), std::string::npos) << taken.errors;
+    const CommandRun centre = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+                                      " --size 320x240 --center 0,0 --out " + png);
+    EXPECT_EQ(centre.exitCode, 0) << centre.errors;
+    EXPECT_NE(centre.errors.find("mapdemo: warning: the map view does not take the centre 0,0"),
+              std::string::npos)
+        << centre.errors;
+    // A scale and a centre on the map are taken, as the view rounds them to its pixels.
+    for (const char* view : {" --scale 0.5", " --scale 0.05 --center -19892694,769"}) {
+        SCOPED_TRACE(view);
+        const CommandRun taken = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+                                         " --size 320x240" + view + " --out " + png);
+        EXPECT_EQ(taken.exitCode, 0) << taken.errors;
+        EXPECT_EQ(taken.errors.find("warning"), std::string::npos) << taken.errors;
+    }
 }
 
 // A clean run of the README's commands ends with 0 under the leak checker: the programs carry
