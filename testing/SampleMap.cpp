@@ -217,7 +217,7 @@ void WriteSampleMapRoutingFiles(const std::string& folder) {
            "onto_ferry=onto\r\n"
            "on=onto\r\n"
            "onto=onto\r\n"
-           "on_continue=on\r\n"
+           "on_continue=along\r\n"
            "enter=enter\r\n"
            "exit=exit\r\n";
     if (!ini) {

@@ -78,7 +78,8 @@ namespace mapfixture {
 // names the layer presenters TOWN, STREET, POLYLINE and ROUTING (read where the folder is the
 // installation's root), and "Rtg.ini" whose section "NewDescription" holds English manoeuvre
 // templates in the word order "locp,loco,addp,addo,verb,avext,avdir,destp,desto", so that a
-// turn reads "turn right onto Friedrichstraße". Files of the same names are replaced.
+// turn reads "turn right onto Friedrichstraße" and going on "continue straight on along
+// Hauptstraße". Files of the same names are replaced.
 void WriteSampleMapRoutingFiles(const std::string& folder);
 
 } // namespace mapfixture
