@@ -4,9 +4,10 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 
-#include <cstring>
+#include "common/log/LogClient.h"
 
-namespace {} // namespace
+#include <cstring>
+#include <new>
 
 DataAccessManagerHolder::DataAccessManagerHolder() = default;
 
@@ -28,8 +29,20 @@ CDataAccessManager_Impl* DataAccessManagerHolder::Get() {
     if (manager != nullptr) {
         return manager;
     }
-    manager = m_bHasSettingsPath ? new CDataAccessManager_Impl(m_settingsPath)
-                                 : new CDataAccessManager_Impl();
+    // Modules of other deliverables call this: running out of memory answers null rather than
+    // sending an exception across the module boundary.
+    try {
+        manager = m_bHasSettingsPath ? new (std::nothrow) CDataAccessManager_Impl(m_settingsPath)
+                                     : new (std::nothrow) CDataAccessManager_Impl();
+    } catch (const std::bad_alloc&) {
+        manager = nullptr; // a member's allocation failed inside the constructor
+    }
+    if (manager == nullptr) {
+        LogText("GeoAccess", loglevel::Error,
+                "Not enough memory to create CDataAccessManager_Impl in "
+                "DataAccessManagerHolder::Get()");
+        return nullptr;
+    }
     if (FileCache* cache = manager->GetFileCache()) {
         cache->SetPageSizeExp(kPageSizeExp);
         cache->SetMaxBuffers(kMaxBuffers);
@@ -58,14 +71,16 @@ bool DataAccessManagerHolder::Borrow(const char* lenderVersion, CDataAccessManag
 int32_t DataAccessManagerHolder::SetMaxBuffers(uint32_t count) {
     CSyncLock lock(m_mutex);
     lock.Lock();
-    FileCache* cache = Get()->GetFileCache();
+    CDataAccessManager_Impl* manager = Get();
+    FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
     return cache != nullptr ? cache->SetMaxBuffers(count) : geoerr::OutOfMemory;
 }
 
 int32_t DataAccessManagerHolder::SetDesiredBuffers(uint32_t count) {
     CSyncLock lock(m_mutex);
     lock.Lock();
-    FileCache* cache = Get()->GetFileCache();
+    CDataAccessManager_Impl* manager = Get();
+    FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
     return cache != nullptr ? cache->SetDesiredBuffers(count) : geoerr::OutOfMemory;
 }
 

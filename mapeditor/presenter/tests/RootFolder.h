@@ -5,6 +5,7 @@
 // each other's root folder.
 
 #include "common/module/ModuleGlobals.h"
+#include "testing/ModuleStartup.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/TextConvert.h"
 #include "testing/PrivateRegistry.h"
@@ -36,7 +37,7 @@ public:
 private:
     static void Restart() {
         const std::string self = ::testing::internal::GetArgvs()[0];
-        ModuleGlobals::InitFrom(ExtPath(com::ToUtf16(self).c_str()),
+        modulestartup::StartFrom(ExtPath(com::ToUtf16(self).c_str()),
                                 ExtPath(com::ToUtf16(self).c_str()));
     }
     static constexpr const char16_t* kKey =
