@@ -336,13 +336,23 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         LogLine(30, "Could not open File " + Utf8(path));
         return -1;
     }
-    file.m_name = path;
-    file.m_resolved = OnDiskPath(path);
+    try {
+        file.m_name = path;
+        file.m_resolved = OnDiskPath(path);
+    } catch (const std::bad_alloc&) {
+        file.CloseMapping(); // the slot stays free; the caller hears of the memory
+        throw;
+    }
+    file.m_pageLookup.clear();
+    if (!ReserveLookup(file, static_cast<int32_t>(file.Size()))) {
+        file.CloseMapping();
+        return -1;
+    }
     file.m_bInUse = 1;
     file.m_bReadOnly = readOnly ? 1 : 0;
     file.m_nOpenCount = 1;
     file.m_nFileSize = static_cast<int32_t>(file.Size());
-    file.m_pageLookup.assign((static_cast<size_t>(file.m_nFileSize) >> m_nPageSizeExp) + 1, -1);
+    file.m_pageLookup.resize((static_cast<size_t>(file.m_nFileSize) >> m_nPageSizeExp) + 1, -1);
     file.m_pArchiveHead.reset();
     file.m_pSpeedupEntry = nullptr;
     AttachSpeedupEntry(file);
@@ -469,11 +479,30 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
     return reported ? geoerr::BuffersStillOpen : 0;
 }
 
+bool FileCache::ReserveLookup(FileData& file, int32_t size) {
+    const size_t entries = (static_cast<size_t>(size) >> m_nPageSizeExp) + 1;
+    try {
+        file.m_pageLookup.reserve(entries);
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, loglevel::Error,
+                  "Not enough memory to create BufferSlot Array of size %zu in "
+                  "FileData::ResizeLookup",
+                  entries);
+        return false;
+    }
+    return true;
+}
+
 int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
     Guard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse || newSize <= 0) {
         return geoerr::CannotRemap;
+    }
+    // Room for the new size's page lookup before anything changes, so that running out of
+    // memory leaves the file as it was.
+    if (!ReserveLookup(*file, newSize)) {
+        return geoerr::OutOfMemory;
     }
     ReleaseFileBuffers(*file, fileId & 0xFFFF);
     if (file->ViewCount() != 0) {
@@ -840,6 +869,33 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
     file->Flush(view);
     file->UnmapView(view);
     return 0;
+}
+
+int32_t FileCache::FlushFile(int32_t fileId) {
+    if (fileId < 0 || (fileId >> 16) != 0) {
+        return geoerr::Unknown; // archive members are never written
+    }
+    Guard guard(*this);
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse || file->m_bReadOnly || file->m_nFileSize <= 0) {
+        return geoerr::Unknown;
+    }
+    // One view over the whole file: writing it back writes back the file's pages, whichever
+    // view changed them.
+    MappedView view;
+    view.length = static_cast<uint32_t>(file->m_nFileSize);
+    if (!file->MapView(view, 0)) {
+        return geoerr::Unknown;
+    }
+    file->Flush(view);
+    file->UnmapView(view);
+    return 0;
+}
+
+bool FileCache::IsWritable(int32_t fileId) {
+    ReadGuard guard(*this);
+    const FileData* file = fileId < 0 ? nullptr : SlotOf(fileId);
+    return file != nullptr && file->m_bInUse && !file->m_bReadOnly && (fileId >> 16) == 0;
 }
 
 int32_t FileCache::FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {
