@@ -579,9 +579,11 @@ int32_t StringPool::InsertString(const Utf8String& text) {
 int32_t StringPool::InsertString(const std::string& bytes) {
     // Memory that runs out before the name is stored (compressing it, building or searching
     // the index) refuses the name; the pool stays as it was.
+    const int32_t savedBefore = m_nSavedBytes;
     try {
         return Insert(bytes);
     } catch (const std::bad_alloc&) {
+        m_nSavedBytes = savedBefore;
         std::fputs("Exception in StringPool::InsertString!\n", stdout);
         return kNoString;
     }
@@ -636,6 +638,10 @@ int32_t StringPool::Insert(const std::string& bytes) {
     // Memory first (the divided copy of a name that runs into the next page, room in the
     // index), so that a refused insert leaves the section as it was.
     const bool crosses = int64_t{offset} + needed > int64_t{page->start} + page->length;
+    if (m_index.size() == m_index.capacity()) {
+        m_index.reserve(m_index.size() * 2 + 1024); // std::bad_alloc: nothing changed yet
+    }
+    std::string last(compressed);
     const size_t dividedBefore = m_divided.size();
     if (crosses && !AppendDivided(reinterpret_cast<const uint8_t*>(stored.data()),
                                   reinterpret_cast<const uint8_t*>(stored.data()) + stored.size())) {
@@ -644,9 +650,6 @@ int32_t StringPool::Insert(const std::string& bytes) {
                 "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY.");
         m_nSavedBytes = savedBefore;
         return kNoString;
-    }
-    if (m_index.size() == m_index.capacity()) {
-        m_index.reserve(m_index.size() * 2 + 1024); // std::bad_alloc: nothing changed yet
     }
     if (!WriteIntoPages(page, offset, stored)) {
         m_divided.resize(dividedBefore);
@@ -664,7 +667,7 @@ int32_t StringPool::Insert(const std::string& bytes) {
                                         return Compare(other, key) < 0;
                                     }),
                    offset);
-    m_lastInserted = compressed;
+    m_lastInserted.swap(last);
     m_nLastOffset = offset;
     ++m_nInserted;
     return offset;
