@@ -105,7 +105,7 @@ protected:
     void StartIn(const std::string& moduleFolder) {
         fs::create_directories(m_folder / moduleFolder);
         modulestartup::StartFrom(PathOf(m_folder / "bin" / "host"),
-                                PathOf(m_folder / moduleFolder / "libkernel.so"));
+                                 PathOf(m_folder / moduleFolder / "libkernel.so"));
     }
 
     std::string Native(const std::string& relative) const {

@@ -6,12 +6,13 @@
 // CDataAccess) and geocoding data (".gcd", CGcdDataAccess), shared by path with a reference
 // count.
 //
-// Get: running out of memory answers geoerr::OutOfMemory, never an exception. Routing data always, the other kinds when share is true, return the first entry of
-// the kind whose file is the requested one (count + 1). Otherwise a new object is created on
-// the manager's file cache and opened; a failed open destroys it and leaves no entry (and no
-// country). A new map data object is offered to the country table. Entries are keyed by the
-// path as found on disk (the file cache's rule), so two spellings of one file name one entry,
-// while two files whose names differ only in letter case stay two. Paths have no length limit.
+// Get: running out of memory answers geoerr::OutOfMemory, never an exception. Routing data always,
+// the other kinds when share is true, return the first entry of the kind whose file is the
+// requested one (count + 1). Otherwise a new object is created on the manager's file cache and
+// opened; a failed open destroys it and leaves no entry (and no country). A new map data object is
+// offered to the country table. Entries are keyed by the path as found on disk (the file cache's
+// rule), so two spellings of one file name one entry, while two files whose names differ only in
+// letter case stay two. Paths have no length limit.
 //
 // Release: 0 for a null object; geoerr::NotFound for an object of another manager or kind,
 // also one released once more after its last release (its entry went with that release, so an

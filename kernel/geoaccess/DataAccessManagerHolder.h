@@ -6,8 +6,9 @@
 //
 // Get creates the manager on first use and fixes its cache geometry: pages of 2^18 bytes,
 // MaxBuffers 4096, DesiredBuffers 1280, whatever the cache's settings file named. The
-// setters run Get first (geoerr::OutOfMemory when it gives null); MaxBuffers is limited to 4096 and pulls DesiredBuffers down with it,
-// DesiredBuffers is limited to MaxBuffers. The getters answer -1 while there is no manager.
+// setters run Get first (geoerr::OutOfMemory when it gives null); MaxBuffers is limited to 4096 and
+// pulls DesiredBuffers down with it, DesiredBuffers is limited to MaxBuffers. The getters answer -1
+// while there is no manager.
 //
 // Threads: Get, Borrow and the setters are serialised by the holder's re-entrant mutex; the
 // getters read without it.

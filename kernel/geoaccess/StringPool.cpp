@@ -643,8 +643,9 @@ int32_t StringPool::Insert(const std::string& bytes) {
     }
     std::string last(compressed);
     const size_t dividedBefore = m_divided.size();
-    if (crosses && !AppendDivided(reinterpret_cast<const uint8_t*>(stored.data()),
-                                  reinterpret_cast<const uint8_t*>(stored.data()) + stored.size())) {
+    if (crosses &&
+        !AppendDivided(reinterpret_cast<const uint8_t*>(stored.data()),
+                       reinterpret_cast<const uint8_t*>(stored.data()) + stored.size())) {
         LogText(kChannel, loglevel::Error,
                 " StringPool::InsertString(): ERROR in line "
                 "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY.");

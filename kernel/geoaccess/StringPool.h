@@ -102,9 +102,9 @@ private:
         int32_t length = 0;
         int32_t lastStart = -1;
         CachePointer pointer;
-        uint8_t* data = nullptr; // while locked; writable when the file is
-        int64_t divided = -1;          // offset of the divided copy in m_divided, or -1
-        int32_t dividedLength = 0;     // bytes of the copy, terminator included when whole
+        uint8_t* data = nullptr;   // while locked; writable when the file is
+        int64_t divided = -1;      // offset of the divided copy in m_divided, or -1
+        int32_t dividedLength = 0; // bytes of the copy, terminator included when whole
     };
     // A name's raw bytes (terminator excluded); false when there is none or it is damaged.
     bool RawString(int32_t offset, const uint8_t*& bytes, size_t& length);

@@ -166,9 +166,8 @@ TEST_F(OutOfMemoryTest, ManagerRequestsAnswerTheCodeAndLeaveNothingBehind) {
             m_log, [] {}, kind.request,
             [&](const Outcome& o) {
                 // Failed or released: no entry and no open file either way.
-                EXPECT_EQ(manager.RtgEntryCount() + manager.DataEntryCount() +
-                              manager.GcdEntryCount(),
-                          0)
+                EXPECT_EQ(
+                    manager.RtgEntryCount() + manager.DataEntryCount() + manager.GcdEntryCount(), 0)
                     << "allocation " << o.allocation;
                 EXPECT_EQ(cache.GetStatistic(FileCache::kStatFilesInUse), 0)
                     << "allocation " << o.allocation;
@@ -295,7 +294,8 @@ TEST_F(OutOfMemoryPoolTest, PageTableAndDividedStringsAnswerOutOfMemoryWithTheir
         [&](const Outcome& o) {
             if (o.result == 0 && !o.threw) {
                 // What a failed run left must not show in a later one.
-                EXPECT_EQ(m_pool->GetString(1501 * 7), std::string(1500, 'h')) << o.allocation;
+                EXPECT_EQ(std::string(m_pool->GetString(1501 * 7).CStr()), std::string(1500, 'h'))
+                    << o.allocation;
                 m_pool->Unaccess();
             }
             m_pool->Close();
@@ -308,8 +308,8 @@ TEST_F(OutOfMemoryPoolTest, PageTableAndDividedStringsAnswerOutOfMemoryWithTheir
     EXPECT_TRUE(Answered(outcomes, geoerr::OutOfMemory,
                          "Not enough memory to create StringPage of size 3 in "
                          "StringPool::StringPagesInit()"));
-    EXPECT_TRUE(Answered(outcomes, geoerr::OutOfMemory,
-                         "Byte in StringPool::ReAllocDevidedStrings()"));
+    EXPECT_TRUE(
+        Answered(outcomes, geoerr::OutOfMemory, "Byte in StringPool::ReAllocDevidedStrings()"));
 }
 
 TEST_F(OutOfMemoryPoolTest, RefusedInsertKeepsTheFillAndTheSection) {
@@ -345,7 +345,7 @@ TEST_F(OutOfMemoryPoolTest, RefusedInsertKeepsTheFillAndTheSection) {
                 EXPECT_EQ(byte, 0) << "allocation " << o.allocation << " left bytes past the fill";
                 return;
             }
-            EXPECT_EQ(m_pool->GetString(7003), name);
+            EXPECT_EQ(std::string(m_pool->GetString(7003).CStr()), name);
             fresh();
         });
     for (const Outcome& o : outcomes) {
@@ -354,8 +354,8 @@ TEST_F(OutOfMemoryPoolTest, RefusedInsertKeepsTheFillAndTheSection) {
     EXPECT_TRUE(Answered(outcomes, geoerr::OutOfMemory,
                          " StringPool::InsertString(): ERROR in line "
                          "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY."));
-    EXPECT_TRUE(Answered(outcomes, geoerr::OutOfMemory,
-                         "Byte in StringPool::ReAllocDevidedStrings()"));
+    EXPECT_TRUE(
+        Answered(outcomes, geoerr::OutOfMemory, "Byte in StringPool::ReAllocDevidedStrings()"));
 }
 
 // File sections of the tile set's kinds, as a ".gcd" file numbers them.

@@ -97,7 +97,7 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(m_folder.Path() + "/bin");
         modulestartup::StartFrom(ExtPath((m_folder.Path() + "/bin/host").c_str()),
-                                ExtPath((m_folder.Path() + "/bin/libcorvane.so").c_str()));
+                                 ExtPath((m_folder.Path() + "/bin/libcorvane.so").c_str()));
         m_locator = MakeComObject<maps::CLocator>();
     }
     void TearDown() override { m_locator->FinalizeRemote(); }

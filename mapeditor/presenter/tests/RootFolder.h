@@ -5,9 +5,9 @@
 // each other's root folder.
 
 #include "common/module/ModuleGlobals.h"
-#include "testing/ModuleStartup.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/TextConvert.h"
+#include "testing/ModuleStartup.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/ScratchFolder.h"
 
@@ -38,7 +38,7 @@ private:
     static void Restart() {
         const std::string self = ::testing::internal::GetArgvs()[0];
         modulestartup::StartFrom(ExtPath(com::ToUtf16(self).c_str()),
-                                ExtPath(com::ToUtf16(self).c_str()));
+                                 ExtPath(com::ToUtf16(self).c_str()));
     }
     static constexpr const char16_t* kKey =
         u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
