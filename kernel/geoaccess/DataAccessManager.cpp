@@ -62,18 +62,25 @@ void Registered(CDataAccess& access, CCountryData* countries) {
 
 } // namespace
 
-CDataAccessManager_Impl::CDataAccessManager_Impl()
-    : m_pFileCache(new (std::nothrow) FileCache()),
-      m_pCountryData(new (std::nothrow) CCountryData()) {
-    if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, loglevel::Always,
-                "Not enough memory to create FileCache or CCountryData");
-    }
+CDataAccessManager_Impl::CDataAccessManager_Impl() {
+    MakeMembers(nullptr);
 }
 
-CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettingsPath)
-    : m_pFileCache(new (std::nothrow) FileCache(cacheSettingsPath)),
-      m_pCountryData(new (std::nothrow) CCountryData()) {
+CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettingsPath) {
+    MakeMembers(&cacheSettingsPath);
+}
+
+void CDataAccessManager_Impl::MakeMembers(const WideString* cacheSettingsPath) noexcept {
+    // Memory that runs out while the cache reads its settings counts as a failed allocation
+    // too: the member stays null.
+    try {
+        m_pFileCache.reset(cacheSettingsPath != nullptr
+                               ? new (std::nothrow) FileCache(*cacheSettingsPath)
+                               : new (std::nothrow) FileCache());
+    } catch (const std::bad_alloc&) {
+        m_pFileCache.reset();
+    }
+    m_pCountryData.reset(new (std::nothrow) CCountryData());
     if (!m_pFileCache || !m_pCountryData) {
         LogText(kChannel, loglevel::Always,
                 "Not enough memory to create FileCache or CCountryData");

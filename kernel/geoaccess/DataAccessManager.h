@@ -85,6 +85,7 @@ private:
                       bool readOnly, bool share, const char* memoryText);
     template <class T> int32_t Release(std::vector<Entry<T>>& entries, T* access);
     void CloseAll();
+    void MakeMembers(const WideString* cacheSettingsPath) noexcept;
 
     mutable std::recursive_mutex m_mutex;
     std::vector<Entry<CRtgDataAccess>> m_rtg;
