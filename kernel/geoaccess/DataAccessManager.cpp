@@ -74,13 +74,15 @@ void CDataAccessManager_Impl::MakeMembers(const WideString* cacheSettingsPath) n
     // Memory that runs out while the cache reads its settings counts as a failed allocation
     // too: the member stays null.
     try {
-        m_pFileCache.reset(cacheSettingsPath != nullptr
-                               ? new (std::nothrow) FileCache(*cacheSettingsPath)
-                               : new (std::nothrow) FileCache());
+        if (cacheSettingsPath != nullptr) {
+            m_pFileCache.reset(new (std::nothrow) FileCache(*cacheSettingsPath));
+        } else {
+            m_pFileCache.reset(new (std::nothrow) FileCache());
+        }
     } catch (const std::bad_alloc&) {
         m_pFileCache.reset();
     }
-    m_pCountryData.reset(new (std::nothrow) CCountryData());
+    m_pCountryData.reset(new (std::nothrow) CCountryData()); // NOLINT(*-owning-memory): owned
     if (!m_pFileCache || !m_pCountryData) {
         LogText(kChannel, loglevel::Always,
                 "Not enough memory to create FileCache or CCountryData");
