@@ -75,9 +75,10 @@ void CDataAccessManager_Impl::MakeMembers(const WideString* cacheSettingsPath) n
     // too: the member stays null.
     try {
         if (cacheSettingsPath != nullptr) {
+            // NOLINTNEXTLINE(*-owning-memory): owned by m_pFileCache
             m_pFileCache.reset(new (std::nothrow) FileCache(*cacheSettingsPath));
         } else {
-            m_pFileCache.reset(new (std::nothrow) FileCache());
+            m_pFileCache.reset(new (std::nothrow) FileCache()); // NOLINT(*-owning-memory): owned
         }
     } catch (const std::bad_alloc&) {
         m_pFileCache.reset();
