@@ -22,25 +22,36 @@ DataAccessManagerHolder::~DataAccessManagerHolder() {
     }
 }
 
+namespace {
+
+constexpr const char* kNoManagerText =
+    "Not enough memory to create CDataAccessManager_Impl in DataAccessManagerHolder::Get()";
+
+} // namespace
+
+// Modules of other deliverables call the holder: running out of memory, in the wait for the
+// holder's mutex too, answers null (or the out-of-memory code) rather than sending an
+// exception across the module boundary.
 CDataAccessManager_Impl* DataAccessManagerHolder::Get() {
+    try {
+        return GetOrCreate();
+    } catch (const std::bad_alloc&) {
+        LogText("GeoAccess", loglevel::Error, kNoManagerText);
+        return nullptr;
+    }
+}
+
+CDataAccessManager_Impl* DataAccessManagerHolder::GetOrCreate() {
     CSyncLock lock(m_mutex);
     lock.Lock();
     CDataAccessManager_Impl* manager = m_pManager.load(std::memory_order_acquire);
     if (manager != nullptr) {
         return manager;
     }
-    // Modules of other deliverables call this: running out of memory answers null rather than
-    // sending an exception across the module boundary.
-    try {
-        manager = m_bHasSettingsPath ? new (std::nothrow) CDataAccessManager_Impl(m_settingsPath)
-                                     : new (std::nothrow) CDataAccessManager_Impl();
-    } catch (const std::bad_alloc&) {
-        manager = nullptr; // a member's allocation failed inside the constructor
-    }
+    manager = m_bHasSettingsPath ? new (std::nothrow) CDataAccessManager_Impl(m_settingsPath)
+                                 : new (std::nothrow) CDataAccessManager_Impl();
     if (manager == nullptr) {
-        LogText("GeoAccess", loglevel::Error,
-                "Not enough memory to create CDataAccessManager_Impl in "
-                "DataAccessManagerHolder::Get()");
+        LogText("GeoAccess", loglevel::Error, kNoManagerText);
         return nullptr;
     }
     if (FileCache* cache = manager->GetFileCache()) {
@@ -69,19 +80,23 @@ bool DataAccessManagerHolder::Borrow(const char* lenderVersion, CDataAccessManag
 }
 
 int32_t DataAccessManagerHolder::SetMaxBuffers(uint32_t count) {
-    CSyncLock lock(m_mutex);
-    lock.Lock();
-    CDataAccessManager_Impl* manager = Get();
-    FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
-    return cache != nullptr ? cache->SetMaxBuffers(count) : geoerr::OutOfMemory;
+    return WithCache([count](FileCache& cache) { return cache.SetMaxBuffers(count); });
 }
 
 int32_t DataAccessManagerHolder::SetDesiredBuffers(uint32_t count) {
-    CSyncLock lock(m_mutex);
-    lock.Lock();
-    CDataAccessManager_Impl* manager = Get();
-    FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
-    return cache != nullptr ? cache->SetDesiredBuffers(count) : geoerr::OutOfMemory;
+    return WithCache([count](FileCache& cache) { return cache.SetDesiredBuffers(count); });
+}
+
+template <typename Set> int32_t DataAccessManagerHolder::WithCache(Set set) {
+    try {
+        CSyncLock lock(m_mutex);
+        lock.Lock();
+        CDataAccessManager_Impl* manager = GetOrCreate();
+        FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
+        return cache != nullptr ? set(*cache) : geoerr::OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        return geoerr::OutOfMemory;
+    }
 }
 
 int32_t DataAccessManagerHolder::GetMaxBuffers() const {

@@ -51,6 +51,10 @@ public:
     int32_t GetDesiredBuffers() const;
 
 private:
+    CDataAccessManager_Impl* GetOrCreate();
+    // Runs the setter on the manager's cache under the mutex, after GetOrCreate.
+    template <typename Set> int32_t WithCache(Set set);
+
     std::atomic<CDataAccessManager_Impl*> m_pManager{nullptr};
     CSyncMutex m_mutex;
     bool m_bOwner = false;

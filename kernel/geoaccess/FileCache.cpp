@@ -41,8 +41,18 @@ std::string Utf8(const WideString& text) {
     return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
 }
 
-void LogLine(int32_t level, const std::string& text) {
-    LogText(kChannel, level, text.c_str());
+void LogLine(int32_t level, const char* text) noexcept {
+    LogText(kChannel, level, text);
+}
+
+// A line built from pieces: built only here, so that one that cannot be built for want of
+// memory is dropped instead of throwing out of an operation half done.
+template <typename Build> void LogLine(int32_t level, Build build) noexcept {
+    try {
+        const std::string text = build();
+        LogText(kChannel, level, text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace
@@ -281,12 +291,16 @@ int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
 }
 
 int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
-    LogLine(300, "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing"));
+    LogLine(300, [&] {
+        return "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing");
+    });
     const WideString resolved = OnDiskPath(path);
     if (!creating &&
         std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end()) {
         // Mapping it now would map a file that is being truncated.
-        LogLine(30, "File " + Utf8(path) + " is being created and cannot be opened yet.");
+        LogLine(30, [&] {
+            return "File " + Utf8(path) + " is being created and cannot be opened yet.";
+        });
         return -1;
     }
     const int32_t open = FindOpenSlot(resolved);
@@ -294,7 +308,8 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         FileData& file = m_files[open];
         ++file.m_nOpenCount;
         if (!readOnly && file.m_bReadOnly) {
-            LogLine(30, "File " + Utf8(path) + "found in Cache, but is not writable.");
+            LogLine(30,
+                    [&] { return "File " + Utf8(path) + "found in Cache, but is not writable."; });
             --file.m_nOpenCount;
             return -1;
         }
@@ -310,12 +325,12 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         return -1;
     }
     if (!readOnly) {
-        LogLine(30, "File not found for writing: " + Utf8(path));
+        LogLine(30, [&] { return "File not found for writing: " + Utf8(path); });
         LogLine(30, "Hint: Files in Archives are always read-only");
         return -1;
     }
     const int32_t result = OpenFromArchives(path);
-    LogLine(300, "  Slot is " + std::to_string(result));
+    LogLine(300, [&] { return "  Slot is " + std::to_string(result); });
     return result;
 }
 
@@ -333,7 +348,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
     FileData& file = m_files[slot];
     if (!file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
         file.CloseMapping();
-        LogLine(30, "Could not open File " + Utf8(path));
+        LogLine(30, [&] { return "Could not open File " + Utf8(path); });
         return -1;
     }
     try {
@@ -360,7 +375,9 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
 }
 
 int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
-    LogLine(300, "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path));
+    LogLine(300, [&] {
+        return "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path);
+    });
     // The key as it stands before the file exists: folders resolved, a missing name as spelled.
     const WideString resolved = OnDiskPath(path);
     {
@@ -368,7 +385,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
         const bool beingCreated =
             std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end();
         if (beingCreated || FindOpenSlot(resolved) >= 0) {
-            LogLine(0, "File to be created is already open! Name: " + Utf8(path));
+            LogLine(0, [&] { return "File to be created is already open! Name: " + Utf8(path); });
             return -1;
         }
         // Until the new file is open, other opens of the path fail instead of mapping a file
@@ -392,7 +409,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     Guard guard(*this);
     m_creating.erase(std::find(m_creating.begin(), m_creating.end(), resolved));
     if (!created) {
-        LogLine(30, "Could nt create file " + Utf8(path));
+        LogLine(30, [&] { return "Could nt create file " + Utf8(path); });
         return -1;
     }
     return OpenLocked(path, false, true);
@@ -740,10 +757,14 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     size = static_cast<int32_t>(std::min<int64_t>(size, int64_t{file.m_nFileSize} - start));
     slot.m_view.length = static_cast<uint32_t>(size);
     if (start < 0 || size <= 0 || !file.MapView(slot.m_view, static_cast<uint32_t>(start))) {
-        LogLine(20, "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
-                        "offset: " + std::to_string(start) + " size: " + std::to_string(size));
-        LogLine(20, "Could not ReadBuffer: Offset: " + std::to_string(start) +
-                        ", size: " + std::to_string(size) + ", File: " + Utf8(file.m_name));
+        LogLine(20, [&] {
+            return "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
+                   "offset: " + std::to_string(start) + " size: " + std::to_string(size);
+        });
+        LogLine(20, [&] {
+            return "Could not ReadBuffer: Offset: " + std::to_string(start) +
+                   ", size: " + std::to_string(size) + ", File: " + Utf8(file.m_name);
+        });
         EmptySlot(slot);
         return -1;
     }

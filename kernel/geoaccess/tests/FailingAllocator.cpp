@@ -11,9 +11,15 @@ namespace {
 thread_local uint64_t t_countdown = 0; // 0: nothing armed
 thread_local bool t_fired = false;
 
+// Where a debugger stops to see which allocation fails ("break FailedAllocation").
+[[gnu::noinline]] void FailedAllocation() noexcept {
+    t_fired = true;
+    asm volatile("");
+}
+
 void* Allocate(std::size_t size) noexcept {
     if (t_countdown != 0 && --t_countdown == 0) {
-        t_fired = true;
+        FailedAllocation();
         return nullptr;
     }
     return std::malloc(size == 0 ? 1 : size); // NOLINT(*-no-malloc): this is the allocator

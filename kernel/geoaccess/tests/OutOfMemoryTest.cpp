@@ -131,6 +131,9 @@ TEST_F(OutOfMemoryTest, ManagerRequestsAnswerTheCodeAndLeaveNothingBehind) {
     CDataAccessManager_Impl manager(Wide(m_tree / "none.ini"));
     ASSERT_NE(manager.GetFileCache(), nullptr);
     FileCache& cache = *manager.GetFileCache();
+    const WideString lv1 = Path("a.lv1");
+    const WideString gcd = Path("a.gcd");
+    const WideString rtg = Path("a.rtg");
     struct Kind {
         const char* name;
         std::function<int32_t()> request; // gets and, when that worked, releases
@@ -140,21 +143,21 @@ TEST_F(OutOfMemoryTest, ManagerRequestsAnswerTheCodeAndLeaveNothingBehind) {
         {"map data",
          [&] {
              CDataAccess* access = nullptr;
-             const int32_t result = manager.GetDataAccess(Path("a.lv1"), access, true, true);
+             const int32_t result = manager.GetDataAccess(lv1, access, true, true);
              return result != 0 ? result : manager.ReleaseDataAccess(access);
          },
          "Not enough memory to create CDataAccess in CDataAccessManager_Impl::GetDataAccess()"},
         {"geocoding data",
          [&] {
              CGcdDataAccess* access = nullptr;
-             const int32_t result = manager.GetGcdDataAccess(Path("a.gcd"), access, true, true);
+             const int32_t result = manager.GetGcdDataAccess(gcd, access, true, true);
              return result != 0 ? result : manager.ReleaseGcdDataAccess(access);
          },
          "Not enough memory to create CDataAccess in CDataAccessManager_Impl::GetGcdDataAccess()"},
         {"routing data",
          [&] {
              CRtgDataAccess* access = nullptr;
-             const int32_t result = manager.GetRtgDataAccess(Path("a.rtg"), access, true, -1);
+             const int32_t result = manager.GetRtgDataAccess(rtg, access, true, -1);
              return result != 0 ? result : manager.ReleaseRtgDataAccess(access);
          },
          "Not enough memory to create CRtgDataAccess in "
@@ -203,10 +206,11 @@ TEST_F(OutOfMemoryTest, FilePageLookupThatCannotGrowLeavesTheFileAsItWas) {
     ASSERT_TRUE(WriteSectionFile(*m_cache, Path("f.lv1"), {{3, Zeros(1000)}}));
     // Opening: the file stays closed.
     int32_t file = -1;
+    const WideString path = Path("f.lv1");
     auto outcomes = FailEachAllocation(
         m_log, [] {},
         [&] {
-            file = m_cache->OpenFile(Path("f.lv1"), false);
+            file = m_cache->OpenFile(path, false);
             return file >= 0 ? 0 : -1;
         },
         [&](const Outcome& o) {
