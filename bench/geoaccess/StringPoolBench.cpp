@@ -1,5 +1,5 @@
-// Filling a new string pool: 100,000 and 1,000,000 distinct names inserted into the pool of a
-// freshly created file, and the file's commit, which takes them to the disk. The names come in
+// Filling a new string pool: 10,000, 100,000 and 1,000,000 distinct names inserted into the pool
+// of a freshly created file, and the file's commit, which takes them to the disk. The names come in
 // byte order ("Name0000000", "Name0000001", ...), so that the sorted index grows at its end and
 // the figure is the cost of storing a name rather than of moving the index. Making the file
 // and zeroing the section are not timed. items_per_second is names per second.
@@ -100,6 +100,7 @@ void BM_StringPoolInsert(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * names);
 }
 BENCHMARK(BM_StringPoolInsert)
+    ->Arg(10000)
     ->Arg(100000)
     ->Arg(1000000)
     ->Iterations(1)
