@@ -106,8 +106,7 @@ void StringBase<Unit, Derived>::SetUnits(const Unit* text, size_t n) {
     TextChanged();
 }
 
-template <typename Unit, typename Derived>
-void StringBase<Unit, Derived>::AdoptUnits(Unit* array) {
+template <typename Unit, typename Derived> void StringBase<Unit, Derived>::AdoptUnits(Unit* array) {
     // Adopt frees the array when it throws; the string keeps its text.
     SharedBuffer* fresh = array != nullptr ? SharedBuffer::Adopt(array) : nullptr;
     SharedBuffer::Release<Unit>(m_buffer);
