@@ -23,7 +23,7 @@
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/MapFixtureBuilder.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 
