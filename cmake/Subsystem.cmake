@@ -221,7 +221,7 @@ function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
     set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
-    target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${links} testing_support testing_gtest GTest::gmock GTest::gtest_main)
     # GoogleTest's headers are most of a test file's compile time: they are parsed once, into
     # one precompiled header that every test program shares. A header of each program's own
     # would cost about a hundred megabytes per program, gigabytes in all.
