@@ -47,10 +47,21 @@ DEFINE = re.compile(r"^\s*#\s*define\s+(\w+)")
 UNDEF = re.compile(r"^\s*#\s*undef\s+(\w+)")
 
 
+USING_DIRECTIVE = re.compile(r"^using\s+namespace\s", re.M)
+
+
 def file_names(text):
-    """The names a source declares at file scope, and every identifier it mentions."""
+    """The names a source declares at file scope, and every identifier it mentions; None for
+    a source that must be compiled on its own.
+
+    A source that brings a namespace in at file scope (`using namespace`) and declares names
+    of its own may meet that namespace's names from the headers its group's other members
+    include, and then its own names are ambiguous: it is compiled on its own."""
+    declared = file_scope_names(text)
+    if declared and USING_DIRECTIVE.search(text):
+        return None
     used = set(m.group(0) for m in IDENT.finditer(text))
-    return file_scope_names(text), used
+    return declared, used
 
 
 def file_scope_names(text):
@@ -188,11 +199,16 @@ def main():
             stamp = [stat.st_size, stat.st_mtime_ns]
             known = fresh.get(source) or cache.get(source)
             if known and known[0] == stamp:
-                declared, used = set(known[1]), set(known[2])
+                alone = known[1] is None
+                declared, used = (set(), set()) if alone else (set(known[1]), set(known[2]))
             else:
                 with open(source, encoding="utf-8", errors="replace") as f:
-                    declared, used = file_names(f.read())
-            fresh[source] = [stamp, sorted(declared), sorted(used)]
+                    found = file_names(f.read())
+                alone = found is None
+                declared, used = (set(), set()) if alone else found
+            fresh[source] = [stamp, None, None] if alone else [stamp, sorted(declared), sorted(used)]
+            if alone:
+                continue
             # A source joins a group when no name it declares is mentioned by a member and it
             # mentions no name a member declares: a use could then resolve to, be ambiguous
             # with, or shadow another member's private name.
