@@ -114,6 +114,10 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
     LogText("Router", loglevel::Trace, "--> CRouteListerImpl::Calc()");
     if (request == nullptr || request->route == nullptr || request->route->m_pRoute == nullptr ||
         response == nullptr) {
+        // A response kept from an earlier listing must not pass for this one's.
+        if (response != nullptr) {
+            response->Clear();
+        }
         return listerr::EmptyRouteList;
     }
     int32_t result = 0;
