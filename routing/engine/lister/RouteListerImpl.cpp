@@ -88,7 +88,7 @@ int32_t CRouteListerImpl::Exit() {
     return 0;
 }
 
-int32_t CRouteListerImpl::SetFerryAccess(std::unique_ptr<FerryAccess> access) {
+int32_t CRouteListerImpl::SetFerryAccess(std::shared_ptr<FerryAccess> access) {
     m_ferries = std::move(access);
     return 0;
 }
