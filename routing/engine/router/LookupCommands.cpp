@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineFacade.h"
@@ -15,6 +16,13 @@
 
 namespace rtg {
 namespace {
+
+using com::Bool;
+using com::I2;
+using com::I4;
+using com::UI1;
+using com::UI2;
+using com::UI4;
 
 void Trace(const char* text) noexcept {
     try {
@@ -29,54 +37,6 @@ void CopyInto(VARIANT& to, const VARIANT& from) {
     if (FAILED(VariantCopy(&to, &from))) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
     }
-}
-
-VARIANT I4(int32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-
-VARIANT UI4(uint32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI4;
-    v.ulVal = value;
-    return v;
-}
-
-VARIANT UI2(uint16_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI2;
-    v.uiVal = value;
-    return v;
-}
-
-VARIANT UI1(uint8_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI1;
-    v.bVal = value;
-    return v;
-}
-
-VARIANT I2(int16_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-
-VARIANT Bool(bool value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
 }
 
 // A VT_BSTR variant that owns its text.
