@@ -71,8 +71,10 @@ uint16_t Get16(const uint8_t* at) {
 struct ReadLine {
     std::string name;
     int category = 0;
+    int nameType = 0;
     std::vector<std::pair<int32_t, int32_t>> points;
     int32_t numbers[4] = {};
+    uint8_t onewayFlags[2] = {}; // F3, F4
     bool operator<(const ReadLine& other) const {
         return std::tie(name, points) < std::tie(other.name, other.points);
     }
@@ -110,6 +112,9 @@ ReadMap ReadLv1(CDataAccess& access) {
             ReadLine line;
             line.name = Text(lines->GetFullName());
             line.category = lines->GetValueK();
+            line.nameType = lines->GetValueL();
+            lines->GetFlag(3, line.onewayFlags[0]);
+            lines->GetFlag(4, line.onewayFlags[1]);
             for (int32_t i = 0; i < lines->GetPointCount(); ++i) {
                 line.points.emplace_back(baseX + lines->GetPoints()[2 * i],
                                          baseY + lines->GetPoints()[2 * i + 1]);
@@ -370,18 +375,25 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     // Nameless motorway first, then the streets by name.
     EXPECT_EQ(lines[0].name, "");
     EXPECT_EQ(lines[0].category, 0);
+    EXPECT_EQ(lines[0].nameType, 1);
     EXPECT_EQ(lines[0].points, (std::vector<std::pair<int32_t, int32_t>>{at('x'), at('y')}));
     EXPECT_EQ(lines[1].name, "Friedrichstraße");
     EXPECT_EQ(lines[1].category, 5);
+    EXPECT_EQ(lines[1].nameType, 6);
     EXPECT_EQ(lines[1].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('d')}));
+    // Drivable from b towards d only: the flag of a line drivable from its first point on.
+    EXPECT_EQ(lines[1].onewayFlags[0], 0);
+    EXPECT_EQ(lines[1].onewayFlags[1], 1);
+    EXPECT_EQ(lines[2].onewayFlags[1], 0);
     EXPECT_EQ(lines[2].name, "Hauptstraße");
     EXPECT_EQ(lines[2].points, (std::vector<std::pair<int32_t, int32_t>>{at('a'), at('b')}));
     EXPECT_EQ(lines[3].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('c')}));
-    // Five numbers a side, split at b by length: two on a-b, three on b-c.
+    // Five numbers a side, split at b by length: two on a-b, three on b-c. The A side lies
+    // right of the line's direction, so the way's right (even) numbers come first.
     EXPECT_EQ(std::vector<int32_t>(lines[2].numbers, lines[2].numbers + 4),
-              (std::vector<int32_t>{1, 3, 2, 4}));
+              (std::vector<int32_t>{2, 4, 1, 3}));
     EXPECT_EQ(std::vector<int32_t>(lines[3].numbers, lines[3].numbers + 4),
-              (std::vector<int32_t>{5, 9, 6, 10}));
+              (std::vector<int32_t>{6, 10, 5, 9}));
     ASSERT_EQ(map.points.size(), 1u);
     EXPECT_EQ(map.points[0].first, "Berlin");
     EXPECT_EQ(map.points[0].second, at('b'));
@@ -391,7 +403,8 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(id, 49);
 
     // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
-    // the reader gives the right side (B) of a line before its left side (A). Friedrichstraße
+    // the reader gives the B side of a line (left of it, the odd numbers) before the A side.
+    // Friedrichstraße
     // has no numbers: one entry with its town and key, so that it is indexed under its town.
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
@@ -401,8 +414,8 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
               (std::vector<std::string>{
-                  "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
-                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key,
+                  "Hauptstraße 1-3 10115, 0, " + key, "Hauptstraße 2-4 10115, 0, " + key,
+                  "Hauptstraße 5-9 10115, 0, " + key, "Hauptstraße 6-10 10115, 0, " + key,
                   "Friedrichstraße - 10115, 0, " + std::to_string(at('b').first) + " " +
                       std::to_string(at('b').second)}));
     EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
@@ -780,7 +793,7 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
         bool filled;
         int type;
     };
-    const Expected areas[] = {{true, 3}, {false, 7}, {false, 9}, {false, 20}};
+    const Expected areas[] = {{true, 1}, {false, 7}, {false, 9}, {false, 20}};
     ASSERT_EQ(sketch.areas.size(), std::size(areas));
     for (size_t i = 0; i < std::size(areas); ++i) {
         EXPECT_EQ(sketch.areas[i].filled, areas[i].filled) << i;
