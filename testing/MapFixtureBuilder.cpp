@@ -81,6 +81,13 @@ constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
 // afar, the service roads close up); type 0 is drawn at every scale and never labelled.
 constexpr uint8_t kNameType[8] = {1, 2, 3, 4, 5, 6, 7, 2};
 
+// The category of a line (its value K) by road class: the road class, but 1 for a motorway,
+// since the street view styles the categories from 1 on (highways first) and category 0 has
+// no width of its own.
+uint8_t LineCategoryOf(RoadClass roadClass) {
+    return roadClass == RoadClass::Motorway ? uint8_t{1} : static_cast<uint8_t>(roadClass);
+}
+
 uint32_t TileNumber(int32_t column, int32_t row) {
     return static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row);
 }
@@ -739,7 +746,7 @@ private:
             for (const Piece* piece : tile.lines) {
                 const SketchWay& way = *piece->way;
                 fixtures::LineRecordV1 line{};
-                line.k = static_cast<uint8_t>(way.roadClass);
+                line.k = LineCategoryOf(way.roadClass);
                 line.l = kNameType[static_cast<size_t>(way.roadClass)];
                 line.points = {Offset(place, piece->from)};
                 for (const Grid& bend : piece->bends) {

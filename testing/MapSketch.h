@@ -72,7 +72,8 @@ private:
     int m_line;
 };
 
-// Road classes: the network class of a link and the category of its line.
+// Road classes: the network class of a link and the category of its line (a motorway's line
+// has category 1, the highways' style).
 enum class RoadClass : uint8_t {
     Motorway = 0,
     Trunk = 1,

@@ -374,7 +374,7 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     ASSERT_EQ(lines.size(), 4u);
     // Nameless motorway first, then the streets by name.
     EXPECT_EQ(lines[0].name, "");
-    EXPECT_EQ(lines[0].category, 0);
+    EXPECT_EQ(lines[0].category, 1);
     EXPECT_EQ(lines[0].nameType, 1);
     EXPECT_EQ(lines[0].points, (std::vector<std::pair<int32_t, int32_t>>{at('x'), at('y')}));
     EXPECT_EQ(lines[1].name, "Friedrichstraße");
