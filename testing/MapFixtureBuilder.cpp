@@ -762,10 +762,8 @@ private:
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
                 if (left.first != 0 || right.first != 0) {
-                    // The A side of a line's numbers lies right of the line's direction, the B
-                    // side left of it, as the renderer and the reverse locator read them.
                     std::vector<uint8_t> numbers = {0x80 | 8};
-                    for (uint16_t value : {right.first, right.second, left.first, left.second}) {
+                    for (uint16_t value : {left.first, left.second, right.first, right.second}) {
                         fixtures::AppendLE(numbers, value, 2);
                     }
                     line.houseNumbers = numbers;

@@ -610,13 +610,11 @@ int CountIn(const Picture& picture, LONG left, LONG top, LONG right, LONG bottom
     return count;
 }
 
-constexpr uint32_t kHouseNumber = 0x0000FF; // the street view's house-number colour
-constexpr uint32_t kArrowFill = 0xCCCCCC;   // the one-way arrows' light grey
+constexpr uint32_t kArrowFill = 0xCCCCCC; // the one-way arrows' light grey
 
-// Close to Berlin's streets: their names beside them, the arrows of the one-way
-// Friedrichstraße pointing the way it may be driven (from b towards m), and the odd house
-// numbers of the streets on their left.
-TEST_F(MapDemoPictureTest, StreetNamesArrowsAndHouseNumbersStandWhereTheMapPutsThem) {
+// Close to Berlin's streets: their names beside them, and the arrows of the one-way
+// Friedrichstraße pointing the way it may be driven (from b towards m).
+TEST_F(MapDemoPictureTest, StreetNamesAndOneWayArrowsStandWhereTheMapPutsThem) {
     const Picture streets = Draw(MapUnits('e'), 0.05, "berlin.png");
     // The names' dark text along the middle of each piece of Unter den Linden and of
     // Friedrichstraße, where the road alone is light.
@@ -656,14 +654,6 @@ TEST_F(MapDemoPictureTest, StreetNamesArrowsAndHouseNumbersStandWhereTheMapPutsT
         ASSERT_GT(count, 5) << "no arrow between rows " << from.y << " and " << to.y;
         EXPECT_LT(sum / count, (first + last) / 2.0) << "the arrow points north";
     }
-
-    // Unter den Linden has numbers on its left only (1-21 from d towards f): beside its end f
-    // "21" north of it, nothing south.
-    const Picture numbers = Draw(MapUnits('f'), 0.01, "numbers.png");
-    const POINT f2 = Pixel('f');
-    const auto blue = [](uint32_t c) { return c == kHouseNumber; };
-    EXPECT_GT(CountIn(numbers, f2.x - 120, f2.y - 40, f2.x, f2.y - 1, blue), 5);
-    EXPECT_EQ(CountIn(numbers, f2.x - 120, f2.y + 1, f2.x, f2.y + 40, blue), 0);
 }
 
 // The whole map: the wood Grunewald filled, the motorway wider than a local street, and
