@@ -1263,7 +1263,19 @@ protected:
             const POINT p = Pixel(place);
             ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
             if (sharing[{place.x, place.y}] == 1) {
-                ExpectSquare(picture, p, true);
+                // A town's or street's name drawn after the customers may lie over a part of
+                // the square (dark text inside its frame): then part of its green shows.
+                int text = 0;
+                for (LONG y = p.y - 4; y <= p.y + 4; ++y) {
+                    for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
+                        text += Dark(picture.At(x, y)) ? 1 : 0;
+                    }
+                }
+                if (text > 0) {
+                    EXPECT_GT(GreenAround(picture, p, 6).count, 10) << "a square under a name";
+                } else {
+                    ExpectSquare(picture, p, true);
+                }
                 continue;
             }
             int white = 0;
