@@ -3,6 +3,7 @@
 # (say, a name it cannot read as declared), so the two cannot share a translation unit.
 set(CARTAVION_UNITY_EXCLUDED
     kernel/geoaccess/LineReader.cpp
+    kernel/geoaccess/tests/FailingAllocator.cpp
     kernel/geoquery/GeoQueryLexer.cpp
     kernel/network/RouteDescriptionRecord.cpp
     kernel/rendering/PixelLabelCollector.cpp
