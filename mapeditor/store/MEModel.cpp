@@ -1883,12 +1883,10 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
             auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
             connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
                              QuotedConnectionValue(database));
-            const auto insert =
-                m_layerDatabase ? m_layerDatabase->PrepareSql(
-                                      u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, "
-                                      u"MaxScale) VALUES (?,?,?)")
-                                : std::u16string(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
-                                                 u"ObjectGroup, MaxScale) VALUES (?,?,?)");
+            // The new file is a layer file made from the template, whatever database this
+            // model is opened on (a server's table names are not the file's).
+            const std::u16string insert(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
+                                        u"ObjectGroup, MaxScale) VALUES (?,?,?)");
             const auto language = GetUserDefaultLangID();
             for (int32_t shape = kFirstGroupShape; shape <= kLastGroupShape; ++shape) {
                 std::vector<Bound> row;
