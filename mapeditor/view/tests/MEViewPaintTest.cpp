@@ -5,6 +5,7 @@
 #include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
 
@@ -248,6 +249,31 @@ TEST_P(Painting, TheMapViewInterruptsThePass) {
     m_map->breakAfter = 1;
     EXPECT_EQ(Paint(kNormal), S_FALSE);
     EXPECT_EQ(Count("Ellipse"), 1u);
+}
+
+// The host switches the model's temporary data set after the view was bound: the model's
+// refresh of its views tells the view, which paints from the data set and, switched back,
+// from the layer database again.
+TEST_P(Painting, TheViewFollowsTheModelsSwitchOfItsDataSet) {
+    mapfakes::ClassRegistration enumerator{CLSID_EnumUnknown, &CEnumUnknown::Create};
+    ASSERT_EQ(m_model->InsertLayerView(static_cast<ILayerView*>(m_view.Get())), S_OK);
+    Point(100, 900);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(18,18,22,22)"), 1u);
+
+    ASSERT_EQ(m_model->put_UseTemporaryDataSet(1), S_OK);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_TRUE(m_calls.empty()); // the new data set is empty
+    Point(300, 900);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(58,18,62,22)"), 1u);
+    EXPECT_EQ(Count("Ellipse"), 1u);
+
+    ASSERT_EQ(m_model->put_UseTemporaryDataSet(0), S_OK);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(18,18,22,22)"), 1u);
+    EXPECT_EQ(Count("Ellipse"), 1u);
+    EXPECT_EQ(m_model->RemoveLayerView(static_cast<ILayerView*>(m_view.Get())), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Painting,
