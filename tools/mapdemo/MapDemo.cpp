@@ -256,12 +256,18 @@ void PumpUntilIdle() {
     }
 }
 
-// The control window's picture, top row first, as 0x00RRGGBB.
-platform::image::Image TakePicture(HWND window) {
+// The control's picture of the window's size, top row first, as 0x00RRGGBB: the map drawn by
+// the control into a bitmap of its own, as a saved picture is, without what only the window
+// shows (the scroll interactor's border bands).
+platform::image::Image TakePicture(HWND window, IOleObject& ole) {
     RECT client{};
     GetClientRect(window, &client);
     const int width = client.right - client.left;
     const int height = client.bottom - client.top;
+    ComPtr<IViewObject> view;
+    if (FAILED(ole.QueryInterface(IID_IViewObject, view.PutVoid())) || view == nullptr) {
+        throw Failure(kNoPicture, "the map control does not draw into a picture");
+    }
     HDC source = GetDC(window);
     if (source == nullptr) {
         throw Failure(kNoPicture, "the control window has no drawing surface");
@@ -279,7 +285,9 @@ platform::image::Image TakePicture(HWND window) {
     platform::image::Image picture;
     if (memory != nullptr && dib != nullptr && bits != nullptr) {
         HGDIOBJ previous = SelectObject(memory, dib);
-        if (BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY)) {
+        const RECT bounds{0, 0, width, height};
+        if (SUCCEEDED(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory, &bounds,
+                                 nullptr, nullptr, 0))) {
             picture = platform::image::Image(width, height);
             const auto* pixels = static_cast<const uint32_t*>(bits);
             for (int y = 0; y < height; ++y) {
@@ -582,7 +590,7 @@ void Run(const Options& options) {
     UpdateWindow(window);
     PumpUntilIdle();
 
-    const platform::image::Image picture = TakePicture(window);
+    const platform::image::Image picture = TakePicture(window, *ole.Get());
     if (!picture.Save(options.out, options.format)) {
         throw Failure(kNoPicture, "cannot write " + options.out);
     }

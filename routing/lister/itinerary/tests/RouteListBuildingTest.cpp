@@ -436,6 +436,10 @@ TEST_F(RouteListBuildingTest, LoadedRouteListsAsTheSavedOneAndSavesTheSameBytes)
     BSTR resaved = nullptr;
     ASSERT_EQ(other->SaveRoute(againText.Get(), 1, 1, 1, loaded.Get(), &resaved), S_OK);
     SysFreeString(resaved);
+    // Saving moved the route on to its next alternative, as loading did the loaded one: saved
+    // again, the two files agree.
+    ASSERT_EQ(lister->SaveRoute(folderText.Get(), 1, 1, 1, host.Get(), &saved), S_OK);
+    SysFreeString(saved);
     const std::string file = "/" + std::string(name.ToNarrow()) + ".rtr";
     const std::string first = platform::base::ReadWholeFile(folder.Path() + file).bytes;
     EXPECT_FALSE(first.empty());
