@@ -5,8 +5,14 @@
 // Construction throws std::runtime_error when the folder cannot be made, so a run never falls
 // back to writing (and later removing) in a shared folder. Header only, so that fuzz targets
 // use it without linking the test support library.
+//
+// ScratchFolder(prefix, ScratchFolder::kInMemory) makes it on a memory file system, for fuzz
+// targets that write a file per input: under $TMPDIR when that is one (tmpfs or ramfs), else
+// under /dev/shm when that is one and writable, else where the plain form would.
 
 #include <stdlib.h>
+#include <sys/vfs.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -18,9 +24,15 @@
 
 class ScratchFolder {
 public:
-    explicit ScratchFolder(std::string_view prefix) {
+    enum Place { kTemporary, kInMemory };
+
+    explicit ScratchFolder(std::string_view prefix, Place place = kTemporary) {
         const char* base = std::getenv("TMPDIR");
         std::string pattern = base != nullptr && *base != '\0' ? base : "/tmp";
+        if (place == kInMemory && !InMemory(pattern) && InMemory("/dev/shm") &&
+            ::access("/dev/shm", W_OK | X_OK) == 0) {
+            pattern = "/dev/shm";
+        }
         pattern += '/';
         pattern += prefix;
         pattern += "-XXXXXX";
@@ -47,5 +59,15 @@ public:
     }
 
 private:
+    // Whether the folder lies on a file system kept in memory.
+    static bool InMemory(const std::string& folder) {
+        constexpr long kTmpfs = 0x01021994;
+        constexpr long kRamfs = 0x858458F6;
+        struct statfs about {};
+        return ::statfs(folder.c_str(), &about) == 0 &&
+               (static_cast<long>(about.f_type) == kTmpfs ||
+                static_cast<long>(about.f_type) == kRamfs);
+    }
+
     std::string m_path;
 };

@@ -13,7 +13,7 @@ namespace {
 
 // One file per process in its own folder, rewritten for each input; the folder goes at exit.
 const char* FilePath() {
-    static const ScratchFolder folder("ini-cache-fuzz");
+    static const ScratchFolder folder("ini-cache-fuzz", ScratchFolder::kInMemory);
     static const std::string path = folder.File("input.ini");
     return path.c_str();
 }

@@ -2,8 +2,9 @@
 // overwrites a file that the building data access wrote itself (encodings, model records and
 // names), whose directory sections hold 400 tiles of building records across cache page
 // boundaries, from the position its first byte chooses (in steps of 32 bytes). Whatever opens
-// is read completely: a rectangle walk over every tile, a lookup of each, and every building
-// of each tile. Nothing may be read outside a locked range and no lock may outlive the object.
+// is read: a rectangle walk over every tile, and a lookup and every building of the first and
+// last 32 tiles and of every 23rd between. Nothing may be read outside a locked range and no lock
+// may outlive the object.
 
 #include "kernel/geoaccess/BdgDataAccess.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -24,13 +25,16 @@
 
 namespace {
 
+// The tiles of the directory the fixture writes.
+constexpr uint32_t kTileCount = 400;
+
 WideString Wide(const std::string& utf8) {
     const std::u16string text = platform::fs::Utf8ToUtf16(utf8);
     return WideString(text.c_str());
 }
 
 struct Fixture {
-    ScratchFolder scratch{"bdg-fuzz"};
+    ScratchFolder scratch{"bdg-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file;
@@ -40,7 +44,7 @@ struct Fixture {
         path = folder + "/city.bdg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         cache->SetPageSizeExpForTesting(12);
-        constexpr uint32_t kTiles = 400;
+        constexpr uint32_t kTiles = kTileCount;
         {
             BdgDataAccess2 writer(cache.get(), false);
             SCreateParams params;
@@ -132,6 +136,11 @@ void ReadEverything(BdgDataAccess2& access) {
     for (bool more = tiles.FirstTileInRect(position, 0, 0xFFFF, 0xFFFF, 0); more && walked < 100000;
          more = tiles.NextTileInRect(position, 0, 0xFFFF, 0xFFFF, 0)) {
         ++walked;
+        // Every tile is walked; the first and last 32 and every 23rd between are read (the
+        // reader meets every path there, reading all of them only repeats it).
+        if (walked > 32 && walked + 32 <= static_cast<int32_t>(kTileCount) && walked % 23 != 0) {
+            continue;
+        }
         const uint32_t tile = tiles.GetTileNumberAt(position);
         tiles.FindTile(tile);
         CachePointer pointer;

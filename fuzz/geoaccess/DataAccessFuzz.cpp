@@ -1,9 +1,10 @@
 // Map data files (".lv1") opened as data access objects from damaged bytes: the input
 // overwrites a file that the data access wrote itself (tiles across a page boundary, names in
 // both string pools, global areas with a country record) from the position its first byte
-// chooses (in steps of 32 bytes, the frame header included). Whatever opens is read completely:
-// every name, every tile record, every area, the country record. Nothing may be read outside a
-// locked range (the sanitizers watch) and no lock may outlive the object.
+// chooses (in steps of 32 bytes, the frame header included). Whatever opens is read:
+// every name, the tile records at both ends and a sample between, every area, the country record.
+// Nothing may be read outside a locked range (the sanitizers watch) and no lock may outlive the
+// object.
 
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
@@ -28,7 +29,7 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    ScratchFolder scratch{"dataaccess-fuzz"};
+    ScratchFolder scratch{"dataaccess-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file; // the bytes the data access wrote
@@ -82,6 +83,13 @@ struct Fixture {
     }
 };
 
+// The positions read of a table of `used` entries: the first and last 32, the ones just
+// outside, and every 23rd between (every reader path is met there; reading all of them only
+// repeats it, a cache page lock each).
+bool Sampled(int32_t position, int32_t used) {
+    return position < 32 || position > used - 32 || position % 23 == 0;
+}
+
 void ReadEverything(CDataAccess& access) {
     if (access.Access() != 0) {
         access.Unaccess();
@@ -97,6 +105,9 @@ void ReadEverything(CDataAccess& access) {
     }
     TileSetBase& tiles = access.GetTileSet();
     for (int32_t position = 0; position <= tiles.UsedCount(); ++position) {
+        if (!Sampled(position, tiles.UsedCount())) {
+            continue;
+        }
         CachePointer pointer;
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;

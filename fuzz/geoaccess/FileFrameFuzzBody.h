@@ -27,7 +27,7 @@ inline WideString Wide(const std::string& utf8) {
 }
 
 template <int32_t kVersion> struct Fixture {
-    ScratchFolder scratch{"frame-fuzz"};
+    ScratchFolder scratch{"frame-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string frame; // the bytes the frame code wrote

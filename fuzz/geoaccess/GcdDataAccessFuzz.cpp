@@ -32,7 +32,7 @@ WideString Wide(const std::string& utf8) {
 constexpr int32_t kUseCaseOfVersion[3] = {0x10000, 0x20000, 0x30100};
 
 struct Fixture {
-    ScratchFolder scratch{"gcd-fuzz"};
+    ScratchFolder scratch{"gcd-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string files[3]; // the bytes the data access wrote, per tile set version

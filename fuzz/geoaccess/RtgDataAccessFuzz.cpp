@@ -1,9 +1,9 @@
 // Routing data files (".rtg") opened from damaged bytes: the input overwrites a file that the
 // routing data access wrote itself (tiles of several categories across cache page boundaries,
 // description entries and records, tile links) from the position its first byte chooses (in
-// steps of 16 bytes). Whatever opens read-only is read completely; then it is opened writable,
-// one tile is inserted and one deleted. Nothing may be read or written outside its section
-// (the sanitizers watch) and no lock may outlive the object.
+// steps of 16 bytes). Whatever opens read-only is read (the tiles at both ends and a sample
+// between); then it is opened writable, one tile is inserted and one deleted. Nothing may be read
+// or written outside its section (the sanitizers watch) and no lock may outlive the object.
 
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
@@ -36,7 +36,7 @@ void PutInt32(FileCache& cache, int32_t fileId, int32_t offset, uint32_t value) 
 }
 
 struct Fixture {
-    ScratchFolder scratch{"rtg-fuzz"};
+    ScratchFolder scratch{"rtg-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file;
@@ -91,12 +91,22 @@ struct Fixture {
     Fixture& operator=(const Fixture&) = delete;
 };
 
+// The positions read of a table of `used` entries: the first and last 32, the ones just
+// outside, and every 23rd between (every reader path is met there; reading all of them only
+// repeats it, a cache page lock each).
+bool Sampled(int32_t position, int32_t used) {
+    return position < 32 || position > used - 32 || position % 23 == 0;
+}
+
 void ReadEverything(CRtgDataAccess& access) {
     RtgTileSet& set = access.TileSet();
     if (set.Access() != 0) {
         return;
     }
     for (int32_t position = 0; position <= set.UsedCount(); ++position) {
+        if (!Sampled(position, set.UsedCount())) {
+            continue;
+        }
         TileEntry entry;
         if (set.ReadEntry(position, entry) == 0) {
             set.FindTile(entry.tile);

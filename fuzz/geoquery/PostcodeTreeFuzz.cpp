@@ -34,7 +34,8 @@ std::vector<uint8_t> SoundTree() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> sound = SoundTree();
-    static const auto scratch = std::make_unique<ScratchFolder>("pcdtreefuzz");
+    static const auto scratch =
+        std::make_unique<ScratchFolder>("pcdtreefuzz", ScratchFolder::kInMemory);
     static const std::string path = scratch->File("tree.bin");
 
     std::vector<uint8_t> bytes = sound;

@@ -37,7 +37,7 @@ Tables Read(const std::string& path, ComPtr<kernel::CCountries>& countries,
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder folder("codingfuzz");
+    static ScratchFolder folder("codingfuzz", ScratchFolder::kInMemory);
     const std::string input = folder.File("input.ini");
     const std::string output = folder.File("output.ini");
     std::ofstream(input, std::ios::binary | std::ios::trunc)

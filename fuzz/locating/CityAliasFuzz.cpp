@@ -15,7 +15,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("cityalias-fuzz");
+    static const ScratchFolder folder("cityalias-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("container-fuzz");
+    static const ScratchFolder folder("container-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

@@ -38,7 +38,7 @@ private:
 };
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("index-search-fuzz");
+    static const ScratchFolder folder("index-search-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

@@ -16,7 +16,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("locfile-fuzz");
+    static const ScratchFolder folder("locfile-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

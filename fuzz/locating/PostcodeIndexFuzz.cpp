@@ -18,7 +18,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("kxi-fuzz");
+    static const ScratchFolder folder("kxi-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 
@@ -61,7 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         return 0;
     }
-    FileCache cache(WideString::FromUtf8((Folder().Path() + "/none.ini").c_str()));
+    // One cache for the run (its settings are read once): the index closes its file.
+    static FileCache cache(WideString::FromUtf8((Folder().Path() + "/none.ini").c_str()));
     ExtendedPostcodeIndex index(&cache);
     index.Open(WideString::FromUtf8(path.c_str()), 1);
     std::vector<PostcodeIndexEntry> entries;

@@ -16,7 +16,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("ruletable-fuzz");
+    static const ScratchFolder folder("ruletable-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

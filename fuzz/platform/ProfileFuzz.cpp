@@ -13,7 +13,7 @@ namespace {
 
 // The scratch file of this process, in a folder removed when the fuzzer exits.
 const std::string& FilePath() {
-    static const ScratchFolder folder("profile-fuzz");
+    static const ScratchFolder folder("profile-fuzz", ScratchFolder::kInMemory);
     static const std::string path = folder.File("profile.ini");
     return path;
 }

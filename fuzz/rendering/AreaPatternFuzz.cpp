@@ -40,7 +40,7 @@ void Check(const PolygonConfigurationImpl& impl) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder folder("areapatternfuzz");
+    static ScratchFolder folder("areapatternfuzz", ScratchFolder::kInMemory);
     bool changed = false;
     BackgroundConfiguration background(nullptr, &changed);
     PolygonConfigurationImpl& impl = background.Impl();

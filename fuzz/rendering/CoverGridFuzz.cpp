@@ -49,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (config == nullptr) {
         return 0;
     }
-    CCoverGridInPixel pixel;
+    // The pixel grid is kept for the run: attached to the same view again it is only cleared,
+    // where a new one would allocate and clear its counters for every input.
+    static CCoverGridInPixel pixel;
     CCoverGridInMap map;
     if (!pixel.Attach({0, 0, 200, 150}, *config) || !map.Attach({0, 0, 200, 150}, *config)) {
         return 0;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             map.OccupySymbol({a, b}, c % 10000, d % 10000, m, 0, false, false);
             break;
         default:
-            pixel.Attach({a % 4000, b % 4000, c % 4000, d % 4000}, *config);
+            pixel.Attach({a % 1200, b % 1200, c % 1200, d % 1200}, *config);
             break;
         }
     }

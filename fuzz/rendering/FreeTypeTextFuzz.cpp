@@ -4,6 +4,7 @@
 #include "kernel/rendering/FreeType.h"
 #include "kernel/rendering/LabelRecord.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -38,7 +39,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     engine->SelectFont(0, data[5] >> 2 & 7, underline, frame);
     engine->SetCharSize(points, 96, data[5] >> 2 & 7);
     engine->SetColors(0x000000FF, 0x00FFFFFF);
-    std::u16string text((size - 6) / 2, u'\0');
+    // Up to 200 units: a label longer than that only repeats the glyph loop.
+    std::u16string text(std::min<size_t>((size - 6) / 2, 200), u'\0');
     std::memcpy(text.data(), data + 6, text.size() * 2);
     LabelRecord label;
     label.angle = angle;

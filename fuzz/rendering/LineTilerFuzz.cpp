@@ -1,6 +1,10 @@
 // Random polylines, huge and negative coordinates included, through the line tiler: every
 // output piece stays inside one closed tile square, the last point is the last input point, and
-// (under the address sanitizer) nothing is written past the tiler's allocation.
+// (under the address sanitizer) nothing is written past the tiler's allocation. The first point
+// lies anywhere within +-2^25 (beyond the 16-bit tile range); each further point is a step from
+// the one before, most of them short (up to 2^12, 16 tiles) and, where the input's first byte
+// asks for it, long (up to 2^17, 500 tiles), so that an input costs thousands of pieces at
+// most rather than millions and the tiler sees every kind of segment many times a second.
 
 #include "kernel/rendering/LineTiler.h"
 
@@ -11,14 +15,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<POINT> points;
-    // Coordinates are cut to +-2^25 (beyond the 16-bit tile range) and polylines to 8 points, so
-    // that one input cannot ask for gigabytes of crossings.
+    // Polylines are cut to 8 points, so that one input cannot ask for gigabytes of crossings.
+    const bool longSteps = size > 0 && (data[0] & 0x80) != 0;
     for (size_t i = 0; i + 8 <= size && points.size() < 8; i += 8) {
         int32_t x = 0;
         int32_t y = 0;
         std::memcpy(&x, data + i, 4);
         std::memcpy(&y, data + i + 4, 4);
-        points.push_back({x % (1 << 25), y % (1 << 25)});
+        if (points.empty()) {
+            points.push_back({x % (1 << 25), y % (1 << 25)});
+            continue;
+        }
+        const int32_t step = longSteps && (x & 1) != 0 ? 1 << 17 : 1 << 12;
+        points.push_back({points.back().x + x % step, points.back().y + y % step});
     }
     CLineTiler tiler(points.data(), static_cast<int32_t>(points.size()));
     if (!points.empty()) {

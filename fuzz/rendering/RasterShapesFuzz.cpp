@@ -90,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<RasterPoint> points;
     std::vector<uint32_t> block;
 
+    bool large = false;
     Input in(data, size);
     for (int command = 0; command < 64 && !in.Empty(); ++command) {
         const uint8_t op = static_cast<uint8_t>(in.Bytes(1));
@@ -139,8 +140,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             core->SetAntiAliasing(static_cast<uint8_t>(in.Bytes(1) & 1));
             hatch.SetKind(static_cast<int32_t>(in.Bytes(1) % 7));
             const FillPattern* pattern = (op & 16) != 0 ? hatch.Descriptor() : nullptr;
-            if (!points.empty() && (op & 64) != 0) {
-                // The large path: the same outline repeated up to 5000 points and more.
+            if (!points.empty() && (op & 64) != 0 && !large) {
+                // The large path: the same outline repeated up to 5000 points and more, once an
+                // input (each fill walks every edge on every row, so more would only repeat it).
+                large = true;
                 const size_t base = points.size();
                 while (points.size() < 5000 + (op & 7)) {
                     points.push_back(points[points.size() % base]);

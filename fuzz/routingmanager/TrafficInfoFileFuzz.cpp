@@ -13,7 +13,7 @@
 #include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder folder("tisfuzz");
+    static ScratchFolder folder("tisfuzz", ScratchFolder::kInMemory);
     const std::string file = folder.File("tis");
     {
         std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -14,7 +14,7 @@
 namespace {
 
 const ScratchFolder& Folder() {
-    static const ScratchFolder folder("paramfuzz");
+    static const ScratchFolder folder("paramfuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

@@ -14,7 +14,7 @@
 namespace rvfuzz {
 
 inline std::string InputFile(const uint8_t* data, size_t size) {
-    static ScratchFolder folder("rvfuzz");
+    static ScratchFolder folder("rvfuzz", ScratchFolder::kInMemory);
     const std::string path = folder.File("input.rvDB");
     fixtures::WriteFileBytes(path, std::vector<uint8_t>(data, data + size));
     return path;

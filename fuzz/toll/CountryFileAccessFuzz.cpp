@@ -31,7 +31,7 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    ScratchFolder scratch{"toll-fuzz"};
+    ScratchFolder scratch{"toll-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::unique_ptr<CDataAccessManager_Impl> manager;

@@ -1,5 +1,6 @@
-// Toll flag records from arbitrary bytes: every entry position and the keys of the input are
-// looked up; nothing may be read outside the record.
+// Toll flag records from arbitrary bytes: the entry positions at both ends of the record and
+// just outside it, and keys taken from its first bytes, are looked up; nothing may be read
+// outside the record.
 
 #include "routing/toll/TollFlagRecord.h"
 
@@ -17,8 +18,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     uint16_t count = 0;
     reader.GetEntryCount(count);
     toll::CTollFlagReader::Flags flags{};
-    for (int32_t i = -1; i <= static_cast<int32_t>(count) + 1 && i < 70000; ++i) {
+    // The first and the last 64 positions and the ones just outside: each lookup walks the
+    // record from its start, so every position of a long record would cost its square.
+    const int32_t last = static_cast<int32_t>(count) + 1;
+    for (int32_t i = -1; i <= last; ++i) {
+        if (i == 64 && last - 64 > i) {
+            i = last - 64;
+        }
         reader.GetFlags(i, flags);
+    }
+    // Keys that the record may hold: the 16-bit values at its first 48 byte positions.
+    for (size_t at = 0; at + 1 < bytes.size() && at < 48; ++at) {
+        reader.GetFlags(static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8), flags);
     }
     return 0;
 }

@@ -19,7 +19,7 @@ namespace tollfuzz {
 
 // The folder of this process; it goes with everything in it when the fuzzer exits.
 inline const std::string& Folder() {
-    static const ScratchFolder folder("toll-text-fuzz");
+    static const ScratchFolder folder("toll-text-fuzz", ScratchFolder::kInMemory);
     return folder.Path();
 }
 

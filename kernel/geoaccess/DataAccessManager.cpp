@@ -162,8 +162,10 @@ int32_t CDataAccessManager_Impl::GetLocked(std::vector<Entry<T>>& entries, const
     const int32_t result = OpenObject(*object, path);
     if (result != 0) {
         // Destroying the object closes what the failed open left open.
+        ReportUnreadable(path, result);
         return result;
     }
+    m_unreadable.erase(std::u16string(key.CStr(), static_cast<size_t>(key.Length())));
     Registered(*object, m_pCountryData.get());
     entry.object = std::move(object);
     entry.count = 1;
@@ -224,6 +226,22 @@ int32_t CDataAccessManager_Impl::ReleaseRtgDataAccess(CRtgDataAccess* access) {
 
 int32_t CDataAccessManager_Impl::ReleaseDataAccess(CDataAccess* access) {
     return Release(m_data, access);
+}
+
+void CDataAccessManager_Impl::ReportUnreadable(const WideString& path, int32_t code) {
+    if (code == 0 || code == geoerr::FileNotFound) {
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    const WideString key = EntryKey(path);
+    if (!m_unreadable.insert(std::u16string(key.CStr(), static_cast<size_t>(key.Length())))
+             .second) {
+        return;
+    }
+    const std::string text = platform::fs::Utf16ToUtf8(
+        std::u16string_view(path.CStr(), static_cast<size_t>(path.Length())));
+    LogFormat(kChannel, loglevel::Error, "%s: cannot be read: %s (%d); left out", text.c_str(),
+              GeoAccessErrorText(code), static_cast<int>(code));
 }
 
 int32_t CDataAccessManager_Impl::RtgEntryCount() const {

@@ -14,6 +14,12 @@
 // rule), so two spellings of one file name one entry, while two files whose names differ only in
 // letter case stay two. Paths have no length limit.
 //
+// A file that exists but cannot be opened (damaged, truncated, of another version) fails for
+// itself only: its error is returned to the caller, and the manager logs the file's path and the
+// error's text once (on "GeoAccess" at level Error); later failures of the same file log nothing
+// until it has opened again. A missing file (geoerr::FileNotFound) is not logged: callers look
+// for optional files. ReportUnreadable logs the same way for files read outside the manager.
+//
 // Release: 0 for a null object; geoerr::NotFound for an object of another manager or kind,
 // also one released once more after its last release (its entry went with that release, so an
 // entry never holds a count of 0 and geoerr::NegativeRefCount is never answered); at the last
@@ -31,6 +37,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <string>
 #include <vector>
 
 class CCountryData;
@@ -57,6 +65,10 @@ public:
     int32_t ReleaseRtgDataAccess(CRtgDataAccess* access);
     int32_t ReleaseDataAccess(CDataAccess* access);
     int32_t ReleaseGcdDataAccess(CGcdDataAccess* access);
+
+    // Logs "<path>: cannot be read: <error text> (<code>); left out" the first time the file
+    // fails with this code or another; nothing for 0 or geoerr::FileNotFound. Any thread.
+    void ReportUnreadable(const WideString& path, int32_t code);
 
     // Null only when they could not be allocated.
     FileCache* GetFileCache() const { return m_pFileCache.get(); }
@@ -88,6 +100,8 @@ private:
     void MakeMembers(const WideString* cacheSettingsPath) noexcept;
 
     mutable std::recursive_mutex m_mutex;
+    // The keys of the files whose failure is logged and that have not opened since.
+    std::set<std::u16string> m_unreadable;
     std::vector<Entry<CRtgDataAccess>> m_rtg;
     std::vector<Entry<CDataAccess>> m_data;
     std::vector<Entry<CGcdDataAccess>> m_gcd;

@@ -4,6 +4,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -729,7 +730,7 @@ int32_t FileFrame::ReadVersion() {
     if (fileId == -1) {
         return -1;
     }
-    int32_t version = -1;
+    int32_t version = 0;
     int32_t slot = -1;
     const int32_t available = m_pCache->GetFileSize(fileId);
     const std::byte* bytes = m_pCache->LockBuffer(fileId, 0, 64, slot);
@@ -744,6 +745,8 @@ int32_t FileFrame::ReadVersion() {
         if (version == 3) {
             version = marked ? 31 : 32;
         }
+        // No version is negative: such bytes name none (and never read as a missing file).
+        version = std::max(version, 0);
         m_pCache->UnlockBuffer(slot);
     }
     m_pCache->CloseFile(fileId);
@@ -830,6 +833,15 @@ int32_t FileFrame::Open(const WideString& path) {
     Close();
     m_path = path;
     const int32_t version = ReadVersion();
+    // A file that opens but whose header names no version this library reads is damaged (or of
+    // a version it does not read), not missing: callers that pass over missing files must not
+    // pass over it unseen.
+    if (version == 5 || version == 31 || version == 32) {
+        return geoerr::VersionMismatch;
+    }
+    if (version != -1 && version != 4 && version != 6) {
+        return geoerr::BadFileFrame;
+    }
     int32_t result = OpenImpl(version, m_pCache);
     if (result == 0) {
         result = m_pImpl->ReadFrame(m_nFrameBegin, m_nFrameEnd);

@@ -168,7 +168,8 @@ public:
 
     // For the next create; geoerr::AlreadyOpen while open.
     int32_t SetVersion(int32_t version);
-    // The version of the file at the stored path; -1 when it cannot be read.
+    // The version of the file at the stored path; -1 when it cannot be opened, 0 when its first
+    // bytes name no version (too short to hold one).
     int32_t ReadVersion();
     int32_t OpenImpl(int32_t version, FileCache* cache);
     int32_t CreateImpl(int32_t version, int32_t size);

@@ -31,6 +31,18 @@ int UnmarkRun(int32_t /*x*/, int32_t /*y*/, uint32_t /*colour*/, uint32_t* pixel
     return 0;
 }
 
+__extension__ using Int128 = __int128;
+
+int64_t Clamp64(Int128 v) {
+    return static_cast<int64_t>(std::clamp<Int128>(v, std::numeric_limits<int64_t>::min(),
+                                                   std::numeric_limits<int64_t>::max()));
+}
+
+int32_t ClampToInt32(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                    std::numeric_limits<int32_t>::max()));
+}
+
 int32_t Clamp32(int64_t v) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min() / 2,
                                                     std::numeric_limits<int32_t>::max() / 2));
@@ -363,19 +375,26 @@ bool CCoverGridInMap::OccupyOrientedBox(FixedPoint centre, FixedPoint direction,
         !keep) {
         return false;
     }
-    const uint16_t pen = PenCells((ToMapUnits(2 * margin) + halfHeight) / m_cellSize + 1);
-    const int64_t n = Octagonal(direction.x, direction.y);
+    // Label positions and sizes reach here from the whole 32-bit plane (a direction spans up to
+    // 2^33, a negative size turns into a length near 2^32 map units), so the products and sums
+    // are taken in 128 bits and only the cell numbers, cut to the grid's range, come back.
+    const Int128 marginUnits = ToMapUnits(ClampToInt32(int64_t{2} * margin));
+    const uint16_t pen = PenCells(Clamp64((marginUnits + halfHeight) / m_cellSize + 1));
+    const Int128 ax = direction.x < 0 ? -Int128{direction.x} : Int128{direction.x};
+    const Int128 ay = direction.y < 0 ? -Int128{direction.y} : Int128{direction.y};
+    const Int128 n = std::max(ax, ay) + std::min(ax, ay) / 2;
     // Two equal points give no direction: the box then has no length of its own.
-    int64_t ox = 0;
-    int64_t oy = 0;
+    Int128 ox = 0;
+    Int128 oy = 0;
     if (n != 0) {
-        ox = direction.x * halfLength / n / 2;
-        oy = direction.y * halfLength / n / 2;
+        ox = Int128{direction.x} * halfLength / n / 2;
+        oy = Int128{direction.y} * halfLength / n / 2;
     }
-    RasterPoint from{Clamp32((centre.x - ox - m_mapOrigin.x) / m_cellSize),
-                     Clamp32((centre.y - oy - m_mapOrigin.y) / m_cellSize)};
-    const RasterPoint to{Clamp32((centre.x + ox - m_mapOrigin.x) / m_cellSize),
-                         Clamp32((centre.y + oy - m_mapOrigin.y) / m_cellSize)};
+    const auto cell = [this](Int128 centreUnits, Int128 offset, int64_t origin) {
+        return Clamp32(Clamp64((centreUnits + offset - origin) / m_cellSize));
+    };
+    RasterPoint from{cell(centre.x, -ox, m_mapOrigin.x), cell(centre.y, -oy, m_mapOrigin.y)};
+    const RasterPoint to{cell(centre.x, ox, m_mapOrigin.x), cell(centre.y, oy, m_mapOrigin.y)};
     if (from.x == to.x && from.y == to.y) {
         from.x -= 1; // a line needs a length
     }

@@ -320,10 +320,14 @@ int16_t BuildingDataAccessHelper::CreateMapBdgRenderer(int32_t count,
         const WideString& path = paths[static_cast<size_t>(i)];
         const int32_t result = access->Initialize(path);
         if (result != 0) {
-            LogFormat(kLibraryChannel, loglevel::Always,
-                      "BuildingDataAccessHelper::CreateMapBdgRenderer: "
-                      "BdgDataAccess->Initialize(%s, ..) returns %d",
-                      PathText(path).c_str(), result);
+            if (m_report) {
+                m_report(path, result);
+            } else {
+                LogFormat(kLibraryChannel, loglevel::Always,
+                          "BuildingDataAccessHelper::CreateMapBdgRenderer: "
+                          "BdgDataAccess->Initialize(%s, ..) returns %d",
+                          PathText(path).c_str(), result);
+            }
             --opened;
             continue;
         }

@@ -13,7 +13,9 @@
 // cannot be made. create answers a renderer for an opened file, or null: for a file that did
 // not open, when the renderer cannot be made or initialised, and for every call after a
 // renderer could not be made (the data access objects not yet handed on are then released).
-// Every failure is logged on the channel "relib" at level 0, a failing file with its path.
+// Every failure is logged on the channel "relib" at level 0, a failing file with its path;
+// with a failure report set, a file that does not open goes to the report instead (with its
+// path and error), and the helper logs nothing for it.
 //
 // Ownership: the helper owns the data access objects until create hands one to its renderer;
 // the renderer owns its data access object and record reader. Configuration, label collector
@@ -26,8 +28,10 @@
 #include "kernel/rendering/LevelCollection.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 class FileCache;
@@ -100,6 +104,10 @@ public:
     BuildingDataAccessHelper(const BuildingDataAccessHelper&) = delete;
     BuildingDataAccessHelper& operator=(const BuildingDataAccessHelper&) = delete;
 
+    // Called for each file that does not open, in place of the helper's own log line.
+    using FailureReport = std::function<void(const WideString& path, int32_t code)>;
+    void SetFailureReport(FailureReport report) { m_report = std::move(report); }
+
     int16_t CreateMapBdgRenderer(int32_t count, const std::vector<WideString>& paths,
                                  FileCache* cache);
     std::unique_ptr<MapBdgRenderer> create(int32_t index, CRenderConfiguration* config,
@@ -115,4 +123,5 @@ protected:
 private:
     EBuildingFileKind m_kind;
     std::vector<std::unique_ptr<BdgDataAccessBase>> m_access;
+    FailureReport m_report;
 };

@@ -24,7 +24,6 @@
 namespace {
 
 constexpr char kChannel[] = "relib";
-constexpr int32_t kFileVersionMismatch = -1001;
 
 // Map category code -> drawing rank.
 constexpr std::array<std::pair<int32_t, int32_t>, 51> kCategoryRanks{{
@@ -92,6 +91,7 @@ void CMapRendererImpl::Reset() {
     m_overview = false;
     m_overviewEngine.reset();
     m_newerData = false;
+    m_filesLeftOut = false;
     m_cancel = false;
     m_noData = true;
     m_frameCache = true;
@@ -225,17 +225,16 @@ int32_t CMapRendererImpl::LoadLevelFiles() {
     for (const std::u16string& file : files) {
         CDataAccess* access = nullptr;
         const int32_t code = m_manager->GetDataAccess(WideString(file.c_str()), access, true, true);
-        if (code == kFileVersionMismatch) {
-            LogFormat(kChannel, loglevel::Always,
-                      "CMapRendererImpl::Initialize: GetDataAccess(%s, ..) -> file version "
-                      "mismatch.",
-                      Narrow(file).c_str());
-            continue;
-        }
         if (code != 0 || access == nullptr) {
-            LogFormat(kChannel, loglevel::Always,
-                      "CMapRendererImpl::Initialize: GetDataAccess(%s, ..) returns %d",
-                      Narrow(file).c_str(), code);
+            // The file is left out and the others are drawn. The manager has logged the file
+            // and its error (once for the file); a file found a moment ago that can no longer
+            // be opened is logged here.
+            m_filesLeftOut = true;
+            if (code == geoerr::FileNotFound) {
+                LogFormat(kChannel, loglevel::Error,
+                          "CMapRendererImpl::Initialize: %s cannot be opened; left out",
+                          Narrow(file).c_str());
+            }
             continue;
         }
         int32_t mask = 1;
@@ -299,6 +298,12 @@ void CMapRendererImpl::LoadBuildings() {
         return;
     }
     BuildingDataAccessHelper helper(kind);
+    // A building file that cannot be read is left out and logged once, as the manager logs
+    // map data files.
+    helper.SetFailureReport([this](const WideString& path, int32_t code) {
+        m_filesLeftOut = true;
+        m_manager->ReportUnreadable(path, code);
+    });
     const auto count = static_cast<int32_t>(found.size());
     if (helper.CreateMapBdgRenderer(count, found, m_manager->GetFileCache()) <= 0) {
         return;
@@ -400,6 +405,15 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
         all.right = std::max(all.right, std::max(e.left, e.right));
         all.top = std::max(all.top, std::max(e.top, e.bottom));
         all.bottom = std::min(all.bottom, std::min(e.top, e.bottom));
+    }
+    // Without the files left out the data's extent may be a corner of the map; the map's total
+    // rectangle keeps the whole map within reach, so that the view still reaches what is drawn.
+    if (m_filesLeftOut) {
+        const RECT& total = m_config->GetTotalRect();
+        all.left = std::min(all.left, std::min(total.left, total.right));
+        all.right = std::max(all.right, std::max(total.left, total.right));
+        all.top = std::max(all.top, std::max(total.top, total.bottom));
+        all.bottom = std::min(all.bottom, std::min(total.top, total.bottom));
     }
     const double extentWidth = static_cast<double>(all.right) - all.left;
     const double extentHeight = static_cast<double>(all.top) - all.bottom;

@@ -182,6 +182,9 @@ private:
     bool m_lastFast = false;
     std::atomic<bool> m_cancel{false};
     bool m_newerData = false;
+    // Whether a located map data or building file could not be read and was left out (the
+    // zoom-out limit then also takes the map's total rectangle).
+    bool m_filesLeftOut = false;
     int32_t m_labelMode = -1;
     RECT m_section{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     RECT m_overviewRect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};

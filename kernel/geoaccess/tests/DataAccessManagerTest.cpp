@@ -158,6 +158,59 @@ TEST_F(DataAccessManagerTest, FailedOpenLeavesNoEntryAndNoCountry) {
     EXPECT_EQ(OpenFiles(), 0);
 }
 
+// A damaged file fails for itself: its error comes back, and its path and error text are logged
+// once however often it is asked for, until it has opened again; missing files log nothing.
+TEST_F(DataAccessManagerTest, ADamagedFileIsLoggedOnceWithItsError) {
+    LogCapture log(m_tree);
+    ASSERT_TRUE(log.Active());
+    m_tree.File("bad.lv1", "not a map data file");
+    managertest::WriteLv1(Cache(), Path("good.lv1"));
+    CDataAccess* access = nullptr;
+    for (int round = 0; round < 3; ++round) {
+        EXPECT_EQ(m_manager->GetDataAccess(Path("bad.lv1"), access, true, true),
+                  geoerr::BadFileFrame);
+        EXPECT_EQ(m_manager->GetDataAccess(Path("missing.lv1"), access, true, true),
+                  geoerr::FileNotFound);
+    }
+    CRtgDataAccess* rtg = nullptr;
+    m_tree.File("bad.rtg", std::string(64, '\x7F'));
+    EXPECT_EQ(m_manager->GetRtgDataAccess(Path("bad.rtg"), rtg, true), geoerr::BadFileFrame);
+    EXPECT_EQ(m_manager->GetRtgDataAccess(Path("bad.rtg"), rtg, true), geoerr::BadFileFrame);
+    // The intact file beside them opens.
+    ASSERT_EQ(m_manager->GetDataAccess(Path("good.lv1"), access, true, true), 0);
+    EXPECT_EQ(m_manager->ReleaseDataAccess(access), 0);
+    const auto lines = [&](const std::string& text) {
+        const std::string all = ReadWholeFile(m_tree / "log.txt");
+        size_t count = 0;
+        for (size_t at = all.find(text); at != std::string::npos; at = all.find(text, at + 1)) {
+            ++count;
+        }
+        return count;
+    };
+    EXPECT_EQ(lines("bad.lv1: cannot be read: Eror while reading file frame (-1009); left out"),
+              1U);
+    EXPECT_EQ(lines("bad.rtg: cannot be read: "), 1U);
+    EXPECT_EQ(lines("missing.lv1: cannot be read"), 0U);
+    EXPECT_EQ(lines("good.lv1: cannot be read"), 0U);
+    // Mended, it opens; damaged again, it is logged again.
+    std::filesystem::remove(m_tree / "bad.lv1");
+    managertest::WriteLv1(Cache(), Path("bad.lv1"));
+    ASSERT_EQ(m_manager->GetDataAccess(Path("bad.lv1"), access, true, true), 0);
+    EXPECT_EQ(m_manager->ReleaseDataAccess(access), 0);
+    std::filesystem::resize_file(m_tree / "bad.lv1", 20);
+    EXPECT_NE(m_manager->GetDataAccess(Path("bad.lv1"), access, true, true), 0);
+    EXPECT_EQ(lines("bad.lv1: cannot be read: "), 2U);
+    // Files read outside the manager are reported the same way.
+    m_manager->ReportUnreadable(Path("a.bdg"), geoerr::FileTruncated);
+    m_manager->ReportUnreadable(Path("a.bdg"), geoerr::FileTruncated);
+    m_manager->ReportUnreadable(Path("b.bdg"), geoerr::FileNotFound);
+    m_manager->ReportUnreadable(Path("c.bdg"), 0);
+    EXPECT_EQ(lines("a.bdg: cannot be read: The file size is less than indicated in FileFrame."),
+              1U);
+    EXPECT_EQ(lines("b.bdg"), 0U);
+    EXPECT_EQ(lines("c.bdg"), 0U);
+}
+
 TEST_F(DataAccessManagerTest, ObjectsOfAnotherManagerOrKindAreNotFound) {
     managertest::WriteLv1(Cache(), Path("a.lv1"));
     CDataAccessManager_Impl other(Path("none.ini"));

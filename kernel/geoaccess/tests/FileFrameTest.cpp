@@ -223,12 +223,20 @@ TEST_F(FileFrameTest, VersionsThatCannotBeOpenedOrCreated) {
     LogCapture log(m_tree);
     m_tree.File("tns.bin",
                 Raw({0x74, 0, 0x6E, 0, 0x73, 0, 0, 0, 0, 0, 0, 0, 3}) + std::string(200, '\0'));
-    EXPECT_EQ(OpenResult("tns.bin"), geoerr::FileNotFound);
+    // Frames of the versions this library does not read are of another version; a file
+    // whose header names no version at all is damaged; only a missing file is not found.
+    EXPECT_EQ(OpenResult("tns.bin"), geoerr::VersionMismatch);
     m_tree.File("v3.bin", Int32s({128, 3}) + std::string(200, '\0'));
-    EXPECT_EQ(OpenResult("v3.bin"), geoerr::FileNotFound);
+    EXPECT_EQ(OpenResult("v3.bin"), geoerr::VersionMismatch);
+    m_tree.File("v5.bin", Int32s({128, 5}) + std::string(200, '\0'));
+    EXPECT_EQ(OpenResult("v5.bin"), geoerr::VersionMismatch);
     EXPECT_EQ(OpenResult("missing.bin"), geoerr::FileNotFound);
     m_tree.File("tiny.bin", "abc");
-    EXPECT_EQ(OpenResult("tiny.bin"), geoerr::FileNotFound);
+    EXPECT_EQ(OpenResult("tiny.bin"), geoerr::BadFileFrame);
+    m_tree.File("noise.bin", Raw({0x5A, 0x13, 0x7F, 0x00, 0xC4, 0x99, 0x21, 0xEE, 0x08, 0x6B, 0xD0,
+                                  0x3C, 0x45, 0xF1, 0x0A, 0x77}) +
+                                 std::string(200, '\0'));
+    EXPECT_EQ(OpenResult("noise.bin"), geoerr::BadFileFrame);
     for (int32_t version : {5, 31, 32}) {
         FileFrame frame(false, m_cache.get());
         frame.SetVersion(version);

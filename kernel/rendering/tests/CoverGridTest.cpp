@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -150,4 +151,41 @@ TEST(MapGrid, BoxesOfZeroLengthAtOneCentre) {
     // The map grid answers no pixel rectangles.
     EXPECT_FALSE(grid.AnswersRectangles());
     EXPECT_FALSE(grid.OccupyRect({0, 10, 10, 0}, 0, 0, false, false));
+}
+
+// The input the cover-grid fuzzer found: a street name of negative length and size (-7, so a
+// half length of 2^32 - 8704 map units) between two points 2973261312 units apart, whose product
+// overflowed 64 bits. Now the box runs across the whole grid: the first request takes the row of
+// its centre, the same request again collides, and its test-only form leaves the grid alone.
+TEST(MapGrid, ALabelAsLongAsThePlaneTakesItsWholeRow) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    CCoverGridInMap grid;
+    ASSERT_TRUE(grid.Attach({0, 0, 200, 150}, *config));
+    // The middle of the grid's range, in map units.
+    const auto x = static_cast<int32_t>((grid.RangeLow().x + grid.RangeHigh().x) / 2 / 256);
+    const auto y = static_cast<int32_t>((grid.RangeLow().y + grid.RangeHigh().y) / 2 / 256);
+    const POINT p1{x - 1486630656, y};
+    const POINT p2{x + 1486630656, y};
+    ASSERT_EQ(int64_t{p2.x} - p1.x, 2973261312);
+    EXPECT_TRUE(grid.OccupyTextBetween(p1, p2, -7, -7, false, false, -7));
+    const int64_t row = (int64_t{y} * 256 - grid.MapOrigin().y) / grid.CellSize();
+    ASSERT_GE(row, 0);
+    ASSERT_LT(row, grid.Rows());
+    EXPECT_EQ(static_cast<int32_t>(TakenColumns(grid, static_cast<int32_t>(row)).size()),
+              grid.Columns());
+    const std::vector<int32_t> placed = Counters(grid);
+    EXPECT_FALSE(grid.OccupyTextBetween(p1, p2, -7, -7, false, true, -7));
+    EXPECT_EQ(Counters(grid), placed);
+    EXPECT_FALSE(grid.OccupyTextBetween(p1, p2, -7, -7, false, false, -7));
+    EXPECT_EQ(Counters(grid), placed);
+    // The widest requests of all: directions and lengths at the ends of their types.
+    const FixedPoint centre{int64_t{x} * 256, int64_t{y} * 256};
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+    grid.OccupyOrientedBox(centre, {kMin, kMax}, kMax, kMax, std::numeric_limits<int32_t>::max(), 0,
+                           true, false);
+    grid.OccupyOrientedBox({kMax, kMin}, {kMax, kMin}, kMin, kMin,
+                           std::numeric_limits<int32_t>::min(), 0, true, false);
+    EXPECT_EQ(Counters(grid), placed);
 }
