@@ -28,7 +28,7 @@ WideString Wide(const std::string& utf8) {
 }
 
 std::string NameOf(int64_t index) {
-    char text[16];
+    char text[32];
     std::snprintf(text, sizeof(text), "Name%07lld", static_cast<long long>(index));
     return text;
 }

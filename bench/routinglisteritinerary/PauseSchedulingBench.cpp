@@ -56,9 +56,9 @@ void ExternalBreaks(benchmark::State& state) {
     for (int i = 0; i < kRecords; ++i) {
         const rtg::RouteListEntry& record = source[static_cast<size_t>(i)];
         if (record.m_Importance == 1) {
-            plan.push_back({rtg::resttype::Service, time, 600, station++});
+            plan.push_back({ertService, time, 600, station++});
         } else if (i % 20 == 0) {
-            plan.push_back({rtg::resttype::BreakOnRoad, time + 10, 900, -1});
+            plan.push_back({ertBreakOnRoad, time + 10, 900, -1});
         }
         time += record.m_Time;
     }

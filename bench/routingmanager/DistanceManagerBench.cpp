@@ -68,7 +68,7 @@ public:
     int32_t GetParameters(rtg::ListerDetailParameter*) const override { return 0; }
     int32_t SetProgressCallback(const ProgressCallback&) override { return 0; }
     int32_t Calc(const rtg::RouteListRequest*, rtg::CRouteListResponse*) override { return 0; }
-    int32_t SetFerryAccess(std::unique_ptr<rtg::FerryAccess>) override { return 0; }
+    int32_t SetFerryAccess(std::shared_ptr<rtg::FerryAccess>) override { return 0; }
 };
 
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};

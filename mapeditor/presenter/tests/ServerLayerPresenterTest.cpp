@@ -9,6 +9,7 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <filesystem>
 #include <fstream>

@@ -263,9 +263,10 @@ TEST_F(MapDemoItineraryTest, RouteLengthsEqualTheLengthsAlongTheGeometry) {
         std::vector<ListRow> rows;
         ASSERT_EQ(Calculate({c.from, c.to}, rows), S_OK) << m_lastError;
         ASSERT_GE(rows.size(), 2U);
-        // The list shows kilometres; the map's lengths are whole units per link, so a route
-        // over two links may differ from the geometry by one unit.
-        EXPECT_NEAR(rows.back().km * 1000.0, MapLength(c.gridUnits), 1.01) << Listing(rows);
+        // The list shows whole metres; a point on a link is placed to a whole map unit, so a
+        // route may differ from the geometry by one unit and the metre the list rounds.
+        EXPECT_NEAR(rows.back().km * 1000.0, MapLength(c.gridUnits), MapLength(1.0) + 1.01)
+            << Listing(rows);
         EXPECT_DOUBLE_EQ(rows.front().km, 0.0) << Listing(rows);
     }
 }

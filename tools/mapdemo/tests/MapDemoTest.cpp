@@ -2138,6 +2138,12 @@ TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBy
     ASSERT_EQ(m_lister->SaveRoute(firstFolder, 1, 1, 1, m_route.Get(), &name), S_OK) << ErrorText();
     ASSERT_NE(name, nullptr);
     const std::string file = "/" + platform::base::Utf16ToUtf8(name) + ".rtr";
+    // Saving moved the route on to its next alternative, as loading does the loaded one: saved
+    // again, the first file holds what the loaded route saves.
+    BSTR savedAgain = nullptr;
+    ASSERT_EQ(m_lister->SaveRoute(firstFolder, 1, 1, 1, m_route.Get(), &savedAgain), S_OK)
+        << ErrorText();
+    SysFreeString(savedAgain);
 
     // A second route lister on the same map reads it.
     ComPtr<IRouteLister3> other;
