@@ -29,9 +29,73 @@ function(cartavion_no_undefined target)
     endif()
 endfunction()
 
+# Unity builds (the CI presets): a target's sources are compiled in groups, each group one
+# translation unit, which parses the headers its members share once. cmake/UnityGroups.py
+# makes the groups so that no two members define the same name at file scope (in an unnamed
+# namespace, static, or a macro). A source whose clash it cannot see is listed in
+# cmake/UnityExclusions.cmake and compiled on its own. The groups are made when the build is
+# configured: after a new file-scope name that clashes within a group (a "redefinition" error
+# in a Unity/unity_*.cxx file), configure again.
+option(CARTAVION_UNITY "Compile the sources of each target in groups (unity build)" OFF)
+set(CARTAVION_UNITY_BATCH 12 CACHE STRING "Sources per group of a unity build")
+include(${CMAKE_CURRENT_LIST_DIR}/UnityExclusions.cmake)
+if(CARTAVION_UNITY)
+    # GCC warns of a class with a member or base of an unnamed namespace's type only where the
+    # class is defined in an included file, for the header's other includers; in a unity
+    # build every source is an included file of its group, with no other includer.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        list(APPEND CARTAVION_WARNINGS -Wno-subobject-linkage)
+    endif()
+    find_package(Python3 COMPONENTS Interpreter)
+    if(NOT Python3_Interpreter_FOUND)
+        message(WARNING "No Python 3 to group the sources with: the unity build is off")
+        set(CARTAVION_UNITY OFF)
+    endif()
+    set(cartavion_unity_excluded_paths)
+    foreach(source IN LISTS CARTAVION_UNITY_EXCLUDED)
+        list(APPEND cartavion_unity_excluded_paths ${CMAKE_SOURCE_DIR}/${source})
+    endforeach()
+endif()
+
+# Called once, when the whole build is declared: groups the sources of every target that
+# cartavion_target_defaults saw, in one run of cmake/UnityGroups.py.
+function(cartavion_apply_unity_groups)
+    get_property(targets GLOBAL PROPERTY CARTAVION_UNITY_TARGETS)
+    set(listing)
+    foreach(target IN LISTS targets)
+        get_target_property(sources ${target} SOURCES)
+        get_target_property(dir ${target} SOURCE_DIR)
+        foreach(source IN LISTS sources)
+            if(source MATCHES "^\\$<" OR NOT source MATCHES "\\.(cpp|cc|c)$")
+                continue()
+            endif()
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE
+                       OUTPUT_VARIABLE absolute)
+            if(absolute IN_LIST cartavion_unity_excluded_paths OR NOT EXISTS ${absolute})
+                continue()
+            endif()
+            string(APPEND listing "${target}\t${absolute}\n")
+        endforeach()
+    endforeach()
+    set(in ${CMAKE_BINARY_DIR}/CMakeFiles/unity-sources.txt)
+    set(out ${CMAKE_BINARY_DIR}/CMakeFiles/unity-groups.cmake)
+    file(WRITE ${in} "${listing}")
+    execute_process(
+        COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/UnityGroups.py
+                ${CARTAVION_UNITY_BATCH} ${in} ${out} ${CMAKE_BINARY_DIR}/CMakeFiles/unity-names.json
+        RESULT_VARIABLE status)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "Grouping the sources for the unity build failed")
+    endif()
+    include(${out})
+endfunction()
+
 function(cartavion_target_defaults target)
     target_compile_options(${target} PRIVATE ${CARTAVION_WARNINGS})
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+    if(CARTAVION_UNITY)
+        set_property(GLOBAL APPEND PROPERTY CARTAVION_UNITY_TARGETS ${target})
+    endif()
 endfunction()
 
 # add_subsystem_library(<name> [DIR <folder>] [SOURCES ...] [EXCLUDE sub-folders ...]
@@ -157,7 +221,7 @@ function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
     set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
-    target_link_libraries(${exe} PRIVATE ${links} testing_support GTest::gmock GTest::gtest_main)
+    target_link_libraries(${exe} PRIVATE ${links} testing_support testing_gtest GTest::gmock GTest::gtest_main)
     # GoogleTest's headers are most of a test file's compile time: they are parsed once, into
     # one precompiled header that every test program shares. A header of each program's own
     # would cost about a hundred megabytes per program, gigabytes in all.

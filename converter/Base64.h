@@ -11,6 +11,13 @@
 // "=" right after complete groups), and for 1 to 3 characters left over at the end of the
 // text without "=". Two characters left over before "=" give one more byte, three give two.
 //
+// Not the base library's codec (common/text/Base64.h): the converter's texts have other rules
+// on both sides. Its encoder breaks lines (after every 19th group and after the last), where the
+// base library writes one line; its decoder refuses an empty text, which the base library
+// decodes to no bytes. The alphabet, the padding and the rules for characters outside the
+// alphabet and for what follows the first "=" are the same. The converter does not link the
+// base library.
+//
 // Threads: no state; any thread may call.
 
 #include <cstddef>

@@ -1073,4 +1073,9 @@ std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folde
     return BuildAddressIndex(folder, "deu", manager, RelationFilesOf(manager));
 }
 
+std::vector<IndexedName> BuildSampleMapTownIndex(const std::string& folder) {
+    CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
+    return BuildAddressIndex(folder, "deu", manager, RelationFilesOf(manager));
+}
+
 } // namespace addressindex

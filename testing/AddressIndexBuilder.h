@@ -74,4 +74,10 @@ std::vector<RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager);
 // there, through a data access manager of its own; the names indexed.
 std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folder);
 
+// Builds the address index "deu" of the sample map in folder (without a final "/"), which
+// holds the sample map's data already, through a data access manager of its own; the names
+// indexed. A folder holds one address index (its files carry no data set's name), so
+// Denmark's would need a folder of its own.
+std::vector<IndexedName> BuildSampleMapTownIndex(const std::string& folder);
+
 } // namespace addressindex

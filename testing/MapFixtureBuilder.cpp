@@ -58,10 +58,13 @@ constexpr uint8_t kLakeCategory = 1;
 // A motorway junction point: the extended kind with the junction value.
 constexpr uint8_t kJunctionPointKind = 15;
 constexpr uint8_t kJunctionPointValue = 100;
-// The name-word flags of a line the map renders by: F1 bridge, F2 tunnel, F3 one-way.
+// The name-word flags of a line the map renders by: F1 bridge, F2 tunnel, and the one-way
+// flags F3 (drivable from the line's last point towards its first only) and F4 (from its first
+// point towards its last only). A way's line runs from its first node towards its last, so a
+// one-way way carries F4; the renderer's arrow for F4 points from the first point on.
 constexpr uint32_t kBridgeFlag = 1U << 25;
 constexpr uint32_t kTunnelFlag = 1U << 26;
-constexpr uint32_t kOnewayFlag = 1U << 27;
+constexpr uint32_t kOnewayFlag = 1U << 28;
 constexpr uint32_t kCountryArea = 1;
 // The global area of the ".lv1" that lists the halves of the combined transports.
 constexpr uint32_t kCombinedTransportArea = 5;
@@ -73,6 +76,17 @@ constexpr char kNameVariantSeparator = '\x07';
 constexpr uint8_t kCarToll = 0x01;
 constexpr uint8_t kTruckToll = 0x02;
 constexpr uint8_t kSpeedClass[8] = {7, 6, 5, 4, 3, 2, 1, 1};
+// The name type of a line (its value L) by road class: 1 for the most important roads to 7 for
+// the least. The street view shows and labels name types 1 to 8 by scale (the motorways from
+// afar, the service roads close up); type 0 is drawn at every scale and never labelled.
+constexpr uint8_t kNameType[8] = {1, 2, 3, 4, 5, 6, 7, 2};
+
+// The category of a line (its value K) by road class: the road class, but 1 for a motorway,
+// since the street view styles the categories from 1 on (highways first) and category 0 has
+// no width of its own.
+uint8_t LineCategoryOf(RoadClass roadClass) {
+    return roadClass == RoadClass::Motorway ? uint8_t{1} : static_cast<uint8_t>(roadClass);
+}
 
 uint32_t TileNumber(int32_t column, int32_t row) {
     return static_cast<uint32_t>(column) << 16 | static_cast<uint32_t>(row);
@@ -732,7 +746,8 @@ private:
             for (const Piece* piece : tile.lines) {
                 const SketchWay& way = *piece->way;
                 fixtures::LineRecordV1 line{};
-                line.k = static_cast<uint8_t>(way.roadClass);
+                line.k = LineCategoryOf(way.roadClass);
+                line.l = kNameType[static_cast<size_t>(way.roadClass)];
                 line.points = {Offset(place, piece->from)};
                 for (const Grid& bend : piece->bends) {
                     line.points.push_back(Offset(place, bend));

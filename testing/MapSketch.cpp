@@ -307,7 +307,7 @@ struct AreaKind {
 };
 const std::map<std::string, AreaKind>& AreaKinds() {
     static const std::map<std::string, AreaKind> kinds = {{"lake", {true, 0}},
-                                                          {"wood", {true, 3}},
+                                                          {"wood", {true, 1}},
                                                           {"river", {false, 7}},
                                                           {"rail", {false, 9}},
                                                           {"border", {false, 20}}};

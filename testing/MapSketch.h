@@ -38,14 +38,14 @@
 // point. A country owns the drawing's columns in its range; its base name (three lower-case
 // letters, so never one of the height, S or F name classes that the search and the renderer skip)
 // names its files. A town stands at a node; an area is a closed ring of nodes: a lake or a wood
-// (filled polygons; lake of type= and a wood of type 3 unless type= says otherwise), or a line of
-// at least two nodes: a river (area type 7), a rail (9) or a border (20, the border between
-// countries). A junction is a motorway junction point with its name at a node. A turn names three
-// nodes: at the middle one the turn from the way coming from the first onto the way towards the
-// third is banned. A way's closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets
-// the closure pair of vehicle type 0 of its links, in place of the one oneway gives. A town within
-// another (listed before it) is a part of that town: its city record refers to the other's as its
-// parent.
+// (filled polygons; lake of type= and a wood of type 1, woodland, unless type= says otherwise), or
+// a line of at least two nodes: a river (area type 7), a rail (9) or a border (20, the border
+// between countries). A junction is a motorway junction point with its name at a node. A turn names
+// three nodes: at the middle one the turn from the way coming from the first onto the way towards
+// the third is banned. A way's closed=N (1 forward, 2 backward, 3 both, in the way's direction)
+// sets the closure pair of vehicle type 0 of its links, in place of the one oneway gives. A town
+// within another (listed before it) is a part of that town: its city record refers to the other's
+// as its parent.
 //
 // A way's bends=NODES names inner nodes of the way that are only points of its line: the link runs
 // on through them, so a bend lies inside one tile and belongs to no other way.
@@ -72,7 +72,8 @@ private:
     int m_line;
 };
 
-// Road classes: the network class of a link and the category of its line.
+// Road classes: the network class of a link and the category of its line (a motorway's line
+// has category 1, the highways' style).
 enum class RoadClass : uint8_t {
     Motorway = 0,
     Trunk = 1,

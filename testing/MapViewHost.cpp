@@ -3,11 +3,10 @@
 #include "platform/base/Environment.h"
 #include "testing/PngWriter.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 namespace fixtures {
 namespace {
@@ -60,12 +59,16 @@ void SetText(HKEY root, const std::u16string& key, const std::u16string& name,
     }
 }
 
+MapViewHostTestHook& Hook() {
+    static MapViewHostTestHook hook;
+    return hook;
+}
+
 std::string TestName() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!info) {
+    std::string name = Hook().testName ? Hook().testName() : std::string();
+    if (name.empty()) {
         return "harness";
     }
-    std::string name = std::string(info->test_suite_name()) + "." + info->name();
     for (char& c : name) {
         if (c == '/') {
             c = '_';
@@ -75,6 +78,10 @@ std::string TestName() {
 }
 
 } // namespace
+
+void SetMapViewHostTestHook(MapViewHostTestHook hook) {
+    Hook() = std::move(hook);
+}
 
 MapViewHost::MapViewHost(MapViewHostOptions options) : m_options(std::move(options)) {
     std::string pattern = (fs::temp_directory_path() / "map-view-host-XXXXXX").string();
@@ -122,7 +129,9 @@ void MapViewHost::Start() {
 }
 
 MapViewHost::~MapViewHost() {
-    const bool failed = m_options.failed ? m_options.failed() : ::testing::Test::HasFailure();
+    const bool failed = m_options.failed ? m_options.failed()
+                        : Hook().failed  ? Hook().failed()
+                                         : false;
     if (failed && IsWindow(m_window)) {
         const std::string path = ArtefactPath();
         std::error_code ignored;

@@ -17,6 +17,11 @@
 // harness knows no view class). The destructor destroys the window and, when the test
 // failed, writes the window's surface as a PNG artefact first.
 //
+// The harness knows no test framework: the running test's name and whether it failed come
+// from the program's MapViewHostTestHook (the test programs' GoogleTest glue in
+// testing/gtest sets it). A program without one, such as a benchmark, names its artefact
+// "harness" and never counts as failed.
+//
 // Input helpers take client coordinates of the host window and inject exactly what a
 // display delivers (platform::window::Inject...), then pump until idle. Everything runs on
 // the thread that made the harness; one harness at a time.
@@ -55,9 +60,18 @@ struct MapViewHostOptions {
     // Where failure artefacts go: the setting CARTAVION_TEST_ARTEFACTS, else
     // <temporary folder>/cartavion-artefacts.
     std::string artefactFolder;
-    // Whether the test failed; the running GoogleTest test's state unless replaced.
+    // Whether the test failed; the program's hook's answer unless replaced.
     std::function<bool()> failed;
 };
+
+// What the harness asks of the program that runs it: the running test's name (the artefact's
+// file name, empty outside a test) and whether the running test has failed. Either may be
+// empty. Set once, before the first harness is made.
+struct MapViewHostTestHook {
+    std::function<std::string()> testName;
+    std::function<bool()> failed;
+};
+void SetMapViewHostTestHook(MapViewHostTestHook hook);
 
 class MapViewHost {
 public:
@@ -112,7 +126,8 @@ public:
 
     // Writes the window's surface as a PNG file; the path written, or empty on failure.
     std::string WriteSurfacePng(const std::string& path) const;
-    // The artefact file a failing test leaves: <artefact folder>/<suite>.<test>.png.
+    // The artefact file a failing test leaves: <artefact folder>/<test name>.png, the name as
+    // the hook gives it ("harness" without one) with "/" made "_".
     std::string ArtefactPath() const;
 
 private:

@@ -2,7 +2,7 @@
 
 #include "platform/com/Memory.h"
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace testing_fakes {
 namespace {
@@ -25,9 +25,18 @@ PageDriver::PageDriver(IPropertyPage* page, std::vector<IUnknown*> objects) : m_
     RegisterFrameClass();
     m_parent = CreateWindowExW(0, kFrameClass, u"", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480,
                                nullptr, nullptr, nullptr, nullptr);
-    EXPECT_NE(m_parent, nullptr);
-    EXPECT_EQ(m_page->SetPageSite(m_site.Get()), S_OK);
-    EXPECT_EQ(m_page->SetObjects(static_cast<ULONG>(objects.size()), objects.data()), S_OK);
+    if (m_parent == nullptr) {
+        throw std::runtime_error("page driver: the parent window cannot be created");
+    }
+    if (m_page->SetPageSite(m_site.Get()) != S_OK) {
+        DestroyWindow(m_parent);
+        throw std::runtime_error("page driver: the page refuses its site");
+    }
+    if (m_page->SetObjects(static_cast<ULONG>(objects.size()), objects.data()) != S_OK) {
+        m_page->SetPageSite(nullptr);
+        DestroyWindow(m_parent);
+        throw std::runtime_error("page driver: the page refuses its objects");
+    }
 }
 
 PageDriver::~PageDriver() {

@@ -39,7 +39,7 @@ public:
 class PageDriver {
 public:
     // Takes a reference on page; sets the site and the objects (none when objects is empty).
-    // Failures are reported as test failures.
+    // Throws std::runtime_error when the window cannot be made or the page refuses either.
     PageDriver(IPropertyPage* page, std::vector<IUnknown*> objects);
     ~PageDriver();
     PageDriver(const PageDriver&) = delete;

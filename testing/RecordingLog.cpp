@@ -15,7 +15,7 @@ std::string RecordingLogPath() {
     return TestProgramFolder() + "LogFake/libfakelog.so";
 }
 
-void RecordingLogEnvironment::SetUp() {
+void UseRecordingLog() {
     platform::base::SetEnvironment("CARTAVION_JOTLOG", RecordingLogPath());
 }
 

@@ -1,11 +1,10 @@
 #pragma once
 // The logging library's recording stand-in (bin/LogFake/libfakelog.so) for test programs that
-// log into it: a test environment that points the logging client at it before the program's
-// first test, and its record read back. Test programs only; one thread sets up, tests read.
+// log into it: the setting that points the logging client at it, and its record read back.
+// Test programs register testing/gtest/RecordingLogEnvironment.h, which makes the setting
+// before their first test. One thread sets up, tests read.
 
 #include "platform/jotlog/tests/lib/FakeJotlog.h"
-
-#include <gtest/gtest.h>
 
 #include <string>
 
@@ -17,13 +16,9 @@ std::string TestProgramFolder();
 // The recording stand-in beside the test program.
 std::string RecordingLogPath();
 
-// Sets CARTAVION_JOTLOG to the recording stand-in. Registered once per program with
-// ::testing::AddGlobalTestEnvironment, so the setting is made before the program's logging
+// Sets CARTAVION_JOTLOG to the recording stand-in; takes effect when the program's logging
 // client first looks for its library.
-class RecordingLogEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override;
-};
+void UseRecordingLog();
 
 // The stand-in's record, cleared and with its gate open; null when the program's logging
 // client did not load the stand-in. The record belongs to the loaded stand-in.

@@ -137,6 +137,9 @@ std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, Fil
 
 MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {
     constexpr int32_t kMargin = kRowUnits;
+    // Room beside the outermost nodes for the names drawn around them ("Rødby" stands at the
+    // eastern end), so that the whole map's view does not cut them.
+    constexpr int32_t kLabelMargin = 4 * kRowUnits;
     int32_t left = INT32_MAX;
     int32_t right = INT32_MIN;
     int32_t bottom = INT32_MAX;
@@ -152,9 +155,9 @@ MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {
     if (left > right) {
         throw std::runtime_error("the sample map has no nodes");
     }
-    return {coord::ScaleToMercatorOrigin(left - kMargin),
+    return {coord::ScaleToMercatorOrigin(left - kLabelMargin),
             coord::ScaleToMercatorOrigin(top + kMargin),
-            coord::ScaleToMercatorOrigin(right + kMargin),
+            coord::ScaleToMercatorOrigin(right + kLabelMargin),
             coord::ScaleToMercatorOrigin(bottom - kMargin)};
 }
 
@@ -217,7 +220,7 @@ void WriteSampleMapRoutingFiles(const std::string& folder) {
            "onto_ferry=onto\r\n"
            "on=onto\r\n"
            "onto=onto\r\n"
-           "on_continue=on\r\n"
+           "on_continue=along\r\n"
            "enter=enter\r\n"
            "exit=exit\r\n";
     if (!ini) {

@@ -27,8 +27,11 @@ const std::string& SampleMapSketch();
 
 // Where the builder places the sample map: the drawing's lower left corner in tile column 100
 // of the equator's tile row (16384), inside the box in which the waypoint linker takes
-// positions, where a grid unit is 4.809543 m on the ground.
-inline constexpr BuildOptions kSampleMapOptions{.originColumn = 100, .originRow = 16384};
+// positions, where a grid unit is 4.809543 m on the ground. Link lengths are in metres, as a
+// real map's are.
+inline constexpr double kSampleMapMetresPerUnit = 4.809543;
+inline constexpr BuildOptions kSampleMapOptions{
+    .originColumn = 100, .originRow = 16384, .lengthScale = kSampleMapMetresPerUnit};
 
 // Writes the sample map's files into the folder (which must exist), its ferry files included,
 // placed as kSampleMapOptions says.
@@ -60,7 +63,7 @@ inline constexpr std::initializer_list<const char*> kSampleMapLayers = {
 
 // The rectangle in map units (Mercator metres, common/coord/MercatorGrid.h; left, top, right,
 // bottom with y growing upwards) that holds every network node of the built map with a margin
-// of 32 grid units around it.
+// of 32 grid units above and below it and of 128 grid units, room for the town names, beside it.
 struct MapUnitsRect {
     int32_t left, top, right, bottom;
 };
@@ -78,7 +81,8 @@ namespace mapfixture {
 // names the layer presenters TOWN, STREET, POLYLINE and ROUTING (read where the folder is the
 // installation's root), and "Rtg.ini" whose section "NewDescription" holds English manoeuvre
 // templates in the word order "locp,loco,addp,addo,verb,avext,avdir,destp,desto", so that a
-// turn reads "turn right onto Friedrichstraße". Files of the same names are replaced.
+// turn reads "turn right onto Friedrichstraße" and going on "continue straight on along
+// Hauptstraße". Files of the same names are replaced.
 void WriteSampleMapRoutingFiles(const std::string& folder);
 
 } // namespace mapfixture

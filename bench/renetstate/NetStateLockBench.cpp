@@ -5,7 +5,7 @@
 // are built again).
 
 #include "roadeditor/layers/RELayerBuilder.h"
-#include "roadeditor/netstate/tests/NetStateFixture.h"
+#include "roadeditor/netstate/tests/NetStateScene.h"
 #include "testing/SqliteFixture.h"
 
 #include <benchmark/benchmark.h>
@@ -46,10 +46,10 @@ std::vector<std::string> SetRows(int set) {
 
 // A net state on the fixture's map with sets considered: set 1 from the database, the others
 // as layer files of a folder.
-class Scene : public NetStateFixture {
+class Scene : public NetStateScene {
 public:
     explicit Scene(int sets) {
-        NetStateFixture::SetUp();
+        Start();
         std::vector<std::string> rows;
         for (int set = 3; set <= sets + 2; ++set) {
             for (std::string& row : SetRows(set)) {
@@ -77,10 +77,9 @@ public:
         m_state->put_Time(kOctober2012);
         Cycle();
     }
-    ~Scene() override { NetStateFixture::TearDown(); }
+    ~Scene() { Stop(); }
     Scene(const Scene&) = delete;
     Scene& operator=(const Scene&) = delete;
-    void TestBody() override {}
 
     void Cycle() {
         if (m_state->LayerManagementLock() == S_OK) {

@@ -3,7 +3,9 @@
 // outside logging library "jotlog", which each component server looks for once, on its first
 // logging call (where it is looked for, and the setting CARTAVION_JOTLOG: LogLoader.h).
 // Without that library every message call does nothing and reports success (1), and the
-// calls that ask or configure the library answer 0, so logging never makes a caller fail.
+// calls that ask or configure the library answer 0, so logging never makes a caller fail. A
+// message that cannot be handed over for want of memory is dropped (the call answers 0): the
+// message calls never throw.
 //
 // The client neither formats nor filters: before each message it asks the library whether
 // logging is on, and only then hands over channel, level, format and the caller's arguments

@@ -157,9 +157,13 @@ void InitModuleGlobals() {
     Start(PathFromNarrow(platform::fs::ProcessFileName()), PathFromNarrow(moduleFile));
 }
 
-void ModuleGlobals::InitFrom(const ExtPath& processFile, const ExtPath& moduleFile) {
+// The tests' seam, declared in testing/ModuleStartup.h only.
+namespace modulestartup {
+void StartFrom(const ExtPath& processFile, const ExtPath& moduleFile);
+void StartFrom(const ExtPath& processFile, const ExtPath& moduleFile) {
     Start(processFile, moduleFile);
 }
+} // namespace modulestartup
 
 void ReleaseGlobalInterfaceTable() {
     TheValues().globalInterfaceTable.Reset();

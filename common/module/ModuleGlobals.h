@@ -81,9 +81,4 @@ public:
     // Borrowed: the start-up holds the reference until ReleaseGlobalInterfaceTable. Null when
     // the table could not be created or after its release.
     static IGlobalInterfaceTable* GlobalInterfaceTable();
-
-    // The start-up with the two file names given instead of those of the running program and
-    // of this component server, so tests can place a module in a folder of their choice. Both
-    // are full file names with either separator.
-    static void InitFrom(const ExtPath& processFile, const ExtPath& moduleFile);
 };

@@ -4,6 +4,7 @@
 #include "platform/com/GlobalInterfaceTable.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/registry/Registry.h"
+#include "testing/ModuleStartup.h"
 
 #include <gtest/gtest.h>
 
@@ -103,8 +104,8 @@ protected:
     // folder.
     void StartIn(const std::string& moduleFolder) {
         fs::create_directories(m_folder / moduleFolder);
-        ModuleGlobals::InitFrom(PathOf(m_folder / "bin" / "host"),
-                                PathOf(m_folder / moduleFolder / "libkernel.so"));
+        modulestartup::StartFrom(PathOf(m_folder / "bin" / "host"),
+                                 PathOf(m_folder / moduleFolder / "libkernel.so"));
     }
 
     std::string Native(const std::string& relative) const {

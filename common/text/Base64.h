@@ -6,6 +6,8 @@
 class AnsiString;
 
 // Base64 with the standard alphabet ("A"-"Z", "a"-"z", "0"-"9", "+", "/") and "=" padding.
+// The graphic converter keeps a codec of its own (converter/Base64.h), whose texts break lines
+// and whose decoder refuses an empty text.
 
 // Writes the Base64 form of the bytes, without line breaks, to text and returns true; false
 // with text untouched for null bytes or a length of 0.

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <new>
 
 // The heap record that WideString, Utf8String and AnsiString objects point at: the text as an
 // array of code units (16-bit for WideString, bytes for the other two) terminated by a zero
@@ -21,9 +22,15 @@
 // which may write it in place; a record with a higher count is read-only.
 class SharedBuffer {
 public:
-    // A new record with count 1 that owns `units` (allocated with new[]; may be null).
+    // A new record with count 1 that owns `units` (allocated with new[]; may be null). When the
+    // record cannot be allocated the units are freed and std::bad_alloc reaches the caller.
     template <typename Unit> static SharedBuffer* Adopt(Unit* units) {
-        return new SharedBuffer(units);
+        try {
+            return new SharedBuffer(units);
+        } catch (const std::bad_alloc&) {
+            delete[] units;
+            throw;
+        }
     }
 
     // A new record with count 1 holding a copy of n units followed by a zero unit.

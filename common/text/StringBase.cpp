@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "common/text/AnsiString.h"
 #include "common/text/Utf8String.h"
@@ -105,8 +106,8 @@ void StringBase<Unit, Derived>::SetUnits(const Unit* text, size_t n) {
     TextChanged();
 }
 
-template <typename Unit, typename Derived>
-void StringBase<Unit, Derived>::AdoptUnits(Unit* array) noexcept {
+template <typename Unit, typename Derived> void StringBase<Unit, Derived>::AdoptUnits(Unit* array) {
+    // Adopt frees the array when it throws; the string keeps its text.
     SharedBuffer* fresh = array != nullptr ? SharedBuffer::Adopt(array) : nullptr;
     SharedBuffer::Release<Unit>(m_buffer);
     m_buffer = fresh;

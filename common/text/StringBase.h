@@ -132,8 +132,10 @@ protected:
     }
     // Replaces the text by a copy of n units (which may lie inside this string's array).
     void SetUnits(const Unit* text, size_t n);
-    // Takes over an array allocated with new[]; null leaves the string empty.
-    void AdoptUnits(Unit* array) noexcept;
+    // Takes over an array allocated with new[]; null leaves the string empty. When the record
+    // for it cannot be allocated the array is freed, the string keeps its text and
+    // std::bad_alloc reaches the caller.
+    void AdoptUnits(Unit* array);
     // Shares the other string's record.
     void Share(const StringBase& other) noexcept;
     // Writable units after making the record unique; null for an empty string.

@@ -6,7 +6,7 @@
 #include "common/variant/VariantArray.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

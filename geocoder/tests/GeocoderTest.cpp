@@ -9,7 +9,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Registry.h"
 #include "testing/ErrorInfoReader.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "geocoder/GeocodeError.h"
 #include "geocoder/ResultList.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

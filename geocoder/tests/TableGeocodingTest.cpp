@@ -8,8 +8,8 @@
 #include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderEventSinks.h"
 #include "testing/PostgresFixture.h"
-#include "testing/RecordingLog.h"
 #include "testing/SqliteFixture.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "geocoder/TableValues.h"
 
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -58,7 +58,21 @@ enum ERouteFields : int32_t {
     erLocationType = 63,
     erStationOrgIdx = 64,
     erREAttributes = 65,
-    erIsUrban = 66, // to erBannedTurnIsFreeForProject 80: the entry's fifteen flag bytes
+    // The entry's fifteen flag bytes.
+    erIsUrban = 66,
+    erBrunnelType = 67,
+    erIsResidentialCar = 68,
+    erIsResidentialTruck = 69,
+    erIsFreeForDelivery = 70,
+    erIsFreeForEmergency = 71,
+    erIsBlockedInWinter = 72,
+    erIsBlockedTimeDependent = 73,
+    erIsFreeForProject = 74,
+    erIsBlockedForProject = 75,
+    erHasIgnoredBannedTurnAtTarget = 76,
+    erBannedTurnIsFreeForNonTruck = 77,
+    erBannedTurnIsFreeForAuthorizedVehicles = 78,
+    erBannedTurnIsFreeForEmergency = 79,
     erBannedTurnIsFreeForProject = 80,
     erLinkDistance = 81,
 };

@@ -494,8 +494,9 @@ std::unique_ptr<CGcxCrossingReader> CGcxDataAccess::CreateGcxCrossingReader() {
         try {
             return std::make_unique<CGcxCrossingReader_v0>();
         } catch (const std::bad_alloc&) {
-            LogFormat(kChannel, loglevel::Error,
-                      "Not enough memory to create CGcxCrossingReader version %d", m_nVersion);
+            LogText(kChannel, loglevel::Error,
+                    "Not enough memory to create CGcxCrossingReader_v0 in "
+                    "CGcxDataAccess::CreateGcxCrossingReader()");
             return nullptr;
         }
     }

@@ -62,18 +62,28 @@ void Registered(CDataAccess& access, CCountryData* countries) {
 
 } // namespace
 
-CDataAccessManager_Impl::CDataAccessManager_Impl()
-    : m_pFileCache(new (std::nothrow) FileCache()),
-      m_pCountryData(new (std::nothrow) CCountryData()) {
-    if (!m_pFileCache || !m_pCountryData) {
-        LogText(kChannel, loglevel::Always,
-                "Not enough memory to create FileCache or CCountryData");
-    }
+CDataAccessManager_Impl::CDataAccessManager_Impl() {
+    MakeMembers(nullptr);
 }
 
-CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettingsPath)
-    : m_pFileCache(new (std::nothrow) FileCache(cacheSettingsPath)),
-      m_pCountryData(new (std::nothrow) CCountryData()) {
+CDataAccessManager_Impl::CDataAccessManager_Impl(const WideString& cacheSettingsPath) {
+    MakeMembers(&cacheSettingsPath);
+}
+
+void CDataAccessManager_Impl::MakeMembers(const WideString* cacheSettingsPath) noexcept {
+    // Memory that runs out while the cache reads its settings counts as a failed allocation
+    // too: the member stays null.
+    try {
+        if (cacheSettingsPath != nullptr) {
+            // NOLINTNEXTLINE(*-owning-memory): owned by m_pFileCache
+            m_pFileCache.reset(new (std::nothrow) FileCache(*cacheSettingsPath));
+        } else {
+            m_pFileCache.reset(new (std::nothrow) FileCache()); // NOLINT(*-owning-memory): owned
+        }
+    } catch (const std::bad_alloc&) {
+        m_pFileCache.reset();
+    }
+    m_pCountryData.reset(new (std::nothrow) CCountryData()); // NOLINT(*-owning-memory): owned
     if (!m_pFileCache || !m_pCountryData) {
         LogText(kChannel, loglevel::Always,
                 "Not enough memory to create FileCache or CCountryData");
@@ -113,6 +123,21 @@ int32_t CDataAccessManager_Impl::Get(std::vector<Entry<T>>& entries, const WideS
                                      T*& out, bool readOnly, bool share, const char* memoryText) {
     out = nullptr;
     std::lock_guard<std::recursive_mutex> guard(m_mutex);
+    // Other modules call here: memory that runs out anywhere in the request, the opening of
+    // the file included, answers the out-of-memory code and changes nothing.
+    try {
+        return GetLocked(entries, path, out, readOnly, share, memoryText);
+    } catch (const std::bad_alloc&) {
+        out = nullptr;
+        LogText(kChannel, loglevel::Error, memoryText);
+        return geoerr::OutOfMemory;
+    }
+}
+
+template <class T>
+int32_t CDataAccessManager_Impl::GetLocked(std::vector<Entry<T>>& entries, const WideString& path,
+                                           T*& out, bool readOnly, bool share,
+                                           const char* memoryText) {
     const WideString key = EntryKey(path);
     if (share) {
         for (auto& entry : entries) {
@@ -128,16 +153,19 @@ int32_t CDataAccessManager_Impl::Get(std::vector<Entry<T>>& entries, const WideS
         LogText(kChannel, loglevel::Error, memoryText);
         return geoerr::OutOfMemory;
     }
+    // Room for the entry before the file is opened and offered to the country table, so that
+    // nothing can fail once it is.
+    entries.reserve(entries.size() + 1);
+    Entry<T> entry;
+    entry.path = path;
+    entry.key = key;
     const int32_t result = OpenObject(*object, path);
     if (result != 0) {
         // Destroying the object closes what the failed open left open.
         return result;
     }
     Registered(*object, m_pCountryData.get());
-    Entry<T> entry;
     entry.object = std::move(object);
-    entry.path = path;
-    entry.key = key;
     entry.count = 1;
     entries.push_back(std::move(entry));
     out = entries.back().object.get();
@@ -154,9 +182,7 @@ int32_t CDataAccessManager_Impl::Release(std::vector<Entry<T>>& entries, T* acce
         if (it->object.get() != access) {
             continue;
         }
-        if (it->count <= 0) {
-            return geoerr::NegativeRefCount;
-        }
+        // An entry leaves at its last release, so its count is at least 1 here.
         if (--it->count > 0) {
             return 0;
         }

@@ -6,16 +6,19 @@
 // CDataAccess) and geocoding data (".gcd", CGcdDataAccess), shared by path with a reference
 // count.
 //
-// Get: routing data always, the other kinds when share is true, return the first entry of
-// the kind whose file is the requested one (count + 1). Otherwise a new object is created on
-// the manager's file cache and opened; a failed open destroys it and leaves no entry (and no
-// country). A new map data object is offered to the country table. Entries are keyed by the
-// path as found on disk (the file cache's rule), so two spellings of one file name one entry,
-// while two files whose names differ only in letter case stay two. Paths have no length limit.
+// Get: running out of memory answers geoerr::OutOfMemory, never an exception. Routing data always,
+// the other kinds when share is true, return the first entry of the kind whose file is the
+// requested one (count + 1). Otherwise a new object is created on the manager's file cache and
+// opened; a failed open destroys it and leaves no entry (and no country). A new map data object is
+// offered to the country table. Entries are keyed by the path as found on disk (the file cache's
+// rule), so two spellings of one file name one entry, while two files whose names differ only in
+// letter case stay two. Paths have no length limit.
 //
-// Release: 0 for a null object; geoerr::NotFound for an object of another manager or kind;
-// geoerr::NegativeRefCount for a count already at 0; at the last release the object is closed and
-// destroyed and its entry removed (the following entries keep their order).
+// Release: 0 for a null object; geoerr::NotFound for an object of another manager or kind,
+// also one released once more after its last release (its entry went with that release, so an
+// entry never holds a count of 0 and geoerr::NegativeRefCount is never answered); at the last
+// release the object is closed and destroyed and its entry removed (the following entries keep
+// their order).
 //
 // Destruction closes and destroys every object still entered, whatever its count (routing,
 // then map, then geocoding data, each in order), then the cache and the country table.
@@ -77,8 +80,12 @@ private:
     template <class T>
     int32_t Get(std::vector<Entry<T>>& entries, const WideString& path, T*& out, bool readOnly,
                 bool share, const char* memoryText);
+    template <class T>
+    int32_t GetLocked(std::vector<Entry<T>>& entries, const WideString& path, T*& out,
+                      bool readOnly, bool share, const char* memoryText);
     template <class T> int32_t Release(std::vector<Entry<T>>& entries, T* access);
     void CloseAll();
+    void MakeMembers(const WideString* cacheSettingsPath) noexcept;
 
     mutable std::recursive_mutex m_mutex;
     std::vector<Entry<CRtgDataAccess>> m_rtg;

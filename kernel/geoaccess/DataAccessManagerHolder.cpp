@@ -4,9 +4,10 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 
-#include <cstring>
+#include "common/log/LogClient.h"
 
-namespace {} // namespace
+#include <cstring>
+#include <new>
 
 DataAccessManagerHolder::DataAccessManagerHolder() = default;
 
@@ -21,15 +22,38 @@ DataAccessManagerHolder::~DataAccessManagerHolder() {
     }
 }
 
+namespace {
+
+constexpr const char* kNoManagerText =
+    "Not enough memory to create CDataAccessManager_Impl in DataAccessManagerHolder::Get()";
+
+} // namespace
+
+// Modules of other deliverables call the holder: running out of memory, in the wait for the
+// holder's mutex too, answers null (or the out-of-memory code) rather than sending an
+// exception across the module boundary.
 CDataAccessManager_Impl* DataAccessManagerHolder::Get() {
+    try {
+        return GetOrCreate();
+    } catch (const std::bad_alloc&) {
+        LogText("GeoAccess", loglevel::Error, kNoManagerText);
+        return nullptr;
+    }
+}
+
+CDataAccessManager_Impl* DataAccessManagerHolder::GetOrCreate() {
     CSyncLock lock(m_mutex);
     lock.Lock();
     CDataAccessManager_Impl* manager = m_pManager.load(std::memory_order_acquire);
     if (manager != nullptr) {
         return manager;
     }
-    manager = m_bHasSettingsPath ? new CDataAccessManager_Impl(m_settingsPath)
-                                 : new CDataAccessManager_Impl();
+    manager = m_bHasSettingsPath ? new (std::nothrow) CDataAccessManager_Impl(m_settingsPath)
+                                 : new (std::nothrow) CDataAccessManager_Impl();
+    if (manager == nullptr) {
+        LogText("GeoAccess", loglevel::Error, kNoManagerText);
+        return nullptr;
+    }
     if (FileCache* cache = manager->GetFileCache()) {
         cache->SetPageSizeExp(kPageSizeExp);
         cache->SetMaxBuffers(kMaxBuffers);
@@ -56,17 +80,23 @@ bool DataAccessManagerHolder::Borrow(const char* lenderVersion, CDataAccessManag
 }
 
 int32_t DataAccessManagerHolder::SetMaxBuffers(uint32_t count) {
-    CSyncLock lock(m_mutex);
-    lock.Lock();
-    FileCache* cache = Get()->GetFileCache();
-    return cache != nullptr ? cache->SetMaxBuffers(count) : geoerr::OutOfMemory;
+    return WithCache([count](FileCache& cache) { return cache.SetMaxBuffers(count); });
 }
 
 int32_t DataAccessManagerHolder::SetDesiredBuffers(uint32_t count) {
-    CSyncLock lock(m_mutex);
-    lock.Lock();
-    FileCache* cache = Get()->GetFileCache();
-    return cache != nullptr ? cache->SetDesiredBuffers(count) : geoerr::OutOfMemory;
+    return WithCache([count](FileCache& cache) { return cache.SetDesiredBuffers(count); });
+}
+
+template <typename Set> int32_t DataAccessManagerHolder::WithCache(Set set) {
+    try {
+        CSyncLock lock(m_mutex);
+        lock.Lock();
+        CDataAccessManager_Impl* manager = GetOrCreate();
+        FileCache* cache = manager != nullptr ? manager->GetFileCache() : nullptr;
+        return cache != nullptr ? set(*cache) : geoerr::OutOfMemory;
+    } catch (const std::bad_alloc&) {
+        return geoerr::OutOfMemory;
+    }
 }
 
 int32_t DataAccessManagerHolder::GetMaxBuffers() const {

@@ -6,8 +6,9 @@
 //
 // Get creates the manager on first use and fixes its cache geometry: pages of 2^18 bytes,
 // MaxBuffers 4096, DesiredBuffers 1280, whatever the cache's settings file named. The
-// setters run Get first; MaxBuffers is limited to 4096 and pulls DesiredBuffers down with it,
-// DesiredBuffers is limited to MaxBuffers. The getters answer -1 while there is no manager.
+// setters run Get first (geoerr::OutOfMemory when it gives null); MaxBuffers is limited to 4096 and
+// pulls DesiredBuffers down with it, DesiredBuffers is limited to MaxBuffers. The getters answer -1
+// while there is no manager.
 //
 // Threads: Get, Borrow and the setters are serialised by the holder's re-entrant mutex; the
 // getters read without it.
@@ -33,8 +34,9 @@ public:
     DataAccessManagerHolder(const DataAccessManagerHolder&) = delete;
     DataAccessManagerHolder& operator=(const DataAccessManagerHolder&) = delete;
 
-    // Never null: a manager that cannot be allocated ends the process as any failed
-    // allocation does.
+    // Null when the manager cannot be allocated (logged "Not enough memory to create
+    // CDataAccessManager_Impl in DataAccessManagerHolder::Get()"); a later call tries again.
+    // Never throws.
     CDataAccessManager_Impl* Get();
     // Keeps another module's manager, without the owner mark, when the lender's version text
     // equals this library's and the holder has no manager yet. True when it did.
@@ -49,6 +51,10 @@ public:
     int32_t GetDesiredBuffers() const;
 
 private:
+    CDataAccessManager_Impl* GetOrCreate();
+    // Runs the setter on the manager's cache under the mutex, after GetOrCreate.
+    template <typename Set> int32_t WithCache(Set set);
+
     std::atomic<CDataAccessManager_Impl*> m_pManager{nullptr};
     CSyncMutex m_mutex;
     bool m_bOwner = false;

@@ -41,8 +41,18 @@ std::string Utf8(const WideString& text) {
     return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
 }
 
-void LogLine(int32_t level, const std::string& text) {
-    LogText(kChannel, level, text.c_str());
+void LogLine(int32_t level, const char* text) noexcept {
+    LogText(kChannel, level, text);
+}
+
+// A line built from pieces: built only here, so that one that cannot be built for want of
+// memory is dropped instead of throwing out of an operation half done.
+template <typename Build> void LogLine(int32_t level, Build build) noexcept {
+    try {
+        const std::string text = build();
+        LogText(kChannel, level, text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 } // namespace
@@ -281,12 +291,16 @@ int32_t FileCache::OpenFile(const WideString& path, bool readOnly) {
 }
 
 int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creating) {
-    LogLine(300, "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing"));
+    LogLine(300, [&] {
+        return "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing");
+    });
     const WideString resolved = OnDiskPath(path);
     if (!creating &&
         std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end()) {
         // Mapping it now would map a file that is being truncated.
-        LogLine(30, "File " + Utf8(path) + " is being created and cannot be opened yet.");
+        LogLine(30, [&] {
+            return "File " + Utf8(path) + " is being created and cannot be opened yet.";
+        });
         return -1;
     }
     const int32_t open = FindOpenSlot(resolved);
@@ -294,7 +308,8 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         FileData& file = m_files[open];
         ++file.m_nOpenCount;
         if (!readOnly && file.m_bReadOnly) {
-            LogLine(30, "File " + Utf8(path) + "found in Cache, but is not writable.");
+            LogLine(30,
+                    [&] { return "File " + Utf8(path) + "found in Cache, but is not writable."; });
             --file.m_nOpenCount;
             return -1;
         }
@@ -310,12 +325,12 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         return -1;
     }
     if (!readOnly) {
-        LogLine(30, "File not found for writing: " + Utf8(path));
+        LogLine(30, [&] { return "File not found for writing: " + Utf8(path); });
         LogLine(30, "Hint: Files in Archives are always read-only");
         return -1;
     }
     const int32_t result = OpenFromArchives(path);
-    LogLine(300, "  Slot is " + std::to_string(result));
+    LogLine(300, [&] { return "  Slot is " + std::to_string(result); });
     return result;
 }
 
@@ -333,16 +348,26 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
     FileData& file = m_files[slot];
     if (!file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
         file.CloseMapping();
-        LogLine(30, "Could not open File " + Utf8(path));
+        LogLine(30, [&] { return "Could not open File " + Utf8(path); });
         return -1;
     }
-    file.m_name = path;
-    file.m_resolved = OnDiskPath(path);
+    try {
+        file.m_name = path;
+        file.m_resolved = OnDiskPath(path);
+    } catch (const std::bad_alloc&) {
+        file.CloseMapping(); // the slot stays free; the caller hears of the memory
+        throw;
+    }
+    file.m_pageLookup.clear();
+    if (!ReserveLookup(file, static_cast<int32_t>(file.Size()))) {
+        file.CloseMapping();
+        return -1;
+    }
     file.m_bInUse = 1;
     file.m_bReadOnly = readOnly ? 1 : 0;
     file.m_nOpenCount = 1;
     file.m_nFileSize = static_cast<int32_t>(file.Size());
-    file.m_pageLookup.assign((static_cast<size_t>(file.m_nFileSize) >> m_nPageSizeExp) + 1, -1);
+    file.m_pageLookup.resize((static_cast<size_t>(file.m_nFileSize) >> m_nPageSizeExp) + 1, -1);
     file.m_pArchiveHead.reset();
     file.m_pSpeedupEntry = nullptr;
     AttachSpeedupEntry(file);
@@ -350,7 +375,9 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
 }
 
 int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
-    LogLine(300, "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path));
+    LogLine(300, [&] {
+        return "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path);
+    });
     // The key as it stands before the file exists: folders resolved, a missing name as spelled.
     const WideString resolved = OnDiskPath(path);
     {
@@ -358,7 +385,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
         const bool beingCreated =
             std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end();
         if (beingCreated || FindOpenSlot(resolved) >= 0) {
-            LogLine(0, "File to be created is already open! Name: " + Utf8(path));
+            LogLine(0, [&] { return "File to be created is already open! Name: " + Utf8(path); });
             return -1;
         }
         // Until the new file is open, other opens of the path fail instead of mapping a file
@@ -382,7 +409,7 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     Guard guard(*this);
     m_creating.erase(std::find(m_creating.begin(), m_creating.end(), resolved));
     if (!created) {
-        LogLine(30, "Could nt create file " + Utf8(path));
+        LogLine(30, [&] { return "Could nt create file " + Utf8(path); });
         return -1;
     }
     return OpenLocked(path, false, true);
@@ -469,11 +496,30 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
     return reported ? geoerr::BuffersStillOpen : 0;
 }
 
+bool FileCache::ReserveLookup(FileData& file, int32_t size) {
+    const size_t entries = (static_cast<size_t>(size) >> m_nPageSizeExp) + 1;
+    try {
+        file.m_pageLookup.reserve(entries);
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, loglevel::Error,
+                  "Not enough memory to create BufferSlot Array of size %zu in "
+                  "FileData::ResizeLookup",
+                  entries);
+        return false;
+    }
+    return true;
+}
+
 int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
     Guard guard(*this);
     FileData* file = SlotOf(fileId);
     if (file == nullptr || !file->m_bInUse || newSize <= 0) {
         return geoerr::CannotRemap;
+    }
+    // Room for the new size's page lookup before anything changes, so that running out of
+    // memory leaves the file as it was.
+    if (!ReserveLookup(*file, newSize)) {
+        return geoerr::OutOfMemory;
     }
     ReleaseFileBuffers(*file, fileId & 0xFFFF);
     if (file->ViewCount() != 0) {
@@ -711,10 +757,14 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     size = static_cast<int32_t>(std::min<int64_t>(size, int64_t{file.m_nFileSize} - start));
     slot.m_view.length = static_cast<uint32_t>(size);
     if (start < 0 || size <= 0 || !file.MapView(slot.m_view, static_cast<uint32_t>(start))) {
-        LogLine(20, "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
-                        "offset: " + std::to_string(start) + " size: " + std::to_string(size));
-        LogLine(20, "Could not ReadBuffer: Offset: " + std::to_string(start) +
-                        ", size: " + std::to_string(size) + ", File: " + Utf8(file.m_name));
+        LogLine(20, [&] {
+            return "Error in ReadBufferFromFile  ( FileSize: " + std::to_string(file.m_nFileSize) +
+                   "offset: " + std::to_string(start) + " size: " + std::to_string(size);
+        });
+        LogLine(20, [&] {
+            return "Could not ReadBuffer: Offset: " + std::to_string(start) +
+                   ", size: " + std::to_string(size) + ", File: " + Utf8(file.m_name);
+        });
         EmptySlot(slot);
         return -1;
     }
@@ -840,6 +890,33 @@ int32_t FileCache::WriteBytes(int32_t fileId, const void* source, int32_t offset
     file->Flush(view);
     file->UnmapView(view);
     return 0;
+}
+
+int32_t FileCache::FlushFile(int32_t fileId) {
+    if (fileId < 0 || (fileId >> 16) != 0) {
+        return geoerr::Unknown; // archive members are never written
+    }
+    Guard guard(*this);
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse || file->m_bReadOnly || file->m_nFileSize <= 0) {
+        return geoerr::Unknown;
+    }
+    // One view over the whole file: writing it back writes back the file's pages, whichever
+    // view changed them.
+    MappedView view;
+    view.length = static_cast<uint32_t>(file->m_nFileSize);
+    if (!file->MapView(view, 0)) {
+        return geoerr::Unknown;
+    }
+    file->Flush(view);
+    file->UnmapView(view);
+    return 0;
+}
+
+bool FileCache::IsWritable(int32_t fileId) {
+    ReadGuard guard(*this);
+    const FileData* file = fileId < 0 ? nullptr : SlotOf(fileId);
+    return file != nullptr && file->m_bInUse && !file->m_bReadOnly && (fileId >> 16) == 0;
 }
 
 int32_t FileCache::FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value) {

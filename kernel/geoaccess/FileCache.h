@@ -125,15 +125,17 @@ public:
     // A file identifier or -1. Opening a file that is open already shares its slot (one more
     // close needed); slots are found by the path as resolved on disk, so spellings that differ
     // in letter case or separators share one slot. A path being created by another thread
-    // fails. A file missing on disk is opened for reading as a member of "<folder>.kx", its
-    // folder's archive, or of "<parent>.kx", its parent folder's (the member named by the rest
-    // of the path); no archive higher up is looked at.
+    // fails, and so does a file whose page lookup cannot be allocated (logged). A file missing
+    // on disk is opened for reading as a member of "<folder>.kx", its folder's archive, or of
+    // "<parent>.kx", its parent folder's (the member named by the rest of the path); no
+    // archive higher up is looked at.
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
     // 0; geoerr::FileNotFound for -1; geoerr::NotOpen when the slot is not open.
     int32_t CloseFile(int32_t fileId);
     // 0, or geoerr::CannotRemap when the file cannot be remapped. Locked views stay mapped.
+    // geoerr::OutOfMemory, with the file unchanged, when its page lookup cannot grow.
     int32_t ResizeFile(int32_t fileId, int32_t newSize);
     // The size of a plain file, or of an archive member (0 for an unknown member).
     int32_t GetFileSize(int32_t fileId);
@@ -161,6 +163,14 @@ public:
     // the range cannot be mapped for writing (read-only file, outside the file). Holds the cache's
     // lock for the whole write, so a close or resize on another thread waits for it.
     int32_t WriteBytes(int32_t fileId, const void* source, int32_t offset, int32_t length);
+    // Writes every changed byte of the file back to the disk and waits for it: bytes written
+    // through WriteBytes and through the views of locked ranges alike (views of a file open for
+    // writing are shared with the file). 0; geoerr::Unknown for an unknown, read-only or
+    // member file, or when the file cannot be mapped.
+    int32_t FlushFile(int32_t fileId);
+    // True when the file is open for writing, so the views of its locked ranges may be
+    // written.
+    bool IsWritable(int32_t fileId);
     // Writes `length` copies of `value` in chunks of 512 bytes; failing chunks are skipped.
     int32_t FillBytes(int32_t fileId, int32_t offset, int32_t length, uint8_t value);
     // memmove inside one file, page by page through locked buffers. 0; geoerr::Unknown for a
@@ -267,6 +277,9 @@ private:
     int32_t FindOpenSlot(const WideString& resolved) const;
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
     int32_t OpenFromDisk(const WideString& path, bool readOnly);
+    // Room in the file's page lookup for a file of that size; false, logged, when the memory
+    // is missing.
+    bool ReserveLookup(FileData& file, int32_t size);
     int32_t CloseLocked(int32_t fileId);
     int32_t ReleaseFileBuffers(FileData& file, int32_t fileSlot);
     int32_t LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep);

@@ -25,8 +25,18 @@ std::string Utf8(const WideString& text) {
     return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
 }
 
-void LogLine(int32_t level, const std::string& text) {
-    LogText(kChannel, level, text.c_str());
+void LogLine(int32_t level, const char* text) noexcept {
+    LogText(kChannel, level, text);
+}
+
+// A line built from pieces: built only here, so that one that cannot be built for want of
+// memory is dropped instead of throwing out of an operation half done.
+template <typename Build> void LogLine(int32_t level, Build build) noexcept {
+    try {
+        const std::string text = build();
+        LogText(kChannel, level, text.c_str());
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 bool IsSeparator(char16_t unit) {
@@ -79,7 +89,7 @@ int32_t FileCache::OpenFromArchives(const WideString& path) {
         }
         CloseLocked(slot);
     }
-    LogLine(30, "No suitable archive found for " + Utf8(path));
+    LogLine(30, [&] { return "No suitable archive found for " + Utf8(path); });
     return -1;
 }
 
@@ -96,7 +106,7 @@ int32_t FileCache::_InternOpenArchive(const WideString& path) {
                                 ? LockBuffer(slot, 0, KxFile::kHeadSize, bufferSlot)
                                 : nullptr;
     if (head == nullptr) {
-        LogLine(20, "Could not map head of archive " + Utf8(path));
+        LogLine(20, [&] { return "Could not map head of archive " + Utf8(path); });
         CloseLocked(slot);
         return -1;
     }
@@ -104,12 +114,14 @@ int32_t FileCache::_InternOpenArchive(const WideString& path) {
         file.m_pArchiveHead.reset(
             std::make_unique<KxFileRO>(reinterpret_cast<const uint8_t*>(head)).release());
     } catch (const std::bad_alloc&) {
-        LogLine(20, "Not enough memory to create KxFileRO of size " +
-                        std::to_string(sizeof(KxFileRO)) + "in FileCache::_InternOpenArchive()");
+        LogLine(20, [&] {
+            return "Not enough memory to create KxFileRO of size " +
+                   std::to_string(sizeof(KxFileRO)) + "in FileCache::_InternOpenArchive()";
+        });
     }
     UnlockBuffer(bufferSlot);
     if (file.m_pArchiveHead == nullptr) {
-        LogLine(20, "Problem Reading head of archive " + Utf8(path));
+        LogLine(20, [&] { return "Problem Reading head of archive " + Utf8(path); });
         CloseLocked(slot);
         return -1;
     }
@@ -139,7 +151,7 @@ bool FileCache::MemberRange(const FileData& file, int32_t member, int64_t& start
 
 void FileCache::LoadSpeedupFile(const WideString& path) {
     Guard guard(*this);
-    LogLine(300, "Loading SpeedupFile " + Utf8(path));
+    LogLine(300, [&] { return "Loading SpeedupFile " + Utf8(path); });
     if (m_pSpeedupIndex != nullptr && m_pSpeedupIndex->Entries().size() != 0) {
         return;
     }
@@ -158,13 +170,15 @@ void FileCache::LoadSpeedupFile(const WideString& path) {
 
     const int32_t slot = OpenFromDisk(path, true);
     if (slot < 0) {
-        LogLine(30, "Could not open SpeedupFile " + Utf8(path));
+        LogLine(30, [&] { return "Could not open SpeedupFile " + Utf8(path); });
         return;
     }
     const int32_t fileSize = m_files[slot].m_nFileSize;
     if (fileSize > PageSize()) {
-        LogLine(50, "SpeedupFile size is larger than cache buffer size ( " +
-                        std::to_string(fileSize) + " > " + std::to_string(PageSize()) + " )");
+        LogLine(50, [&] {
+            return "SpeedupFile size is larger than cache buffer size ( " +
+                   std::to_string(fileSize) + " > " + std::to_string(PageSize()) + " )";
+        });
     }
     // The index is read from the first page only.
     const int32_t length = std::min(fileSize, PageSize());

@@ -870,7 +870,13 @@ int32_t FileFrame::Commit() {
         return result;
     }
     TakeBounds();
-    return m_pImpl->ReadFrame(m_nFrameBegin, m_nFrameEnd);
+    result = m_pImpl->ReadFrame(m_nFrameBegin, m_nFrameEnd);
+    // The sections' writers (the string pools) write into the views of their locked pages;
+    // the commit takes everything to the disk at once.
+    if (result == 0 && m_pCache != nullptr) {
+        m_pCache->FlushFile(GetFileId());
+    }
+    return result;
 }
 
 int32_t FileFrame::Close() {

@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/SectionReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -182,7 +183,14 @@ int32_t StringPool::StringPagesInit(bool creating) {
         m_nFill = 0;
     }
     while (windowStart < m_nEnd) {
-        auto page = std::make_unique<StringPage>();
+        std::unique_ptr<StringPage> page(new (std::nothrow) StringPage());
+        if (!page) {
+            LogFormat(kChannel, loglevel::Error,
+                      "Not enough memory to create StringPage of size %lld in "
+                      "StringPool::StringPagesInit()",
+                      static_cast<long long>(pageCount));
+            return geoerr::OutOfMemory;
+        }
         page->start = static_cast<int32_t>(windowStart - m_nBegin);
         page->length = static_cast<int32_t>(windowEnd - windowStart);
         page->pointer.Initialize(m_pCache, m_nFileId, static_cast<int32_t>(windowStart),
@@ -199,7 +207,9 @@ int32_t StringPool::StringPagesInit(bool creating) {
                 // The head up to the first terminator completes the previous name's copy.
                 const size_t head = firstZero != nullptr ? firstZero - bytes + 1 : length;
                 if (pending != nullptr) {
-                    m_divided.insert(m_divided.end(), bytes, bytes + head);
+                    if (!AppendDivided(bytes, bytes + head)) {
+                        return geoerr::OutOfMemory;
+                    }
                     pending->dividedLength += static_cast<int32_t>(head);
                 }
                 if (firstZero != nullptr) {
@@ -220,7 +230,9 @@ int32_t StringPool::StringPagesInit(bool creating) {
                     page->lastStart = page->start + static_cast<int32_t>(nameStart);
                     page->divided = static_cast<int64_t>(m_divided.size());
                     page->dividedLength = static_cast<int32_t>(length - nameStart);
-                    m_divided.insert(m_divided.end(), bytes + nameStart, bytes + length);
+                    if (!AppendDivided(bytes + nameStart, bytes + length)) {
+                        return geoerr::OutOfMemory;
+                    }
                     pending = page.get();
                 } else {
                     page->lastStart = -1;
@@ -247,6 +259,46 @@ int32_t StringPool::StringPagesInit(bool creating) {
     return 0;
 }
 
+bool StringPool::AppendDivided(const uint8_t* begin, const uint8_t* end) {
+    const size_t size = m_divided.size() + static_cast<size_t>(end - begin);
+    try {
+        m_divided.insert(m_divided.end(), begin, end);
+    } catch (const std::bad_alloc&) {
+        LogFormat(kChannel, loglevel::Error,
+                  "Not enough memory to create %zu Byte in StringPool::ReAllocDevidedStrings()",
+                  size);
+        return false;
+    }
+    return true;
+}
+
+bool StringPool::WriteIntoPages(StringPage* first, int32_t offset, const std::string& bytes) {
+    // The pages that the bytes cover, in order, each locked by the insert: all of them are
+    // checked before the first byte is written, so a refused write changes nothing.
+    const auto from = std::find_if(m_pages.begin(), m_pages.end(),
+                                   [first](const auto& page) { return page.get() == first; });
+    for (int pass = 0; pass < 2; ++pass) {
+        size_t done = 0;
+        for (auto it = from; it != m_pages.end() && done < bytes.size(); ++it) {
+            StringPage& page = **it;
+            const int64_t at = int64_t{offset} + static_cast<int64_t>(done) - page.start;
+            if (page.data == nullptr || at < 0 || at >= page.length) {
+                return false;
+            }
+            const size_t count =
+                std::min(bytes.size() - done, static_cast<size_t>(page.length - at));
+            if (pass == 1) {
+                std::memcpy(page.data + at, bytes.data() + done, count);
+            }
+            done += count;
+        }
+        if (done != bytes.size()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool StringPool::LockPage(StringPage& page) {
     if (page.data != nullptr) {
         return true;
@@ -255,7 +307,7 @@ bool StringPool::LockPage(StringPage& page) {
     if (page.data == nullptr) {
         std::byte* address = nullptr;
         if (page.pointer.Lock(address) == 0 && page.pointer.Granted() >= page.length) {
-            page.data = reinterpret_cast<const uint8_t*>(address);
+            page.data = reinterpret_cast<uint8_t*>(address);
         }
     }
     m_lock.Leave();
@@ -282,15 +334,26 @@ int32_t StringPool::Access() {
         }
         if (result != 0) {
             m_pages.clear();
+            m_divided.clear();
             m_bPagesBuilt = false;
             m_lock.Leave();
             return result;
         }
         m_lock.EndFirst();
         if (!m_bFixWordsLoaded) {
-            LoadFixWords(m_fixWordSource.empty() ? std::string(kBuiltInFixWords) : m_fixWordSource,
-                         false);
-            m_bFixWordsLoaded = true;
+            try {
+                LoadFixWords(m_fixWordSource.empty() ? std::string(kBuiltInFixWords)
+                                                     : m_fixWordSource,
+                             false);
+                m_bFixWordsLoaded = true;
+            } catch (const std::bad_alloc&) {
+                // Without its fix words the pool would misread its names: the access ends.
+                m_fixWords.clear();
+                LogText(kChannel, loglevel::Error,
+                        "Not enough memory to create FixWords in StringPool::LoadFixWords()");
+                Unaccess();
+                return geoerr::OutOfMemory;
+            }
         }
     }
     return 0;
@@ -514,7 +577,20 @@ int32_t StringPool::InsertString(const Utf8String& text) {
 }
 
 int32_t StringPool::InsertString(const std::string& bytes) {
-    if (m_nSize == 0 || !m_bPagesBuilt) {
+    // Memory that runs out before the name is stored (compressing it, building or searching
+    // the index) refuses the name; the pool stays as it was.
+    const int32_t savedBefore = m_nSavedBytes;
+    try {
+        return Insert(bytes);
+    } catch (const std::bad_alloc&) {
+        m_nSavedBytes = savedBefore;
+        std::fputs("Exception in StringPool::InsertString!\n", stdout);
+        return kNoString;
+    }
+}
+
+int32_t StringPool::Insert(const std::string& bytes) {
+    if (m_nSize == 0 || !m_bPagesBuilt || !m_pCache->IsWritable(m_nFileId)) {
         return kNoString;
     }
     for (auto& page : m_pages) {
@@ -558,25 +634,33 @@ int32_t StringPool::InsertString(const std::string& bytes) {
         return kNoString;
     }
     const std::string stored = compressed + '\0';
-    if (m_pCache->WriteBytes(m_nFileId, stored.data(), m_nBegin + m_nFill,
-                             static_cast<int32_t>(stored.size())) != 0) {
+    const int32_t offset = m_nFill;
+    // Memory first (the divided copy of a name that runs into the next page, room in the
+    // index), so that a refused insert leaves the section as it was.
+    const bool crosses = int64_t{offset} + needed > int64_t{page->start} + page->length;
+    if (m_index.size() == m_index.capacity()) {
+        m_index.reserve(m_index.size() * 2 + 1024); // std::bad_alloc: nothing changed yet
+    }
+    std::string last(compressed);
+    const size_t dividedBefore = m_divided.size();
+    if (crosses &&
+        !AppendDivided(reinterpret_cast<const uint8_t*>(stored.data()),
+                       reinterpret_cast<const uint8_t*>(stored.data()) + stored.size())) {
+        LogText(kChannel, loglevel::Error,
+                " StringPool::InsertString(): ERROR in line "
+                "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY.");
         m_nSavedBytes = savedBefore;
         return kNoString;
     }
-    const int32_t offset = m_nFill;
+    if (!WriteIntoPages(page, offset, stored)) {
+        m_divided.resize(dividedBefore);
+        m_nSavedBytes = savedBefore;
+        return kNoString;
+    }
     page->lastStart = offset;
-    if (int64_t{offset} + needed > int64_t{page->start} + page->length) {
-        try {
-            page->divided = static_cast<int64_t>(m_divided.size());
-            m_divided.insert(m_divided.end(), stored.begin(), stored.end());
-            page->dividedLength = static_cast<int32_t>(stored.size());
-        } catch (const std::bad_alloc&) {
-            LogText(kChannel, loglevel::Error,
-                    " StringPool::InsertString(): ERROR in line "
-                    "ReAllocDevidedStrings->E_GAC_OUTOFMEMORY.");
-            page->divided = -1;
-            return kNoString;
-        }
+    if (crosses) {
+        page->divided = static_cast<int64_t>(dividedBefore);
+        page->dividedLength = static_cast<int32_t>(stored.size());
     }
     m_nFill += static_cast<int32_t>(needed);
     m_index.insert(std::lower_bound(m_index.begin(), m_index.end(), compressed,
@@ -584,7 +668,7 @@ int32_t StringPool::InsertString(const std::string& bytes) {
                                         return Compare(other, key) < 0;
                                     }),
                    offset);
-    m_lastInserted = compressed;
+    m_lastInserted.swap(last);
     m_nLastOffset = offset;
     ++m_nInserted;
     return offset;

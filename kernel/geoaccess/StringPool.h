@@ -21,6 +21,10 @@
 // a kind the pool does not serve. InsertString answers 999999999 when the name cannot be stored.
 // The cache is borrowed. Access, Unaccess and the lazy locking of pages are serialised by the
 // pool's AccessLock; inserting needs the pool exclusively.
+//
+// Inserting writes the name into the locked pages themselves (views of a file open for
+// writing are shared with it); the data access object's commit writes them back to the disk
+// (FileCache::FlushFile). A pool on a file open read-only stores nothing.
 
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/AccessLock.h"
@@ -98,13 +102,19 @@ private:
         int32_t length = 0;
         int32_t lastStart = -1;
         CachePointer pointer;
-        const uint8_t* data = nullptr; // while locked
-        int64_t divided = -1;          // offset of the divided copy in m_divided, or -1
-        int32_t dividedLength = 0;     // bytes of the copy, terminator included when whole
+        uint8_t* data = nullptr;   // while locked; writable when the file is
+        int64_t divided = -1;      // offset of the divided copy in m_divided, or -1
+        int32_t dividedLength = 0; // bytes of the copy, terminator included when whole
     };
     // A name's raw bytes (terminator excluded); false when there is none or it is damaged.
     bool RawString(int32_t offset, const uint8_t*& bytes, size_t& length);
     bool LockPage(StringPage& page);
+    int32_t Insert(const std::string& bytes);
+    // Appends to the divided strings; false, logged, when the buffer cannot grow.
+    bool AppendDivided(const uint8_t* begin, const uint8_t* end);
+    // Copies the bytes into the locked pages from the offset on; false when they run past the
+    // last page.
+    bool WriteIntoPages(StringPage* first, int32_t offset, const std::string& bytes);
     int32_t StringPagesInit(bool creating);
     void UnlockPages();
     void LoadFixWords(const std::string& source, bool insert);

@@ -1,8 +1,11 @@
 #include "kernel/locating/AddressDatabaseList.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "common/log/LogClient.h"
+#include "common/os/PathHelpers.h"
 #include "kernel/geoaccess/CombinedTransports.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataLocator.h"
@@ -18,6 +21,17 @@ constexpr const char* kChannel = "ZudoradaZev";
 
 std::string Utf8(const WideString& text) {
     return Utf8String(text).CStr();
+}
+
+// The file of that name in the data set folder (a relative folder is taken from the current
+// folder). False when the current folder cannot be read for a relative one.
+bool FileInFolder(const std::string& folder, const char16_t* name, WideString& file) {
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const WideString base = error ? WideString() : WideString::FromUtf8(current.string().c_str());
+    WideString directory;
+    return BuildFilePath(WideString::FromUtf8(folder.c_str()), base, WideString(name), directory,
+                         file, false, false, false);
 }
 
 void LogCode(int32_t code) {
@@ -81,10 +95,14 @@ int32_t CAddressDatabaseList::OpenDatabases(const WideString& path, int32_t opti
     if (!locator.Locate(WideString::FromUtf8(folder.c_str()), found) || found.empty()) {
         return locerr::DatabaseMissing;
     }
-    m_aliasRules.Load(WideString::FromUtf8((folder + "/CityAlias.txt").c_str()));
-    if (m_pManager != nullptr && m_pManager->GetFileCache() != nullptr) {
-        m_pManager->GetFileCache()->LoadSpeedupFile(
-            WideString::FromUtf8((folder + "/Speedup.dat").c_str()));
+    WideString aliasFile;
+    if (FileInFolder(folder, u"CityAlias.txt", aliasFile)) {
+        m_aliasRules.Load(aliasFile);
+    }
+    WideString speedupFile;
+    if (m_pManager != nullptr && m_pManager->GetFileCache() != nullptr &&
+        FileInFolder(folder, u"Speedup.dat", speedupFile)) {
+        m_pManager->GetFileCache()->LoadSpeedupFile(speedupFile);
     }
     int32_t result = locerr::NoError;
     for (const WideString& dataSet : found) {

@@ -86,6 +86,21 @@ bool NeedsSegmentNames(const CLocation& location, const PlausibleSteetNames& nam
     return names.HasTokens() || location.m_bNeedAnyName || location.m_bNeedStreetName;
 }
 
+// Gives a location its link type back on every way out of a pass that links it as another
+// type, a throw included.
+class LinkTypeRestore {
+public:
+    explicit LinkTypeRestore(CLocation& location)
+        : m_location(location), m_linkType(location.m_nLinkType) {}
+    LinkTypeRestore(const LinkTypeRestore&) = delete;
+    LinkTypeRestore& operator=(const LinkTypeRestore&) = delete;
+    ~LinkTypeRestore() { m_location.m_nLinkType = m_linkType; }
+
+private:
+    CLocation& m_location;
+    int32_t m_linkType;
+};
+
 } // namespace
 
 void CLinkerImpl::TakeCountriesInUse() {
@@ -174,10 +189,12 @@ int32_t CLinkerImpl::LinkLocation(CLocation& location, LinkDescList& list, int32
             list.push_back(std::move(description));
         }
     } else if (location.m_nLinkType == CLocation::ltSmart) {
-        location.m_nLinkType = CLocation::ltSegment;
-        result = LinkObjectImplicit(location, list, waypointType, m_parameters.MaximumDistance,
-                                    factor, 1);
-        location.m_nLinkType = CLocation::ltSmart;
+        {
+            const LinkTypeRestore restore(location);
+            location.m_nLinkType = CLocation::ltSegment;
+            result = LinkObjectImplicit(location, list, waypointType, m_parameters.MaximumDistance,
+                                        factor, 1);
+        }
         if (result != 0 && result != linkerr::NearHighway) {
             return result;
         }

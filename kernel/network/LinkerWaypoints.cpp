@@ -74,6 +74,27 @@ CStandardLinkDesc NodeDescription(int32_t linkType, const CUniqueID& node,
     return description;
 }
 
+// Gives a street-name link's location its link type and the linker its maximum distance back
+// on every way out of the passes that change them, a throw included.
+class StreetNamePassRestore {
+public:
+    StreetNamePassRestore(CLocation& location, int32_t& maximumDistance)
+        : m_location(location), m_maximumDistance(maximumDistance),
+          m_linkType(location.m_nLinkType), m_distance(maximumDistance) {}
+    StreetNamePassRestore(const StreetNamePassRestore&) = delete;
+    StreetNamePassRestore& operator=(const StreetNamePassRestore&) = delete;
+    ~StreetNamePassRestore() {
+        m_location.m_nLinkType = m_linkType;
+        m_maximumDistance = m_distance;
+    }
+
+private:
+    CLocation& m_location;
+    int32_t& m_maximumDistance;
+    int32_t m_linkType;
+    int32_t m_distance;
+};
+
 } // namespace
 
 CLinkerImpl::~CLinkerImpl() = default;
@@ -515,6 +536,7 @@ int32_t CLinkerImpl::LinkStreetName(CLocation& location, CLinkDesc& result, int3
     }
     std::vector<StreetNameNode> nodes;
     const int32_t maximumDistance = m_parameters.MaximumDistance;
+    const StreetNamePassRestore restore(location, m_parameters.MaximumDistance);
     // The main-node pass: junctions near the location whose roads carry the name.
     location.m_nLinkType = CLocation::ltMainNode;
     m_parameters.MaximumDistance = m_parameters.StreetNameMaximumMainNodeDistance;

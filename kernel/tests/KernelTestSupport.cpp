@@ -1,5 +1,7 @@
 #include "kernel/tests/KernelTestSupport.h"
 
+#include "testing/gtest/RecordingLogEnvironment.h"
+
 #include <cstdlib>
 
 namespace kerneltest {

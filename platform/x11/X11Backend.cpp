@@ -39,8 +39,11 @@ namespace {
 using window::MenuItem;
 using window::MenuRequest;
 
-// How often the display thread looks for changed pixels when no event wakes it.
+// How often the display thread looks for changed pixels when no event wakes it: every 30 ms
+// while the pixels change or the display sends events, backing off by doubling to 480 ms while
+// nothing happens, so an idle window costs next to no processor time.
 constexpr int kPushIntervalMilliseconds = 30;
+constexpr int kIdlePushIntervalMilliseconds = 480;
 constexpr auto kShowAnswerWait = std::chrono::seconds(5);
 constexpr unsigned kLeftButton = 1;
 constexpr unsigned kMiddleButton = 2;
@@ -377,9 +380,10 @@ public:
 private:
     void Run() {
         const int connection = ConnectionNumber(m_display);
+        int interval = kPushIntervalMilliseconds;
         for (;;) {
             std::array<pollfd, 2> waits{{{connection, POLLIN, 0}, {m_queue->wakeRead, POLLIN, 0}}};
-            poll(waits.data(), waits.size(), kPushIntervalMilliseconds);
+            const bool woken = poll(waits.data(), waits.size(), interval) > 0;
             m_queue->Drain();
             std::deque<std::function<void()>> requests;
             bool stopping = false;
@@ -394,13 +398,17 @@ private:
             if (stopping) {
                 break;
             }
+            bool active = woken || !requests.empty();
             while (XPending(m_display) > 0) {
                 XEvent event{};
                 XNextEvent(m_display, &event);
                 Handle(event);
+                active = true;
             }
-            PushChangedAreas();
+            active = PushChangedAreas() || active;
             XFlush(m_display);
+            interval = active ? kPushIntervalMilliseconds
+                              : std::min(interval * 2, kIdlePushIntervalMilliseconds);
         }
         if (m_menu) {
             CloseMenu(0);
@@ -561,24 +569,36 @@ private:
                 PostMessageW(hwnd, WM_CLOSE, 0, 0);
             }
             break;
+        case DestroyNotify:
+            // Destroyed by another client of the display (the mirrors this thread destroys
+            // are forgotten first): the headless window is closed as by its close box.
+            if (event.xdestroywindow.window == mirror->window) {
+                m_mirrors.erase(m_mirrors.begin() + (mirror - m_mirrors.data()));
+                PostMessageW(hwnd, WM_CLOSE, 0, 0);
+            }
+            break;
         default:
             break;
         }
     }
 
-    void PushChangedAreas() {
+    // Whether any pixels were pushed or a mirror went.
+    bool PushChangedAreas() {
+        bool changed = false;
         for (auto it = m_mirrors.begin(); it != m_mirrors.end();) {
-            if (Push(*it)) {
+            if (Push(*it, changed)) {
                 ++it;
             } else {
                 XDestroyWindow(m_display, it->window);
                 it = m_mirrors.erase(it);
+                changed = true;
             }
         }
+        return changed;
     }
 
-    // False once the headless window is gone.
-    bool Push(Mirror& mirror) {
+    // False once the headless window is gone; `changed` is set when pixels were pushed.
+    bool Push(Mirror& mirror, bool& changed) {
         int width = 0;
         int height = 0;
         std::vector<uint32_t> pixels;
@@ -602,6 +622,7 @@ private:
                 std::min(area.bottom, static_cast<LONG>(height))};
         if (!IsEmpty(area)) {
             PutPixels(mirror.window, pixels, width, height, area);
+            changed = true;
         }
         mirror.shown = std::move(pixels);
         mirror.exposed = {0, 0, 0, 0};

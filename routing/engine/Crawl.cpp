@@ -83,6 +83,20 @@ public:
                 flags->second = m_Router.Params().Profile().MarkReached(flags->second, m_nSide);
             }
         }
+        RecordSegment(fromField, u, v, length, static_cast<uint32_t>(timeMs));
+    }
+
+    // Ferries and teleporters are segments of the crawl like links: the isochrone's segments
+    // and the corridor cross the water where the search did.
+    void ConnectionTraversed(uint32_t fromField, const RouterNodeCursor& u,
+                             const RouterNodeCursor& v, uint32_t length,
+                             uint32_t durationMs) override {
+        RecordSegment(fromField, u, v, length, durationMs);
+    }
+
+private:
+    void RecordSegment(uint32_t fromField, const RouterNodeCursor& u, const RouterNodeCursor& v,
+                       uint32_t length, uint32_t durationMs) {
         if (m_pCorridor == nullptr || !m_pCorridor->withSegments) {
             return;
         }
@@ -90,8 +104,7 @@ public:
         const uint32_t* time = m_Agency.TravelTime(fromField);
         const IsochroneCorridorData::SegmentRecord record{
             (distance != nullptr ? *distance : 0U) + length,
-            (time != nullptr ? *time : 0U) + static_cast<uint32_t>(timeMs), length,
-            static_cast<uint32_t>(timeMs)};
+            (time != nullptr ? *time : 0U) + durationMs, length, durationMs};
         // A later traversal replaces the record only when it ranks strictly lower; without a
         // ranking (cost crawls) the first record stays.
         m_pCorridor->StoreSegment({KeyOf(u), KeyOf(v)}, record,
@@ -103,7 +116,6 @@ public:
                                   });
     }
 
-private:
     CRouterImpl& m_Router;
     const IsochroneState& m_State;
     IsochroneCorridorData* m_pCorridor;

@@ -51,6 +51,11 @@ public:
     virtual void LinkTraversed(uint32_t fromField, const RouterNodeCursor& u,
                                const RouterNodeCursor& v, const RouterLinkCursor& link,
                                bool drivingAlong, uint32_t length, int32_t timeMs) = 0;
+    // The ferry (length metres, durationMs) or teleporter (0, 0) from u (reached through
+    // field fromField) to v was traversed.
+    virtual void ConnectionTraversed(uint32_t fromField, const RouterNodeCursor& u,
+                                     const RouterNodeCursor& v, uint32_t length,
+                                     uint32_t durationMs) = 0;
 
 protected:
     ~CrawlExpansion() = default;

@@ -421,6 +421,12 @@ void OneToManyState::UpdateRequestCache(const C1ToNRouteRequest& request) {
     destinationBoxes = std::move(boxes);
 }
 
+void OneToManyState::ForgetDestinationBoxes() {
+    destinationBoxes.clear();
+    destinationBoxesComplete = false;
+    sameDestinations = false;
+}
+
 void ResetResponse(C1ToNRouteResponse& response) {
     response.m_nCount = 0;
     response.m_pLengths.reset();

@@ -85,6 +85,9 @@ public:
 
     // Updates the boxes and the same-destinations flag from the request.
     void UpdateRequestCache(const C1ToNRouteRequest& request);
+    // Empties the destination boxes, so that the next request is never taken for the same
+    // destinations (its levelling-scope table is built anew).
+    void ForgetDestinationBoxes();
 };
 
 // Empties the response: count 0 and no arrays.

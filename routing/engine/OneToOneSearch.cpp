@@ -1077,15 +1077,18 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             result = routererr::MaximumCostExceeded;
             break;
         }
+        // A ferry counts its duration and length (taken at 36 km/h when none is stored); a
+        // teleporter adds nothing.
+        const uint32_t stored = ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
+        const uint32_t length =
+            stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
+        if (m_pCrawl != nullptr) {
+            m_pCrawl->ConnectionTraversed(tIndex, u, v, length,
+                                          static_cast<uint32_t>(duration * 1000));
+        }
         if (Relax(fi, static_cast<int32_t>(n), farCursor.Position(), 0, kind, side,
                   v.Tile().CountryIndex(), false, false, arrival + duration * 1000)) {
             if (m_pOneToMany != nullptr) {
-                // A ferry counts its duration and length (taken at 36 km/h when none is
-                // stored); a teleporter adds nothing.
-                const uint32_t stored =
-                    ferries ? (side == 0 ? nearFerry : farFerry).StoredLength() : 0U;
-                const uint32_t length =
-                    stored != 0 || !ferries ? stored : static_cast<uint32_t>(duration * 100 / 36);
                 result = CarryTotals(fi, tIndex, ferries, duration * 1000, length, v);
                 if (result != 0) {
                     break;

@@ -70,8 +70,8 @@ public:
     virtual int32_t GetParameters(ListerDetailParameter* parameters) const = 0; // 5
     virtual int32_t SetProgressCallback(const ProgressCallback& callback) = 0;  // 6
     virtual int32_t Calc(const RouteListRequest* request, CRouteListResponse* response) = 0; // 7
-    // Takes the ferry courses' access (null frees the one held); 0.
-    virtual int32_t SetFerryAccess(std::unique_ptr<FerryAccess> access) = 0; // 8
+    // Shares the ferry courses' access of the engine session (null lets go of the one held); 0.
+    virtual int32_t SetFerryAccess(std::shared_ptr<FerryAccess> access) = 0; // 8
 };
 
 // The engine's route lister; null while no lister is built into the engine.

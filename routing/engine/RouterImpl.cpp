@@ -197,6 +197,13 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::SetParams()");
     LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());
     int32_t result = routererr::Ok;
+    // A levelling-scope table built for other scopes would cut the next one-to-many search
+    // wrongly: forgetting the destination boxes makes that search rebuild it.
+    if (!std::equal(parameters.GetEffectiveLevellingScope(),
+                    parameters.GetEffectiveLevellingScope() + kNetworkClasses,
+                    m_Params.GetEffectiveLevellingScope())) {
+        m_pOneToMany->ForgetDestinationBoxes();
+    }
     try {
         m_Params = PrecomputedRouterParameter(parameters);
         const int32_t mode = m_Params.RoutingMode;

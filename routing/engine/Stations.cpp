@@ -2,6 +2,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
 
 #include <memory>
@@ -9,6 +10,8 @@
 namespace rtg {
 
 namespace {
+
+using com::I4;
 
 constexpr int32_t kKeyColumn = 1;
 constexpr int32_t kValueColumn = 2;
@@ -24,13 +27,6 @@ template <typename Body> decltype(auto) Located(const char* name, Body&& body) {
         error.AddLocation(ExtBSTR(name));
         throw;
     }
-}
-
-VARIANT I4(int32_t value) {
-    VARIANT v{};
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
 }
 
 // An element as a number: integers, and texts by their leading number.

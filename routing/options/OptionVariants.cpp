@@ -3,6 +3,7 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
 #include "routing/options/CatchTemplate.h"
 #include "routing/options/OptionFields.h"
@@ -27,54 +28,15 @@ bool IsFlagPosition(int position) noexcept {
 
 // --- values into variants -------------------------------------------------------------------
 
-VARIANT I2(int32_t value) {
-    VARIANT v{};
-    v.vt = VT_I2;
-    v.iVal = static_cast<SHORT>(value);
-    return v;
-}
-VARIANT UI1(uint32_t value) {
-    VARIANT v{};
-    v.vt = VT_UI1;
-    v.bVal = static_cast<BYTE>(value);
-    return v;
-}
-VARIANT UI2(uint32_t value) {
-    VARIANT v{};
-    v.vt = VT_UI2;
-    v.uiVal = static_cast<USHORT>(value);
-    return v;
-}
-VARIANT I4(int32_t value) {
-    VARIANT v{};
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-VARIANT UI4(uint32_t value) {
-    VARIANT v{};
-    v.vt = VT_UI4;
-    v.ulVal = value;
-    return v;
-}
-VARIANT Bool(bool value) {
-    VARIANT v{};
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
-}
-VARIANT R8(double value) {
-    VARIANT v{};
-    v.vt = VT_R8;
-    v.dblVal = value;
-    return v;
-}
-VARIANT Date(double value) {
-    VARIANT v{};
-    v.vt = VT_DATE;
-    v.date = value;
-    return v;
-}
+using com::Bool;
+using com::Date;
+using com::I2;
+using com::I4;
+using com::R8;
+using com::UI1;
+using com::UI2;
+using com::UI4;
+
 // A new copy of the text (the null text stays null).
 void MakeText(OwnedVariant& out, const ExtBSTR& text) {
     VariantClear(&out.Get());

@@ -71,8 +71,10 @@ uint16_t Get16(const uint8_t* at) {
 struct ReadLine {
     std::string name;
     int category = 0;
+    int nameType = 0;
     std::vector<std::pair<int32_t, int32_t>> points;
     int32_t numbers[4] = {};
+    uint8_t onewayFlags[2] = {}; // F3, F4
     bool operator<(const ReadLine& other) const {
         return std::tie(name, points) < std::tie(other.name, other.points);
     }
@@ -110,6 +112,9 @@ ReadMap ReadLv1(CDataAccess& access) {
             ReadLine line;
             line.name = Text(lines->GetFullName());
             line.category = lines->GetValueK();
+            line.nameType = lines->GetValueL();
+            lines->GetFlag(3, line.onewayFlags[0]);
+            lines->GetFlag(4, line.onewayFlags[1]);
             for (int32_t i = 0; i < lines->GetPointCount(); ++i) {
                 line.points.emplace_back(baseX + lines->GetPoints()[2 * i],
                                          baseY + lines->GetPoints()[2 * i + 1]);
@@ -369,11 +374,17 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     ASSERT_EQ(lines.size(), 4u);
     // Nameless motorway first, then the streets by name.
     EXPECT_EQ(lines[0].name, "");
-    EXPECT_EQ(lines[0].category, 0);
+    EXPECT_EQ(lines[0].category, 1);
+    EXPECT_EQ(lines[0].nameType, 1);
     EXPECT_EQ(lines[0].points, (std::vector<std::pair<int32_t, int32_t>>{at('x'), at('y')}));
     EXPECT_EQ(lines[1].name, "Friedrichstraße");
     EXPECT_EQ(lines[1].category, 5);
+    EXPECT_EQ(lines[1].nameType, 6);
     EXPECT_EQ(lines[1].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('d')}));
+    // Drivable from b towards d only: the flag of a line drivable from its first point on.
+    EXPECT_EQ(lines[1].onewayFlags[0], 0);
+    EXPECT_EQ(lines[1].onewayFlags[1], 1);
+    EXPECT_EQ(lines[2].onewayFlags[1], 0);
     EXPECT_EQ(lines[2].name, "Hauptstraße");
     EXPECT_EQ(lines[2].points, (std::vector<std::pair<int32_t, int32_t>>{at('a'), at('b')}));
     EXPECT_EQ(lines[3].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('c')}));
@@ -780,7 +791,7 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
         bool filled;
         int type;
     };
-    const Expected areas[] = {{true, 3}, {false, 7}, {false, 9}, {false, 20}};
+    const Expected areas[] = {{true, 1}, {false, 7}, {false, 9}, {false, 20}};
     ASSERT_EQ(sketch.areas.size(), std::size(areas));
     for (size_t i = 0; i < std::size(areas); ++i) {
         EXPECT_EQ(sketch.areas[i].filled, areas[i].filled) << i;

@@ -24,7 +24,7 @@ constexpr LONG kColumnDescription = 3;
 constexpr LONG kColumnDirection = 5;
 constexpr LONG kColumnKm = 6;
 
-std::string ErrorText(HRESULT hr) {
+std::string ErrorInfoText() {
     IErrorInfo* info = nullptr;
     std::string text;
     if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
@@ -35,6 +35,11 @@ std::string ErrorText(HRESULT hr) {
         SysFreeString(description);
         info->Release();
     }
+    return text;
+}
+
+std::string ErrorText(HRESULT hr) {
+    std::string text = RouteErrorText(hr, ErrorInfoText(), {});
     if (text.empty()) {
         char code[32];
         std::snprintf(code, sizeof code, "error 0x%08X", static_cast<unsigned>(hr));
@@ -89,6 +94,86 @@ ComPtr<IRoutingDispatch> RoutingLayer(IMapControl& control, ComPtr<IUnknown>& vi
 }
 
 } // namespace
+
+std::string RouteErrorText(HRESULT hr, const std::string& description,
+                           const std::vector<POINT>& stations) {
+    // The public codes of the routing module in a user's words.
+    constexpr HRESULT kNotLinked = -18;
+    constexpr HRESULT kNoRoute = -9;
+    constexpr HRESULT kNoMapData = -1004;
+    constexpr HRESULT kNoMemory = -5;
+    constexpr HRESULT kInternal = -8;
+    constexpr HRESULT kCancelled = -777;
+    // The facade may answer E_FAIL and leave the module's code to the text's "(HRESULT: n)".
+    const std::string codeMark = " (HRESULT: ";
+    const size_t mark = description.rfind(codeMark);
+    if (mark != std::string::npos) {
+        char* end = nullptr;
+        const long code = std::strtol(description.c_str() + mark + codeMark.size(), &end, 10);
+        if (end != nullptr && *end == ')') {
+            hr = static_cast<HRESULT>(code);
+        }
+    }
+    if (hr == kNotLinked) {
+        // The engine lists the stations it could not link between bars: "|2|", "|1,3|".
+        std::string which;
+        const size_t open = description.find('|');
+        const size_t close = open == std::string::npos ? open : description.find('|', open + 1);
+        if (close != std::string::npos) {
+            const std::string numbers = description.substr(open + 1, close - open - 1);
+            size_t start = 0;
+            while (start < numbers.size()) {
+                const size_t comma = numbers.find(',', start);
+                const std::string number = numbers.substr(start, comma - start);
+                char* end = nullptr;
+                const long n = std::strtol(number.c_str(), &end, 10);
+                if (end != number.c_str() && *end == 0 && n > 0) {
+                    which += which.empty() ? "station " : ", station ";
+                    which += std::to_string(n);
+                    if (static_cast<size_t>(n) <= stations.size()) {
+                        const POINT& at = stations[static_cast<size_t>(n) - 1];
+                        which += " (" + std::to_string(at.x) + "," + std::to_string(at.y) + ")";
+                    }
+                }
+                if (comma == std::string::npos) {
+                    break;
+                }
+                start = comma + 1;
+            }
+        }
+        return (which.empty() ? std::string("a station") : which) +
+               " could not be linked to the road network: there is no road near enough";
+    }
+    switch (hr) {
+    case kNoRoute:
+        return "no route found between the stations";
+    case kNoMapData:
+        return "the map has no routing data";
+    case kNoMemory:
+        return "not enough memory to calculate the route";
+    case kInternal:
+        return "the routing engine failed";
+    case kCancelled:
+        return "the calculation was cancelled";
+    default:
+        break;
+    }
+    // Another failure: its message, without the location path in front and the codes behind.
+    std::string text = description;
+    const size_t codes = text.find(" (HRESULT: ");
+    if (codes != std::string::npos) {
+        text.erase(codes);
+    }
+    const size_t head = text.find(": ");
+    if (head != std::string::npos && text.find(' ') == head + 1) {
+        text.erase(0, head + 2);
+    }
+    const std::string engine = "KX Error: ";
+    if (text.rfind(engine, 0) == 0) {
+        text.erase(0, engine.size());
+    }
+    return text;
+}
 
 std::vector<POINT> ParseRouteStations(const std::string& text) {
     std::vector<POINT> stations;
@@ -154,7 +239,11 @@ void CalculateRoute(IMapControl& control, const RouteRequest& request) {
     }
     hr = routing->CalcRoute(VARIANT_FALSE);
     if (FAILED(hr)) {
-        throw std::runtime_error("the route cannot be calculated: " + ErrorText(hr));
+        std::string text = RouteErrorText(hr, ErrorInfoText(), request.stations);
+        if (text.empty()) {
+            text = ErrorText(hr);
+        }
+        throw std::runtime_error("the route cannot be calculated: " + text);
     }
     if (!request.itinerary) {
         return;

@@ -18,6 +18,13 @@ struct RouteRequest {
     bool itinerary = false;
 };
 
+// What a failed calculation's result and error text say, in a user's words: the public codes
+// of the routing module (a station that cannot be linked is named by its number and position
+// among `stations`), else the error text without its location path and codes. Empty when the
+// description is empty and the code is none of the module's.
+std::string RouteErrorText(HRESULT hr, const std::string& description,
+                           const std::vector<POINT>& stations);
+
 // The stations of an --route value; throws std::invalid_argument for fewer than two or a
 // malformed pair.
 std::vector<POINT> ParseRouteStations(const std::string& text);

@@ -1,7 +1,8 @@
 // regserver [--unregister] MODULE...: registers (or unregisters) the component classes of each
 // server module in the registry, by loading the module and calling its DllRegisterServer (or
 // DllUnregisterServer). The registry is the one CARTAVION_REGISTRY_DIR names, else the user's.
-// Exit code 0, or 1 with a message on standard error for the first module that fails.
+// regserver --help prints the usage. Exit code 0, or 1 with a message on standard error for an
+// unknown option, no module, or the first module that fails.
 
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
@@ -12,15 +13,33 @@
 #include <string>
 #include <system_error>
 
+namespace {
+
+constexpr const char* kUsageText =
+    "usage: regserver [--unregister] MODULE...\n"
+    "       regserver --help\n"
+    "Registers the component classes of each server module (a shared library's path) in the\n"
+    "registry that CARTAVION_REGISTRY_DIR names, else the user's; --unregister removes them.\n";
+
+} // namespace
+
 int main(int argc, char** argv) {
     bool unregister = false;
     int first = 1;
+    if (argc > 1 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(kUsageText, stdout);
+        return 0;
+    }
     if (argc > 1 && std::strcmp(argv[1], "--unregister") == 0) {
         unregister = true;
         first = 2;
     }
+    if (first < argc && argv[first][0] == '-') {
+        std::fprintf(stderr, "regserver: unknown option %s\n%s", argv[first], kUsageText);
+        return 1;
+    }
     if (first >= argc) {
-        std::fprintf(stderr, "usage: regserver [--unregister] MODULE...\n");
+        std::fputs(kUsageText, stderr);
         return 1;
     }
     for (int i = first; i < argc; ++i) {

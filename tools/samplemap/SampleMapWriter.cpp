@@ -1,9 +1,12 @@
 // samplemap FOLDER: writes the sample map (testing/SampleMap.h) with its "map.ini", the map
 // folder that the benchmarks and the demonstration open, into FOLDER, making the folder when
-// needed. Files of the same names are replaced. Exit code 0, or 1 with a message on standard error.
+// needed, with Germany's address index in its town layer, so that the address search, the
+// reverse geocoding and the geocoder answer on it. Files of the same names are
+// replaced. Exit code 0, or 1 with a message on standard error.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/SampleMap.h"
 
@@ -30,6 +33,9 @@ int main(int argc, char** argv) {
         mapfixture::WriteLayerFolders(folder, mapfixture::kSampleMapLayers,
                                       mapfixture::SampleMapSketch().c_str(),
                                       mapfixture::kSampleMapOptions);
+        // The town layer's copy of the map carries the address index, as the benchmarks'
+        // indexed copies do.
+        addressindex::BuildSampleMapTownIndex(folder + "/Town.twn");
         mapfixture::WriteSampleMapRoutingFiles(folder);
         mapfixture::WriteSampleMapIni(folder, map);
         for (const mapfixture::BuiltCountry& country : map.countries) {

@@ -1,6 +1,6 @@
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
 
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "addressmonitor/model/AMModel.h"
 
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

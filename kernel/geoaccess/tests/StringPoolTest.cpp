@@ -104,6 +104,18 @@ TEST_F(StringPoolTest, EqualNameIsStoredOnceAndCountedAsDuplicate) {
     EXPECT_EQ(m_pool->Fill(), 14);
 }
 
+// Names go into the views of the pool's locked pages: those of a file open for reading only
+// are never written (they are not writable).
+TEST_F(StringPoolTest, PoolOfAFileOpenForReadingStoresNothing) {
+    ReadPool("read.lv1", TextBytes(std::string("Ort\0", 4)) + Zeros(60));
+    EXPECT_EQ(m_pool->InsertString(std::string("Neu")), StringPool::kNoString);
+    EXPECT_EQ(m_pool->Fill(), 4);
+    EXPECT_EQ(Text(m_pool->GetString(0)), "Ort");
+    ClosePool();
+    EXPECT_EQ(ReadSection(*m_cache, Path("read.lv1"), 3),
+              TextBytes(std::string("Ort\0", 4)) + Zeros(60));
+}
+
 TEST_F(StringPoolTest, FullSectionRefusesTheNameAndKeepsTheFill) {
     NewPool("full.lv1", 10, false);
     EXPECT_EQ(m_pool->InsertString(std::string("abcdefgh")), 0);

@@ -1,7 +1,7 @@
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/geoquery/AddressParsers.h"
 
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/geoquery/GeoPredicate.h"
 #include "kernel/geoquery/LeafPredicates.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -20,8 +20,8 @@
 #include "kernel/locating/SortingOrder.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Hresult.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 namespace geoquery {
 namespace {

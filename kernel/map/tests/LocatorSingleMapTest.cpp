@@ -9,6 +9,7 @@
 #include "kernel/map/tests/MapTestSupport.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapRootWriter.h"
+#include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
 
 #include <chrono>
@@ -96,8 +97,8 @@ protected:
     static void SetUpTestSuite() { maptest::RegisterTestPresenters(); }
     void SetUp() override {
         std::filesystem::create_directories(m_folder.Path() + "/bin");
-        ModuleGlobals::InitFrom(ExtPath((m_folder.Path() + "/bin/host").c_str()),
-                                ExtPath((m_folder.Path() + "/bin/libcorvane.so").c_str()));
+        modulestartup::StartFrom(ExtPath((m_folder.Path() + "/bin/host").c_str()),
+                                 ExtPath((m_folder.Path() + "/bin/libcorvane.so").c_str()));
         m_locator = MakeComObject<maps::CLocator>();
     }
     void TearDown() override { m_locator->FinalizeRemote(); }

@@ -11,6 +11,7 @@
 #include "platform/registry/Registry.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapRootWriter.h"
+#include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -111,8 +112,8 @@ protected:
     void SetUp() override {
         g_created.clear();
         std::filesystem::create_directories(m_host + "/bin");
-        ModuleGlobals::InitFrom(ExtPath((m_host + "/bin/host").c_str()),
-                                ExtPath((m_host + "/bin/libcorvane.so").c_str()));
+        modulestartup::StartFrom(ExtPath((m_host + "/bin/host").c_str()),
+                                 ExtPath((m_host + "/bin/libcorvane.so").c_str()));
         // Built after the start-up, so that its default folder is this test's.
         m_locator = MakeComObject<maps::CLocator>();
     }
@@ -280,8 +281,8 @@ TEST_F(LocatorTest, InitialisationStatesAndTheDefaultRoot) {
 TEST_F(LocatorTest, WithoutAnExistingRootFolderTheKernelModuleFolderServes) {
     const char16_t* const key = u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";
     ASSERT_TRUE(com::WriteRegistryString(HKEY_LOCAL_MACHINE, key, nullptr, u"/no/such/root"));
-    ModuleGlobals::InitFrom(ExtPath((m_host + "/bin/host").c_str()),
-                            ExtPath((m_host + "/bin/libcorvane.so").c_str()));
+    modulestartup::StartFrom(ExtPath((m_host + "/bin/host").c_str()),
+                             ExtPath((m_host + "/bin/libcorvane.so").c_str()));
     ASSERT_TRUE(ExtPath::EqualsNoCase(ModuleGlobals::RootDirectory(), ExtPath(u"/no/such/root")));
     auto locator = MakeComObject<maps::CLocator>();
     com::DeleteRegistryTree(HKEY_LOCAL_MACHINE, key);

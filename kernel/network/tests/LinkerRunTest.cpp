@@ -4,6 +4,7 @@
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerError.h"
 #include "kernel/network/NetAccess.h"
+#include "kernel/network/RoadEditorLinkData.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
@@ -528,6 +529,48 @@ TEST(LinkerSampleMapTest, WaypointsByNameAndByALocationListAcrossTwoCountries) {
         EXPECT_LT(key(i - 1), key(i)) << i;
     }
     linker.Exit();
+}
+
+// Road-editor data whose link modifier fails by throwing while the passes of a street-name or
+// smart link run.
+class ThrowingEditor final : public RoadEditorLinkData, public LinkModifier {
+public:
+    size_t GetCountryCount() const override { return 0; }
+    const RoadEditorCountry* GetCountry(size_t /*index*/) const override { return nullptr; }
+    const RoadEditorLinkData* GetCurrentLinkData() const override { return nullptr; }
+    bool IsActive(uint8_t /*code*/) const override { return false; }
+    const uint8_t* GetOverrides(uint16_t /*country*/, uint32_t /*tile*/,
+                                uint16_t /*link*/) override {
+        throw std::runtime_error("road editor data damaged");
+    }
+};
+
+// A pass that links a street-name or smart location as another type with another radius
+// gives both back however it ends: after a throw the linker's maximum distance and the
+// caller's location are as they were, and the next run links as before.
+TEST_F(LinkerRunTest, AThrowInALinkPassLeavesTheRadiusAndTheLinkType) {
+    LinkerParameter parameters;
+    parameters.MaximumDistance = 777;
+    ASSERT_EQ(m_linker.SetParams(parameters), 0);
+    ThrowingEditor editor;
+    for (const int32_t type : {CLocation::ltStreetName, CLocation::ltSmart}) {
+        SCOPED_TRACE(type);
+        CLocation location = Located(At('c', 3, 3), type);
+        location.m_sStreetName = WideString::FromUtf8("LINDENWEG");
+        CLinkRequest request;
+        Request(request, {&location}, {1});
+        m_set->SetRoadEditorData(&editor);
+        m_set->SetLinkModifier(&editor);
+        CLinkResponse response;
+        EXPECT_EQ(m_linker.Link(&request, &response), linkerr::Exception);
+        m_set->SetRoadEditorData(nullptr);
+        m_set->SetLinkModifier(nullptr);
+        LinkerParameter now;
+        ASSERT_EQ(m_linker.GetParams(&now), 0);
+        EXPECT_EQ(now.MaximumDistance, 777);
+        EXPECT_EQ(request.m_pWaypointList[0].m_pLocationList[0].m_nLinkType, type);
+        EXPECT_EQ(m_linker.Link(&request, &response), 0);
+    }
 }
 
 TEST(StreetNameNodeListTest, ANodeIsListedOnceWithItsSmallerDistance) {

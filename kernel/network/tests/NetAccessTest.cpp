@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -321,7 +322,8 @@ TEST_F(NetAccessTest, RemarksGoToTheLog) {
 }
 
 // Every slot answers on the sample map: each link of every tile is found again between its
-// ends, with its information and route description.
+// ends, with its information and route description, and its length in metres (the straight
+// distance between its ends, 4.809543 m a grid unit there).
 TEST(NetAccessSampleMap, EveryLinkIsFoundBetweenItsEnds) {
     TempTree tree;
     auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
@@ -357,6 +359,16 @@ TEST(NetAccessSampleMap, EveryLinkIsFoundBetweenItsEnds) {
                 SegmentInfo info;
                 ASSERT_EQ(net.GetSegmentInfo(a, b, info, &found), 0);
                 EXPECT_EQ(found, id);
+                const auto grid = [](const UniqueGeoID& end) {
+                    return std::pair<double, double>{(end.tileNumber >> 16) * 254.0 + end.offset.x,
+                                                     (end.tileNumber & 0xFFFF) * 254.0 +
+                                                         end.offset.y};
+                };
+                const double units =
+                    std::hypot(grid(a).first - grid(b).first, grid(a).second - grid(b).second);
+                if (info.length != 2047 && units > 0) {
+                    EXPECT_NEAR(info.length, units * mapfixture::kSampleMapMetresPerUnit, 1.0);
+                }
                 NetRouteDescription description;
                 EXPECT_EQ(net.GetRouteDescription(id, description), 0);
             }

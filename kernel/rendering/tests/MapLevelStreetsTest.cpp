@@ -44,7 +44,7 @@ junctions:
 )sketch";
 
 constexpr int32_t kLocal = 4;
-constexpr int32_t kNameType = 0;
+constexpr int32_t kNameType = 5; // the builder's name type of a local street
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kFrame = 0x802080; // symmetric: the engine stores a colour's bytes reversed
 constexpr uint32_t kInner = 0x40F040;
@@ -164,10 +164,11 @@ TEST_F(MapLevelStreetsTest, StreetNameSitsOnTheOnlySegmentAndTheArrowPointsForwa
     EXPECT_EQ(names[0]->mapAnchor[0].x, kStreetStart);
     EXPECT_EQ(names[0]->mapAnchor[1].x, kStreetEnd);
     EXPECT_EQ(names[0]->mapAnchor[0].y, kStreetY);
+    // The arrowhead points at its first anchor: the street is drivable from a to b.
     const auto arrows = LabelsOfKind(lclOneWay);
     ASSERT_EQ(arrows.size(), 1U);
-    EXPECT_EQ(arrows[0]->mapAnchor[0].x, kStreetStart);
-    EXPECT_EQ(arrows[0]->mapAnchor[1].x, kStreetEnd);
+    EXPECT_EQ(arrows[0]->mapAnchor[0].x, kStreetEnd);
+    EXPECT_EQ(arrows[0]->mapAnchor[1].x, kStreetStart);
 }
 
 TEST_F(MapLevelStreetsTest, OnewayStreetShorterThanFiftyPixelsGetsNoArrow) {

@@ -134,7 +134,8 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     // The motorway between A and B, away from its names (drawn at x 527 and 655 here).
     POINT motorway = PixelOf(MapX(8), MapY(0));
     motorway.x += 60;
-    EXPECT_EQ(at(motorway), Rgb(config.GetStreetInnerColor(0)));
+    // The motorway's line has the highways' category 1.
+    EXPECT_EQ(at(motorway), Rgb(config.GetStreetInnerColor(1)));
     // North is up: the motorway (row 0) lies above the view's centre.
     EXPECT_LT(motorway.y, kHeight / 2);
     // Inside the lake, below its name in the middle.

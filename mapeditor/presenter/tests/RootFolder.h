@@ -7,6 +7,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/TextConvert.h"
+#include "testing/ModuleStartup.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/ScratchFolder.h"
 
@@ -36,8 +37,8 @@ public:
 private:
     static void Restart() {
         const std::string self = ::testing::internal::GetArgvs()[0];
-        ModuleGlobals::InitFrom(ExtPath(com::ToUtf16(self).c_str()),
-                                ExtPath(com::ToUtf16(self).c_str()));
+        modulestartup::StartFrom(ExtPath(com::ToUtf16(self).c_str()),
+                                 ExtPath(com::ToUtf16(self).c_str()));
     }
     static constexpr const char16_t* kKey =
         u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000\\RootDirectory";

@@ -1,15 +1,15 @@
 #pragma once
 // A map editor layer for the store's tests: an SQLite layer file made through the layer
 // database's own CreateDatabase and CreateTables, or the five tables in a fresh database on
-// the test server. Rows are read back through a connection of the test's own.
+// the test server. Rows are read back through a connection of the test's own. Shared with the
+// view's paint benchmark, so it knows no test framework: a failed step throws.
 
 #include "mapeditor/store/GeoIndexDB.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/TextConvert.h"
+#include "testing/FixtureCheck.h"
 #include "testing/PostgresFixture.h"
 #include "testing/ScratchFolder.h"
-
-#include <gtest/gtest.h>
 
 #include <memory>
 #include <optional>
@@ -20,9 +20,10 @@ namespace storetest {
 
 enum class Backend { kSqlite, kPostgres };
 
-inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+// The name of a parameterised test's backend, from the test framework's parameter info.
+inline constexpr auto BackendName = [](const auto& info) -> std::string {
     return info.param == Backend::kSqlite ? "Sqlite" : "Postgres";
-}
+};
 
 class Layer {
 public:
@@ -44,8 +45,10 @@ public:
         }
         m_db = CreateGeoIndexDB(m_layerString);
         m_db->Initialize(m_layerString, u"", u"");
-        EXPECT_TRUE(m_db->CreateDatabase()) << com::ToUtf8(m_db->ErrorText());
-        EXPECT_TRUE(m_db->CreateTables()) << com::ToUtf8(m_db->LastError().description);
+        fixtures::Require(m_db->CreateDatabase(),
+                          "the layer database: " + com::ToUtf8(m_db->ErrorText()));
+        fixtures::Require(m_db->CreateTables(),
+                          "the layer tables: " + com::ToUtf8(m_db->LastError().description));
     }
 
     bool Ready() const { return m_db != nullptr; }
@@ -57,11 +60,8 @@ public:
     // "NULL".
     std::vector<std::vector<std::string>> Rows(const std::u16string& sqlTemplate) {
         auto connection = m_db->GetConnection();
-        EXPECT_TRUE(connection);
+        fixtures::Require(connection.Get() != nullptr, "a connection to the layer");
         std::vector<std::vector<std::string>> rows;
-        if (!connection) {
-            return rows;
-        }
         auto rs = connection->Execute(m_db->PrepareSql(sqlTemplate));
         auto fields = rs->GetFields();
         const LONG count = fields->GetCount();
@@ -75,7 +75,8 @@ public:
                 }
                 VARIANT text;
                 VariantInit(&text);
-                EXPECT_EQ(VariantChangeType(&text, &value.Get(), 0, VT_BSTR), S_OK);
+                fixtures::Require(VariantChangeType(&text, &value.Get(), 0, VT_BSTR) == S_OK,
+                                  "a value as text");
                 row.push_back(
                     com::ToUtf8(std::u16string(text.bstrVal, SysStringLen(text.bstrVal))));
                 VariantClear(&text);

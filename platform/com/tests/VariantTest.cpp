@@ -1,5 +1,6 @@
 #include "platform/com/Variant.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/VariantValues.h"
 #include "platform/com/tests/ComTestSupport.h"
 
 #include <cmath>
@@ -17,6 +18,31 @@ VARIANT Text(const char16_t* text) {
     v.vt = VT_BSTR;
     v.bstrVal = SysAllocString(text);
     return v;
+}
+
+// The scalar builders give the type and the value a reader of the variant sees; the narrow
+// ones keep the low bits of a wider value.
+TEST(VariantValues, EachValueHasItsTypeAndValue) {
+    const struct {
+        VARIANT v;
+        VARTYPE vt;
+        double value;
+    } cases[] = {
+        {com::I2(-2), VT_I2, -2},         {com::I2(0x12345), VT_I2, 0x2345},
+        {com::UI1(200), VT_UI1, 200},     {com::UI1(0x1FF), VT_UI1, 0xFF},
+        {com::UI2(65535), VT_UI2, 65535}, {com::UI2(0x10002), VT_UI2, 2},
+        {com::I4(-70000), VT_I4, -70000}, {com::UI4(4000000000U), VT_UI4, 4000000000.0},
+        {com::Bool(true), VT_BOOL, -1},   {com::Bool(false), VT_BOOL, 0},
+        {com::R8(2.5), VT_R8, 2.5},       {com::Date(45000.25), VT_DATE, 45000.25},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.vt << " " << c.value);
+        EXPECT_EQ(c.v.vt, c.vt);
+        VARIANT number;
+        VariantInit(&number);
+        ASSERT_EQ(VariantChangeType(&number, &c.v, 0, VT_R8), S_OK);
+        EXPECT_EQ(number.dblVal, c.value);
+    }
 }
 
 TEST_F(VariantTest, CopyDuplicatesTextAndAddsReferences) {

@@ -236,6 +236,8 @@ TEST(MapViewHost, ForcedFailureLeavesThePictureOfTheWindow) {
     int readWidth = 0;
     int readHeight = 0;
     std::vector<uint32_t> pixels;
+    // Named after the running test, which the test programs' hook reports.
+    EXPECT_EQ(fs::path(path), folder / "MapViewHost.ForcedFailureLeavesThePictureOfTheWindow.png");
     ASSERT_TRUE(fixtures::ReadPng(path, readWidth, readHeight, pixels)) << path;
     EXPECT_EQ(readWidth, 800);
     EXPECT_EQ(readHeight, 600);

@@ -2,8 +2,8 @@
 
 #include "rasterviewer/storage/tests/StorageTestSupport.h"
 #include "testing/RasterDatabaseWriter.h"
-#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

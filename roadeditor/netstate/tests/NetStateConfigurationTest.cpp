@@ -5,7 +5,7 @@
 #include "roadeditor/netstate/NetState.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

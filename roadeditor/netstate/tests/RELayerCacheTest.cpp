@@ -4,7 +4,7 @@
 
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

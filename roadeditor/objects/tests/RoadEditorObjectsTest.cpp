@@ -13,10 +13,10 @@
 #include "roadeditor/layers/RELayerBuilder.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/MapFixtureBuilder.h"
-#include "testing/RecordingLog.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

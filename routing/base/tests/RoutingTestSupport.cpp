@@ -1,5 +1,7 @@
 #include "routing/base/tests/RoutingTestSupport.h"
 
+#include "testing/gtest/RecordingLogEnvironment.h"
+
 namespace rtgtest {
 namespace {
 

@@ -3,7 +3,9 @@
 #include "common/bstr/LanguageCodes.h"
 #include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
+#include "interfaces/routing/SegmentReadFields.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
@@ -100,6 +102,26 @@ std::unique_ptr<Router> CreateSessionRouter() {
 
 namespace {
 
+// The flags of a map-data line: 1 bridge, 2 tunnel.
+constexpr int32_t kLineBridgeFlag = 1;
+constexpr int32_t kLineTunnelFlag = 2;
+
+// The line's name in the language, after "\\" behind the name already there (alone when there
+// is none); a line without a name in that language, or language 0, changes nothing.
+void AppendLanguageName(CLineReader& reader, int32_t language, std::u16string& text) {
+    if (language == 0) {
+        return;
+    }
+    Utf8String name;
+    int32_t found = 0;
+    if (reader.GetName(language, name, found) != 0 || found != language || name.IsEmpty()) {
+        return;
+    }
+    const WideString wide = WideString::FromUtf8(name);
+    const std::u16string own(wide.CStr(), static_cast<size_t>(wide.Length()));
+    text = text.empty() ? own : text + u"\\" + own;
+}
+
 // The first ".chData" file of a folder by name (the suffix in any case); empty when none.
 std::string FindChDataFile(const std::string& folder) {
     std::error_code error;
@@ -172,16 +194,13 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_linker->Init(&m_mapData), "init linker");
     CheckEngineResult(m_router->Init(&m_mapData), "init router");
     CheckEngineResult(m_lister->Init(&m_mapData), "init lister");
-    // The lister draws ferries along their real courses when the map has them; without them
-    // it goes on with straight lines.
-    auto ferries = std::make_unique<FerryAccess>();
+    // The lister draws ferries along their real courses when the map has them, and the ferry
+    // records follow the same courses: one access over the map's ferry files serves both (the
+    // worker thread uses them one after the other). Without the files, straight lines.
+    auto ferries = std::make_shared<FerryAccess>();
     if (ferries->Init(m_mapPath, RoutingDataAccess().Get()) == 0) {
-        m_lister->SetFerryAccess(std::move(ferries));
-        // The ferry records follow the same courses, with a search of their own.
-        m_ferryCourses = std::make_unique<FerryAccess>();
-        if (m_ferryCourses->Init(m_mapPath, RoutingDataAccess().Get()) != 0) {
-            m_ferryCourses.reset();
-        }
+        m_ferryCourses = std::move(ferries);
+        m_lister->SetFerryAccess(m_ferryCourses);
     } else {
         m_ferryCourses.reset();
     }
@@ -1288,8 +1307,8 @@ std::array<int32_t, 2> MapUnitsOf(const UniqueGeoID& node) {
 
 } // namespace
 
-void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
-                            SegmentRecord& out) {
+void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out,
+                            bool fromRoadEditor) {
     TeleporterInfo info;
     CUniqueID id;
     CheckEngineResult(LinkInfo().GetTeleporterInfo(first, second, info, &id), "GetTeleporter()");
@@ -1323,7 +1342,11 @@ void EngineFacade::GetFerry(const UniqueGeoID& first, const UniqueGeoID& second,
     }
     out.closures = static_cast<uint16_t>((info.code1 & 3U) | (info.code2 & 3U) << 2U);
     out.ferryBlocked = info.flag;
-    ReadFerryEditorAttributes(id, out);
+    if (fromRoadEditor) {
+        ReadFerryEditorAttributes(id, out);
+    } else {
+        ApplyRoadEditorAttributes({}, m_routerParameters.VehicleType, out);
+    }
 }
 
 void EngineFacade::ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out) {
@@ -1568,14 +1591,15 @@ bool EngineFacade::CalcRouteDistance(const std::vector<uint64_t>& segments, int3
     return true;
 }
 
-void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
+void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool fromRoadEditor,
+                               int32_t language) {
     if ((segmentId >> 63U) != 0) {
         UniqueGeoID from;
         UniqueGeoID to;
         if (!ReadSegmentNodes(segmentId, from, to)) {
             throw RtgException(E_FAIL, ExtBSTR("Ferry not found"));
         }
-        GetFerry(from, to, out);
+        GetFerry(from, to, out, fromRoadEditor);
         return;
     }
     const CUniqueID key(static_cast<uint16_t>(segmentId >> 48U),
@@ -1633,6 +1657,14 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
                            facts, &shape) == 0 &&
             facts.lineFound) {
             out.text.assign(facts.name.CStr(), static_cast<size_t>(facts.name.Length()));
+            if (CLineReader* reader = names.Reader()) {
+                uint8_t bridge = 0;
+                uint8_t tunnel = 0;
+                reader->GetFlag(kLineBridgeFlag, bridge);
+                reader->GetFlag(kLineTunnelFlag, tunnel);
+                out.brunnelType = tunnel != 0 ? ebtTunnel : (bridge != 0 ? ebtBridge : ebtNothing);
+                AppendLanguageName(*reader, language, out.text);
+            }
             if (shape.size() >= 2) {
                 points.clear();
                 for (const qorlib::CPointI& p : shape) {
@@ -1652,7 +1684,11 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out) {
     edge.tileNumber = key.number;
     edge.from.Set(static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]), info.endA.offset.n);
     edge.to.Set(static_cast<uint8_t>(b[0]), static_cast<uint8_t>(b[1]), info.endB.offset.n);
-    ReadRoadEditorAttributes(edge, key, out);
+    if (fromRoadEditor) {
+        ReadRoadEditorAttributes(edge, key, out);
+    } else {
+        ApplyRoadEditorAttributes({}, m_routerParameters.VehicleType, out);
+    }
 }
 
 void EngineFacade::ReadRoadEditorAttributes(const CUniqueEdge& edge, const CUniqueID& id,

@@ -240,7 +240,8 @@ public:
     // a trail between the two ends, else the two ends; closure bits 0 and 1 from the
     // teleporter's first code, 2 and 3 from its second, the blocking byte from its flag. The
     // engine's failure throws at "GetTeleporter()".
-    void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out);
+    void GetFerry(const UniqueGeoID& first, const UniqueGeoID& second, SegmentRecord& out,
+                  bool fromRoadEditor = true);
     // The length in metres of a route over the segments (packed segment ids, or teleporter
     // ids of ferries): the sum of their stored lengths. False, with
     // distance untouched, for an empty list or a segment the network does not hold.
@@ -254,8 +255,12 @@ public:
     // teleporter throws RtgException "Ferry not found", a segment whose country the map lacks
     // RtgException(-9, "Segment not found"); the engine's failures throw at "getSegment".
     // Both get the road-editor attributes of the layer access and road editor in force
-    // (SegmentEditorAttributes.h); without either, none.
-    void ReadSegment(uint64_t segmentId, SegmentRecord& out);
+    // (SegmentEditorAttributes.h) when fromRoadEditor is set; without it, or without either,
+    // none. A road segment's line gives its tunnel or bridge (brunnelType 7 or 8); with a
+    // language other than 0 the line's name in that language follows its name after "\\" (or
+    // stands alone when the line has no other name).
+    void ReadSegment(uint64_t segmentId, SegmentRecord& out, bool fromRoadEditor = true,
+                     int32_t language = 0);
     // A ferry of the network: its two ends (the country code in the level field).
     struct FerryEnds {
         UniqueGeoID from;
@@ -371,6 +376,9 @@ public:
     bool& SecondOptionFlag() noexcept { return m_listerOption; }
     toll::CCountryInfo* CountryInfo() const noexcept { return m_countryInfo.get(); }
     RtgMapData& MapData() noexcept { return m_mapData; }
+    // The access over the map's ferry files that the session opened (null without them); the
+    // facade and its lister share it.
+    const FerryAccess* FerryCourses() const noexcept { return m_ferryCourses.get(); }
     void SetSmartLinking(int32_t mainNodeDistance, int32_t nc0MainNodeDistance,
                          bool checkOnlyForVias);
 
@@ -400,7 +408,7 @@ private:
     std::unique_ptr<RouteLister> m_lister;
     std::unique_ptr<Router> m_router;
     // The ferry courses of the map's ferry files for the ferry records; null without them.
-    std::unique_ptr<FerryAccess> m_ferryCourses;
+    std::shared_ptr<FerryAccess> m_ferryCourses; // shared with the lister
     LayerAccess* m_layerAccess = nullptr;
     RoadMatchingAdapter::MatcherFactory m_matcherFactory;
     KXRoadEditor* m_roadEditor = nullptr; // borrowed from the road editor's net state

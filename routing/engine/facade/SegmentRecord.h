@@ -3,6 +3,7 @@
 // legs of a route calculation see it, with the building of its polyline from the segment's
 // pieces in the network tiles. Pure data; any thread.
 
+#include "interfaces/routing/RestTypes.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "platform/com/OwnedVariant.h"
 
@@ -33,7 +34,7 @@ void ReadKeyedFlags(const NetworkTileRecord& record, uint16_t link, SegmentRecor
 
 // Segment types and road type of a ferry.
 inline constexpr int32_t kFerrySegmentType = 7;
-inline constexpr int32_t kFerryRoadType = 12;
+inline constexpr int32_t kFerryRoadType = rstFerry;
 // The country code of a ferry between two countries.
 inline constexpr uint16_t kInternationalFerryCountry = 99;
 

@@ -88,7 +88,7 @@ int32_t CRouteListerImpl::Exit() {
     return 0;
 }
 
-int32_t CRouteListerImpl::SetFerryAccess(std::unique_ptr<FerryAccess> access) {
+int32_t CRouteListerImpl::SetFerryAccess(std::shared_ptr<FerryAccess> access) {
     m_ferries = std::move(access);
     return 0;
 }
@@ -114,6 +114,10 @@ int32_t CRouteListerImpl::Calc(const RouteListRequest* request, CRouteListRespon
     LogText("Router", loglevel::Trace, "--> CRouteListerImpl::Calc()");
     if (request == nullptr || request->route == nullptr || request->route->m_pRoute == nullptr ||
         response == nullptr) {
+        // A response kept from an earlier listing must not pass for this one's.
+        if (response != nullptr) {
+            response->Clear();
+        }
         return listerr::EmptyRouteList;
     }
     int32_t result = 0;

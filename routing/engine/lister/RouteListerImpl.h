@@ -38,7 +38,7 @@ public:
     // 0; -3304 without a route; -3303 for a route with country code 0; -3503 when cancelled;
     // -3001 when the listing failed. On a negative result the response is empty.
     int32_t Calc(const RouteListRequest* request, CRouteListResponse* response) override;
-    int32_t SetFerryAccess(std::unique_ptr<FerryAccess> access) override;
+    int32_t SetFerryAccess(std::shared_ptr<FerryAccess> access) override;
     const FerryAccess* Ferries() const { return m_ferries.get(); }
 
     // The network the routes are listed on (borrowed); it replaces the map data set's tiles
@@ -58,8 +58,8 @@ private:
     LayerAccess* m_pAttributeProvider = nullptr;
     ListerNetwork* m_pNetwork = nullptr;
     std::unique_ptr<NetAccessListerNetwork> m_pTiles; // the map data set's tiles, from Init
-    // The ferries' real courses, handed over by the facade; freed by Exit.
-    std::unique_ptr<FerryAccess> m_ferries;
+    // The ferries' real courses, shared with the facade; let go by Exit.
+    std::shared_ptr<FerryAccess> m_ferries;
     bool m_bScaled = false;
     LatitudeScale m_Scale = MercatorScale;
 };

@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineFacade.h"
@@ -15,6 +16,13 @@
 
 namespace rtg {
 namespace {
+
+using com::Bool;
+using com::I2;
+using com::I4;
+using com::UI1;
+using com::UI2;
+using com::UI4;
 
 void Trace(const char* text) noexcept {
     try {
@@ -29,54 +37,6 @@ void CopyInto(VARIANT& to, const VARIANT& from) {
     if (FAILED(VariantCopy(&to, &from))) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
     }
-}
-
-VARIANT I4(int32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
-}
-
-VARIANT UI4(uint32_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI4;
-    v.ulVal = value;
-    return v;
-}
-
-VARIANT UI2(uint16_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI2;
-    v.uiVal = value;
-    return v;
-}
-
-VARIANT UI1(uint8_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_UI1;
-    v.bVal = value;
-    return v;
-}
-
-VARIANT I2(int16_t value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I2;
-    v.iVal = value;
-    return v;
-}
-
-VARIANT Bool(bool value) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BOOL;
-    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
-    return v;
 }
 
 // A VT_BSTR variant that owns its text.
@@ -101,9 +61,10 @@ std::u16string Wide(const ExtBSTR& text) {
 
 CReadSegmentCommand::CReadSegmentCommand(CRouter& router, int32_t clientId, ExtBSTR dataPath,
                                          IUnknown* netState, int32_t segmentHigh,
-                                         int32_t segmentLow, bool useRoadEditor)
+                                         int32_t segmentLow, bool useRoadEditor, uint16_t language)
     : CDataPathCommand(kKind, router, clientId, std::move(dataPath)), m_netState(netState),
-      m_segmentHigh(segmentHigh), m_segmentLow(segmentLow), m_useRoadEditor(useRoadEditor) {}
+      m_segmentHigh(segmentHigh), m_segmentLow(segmentLow), m_useRoadEditor(useRoadEditor),
+      m_language(language) {}
 
 void CReadSegmentCommand::MakeRecord(const SegmentRecord& segment, VARIANT& out) {
     VariantInit(&out);
@@ -111,13 +72,13 @@ void CReadSegmentCommand::MakeRecord(const SegmentRecord& segment, VARIANT& out)
     if (!array || !array->HasData()) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR("No memory to create result variant."));
     }
-    array->SetAt(I4(segment.length), 0);
-    array->SetAt(I4(segment.roadType), 1);
-    array->SetAt(I4(segment.segmentType), 2);
-    array->SetAt(Text(segment.text).Get(), 3);
-    array->SetAt(I4(segment.countryCode), 4);
-    array->SetAt(I4(static_cast<int32_t>(segment.node1 & 0xFFFFFFFFU)), 5);
-    array->SetAt(I4(static_cast<int32_t>(segment.node2 & 0xFFFFFFFFU)), 6);
+    array->SetAt(I4(segment.length), ersLength);
+    array->SetAt(I4(segment.roadType), ersRoadType);
+    array->SetAt(I4(segment.segmentType), ersSegType);
+    array->SetAt(Text(segment.text).Get(), ersText);
+    array->SetAt(I4(segment.countryCode), ersCountryCode);
+    array->SetAt(I4(static_cast<int32_t>(segment.node1 & 0xFFFFFFFFU)), ersNode1Lo);
+    array->SetAt(I4(static_cast<int32_t>(segment.node2 & 0xFFFFFFFFU)), ersNode2Lo);
     {
         std::vector<std::pair<int32_t, int32_t>> points;
         points.reserve(segment.polygon.size());
@@ -126,24 +87,25 @@ void CReadSegmentCommand::MakeRecord(const SegmentRecord& segment, VARIANT& out)
         }
         OwnedVariant polygon;
         CreatePolygonVariant(points, &polygon.Get());
-        array->SetAt(polygon.Get(), 7);
+        array->SetAt(polygon.Get(), ersPolygon);
     }
-    array->SetAt(Bool(segment.toll), 8);
+    array->SetAt(Bool(segment.toll), ersToll);
     for (int32_t bit = 0; bit < 10; ++bit) {
-        array->SetAt(UI2(static_cast<uint16_t>((segment.closures >> bit) & 1U)), 9 + bit);
+        array->SetAt(UI2(static_cast<uint16_t>((segment.closures >> bit) & 1U)),
+                     ersB2EClosed + bit);
     }
-    array->SetAt(I4(static_cast<int32_t>(segment.node1 >> 32U)), 19);
-    array->SetAt(I4(static_cast<int32_t>(segment.node2 >> 32U)), 20);
-    array->SetAt(UI1(segment.networkClass), 21);
-    array->SetAt(UI1(segment.speedClass), 22);
-    array->SetAt(I4(segment.normalSpeed), 23);
+    array->SetAt(I4(static_cast<int32_t>(segment.node1 >> 32U)), ersNode1Hi);
+    array->SetAt(I4(static_cast<int32_t>(segment.node2 >> 32U)), ersNode2Hi);
+    array->SetAt(UI1(segment.networkClass), ersNetworkClass);
+    array->SetAt(UI1(segment.speedClass), ersSpeedClass);
+    array->SetAt(I4(segment.normalSpeed), ersVNorm);
     OwnedVariant attributes(segment.roadEditorAttributes);
-    array->SetAt(attributes.Get(), 24);
-    array->SetAt(Bool(segment.urban), 25);
-    array->SetAt(I2(segment.lezClass), 26);
-    array->SetAt(UI1(segment.brunnelType), 27);
+    array->SetAt(attributes.Get(), ersREAttributes);
+    array->SetAt(Bool(segment.urban), ersIsUrban);
+    array->SetAt(I2(segment.lezClass), ersLEZClass);
+    array->SetAt(UI1(segment.brunnelType), ersBrunnelType);
     for (size_t k = 0; k < segment.access.size(); ++k) {
-        array->SetAt(Bool(segment.access[k]), 28 + static_cast<int32_t>(k));
+        array->SetAt(Bool(segment.access[k]), ersIsResidentialCar + static_cast<int32_t>(k));
     }
 }
 
@@ -153,7 +115,7 @@ void CReadSegmentCommand::DoCommand(WorkerContext& /*context*/) {
         Router().DistanceManager().UpdateNetState(m_netState.Get(), false, true);
         const uint64_t id = (static_cast<uint64_t>(static_cast<uint32_t>(m_segmentHigh)) << 32U) |
                             static_cast<uint32_t>(m_segmentLow);
-        const SegmentRecord segment = Router().Steps().ReadSegment(id, m_useRoadEditor);
+        const SegmentRecord segment = Router().Steps().ReadSegment(id, m_useRoadEditor, m_language);
         OwnedVariant record;
         MakeRecord(segment, record.Get());
         Trace("CReadSegmentCommand::DoCommand Fire_SegmentRead");

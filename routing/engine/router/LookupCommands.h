@@ -17,6 +17,7 @@
 // - ferries: n x 12 VARIANTs (country from, country to, town from, town to, x from, x to,
 //   y from, y to, id high, id low, in-tile offsets, name), positions in map units.
 
+#include "interfaces/routing/SegmentReadFields.h"
 #include "routing/engine/router/RouteCommands.h"
 
 #include <cstdint>
@@ -26,9 +27,10 @@ namespace rtg {
 class CReadSegmentCommand : public CDataPathCommand {
 public:
     static constexpr int32_t kKind = 102;
-    static constexpr int32_t kFields = 36;
+    static constexpr int32_t kFields = ersAmountFields;
     CReadSegmentCommand(CRouter& router, int32_t clientId, ExtBSTR dataPath, IUnknown* netState,
-                        int32_t segmentHigh, int32_t segmentLow, bool useRoadEditor);
+                        int32_t segmentHigh, int32_t segmentLow, bool useRoadEditor,
+                        uint16_t language = 0);
 
     void DoCommand(WorkerContext& context) override;
     void ReportError(WorkerContext& context, const RtgException& error) override;
@@ -41,6 +43,7 @@ private:
     int32_t m_segmentHigh;
     int32_t m_segmentLow;
     bool m_useRoadEditor;
+    uint16_t m_language; // the host's; 0: the segment's own name only
 };
 
 class CSegmentMatchingCommand : public CDataPathCommand {

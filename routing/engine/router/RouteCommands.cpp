@@ -175,9 +175,9 @@ RouteMatrixCell RouteSteps::SingleRoute(const LinkPoint& from, const LinkPoint& 
     return {length, time};
 }
 
-SegmentRecord RouteSteps::ReadSegment(uint64_t segmentId, bool /*fromRoadEditor*/) {
+SegmentRecord RouteSteps::ReadSegment(uint64_t segmentId, bool fromRoadEditor, uint16_t language) {
     SegmentRecord record;
-    Facade().ReadSegment(segmentId, record);
+    Facade().ReadSegment(segmentId, record, fromRoadEditor, language);
     return record;
 }
 

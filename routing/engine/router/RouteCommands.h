@@ -104,10 +104,11 @@ public:
     // One pair routed alone (duration in tenths); throws the engine's failure.
     virtual RouteMatrixCell SingleRoute(const LinkPoint& from, const LinkPoint& to);
 
-    // Lookups: a segment or ferry by id as its record (the facade's ReadSegment, with the
-    // attributes of the road editor in force), and the ferries near a point (the facade's
-    // FindFerries) with their port towns and names (FerryNames.h; language: the ferry name's).
-    virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor);
+    // Lookups: a segment or ferry by id as its record (the facade's ReadSegment: with the
+    // attributes of the road editor in force only from the road editor's data, and its name in
+    // the language as well), and the ferries near a point (the facade's FindFerries) with
+    // their port towns and names (FerryNames.h; language: the ferry name's).
+    virtual SegmentRecord ReadSegment(uint64_t segmentId, bool fromRoadEditor, uint16_t language);
     virtual std::vector<FerryInfo> FindFerries(int32_t x, int32_t y, int32_t radius,
                                                uint16_t language);
     // Score per segment id of the segments the points match (the distance manager's segment

@@ -395,14 +395,14 @@ int32_t CRouter::DoRoadMatching(RouteResultBlock* results, int32_t clientId, int
 
 int32_t CRouter::ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
                              int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
-                             bool useRoadEditor) {
+                             bool useRoadEditor, uint16_t language) {
     if (id == nullptr) {
         return E_POINTER;
     }
     return RtgRethrowing(u"CRouter::ReadSegment", [&] {
         return Post(std::make_unique<CReadSegmentCommand>(*this, clientId, ExtBSTR(path.c_str()),
                                                           netState, segmentHigh, segmentLow,
-                                                          useRoadEditor),
+                                                          useRoadEditor, language),
                     id);
     });
 }

@@ -162,7 +162,7 @@ public:
                            int32_t minimumDistance, int32_t minimumCount);
     int32_t ReadSegment(const std::u16string& path, int32_t clientId, int32_t* id,
                         int32_t segmentHigh, int32_t segmentLow, IUnknown* netState,
-                        bool useRoadEditor);
+                        bool useRoadEditor, uint16_t language = 0);
     int32_t GetFerries(const std::u16string& path, int32_t clientId, int32_t* id, int32_t x,
                        int32_t y, int32_t radius, uint16_t language);
     int32_t GetSegmentIDByProviderID(const std::u16string& path, int32_t clientId, int32_t* id,

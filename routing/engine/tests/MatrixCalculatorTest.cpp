@@ -296,6 +296,67 @@ TEST_F(MatrixCalculatorTest, AutoRectangleIsTheWaypointsBoxWidened) {
     }
 }
 
+// The levelling scopes change between matrices over the same destinations (the facade sets
+// the parameters before every calculation): each matrix is levelled with the scopes in force,
+// equal to that of a router that never saw other scopes, and the unlevelled one between them
+// equals the reference.
+TEST_F(MatrixCalculatorTest, AChangeOfScopesLevelsTheNextMatrixWithTheNewScopes) {
+    const std::vector<uint32_t> starts = Pick(4, 11);
+    const std::vector<uint32_t> destinations = Pick(60, 12);
+    const CMatrixRequest request = Request(starts, destinations, true);
+    const auto levelled = [](int16_t scope) {
+        RouterParameter r = Exact();
+        for (int c = 1; c < rtg::kNetworkClasses; ++c) {
+            r.NetworkClassLevellingScope[c] = scope;
+        }
+        return r;
+    };
+    const auto alone = [&](const RouterParameter& parameters) {
+        rtg::CRouterImpl fresh;
+        EXPECT_EQ(fresh.Init(m_set.get()), 0);
+        EXPECT_EQ(fresh.SetParams(parameters), 0);
+        CMatrixResult result;
+        EXPECT_EQ(fresh.CalcMatrix(&request, &result, 0), 0);
+        fresh.Exit();
+        RtgMapData::SetCurrent(m_set.get());
+        return result;
+    };
+    const RouterParameter wide = levelled(40);
+    const RouterParameter narrow = levelled(1);
+    const CMatrixResult wideAlone = alone(wide);
+    const CMatrixResult narrowAlone = alone(narrow);
+    // The two scopes must level differently, or the sequence below shows nothing.
+    int32_t differing = 0;
+    for (uint32_t r = 0; r < starts.size(); ++r) {
+        for (uint32_t c = 0; c < destinations.size(); ++c) {
+            differing += wideAlone.At(r, c).cost != narrowAlone.At(r, c).cost ? 1 : 0;
+        }
+    }
+    ASSERT_GT(differing, 0);
+    const RouterParameter sequence[] = {wide, Exact(), narrow, wide};
+    for (size_t step = 0; step < std::size(sequence); ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(m_router.SetParams(sequence[step]), 0);
+        CMatrixResult result;
+        ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+        const bool exact = sequence[step].NetworkClassLevellingScope[1] < 0;
+        const CMatrixResult& expected =
+            sequence[step].NetworkClassLevellingScope[1] == 40 ? wideAlone : narrowAlone;
+        for (uint32_t r = 0; r < starts.size(); ++r) {
+            for (uint32_t c = 0; c < destinations.size(); ++c) {
+                if (exact) {
+                    ExpectReference(result.At(r, c), starts[r], destinations[c], true);
+                    continue;
+                }
+                SCOPED_TRACE(testing::Message() << r << "," << c);
+                EXPECT_EQ(result.At(r, c).cost, expected.At(r, c).cost);
+                EXPECT_EQ(result.At(r, c).distance, expected.At(r, c).distance);
+                EXPECT_EQ(result.At(r, c).time, expected.At(r, c).time);
+            }
+        }
+    }
+}
+
 // The records: every cell starts unreached; a pair in the triple form keeps the cost
 // unreached until it is set; writes outside the matrix are ignored.
 TEST(MatrixRecordsTest, CellsAndForms) {

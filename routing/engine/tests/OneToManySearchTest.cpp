@@ -830,6 +830,68 @@ TEST_F(OneToManySearch, CrawlReachesWhatTheReferenceReaches) {
     }
 }
 
+// Ferries (and piggy-backs) and teleporters the crawl crosses are segments of the crawl: a
+// ferry's record carries its length and duration on top of the distance and time at its near
+// port, a teleporter's adds nothing; both directions of search.
+TEST_F(OneToManySearch, CrawlRecordsTheFerriesAndTeleportersItCrosses) {
+    Open(46, 1500);
+    RouterParameter r = Exact(false);
+    r.DistanceTimeWeighting = 100;
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    const RtgMapData* map = RtgMapData::Current();
+    ASSERT_NE(map, nullptr);
+    const auto keyOf = [&](uint32_t n) {
+        const GeneratedNode& node = m_network.nodes[n];
+        return rtg::CrawlNodeKey(map->FindCountryIndex(node.country), node.tile, node.index);
+    };
+    // Connection edges by their two end nodes, either way round.
+    std::map<std::pair<uint64_t, uint64_t>, uint32_t> connections;
+    for (uint32_t e = 0; e < m_network.edges.size(); ++e) {
+        const fixtures::GeneratedEdge& edge = m_network.edges[e];
+        if (edge.kind != fixtures::edgekind::Link) {
+            connections[{keyOf(edge.from), keyOf(edge.to)}] = e;
+            connections[{keyOf(edge.to), keyOf(edge.from)}] = e;
+        }
+    }
+    const uint32_t start = Pick(1, 47).front();
+    const CLinkDesc waypoint = NodeWaypoint(m_network.nodes[start]);
+    for (const uint8_t side : {uint8_t{0}, uint8_t{1}}) {
+        SCOPED_TRACE(static_cast<int>(side));
+        rtg::IsochroneState state;
+        ASSERT_EQ(
+            state.SetFromRequest(waypoint, rtg::IsochroneState::kTime, {36000}, true, true, true),
+            0);
+        rtg::IsochroneCorridorData corridor;
+        rtg::TileReachMap tiles;
+        ASSERT_EQ(rtg::Crawl(m_router, state, &corridor, tiles, side, waypoint), 0);
+        int32_t ferries = 0;
+        int32_t teleporters = 0;
+        for (const auto& [key, record] : corridor.reachedSegments) {
+            const auto connection = connections.find(key);
+            if (connection == connections.end()) {
+                continue;
+            }
+            const fixtures::GeneratedEdge& edge = m_network.edges[connection->second];
+            const auto near = corridor.reachedNodes.find(key.first);
+            ASSERT_NE(near, corridor.reachedNodes.end());
+            SCOPED_TRACE(testing::Message() << "edge " << connection->second);
+            if (edge.kind == fixtures::edgekind::Teleporter) {
+                ++teleporters;
+                EXPECT_EQ(record[2], 0U);
+                EXPECT_EQ(record[3], 0U);
+            } else {
+                ++ferries;
+                EXPECT_EQ(record[2], edge.length != 0 ? edge.length : edge.duration * 100 / 36);
+                EXPECT_EQ(record[3], edge.duration * 1000);
+            }
+            // The expanded port's time, which the crawl settled, plus the crossing.
+            EXPECT_EQ(record[1], near->second + record[3]);
+        }
+        EXPECT_GT(ferries, 0);
+        EXPECT_GT(teleporters, 0);
+    }
+}
+
 // The crawl's refusals and empty starts: a type without accessor gives -3207 before anything
 // is searched; a start whose descriptions name no node seeds nothing.
 TEST_F(OneToManySearch, CrawlWithoutTypeOrStart) {

@@ -2,7 +2,7 @@
 // that reads the record opens its gate (FreshLogRecord); it is closed again after each test,
 // so the formatted lines of other code are not recorded.
 
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -44,14 +44,22 @@ struct Listed {
     CRouteListResponse response;
 };
 
+// Without a route there is nothing to list: the response of an earlier listing is emptied,
+// not handed back as this one's.
 TEST(RouteLister, NoRouteToList) {
-    CRouteListerImpl lister;
-    CRouteListResponse response;
-    EXPECT_EQ(lister.Calc(nullptr, &response), listerr::EmptyRouteList);
+    Listed listed(3);
+    ASSERT_EQ(listed.Calc(), 0);
+    ASSERT_FALSE(listed.response.waypoints.empty());
+    EXPECT_EQ(listed.lister.Calc(nullptr, &listed.response), listerr::EmptyRouteList);
+    EXPECT_TRUE(listed.response.waypoints.empty());
+    EXPECT_TRUE(listed.response.segments.empty());
+    ASSERT_EQ(listed.Calc(), 0);
     C1To1RouteResponse empty;
     RouteListRequest request;
     request.route = &empty;
-    EXPECT_EQ(lister.Calc(&request, &response), listerr::EmptyRouteList);
+    EXPECT_EQ(listed.lister.Calc(&request, &listed.response), listerr::EmptyRouteList);
+    EXPECT_TRUE(listed.response.waypoints.empty());
+    EXPECT_TRUE(listed.response.m_Polygon.empty());
 }
 
 TEST(RouteLister, RouteWithoutNodesGivesOnlyWaypoints) {

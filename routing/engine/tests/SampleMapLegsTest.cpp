@@ -7,6 +7,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/CostModel.h"
 #include "routing/engine/FerryAccess.h"
+#include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "testing/SampleMap.h"
@@ -166,6 +167,65 @@ TEST_F(SampleMapLegs, BetweenTwoLinkedCoordinatesInBerlin) {
 // From Potsdamer Weg in Potsdam to Vestergade in Rødby: the ferry is the only way across.
 TEST_F(SampleMapLegs, OverTheFerryIntoTheSecondCountry) {
     CompareModes(OnLink('h', 'j', 500), OnLink('t', 'u', 500, 45), true);
+}
+
+// An isochrone from Potsdam with a horizon beyond the route's time over the ferry reaches the
+// far side in Rødby's country, and its segments cross from the near end of the ferry's
+// connection to the far one: the time at the far end is the near end's plus the crossing's.
+TEST_F(SampleMapLegs, AnIsochroneOverTheFerryReachesTheFarPort) {
+    RouterParameter r;
+    r.RoutingMode = routingmode::Uni;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    // The ferry's two ports, from the leg over it.
+    const Continuation none;
+    CEngineRoute leg;
+    ASSERT_EQ(m_router.Calc1To1Intern(none, OnLink('h', 'j', 500), none, OnLink('t', 'u', 500, 45),
+                                      leg, {}),
+              0);
+    std::pair<RouteElementId, RouteElementId> ports{};
+    bool found = false;
+    for (size_t k = 0; k < leg.m_pSegments.size() && k + 1 < leg.m_pNodeIDs.size(); ++k) {
+        if ((leg.m_pSegments[k].flags & segmentflag::Ferry) != 0) {
+            ports = {leg.m_pNodeIDs[k], leg.m_pNodeIDs[k + 1]};
+            found = true;
+        }
+    }
+    ASSERT_TRUE(found);
+    ASSERT_NE(ports.first.country, ports.second.country);
+
+    CIsochroneRouteRequest request;
+    request.m_nWaypointCount = 1;
+    request.m_pWaypoints = std::make_unique<CLinkDesc[]>(1);
+    request.m_pWaypoints[0] = OnLink('h', 'j', 500);
+    request.m_Horizons = {36000};
+    request.m_bCreateNodes = true;
+    request.m_bCreateSegments = true;
+    CIsochroneRouteResponse response;
+    ASSERT_EQ(m_router.CalcIsochrone(&request, &response), 0);
+    const auto indexOf = [&response](const RouteElementId& port) {
+        for (size_t i = 0; i < response.m_Nodes.size(); ++i) {
+            const CIsochroneNode& node = response.m_Nodes[i];
+            if (static_cast<uint16_t>(node.country) == port.country && node.tile == port.tile &&
+                node.node == port.index) {
+                return static_cast<int32_t>(i);
+            }
+        }
+        return -1;
+    };
+    const int32_t near = indexOf(ports.first);
+    const int32_t far = indexOf(ports.second);
+    ASSERT_GE(near, 0);
+    ASSERT_GE(far, 0);
+    const auto crossing = std::find_if(
+        response.m_Segments.begin(), response.m_Segments.end(),
+        [&](const CIsochroneSegment& s) { return s.startNode == near && s.endNode == far; });
+    ASSERT_NE(crossing, response.m_Segments.end());
+    EXPECT_EQ(crossing->record[1],
+              response.m_Nodes[static_cast<size_t>(near)].value + crossing->record[3]);
+    EXPECT_EQ(response.m_Nodes[static_cast<size_t>(far)].value, crossing->record[1]);
 }
 
 // Preferred street names with the fixed cost 1: every link of a matching street costs 1

@@ -275,7 +275,7 @@ ComPtr<CRoute> CRouteLister::FindRouteById(RouteResultBlock* block) {
                 return entry.route;
             }
         }
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
                                GUID{});
     } catch (...) {
         kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
@@ -296,7 +296,7 @@ ComPtr<CRoute> CRouteLister::FindRouteByName(const ExtBSTR& name) {
                 return entry.route;
             }
         }
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object."),
+        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
                                GUID{});
     } catch (...) {
         kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),

@@ -514,6 +514,9 @@ HRESULT CRouteLister::GetDistLibVersion(BSTR* version) {
     if (version == nullptr) {
         return E_POINTER;
     }
+    // The out value is the caller's until written: it starts empty, so the failure path below
+    // never takes what the caller left in it for a text of ours.
+    *version = nullptr;
     try {
         *version = SysAllocString(u"5.0.85.4");
         return S_OK;

@@ -29,22 +29,22 @@ struct BreakKind {
 };
 
 constexpr std::array<BreakKind, 16> kBreakKinds{{
-    {resttype::Waiting, PauseTotal::Buffer, u"WP"},
-    {resttype::Service, PauseTotal::Buffer, u"SP"},
-    {resttype::Idle, PauseTotal::Buffer, u"IP"},
-    {resttype::BreakAtStop, PauseTotal::Prescribed, u"BPAS"},
-    {resttype::BreakAtStopService, PauseTotal::Prescribed, u"BASS"},
-    {resttype::BreakOnRoad, PauseTotal::Prescribed, u"BOR"},
-    {resttype::RestAtStop, PauseTotal::Respite, u"RPAS"},
-    {resttype::RestAtStopService, PauseTotal::Respite, u"RASS"},
-    {resttype::RestOnRoad, PauseTotal::Respite, u"ROR"},
-    {resttype::ExtendedIdle, PauseTotal::Buffer, u"EI"},
-    {resttype::BreakAtStopServiceOnIdle, PauseTotal::Prescribed, u"BASSOI"},
-    {resttype::BreakOnIdle, PauseTotal::Prescribed, u"BOI"},
-    {resttype::ServiceOnIdle, PauseTotal::Buffer, u"SOI"},
-    {resttype::Intermediate, PauseTotal::Buffer, u"IM"},
-    {resttype::BreakAtIntermediate, PauseTotal::Prescribed, u"BAIM"},
-    {resttype::Disturbance, PauseTotal::Buffer, u"DISTURB"},
+    {ertWaiting, PauseTotal::Buffer, u"WP"},
+    {ertService, PauseTotal::Buffer, u"SP"},
+    {ertIdle, PauseTotal::Buffer, u"IP"},
+    {ertBreakAtStop, PauseTotal::Prescribed, u"BPAS"},
+    {ertBreakAtStopService, PauseTotal::Prescribed, u"BASS"},
+    {ertBreakOnRoad, PauseTotal::Prescribed, u"BOR"},
+    {ertRestAtStop, PauseTotal::Respite, u"RPAS"},
+    {ertRestAtStopService, PauseTotal::Respite, u"RASS"},
+    {ertRestOnRoad, PauseTotal::Respite, u"ROR"},
+    {ertExtendedIdle, PauseTotal::Buffer, u"EI"},
+    {ertBreakAtStopServiceOnIdle, PauseTotal::Prescribed, u"BASSOI"},
+    {ertBreakOnIdle, PauseTotal::Prescribed, u"BOI"},
+    {ertServiceOnIdle, PauseTotal::Buffer, u"SOI"},
+    {ertIntermediate, PauseTotal::Buffer, u"IM"},
+    {ertBreakAtIntermediate, PauseTotal::Prescribed, u"BAIM"},
+    {ertDisturbance, PauseTotal::Buffer, u"DISTURB"},
 }};
 
 int KindIndex(int32_t restType) {
@@ -83,8 +83,8 @@ void TakeStationTexts(RouteListEntry& record, const tStation* station) {
 }
 
 bool KeptBreak(int32_t restType) {
-    return restType != 0 && restType != resttype::Driving && restType != resttype::TourStart &&
-           restType != resttype::TourEnd;
+    return restType != 0 && restType != ertDriving && restType != ertTourStart &&
+           restType != ertTourEnd;
 }
 
 int32_t ReadInt(const VARIANT& value) {
@@ -244,16 +244,16 @@ std::vector<BreakRecord> ReadBreakOutput(const VARIANT& output) {
             const int32_t key = ReadInt(pairs.GetAt(r, pairs.ColumnLowerBound()));
             const int32_t value = ReadInt(pairs.GetAt(r, pairs.ColumnLowerBound() + 1));
             switch (key) {
-            case 0:
+            case ebfRestType:
                 record.RestType = value;
                 break;
-            case 1:
+            case ebfStartTime:
                 record.StartTime = value;
                 break;
-            case 2:
+            case ebfDuration:
                 record.Duration = value;
                 break;
-            case 3:
+            case ebfStationIndex:
                 record.StationIndex = value;
                 break;
             default:
@@ -323,7 +323,7 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
             }
         }
         bool carryPassedOn = false;
-        if (b.RestType == resttype::Waiting) {
+        if (b.RestType == ertWaiting) {
             if (b.Duration >= state.Carry) {
                 b.Duration -= state.Carry;
                 state.Carry = 0;
@@ -349,7 +349,7 @@ void DistributeExternalBreaks(ExternalBreakState& state, std::vector<BreakRecord
 
         if (HoldsKind(record.m_RestType) && kind >= 0) {
             record.m_RestType |= b.RestType;
-        } else if (record.m_RestType == 0 || record.m_RestType == resttype::Driving) {
+        } else if (record.m_RestType == 0 || record.m_RestType == ertDriving) {
             record.m_RestType = b.RestType;
         }
         if (record.m_Importance > kMainLevel) {
@@ -384,11 +384,11 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
         TakeStationTexts(record, station);
         record.m_StayTime = station != nullptr ? station->Buffer : 0;
         if (record.m_StayTime > 0) {
-            record.m_RestType = resttype::Buffer;
+            record.m_RestType = ertBuffer;
             b = record.m_StayTime;
         }
         if (!isFirst && settings.StayTime > b) {
-            record.m_RestType = resttype::Buffer;
+            record.m_RestType = ertBuffer;
             b = settings.StayTime;
         }
         if (b > 0) {
@@ -410,9 +410,8 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
         }
         if (pausesOn && state.SincePause > settings.DriveTime) {
             state.SincePause = duration;
-            record.m_RestType = record.m_RestType == resttype::Buffer
-                                    ? resttype::PrescribedAndBuffer
-                                    : resttype::Prescribed;
+            record.m_RestType =
+                record.m_RestType == ertBuffer ? ertPrescribedAndBuffer : ertPrescribed;
             alternative.PausePrescribed += settings.PauseTime;
             if (settings.BufferResetsPrescribed) {
                 if (settings.PauseTime > b) {
@@ -428,32 +427,31 @@ void ScheduleBuiltInPauses(BuiltInPauseState& state, RouteListEntry& record,
         }
         if (respitesOn && state.SinceRespite + b > settings.RespiteDriveTime) {
             switch (record.m_RestType) {
-            case resttype::None:
-                record.m_RestType = resttype::Respite;
+            case ertNone:
+                record.m_RestType = ertRespite;
                 break;
-            case resttype::Buffer:
-                record.m_RestType = resttype::BufferAndRespite;
+            case ertBuffer:
+                record.m_RestType = ertBufferAndRespite;
                 break;
-            case resttype::Prescribed:
-                record.m_RestType = resttype::PrescribedAndRespite;
+            case ertPrescribed:
+                record.m_RestType = ertPrescribedAndRespite;
                 break;
-            case resttype::PrescribedAndBuffer:
-                record.m_RestType = resttype::PrescribedAndBufferAndRespite;
+            case ertPrescribedAndBuffer:
+                record.m_RestType = ertPrescribedAndBufferAndRespite;
                 break;
             default:
                 break;
             }
             const int32_t restType = record.m_RestType;
-            if (restType == resttype::BufferAndRespite ||
-                restType == resttype::PrescribedAndBufferAndRespite) {
+            if (restType == ertBufferAndRespite || restType == ertPrescribedAndBufferAndRespite) {
                 const int32_t h = settings.StayTime / settings.RespiteDriveTime;
                 if (h > 1) {
                     alternative.PauseRespite += (h - 1) * settings.RespiteTime;
                     b += static_cast<double>(h - 1) * settings.RespiteTime;
                 }
             }
-            if (restType == resttype::PrescribedAndRespite ||
-                restType == resttype::PrescribedAndBufferAndRespite) {
+            if (restType == ertPrescribedAndRespite ||
+                restType == ertPrescribedAndBufferAndRespite) {
                 // The prescribed pause is taken within the respite.
                 if (state.SinceRespite >= settings.RespiteDriveTime) {
                     const int32_t shorter = std::min(settings.PauseTime, settings.RespiteTime);

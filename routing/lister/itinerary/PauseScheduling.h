@@ -12,6 +12,7 @@
 //
 // One thread at a time per alternative; the break calculator is called on the caller's thread.
 
+#include "interfaces/routing/RestTypes.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 #include "routing/lister/results/Station.h"
@@ -25,38 +26,7 @@ struct AlternativeRouteData;
 struct GeneralOptions;
 class RouteListEntry;
 
-// The rest types written into a segment record.
-namespace resttype {
-// The built-in model.
-inline constexpr int32_t None = 0;
-inline constexpr int32_t Prescribed = 1;
-inline constexpr int32_t Buffer = 2;
-inline constexpr int32_t Respite = 3;
-inline constexpr int32_t PrescribedAndBuffer = 4;
-inline constexpr int32_t PrescribedAndRespite = 5;
-inline constexpr int32_t BufferAndRespite = 6;
-inline constexpr int32_t PrescribedAndBufferAndRespite = 7;
-// The kinds of the break calculator.
-inline constexpr int32_t Driving = 4097;
-inline constexpr int32_t Waiting = 4098;
-inline constexpr int32_t Service = 4100;
-inline constexpr int32_t Idle = 4104;
-inline constexpr int32_t BreakOnRoad = 4112;
-inline constexpr int32_t BreakAtStop = 4128;
-inline constexpr int32_t BreakAtStopService = 4160;
-inline constexpr int32_t RestOnRoad = 4224;
-inline constexpr int32_t RestAtStop = 4352;
-inline constexpr int32_t RestAtStopService = 4608;
-inline constexpr int32_t ExtendedIdle = 5120;
-inline constexpr int32_t BreakAtStopServiceOnIdle = 6144;
-inline constexpr int32_t BreakOnIdle = 69632;
-inline constexpr int32_t ServiceOnIdle = 135168;
-inline constexpr int32_t Intermediate = 266240;
-inline constexpr int32_t BreakAtIntermediate = 528384;
-inline constexpr int32_t TourStart = 1052672;
-inline constexpr int32_t TourEnd = 2101248;
-inline constexpr int32_t Disturbance = 4198400;
-} // namespace resttype
+// The rest types written into a segment record are ERestTypes.
 
 // The pause settings of a route, in seconds.
 struct PauseSettings {

@@ -203,9 +203,15 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
     double corridorStay = 0.0;
     for (int32_t i = 0; i < n && !lister.CancelRequested(); ++i) {
         const RouteListEntry& seg = data.Entries[static_cast<size_t>(i)];
-        const double km = seg.m_Value1 / 1000.0;
+        // A station after the first is reached at the end of the segment that carries it: its
+        // distance and time include that segment's own, so that the destination reads the
+        // route's length and a station on the first segment no "0.00 km".
+        const bool reachedAtEnd = seg.m_Importance == kStationLevel && i > 0;
+        const double km = (seg.m_Value1 + (reachedAtEnd ? seg.m_Distance : 0)) / 1000.0;
         // The stays of the corridor objects filed behind the entry before delay this one.
-        const double time = settings.Start + seg.m_Value2 / 86400.0 + corridorStay;
+        const double time = settings.Start +
+                            (seg.m_Value2 + (reachedAtEnd ? seg.m_Time : 0)) / 86400.0 +
+                            corridorStay;
         if (seg.m_RestType == 0 && seg.m_Importance > kLastListedLevel) {
             continue;
         }

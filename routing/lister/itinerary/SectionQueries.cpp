@@ -211,18 +211,19 @@ HRESULT GetAmountEntriesOfEvaluationTyp(int32_t type, int32_t* amount) {
     if (amount == nullptr) {
         return E_POINTER;
     }
+    // Each layout's column count is the number of its last row.
     switch (type) {
-    case evaluationtype::StandardFields:
-        *amount = 54;
+    case eetStandardFields:
+        *amount = esfLinkDistance;
         return S_OK;
-    case evaluationtype::Variant1Fields:
-        *amount = 34;
+    case eetVariant1Fields:
+        *amount = ev1fSuccRoad;
         return S_OK;
-    case evaluationtype::Variant2Fields:
-        *amount = 16;
+    case eetVariant2Fields:
+        *amount = ev2StayTime;
         return S_OK;
-    case evaluationtype::CorridorFields:
-        *amount = 11;
+    case eetCorridorFields:
+        *amount = ecKm;
         return S_OK;
     default:
         *amount = 0;

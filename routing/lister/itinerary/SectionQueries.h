@@ -4,6 +4,7 @@
 // each route-list layout. Failures are reported as error info with the source "ROUTELISTER"
 // and the method's name as location.
 
+#include "interfaces/routing/RouteListLayouts.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -13,14 +14,6 @@ class IRoute;
 namespace rtg {
 
 class CRouteLister;
-
-// The route-list layouts whose column counts GetAmountEntriesOfEvaluationTyp answers.
-namespace evaluationtype {
-inline constexpr int32_t StandardFields = 0;
-inline constexpr int32_t Variant1Fields = 1;
-inline constexpr int32_t Variant2Fields = 2;
-inline constexpr int32_t CorridorFields = 3;
-} // namespace evaluationtype
 
 // Section 1 .. stations - 1 of the alternative as a 5 x 2 array from 0 of (ESectionInfo,
 // value): distance (metres, or yards without the metric system), duration (seconds), the

@@ -355,32 +355,32 @@ void WriteDifference(RowWriter& rows, int32_t row, double difference, bool metri
 void WriteCommonRows(RowWriter& rows, const RouteListItem& item, const RouteListEntry& entry,
                      double difference, const ExtBSTR& entryId, bool metric) {
     const int32_t kind = entry.m_Importance;
-    rows.Text(1, erDescription, item.Description);
-    rows.Text(2, erDirection, item.Direction);
-    rows.Text(3, erRoute, item.Route);
-    rows.Date(4, erTime, item.Time);
-    WriteKm(rows, 5, item.Km, metric);
-    WriteDifference(rows, 6, difference, metric);
-    rows.Text(7, erCoordinates, item.Coordinates);
-    rows.I4(8, erCompass, entry.m_Compass);
-    rows.I4(9, erMap, entry.m_Map);
-    rows.Text(10, erSymbol, item.Symbol);
-    rows.Text(11, erComment, entry.m_Comment);
-    rows.Text(12, erEntryId, entryId);
+    rows.Text(esfDescription, erDescription, item.Description);
+    rows.Text(esfDirection, erDirection, item.Direction);
+    rows.Text(esfRoute, erRoute, item.Route);
+    rows.Date(esfTime, erTime, item.Time);
+    WriteKm(rows, esfKm, item.Km, metric);
+    WriteDifference(rows, esfDiffKm, difference, metric);
+    rows.Text(esfCoordinates, erCoordinates, item.Coordinates);
+    rows.I4(esfCompass, erCompass, entry.m_Compass);
+    rows.I4(esfMap, erMap, entry.m_Map);
+    rows.Text(esfSymbol, erSymbol, item.Symbol);
+    rows.Text(esfComment, erComment, entry.m_Comment);
+    rows.Text(esfEntryId, erEntryId, entryId);
     if (kind <= kDetailKind) {
-        rows.Text(13, erPrintPoint,
+        rows.Text(esfPrintPoint, erPrintPoint,
                   entry.m_Map != 0 ? PointText(entry.m_PrintPointX, entry.m_PrintPointY)
                                    : ExtBSTR(u""));
     } else {
-        rows.Empty(13, erPrintPoint);
+        rows.Empty(esfPrintPoint, erPrintPoint);
     }
-    rows.I4(14, erRestType, entry.m_RestType);
-    rows.I4(15, erStayTime, entry.m_StayTime);
-    rows.I4(16, erDiffAngle, entry.m_Angle - kAngleOffset);
+    rows.I4(esfRestType, erRestType, entry.m_RestType);
+    rows.I4(esfStayTime, erStayTime, entry.m_StayTime);
+    rows.I4(esfDiffAngle, erDiffAngle, entry.m_Angle - kAngleOffset);
     if (kind <= kDetailKind) {
-        rows.I4(17, erEntryType, EntryType(kind, entry.m_LocationType));
+        rows.I4(esfEntryType, erEntryType, EntryType(kind, entry.m_LocationType));
     } else {
-        rows.Empty(17, erEntryType);
+        rows.Empty(esfEntryType, erEntryType);
     }
 }
 
@@ -388,80 +388,82 @@ void WriteStandard(RowWriter& rows, const RouteListItem& item, const RouteListEn
                    double difference, const ExtBSTR& entryId, const EntryListContext& context,
                    int32_t& lastManeuver) {
     WriteCommonRows(rows, item, entry, difference, entryId, context.Metric);
-    rows.I4(18, erCountryCode, entry.m_CountryCode);
-    rows.I4(19, erSegmentType, entry.m_SegmentType);
-    rows.I4(20, erDirectionType, DirectionTypeOf(entry));
-    rows.I4(21, erRoadType, entry.m_RoadType);
-    WriteManeuver(rows, 22, item, entry, *context.Entries, lastManeuver);
-    rows.I4(25, erRoutelistPos, item.Index);
-    rows.Bool(26, erIsOneWay, entry.m_IsOneWay != 0);
-    rows.Text(27, erSuccRoad, entry.m_SuccessorRoad);
-    rows.Text(28, erBreakDescription, entry.m_BreakDescription);
-    rows.Text(29, erAdditionalInfo, entry.m_AdditionalInfo);
-    rows.Text(30, erDirectionInfo, entry.m_DirectionInfo);
-    rows.I4(31, erNetworkClass, entry.m_NetworkClass);
-    rows.I4(32, erSpeedClass, entry.m_SpeedClass);
-    rows.I4(33, erIsFerry, entry.m_IsFerry);
-    rows.I4(34, erIsRamp, entry.m_IsRamp);
-    rows.Text(35, erLocationInfo, entry.m_LocationInfo);
-    rows.UI2(36, erLocationType, entry.m_LocationType);
-    rows.I4(37, erStationOrgIdx, entry.m_StationNumber);
-    AttributesValue(rows.Row(38, erREAttributes), entry);
+    rows.I4(esfCountryCode, erCountryCode, entry.m_CountryCode);
+    rows.I4(esfSegmentType, erSegmentType, entry.m_SegmentType);
+    rows.I4(esfDirectionType, erDirectionType, DirectionTypeOf(entry));
+    rows.I4(esfRoadType, erRoadType, entry.m_RoadType);
+    WriteManeuver(rows, esfManeuverType, item, entry, *context.Entries, lastManeuver);
+    rows.I4(esfRoutelistPos, erRoutelistPos, item.Index);
+    rows.Bool(esfIsOneWay, erIsOneWay, entry.m_IsOneWay != 0);
+    rows.Text(esfSuccRoad, erSuccRoad, entry.m_SuccessorRoad);
+    rows.Text(esfBreakDescription, erBreakDescription, entry.m_BreakDescription);
+    rows.Text(esfAdditionalInfo, erAdditionalInfo, entry.m_AdditionalInfo);
+    rows.Text(esfDirectionInfo, erDirectionInfo, entry.m_DirectionInfo);
+    rows.I4(esfNetworkClass, erNetworkClass, entry.m_NetworkClass);
+    rows.I4(esfSpeedClass, erSpeedClass, entry.m_SpeedClass);
+    rows.I4(esfIsFerry, erIsFerry, entry.m_IsFerry);
+    rows.I4(esfIsRamp, erIsRamp, entry.m_IsRamp);
+    rows.Text(esfLocationInfo, erLocationInfo, entry.m_LocationInfo);
+    rows.UI2(esfLocationType, erLocationType, entry.m_LocationType);
+    rows.I4(esfStationOrgIdx, erStationOrgIdx, entry.m_StationNumber);
+    AttributesValue(rows.Row(esfREAttributes, erREAttributes), entry);
     // The fifteen flag bytes in the order of their field ids: urban, brunnel type, then the
     // restriction flags.
-    rows.I4(39, erIsUrban, entry.m_IsUrban);
-    rows.I4(40, erIsUrban + 1, entry.m_BrunnelType);
+    rows.I4(esfIsUrban, erIsUrban, entry.m_IsUrban);
+    rows.I4(esfBrunnelType, erBrunnelType, entry.m_BrunnelType);
     for (int32_t i = 0; i < rfCount; ++i) {
-        rows.I4(41 + i, erIsUrban + 2 + i, entry.m_Restrictions[static_cast<size_t>(i)]);
+        rows.I4(esfIsResidentialCar + i, erIsResidentialCar + i,
+                entry.m_Restrictions[static_cast<size_t>(i)]);
     }
-    rows.I4(54, erLinkDistance, entry.m_Importance == kStationKind ? entry.m_LinkDistance : 0);
+    rows.I4(esfLinkDistance, erLinkDistance,
+            entry.m_Importance == kStationKind ? entry.m_LinkDistance : 0);
 }
 
 void WriteVariant1(RowWriter& rows, const RouteListItem& item, const RouteListEntry& entry,
                    double difference, const ExtBSTR& entryId, const EntryListContext& context,
                    int32_t& lastManeuver) {
     WriteCommonRows(rows, item, entry, difference, entryId, context.Metric);
-    rows.I4(18, erRoadType, entry.m_RoadType);
+    rows.I4(ev1fRoadType, erRoadType, entry.m_RoadType);
     const auto segmentId = static_cast<uint64_t>(entry.m_FirstLinkId);
-    rows.UI4(19, erSegmentIdHigh, static_cast<uint32_t>(segmentId >> 32U));
-    rows.UI4(20, erSegmentIdLow, static_cast<uint32_t>(segmentId & 0xFFFFFFFFU));
+    rows.UI4(ev1fSegmentIdHigh, erSegmentIdHigh, static_cast<uint32_t>(segmentId >> 32U));
+    rows.UI4(ev1fSegmentIdLow, erSegmentIdLow, static_cast<uint32_t>(segmentId & 0xFFFFFFFFU));
     if (context.Metric) {
-        rows.I4(21, erSegmentLength, entry.m_Distance);
+        rows.I4(ev1fSegmentLength, erSegmentLength, entry.m_Distance);
     } else {
-        rows.I4(21, erSegmentLengthYard,
+        rows.I4(ev1fSegmentLength, erSegmentLengthYard,
                 static_cast<int32_t>(static_cast<double>(entry.m_Distance) * kYardsPerMetre));
     }
-    rows.Text(22, erNodeText, entry.m_NodeText);
-    rows.Text(23, erAdditionalInfo, entry.m_AdditionalInfo);
-    rows.Text(24, erDirectionInfo, entry.m_DirectionInfo);
-    rows.Bool(25, erRealFearry, entry.m_RealFerry != 0);
-    rows.Bool(26, erAliasUsed, entry.m_AliasUsed != 0);
-    WriteManeuver(rows, 27, item, entry, *context.Entries, lastManeuver);
-    rows.UI2(30, erNodeContryCode, entry.m_NodeCountryCode);
-    rows.I4(31, erDirectionType, DirectionTypeOf(entry));
-    rows.UI2(32, erNodeType, entry.m_NodeType);
-    rows.UI2(33, erDirInfoNodeType, entry.m_DirInfoNodeType);
-    rows.Text(34, erSuccRoad, entry.m_SuccessorRoad);
+    rows.Text(ev1fNodeText, erNodeText, entry.m_NodeText);
+    rows.Text(ev1fAdditionalInfo, erAdditionalInfo, entry.m_AdditionalInfo);
+    rows.Text(ev1fDirectionInfo, erDirectionInfo, entry.m_DirectionInfo);
+    rows.Bool(ev1fRealFerry, erRealFearry, entry.m_RealFerry != 0);
+    rows.Bool(ev1fAliasUsed, erAliasUsed, entry.m_AliasUsed != 0);
+    WriteManeuver(rows, ev1fManeuverType, item, entry, *context.Entries, lastManeuver);
+    rows.UI2(ev1fNodeCountryCode, erNodeContryCode, entry.m_NodeCountryCode);
+    rows.I4(ev1fDirectionType, erDirectionType, DirectionTypeOf(entry));
+    rows.UI2(ev1fNodeType, erNodeType, entry.m_NodeType);
+    rows.UI2(ev1fDirInfoNodeType, erDirInfoNodeType, entry.m_DirInfoNodeType);
+    rows.Text(ev1fSuccRoad, erSuccRoad, entry.m_SuccessorRoad);
 }
 
 void WriteVariant2(RowWriter& rows, const RouteListItem& item, const RouteListEntry& entry,
                    double difference, const EntryListContext& context) {
-    rows.Date(1, erTime, item.Time);
-    WriteKm(rows, 2, item.Km, context.Metric);
-    WriteDifference(rows, 3, difference, context.Metric);
-    rows.Text(4, erNodeText, entry.m_NodeText);
-    rows.Text(5, erTurn, item.Description);
-    rows.Text(6, erRoute, item.Route);
-    rows.Text(7, erDirection, item.Direction);
-    rows.Text(8, erCoordinates, item.Coordinates);
-    rows.I4(9, erCompass, entry.m_Compass);
-    rows.Text(10, erComment, entry.m_Comment);
-    rows.I4(11, erMap, entry.m_Map);
-    rows.Text(12, erSymbol, item.Symbol);
-    rows.I4(13, erRoadType, entry.m_RoadType);
-    rows.I4(14, erEntryType, Variant2EntryType(entry.m_Importance));
-    rows.I4(15, erRestType, entry.m_RestType);
-    rows.I4(16, erStayTime, entry.m_StayTime);
+    rows.Date(ev2Time, erTime, item.Time);
+    WriteKm(rows, ev2Km, item.Km, context.Metric);
+    WriteDifference(rows, ev2DiffKm, difference, context.Metric);
+    rows.Text(ev2NodeText, erNodeText, entry.m_NodeText);
+    rows.Text(ev2Turn, erTurn, item.Description);
+    rows.Text(ev2Route, erRoute, item.Route);
+    rows.Text(ev2Direction, erDirection, item.Direction);
+    rows.Text(ev2Coordinates, erCoordinates, item.Coordinates);
+    rows.I4(ev2Compass, erCompass, entry.m_Compass);
+    rows.Text(ev2Comment, erComment, entry.m_Comment);
+    rows.I4(ev2Map, erMap, entry.m_Map);
+    rows.Text(ev2Symbol, erSymbol, item.Symbol);
+    rows.I4(ev2RoadType, erRoadType, entry.m_RoadType);
+    rows.I4(ev2EntryType, erEntryType, Variant2EntryType(entry.m_Importance));
+    rows.I4(ev2RestType, erRestType, entry.m_RestType);
+    rows.I4(ev2StayTime, erStayTime, entry.m_StayTime);
 }
 
 void WriteCorridor(RowWriter& rows, const RouteListItem& item, const RouteCorridorObject& object,
@@ -473,29 +475,29 @@ void WriteCorridor(RowWriter& rows, const RouteListItem& item, const RouteCorrid
     description.Append(ExtBSTR(u", "));
     description.Append(ExtBSTR(number.data()));
     description.Append(ExtBSTR(metric ? u" km" : u" mi"));
-    rows.Text(1, erDescription, description);
-    rows.Text(2, erCoordinates, item.Coordinates);
-    rows.Text(3, erSymbol, item.Symbol);
-    rows.Text(4, erEntryId, entryId);
+    rows.Text(ecDescription, erDescription, description);
+    rows.Text(ecCoordinates, erCoordinates, item.Coordinates);
+    rows.Text(ecSymbol, erSymbol, item.Symbol);
+    rows.Text(ecEntryId, erEntryId, entryId);
     ExtBSTR id = item.Route;
     if (context.ListType == listtype::Variant1) {
         id.Append(ExtBSTR(u", "));
         id.Append(object.Info);
     }
-    rows.Text(5, erCorridorObjectId, id);
-    rows.I4(6, erRestType, 0);
-    rows.I4(7, erStayTime, object.StayTime);
-    rows.I4(8, erMap, kCorridorMap);
-    rows.Text(9, erPrintPoint, item.Coordinates);
-    rows.I4(10, erEntryType, etCorridorObject);
+    rows.Text(ecCorridorObjectId, erCorridorObjectId, id);
+    rows.I4(ecRestType, erRestType, 0);
+    rows.I4(ecStayTime, erStayTime, object.StayTime);
+    rows.I4(ecMap, erMap, kCorridorMap);
+    rows.Text(ecPrintPoint, erPrintPoint, item.Coordinates);
+    rows.I4(ecEntryType, erEntryType, etCorridorObject);
     const int32_t kmField = metric ? erKm : erMi;
     if (context.ListType == listtype::Variant1) {
         const double km = object.RouteDistance / 1000.0;
-        rows.R8(11, kmField, metric ? km : km * kMilesPerKm);
+        rows.R8(ecKm, kmField, metric ? km : km * kMilesPerKm);
     } else if (context.ListType == listtype::Variant2) {
-        rows.R8(11, kmField, metric ? item.Km : item.Km * kMilesPerKm);
+        rows.R8(ecKm, kmField, metric ? item.Km : item.Km * kMilesPerKm);
     } else {
-        rows.Empty(11, kmField);
+        rows.Empty(ecKm, kmField);
     }
 }
 

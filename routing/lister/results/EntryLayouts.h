@@ -6,6 +6,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/routing/RouteListFields.h"
+#include "interfaces/routing/RouteListLayouts.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/results/RouteCorridorObject.h"
 #include "routing/lister/results/RouteListItem.h"
@@ -50,11 +51,11 @@ inline constexpr int32_t Variant2 = 3;
 inline constexpr int32_t StandardToo = 5;
 } // namespace listtype
 
-// Rows of each layout.
-inline constexpr int32_t kStandardRows = 54;
-inline constexpr int32_t kVariant1Rows = 34;
-inline constexpr int32_t kVariant2Rows = 16;
-inline constexpr int32_t kCorridorRows = 11;
+// Rows of each layout: the number of its last row.
+inline constexpr int32_t kStandardRows = esfLinkDistance;
+inline constexpr int32_t kVariant1Rows = ev1fSuccRoad;
+inline constexpr int32_t kVariant2Rows = ev2StayTime;
+inline constexpr int32_t kCorridorRows = ecKm;
 // Miles per kilometre and yards per metre, as the lists convert them.
 inline constexpr double kMilesPerKm = 0.6215;
 inline constexpr double kYardsPerMetre = 1.0936;

@@ -2,12 +2,15 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
 
 #include <string_view>
 
 namespace {
+
+using com::I4;
 
 using rtg::RtgException;
 using rtg::RtgStream;
@@ -32,14 +35,6 @@ constexpr std::u16string_view kSeparator = u"@@";
 
 bool IsVariantArray(const VARIANT& v) noexcept {
     return v.vt == (VT_ARRAY | VT_VARIANT) && v.parray != nullptr;
-}
-
-VARIANT I4(int32_t value) noexcept {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_I4;
-    v.lVal = value;
-    return v;
 }
 
 void SetRow(VariantArray& array, int32_t row, int32_t key, const VARIANT& value) {

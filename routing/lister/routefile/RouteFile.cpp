@@ -65,6 +65,17 @@ void MarkEvaluated(CRoute& route, int32_t alternative) {
     route.SetEvaluatedMask(route.EvaluatedMask() | (1 << alternative));
 }
 
+// A further alternative calculation continues behind the last alternative a file holds. Set
+// under the options' lock, after the data lock is given back (the route's lock order).
+void ContinueBehind(CRoute& route, int32_t lastAlternative) {
+    if (lastAlternative < 0) {
+        return;
+    }
+    CSyncLock options(route.m_Lock);
+    options.Lock(INFINITE);
+    route.m_General.AltRouteToContinue = lastAlternative + 1;
+}
+
 } // namespace
 
 ExtBSTR FileNameOfPath(const ExtBSTR& path) {
@@ -83,17 +94,22 @@ void WriteRouteBody(CRoute& route, RtgStream& stream, int32_t mask) {
         route.Stations().Write(stream);
         stream.AddChar(route.StationsChanged() ? 1 : 0, kAlways);
         route.WriteRouteFileOptions(stream);
-        CSyncLock lock(route.DataLock());
-        lock.Lock(INFINITE);
-        WriteRect(stream, route.RouteRect());
-        WriteRect(stream, route.CorridorRect());
-        const int32_t calculated = route.CalculatedMask();
-        stream.AddLong(calculated, kAlways);
-        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
-            if ((mask & calculated & (1 << i)) != 0) {
-                WriteAlternativeBlock(stream, route.Alternative(i), route.CountryInfo(i));
+        int32_t written = -1;
+        {
+            CSyncLock lock(route.DataLock());
+            lock.Lock(INFINITE);
+            WriteRect(stream, route.RouteRect());
+            WriteRect(stream, route.CorridorRect());
+            const int32_t calculated = route.CalculatedMask();
+            stream.AddLong(calculated, kAlways);
+            for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                if ((mask & calculated & (1 << i)) != 0) {
+                    WriteAlternativeBlock(stream, route.Alternative(i), route.CountryInfo(i));
+                    written = i;
+                }
             }
         }
+        ContinueBehind(route, written);
     } catch (RtgException& error) {
         error.AddLocation(ExtBSTR(u"WriteToStream"));
         throw;
@@ -125,26 +141,31 @@ void ReadRouteBody(CRoute& route, RtgStream& stream, const ExtBSTR& listerMapPat
             uint8_t changed = 0;
             stream.ReadChar(changed, kAlways);
             route.ReadRouteFileOptions(stream);
-            CSyncLock lock(route.DataLock());
-            lock.Lock(INFINITE);
-            GeoRect routeRect;
-            GeoRect corridorRect;
-            ReadRect(stream, routeRect);
-            ReadRect(stream, corridorRect);
-            route.SetRects(routeRect, corridorRect);
-            int32_t calculated = 0;
-            stream.ReadLong(calculated, kAlways);
-            for (int32_t i = 0; i < kRouteAlternatives; ++i) {
-                if ((mask & calculated & (1 << i)) != 0) {
-                    AlternativeRouteData& data = route.Alternative(i);
-                    ReadAlternativeBlock(stream, data, route.CountryInfo(i));
-                    route.SetCalculated(i, data.Calculated);
-                    if (data.Calculated) {
-                        MarkEvaluated(route, i);
+            int32_t read = -1;
+            {
+                CSyncLock lock(route.DataLock());
+                lock.Lock(INFINITE);
+                GeoRect routeRect;
+                GeoRect corridorRect;
+                ReadRect(stream, routeRect);
+                ReadRect(stream, corridorRect);
+                route.SetRects(routeRect, corridorRect);
+                int32_t calculated = 0;
+                stream.ReadLong(calculated, kAlways);
+                for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                    if ((mask & calculated & (1 << i)) != 0) {
+                        AlternativeRouteData& data = route.Alternative(i);
+                        ReadAlternativeBlock(stream, data, route.CountryInfo(i));
+                        read = i;
+                        route.SetCalculated(i, data.Calculated);
+                        if (data.Calculated) {
+                            MarkEvaluated(route, i);
+                        }
                     }
                 }
+                route.SetStationsChanged(changed != 0);
             }
-            route.SetStationsChanged(changed != 0);
+            ContinueBehind(route, read);
         } catch (const RtgException& error) {
             if (error.Code() == E_FAIL || error.Code() == routefile::kDamaged) {
                 throw RtgException(routefile::kDamaged, ExtBSTR(u"Damaged route file."));

@@ -255,6 +255,44 @@ TEST_F(EntryVariantTest, EachLayoutCarriesItsFieldIdsInOrder) {
     EXPECT_EQ(Text(error), u"TreeNavigator::CreateSingleRouteEntryVariant: Unknown error");
 }
 
+// The type library's row enumerations name the rows the layouts fill: each named row holds
+// the field id of the same name, and a layout's last row is its number of rows.
+TEST_F(EntryVariantTest, PublishedRowNamesPointAtTheirFields) {
+    static_assert(esfLinkDistance == 54 && ev1fSuccRoad == 34 && ev2StayTime == 16 && ecKm == 11);
+    static_assert(erBrunnelType == 67 && erHasIgnoredBannedTurnAtTarget == 76);
+    const struct {
+        int32_t listType;
+        uint8_t kind;
+        int32_t row;
+        int32_t field;
+    } cases[] = {
+        {1, RouteListItem::kRouteEntry, esfIsUrban, erIsUrban},
+        {1, RouteListItem::kRouteEntry, esfBrunnelType, erBrunnelType},
+        {1, RouteListItem::kRouteEntry, esfIsBlockedForProject, erIsBlockedForProject},
+        {1, RouteListItem::kRouteEntry, esfBannedTurnIsFreeForProject,
+         erBannedTurnIsFreeForProject},
+        {1, RouteListItem::kRouteEntry, esfLinkDistance, erLinkDistance},
+        {2, RouteListItem::kRouteEntry, ev1fNodeCountryCode, erNodeContryCode},
+        {2, RouteListItem::kRouteEntry, ev1fSuccRoad, erSuccRoad},
+        {3, RouteListItem::kRouteEntry, ev2Turn, erTurn},
+        {3, RouteListItem::kRouteEntry, ev2StayTime, erStayTime},
+        {1, RouteListItem::kCorridorObject, ecCorridorObjectId, erCorridorObjectId},
+        {1, RouteListItem::kCorridorObject, ecKm, erKm},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.listType << " row " << c.row);
+        context.ListType = c.listType;
+        RouteListItem item = EntryItem(1, 0.8);
+        item.Kind = c.kind;
+        item.Index = c.kind == RouteListItem::kCorridorObject ? 0 : 1;
+        OwnedVariant out;
+        ASSERT_EQ(Make(out, item, 1.2), S_OK);
+        const std::vector<int32_t> ids = FieldIds(out.v);
+        ASSERT_LE(c.row, static_cast<int32_t>(ids.size()));
+        EXPECT_EQ(ids[static_cast<size_t>(c.row - 1)], c.field);
+    }
+}
+
 TEST_F(EntryVariantTest, StandardValues) {
     OwnedVariant out;
     ASSERT_EQ(Make(out, EntryItem(1, 0.8), 1.2), S_OK);

@@ -4,6 +4,7 @@
 #include "interfaces/routing/RouteInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
@@ -100,7 +101,50 @@ bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
 }
 
+// The view's two sign colour arrays, which the caller frees, freed on every way out.
+struct SignColorArrays {
+    ULONG* texts = nullptr;
+    ULONG* backs = nullptr;
+    LONG count = 0;
+
+    SignColorArrays() = default;
+    SignColorArrays(const SignColorArrays&) = delete;
+    SignColorArrays& operator=(const SignColorArrays&) = delete;
+    ~SignColorArrays() {
+        CoTaskMemFree(texts);
+        CoTaskMemFree(backs);
+    }
+    HRESULT Read(IRoutingView3& view) { return view.get_SignColors(&texts, &backs, &count); }
+};
+
+// The facade's reporting of a throw: its member's own text (the source's name) when it has
+// one, else the caught description, always under the view's source name and with E_FAIL.
+HRESULT ReportMemberFault(const com::ErrorSource& source, HRESULT /*code*/,
+                          const OLECHAR* caught) noexcept {
+    return ReportErrorInfo(E_FAIL, source.iid, kSource,
+                           source.name != nullptr ? source.name : caught);
+}
+constexpr com::ErrorReporting kMemberFaults{&ReportMemberFault, &ReportMemberFault};
+
 } // namespace
+
+template <typename Body>
+HRESULT CRoutingDispatch::Guard(const char16_t* text, bool endsTask, REFIID iid,
+                                Body&& body) noexcept {
+    return com::Guarded(com::ErrorSource{iid, text, E_FAIL, &kMemberFaults}, [&]() -> HRESULT {
+        try {
+            return body();
+        } catch (...) {
+            // Like a reported failure, a throw ends the calculation this member started; the
+            // guard reports it.
+            if (endsTask) {
+                m_waiting = false;
+                m_busyTask = dtNone;
+            }
+            throw;
+        }
+    });
+}
 
 bool RouteNameFitsQuery(const std::u16string& name) {
     if (name.size() > kMaxRouteNameInQuery) {
@@ -167,6 +211,7 @@ void CRoutingDispatch::ReleaseRouting() {
         m_ownStations = nullptr;
     }
     m_stations.Reset();
+    m_drivingOptions.Reset();
     m_routeOptions.Reset();
     m_route.Reset();
     m_view = nullptr;
@@ -202,38 +247,43 @@ void CRoutingDispatch::DisconnectFacade() {
 
 HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
     EDispatchTask idle = dtNone;
-    if (!m_busyTask.compare_exchange_strong(idle, task) && task != dtNone) {
+    const bool started = m_busyTask.compare_exchange_strong(idle, task) && task != dtNone;
+    if (!started && task != dtNone) {
         return PlainError(kBusy, E_FAIL);
     }
-    const auto fail = [this, task](HRESULT hr) {
-        if (task != dtNone) {
-            m_busyTask = dtNone;
-        }
-        return hr;
-    };
     if (m_initialized) {
         return S_OK;
     }
+    const HRESULT hr = Guard(u"Routing via IRoutingDispatch couldn't be initialized!", false,
+                             [&] { return InitializeRouting(); });
+    // A failed initialisation leaves the facade idle when this call made it busy.
+    if (FAILED(hr) && started) {
+        m_busyTask = dtNone;
+    }
+    return hr;
+}
+
+HRESULT CRoutingDispatch::InitializeRouting() {
     if (!m_routeLister || m_view == nullptr) {
-        return fail(E_FAIL);
+        return E_FAIL;
     }
     ComPtr<CStations> stations = MakeComObject<CStations>();
     stations->SetSink(this);
     m_ownStations = stations.Get();
     m_stations = ComPtr<IStations>(static_cast<IStations*>(stations.Get()));
-    if (FAILED(m_routeLister->CreateNewRoute(m_route.ReleaseAndGetAddressOf())) || !m_route) {
+    if (FAILED(m_routeLister->CreateNewRoute(m_route.ReleaseAndGetAddressOf())) || !m_route ||
+        FAILED(m_route->QueryInterface(IID_IRouteOptions12, m_routeOptions.PutVoid())) ||
+        FAILED(m_routeOptions->QueryInterface(IID_IDrivingOptions, m_drivingOptions.PutVoid()))) {
         ReleaseRouting();
-        return fail(E_FAIL);
-    }
-    if (FAILED(m_route->QueryInterface(IID_IRouteOptions12, m_routeOptions.PutVoid()))) {
-        ReleaseRouting();
-        return fail(E_FAIL);
+        return E_FAIL;
     }
     m_routeOptions->put_AltRoutes(0, 4);
     if (m_view->put_RouteToConnectTo(m_route.Get()) != S_OK) {
         m_routeLister->DestroyRoute(m_route.Get(), TRUE, 0);
+        m_drivingOptions.Reset();
+        m_routeOptions.Reset();
         m_route.Reset();
-        return fail(E_FAIL);
+        return E_FAIL;
     }
     ComPtr<IConnectionPointContainer> container;
     HRESULT hr = m_routeLister->QueryInterface(IID_IConnectionPointContainer, container.PutVoid());
@@ -252,7 +302,7 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
         hr = point->Advise(static_cast<IProgressCtrl*>(this), &m_progressCookie);
     }
     if (FAILED(hr)) {
-        return fail(hr);
+        return hr;
     }
     // The cached settings start from the defaults.
     m_timeFactor = kDefaultTimeFactor;
@@ -262,7 +312,7 @@ HRESULT CRoutingDispatch::EnsureInitialized(EDispatchTask task) {
     m_optimizeSequenceMode = 0;
     hr = ReadRouteOptions();
     if (FAILED(hr)) {
-        return fail(hr);
+        return hr;
     }
     m_initialized = true;
     return S_OK;
@@ -312,175 +362,193 @@ void CRoutingDispatch::CompleteWaiting(HRESULT result) {
 }
 
 HRESULT CRoutingDispatch::CalcRoute(VARIANT_BOOL adaptStations) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtRoute);
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in CalcRoute.", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtRoute);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = StartCalculation(false, true);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = WaitForCompletion();
+        if (SUCCEEDED(hr) && adaptStations == VARIANT_TRUE) {
+            return AdaptStations();
+        }
         return hr;
-    }
-    hr = StartCalculation(false, true);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = WaitForCompletion();
-    if (SUCCEEDED(hr) && adaptStations == VARIANT_TRUE) {
-        return AdaptStations();
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::CalcRouteAsync(VARIANT_BOOL adaptStations) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr =
-        EnsureInitialized(adaptStations == VARIANT_TRUE ? dtRouteAdapt : dtRouteAsync);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return StartCalculation(false, false);
+    return Guard(u"Unknown Error in CalcRouteAsync", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr =
+            EnsureInitialized(adaptStations == VARIANT_TRUE ? dtRouteAdapt : dtRouteAsync);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return StartCalculation(false, false);
+    });
 }
 
 HRESULT CRoutingDispatch::CalcDistance(LONG* distance, LONG* duration) {
     if (distance == nullptr || duration == nullptr) {
         return E_POINTER;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtDistance);
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in CalcDistance.", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtDistance);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = StartCalculation(true, true);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = WaitForCompletion();
+        if (SUCCEEDED(hr)) {
+            *distance = m_distance;
+            *duration = m_duration;
+        }
         return hr;
-    }
-    hr = StartCalculation(true, true);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = WaitForCompletion();
-    if (SUCCEEDED(hr)) {
-        *distance = m_distance;
-        *duration = m_duration;
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::CalcDistanceAsync() {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtDistance);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    return StartCalculation(true, false);
+    return Guard(u"Unknown Error in CalcDistance.", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtDistance);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        return StartCalculation(true, false);
+    });
 }
 
 HRESULT CRoutingDispatch::CalcNextAltRoute() {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtAltRoute);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_waiting = true;
-    if (FAILED(hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE))) {
-        return ReportDispatchError(u"Alternative route could not be calculated.", hr);
-    }
-    return WaitForCompletion();
+    return Guard(u"Unknown Error in CalcNextAltRoute.", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtAltRoute);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_waiting = true;
+        if (FAILED(hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE))) {
+            return ReportDispatchError(u"Alternative route could not be calculated.", hr);
+        }
+        return WaitForCompletion();
+    });
 }
 
 HRESULT CRoutingDispatch::CalcAltRouteAsync() {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtAltRoute);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE);
-    if (SUCCEEDED(hr)) {
-        return S_OK;
-    }
-    m_busyTask = dtNone;
-    constexpr HRESULT kNoMoreAlternatives = -2001;
-    if (hr == kNoMoreAlternatives) {
-        return hr;
-    }
-    return ReportDispatchError(u"Unknown Error in CalcAltRouteAsync", E_FAIL);
+    return Guard(u"Unknown Error in CalcAltRouteAsync", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtAltRoute);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = m_routeLister->CalcNextAltRoute(m_route.Get(), TRUE);
+        if (SUCCEEDED(hr)) {
+            return S_OK;
+        }
+        m_busyTask = dtNone;
+        constexpr HRESULT kNoMoreAlternatives = -2001;
+        if (hr == kNoMoreAlternatives) {
+            return hr;
+        }
+        return ReportDispatchError(u"Unknown Error in CalcAltRouteAsync", E_FAIL);
+    });
 }
 
 HRESULT CRoutingDispatch::CancelRouting() {
-    if (m_busyTask.load() == dtNone) {
-        return S_FALSE;
-    }
-    const HRESULT hr =
-        m_routeLister ? m_routeLister->CancelRouteCalculation(m_route.Get()) : E_FAIL;
-    if (SUCCEEDED(hr)) {
-        m_busyTask = dtNone;
-    }
-    return hr;
+    return Guard(u"Unknown Error in CancelRouting", false, [&]() -> HRESULT {
+        if (m_busyTask.load() == dtNone) {
+            return S_FALSE;
+        }
+        const HRESULT hr =
+            m_routeLister ? m_routeLister->CancelRouteCalculation(m_route.Get()) : E_FAIL;
+        if (SUCCEEDED(hr)) {
+            m_busyTask = dtNone;
+        }
+        return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::ResetRoute() {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_numRoutes = 0;
-    return m_routeLister->ResetRoute(m_route.Get(), TRUE, 0);
+    return Guard(u"Unknown Error in ResetRoute", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_numRoutes = 0;
+        return m_routeLister->ResetRoute(m_route.Get(), TRUE, 0);
+    });
 }
 
 // Reorders the stations into the order of the calculated route: row i of the station list
 // names in column StationOrgIdx the station it visits i-th.
 HRESULT CRoutingDispatch::AdaptStations() {
-    OwnedVariant list;
-    HRESULT hr = get_RouteList(0, 1, VARIANT_FALSE, &list.Get());
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in AdaptStations", false, [&]() -> HRESULT {
+        OwnedVariant list;
+        HRESULT hr = get_RouteList(0, 1, VARIANT_FALSE, &list.Get());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const VARIANT& rows = list.Get();
+        if (rows.vt != (VT_ARRAY | VT_VARIANT) || rows.parray == nullptr ||
+            SafeArrayGetDim(rows.parray) != 2) {
+            return E_FAIL;
+        }
+        LONG columns = 0;
+        LONG last = -1;
+        SafeArrayGetUBound(rows.parray, 1, &columns);
+        SafeArrayGetUBound(rows.parray, 2, &last);
+        const LONG count = last + 1;
+        LONG stationCount = 0;
+        m_stations->get_Count(&stationCount);
+        if (columns < kColumnStationOrgIdx || count != stationCount) {
+            return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
+        }
+        std::vector<LONG> order(static_cast<size_t>(count), -1);
+        for (LONG i = 0; i < count; ++i) {
+            OwnedVariant cell;
+            std::array<LONG, 2> at{kColumnStationOrgIdx, i};
+            VARIANT number;
+            VariantInit(&number);
+            if (FAILED(SafeArrayGetElement(rows.parray, at.data(), &cell.Get())) ||
+                FAILED(VariantChangeType(&number, &cell.Get(), 0, VT_I4))) {
+                return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
+            }
+            // An index outside the stations or named twice would scramble the collection.
+            const LONG k = number.lVal;
+            if (k < 0 || k >= count || order[static_cast<size_t>(k)] != -1) {
+                return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
+            }
+            order[static_cast<size_t>(k)] = i;
+        }
+        SAFEARRAYBOUND bound{static_cast<ULONG>(count), 0};
+        OwnedVariant array;
+        array.Get().vt = VT_ARRAY | VT_I4;
+        array.Get().parray = SafeArrayCreate(VT_I4, 1, &bound);
+        if (array.Get().parray == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        for (LONG k = 0; k < count; ++k) {
+            LONG at = k;
+            SafeArrayPutElement(array.Get().parray, &at, &order[static_cast<size_t>(k)]);
+        }
+        hr = m_stations->MoveToEnd(array.Get());
         return hr;
-    }
-    const VARIANT& rows = list.Get();
-    if (rows.vt != (VT_ARRAY | VT_VARIANT) || rows.parray == nullptr ||
-        SafeArrayGetDim(rows.parray) != 2) {
-        return E_FAIL;
-    }
-    LONG columns = 0;
-    LONG last = -1;
-    SafeArrayGetUBound(rows.parray, 1, &columns);
-    SafeArrayGetUBound(rows.parray, 2, &last);
-    const LONG count = last + 1;
-    LONG stationCount = 0;
-    m_stations->get_Count(&stationCount);
-    if (columns < kColumnStationOrgIdx || count != stationCount) {
-        return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
-    }
-    std::vector<LONG> order(static_cast<size_t>(count), -1);
-    for (LONG i = 0; i < count; ++i) {
-        OwnedVariant cell;
-        std::array<LONG, 2> at{kColumnStationOrgIdx, i};
-        VARIANT number;
-        VariantInit(&number);
-        if (FAILED(SafeArrayGetElement(rows.parray, at.data(), &cell.Get())) ||
-            FAILED(VariantChangeType(&number, &cell.Get(), 0, VT_I4))) {
-            return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
-        }
-        // An index outside the stations or named twice would scramble the collection.
-        const LONG k = number.lVal;
-        if (k < 0 || k >= count || order[static_cast<size_t>(k)] != -1) {
-            return PlainError(u"Unknown Error in AdaptStations", E_FAIL);
-        }
-        order[static_cast<size_t>(k)] = i;
-    }
-    SAFEARRAYBOUND bound{static_cast<ULONG>(count), 0};
-    OwnedVariant array;
-    array.Get().vt = VT_ARRAY | VT_I4;
-    array.Get().parray = SafeArrayCreate(VT_I4, 1, &bound);
-    if (array.Get().parray == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    for (LONG k = 0; k < count; ++k) {
-        LONG at = k;
-        SafeArrayPutElement(array.Get().parray, &at, &order[static_cast<size_t>(k)]);
-    }
-    hr = m_stations->MoveToEnd(array.Get());
-    return hr;
+    });
 }
 
 // ---- route list ----
@@ -490,7 +558,7 @@ HRESULT CRoutingDispatch::get_RouteList(LONG altRoute, LONG detailLevel,
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return Guard(u"Unknown Error in get_RouteList", false, [&]() -> HRESULT {
         ComPtr<IRouteLister15> lister = m_routeLister;
         ComPtr<IRoute> route = m_route;
         if (!lister || !route) {
@@ -522,9 +590,7 @@ HRESULT CRoutingDispatch::get_RouteList(LONG altRoute, LONG detailLevel,
             return PlainError(u"Failed to get route-list", E_FAIL);
         }
         return recordset->GetRows(-1, none, none, pVal);
-    } catch (...) {
-        return PlainError(u"Unknown Error in get_RouteList", E_FAIL);
-    }
+    });
 }
 
 // ---- stations and drawing ----
@@ -533,42 +599,48 @@ HRESULT CRoutingDispatch::get_NumRoutes(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    *pVal = m_numRoutes.load();
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        *pVal = m_numRoutes.load();
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::get_Stations(IStations** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (!m_stations) {
-        return ReportDispatchError(u"Waypoints could not be retrieved.", E_FAIL);
-    }
-    *pVal = m_stations.Get();
-    (*pVal)->AddRef();
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (!m_stations) {
+            return ReportDispatchError(u"Waypoints could not be retrieved.", E_FAIL);
+        }
+        *pVal = m_stations.Get();
+        (*pVal)->AddRef();
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_Stations(IStations* newVal) {
     if (newVal == nullptr) {
         return E_INVALIDARG;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (m_ownStations != nullptr) {
-        m_ownStations->SetSink(nullptr);
-        m_ownStations = nullptr;
-    }
-    m_stations = ComPtr<IStations>(newVal);
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (m_ownStations != nullptr) {
+            m_ownStations->SetSink(nullptr);
+            m_ownStations = nullptr;
+        }
+        m_stations = ComPtr<IStations>(newVal);
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::DrawnRoutes(std::array<bool, 5>& drawn) {
@@ -600,34 +672,36 @@ HRESULT CRoutingDispatch::put_DrawRoute(LONG altRoute, VARIANT_BOOL newVal) {
     if (altRoute < 0 || altRoute >= kAlternatives) {
         return E_INVALIDARG;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    std::array<bool, 5> drawn{};
-    if (FAILED(DrawnRoutes(drawn))) {
-        return ReportDispatchError(u"Route could not be set for drawing.", E_FAIL);
-    }
-    drawn[static_cast<size_t>(altRoute)] = newVal != VARIANT_FALSE;
-    SAFEARRAYBOUND bound{kAlternatives, 1};
-    OwnedVariant mask;
-    mask.Get().vt = VT_ARRAY | VT_VARIANT;
-    mask.Get().parray = SafeArrayCreate(VT_VARIANT, 1, &bound);
-    if (mask.Get().parray == nullptr) {
-        return E_OUTOFMEMORY;
-    }
-    for (LONG k = 0; k < kAlternatives; ++k) {
-        VARIANT flag;
-        VariantInit(&flag);
-        flag.vt = VT_BOOL;
-        flag.boolVal = drawn[static_cast<size_t>(k)] ? VARIANT_TRUE : VARIANT_FALSE;
-        LONG at = k + 1;
-        SafeArrayPutElement(mask.Get().parray, &at, &flag);
-    }
-    hr = m_view->put_RoutesToDraw(mask.Get());
-    return FAILED(hr) ? ReportDispatchError(u"Route could not be set for drawing.", hr) : hr;
+    return Guard(u"Unknown Error in put_DrawRoute.", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        std::array<bool, 5> drawn{};
+        if (FAILED(DrawnRoutes(drawn))) {
+            return ReportDispatchError(u"Route could not be set for drawing.", E_FAIL);
+        }
+        drawn[static_cast<size_t>(altRoute)] = newVal != VARIANT_FALSE;
+        SAFEARRAYBOUND bound{kAlternatives, 1};
+        OwnedVariant mask;
+        mask.Get().vt = VT_ARRAY | VT_VARIANT;
+        mask.Get().parray = SafeArrayCreate(VT_VARIANT, 1, &bound);
+        if (mask.Get().parray == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        for (LONG k = 0; k < kAlternatives; ++k) {
+            VARIANT flag;
+            VariantInit(&flag);
+            flag.vt = VT_BOOL;
+            flag.boolVal = drawn[static_cast<size_t>(k)] ? VARIANT_TRUE : VARIANT_FALSE;
+            LONG at = k + 1;
+            SafeArrayPutElement(mask.Get().parray, &at, &flag);
+        }
+        hr = m_view->put_RoutesToDraw(mask.Get());
+        return FAILED(hr) ? ReportDispatchError(u"Route could not be set for drawing.", hr) : hr;
+    });
 }
 
 HRESULT CRoutingDispatch::get_DrawRoute(LONG altRoute, VARIANT_BOOL* pVal) {
@@ -637,26 +711,32 @@ HRESULT CRoutingDispatch::get_DrawRoute(LONG altRoute, VARIANT_BOOL* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    std::array<bool, 5> drawn{};
-    if (FAILED(DrawnRoutes(drawn))) {
-        const std::u16string text =
-            u"Alternative route " + Utf16Number(altRoute) + u"could not be set.";
-        return ReportDispatchError(text.c_str(), E_FAIL);
-    }
-    *pVal = drawn[static_cast<size_t>(altRoute)] ? VARIANT_TRUE : VARIANT_FALSE;
-    return S_OK;
+    return Guard(u"Unknown Error in get_DrawRoute", false, [&]() -> HRESULT {
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        std::array<bool, 5> drawn{};
+        if (FAILED(DrawnRoutes(drawn))) {
+            const std::u16string text =
+                u"Alternative route " + Utf16Number(altRoute) + u"could not be set.";
+            return ReportDispatchError(text.c_str(), E_FAIL);
+        }
+        *pVal = drawn[static_cast<size_t>(altRoute)] ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::DrawSymbol(ERoutingView symbol, VARIANT_BOOL value) {
-    return m_view == nullptr ? E_FAIL : m_view->put_DrawSymbol(symbol, value);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        return m_view == nullptr ? E_FAIL : m_view->put_DrawSymbol(symbol, value);
+    });
 }
 
 HRESULT CRoutingDispatch::DrawSymbol(ERoutingView symbol, VARIANT_BOOL* value) {
-    return m_view == nullptr ? E_FAIL : m_view->get_DrawSymbol(symbol, value);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        return m_view == nullptr ? E_FAIL : m_view->get_DrawSymbol(symbol, value);
+    });
 }
 
 HRESULT CRoutingDispatch::put_DrawStations(VARIANT_BOOL v) {
@@ -685,39 +765,43 @@ HRESULT CRoutingDispatch::get_DrawCorridorObjects(VARIANT_BOOL* v) {
 }
 
 HRESULT CRoutingDispatch::PutExpansion(bool alternative, LONG value, const char16_t* error) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        LONG basis = 0;
+        LONG others = 0;
+        if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
+            return ReportDispatchError(error, E_FAIL);
+        }
+        (alternative ? others : basis) = value;
+        if (FAILED(hr = m_view->put_RouteExpansion(basis, others))) {
+            return ReportDispatchError(error, E_FAIL);
+        }
         return hr;
-    }
-    LONG basis = 0;
-    LONG others = 0;
-    if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
-        return ReportDispatchError(error, E_FAIL);
-    }
-    (alternative ? others : basis) = value;
-    if (FAILED(hr = m_view->put_RouteExpansion(basis, others))) {
-        return ReportDispatchError(error, E_FAIL);
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::GetExpansion(bool alternative, LONG* value, const char16_t* error) {
     if (value == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG basis = 0;
-    LONG others = 0;
-    if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
-        return ReportDispatchError(error, E_FAIL);
-    }
-    *value = alternative ? others : basis;
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        LONG basis = 0;
+        LONG others = 0;
+        if (FAILED(m_view->get_RouteExpansion(&basis, &others))) {
+            return ReportDispatchError(error, E_FAIL);
+        }
+        *value = alternative ? others : basis;
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_RouteExpansion(LONG newVal) {
@@ -737,65 +821,60 @@ HRESULT CRoutingDispatch::get_AltRouteExpansion(LONG* pVal) {
 }
 
 HRESULT CRoutingDispatch::put_RouteColor(LONG altRoute, ULONG newVal) {
-    return m_view == nullptr ? E_FAIL : m_view->put_RouteColor(altRoute, newVal);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        return m_view == nullptr ? E_FAIL : m_view->put_RouteColor(altRoute, newVal);
+    });
 }
 
 HRESULT CRoutingDispatch::get_RouteColor(LONG altRoute, ULONG* pVal) {
-    return m_view == nullptr ? E_FAIL : m_view->get_RouteColor(altRoute, pVal);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        return m_view == nullptr ? E_FAIL : m_view->get_RouteColor(altRoute, pVal);
+    });
 }
 
 HRESULT CRoutingDispatch::get_SignColors(LONG roadTyp, ULONG* textColor, ULONG* backColor) {
     if (textColor == nullptr || backColor == nullptr) {
         return E_POINTER;
     }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ULONG* texts = nullptr;
-    ULONG* backs = nullptr;
-    LONG count = 0;
-    if (FAILED(m_view->get_SignColors(&texts, &backs, &count))) {
-        return ReportDispatchError(u"Sign colors could not be retrieved.", E_FAIL);
-    }
-    HRESULT result = S_OK;
-    if (roadTyp < 0 || roadTyp >= count) {
-        result = PlainError(u"Invalid RoadTyp in GetSignColors", E_INVALIDARG);
-    } else {
-        *textColor = texts[roadTyp];
-        *backColor = backs[roadTyp];
-    }
-    CoTaskMemFree(texts);
-    CoTaskMemFree(backs);
-    return result;
+    return Guard(u"Unknown Error in GetSignColor", false, [&]() -> HRESULT {
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        SignColorArrays colors;
+        if (FAILED(colors.Read(*m_view))) {
+            return ReportDispatchError(u"Sign colors could not be retrieved.", E_FAIL);
+        }
+        if (roadTyp < 0 || roadTyp >= colors.count) {
+            return PlainError(u"Invalid RoadTyp in GetSignColors", E_INVALIDARG);
+        }
+        *textColor = colors.texts[roadTyp];
+        *backColor = colors.backs[roadTyp];
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_SignColors(LONG roadTyp, ULONG textColor, ULONG backColor) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ULONG* texts = nullptr;
-    ULONG* backs = nullptr;
-    LONG count = 0;
-    if (FAILED(m_view->get_SignColors(&texts, &backs, &count))) {
-        return ReportDispatchError(u"Sign colors could not be set.", E_FAIL);
-    }
-    HRESULT result = S_OK;
-    if (roadTyp < 0 || roadTyp >= count) {
-        result = PlainError(u"Invalid RoadTyp in PutSignColors", E_INVALIDARG);
-    } else {
-        std::vector<ULONG> newTexts(texts, texts + count);
-        std::vector<ULONG> newBacks(backs, backs + count);
+    return Guard(u"Unknown Error in PutSignColors", false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        SignColorArrays colors;
+        if (FAILED(colors.Read(*m_view))) {
+            return ReportDispatchError(u"Sign colors could not be set.", E_FAIL);
+        }
+        if (roadTyp < 0 || roadTyp >= colors.count) {
+            return PlainError(u"Invalid RoadTyp in PutSignColors", E_INVALIDARG);
+        }
+        std::vector<ULONG> newTexts(colors.texts, colors.texts + colors.count);
+        std::vector<ULONG> newBacks(colors.backs, colors.backs + colors.count);
         newTexts[static_cast<size_t>(roadTyp)] = textColor;
         newBacks[static_cast<size_t>(roadTyp)] = backColor;
-        result = m_view->put_SignColors(newTexts.data(), newBacks.data(), count);
-    }
-    CoTaskMemFree(texts);
-    CoTaskMemFree(backs);
-    return result;
+        return m_view->put_SignColors(newTexts.data(), newBacks.data(), colors.count);
+    });
 }
 
 // ---- members this build leaves to the route lister's own interfaces ----
@@ -805,111 +884,127 @@ HRESULT CRoutingDispatch::get_SurroundingRect(LONG altRoute, LONG* left, LONG* t
     if (left == nullptr || top == nullptr || right == nullptr || bottom == nullptr) {
         return E_POINTER;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    RECT rect{};
-    if (FAILED(m_route->GetSurroundingRect(altRoute, &rect))) {
-        return ReportDispatchError(u"Surrounding rect could not be retrieved.", E_FAIL);
-    }
-    *left = rect.left;
-    *top = rect.top;
-    *right = rect.right;
-    *bottom = rect.bottom;
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        RECT rect{};
+        if (FAILED(m_route->GetSurroundingRect(altRoute, &rect))) {
+            return ReportDispatchError(u"Surrounding rect could not be retrieved.", E_FAIL);
+        }
+        *left = rect.left;
+        *top = rect.top;
+        *right = rect.right;
+        *bottom = rect.bottom;
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_TimeFactor(LONG newVal) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<ITimeOptions> time;
-    if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
-        return E_FAIL;
-    }
-    return time->put_TimeFactor(newVal);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        ComPtr<ITimeOptions> time;
+        if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
+            return E_FAIL;
+        }
+        return time->put_TimeFactor(newVal);
+    });
 }
 
 HRESULT CRoutingDispatch::get_TimeFactor(LONG* pVal) {
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<ITimeOptions> time;
-    if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
-        return E_FAIL;
-    }
-    return time->get_TimeFactor(pVal);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        ComPtr<ITimeOptions> time;
+        if (FAILED(m_route->QueryInterface(IID_ITimeOptions, time.PutVoid()))) {
+            return E_FAIL;
+        }
+        return time->get_TimeFactor(pVal);
+    });
 }
 
 HRESULT CRoutingDispatch::CalcTimeFactor(LONG costPerKm, LONG costPerHour) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtTimeFactor);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_timeFactor = -2;
-    m_waiting = true;
-    if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
-        return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
-    }
-    hr = WaitForCompletion();
-    if (FAILED(hr)) {
-        return hr;
-    }
-    lock.Unlock();
-    return put_TimeFactor(m_timeFactor);
+    return Guard(u"Unknown Error in CalcTimeFactor", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtTimeFactor);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_timeFactor = -2;
+        m_waiting = true;
+        if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+            return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+        }
+        hr = WaitForCompletion();
+        if (FAILED(hr)) {
+            return hr;
+        }
+        lock.Unlock();
+        return put_TimeFactor(m_timeFactor);
+    });
 }
 
 HRESULT CRoutingDispatch::put_OptimizeSequenceMode(SHORT newVal) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in PutOptimizeSequenceMode", false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = m_routeOptions->put_OptimizeSequenceMode(newVal);
+        if (SUCCEEDED(hr)) {
+            m_optimizeSequenceMode = newVal;
+        }
         return hr;
-    }
-    hr = m_routeOptions->put_OptimizeSequenceMode(newVal);
-    if (SUCCEEDED(hr)) {
-        m_optimizeSequenceMode = newVal;
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::get_OptimizeSequenceMode(SHORT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    *pVal = m_optimizeSequenceMode;
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        *pVal = m_optimizeSequenceMode;
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_TouristicFactor(LONG newVal) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in put_TouristicFactor", false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr = m_routeOptions->put_TourFactor(0, newVal);
+        if (SUCCEEDED(hr)) {
+            m_touristicFactor = newVal;
+        }
         return hr;
-    }
-    hr = m_routeOptions->put_TourFactor(0, newVal);
-    if (SUCCEEDED(hr)) {
-        m_touristicFactor = newVal;
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::get_TouristicFactor(LONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    *pVal = m_touristicFactor;
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        *pVal = m_touristicFactor;
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, SHORT federalF,
@@ -917,48 +1012,53 @@ HRESULT CRoutingDispatch::put_SpeedTable(SHORT hiWyF, SHORT hiWyM, SHORT hiWyS, 
                                          SHORT countyM, SHORT countyS, SHORT cityF, SHORT cityM,
                                          SHORT cityS, SHORT ferry1, SHORT ferry2,
                                          SHORT residentRestricted) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT init = EnsureInitialized(dtNone);
-    if (FAILED(init)) {
-        return init;
-    }
-    const std::array<SHORT, 12> roads{hiWyF,   hiWyM,   hiWyS,   federalF, federalM, federalS,
-                                      countyF, countyM, countyS, cityF,    cityM,    cityS};
-    const HRESULT first =
-        m_routeOptions->put_Speed(0, roads[0], roads[1], roads[2], roads[3], roads[4], roads[5],
-                                  roads[6], roads[7], roads[8], roads[9], roads[10], roads[11]);
-    if (SUCCEEDED(first)) {
-        for (size_t i = 0; i < roads.size(); ++i) {
-            m_speedTable[i] = static_cast<uint8_t>(roads[i]);
+    return Guard(u"Unknown Error in PutSpeedTable", false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT init = EnsureInitialized(dtNone);
+        if (FAILED(init)) {
+            return init;
         }
-    }
-    const HRESULT second =
-        m_routeOptions->put_AdditionalSpeed(0, ferry1, ferry2, residentRestricted);
-    if (SUCCEEDED(second)) {
-        m_speedTable[12] = static_cast<uint8_t>(ferry1);
-        m_speedTable[13] = static_cast<uint8_t>(ferry2);
-        m_speedTable[14] = static_cast<uint8_t>(residentRestricted);
-    }
-    return FAILED(first) ? first : second;
+        const std::array<SHORT, 12> roads{hiWyF,   hiWyM,   hiWyS,   federalF, federalM, federalS,
+                                          countyF, countyM, countyS, cityF,    cityM,    cityS};
+        const HRESULT first =
+            m_routeOptions->put_Speed(0, roads[0], roads[1], roads[2], roads[3], roads[4], roads[5],
+                                      roads[6], roads[7], roads[8], roads[9], roads[10], roads[11]);
+        if (SUCCEEDED(first)) {
+            for (size_t i = 0; i < roads.size(); ++i) {
+                m_speedTable[i] = static_cast<uint8_t>(roads[i]);
+            }
+        }
+        const HRESULT second =
+            m_routeOptions->put_AdditionalSpeed(0, ferry1, ferry2, residentRestricted);
+        if (SUCCEEDED(second)) {
+            m_speedTable[12] = static_cast<uint8_t>(ferry1);
+            m_speedTable[13] = static_cast<uint8_t>(ferry2);
+            m_speedTable[14] = static_cast<uint8_t>(residentRestricted);
+        }
+        return FAILED(first) ? first : second;
+    });
 }
 
 HRESULT CRoutingDispatch::put_Closings(VARIANT_BOOL truck, VARIANT_BOOL over28t,
                                        VARIANT_BOOL hazardMaterials, VARIANT_BOOL hazard2Water,
                                        VARIANT_BOOL routeBy77a) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
+    return Guard(u"Unknown Error in PutClosings", false, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        hr =
+            m_routeOptions->put_Closings(truck, over28t, hazardMaterials, hazard2Water, routeBy77a);
+        if (SUCCEEDED(hr)) {
+            m_closings = {truck == VARIANT_TRUE, over28t == VARIANT_TRUE,
+                          hazardMaterials == VARIANT_TRUE, hazard2Water == VARIANT_TRUE,
+                          routeBy77a == VARIANT_TRUE};
+        }
         return hr;
-    }
-    hr = m_routeOptions->put_Closings(truck, over28t, hazardMaterials, hazard2Water, routeBy77a);
-    if (SUCCEEDED(hr)) {
-        m_closings = {truck == VARIANT_TRUE, over28t == VARIANT_TRUE,
-                      hazardMaterials == VARIANT_TRUE, hazard2Water == VARIANT_TRUE,
-                      routeBy77a == VARIANT_TRUE};
-    }
-    return hr;
+    });
 }
 
 HRESULT CRoutingDispatch::CheckConnection(LONG x, LONG y, LONG dir, LONG* newX, LONG* newY,
@@ -966,57 +1066,63 @@ HRESULT CRoutingDispatch::CheckConnection(LONG x, LONG y, LONG dir, LONG* newX, 
     if (newX == nullptr || newY == nullptr || connectable == nullptr) {
         return E_POINTER;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    HRESULT hr = EnsureInitialized(dtConnection);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    m_waiting = true;
-    if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
-        return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
-    }
-    hr = WaitForCompletion();
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (hr == kConnectionMoved) {
-        *connectable = VARIANT_TRUE;
-        *newX = m_connectionX;
-        *newY = m_connectionY;
+    return Guard(u"Unknown Error in CheckConnection", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        HRESULT hr = EnsureInitialized(dtConnection);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        m_waiting = true;
+        if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+            return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+        }
+        hr = WaitForCompletion();
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (hr == kConnectionMoved) {
+            *connectable = VARIANT_TRUE;
+            *newX = m_connectionX;
+            *newY = m_connectionY;
+            return S_OK;
+        }
+        *connectable = m_connectionX == 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        if (m_connectionX == 0) {
+            *newX = x;
+            *newY = y;
+        }
         return S_OK;
-    }
-    *connectable = m_connectionX == 0 ? VARIANT_TRUE : VARIANT_FALSE;
-    if (m_connectionX == 0) {
-        *newX = x;
-        *newY = y;
-    }
-    return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::CheckConnectionAsync(LONG x, LONG y, LONG dir) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtConnection);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
-        return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
-    }
-    return S_OK;
+    return Guard(u"Unknown Error in CheckConnection", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtConnection);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (FAILED(m_routeLister->CheckConnection(m_route.Get(), tStation::kNoNode, x, y, dir))) {
+            return ReportDispatchError(u"Unknown Error in CheckConnection", E_FAIL);
+        }
+        return S_OK;
+    });
 }
 HRESULT CRoutingDispatch::CalcTimeFactorAsync(LONG costPerKm, LONG costPerHour) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtTimeFactor);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
-        return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
-    }
-    return S_OK;
+    return Guard(u"Unknown Error in CalcTimeFactor", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtTimeFactor);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (FAILED(m_routeLister->CalcTimeFactor(costPerKm, costPerHour))) {
+            return ReportDispatchError(u"Error during timeFactor calculation.", E_FAIL);
+        }
+        return S_OK;
+    });
 }
 // The view's matrix settings (its IDistanceMatrix node) handed to the route lister before a
 // matrix is calculated.
@@ -1062,13 +1168,13 @@ HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT startStations, VARIANT dest
     if (distances == nullptr || durations == nullptr) {
         return E_POINTER;
     }
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT init = EnsureInitialized(dtMatrix);
-    if (FAILED(init)) {
-        return init;
-    }
-    try {
+    return Guard(u"Unknown Error in CalcDistanceMatrix", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT init = EnsureInitialized(dtMatrix);
+        if (FAILED(init)) {
+            return init;
+        }
         ComPtr<_ISyncCommands> sync;
         if (FAILED(HandMatrixSettings()) ||
             FAILED(m_routeLister->QueryInterface(IID__ISyncCommands, sync.PutVoid()))) {
@@ -1086,221 +1192,250 @@ HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT startStations, VARIANT dest
         // synchronously: the task ends here.
         EndTask(dtMatrix);
         return hr;
-    } catch (...) {
-        return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
-    }
+    });
 }
 
 HRESULT CRoutingDispatch::CalcDistanceMatrixAsync(VARIANT startStations, VARIANT destStations) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT init = EnsureInitialized(dtMatrix);
-    if (FAILED(init)) {
-        return init;
-    }
-    try {
+    return Guard(u"Unknown Error in CalcMatrixAsync", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT init = EnsureInitialized(dtMatrix);
+        if (FAILED(init)) {
+            return init;
+        }
         if (FAILED(HandMatrixSettings()) ||
             FAILED(m_routeLister->CalcDistanceMatrix(m_route.Get(), startStations, destStations))) {
             return ReportDispatchError(u"Unknown Error in CalcMatrixAsync", E_FAIL);
         }
         return S_OK;
-    } catch (...) {
-        return ReportDispatchError(u"Unknown Error in CalcMatrixAsync", E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingDispatch::get_SpeedTable(SHORT* hiWyF, SHORT* hiWyM, SHORT* hiWyS, SHORT* federalF,
                                          SHORT* federalM, SHORT* federalS, SHORT* countyF,
                                          SHORT* countyM, SHORT* countyS, SHORT* cityF, SHORT* cityM,
                                          SHORT* cityS, SHORT* ferry1, SHORT* ferry2,
                                          SHORT* residentRestricted) {
-    const std::array<SHORT*, 15> out{hiWyF,    hiWyM,   hiWyS,   federalF, federalM,
-                                     federalS, countyF, countyM, countyS,  cityF,
-                                     cityM,    cityS,   ferry1,  ferry2,   residentRestricted};
-    for (SHORT* value : out) {
-        if (value == nullptr) {
-            return E_POINTER;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        const std::array<SHORT*, 15> out{hiWyF,    hiWyM,   hiWyS,   federalF, federalM,
+                                         federalS, countyF, countyM, countyS,  cityF,
+                                         cityM,    cityS,   ferry1,  ferry2,   residentRestricted};
+        for (SHORT* value : out) {
+            if (value == nullptr) {
+                return E_POINTER;
+            }
         }
-    }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    for (size_t i = 0; i < out.size(); ++i) {
-        *out[i] = m_speedTable[i];
-    }
-    return S_OK;
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            *out[i] = m_speedTable[i];
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::get_Closings(VARIANT_BOOL* truck, VARIANT_BOOL* over28t,
                                        VARIANT_BOOL* hazardMaterials, VARIANT_BOOL* hazard2Water,
                                        VARIANT_BOOL* routeBy77a) {
-    const std::array<VARIANT_BOOL*, 5> out{truck, over28t, hazardMaterials, hazard2Water,
-                                           routeBy77a};
-    for (VARIANT_BOOL* value : out) {
-        if (value == nullptr) {
-            return E_POINTER;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        const std::array<VARIANT_BOOL*, 5> out{truck, over28t, hazardMaterials, hazard2Water,
+                                               routeBy77a};
+        for (VARIANT_BOOL* value : out) {
+            if (value == nullptr) {
+                return E_POINTER;
+            }
         }
-    }
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    for (size_t i = 0; i < out.size(); ++i) {
-        *out[i] = m_closings[i] ? VARIANT_TRUE : VARIANT_FALSE;
-    }
-    return S_OK;
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        for (size_t i = 0; i < out.size(); ++i) {
+            *out[i] = m_closings[i] ? VARIANT_TRUE : VARIANT_FALSE;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::put_DateTime(DATE dateTime, VARIANT_BOOL start) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr : m_routeOptions->put_DateTime(dateTime, start);
+    return Guard(u"Unknown Error in put_DateTime", true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        return FAILED(hr) ? hr : m_routeOptions->put_DateTime(dateTime, start);
+    });
 }
 
 HRESULT CRoutingDispatch::put_AddCountryInfo(VARIANT_BOOL newVal) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr : m_routeOptions->AddCountryInfo(newVal);
+    return Guard(u"Unknown Error in put_AddCountryInfo", false, IID_IRoutingDispatch2,
+                 [&]() -> HRESULT {
+                     CSyncLock lock(m_lock);
+                     lock.Lock(INFINITE);
+                     const HRESULT hr = EnsureInitialized(dtNone);
+                     return FAILED(hr) ? hr : m_routeOptions->AddCountryInfo(newVal);
+                 });
 }
 
 // The result queries answer what the route lister answers for the facade's route, its error
 // info included.
 HRESULT CRoutingDispatch::GetCountryListSingle(LONG alt, VARIANT* result) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr : m_routeLister->GetCountryListSingle(m_route.Get(), alt, result);
+    return Guard(
+        u"Unknown Error in GetCountryListSingle", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
+            CSyncLock lock(m_lock);
+            lock.Lock(INFINITE);
+            const HRESULT hr = EnsureInitialized(dtNone);
+            return FAILED(hr) ? hr
+                              : m_routeLister->GetCountryListSingle(m_route.Get(), alt, result);
+        });
 }
 
 HRESULT CRoutingDispatch::GetCountryListSummedUp(LONG alt, VARIANT* result) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr : m_routeLister->GetCountryListSumedUp(m_route.Get(), alt, result);
+    return Guard(
+        u"Unknown Error in GetCountryListSummedUp", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
+            CSyncLock lock(m_lock);
+            lock.Lock(INFINITE);
+            const HRESULT hr = EnsureInitialized(dtNone);
+            return FAILED(hr) ? hr
+                              : m_routeLister->GetCountryListSumedUp(m_route.Get(), alt, result);
+        });
 }
 
 HRESULT CRoutingDispatch::GetPauseInfo(LONG altRoute, LONG* buffer, LONG* prescribed,
                                        LONG* respite) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr)
-               ? hr
-               : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed, respite);
+    return Guard(u"Unknown Error in GetPauseInfo", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        return FAILED(hr) ? hr
+                          : m_routeLister->GetPauseInfo(m_route.Get(), altRoute, buffer, prescribed,
+                                                        respite);
+    });
 }
 
 HRESULT CRoutingDispatch::GetSectionInfo(LONG altRoute, LONG section, VARIANT* result) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    return FAILED(hr) ? hr
-                      : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
+    return Guard(
+        u"Unknown Error in GetSectionInfo", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
+            CSyncLock lock(m_lock);
+            lock.Lock(INFINITE);
+            const HRESULT hr = EnsureInitialized(dtNone);
+            return FAILED(hr)
+                       ? hr
+                       : m_routeLister->GetSectionInfo(m_route.Get(), altRoute, section, result);
+        });
 }
 // The sequence's result arrives as OnStationsOptimizedExt; a refused start leaves the facade
 // idle with the lister's failure.
 HRESULT CRoutingDispatch::OptimizeStationSequenceExt(VARIANT stations, VARIANT options) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtSequence);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    const HRESULT started =
-        m_routeLister->OptimizeStationSequenceExt(m_route.Get(), stations, options);
-    if (FAILED(started)) {
-        m_busyTask = dtNone;
-    }
-    return started;
+    return Guard(nullptr, true, IID_IRoutingDispatch2, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtSequence);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const HRESULT started =
+            m_routeLister->OptimizeStationSequenceExt(m_route.Get(), stations, options);
+        if (FAILED(started)) {
+            m_busyTask = dtNone;
+        }
+        return started;
+    });
 }
 // The pause switches on only when both prescribed values are above 0, the respite only when both
 // respite values are. The first failure of the two option calls is the answer.
 HRESULT CRoutingDispatch::put_Pause(LONG buffer, LONG prescribedDriveTime, LONG prescribedTime,
                                     LONG respiteDriveTime, LONG respiteTime) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtNone);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    const VARIANT_BOOL use =
-        prescribedDriveTime > 0 && prescribedTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
-    const HRESULT first =
-        m_routeOptions->put_Pause(use, prescribedTime, prescribedDriveTime, buffer);
-    const VARIANT_BOOL respite =
-        respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
-    const HRESULT second =
-        m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
-    if (FAILED(first)) {
-        return first;
-    }
-    return FAILED(second) ? second : S_OK;
+    return Guard(u"Unknown Error in put_Pause", false, IID_IRoutingDispatch2, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtNone);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const VARIANT_BOOL use =
+            prescribedDriveTime > 0 && prescribedTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        const HRESULT first =
+            m_routeOptions->put_Pause(use, prescribedTime, prescribedDriveTime, buffer);
+        const VARIANT_BOOL respite =
+            respiteDriveTime > 0 && respiteTime > 0 ? VARIANT_TRUE : VARIANT_FALSE;
+        const HRESULT second =
+            m_routeOptions->put_Pause2(VARIANT_FALSE, respite, respiteTime, respiteDriveTime);
+        if (FAILED(first)) {
+            return first;
+        }
+        return FAILED(second) ? second : S_OK;
+    });
 }
 
 // The matching's outcome arrives as OnRoadMatchingCriticals, OnListed or OnError, whichever
 // comes first.
 HRESULT CRoutingDispatch::DoRoadMatching(VARIANT trail) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtRoadMatching);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    LONG count = 0;
-    m_stations->get_Count(&count);
-    OwnedVariant stations;
-    if (count >= 1 && FAILED(m_stations->MakeVariant(&stations.Get()))) {
-        return ReportDispatchError(u"Waypoints could not prepared for calculation.", E_FAIL);
-    }
-    m_numRoutes = 0;
-    if (FAILED(m_routeLister->put_RouteStations(m_route.Get(), stations.Get()))) {
-        return ReportDispatchError(u"Invalid waypoint list.", E_FAIL);
-    }
-    ComPtr<IRoadMatching2> matching;
-    HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
-    if (SUCCEEDED(started)) {
-        started = matching->DoRoadMatching(m_route.Get(), trail);
-    }
-    if (FAILED(started)) {
-        return ReportDispatchError(u"Invalid arguments in trail parameter.", started);
-    }
-    return S_OK;
+    return Guard(nullptr, true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtRoadMatching);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        LONG count = 0;
+        m_stations->get_Count(&count);
+        OwnedVariant stations;
+        if (count >= 1 && FAILED(m_stations->MakeVariant(&stations.Get()))) {
+            return ReportDispatchError(u"Waypoints could not prepared for calculation.", E_FAIL);
+        }
+        m_numRoutes = 0;
+        if (FAILED(m_routeLister->put_RouteStations(m_route.Get(), stations.Get()))) {
+            return ReportDispatchError(u"Invalid waypoint list.", E_FAIL);
+        }
+        ComPtr<IRoadMatching2> matching;
+        HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
+        if (SUCCEEDED(started)) {
+            started = matching->DoRoadMatching(m_route.Get(), trail);
+        }
+        if (FAILED(started)) {
+            return ReportDispatchError(u"Invalid arguments in trail parameter.", started);
+        }
+        return S_OK;
+    });
 }
 
 // The matched segment arrives as OnSegmentMatched.
 HRESULT CRoutingDispatch::MatchSegment(VARIANT points) {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtSegmentMatch);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    ComPtr<IRoadMatching2> matching;
-    HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
-    if (SUCCEEDED(started)) {
-        started = matching->MatchSegment(points);
-    }
-    if (FAILED(started)) {
-        return ReportDispatchError(u"Points could not be matched to a segment.", started);
-    }
-    return S_OK;
+    return Guard(nullptr, true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtSegmentMatch);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        ComPtr<IRoadMatching2> matching;
+        HRESULT started = m_routeLister->QueryInterface(IID_IRoadMatching2, matching.PutVoid());
+        if (SUCCEEDED(started)) {
+            started = matching->MatchSegment(points);
+        }
+        if (FAILED(started)) {
+            return ReportDispatchError(u"Points could not be matched to a segment.", started);
+        }
+        return S_OK;
+    });
 }
 
 // The lister calculates with the isochrone options of the facade's route; the result arrives
 // as OnIsochronesCalculated.
 HRESULT CRoutingDispatch::CalcIsochrones() {
-    CSyncLock lock(m_lock);
-    lock.Lock(INFINITE);
-    const HRESULT hr = EnsureInitialized(dtIsochrones);
-    if (FAILED(hr)) {
-        return hr;
-    }
-    const HRESULT started = m_routeLister->CalcIsochrones(m_route.Get());
-    if (FAILED(started)) {
-        return ReportDispatchError(u"Isochrone calculation could not be started.", started);
-    }
-    return S_OK;
+    return Guard(nullptr, true, [&]() -> HRESULT {
+        CSyncLock lock(m_lock);
+        lock.Lock(INFINITE);
+        const HRESULT hr = EnsureInitialized(dtIsochrones);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        const HRESULT started = m_routeLister->CalcIsochrones(m_route.Get());
+        if (FAILED(started)) {
+            return ReportDispatchError(u"Isochrone calculation could not be started.", started);
+        }
+        return S_OK;
+    });
 }
 
 // ---- the sink on the route lister ----
@@ -1369,164 +1504,172 @@ void CRoutingDispatch::RaiseResult(bool success, LONG altRoute, LONG distance, L
 
 HRESULT CRoutingDispatch::OnCalculated(IRoute* route, LONG /*altRoute*/, LONG distance,
                                        LONG duration) {
-    if (IsOwnRoute(route)) {
-        m_distance = distance;
-        m_duration = duration;
-    }
-    return S_OK;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (IsOwnRoute(route)) {
+            m_distance = distance;
+            m_duration = duration;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::OnError(IRoute* route, LONG errorCode, LONG altRoute, BSTR errorText) {
-    if (!IsOwnRoute(route) || errorCode >= 0) {
-        return S_OK;
-    }
-    std::u16string text = errorText != nullptr ? std::u16string(errorText) : std::u16string();
-    if (m_waiting.load()) {
-        m_errorText = text;
-        m_busyTask = dtNone;
-        CompleteWaiting(E_FAIL);
-        return S_OK;
-    }
-    const EDispatchTask task = m_busyTask.exchange(dtNone);
-    switch (task) {
-    case dtAltRoute:
-        if (errorCode == -16) {
-            text = u"no more alternative routes";
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (!IsOwnRoute(route) || errorCode >= 0) {
+            return S_OK;
         }
-        RaiseResult(false, altRoute, 0, 0, true, false, text.c_str());
-        break;
-    case dtRoute:
-    case dtRouteAdapt:
-    case dtRouteAsync:
-    case dtRoadMatching:
-        RaiseResult(false, altRoute, 0, 0, true, false, text.c_str());
-        break;
-    case dtDistance:
-        RaiseResult(false, altRoute, 0, 0, false, false, text.c_str());
-        break;
-    case dtConnection:
-        RaiseEvent(routingeventid::OnConnectionChecked,
-                   {Bool(false), Bool(false), Long(0), Long(0), Text(text.c_str())});
-        break;
-    case dtTimeFactor:
-        RaiseEvent(routingeventid::OnTimeFactorCalculated,
-                   {Bool(false), Long(0), Text(text.c_str())});
-        break;
-    case dtIsochrones: {
-        VARIANT empty;
-        VariantInit(&empty);
-        RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(false), empty});
-        break;
-    }
-    case dtMatrix: {
-        VARIANT none;
-        VariantInit(&none);
-        RaiseEvent(routingeventid::OnMatrixCalculated,
-                   {Bool(false), none, none, Text(text.c_str())});
-        break;
-    }
-    default:
-        break;
-    }
-    return S_OK;
+        std::u16string text = errorText != nullptr ? std::u16string(errorText) : std::u16string();
+        if (m_waiting.load()) {
+            m_errorText = text;
+            m_busyTask = dtNone;
+            CompleteWaiting(E_FAIL);
+            return S_OK;
+        }
+        const EDispatchTask task = m_busyTask.exchange(dtNone);
+        switch (task) {
+        case dtAltRoute:
+            if (errorCode == -16) {
+                text = u"no more alternative routes";
+            }
+            RaiseResult(false, altRoute, 0, 0, true, false, text.c_str());
+            break;
+        case dtRoute:
+        case dtRouteAdapt:
+        case dtRouteAsync:
+        case dtRoadMatching:
+            RaiseResult(false, altRoute, 0, 0, true, false, text.c_str());
+            break;
+        case dtDistance:
+            RaiseResult(false, altRoute, 0, 0, false, false, text.c_str());
+            break;
+        case dtConnection:
+            RaiseEvent(routingeventid::OnConnectionChecked,
+                       {Bool(false), Bool(false), Long(0), Long(0), Text(text.c_str())});
+            break;
+        case dtTimeFactor:
+            RaiseEvent(routingeventid::OnTimeFactorCalculated,
+                       {Bool(false), Long(0), Text(text.c_str())});
+            break;
+        case dtIsochrones: {
+            VARIANT empty;
+            VariantInit(&empty);
+            RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(false), empty});
+            break;
+        }
+        case dtMatrix: {
+            VARIANT none;
+            VariantInit(&none);
+            RaiseEvent(routingeventid::OnMatrixCalculated,
+                       {Bool(false), none, none, Text(text.c_str())});
+            break;
+        }
+        default:
+            break;
+        }
+        return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::OnListed(IRoute* route) {
-    if (!IsOwnRoute(route)) {
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (!IsOwnRoute(route)) {
+            return S_OK;
+        }
+        const EDispatchTask task = m_busyTask.load();
+        const bool listed = task == dtRoute || task == dtAltRoute || task == dtRouteAdapt ||
+                            task == dtRouteAsync || task == dtRoadMatching;
+        if (listed) {
+            ++m_numRoutes;
+        }
+        HRESULT adapted = S_OK;
+        bool optimized = false;
+        if (task == dtRouteAdapt) {
+            adapted = AdaptStations();
+            optimized = adapted == S_OK;
+        }
+        m_busyTask = dtNone;
+        if (m_waiting.load()) {
+            CompleteWaiting(S_OK);
+            return S_OK;
+        }
+        if (task == dtNone) {
+            return S_OK;
+        }
+        RaiseResult(true, m_numRoutes.load() - 1, m_distance, m_duration, listed, optimized,
+                    adapted < 0 ? u"Failed to reorder Stations" : u"No Error");
         return S_OK;
-    }
-    const EDispatchTask task = m_busyTask.load();
-    const bool listed = task == dtRoute || task == dtAltRoute || task == dtRouteAdapt ||
-                        task == dtRouteAsync || task == dtRoadMatching;
-    if (listed) {
-        ++m_numRoutes;
-    }
-    HRESULT adapted = S_OK;
-    bool optimized = false;
-    if (task == dtRouteAdapt) {
-        adapted = AdaptStations();
-        optimized = adapted == S_OK;
-    }
-    m_busyTask = dtNone;
-    if (m_waiting.load()) {
-        CompleteWaiting(S_OK);
-        return S_OK;
-    }
-    if (task == dtNone) {
-        return S_OK;
-    }
-    RaiseResult(true, m_numRoutes.load() - 1, m_distance, m_duration, listed, optimized,
-                adapted < 0 ? u"Failed to reorder Stations" : u"No Error");
-    return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::OnTimeFactorCalculated(DOUBLE timeFactor) {
-    EDispatchTask expected = dtTimeFactor;
-    if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        EDispatchTask expected = dtTimeFactor;
+        if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
+            return S_OK;
+        }
+        m_timeFactor = static_cast<LONG>(timeFactor);
+        if (m_waiting.load()) {
+            CompleteWaiting(S_OK);
+            return S_OK;
+        }
+        RaiseEvent(routingeventid::OnTimeFactorCalculated,
+                   {Bool(true), Long(m_timeFactor), Text(u"No Error")});
         return S_OK;
-    }
-    m_timeFactor = static_cast<LONG>(timeFactor);
-    if (m_waiting.load()) {
-        CompleteWaiting(S_OK);
-        return S_OK;
-    }
-    RaiseEvent(routingeventid::OnTimeFactorCalculated,
-               {Bool(true), Long(m_timeFactor), Text(u"No Error")});
-    return S_OK;
+    });
 }
 // result 0: linked at the point; 1: linked at (x, y); anything else: not linkable.
 HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG x, LONG y) {
-    EDispatchTask expected = dtConnection;
-    if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
-        return S_OK;
-    }
-    if (m_waiting.load()) {
-        if (result == 0) {
-            m_connectionX = 0;
-            CompleteWaiting(S_OK);
-        } else if (result == 1) {
-            m_connectionX = x;
-            m_connectionY = y;
-            CompleteWaiting(kConnectionMoved);
-        } else {
-            m_connectionX = result < 0 ? result : -1;
-            CompleteWaiting(S_OK);
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        EDispatchTask expected = dtConnection;
+        if (!m_busyTask.compare_exchange_strong(expected, dtNone)) {
+            return S_OK;
         }
+        if (m_waiting.load()) {
+            if (result == 0) {
+                m_connectionX = 0;
+                CompleteWaiting(S_OK);
+            } else if (result == 1) {
+                m_connectionX = x;
+                m_connectionY = y;
+                CompleteWaiting(kConnectionMoved);
+            } else {
+                m_connectionX = result < 0 ? result : -1;
+                CompleteWaiting(S_OK);
+            }
+            return S_OK;
+        }
+        const bool connectable = result == 0 || result == 1;
+        const char16_t* text = result == 0   ? u"connectable"
+                               : result == 1 ? u"coordinates changed"
+                                             : u"not connectable";
+        std::array<VARIANT, 5> args{};
+        for (VARIANT& a : args) {
+            VariantInit(&a);
+        }
+        args[4].vt = VT_BOOL;
+        args[4].boolVal = VARIANT_TRUE;
+        args[3].vt = VT_BOOL;
+        args[3].boolVal = connectable ? VARIANT_TRUE : VARIANT_FALSE;
+        args[2].vt = VT_I4;
+        args[2].lVal = x;
+        args[1].vt = VT_I4;
+        args[1].lVal = y;
+        args[0].vt = VT_BSTR;
+        args[0].bstrVal = SysAllocString(text);
+        DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
+        m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
+        VariantClear(&args[0]);
         return S_OK;
-    }
-    const bool connectable = result == 0 || result == 1;
-    const char16_t* text = result == 0   ? u"connectable"
-                           : result == 1 ? u"coordinates changed"
-                                         : u"not connectable";
-    std::array<VARIANT, 5> args{};
-    for (VARIANT& a : args) {
-        VariantInit(&a);
-    }
-    args[4].vt = VT_BOOL;
-    args[4].boolVal = VARIANT_TRUE;
-    args[3].vt = VT_BOOL;
-    args[3].boolVal = connectable ? VARIANT_TRUE : VARIANT_FALSE;
-    args[2].vt = VT_I4;
-    args[2].lVal = x;
-    args[1].vt = VT_I4;
-    args[1].lVal = y;
-    args[0].vt = VT_BSTR;
-    args[0].bstrVal = SysAllocString(text);
-    DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
-    m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
-    VariantClear(&args[0]);
-    return S_OK;
+    });
 }
 HRESULT CRoutingDispatch::OnMatrixCalculated(IRoute* route, VARIANT distances, VARIANT durations) {
-    try {
+    return Guard(nullptr, false, [&]() -> HRESULT {
         if (IsOwnRoute(route) && EndTask(dtMatrix)) {
             RaiseEvent(routingeventid::OnMatrixCalculated,
                        {Bool(true), Copy(distances), Copy(durations), Text(u"No Error")});
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 // The events below end their task and reach the host; they answer S_FALSE whether they acted
 // or not. Their route is not compared: the lister runs one request at a time.
@@ -1536,56 +1679,68 @@ bool CRoutingDispatch::EndTask(EDispatchTask task) {
 }
 
 HRESULT CRoutingDispatch::OnStationsOptimizedExt(IRoute*, LONG result, VARIANT stations) {
-    if (EndTask(dtSequence)) {
-        RaiseEvent(routingeventid::OnStationsOptimizedExt, {Long(result), Copy(stations)});
-    }
-    return S_FALSE;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (EndTask(dtSequence)) {
+            RaiseEvent(routingeventid::OnStationsOptimizedExt, {Long(result), Copy(stations)});
+        }
+        return S_FALSE;
+    });
 }
 HRESULT CRoutingDispatch::OnIsochronsCalculated(IRoute*, VARIANT result) {
-    if (EndTask(dtIsochrones)) {
-        RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(true), Copy(result)});
-    }
-    return S_FALSE;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (EndTask(dtIsochrones)) {
+            RaiseEvent(routingeventid::OnIsochronesCalculated, {Bool(true), Copy(result)});
+        }
+        return S_FALSE;
+    });
 }
 HRESULT CRoutingDispatch::OnSegmentMatched(VARIANT result) {
-    if (EndTask(dtSegmentMatch)) {
-        RaiseEvent(routingeventid::OnSegmentMatched, {Copy(result)});
-    }
-    return S_FALSE;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (EndTask(dtSegmentMatch)) {
+            RaiseEvent(routingeventid::OnSegmentMatched, {Copy(result)});
+        }
+        return S_FALSE;
+    });
 }
 HRESULT CRoutingDispatch::OnRoadMatchingCriticals(VARIANT criticalTrailIndices) {
-    if (EndTask(dtRoadMatching)) {
-        RaiseEvent(routingeventid::OnRoadMatchingCriticals, {Copy(criticalTrailIndices)});
-    }
-    return S_FALSE;
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (EndTask(dtRoadMatching)) {
+            RaiseEvent(routingeventid::OnRoadMatchingCriticals, {Copy(criticalTrailIndices)});
+        }
+        return S_FALSE;
+    });
 }
 
 HRESULT CRoutingDispatch::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT_BOOL* proceed) {
-    if (proceed != nullptr) {
-        *proceed = VARIANT_TRUE;
-    }
-    if (m_busyTask.load() == dtNone || m_waiting.load()) {
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        if (proceed != nullptr) {
+            *proceed = VARIANT_TRUE;
+        }
+        if (m_busyTask.load() == dtNone || m_waiting.load()) {
+            return S_OK;
+        }
+        std::array<VARIANT, 2> args{};
+        VariantInit(&args[0]);
+        VariantInit(&args[1]);
+        args[1].vt = VT_BSTR;
+        args[1].bstrVal = SysAllocString(taskInfo != nullptr ? taskInfo : u"");
+        args[0].vt = VT_I4;
+        args[0].lVal = progress;
+        DISPPARAMS params{args.data(), nullptr, 2, 0};
+        m_events.FireDispatch(routingeventid::OnNotifyProgress, &params);
+        VariantClear(&args[1]);
         return S_OK;
-    }
-    std::array<VARIANT, 2> args{};
-    VariantInit(&args[0]);
-    VariantInit(&args[1]);
-    args[1].vt = VT_BSTR;
-    args[1].bstrVal = SysAllocString(taskInfo != nullptr ? taskInfo : u"");
-    args[0].vt = VT_I4;
-    args[0].lVal = progress;
-    DISPPARAMS params{args.data(), nullptr, 2, 0};
-    m_events.FireDispatch(routingeventid::OnNotifyProgress, &params);
-    VariantClear(&args[1]);
-    return S_OK;
+    });
 }
 
 HRESULT CRoutingDispatch::EnumConnectionPoints(IEnumConnectionPoints** ppEnum) {
-    return ConnectionPoints({&m_events}).Enum(ppEnum);
+    return Guard(nullptr, false,
+                 [&]() -> HRESULT { return ConnectionPoints({&m_events}).Enum(ppEnum); });
 }
 
 HRESULT CRoutingDispatch::FindConnectionPoint(REFIID riid, IConnectionPoint** ppCP) {
-    return ConnectionPoints({&m_events}).Find(riid, ppCP);
+    return Guard(nullptr, false,
+                 [&]() -> HRESULT { return ConnectionPoints({&m_events}).Find(riid, ppCP); });
 }
 
 void CRoutingDispatch::OnStationsChanged() {
@@ -1611,131 +1766,133 @@ CRoutingDispatch::DispatchNames(const IRoutingDispatch* /*tag*/) const noexcept 
 
 HRESULT CRoutingDispatch::DispatchInvoke(const IRoutingDispatch* /*tag*/, DISPID id, WORD flags,
                                          DISPPARAMS& params, VARIANT* result, UINT* argErr) {
-    HRESULT hr = S_OK;
-    LONG number = 0;
-    VARIANT_BOOL flag = VARIANT_FALSE;
-    switch (id) {
-    case routingdispid::CalcRoute:
-        if (FAILED(hr = BoolArg(params, 0, flag, argErr))) {
-            return hr;
-        }
-        return CalcRoute(flag);
-    case routingdispid::CalcRouteAsync:
-        if (FAILED(hr = BoolArg(params, 0, flag, argErr))) {
-            return hr;
-        }
-        return CalcRouteAsync(flag);
-    case routingdispid::NumRoutes:
-        hr = get_NumRoutes(&number);
-        SetResult(result, VT_I4, number);
-        return hr;
-    case routingdispid::Stations: {
-        if (IsPut(flags)) {
-            VARIANT value;
-            if (FAILED(hr = DispGetParam(&params, 0, VT_DISPATCH, &value, argErr))) {
-                return hr;
-            }
-            ComPtr<IStations> stations;
-            if (value.pdispVal == nullptr ||
-                FAILED(value.pdispVal->QueryInterface(IID_IStations, stations.PutVoid()))) {
-                VariantClear(&value);
-                return E_INVALIDARG;
-            }
-            VariantClear(&value);
-            return put_Stations(stations.Get());
-        }
-        IStations* stations = nullptr;
-        hr = get_Stations(&stations);
-        if (SUCCEEDED(hr) && result != nullptr) {
-            VariantInit(result);
-            result->vt = VT_DISPATCH;
-            result->pdispVal = stations;
-        } else if (stations != nullptr) {
-            stations->Release();
-        }
-        return hr;
-    }
-    case routingdispid::DrawRoute:
-        if (FAILED(hr = LongArg(params, 0, number, argErr))) {
-            return hr;
-        }
-        if (IsPut(flags)) {
-            if (FAILED(hr = BoolArg(params, 1, flag, argErr))) {
-                return hr;
-            }
-            return put_DrawRoute(number, flag);
-        }
-        hr = get_DrawRoute(number, &flag);
-        SetResult(result, VT_BOOL, flag);
-        return hr;
-    case routingdispid::DrawStations:
-    case routingdispid::DrawFlags:
-    case routingdispid::DrawSigns:
-    case routingdispid::DrawCorridorObjects: {
-        const auto symbol = static_cast<ERoutingView>(id - routingdispid::DrawStations + 1);
-        if (IsPut(flags)) {
+    return Guard(nullptr, false, [&]() -> HRESULT {
+        HRESULT hr = S_OK;
+        LONG number = 0;
+        VARIANT_BOOL flag = VARIANT_FALSE;
+        switch (id) {
+        case routingdispid::CalcRoute:
             if (FAILED(hr = BoolArg(params, 0, flag, argErr))) {
                 return hr;
             }
-            return DrawSymbol(symbol, flag);
+            return CalcRoute(flag);
+        case routingdispid::CalcRouteAsync:
+            if (FAILED(hr = BoolArg(params, 0, flag, argErr))) {
+                return hr;
+            }
+            return CalcRouteAsync(flag);
+        case routingdispid::NumRoutes:
+            hr = get_NumRoutes(&number);
+            SetResult(result, VT_I4, number);
+            return hr;
+        case routingdispid::Stations: {
+            if (IsPut(flags)) {
+                VARIANT value;
+                if (FAILED(hr = DispGetParam(&params, 0, VT_DISPATCH, &value, argErr))) {
+                    return hr;
+                }
+                ComPtr<IStations> stations;
+                if (value.pdispVal == nullptr ||
+                    FAILED(value.pdispVal->QueryInterface(IID_IStations, stations.PutVoid()))) {
+                    VariantClear(&value);
+                    return E_INVALIDARG;
+                }
+                VariantClear(&value);
+                return put_Stations(stations.Get());
+            }
+            IStations* stations = nullptr;
+            hr = get_Stations(&stations);
+            if (SUCCEEDED(hr) && result != nullptr) {
+                VariantInit(result);
+                result->vt = VT_DISPATCH;
+                result->pdispVal = stations;
+            } else if (stations != nullptr) {
+                stations->Release();
+            }
+            return hr;
         }
-        hr = DrawSymbol(symbol, &flag);
-        SetResult(result, VT_BOOL, flag);
-        return hr;
-    }
-    case routingdispid::RouteExpansion:
-    case routingdispid::AltRouteExpansion: {
-        const bool basis = id == routingdispid::RouteExpansion;
-        if (IsPut(flags)) {
+        case routingdispid::DrawRoute:
             if (FAILED(hr = LongArg(params, 0, number, argErr))) {
                 return hr;
             }
-            return basis ? put_RouteExpansion(number) : put_AltRouteExpansion(number);
-        }
-        hr = basis ? get_RouteExpansion(&number) : get_AltRouteExpansion(&number);
-        SetResult(result, VT_I4, number);
-        return hr;
-    }
-    case routingdispid::RouteColor: {
-        if (FAILED(hr = LongArg(params, 0, number, argErr))) {
+            if (IsPut(flags)) {
+                if (FAILED(hr = BoolArg(params, 1, flag, argErr))) {
+                    return hr;
+                }
+                return put_DrawRoute(number, flag);
+            }
+            hr = get_DrawRoute(number, &flag);
+            SetResult(result, VT_BOOL, flag);
+            return hr;
+        case routingdispid::DrawStations:
+        case routingdispid::DrawFlags:
+        case routingdispid::DrawSigns:
+        case routingdispid::DrawCorridorObjects: {
+            const auto symbol = static_cast<ERoutingView>(id - routingdispid::DrawStations + 1);
+            if (IsPut(flags)) {
+                if (FAILED(hr = BoolArg(params, 0, flag, argErr))) {
+                    return hr;
+                }
+                return DrawSymbol(symbol, flag);
+            }
+            hr = DrawSymbol(symbol, &flag);
+            SetResult(result, VT_BOOL, flag);
             return hr;
         }
-        if (IsPut(flags)) {
-            LONG colour = 0;
-            if (FAILED(hr = LongArg(params, 1, colour, argErr))) {
+        case routingdispid::RouteExpansion:
+        case routingdispid::AltRouteExpansion: {
+            const bool basis = id == routingdispid::RouteExpansion;
+            if (IsPut(flags)) {
+                if (FAILED(hr = LongArg(params, 0, number, argErr))) {
+                    return hr;
+                }
+                return basis ? put_RouteExpansion(number) : put_AltRouteExpansion(number);
+            }
+            hr = basis ? get_RouteExpansion(&number) : get_AltRouteExpansion(&number);
+            SetResult(result, VT_I4, number);
+            return hr;
+        }
+        case routingdispid::RouteColor: {
+            if (FAILED(hr = LongArg(params, 0, number, argErr))) {
                 return hr;
             }
-            return put_RouteColor(number, static_cast<ULONG>(colour));
-        }
-        ULONG colour = 0;
-        hr = get_RouteColor(number, &colour);
-        SetResult(result, VT_I4, static_cast<LONG>(colour));
-        return hr;
-    }
-    case routingdispid::CancelRouting:
-        return CancelRouting();
-    case routingdispid::ResetRoute:
-        return ResetRoute();
-    case routingdispid::RouteList: {
-        LONG level = 0;
-        if (FAILED(hr = LongArg(params, 0, number, argErr)) ||
-            FAILED(hr = LongArg(params, 1, level, argErr)) ||
-            FAILED(hr = BoolArg(params, 2, flag, argErr))) {
+            if (IsPut(flags)) {
+                LONG colour = 0;
+                if (FAILED(hr = LongArg(params, 1, colour, argErr))) {
+                    return hr;
+                }
+                return put_RouteColor(number, static_cast<ULONG>(colour));
+            }
+            ULONG colour = 0;
+            hr = get_RouteColor(number, &colour);
+            SetResult(result, VT_I4, static_cast<LONG>(colour));
             return hr;
         }
-        VARIANT list;
-        VariantInit(&list);
-        hr = get_RouteList(number, level, flag, &list);
-        if (SUCCEEDED(hr) && result != nullptr) {
-            *result = list;
-        } else {
-            VariantClear(&list);
+        case routingdispid::CancelRouting:
+            return CancelRouting();
+        case routingdispid::ResetRoute:
+            return ResetRoute();
+        case routingdispid::RouteList: {
+            LONG level = 0;
+            if (FAILED(hr = LongArg(params, 0, number, argErr)) ||
+                FAILED(hr = LongArg(params, 1, level, argErr)) ||
+                FAILED(hr = BoolArg(params, 2, flag, argErr))) {
+                return hr;
+            }
+            VARIANT list;
+            VariantInit(&list);
+            hr = get_RouteList(number, level, flag, &list);
+            if (SUCCEEDED(hr) && result != nullptr) {
+                *result = list;
+            } else {
+                VariantClear(&list);
+            }
+            return hr;
         }
-        return hr;
-    }
-    default:
-        return DISP_E_MEMBERNOTFOUND;
-    }
+        default:
+            return DISP_E_MEMBERNOTFOUND;
+        }
+    });
 }
 
 } // namespace rtg

@@ -202,7 +202,18 @@ private:
     // The option tree runs the initialisation and the lock of the facade it belongs to.
     friend class CRoutingOptionFacades;
 
+    // Runs body; a throw becomes E_FAIL with error info under iid: text, or the caught
+    // description when text is null. With endsTask the failure also ends the running task, as
+    // every failure reported through ReportDispatchError does.
+    template <typename Body>
+    HRESULT Guard(const char16_t* text, bool endsTask, REFIID iid, Body&& body) noexcept;
+    template <typename Body>
+    HRESULT Guard(const char16_t* text, bool endsTask, Body&& body) noexcept {
+        return Guard(text, endsTask, IID_IRoutingDispatch, static_cast<Body&&>(body));
+    }
     HRESULT EnsureInitialized(EDispatchTask task);
+    // The steps of the initialisation after the busy check.
+    HRESULT InitializeRouting();
     void ReleaseRouting();
     HRESULT ReportDispatchError(const char16_t* text, HRESULT hr);
     // Ends the busy task when it is task; false (nothing changes) for any other.
@@ -235,6 +246,7 @@ private:
     IRoutingView3* m_view = nullptr; // the view itself (this object), borrowed
     ComPtr<IRoute> m_route;
     ComPtr<IRouteOptions12> m_routeOptions;
+    ComPtr<IDrivingOptions> m_drivingOptions; // the route options' driving interface
     LONG m_touristicFactor = 0;
     // Motorway, federal, county and city roads (fast, medium, slow), ferries 1 and 2, residents.
     std::array<uint8_t, 15> m_speedTable = kDefaultSpeedTable;

@@ -46,8 +46,10 @@ namespace rtg {
 
 inline constexpr int32_t kViewAlternatives = 5;
 // The drawing priorities: route lines, and texts and symbols (plus the relative text
-// priority times 0x10000).
-inline constexpr ULONG kRouteLinePriority = 0x40006400;
+// priority times 0x10000). The route lines (prioKINDSYMBOL + prioTYPELINE + prioLAYERROUTE)
+// carry category 1, so that they come after the streets (0x40006800) and lie on the roads'
+// fill rather than under it.
+inline constexpr ULONG kRouteLinePriority = 0x40016400;
 inline constexpr ULONG kRouteTextPriority = 0x60000400;
 // The pen and brush of one sign class (0 stations, 1 motorway ... 7 ferry).
 struct SignPaletteEntry {

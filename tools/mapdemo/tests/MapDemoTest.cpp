@@ -471,11 +471,12 @@ TEST_F(MapDemoPictureTest, StreetsTownsAreasStripeAndScaleBarStandWhereTheMapPut
     ASSERT_EQ(picture.width, 1024);
     ASSERT_EQ(picture.height, 768);
 
-    // Streets along their paths, in their road colours.
+    // Streets along their paths, in their road colours (at this scale Friedrichstraße's name
+    // covers its piece e-m, and Berlin's name Hauptstraße).
     const struct {
         const char* way;
         uint32_t colour;
-    } streets[] = {{"def", kLocalRoad}, {"em", kLocalRoad}, {"cg", kMainRoad}, {"ikp", kMainRoad}};
+    } streets[] = {{"def", kLocalRoad}, {"cg", kMainRoad}, {"ikp", kMainRoad}};
     for (const auto& street : streets) {
         EXPECT_GT(OnPath(picture, street.way, street.colour), 0.9) << street.way;
     }
@@ -594,7 +595,113 @@ TEST_F(MapDemoPictureTest, HalfTheScaleShowsAStreetTwiceAsLong) {
     const LONG after = DrawnExtent(closer, d2, f2, kLocalRoad);
     ASSERT_GT(before, 50);
     EXPECT_NEAR(static_cast<double>(after) / before, 2.0, 0.2) << before << " -> " << after;
-    EXPECT_GT(OnPath(closer, "def", kLocalRoad), 0.9);
+    // Its name lies over a part of it.
+    EXPECT_GT(OnPath(closer, "def", kLocalRoad), 0.8);
+}
+
+// Pixels of a colour (or of a kind) in a rectangle of the picture.
+template <typename Test>
+int CountIn(const Picture& picture, LONG left, LONG top, LONG right, LONG bottom, Test test) {
+    int count = 0;
+    for (LONG y = top; y <= bottom; ++y) {
+        for (LONG x = left; x <= right; ++x) {
+            count += picture.Inside(x, y) && test(picture.At(x, y)) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+constexpr uint32_t kArrowFill = 0xCCCCCC; // the one-way arrows' light grey
+
+// Close to Berlin's streets: their names beside them, and the arrows of the one-way
+// Friedrichstraße pointing the way it may be driven (from b towards m).
+TEST_F(MapDemoPictureTest, StreetNamesAndOneWayArrowsStandWhereTheMapPutsThem) {
+    const Picture streets = Draw(MapUnits('e'), 0.05, "berlin.png");
+    // The names' dark text along the middle of each piece of Unter den Linden and of
+    // Friedrichstraße, where the road alone is light.
+    const POINT d = Pixel('d');
+    const POINT e = Pixel('e');
+    const POINT f = Pixel('f');
+    const POINT b = Pixel('b');
+    const POINT m = Pixel('m');
+    for (const auto& [from, to] : {std::pair{d, e}, std::pair{e, f}}) {
+        const LONG x = (from.x + to.x) / 2;
+        EXPECT_GT(CountIn(streets, x - 40, from.y - 8, x + 40, from.y + 8, Dark), 30)
+            << "Unter den Linden at " << x;
+    }
+    for (const auto& [from, to] : {std::pair{b, e}, std::pair{e, m}}) {
+        const LONG y = (from.y + to.y) / 2;
+        EXPECT_GT(CountIn(streets, from.x - 8, y - 40, from.x + 8, y + 40, Dark), 30)
+            << "Friedrichstraße at " << y;
+    }
+    // An arrow on each piece of Friedrichstraße: a triangle whose wide end lies north and
+    // whose tip lies south, so its fill's middle lies above the middle of its rows.
+    for (const auto& [from, to] : {std::pair{b, e}, std::pair{e, m}}) {
+        // The rows with at least two fill pixels (a lone one may belong to the name's text).
+        LONG first = -1;
+        LONG last = -1;
+        double sum = 0;
+        int count = 0;
+        for (LONG y = from.y + 10; y < to.y - 10; ++y) {
+            const int row = CountIn(streets, from.x - 10, y, from.x + 10, y,
+                                    [](uint32_t c) { return c == kArrowFill; });
+            if (row >= 2) {
+                first = first < 0 ? y : first;
+                last = y;
+                sum += static_cast<double>(y) * row;
+                count += row;
+            }
+        }
+        ASSERT_GT(count, 5) << "no arrow between rows " << from.y << " and " << to.y;
+        EXPECT_LT(sum / count, (first + last) / 2.0) << "the arrow points north";
+    }
+}
+
+// The whole map: the wood Grunewald filled, the motorway wider than a local street, and
+// "Rødby" whole inside the picture.
+TEST_F(MapDemoPictureTest, TheWoodTheMotorwayAndTheEasternTownNameAreDrawnWhole) {
+    const Picture picture = Draw(m_totalCenter, m_totalScale, "whole-areas.png");
+    // Grunewald: green inside its corners W, X, Z and Y.
+    const POINT w = Pixel('W');
+    const POINT z = Pixel('Z');
+    const int inside = (z.x - w.x - 5) * (z.y - w.y - 5);
+    ASSERT_GT(inside, 100);
+    const int green = CountIn(picture, w.x + 3, w.y + 3, z.x - 3, z.y - 3, [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF;
+        const uint32_t g = c >> 8 & 0xFF;
+        const uint32_t bl = c & 0xFF;
+        return g > r + 0x20 && g > bl + 0x20;
+    });
+    EXPECT_GT(green * 2, inside) << green << " of " << inside;
+
+    // The rows that are not land across a west-east road half way between two nodes.
+    const auto thickness = [&picture](POINT west, POINT east) {
+        const LONG x = (west.x + east.x) / 2;
+        LONG rows = 0;
+        for (LONG y = west.y - 30; y <= west.y + 30; ++y) {
+            rows += picture.Inside(x, y) && picture.At(x, y) != kBackground ? 1 : 0;
+        }
+        return rows;
+    };
+    const LONG motorway = thickness(Pixel('A'), Pixel('B'));
+    const LONG local = thickness(Pixel('d'), Pixel('e'));
+    EXPECT_GT(local, 3);
+    EXPECT_GT(motorway, local) << "A 10 " << motorway << ", Unter den Linden " << local;
+
+    // "Rødby": its dark text around its town point t, and none in the last columns.
+    const POINT t = Pixel('t');
+    EXPECT_GT(CountIn(picture, t.x - 70, t.y - 25, t.x + 70, t.y + 25, Dark), 40);
+    EXPECT_EQ(CountIn(picture, picture.width - 8, t.y - 25, picture.width - 1, t.y + 25, Dark), 0);
+}
+
+// A view that can be scrolled every way: the window shows the scroll interactor's border
+// bands, the saved picture does not (no black dots along the edges, where the map is land).
+TEST_F(MapDemoPictureTest, TheSavedPictureHasNoScrollBands) {
+    const Picture picture = Draw(MapUnits('h'), m_totalScale / 4, "scrollable.png");
+    const auto black = [](uint32_t c) { return c == 0; };
+    EXPECT_EQ(CountIn(picture, 0, 100, 14, 300, black), 0);
+    EXPECT_EQ(CountIn(picture, 300, 0, 700, 14, black), 0);
+    EXPECT_EQ(CountIn(picture, picture.width - 15, 100, picture.width - 1, 300, black), 0);
 }
 
 // The raster layer's default scale ranges: a scale falls into the first range whose lower
@@ -1212,7 +1319,19 @@ protected:
             const POINT p = Pixel(place);
             ASSERT_TRUE(picture.Inside(p.x - 8, p.y - 8) && picture.Inside(p.x + 8, p.y + 8));
             if (sharing[{place.x, place.y}] == 1) {
-                ExpectSquare(picture, p, true);
+                // A town's or street's name drawn after the customers may lie over a part of
+                // the square (dark text inside its frame): then part of its green shows.
+                int text = 0;
+                for (LONG y = p.y - 4; y <= p.y + 4; ++y) {
+                    for (LONG x = p.x - 4; x <= p.x + 4; ++x) {
+                        text += Dark(picture.At(x, y)) ? 1 : 0;
+                    }
+                }
+                if (text > 0) {
+                    EXPECT_GT(GreenAround(picture, p, 6).count, 10) << "a square under a name";
+                } else {
+                    ExpectSquare(picture, p, true);
+                }
                 continue;
             }
             int white = 0;
@@ -1751,6 +1870,65 @@ std::vector<uint8_t> Bytes(const std::string& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// The sample map that the build writes carries Germany's address index in its town layer: the
+// geocoder, bound to the map's folder as a host binds it, finds an address on it.
+class MapDemoSampleAddressTest : public MapDemoPictureTest {
+protected:
+    MapDemoSampleAddressTest() : MapDemoPictureTest({GEOCODER_SERVER}) {}
+};
+
+TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleMap) {
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    const std::string folder = SAMPLE_MAP_FOLDER;
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(std::u16string(folder.begin(), folder.end()).c_str());
+    ASSERT_EQ(geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    BSTR none = SysAllocString(u"");
+    BSTR town = SysAllocString(u"Berlin");
+    BSTR street = SysAllocString(u"Hauptstraße 12");
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(geocoder->FindCoordinates(none, none, town, none, street, none, cfMERCATOR, &result),
+              S_OK);
+    SysFreeString(none);
+    SysFreeString(town);
+    SysFreeString(street);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    LONG lower[2] = {0, 0};
+    SafeArrayGetLBound(result.parray, 1, &lower[0]);
+    SafeArrayGetLBound(result.parray, 2, &lower[1]);
+    const auto cell = [&](LONG column) {
+        LONG at[2] = {lower[0] + column, lower[1]};
+        VARIANT value;
+        VariantInit(&value);
+        std::string text;
+        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
+            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+            text = platform::base::Utf16ToUtf8(value.bstrVal);
+        }
+        VariantClear(&value);
+        return text;
+    };
+    EXPECT_EQ(cell(erpLocation), "Berlin");
+    EXPECT_EQ(cell(erpStreet), "Hauptstra\u00dfe");
+    EXPECT_EQ(cell(erpHouseNo), "12");
+    // On Hauptstraße, between its ends a and c.
+    const LONG x = std::atol(cell(erpXCoord).c_str());
+    const LONG y = std::atol(cell(erpYCoord).c_str());
+    EXPECT_GT(x, MapUnits('a').x);
+    EXPECT_LT(x, MapUnits('c').x);
+    EXPECT_NEAR(y, MapUnits('a').y, 50);
+    VariantClear(&result);
+}
+
 // The end result a user sees: the routing module registered beside the kernel, the sample map
 // opened in the control with its routing layer, and a route from "Hauptstraße" onto
 // "Friedrichstraße" calculated through the layer's scripting facade, listed, saved and loaded
@@ -2112,8 +2290,8 @@ TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBy
     other.Reset();
 }
 
-// The route line lies below the streets as a band wider than the street (the street covers
-// its middle), the flags stand above and right of their stations.
+// The route line lies on the streets as a band wider than the street (the street's fill does
+// not cover its middle), the flags stand above and right of their stations.
 TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary) {
     CalculateRoute();
     ASSERT_FALSE(HasFatalFailure());
@@ -2164,10 +2342,14 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
         return picture.Inside(x, y) && picture.At(x, y) == kRouteRgb;
     };
     size_t drawn = 0;
+    size_t middle = 0;
     for (const RouteSample& sample : along) {
         drawn += OnBothSides(sample, drawnAt) ? 1 : 0;
+        middle += drawnAt(sample.at.x, sample.at.y) ? 1 : 0;
     }
     EXPECT_GT(drawn * 3, along.size() * 2) << drawn << " of " << along.size();
+    // Above the streets' fill: the route's colour on its middle too.
+    EXPECT_GT(middle * 3, along.size() * 2) << middle << " of " << along.size();
     for (const POINT& p : OffRoutePixels()) {
         EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, drawnAt)) << p.x << "," << p.y;
     }

@@ -6,7 +6,7 @@
 
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
 #include "kernel/layers/builtin/tests/LayerMapFixture.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #include "routing/engine/facade/EngineFacade.h"
 
+#include "interfaces/routing/SegmentReadFields.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/engine/MercatorToBriskUnits.h"
@@ -16,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 namespace rtg {
@@ -96,6 +98,7 @@ TEST_F(EngineFacadeTest, TheMapDataGetsTheSessionsCountryInformation) {
     EXPECT_NE(m_facade.MapData().GetCountryInfo(), nullptr);
 }
 
+// The ferry files are opened once per session: the lister shares the facade's access to them.
 TEST(EngineFacadeFerries, TheListerGetsTheFerryCoursesOnlyWhenTheMapHasTheirFiles) {
     for (const bool withFiles : {false, true}) {
         SCOPED_TRACE(withFiles ? "with ferry files" : "without ferry files");
@@ -108,15 +111,55 @@ TEST(EngineFacadeFerries, TheListerGetsTheFerryCoursesOnlyWhenTheMapHasTheirFile
         if (withFiles) {
             fixtures::WriteFerryFiles(cache, folder, "tst", {});
         }
-        EngineFacade facade(EngineFactories{
-            [] { return std::make_unique<NiceMock<MockRouter>>(); },
-            [withFiles] {
-                auto lister = std::make_unique<NiceMock<MockRouteLister>>();
-                EXPECT_CALL(*lister, SetFerryAccess(::testing::NotNull())).Times(withFiles ? 1 : 0);
-                return lister;
-            }});
+        std::shared_ptr<rtg::FerryAccess> handed;
+        EngineFacade facade(
+            EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
+                            [withFiles, &handed] {
+                                auto lister = std::make_unique<NiceMock<MockRouteLister>>();
+                                EXPECT_CALL(*lister, SetFerryAccess(::testing::NotNull()))
+                                    .Times(withFiles ? 1 : 0)
+                                    .WillRepeatedly(::testing::DoAll(::testing::SaveArg<0>(&handed),
+                                                                     ::testing::Return(0)));
+                                return lister;
+                            }});
         EXPECT_TRUE(facade.InitSession(WideString::FromUtf8(folder.c_str())));
+        EXPECT_EQ(facade.FerryCourses(), handed.get());
+        EXPECT_EQ(facade.FerryCourses() != nullptr, withFiles);
     }
+}
+
+// A segment read tells a bridge, a tunnel and a plain road apart by the map data's line.
+TEST_F(EngineFacadeTest, SegmentReadsGiveTheTunnelOrBridgeOfTheLine) {
+    const std::string folder = m_folder.Path() + "/brunnels";
+    std::filesystem::create_directories(folder);
+    m_sketch = mapfixture::ParseSketch(R"(map:
+  a---b---c---d
+ways:
+  ab "Feldweg" class=local
+  bc "Talbruecke" class=local bridge
+  cd "Bergtunnel" class=local tunnel
+countries:
+  49 "Germany" deu columns=0-20
+)");
+    const mapfixture::BuiltMap built = mapfixture::BuildMap(
+        m_sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    ASSERT_TRUE(m_facade.InitSession(WideString::FromUtf8((folder + "/").c_str())));
+    ASSERT_EQ(built.countries.size(), 1U);
+    std::map<std::u16string, uint8_t> structures;
+    for (const uint32_t tile : built.countries[0].tiles) {
+        for (uint16_t index = 0; index < 16; ++index) {
+            SegmentRecord record;
+            try {
+                m_facade.ReadSegment(49ULL << 48U | uint64_t{tile} << 16U | index, record);
+            } catch (const RtgException&) {
+                break;
+            }
+            structures[record.text] = record.brunnelType;
+        }
+    }
+    EXPECT_EQ(structures, (std::map<std::u16string, uint8_t>{{u"Feldweg", ebtNothing},
+                                                             {u"Talbruecke", ebtBridge},
+                                                             {u"Bergtunnel", ebtTunnel}}));
 }
 
 TEST_F(EngineFacadeTest, FolderWithoutRoutingFilesFailsAndStaysFailed) {

@@ -53,7 +53,7 @@ public:
     MOCK_METHOD(int32_t, SetProgressCallback, (const ProgressCallback& callback), (override));
     MOCK_METHOD(int32_t, Calc, (const RouteListRequest* request, CRouteListResponse* response),
                 (override));
-    MOCK_METHOD(int32_t, SetFerryAccess, (std::unique_ptr<FerryAccess> access), (override));
+    MOCK_METHOD(int32_t, SetFerryAccess, (std::shared_ptr<FerryAccess> access), (override));
 };
 
 } // namespace rtg::testing

@@ -1,36 +1,13 @@
 #pragma once
 // Stand-ins for road matching tests: the kernel's transform with geodecimal positions equal to
-// the map positions, and a gmock map matcher.
+// the map positions (IdentityTransform.h), and a gmock map matcher.
 
-#include "interfaces/map/TransformInterfaces.h"
-#include "platform/com/ComObject.h"
+#include "routing/engine/facade/tests/IdentityTransform.h"
 #include "routing/mapmatching/MapMatcher.h"
-#include "testing/FakeNotUsed.h"
 
 #include <gmock/gmock.h>
 
 namespace rtg::testing {
-
-// The kernel's transform as the adapter uses it: geodecimal is the map position itself.
-class IdentityTransform : public ComObject<IdentityTransform, ITransform2> {
-public:
-    CARTAVION_FAKE_NOT_USED(get_LogicalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(put_LogicalRect(RECT, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(get_PixelRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(put_PixelRect(RECT, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(get_RotationAngle(double*))
-    CARTAVION_FAKE_NOT_USED(put_RotationAngle(double, ENavigateFlags))
-    CARTAVION_FAKE_NOT_USED(ShrinkTrans(ECoordFormat, ECoordFormat, POINT*, LONG*))
-    CARTAVION_FAKE_NOT_USED(Distance(POINT, POINT, double*))
-    HRESULT Trans(ECoordFormat, ECoordFormat, POINT*, LONG) override { return S_OK; }
-
-    static HRESULT Create(IUnknown* outer, REFIID riid, void** object) {
-        if (outer != nullptr) {
-            return CLASS_E_NOAGGREGATION;
-        }
-        return MakeComObject<IdentityTransform>()->QueryInterface(riid, object);
-    }
-};
 
 class MockMatcher : public MapMatcher {
 public:

@@ -1,5 +1,5 @@
 #include "routing/engine/layers/tests/LayerManagementMocks.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include "platform/base/Environment.h"
 

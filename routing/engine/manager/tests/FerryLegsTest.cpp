@@ -579,6 +579,15 @@ TEST_F(SampleMapFerryTest, SegmentReadsCarryTheRoadEditorAttributes) {
     ASSERT_EQ(editor.asked.size(), 1U);
     EXPECT_EQ(editor.asked[0], (std::array<int64_t, 4>{4, 1000, 49, tile}));
 
+    // Read from the network's own data, the segment has none of them, layer or not.
+    SegmentRecord own;
+    facade.ReadSegment(id, own, false);
+    EXPECT_EQ(own.roadEditorAttributeCount, 0);
+    EXPECT_EQ(own.roadEditorAttributes.Get().vt, VT_EMPTY);
+    EXPECT_EQ(own.closures, plain.closures);
+    EXPECT_EQ(own.normalSpeed, plain.normalSpeed);
+    EXPECT_EQ(editor.asked.size(), 1U);
+
     facade.RouterParams().VehicleType = 1;
     SegmentRecord truck;
     facade.ReadSegment(id, truck);
@@ -610,6 +619,9 @@ TEST_F(SampleMapFerryTest, SegmentReadsCarryTheRoadEditorAttributes) {
     EXPECT_EQ(ferryRows.GetAt(0, 0).iVal, 5);
     EXPECT_EQ(ferryRows.GetAt(0, 1).uiVal, 1);
     EXPECT_EQ(ferry.closures & 1U, 1U);
+    SegmentRecord ownFerry;
+    facade.ReadSegment(*ferryId, ownFerry, false);
+    EXPECT_EQ(ownFerry.roadEditorAttributeCount, 0);
     facade.SetRoadEditor(nullptr);
     facade.SetLayerAccess(nullptr);
 }

@@ -625,11 +625,13 @@ public:
         return {500, 1234};
     }
 
-    SegmentRecord ReadSegment(uint64_t id, bool) override {
+    SegmentRecord ReadSegment(uint64_t id, bool fromRoadEditor, uint16_t language) override {
         if (segmentCode != 0) {
             throw RtgException(segmentCode, ExtBSTR("Segment not found"));
         }
         readId = id;
+        readFromRoadEditor = fromRoadEditor;
+        readLanguage = language;
         return segment;
     }
     std::vector<FerryInfo> FindFerries(int32_t, int32_t, int32_t, uint16_t) override {
@@ -650,6 +652,8 @@ public:
     SegmentRecord segment;
     int32_t segmentCode = 0;
     uint64_t readId = 0;
+    bool readFromRoadEditor = false;
+    uint16_t readLanguage = 0;
     std::vector<FerryInfo> ferries;
     std::map<uint64_t, int32_t> scores;
     int32_t matchedPoints = -1;
@@ -1302,10 +1306,13 @@ TEST_F(SetCommandsTest, LookupsDeliverThroughTheirOwnDispatchers) {
                                 std::to_string(c) + " " + std::to_string(p));
             }));
     const ExtBSTR path(Folder().c_str());
-    router->Post(
-        std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),
-        nullptr);
+    router->Post(std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, true,
+                                                       uint16_t{0x0407}),
+                 nullptr);
     Drain();
+    // The host's choice of the road editor's data and its language reach the read.
+    EXPECT_TRUE(steps->readFromRoadEditor);
+    EXPECT_EQ(steps->readLanguage, 0x0407);
     steps->segmentCode = -9;
     router->Post(
         std::make_unique<CReadSegmentCommand>(*router, clientId, path, nullptr, 1, 2, false),

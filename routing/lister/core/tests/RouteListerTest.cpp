@@ -81,10 +81,18 @@ TEST_F(RouteListerTest, RouteOfAnotherListerIsUnknown) {
     ComPtr<IRoute> stranger;
     ASSERT_EQ(other->CreateNewRoute(stranger.ReleaseAndGetAddressOf()), S_OK);
 
+    // By the route object, by its save name and by its result block: one text for all three.
     EXPECT_EQ(lister->FindRouteInList(stranger.Get()), nullptr);
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_EQ(error.iid, GUID{});
     EXPECT_EQ(error.description, u"IRouteLister.FindRouteInList: Unknown Route object");
+    EXPECT_FALSE(lister->FindRouteByName(ExtBSTR(u"no such route")));
+    const fixtures::ThreadError byName = fixtures::TakeThreadError();
+    EXPECT_EQ(byName.iid, GUID{});
+    EXPECT_EQ(byName.description, u"IRouteLister.FindRouteInList: Unknown Route object");
+    EXPECT_FALSE(lister->FindRouteById(nullptr));
+    EXPECT_EQ(fixtures::TakeThreadError().description,
+              u"IRouteLister.FindRouteInList: Unknown Route object");
 
     Variant empty;
     IRoute* r = stranger.Get();

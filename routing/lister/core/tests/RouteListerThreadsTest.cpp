@@ -5,7 +5,7 @@
 
 #include "platform/com/SafeArray.h"
 #include "testing/FakeMapView.h"
-#include "testing/RecordingLog.h"
+#include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <algorithm>
 #include <atomic>

@@ -5,6 +5,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/results/Route.h"
@@ -46,7 +47,7 @@ TEST(BuiltInPauses, PrescribedPauseFallsOnTheRecordThatPassesTheDriveTime) {
     }
     for (size_t i = 0; i < records.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(records[i].m_RestType, i == 4 ? resttype::Prescribed : resttype::None);
+        EXPECT_EQ(records[i].m_RestType, i == 4 ? ertPrescribed : ertNone);
         EXPECT_EQ(records[i].m_StayTime, i == 4 ? 2700 : 0);
         EXPECT_EQ(records[i].m_Importance, i == 4 ? 2 : 12);
     }
@@ -72,7 +73,7 @@ TEST(BuiltInPauses, StationBufferCountsAsThePauseWhenItResetsIt) {
     }
     RouteListEntry stop = Record(3600, 1);
     ScheduleBuiltInPauses(state, stop, &station, settings, true, false, alternative);
-    EXPECT_EQ(stop.m_RestType, resttype::Buffer);
+    EXPECT_EQ(stop.m_RestType, ertBuffer);
     EXPECT_EQ(stop.m_StayTime, 3600);
     EXPECT_EQ(Text(stop.m_NodeText), u"Lager");
     EXPECT_EQ(Text(stop.m_Comment), u"Rampe 3");
@@ -94,11 +95,11 @@ TEST(BuiltInPauses, DefaultStayOnEveryStationButTheFirst) {
                               settings, true, i == 0, alternative);
     }
     for (size_t i : {2U, 4U}) {
-        EXPECT_EQ(records[i].m_RestType, resttype::Buffer);
+        EXPECT_EQ(records[i].m_RestType, ertBuffer);
         EXPECT_EQ(records[i].m_StayTime, 1800);
     }
     for (size_t i : {0U, 1U, 3U}) {
-        EXPECT_EQ(records[i].m_RestType, resttype::None);
+        EXPECT_EQ(records[i].m_RestType, ertNone);
         EXPECT_EQ(records[i].m_StayTime, 0);
     }
     EXPECT_EQ(alternative.PauseBuffer, 3600);
@@ -118,9 +119,9 @@ TEST(BuiltInPauses, RespiteTakesInTheDuePrescribedPause) {
     for (size_t i = 0; i < records.size(); ++i) {
         ScheduleBuiltInPauses(state, records[i], nullptr, settings, true, i == 0, alternative);
     }
-    EXPECT_EQ(records[0].m_RestType, resttype::None);
+    EXPECT_EQ(records[0].m_RestType, ertNone);
     // 7200 s driven at the second record: both are due; the respite covers the pause.
-    EXPECT_EQ(records[1].m_RestType, resttype::PrescribedAndRespite);
+    EXPECT_EQ(records[1].m_RestType, ertPrescribedAndRespite);
     EXPECT_EQ(records[1].m_StayTime, 39600);
     EXPECT_EQ(alternative.PausePrescribed, 0);
     EXPECT_EQ(alternative.PauseRespite, 39600);
@@ -158,14 +159,54 @@ TEST(PauseWork, FollowsTheSettings) {
     }
 }
 
+// A break the calculator hands back names its fields by EBreakFields, in any order of the
+// pairs; the rest kinds keep their type-library values.
+TEST(ExternalBreaks, BreakFieldsAreReadByTheirNames) {
+    static_assert(ertPrescribedAndBufferAndRespite == 7 && ertBreakOnRoad == 4112 &&
+                  ertDisturbance == 4198400 && rstFerry == 12 && rstRestrictedRoad == 14);
+    SAFEARRAYBOUND pairBounds[2] = {{4, 0}, {2, 0}};
+    SAFEARRAY* pairs = SafeArrayCreate(VT_VARIANT, 2, pairBounds);
+    ASSERT_NE(pairs, nullptr);
+    const std::pair<int32_t, int32_t> fields[] = {{ebfStationIndex, 2},
+                                                  {ebfDuration, 900},
+                                                  {ebfStartTime, 3600},
+                                                  {ebfRestType, ertBreakOnRoad}};
+    for (LONG row = 0; row < 4; ++row) {
+        for (LONG column = 0; column < 2; ++column) {
+            VARIANT v;
+            VariantInit(&v);
+            v.vt = VT_I4;
+            v.lVal = column == 0 ? fields[row].first : fields[row].second;
+            LONG at[2] = {row, column};
+            ASSERT_EQ(SafeArrayPutElement(pairs, at, &v), S_OK);
+        }
+    }
+    SAFEARRAYBOUND listBound{1, 0};
+    OwnedVariant output;
+    output.Get().vt = VT_ARRAY | VT_VARIANT;
+    output.Get().parray = SafeArrayCreate(VT_VARIANT, 1, &listBound);
+    VARIANT element;
+    VariantInit(&element);
+    element.vt = VT_ARRAY | VT_VARIANT;
+    element.parray = pairs;
+    LONG first = 0;
+    ASSERT_EQ(SafeArrayPutElement(output.Get().parray, &first, &element), S_OK);
+    VariantClear(&element);
+    const std::vector<rtg::BreakRecord> breaks = rtg::ReadBreakOutput(output.Get());
+    ASSERT_EQ(breaks.size(), 1U);
+    EXPECT_EQ(breaks[0].RestType, ertBreakOnRoad);
+    EXPECT_EQ(breaks[0].StartTime, 3600);
+    EXPECT_EQ(breaks[0].Duration, 900);
+    EXPECT_EQ(breaks[0].StationIndex, 2);
+}
+
 TEST(ExternalBreaks, WaitingBreakAbsorbsTheCarry) {
     AlternativeRouteData alternative;
     ExternalBreakState state;
     state.StationIndex = 1;
     state.Time = 5000;
     state.Carry = 900;
-    std::vector<BreakRecord> breaks{{resttype::Waiting, 5000, 600, 1},
-                                    {resttype::Service, 5000, 600, 1}};
+    std::vector<BreakRecord> breaks{{ertWaiting, 5000, 600, 1}, {ertService, 5000, 600, 1}};
     tStation station;
     RouteListEntry stop = Record(0, 1);
     DistributeExternalBreaks(state, breaks, stop, &station, alternative);
@@ -174,19 +215,19 @@ TEST(ExternalBreaks, WaitingBreakAbsorbsTheCarry) {
     EXPECT_EQ(breaks[1].StartTime, 5300);
     EXPECT_EQ(state.StationIndex, 2);
     EXPECT_EQ(stop.m_StayTime, 600);
-    EXPECT_EQ(stop.m_RestType, resttype::Waiting | resttype::Service);
+    EXPECT_EQ(stop.m_RestType, ertWaiting | ertService);
 }
 
 TEST(ExternalBreaks, TwoBreaksOnOneRecordCombineTheirKinds) {
     AlternativeRouteData alternative;
     alternative.TotalDuration = 36000;
     ExternalBreakState state;
-    std::vector<BreakRecord> breaks{{resttype::BreakOnRoad, 1000, 900, -1},
-                                    {resttype::Service, 2000, 600, -1},
-                                    {resttype::BreakOnRoad, 9000, 900, -1}};
+    std::vector<BreakRecord> breaks{{ertBreakOnRoad, 1000, 900, -1},
+                                    {ertService, 2000, 600, -1},
+                                    {ertBreakOnRoad, 9000, 900, -1}};
     RouteListEntry record = Record(3600);
     DistributeExternalBreaks(state, breaks, record, nullptr, alternative);
-    EXPECT_EQ(record.m_RestType, resttype::BreakOnRoad | resttype::Service);
+    EXPECT_EQ(record.m_RestType, ertBreakOnRoad | ertService);
     EXPECT_EQ(record.m_StayTime, 1500);
     EXPECT_EQ(record.m_Importance, 2);
     EXPECT_EQ(Text(record.m_BreakDescription),
@@ -249,17 +290,17 @@ TEST(ExternalBreaks, CalculatorInputAndAnswer) {
     ComPtr<RecordingCalculator> calculator = MakeComObject<RecordingCalculator>();
     {
         VariantArray list(calculator->answer, 7, 0, -1, 0);
-        AddBreak(list, 0, {{0, resttype::BreakOnRoad}, {1, 100}, {2, 900}, {3, -1}, {9, 4}});
+        AddBreak(list, 0, {{0, ertBreakOnRoad}, {1, 100}, {2, 900}, {3, -1}, {9, 4}});
         AddBreak(list, 1, {{0, 0}, {2, 60}});
-        AddBreak(list, 2, {{0, resttype::Driving}, {2, 60}});
-        AddBreak(list, 3, {{0, resttype::TourStart}});
-        AddBreak(list, 4, {{0, resttype::TourEnd}});
+        AddBreak(list, 2, {{0, ertDriving}, {2, 60}});
+        AddBreak(list, 3, {{0, ertTourStart}});
+        AddBreak(list, 4, {{0, ertTourEnd}});
         VARIANT number;
         VariantInit(&number);
         number.vt = VT_I4;
         number.lVal = 7;
         list.SetAt(number, 5); // not an array: passed over
-        AddBreak(list, 6, {{3, 2}, {0, resttype::Waiting}, {2, 300}, {1, 7200}});
+        AddBreak(list, 6, {{3, 2}, {0, ertWaiting}, {2, 300}, {1, 7200}});
     }
     CStationVector stations;
     stations.resize(3);
@@ -280,11 +321,11 @@ TEST(ExternalBreaks, CalculatorInputAndAnswer) {
         FetchExternalBreaks(calculator.Get(), legs, stations, 45000.5, routeStandIn.Get());
 
     ASSERT_EQ(breaks.size(), 2U);
-    EXPECT_EQ(breaks[0].RestType, resttype::BreakOnRoad);
+    EXPECT_EQ(breaks[0].RestType, ertBreakOnRoad);
     EXPECT_EQ(breaks[0].StartTime, 100);
     EXPECT_EQ(breaks[0].Duration, 900);
     EXPECT_EQ(breaks[0].StationIndex, -1);
-    EXPECT_EQ(breaks[1].RestType, resttype::Waiting);
+    EXPECT_EQ(breaks[1].RestType, ertWaiting);
     EXPECT_EQ(breaks[1].StartTime, 7200);
     EXPECT_EQ(breaks[1].StationIndex, 2);
 

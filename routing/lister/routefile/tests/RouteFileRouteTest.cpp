@@ -154,6 +154,8 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
         EXPECT_TRUE(data.RouteEvaluated);
     }
 
+    // Saved again, the route continues behind its last alternative, as the loaded one does.
+    SaveRouteFile(*route, m_folderText, ExtBSTR(u"tour"), 0x1F);
     SaveRouteFile(*loaded, m_folderText, ExtBSTR(u"again"), 0x1F);
     EXPECT_EQ(Bytes("again.rtr"), Bytes("tour.rtr"));
 
@@ -163,6 +165,27 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
     LoadRouteFile(*first, m_folderText, ExtBSTR(u"first"), ExtBSTR(kMapPath));
     EXPECT_EQ(first->CalculatedMask(), 0x1D);
     EXPECT_LT(Bytes("first.rtr").size(), Bytes("tour.rtr").size());
+}
+
+// The next alternative of a saved route and of the route loaded from its file is the one
+// behind the last alternative the file holds.
+TEST_F(RouteFileRouteTest, ARouteContinuesBehindTheLastAlternativeOfItsFile) {
+    const struct {
+        int32_t mask;
+        LONG next;
+    } cases[] = {{0x01, 1}, {0x03, 2}, {0x0D, 4}, {0x1F, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mask);
+        ComPtr<CRoute> route = CalculatedRoute();
+        SaveRouteFile(*route, m_folderText, ExtBSTR(u"tour"), c.mask);
+        LONG next = -1;
+        ASSERT_EQ(route->get_AltRouteToContionue(&next), S_OK);
+        EXPECT_EQ(next, c.next);
+        ComPtr<CRoute> loaded = CRoute::Create(ExtBSTR(u"tour"));
+        LoadRouteFile(*loaded, m_folderText, ExtBSTR(u"tour"), ExtBSTR(kMapPath));
+        ASSERT_EQ(loaded->get_AltRouteToContionue(&next), S_OK);
+        EXPECT_EQ(next, c.next);
+    }
 }
 
 TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
@@ -175,6 +198,9 @@ TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
     for (int32_t i = 1; i < kRouteAlternatives; ++i) {
         route->SetCalculated(i, false);
     }
+    // The options as they are written: saving moves the route's next alternative on.
+    RtgStream options;
+    route->WriteRouteFileOptions(options);
     SaveRouteFile(*route, m_folderText, ExtBSTR(u"frame"), 0x1F);
 
     std::vector<uint8_t> expected{'V', '5', '\n'};
@@ -202,11 +228,7 @@ TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
         append(stations.Bytes());
     }
     add(1, 1); // stations changed
-    {
-        RtgStream options;
-        route->WriteRouteFileOptions(options);
-        append(options.Bytes());
-    }
+    append(options.Bytes());
     for (const GeoRect& rect : {route->RouteRect(), route->CorridorRect()}) {
         add(rect.left, 4);
         add(rect.top, 4);

@@ -15,7 +15,9 @@
 
 #include <array>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,32 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_arrived;
     std::vector<Event> m_events;
+};
+
+// A host's own stations collection (a C++ host's object) whose reading throws: one station,
+// and MakeVariant fails with an exception instead of an HRESULT.
+class ThrowingStations final : public ComObject<ThrowingStations, IStations> {
+public:
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT get_Count(LONG* count) override {
+        *count = 1;
+        return S_OK;
+    }
+    HRESULT get_Item(VARIANT, IStation**) override { return E_NOTIMPL; }
+    HRESULT get__NewEnum(IUnknown**) override { return E_NOTIMPL; }
+    HRESULT Add(LONG, LONG, BSTR) override { return E_NOTIMPL; }
+    HRESULT Remove(VARIANT) override { return E_NOTIMPL; }
+    HRESULT Clear() override { return E_NOTIMPL; }
+    HRESULT MakeVariant(VARIANT*) override { throw std::runtime_error("stations damaged"); }
+    HRESULT MoveToEnd(VARIANT) override { return E_NOTIMPL; }
 };
 
 class RoutingDispatchTest : public listerfakes::ListerTest {
@@ -231,6 +259,44 @@ TEST_F(RoutingDispatchTest, InitialisingMembersFailWithoutErrorInfoBeforeALayerM
     EXPECT_EQ(facade->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(facade->get_RouteExpansion(&expansion), S_OK);
     EXPECT_EQ(expansion, 12);
+}
+
+// A throw inside a member never leaves it: the member answers E_FAIL with its own text (the
+// caught description where it has none) under IRoutingDispatch, and the calculation it
+// started is over, so the next one is not refused as busy.
+TEST_F(RoutingDispatchTest, AThrowInsideAMemberIsItsErrorAndEndsItsCalculation) {
+    Connect();
+    ASSERT_EQ(facade->put_Stations(MakeComObject<ThrowingStations>().Get()), S_OK);
+    LONG distance = 0;
+    LONG duration = 0;
+    VARIANT trail;
+    VariantInit(&trail);
+    const struct {
+        const char* member;
+        std::function<HRESULT()> call;
+        std::u16string text;
+    } cases[] = {
+        {"CalcRoute", [&] { return facade->CalcRoute(VARIANT_FALSE); },
+         u"Unknown Error in CalcRoute."},
+        {"CalcDistance", [&] { return facade->CalcDistance(&distance, &duration); },
+         u"Unknown Error in CalcDistance."},
+        {"CalcRouteAsync", [&] { return facade->CalcRouteAsync(VARIANT_TRUE); },
+         u"Unknown Error in CalcRouteAsync"},
+        {"CalcDistanceAsync", [&] { return facade->CalcDistanceAsync(); },
+         u"Unknown Error in CalcDistance."},
+        {"DoRoadMatching", [&] { return facade->DoRoadMatching(trail); }, u"stations damaged"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.member);
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(c.call(), E_FAIL);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_EQ(error.iid, IID_IRoutingDispatch);
+        EXPECT_EQ(error.description, c.text);
+        EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    }
+    EXPECT_EQ(host->Count(), 0U);
 }
 
 TEST_F(RoutingDispatchTest, CalcRouteThroughDispatchWaitsForTheListAndRaisesNoEvent) {

@@ -604,7 +604,7 @@ TEST_F(RoutingViewTest, TheLayerModelsIniNamesStreetLayerSignsAndResetsTheTextPr
     EXPECT_EQ(view->RelativeTextPriority(), 0);
     ULONG priority = 0;
     view->get_Priority(0, &priority);
-    EXPECT_EQ(priority, 0x40006400U);
+    EXPECT_EQ(priority, 0x40016400U);
     view->get_Priority(1, &priority);
     EXPECT_EQ(priority, 0x60000400U);
 }
