@@ -2,6 +2,7 @@
 
 #include "common/text/FormatEngine.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/Memory.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/window/StringTable.h"
 
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 
 namespace tourvy {
 
@@ -224,13 +226,95 @@ std::u16string ResourceText(UINT id, HMODULE module) {
 
 } // namespace
 
-namespace text_detail {
+// The allocator and the buffers ------------------------------------------------------------
 
-template <typename Unit> TextBuffer<Unit>::~TextBuffer() {
-    if (system != nullptr) {
-        SysFreeString(system);
+template <typename Unit> Unit* AllocateText(size_t units) noexcept {
+    if (units == 0 || units > SIZE_MAX / sizeof(Unit)) {
+        return nullptr;
+    }
+    return static_cast<Unit*>(CoTaskMemAlloc(units * sizeof(Unit)));
+}
+template char* AllocateText<char>(size_t units) noexcept;
+template char16_t* AllocateText<char16_t>(size_t units) noexcept;
+
+void FreeText(void* text) noexcept {
+    CoTaskMemFree(text);
+}
+
+template <typename Unit> PlainTextBuffer<Unit>::~PlainTextBuffer() {
+    FreeText(m_text);
+}
+
+template <typename Unit> uint32_t PlainTextBuffer<Unit>::AddRef() noexcept {
+    return m_count.fetch_add(1) + 1;
+}
+
+template <typename Unit> uint32_t PlainTextBuffer<Unit>::Release() noexcept {
+    const uint32_t count = m_count.fetch_sub(1) - 1;
+    if (count == 0) {
+        // The buffers are the strings' reference-counting base: the last reference deletes.
+        delete this; // NOLINT(cppcoreguidelines-owning-memory)
+    }
+    return count;
+}
+
+template <typename Unit> void PlainTextBuffer<Unit>::SetText(Unit* text, bool copy) {
+    if (!copy) {
+        m_text = text;
+        return;
+    }
+    const int32_t length = TextLength(text);
+    if (length == 0) {
+        m_text = nullptr;
+        return;
+    }
+    Unit* own = AllocateText<Unit>(static_cast<size_t>(length) + 1);
+    if (own == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::copy(text, text + length + 1, own);
+    m_text = own;
+}
+
+template <typename Unit>
+int32_t PlainTextBuffer<Unit>::TextLength(const Unit* text) const noexcept {
+    return text == nullptr ? 0 : static_cast<int32_t>(std::basic_string_view<Unit>(text).size());
+}
+
+template class PlainTextBuffer<char>;
+template class PlainTextBuffer<char16_t>;
+
+BstrTextBuffer::~BstrTextBuffer() {
+    SysFreeString(m_text);
+}
+
+uint32_t BstrTextBuffer::AddRef() noexcept {
+    return m_count++;
+}
+
+uint32_t BstrTextBuffer::Release() noexcept {
+    const uint32_t before = m_count;
+    if (before == 1) {
+        // The buffers are the strings' reference-counting base: the last reference deletes.
+        delete this; // NOLINT(cppcoreguidelines-owning-memory)
+        return before;
+    }
+    --m_count;
+    return before;
+}
+
+void BstrTextBuffer::SetText(char16_t* text, bool copy) {
+    if (!copy || text == nullptr) {
+        m_text = text;
+        return;
+    }
+    m_text = SysAllocString(text);
+    if (m_text == nullptr) {
+        throw std::bad_alloc();
     }
 }
+
+namespace text_detail {
 
 NarrowArg Narrow(const char* text) {
     return text == nullptr ? NarrowArg{} : NarrowArg{std::string(text)};
@@ -266,24 +350,84 @@ WideArg Wide(const BstrText& text) {
 } // namespace text_detail
 
 template <typename Unit, bool System, typename Derived>
+void BasicText<Unit, System, Derived>::TakeBuffer(Unit* text, bool copy) {
+    // Owned here until the buffer holds its first reference.
+    // NOLINTNEXTLINE(cppcoreguidelines-owning-memory)
+    text_detail::BufferRef<Buffer> buffer(new Buffer());
+    buffer.Get()->SetText(text, copy);
+    m_buffer = std::move(buffer);
+    m_text = m_buffer.Get()->Text();
+}
+
+template <typename Unit, bool System, typename Derived>
 void BasicText<Unit, System, Derived>::SetText(const std::optional<String>& text, bool keepEmpty) {
     if (!text || (text->empty() && !keepEmpty)) {
         Clear();
         return;
     }
-    auto buffer = std::make_shared<text_detail::TextBuffer<Unit>>();
     if constexpr (System) {
-        buffer->system = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-        if (buffer->system == nullptr) {
+        BSTR copy = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
+        if (copy == nullptr) {
             throw std::bad_alloc();
         }
-        buffer->text = buffer->system;
+        try {
+            TakeBuffer(copy, false);
+        } catch (...) {
+            SysFreeString(copy);
+            throw;
+        }
     } else {
-        buffer->plain = *text;
-        buffer->text = buffer->plain.data();
+        // A text of its own, even an empty one (which the buffer's copy would make null).
+        Unit* copy = AllocateText<Unit>(text->size() + 1);
+        if (copy == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::copy(text->c_str(), text->c_str() + text->size() + 1, copy);
+        try {
+            TakeBuffer(copy, false);
+        } catch (...) {
+            FreeText(copy);
+            throw;
+        }
     }
-    m_buffer = std::move(buffer);
-    m_text = m_buffer->text;
+}
+
+template <typename Unit, bool System, typename Derived>
+Derived& BasicText<Unit, System, Derived>::AssignNarrow(char* text, bool flag) {
+    if constexpr (std::is_same_v<Unit, char> && !System) {
+        // Same width: flag is copy.
+        if (text == nullptr) {
+            Clear();
+        } else {
+            TakeBuffer(text, flag);
+        }
+    } else {
+        // Other width: flag is keepSource.
+        SetText(text_detail::ArgOf<Unit>::Get(static_cast<const char*>(text)));
+        if (!flag) {
+            FreeText(text);
+        }
+    }
+    return Self();
+}
+
+template <typename Unit, bool System, typename Derived>
+Derived& BasicText<Unit, System, Derived>::AssignWide(char16_t* text, bool flag) {
+    if constexpr (std::is_same_v<Unit, char16_t> && !System) {
+        // Same width: flag is copy.
+        if (text == nullptr) {
+            Clear();
+        } else {
+            TakeBuffer(text, flag);
+        }
+    } else {
+        // Other width, or a BstrText (which copies into a BSTR): flag is keepSource.
+        SetText(text_detail::ArgOf<Unit>::Get(static_cast<const char16_t*>(text)));
+        if (!flag) {
+            FreeText(text);
+        }
+    }
+    return Self();
 }
 
 template <typename Unit, bool System, typename Derived>
@@ -340,7 +484,7 @@ void BasicText<Unit, System, Derived>::AppendText(const std::optional<String>& t
 
 template <typename Unit, bool System, typename Derived>
 void BasicText<Unit, System, Derived>::Clear() noexcept {
-    m_buffer.reset();
+    m_buffer.Reset();
     m_text = nullptr;
 }
 

@@ -14,18 +14,83 @@
 
 #include "platform/dynlib/DynamicLibrary.h"
 
+#include <atomic>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 
 namespace tourvy {
 
 class NarrowText;
 class WideText;
 class BstrText;
+
+// The library's allocator for texts. A text that AssignNarrow or AssignWide takes over without
+// copying must come from AllocateText; one they free (keepSource false) goes back through
+// FreeText, as do the texts the narrow and wide buffers own. AllocateText gives `units` units
+// (null for 0, or when memory is out); FreeText accepts null. Any thread may call them.
+template <typename Unit> Unit* AllocateText(size_t units) noexcept;
+void FreeText(void* text) noexcept;
+
+// The shared buffers of the strings, one per class. A buffer is made with the count 1 for the
+// string that makes it; a text it holds is never changed once it is shared. Their virtual
+// operations, in this order: the destructor (frees the text), AddRef, Release, SetText and, for
+// the narrow and wide buffers, TextLength.
+//
+// NarrowTextBuffer and WideTextBuffer count with interlocked operations (they may be shared
+// between threads); AddRef and Release answer the count after the change, and the Release
+// whose decrement yields 0 deletes the buffer. They own a text of the library's allocator.
+template <typename Unit> class PlainTextBuffer {
+public:
+    PlainTextBuffer() = default;
+    PlainTextBuffer(const PlainTextBuffer&) = delete;
+    PlainTextBuffer& operator=(const PlainTextBuffer&) = delete;
+    virtual ~PlainTextBuffer();
+    virtual uint32_t AddRef() noexcept;
+    virtual uint32_t Release() noexcept;
+    // On a new buffer: the text becomes the buffer's (copy false; the buffer frees it later) or
+    // a copy of it is made (copy true; a copy of an empty or null text is null). Throws
+    // std::bad_alloc when the copy cannot be made.
+    virtual void SetText(Unit* text, bool copy);
+    // Units before the terminator; 0 for null.
+    virtual int32_t TextLength(const Unit* text) const noexcept;
+
+    Unit* Text() const noexcept { return m_text; }
+
+private:
+    Unit* m_text = nullptr;
+    std::atomic<uint32_t> m_count{1};
+};
+using NarrowTextBuffer = PlainTextBuffer<char>;
+using WideTextBuffer = PlainTextBuffer<char16_t>;
+
+// BstrTextBuffer counts with plain increments (its strings stay on one thread); AddRef and
+// Release answer the count before the change, and the Release that finds the count 1 deletes
+// the buffer. It owns a BSTR, freed with SysFreeString.
+class BstrTextBuffer {
+public:
+    BstrTextBuffer() = default;
+    BstrTextBuffer(const BstrTextBuffer&) = delete;
+    BstrTextBuffer& operator=(const BstrTextBuffer&) = delete;
+    virtual ~BstrTextBuffer();
+    virtual uint32_t AddRef() noexcept;
+    virtual uint32_t Release() noexcept;
+    // On a new buffer: the BSTR becomes the buffer's (copy false) or a copy is made with
+    // SysAllocString (copy true; null stays null). Throws std::bad_alloc when it cannot be made.
+    virtual void SetText(char16_t* text, bool copy);
+
+    char16_t* Text() const noexcept { return m_text; }
+
+private:
+    char16_t* m_text = nullptr;
+    uint32_t m_count = 1;
+};
 
 namespace text_detail {
 
@@ -52,15 +117,32 @@ template <> struct ArgOf<char16_t> {
     template <typename T> static WideArg Get(const T& text) { return Wide(text); }
 };
 
-// The shared text of one or more strings; never changed once shared.
-template <typename Unit> struct TextBuffer {
-    TextBuffer() = default;
-    TextBuffer(const TextBuffer&) = delete;
-    TextBuffer& operator=(const TextBuffer&) = delete;
-    ~TextBuffer();
-    std::basic_string<Unit> plain;
-    char16_t* system = nullptr; // the BSTR of a BstrText, freed with SysFreeString
-    Unit* text = nullptr;       // plain.data(), the BSTR, or null
+// One reference to a shared buffer: adopts the reference it is given, adds one when copied and
+// gives its own back when it goes.
+template <typename Buffer> class BufferRef {
+public:
+    BufferRef() = default;
+    explicit BufferRef(Buffer* adopted) noexcept : m_buffer(adopted) {}
+    BufferRef(const BufferRef& other) noexcept : m_buffer(other.m_buffer) {
+        if (m_buffer != nullptr) {
+            m_buffer->AddRef();
+        }
+    }
+    BufferRef(BufferRef&& other) noexcept : m_buffer(other.m_buffer) { other.m_buffer = nullptr; }
+    BufferRef& operator=(BufferRef other) noexcept {
+        std::swap(m_buffer, other.m_buffer);
+        return *this;
+    }
+    ~BufferRef() { Reset(); }
+    void Reset() noexcept {
+        if (m_buffer != nullptr) {
+            std::exchange(m_buffer, nullptr)->Release();
+        }
+    }
+    Buffer* Get() const noexcept { return m_buffer; }
+
+private:
+    Buffer* m_buffer = nullptr;
 };
 
 } // namespace text_detail
@@ -92,6 +174,14 @@ public:
         return Self();
     }
     template <typename T> Derived& operator=(const T& text) { return Assign(text); }
+    // The forms with an ownership flag. A text of the class's own width (NarrowText's narrow
+    // text, WideText's wide text) with `flag` as copy: false takes over the caller's text,
+    // which must come from AllocateText (an empty text is then held as it is). A text of the
+    // other width, and both forms of BstrText, with `flag` as keepSource: false frees the
+    // caller's text with FreeText once it is converted or copied. A null text empties the
+    // string.
+    Derived& AssignNarrow(char* text, bool flag);
+    Derived& AssignWide(char16_t* text, bool flag);
     // An independent copy of the text (null when the string holds nothing); the string is
     // cleared.
     std::optional<String> Detach();
@@ -204,7 +294,11 @@ protected:
     // Replaces the text with `changed` unless it equals the current text.
     void ChangeTo(const String& changed);
 
-    std::shared_ptr<text_detail::TextBuffer<Unit>> m_buffer;
+    using Buffer = std::conditional_t<System, BstrTextBuffer, PlainTextBuffer<Unit>>;
+    // A new buffer holding `text`: taken over, or copied as the buffer's SetText copies.
+    void TakeBuffer(Unit* text, bool copy);
+
+    text_detail::BufferRef<Buffer> m_buffer;
     Unit* m_text = nullptr;
 };
 

@@ -10,6 +10,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/com/TextConvert.h"
+#include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <cstdio>
@@ -385,7 +386,13 @@ HRESULT CAMModel::get_ImagePath(BSTR* bstrImagePath) {
     }
     *bstrImagePath = nullptr;
     try {
-        return m_db ? StringOut(m_db->GetImagePath(), bstrImagePath) : E_FAIL;
+        if (!m_db) {
+            return E_FAIL;
+        }
+        // A path of this system, whatever separators the layer's path was given with.
+        const std::u16string folder = m_db->GetImagePath();
+        return StringOut(folder.empty() ? folder : com::ToUtf16(platform::fs::NativePath(folder)),
+                         bstrImagePath);
     } catch (...) {
         return E_FAIL;
     }

@@ -12,6 +12,7 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/FileSystem.h"
+#include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
 #include "platform/registry/Registry.h"
 
@@ -73,6 +74,17 @@ private:
 
 std::u16string PathOf(ILayerModel* model) {
     return com::TextProperty(model, &ILayerModel::get_Path);
+}
+
+// The key under which two layer paths name the same layer: a server layer's path upper-cased;
+// a file layer's path as the file system finds it (either separator, each element in the
+// letter case of the entry it names), upper-cased as well.
+std::u16string LayerKeyOf(const std::u16string& path) {
+    const std::u16string trimmed = TrimmedBlanks(path);
+    if (IsServerLayerPath(trimmed)) {
+        return UpperCased(trimmed);
+    }
+    return UpperCased(com::ToUtf16(platform::fs::NativePath(trimmed)));
 }
 
 std::u16string MapPathOf(IMapModel* mapModel) {
@@ -387,11 +399,11 @@ ComPtr<ILayerModel> CAMPresenter::LastLayerModel() {
 }
 
 HRESULT CAMPresenter::ExistLayerModel(const std::u16string& path, int32_t& index, bool liveList) {
-    const std::u16string wanted = UpperCased(TrimmedBlanks(path));
+    const std::u16string wanted = LayerKeyOf(path);
     const std::vector<ComPtr<ILayerModel>> models =
         liveList ? layers::LayerModelRegistry::Instance().Snapshot() : m_ownModels;
     for (size_t i = 0; i < models.size(); ++i) {
-        if (UpperCased(TrimmedBlanks(PathOf(models[i].Get()))) == wanted) {
+        if (LayerKeyOf(PathOf(models[i].Get())) == wanted) {
             index = static_cast<int32_t>(i);
             return S_OK;
         }

@@ -61,8 +61,10 @@ public:
 
     // The newest of the module's live layer models, with a reference; null when none lives.
     static ComPtr<ILayerModel> LastLayerModel();
-    // The position of the first model whose path equals path (both trimmed, upper-cased) in
-    // the own list (liveList false) or the module's live models; E_FAIL when none has it.
+    // The position of the first model whose path names the same layer as path in the own list
+    // (liveList false) or the module's live models; E_FAIL when none has it. Both are trimmed
+    // and compared upper-cased; a file layer's path is first taken as the file system finds it
+    // (either separator, letter case looked up), so any spelling of the file finds its model.
     HRESULT ExistLayerModel(const std::u16string& path, int32_t& index, bool liveList);
     // Whether a map binding holds a model of the same path; boundHere tells whether that
     // binding is the one of the map path.

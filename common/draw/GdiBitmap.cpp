@@ -161,6 +161,12 @@ HMODULE GdiBitmap::ResourceModule() {
     return g_resourceModule.load();
 }
 
+HBITMAP GdiBitmap::LoadResourceBitmap(LPCWSTR name) {
+    HMODULE module = ResourceModule();
+    // This code is the module's own copy of the base library: its resources are the module's.
+    return module != nullptr ? LoadBitmapW(module, name) : platform::gdi::LoadOwnBitmap(name);
+}
+
 GdiBitmap::GdiBitmap() = default;
 
 GdiBitmap::~GdiBitmap() {
@@ -189,11 +195,11 @@ bool GdiBitmap::Load(const ExtBSTR& name, const GdiCanvas* canvas, COLORREF tran
     const char16_t* text = name.Get() ? name.Get() : u"";
     if (canvas && canvas->IsPrinter()) {
         const std::u16string variant = std::u16string(text) + u"300";
-        loaded = LoadBitmapW(ResourceModule(), variant.c_str());
+        loaded = LoadResourceBitmap(variant.c_str());
         scale = loaded ? canvas->TextScale() / kVariantResolution : canvas->TextScale();
     }
     if (!loaded) {
-        loaded = LoadBitmapW(ResourceModule(), text);
+        loaded = LoadResourceBitmap(text);
     }
     if (!loaded) {
         return false;

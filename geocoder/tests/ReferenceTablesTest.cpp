@@ -181,6 +181,36 @@ TEST(ReferenceTableFolders, ASecondFolderIsReadWhenTheFirstYieldsNothing) {
     EXPECT_EQ(TableNames(*geocoder), std::vector<std::u16string>{u"B towns - B map"});
 }
 
+// A host that names reference table folders in which no table can be found (a wrong
+// ROOTDIR) gets no geocoder: the creation ends with the code of the failed load, and the
+// locator's default maps still count as a place to find one.
+TEST(ReferenceTableFolders, ConfiguredFoldersWithoutATableEndTheCreationWithTheCode) {
+    struct Case {
+        const char* name;
+        bool folderExists;
+        bool defaultMap;
+        HRESULT expected;
+    };
+    for (const Case& c :
+         {Case{"missing folder", false, false, HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
+          Case{"empty folder", true, false, HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)},
+          Case{"default map", false, true, S_OK}}) {
+        SCOPED_TRACE(c.name);
+        const ModuleFolder module;
+        const std::string folder =
+            c.folderExists ? module.MakeFolder("Tables") : module.Path() + "/NoSuchFolder";
+        std::ofstream(module.Path() + "/Findara.ini") << "[REFTABLE]\nROOTDIR1=" << folder << "\n";
+        geofakes::GeocoderKernel kernel;
+        if (c.defaultMap) {
+            kernel.locator->defaultMaps = {MakeMap(u"Default", Town(u"D"))};
+        }
+        HRESULT hr = E_UNEXPECTED;
+        const ComPtr<CGeocoder> geocoder = CreateGeocoder(&hr);
+        EXPECT_EQ(hr, c.expected);
+        EXPECT_EQ(static_cast<bool>(geocoder), SUCCEEDED(c.expected));
+    }
+}
+
 TEST_F(ReferenceTables, SetMapInsertsTheSameUpperCasedFolderForEverySpelling) {
     const std::string folder = module.MakeFolder("maps/europe");
     std::string upper = folder;

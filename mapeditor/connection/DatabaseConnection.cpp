@@ -204,6 +204,12 @@ std::u16string DatabaseConnection::FailureText(const std::u16string& layerString
     return FailurePrefix() + GetLastError().description + MaskConnectionPasswords(layerString);
 }
 
+void DatabaseConnection::Uncount() noexcept {
+    if (m_counted.exchange(false)) {
+        ConnectionPool::AddOpenCount(-1);
+    }
+}
+
 void DatabaseConnection::CloseDirectly() noexcept {
     if (m_connection) {
         (void)m_connection->raw_Close();
@@ -233,6 +239,7 @@ bool DatabaseConnection::Connect(const std::u16string& layerStringIn, const std:
                 Remember(e);
                 ok = false;
                 CloseDirectly();
+                Uncount();
             }
         }
         {
@@ -308,7 +315,9 @@ bool DatabaseConnection::Connect(const std::u16string& layerStringIn, const std:
         if (testOnly) {
             CloseDirectly();
         } else {
-            ConnectionPool::AddOpenCount(1);
+            if (!m_counted.exchange(true)) {
+                ConnectionPool::AddOpenCount(1);
+            }
             if (m_catalog) {
                 m_catalog->PutRefActiveConnection(m_connection.Get());
             }
@@ -379,7 +388,7 @@ bool DatabaseConnection::Close(std::u16string& errorText) {
     }
     try {
         m_connection->Close();
-        ConnectionPool::AddOpenCount(-1);
+        Uncount();
         return true;
     } catch (const _com_error& e) {
         Remember(e);
@@ -493,18 +502,27 @@ void ConnectionPool::CloseLeastUsed() {
 }
 
 bool ConnectionPool::CloseOneLeastUsed() {
-    DatabaseConnection* least = nullptr;
+    // The pool's lock is held, and a user holds its connection's use lock while it asks the
+    // pool for room: waiting here for a use lock would close a cycle. A connection whose use
+    // lock another thread holds is in use and is passed over; the least used open one of the
+    // others is closed under its use lock, taken without waiting, and only read under it.
+    std::vector<DatabaseConnection*> candidates;
+    candidates.reserve(m_entries.size());
     for (const auto& entry : m_entries) {
-        if (entry->IsOpen() && (least == nullptr || entry->GetUseCount() < least->GetUseCount())) {
-            least = entry.get();
+        candidates.push_back(entry.get());
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const auto* a, const auto* b) {
+        return a->GetUseCount() < b->GetUseCount();
+    });
+    for (DatabaseConnection* candidate : candidates) {
+        const std::unique_lock use(candidate->UseLock(), std::try_to_lock);
+        if (!use.owns_lock() || !candidate->IsOpen()) {
+            continue;
         }
+        std::u16string ignored;
+        return candidate->Close(ignored);
     }
-    if (least == nullptr) {
-        return false;
-    }
-    const std::lock_guard use(least->UseLock());
-    std::u16string ignored;
-    return least->Close(ignored);
+    return false;
 }
 
 size_t ConnectionPool::Size() {

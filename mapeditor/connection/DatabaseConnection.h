@@ -14,9 +14,13 @@
 // Failures are results: every provider error is caught, kept as GetLastError and reported
 // through a false result and an error text (passwords masked). No operation throws.
 //
-// Threads: callers take UseLock() while they work on the connection; the pool takes it
-// before it closes a connection to make room. Lock order: the pool's lock, then a
-// connection's use lock. Both locks may be taken again by the thread that holds them.
+// Threads: callers take UseLock() while they work on the connection, and reconnecting
+// (GetConnection(true), Connect) takes the pool's lock to make room. Lock order: a
+// connection's use lock, then the pool's lock. The pool never waits for a use lock: to close
+// a connection it only tries the lock, so a connection that another thread is using is never
+// closed under it (with every open connection in use, the open count stays above the maximum
+// until a later open finds one idle). Both locks may be taken again by the thread that holds
+// them.
 
 #include "common/thread/WorkerThread.h"
 #include "mapeditor/connection/ConnectionText.h"
@@ -69,7 +73,8 @@ public:
     // at once while an abandoned open still runs.
     bool OpenOnce(const std::u16string& connectionString, const std::u16string& user,
                   const std::u16string& password);
-    // Closes an open connection; false only when the provider failed to close.
+    // Closes an open connection (out of the open count when Connect counted it); false only
+    // when the provider failed to close.
     bool Close(std::u16string& errorText);
     // The provider connection (reconnecting first when asked); empty when there is none.
     ComPtr<_Connection> GetConnection(bool reconnect);
@@ -129,6 +134,8 @@ private:
     void Remember(const _com_error& error);
     std::u16string FailureText(const std::u16string& layerString) const;
     void CloseDirectly() noexcept;
+    // Takes this connection's open out of the pool's open count, when Connect put it there.
+    void Uncount() noexcept;
 
     std::recursive_mutex m_useLock;
     mutable std::mutex m_textLock; // guards m_connectionString and m_lastError
@@ -136,6 +143,9 @@ private:
     ComPtr<_Connection> m_connection;
     ComPtr<_Catalog> m_catalog;
     std::atomic<int32_t> m_useCount{0};
+    // The open connection is in the pool's open count: Connect counts an open once, and
+    // Close or a failed probe takes it out again.
+    std::atomic<bool> m_counted{false};
     ProviderError m_lastError;
     int32_t m_openStatus = 0; // guarded by m_openLock: 0 pending or failed, 1 opened, 2 abandoned
     std::mutex m_openLock;
@@ -164,16 +174,18 @@ public:
     static int32_t OpenCount() noexcept;
     static int32_t GetOpenConnectionCount() noexcept { return OpenCount(); }
     // Sets the maximum of open connections (values below 1 give 1; an unchanged value does
-    // nothing); while more are open, closes the open one with the fewest users, one at a time.
+    // nothing); while more are open, closes the idle open one with the fewest users (one that
+    // no other thread uses), one at a time.
     static void SetMaxConnections(int32_t maximum);
     static int32_t GetMaxConnections() noexcept;
-    // With the maximum or more open: closes the open one with the fewest users.
+    // With the maximum or more open: closes the idle open one with the fewest users.
     void CloseLeastUsed();
     // The number of pooled connections (0 when there is no pool).
     static size_t Size();
 
 private:
-    // Closes the open connection with the fewest users; false when none is open.
+    // Closes the open connection with the fewest users among those whose use lock is free (or
+    // the caller's); false when there is none.
     bool CloseOneLeastUsed();
 
     std::vector<std::unique_ptr<DatabaseConnection>> m_entries;

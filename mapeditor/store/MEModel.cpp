@@ -11,6 +11,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -153,18 +154,6 @@ std::optional<int32_t> LongValue(const VARIANT& value) {
         return std::nullopt;
     }
     return n.lVal;
-}
-
-void PutLong(_Recordset* rs, std::u16string_view field, int32_t value) {
-    rs->PutCollect(field, ado::Long(value));
-}
-
-void PutText(_Recordset* rs, std::u16string_view field, std::u16string text, int32_t length) {
-    if (text.size() > static_cast<size_t>(length)) {
-        text.resize(static_cast<size_t>(length));
-    }
-    const ado::OwnedBstr value(text);
-    rs->PutCollect(field, ado::Text(value));
 }
 
 bool IsTextType(int32_t type) {
@@ -369,13 +358,11 @@ HRESULT CMEModel::InsertGeoDataToDB(VARIANT varInputData, LONG* plRecordID,
         return E_FAIL;
     }
     try {
-        // The writer converts the values in place: work on a copy of the caller's array.
-        VARIANT data;
-        VariantInit(&data);
-        ComCheck(VariantCopy(&data, &varInputData));
-        const HRESULT hr = InsertObject(data, plRecordID, rtRefresh);
-        VariantClear(&data);
-        return hr;
+        // The writer converts the values in place: work on a copy of the caller's array, freed
+        // also when the writer throws.
+        OwnedVariant data;
+        ComCheck(VariantCopy(&data.Get(), &varInputData));
+        return InsertObject(data.Get(), plRecordID, rtRefresh);
     } catch (...) {
         return E_FAIL;
     }
@@ -563,52 +550,104 @@ HRESULT CMEModel::InsertIntoDataSet(VARIANT& data, LONG* plRecordID) {
         return E_FAIL;
     }
     _Recordset* rs = m_dataSet.Get();
+    // What a failed write puts back: the counters, and for an update of a present row its
+    // values as they were.
+    const int32_t rowCount = m_rowCount;
+    const int32_t highestId = m_highestId;
+    const size_t updateIds = m_updateIds.size();
+    bool added = false;
+    std::vector<std::pair<std::u16string, ado::OwnedVariant>> before;
     if (m_updating) {
         record.id = *plRecordID;
-        if (!FindRow(record.id)) {
+        if (FindRow(record.id)) {
+            auto fields = rs->GetFields();
+            const LONG count = fields->GetCount();
+            for (LONG i = 0; i < count; ++i) {
+                auto field = fields->GetItem(i);
+                before.emplace_back(field->GetName(), field->GetValue());
+            }
+        } else {
             rs->AddNew();
+            added = true;
             m_updateIds.push_back(record.id);
             ++m_rowCount;
         }
     } else {
         rs->AddNew();
+        added = true;
         ++m_rowCount;
         record.id = NextId();
+    }
+    try {
+        WriteDataSetRow(rs, record);
+        rs->UpdateBatch(adAffectAll);
+    } catch (...) {
+        // The pending row goes (deleting a row being added discards it), or the present row
+        // gets its values back: the next write commits nothing of this object.
+        if (added) {
+            (void)rs->raw_Delete(adAffectCurrent);
+        } else {
+            for (const auto& [name, value] : before) {
+                const ado::OwnedBstr text(name);
+                (void)rs->put_Collect(ado::Text(text), value.Get());
+            }
+            (void)rs->raw_UpdateBatch(adAffectAll);
+        }
+        m_rowCount = rowCount;
+        m_highestId = highestId;
+        m_updateIds.resize(updateIds);
+        throw;
+    }
+    if (!m_updating) {
         *plRecordID = record.id;
     }
-    PutLong(rs, u"ID", record.id);
-    PutLong(rs, u"ObjectType", record.objectType);
-    PutLong(rs, u"Left_X", record.left);
-    PutLong(rs, u"Top_Y", record.top);
-    PutLong(rs, u"Right_X", record.right);
-    PutLong(rs, u"Bottom_Y", record.bottom);
-    PutLong(rs, u"NumberOfPoints", record.numberOfPoints);
+    return S_OK;
+}
+
+void CMEModel::WriteDataSetRow(_Recordset* rs, const MapObjectRecord& record) {
+    const auto putLong = [&](std::u16string_view field, int32_t value) {
+        PutDataSetValue(rs, field, ado::Long(value));
+    };
+    const auto putText = [&](std::u16string_view field, std::u16string text, int32_t length) {
+        if (text.size() > static_cast<size_t>(length)) {
+            text.resize(static_cast<size_t>(length));
+        }
+        const ado::OwnedBstr value(text);
+        PutDataSetValue(rs, field, ado::Text(value));
+    };
+    putLong(u"ID", record.id);
+    putLong(u"ObjectType", record.objectType);
+    putLong(u"Left_X", record.left);
+    putLong(u"Top_Y", record.top);
+    putLong(u"Right_X", record.right);
+    putLong(u"Bottom_Y", record.bottom);
+    putLong(u"NumberOfPoints", record.numberOfPoints);
     if (record.numberOfPoints != 0) {
         const ado::OwnedBstr koo(record.Koo());
-        rs->PutCollect(u"KOO", ado::Text(koo));
+        PutDataSetValue(rs, u"KOO", ado::Text(koo));
     }
-    PutLong(rs, u"GeoFlag", record.geoFlag);
-    PutText(rs, u"ObjectGroup", record.objectGroup, kGroupLength);
-    PutText(rs, u"Description", record.description, kDataSetTextLength);
-    PutLong(rs, u"BkColor", record.bkColor);
-    PutLong(rs, u"Stretch", record.stretch);
-    PutLong(rs, u"Layer", record.layer);
-    PutLong(rs, u"PenColor", record.penColor);
-    PutLong(rs, u"BrushColor", record.brushColor);
-    PutLong(rs, u"PenWidth", record.penWidth);
-    PutLong(rs, u"PenStyle", record.penStyle);
-    PutLong(rs, u"FillStyle", record.fillStyle);
-    PutText(rs, u"TextOut", record.textOut, kDataSetTextLength);
-    PutLong(rs, u"TextColor", record.textColor);
-    PutLong(rs, u"TextAlign", record.textAlign);
+    putLong(u"GeoFlag", record.geoFlag);
+    putText(u"ObjectGroup", record.objectGroup, kGroupLength);
+    putText(u"Description", record.description, kDataSetTextLength);
+    putLong(u"BkColor", record.bkColor);
+    putLong(u"Stretch", record.stretch);
+    putLong(u"Layer", record.layer);
+    putLong(u"PenColor", record.penColor);
+    putLong(u"BrushColor", record.brushColor);
+    putLong(u"PenWidth", record.penWidth);
+    putLong(u"PenStyle", record.penStyle);
+    putLong(u"FillStyle", record.fillStyle);
+    putText(u"TextOut", record.textOut, kDataSetTextLength);
+    putLong(u"TextColor", record.textColor);
+    putLong(u"TextAlign", record.textAlign);
     VARIANT align;
     VariantInit(&align);
     align.vt = VT_UI1;
     align.bVal = record.objectAlign;
-    rs->PutCollect(u"ObjectAlign", align);
-    PutText(rs, u"TextFont", record.textFont, kFontLength);
-    PutText(rs, u"Imagefile", record.imagefile, kImageLength);
-    PutLong(rs, u"Note", record.note);
+    PutDataSetValue(rs, u"ObjectAlign", align);
+    putText(u"TextFont", record.textFont, kFontLength);
+    putText(u"Imagefile", record.imagefile, kImageLength);
+    putLong(u"Note", record.note);
     if (!record.objectGroup.empty()) {
         const auto found = std::find_if(m_filters.begin(), m_filters.end(), [&](const auto& f) {
             return f.group == record.objectGroup;
@@ -618,11 +657,13 @@ HRESULT CMEModel::InsertIntoDataSet(VARIANT& data, LONG* plRecordID) {
             VariantInit(&scale);
             scale.vt = VT_R8;
             scale.dblVal = found->maxScale;
-            rs->PutCollect(u"MaxScale", scale);
+            PutDataSetValue(rs, u"MaxScale", scale);
         }
     }
-    rs->UpdateBatch(adAffectAll);
-    return S_OK;
+}
+
+void CMEModel::PutDataSetValue(_Recordset* rs, std::u16string_view field, const VARIANT& value) {
+    rs->PutCollect(field, value);
 }
 
 HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
@@ -634,17 +675,15 @@ HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
     HRESULT hr = E_FAIL;
     try {
         if (varInputData.vt != VT_EMPTY && varInputData.vt != VT_NULL) {
-            VARIANT data;
-            VariantInit(&data);
-            ComCheck(VariantCopy(&data, &varInputData));
+            OwnedVariant data; // freed also when the writer throws
+            ComCheck(VariantCopy(&data.Get(), &varInputData));
             if (UsesDataSet()) {
-                hr = InsertIntoDataSet(data, plRecordID);
+                hr = InsertIntoDataSet(data.Get(), plRecordID);
             } else {
                 // The delete and the insert form one transaction: a failed insert keeps
                 // the old object.
-                hr = InsertIntoDatabase(data, plRecordID, true);
+                hr = InsertIntoDatabase(data.Get(), plRecordID, true);
             }
-            VariantClear(&data);
             if (SUCCEEDED(hr)) {
                 RefreshViews(rtRefresh);
             }
@@ -769,7 +808,7 @@ int32_t CMEModel::NextId() {
     return candidate;
 }
 
-void CMEModel::BuildDataSet() {
+ComPtr<_Recordset> CMEModel::MakeDataSet() {
     struct FieldDef {
         const char16_t* name;
         DataTypeEnum type;
@@ -811,7 +850,11 @@ void CMEModel::BuildDataSet() {
         fields->Append(f.name, f.type, f.size, static_cast<FieldAttributeEnum>(adFldMayBeNull));
     }
     rs->OpenFabricated(adOpenStatic, adLockBatchOptimistic);
-    m_dataSet = rs;
+    return rs;
+}
+
+void CMEModel::BuildDataSet() {
+    m_dataSet = MakeDataSet();
     m_highestId = 0;
     m_rowCount = 0;
     m_changeCounter = 0;
@@ -837,12 +880,12 @@ void CMEModel::CheckCompaction() {
     if (m_changeCounter < std::max(m_rowCount, kMinCompactionThreshold)) {
         return;
     }
+    // The compacted set is made beside the old one and takes its place only when complete: a
+    // failure on the way leaves the old set, its filters and its counters as they were.
     auto clone = m_dataSet->Clone(adLockUnspecified);
-    const auto filters = m_filters; // the rebuild must not forget the group scales
-    DropDataSet();
-    BuildDataSet();
-    m_filters = filters;
-    m_rowCount = clone->GetRecordCount();
+    ComPtr<_Recordset> compacted = MakeDataSet();
+    int32_t highestId = 0;
+    const LONG rowCount = clone->GetRecordCount();
     auto sourceFields = clone->GetFields();
     const LONG count = sourceFields->GetCount();
     std::vector<std::u16string> names;
@@ -850,7 +893,7 @@ void CMEModel::CheckCompaction() {
     for (LONG i = 0; i < count; ++i) {
         names.push_back(sourceFields->GetItem(i)->GetName());
     }
-    if (m_rowCount > 0) {
+    if (rowCount > 0) {
         // One read of every row (fields by rows): reading field by field would look for the
         // current row past the deleted ones again at every value.
         clone->MoveFirst();
@@ -862,7 +905,7 @@ void CMEModel::CheckCompaction() {
             throw _com_error(E_FAIL);
         }
         for (LONG row = 0; row <= last; ++row) {
-            m_dataSet->AddNew();
+            compacted->AddNew();
             for (LONG i = 0; i < count; ++i) {
                 std::array<LONG, 2> index{i, row};
                 void* cell = nullptr;
@@ -870,17 +913,21 @@ void CMEModel::CheckCompaction() {
                 const auto& value = *static_cast<const VARIANT*>(cell);
                 if (names[static_cast<size_t>(i)] == u"ID") {
                     const auto id = LongValue(value).value_or(0);
-                    PutLong(m_dataSet.Get(), u"ID", id);
-                    m_highestId = std::max(m_highestId, id);
+                    PutDataSetValue(compacted.Get(), u"ID", ado::Long(id));
+                    highestId = std::max(highestId, id);
                 } else {
-                    m_dataSet->PutCollect(names[static_cast<size_t>(i)], value);
+                    PutDataSetValue(compacted.Get(), names[static_cast<size_t>(i)], value);
                 }
             }
-            m_dataSet->UpdateBatch(adAffectAll);
+            compacted->UpdateBatch(adAffectAll);
         }
     }
-    m_changeCounter = 0;
     (void)clone->raw_Close();
+    (void)m_dataSet->raw_Close();
+    m_dataSet = std::move(compacted);
+    m_highestId = highestId;
+    m_rowCount = rowCount;
+    m_changeCounter = 0;
 }
 
 HRESULT CMEModel::put_UseTemporaryDataSet(signed char newVal) {
@@ -1855,12 +1902,10 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
             auto connection = CreateAdoObject<_Connection>(CLSID_Connection);
             connection->Open(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" +
                              QuotedConnectionValue(database));
-            const auto insert =
-                m_layerDatabase ? m_layerDatabase->PrepareSql(
-                                      u"INSERT INTO %FltPropsTab% (FilterName, ObjectGroup, "
-                                      u"MaxScale) VALUES (?,?,?)")
-                                : std::u16string(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
-                                                 u"ObjectGroup, MaxScale) VALUES (?,?,?)");
+            // The new file is a layer file made from the template, whatever database this
+            // model is opened on (a server's table names are not the file's).
+            const std::u16string insert(u"INSERT INTO [_FILTERPROPERTIES] (FilterName, "
+                                        u"ObjectGroup, MaxScale) VALUES (?,?,?)");
             const auto language = GetUserDefaultLangID();
             for (int32_t shape = kFirstGroupShape; shape <= kLastGroupShape; ++shape) {
                 std::vector<Bound> row;

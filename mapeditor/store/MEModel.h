@@ -142,6 +142,9 @@ public:
 protected:
     const ExtBSTR& GetIniPath() override;
     const ExtBSTR& GetIniSection() override;
+    // Every value the data set's inserts, updates and compaction write goes through here, so
+    // that a test can make a write fail: rs->PutCollect(field, value).
+    virtual void PutDataSetValue(_Recordset* rs, std::u16string_view field, const VARIANT& value);
 
 private:
     bool UsesDataSet() const noexcept { return m_useDataSet; }
@@ -164,7 +167,11 @@ private:
     void WriteObjectRows(_Connection* connection, const MapObjectRecord& record, bool updating);
     void DeleteObjectRows(_Connection* connection, LONG id);
     HRESULT InsertIntoDatabase(VARIANT& data, LONG* plRecordID, bool withDelete);
+    // A failed write cancels the added row (or gives a present row its values back) and
+    // restores the row count, the highest ID and the update ID list before it throws on.
     HRESULT InsertIntoDataSet(VARIANT& data, LONG* plRecordID);
+    // The object's fields into the data set's current row.
+    void WriteDataSetRow(_Recordset* rs, const MapObjectRecord& record);
     bool RefuseReadOnly();
     // Reads: a statement (table placeholders, "?" markers bound to the values) on the layer
     // database, as a client-side, static, read-only recordset. A host's text runs as a read-only
@@ -193,8 +200,12 @@ private:
     // Finds the data set's row of an ID (the cursor on it); false at the end.
     bool FindRow(LONG id);
     int32_t NextId();
+    // A new, empty, open data set with its 27 fields.
+    ComPtr<_Recordset> MakeDataSet();
     void BuildDataSet();
     void DropDataSet() noexcept;
+    // Builds the compacted set beside the current one and swaps it in when it is complete; a
+    // throw leaves the current set and the counters whole.
     void CheckCompaction();
 
     ComPtr<_Recordset> m_dataSet;

@@ -1,17 +1,16 @@
 // A map editor layer in the map control on the sample map, as a host uses it: the layer made
 // through the control's extra layers, a filled rectangle drawn with the mouse through the
 // view's interactor, a push pin added through the view's dispatch facade, both seen in the
-// control's picture, and the rectangle dragged east, after which the picture and the layer's
-// database show it at its new place only.
+// control's picture with their built-in pictures (the pin's and the standard picture of a
+// missing file, from the registered module's own resources), and the rectangle dragged east,
+// after which the picture and the layer's database show it at its new place only.
 
 #include "common/coord/MercatorGrid.h"
 #include "common/draw/GdiBitmap.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
 #include "kernel/map/control/tests/MapControlTestSupport.h"
-#include "mapeditor/module/MapEditorClasses.h"
 #include "mapeditor/store/GeoIndexDB.h"
-#include "mapeditor/store/MEModel.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/com/TextConvert.h"
@@ -70,30 +69,22 @@ std::vector<IndexRow> IndexRows(const std::u16string& layerString) {
 
 class MapEditorOnTheMap : public controltest::MapControlTest {
 protected:
-    MapEditorOnTheMap()
-        : MapControlTest(ControlHostShape{kWidth, kHeight, mapeditor::MapEditorClasses()}) {}
+    MapEditorOnTheMap() : MapControlTest(ControlHostShape{kWidth, kHeight, {}}) {}
 
-    static void SetUpTestSuite() {
-        // New layers are made from the template the module carries.
-        s_module =
-            LoadLibraryW(com::ToUtf16(fixtures::TestProgramFolder() + "libtesmar.so").c_str());
-        SetLayerTemplateModule(s_module);
-        // The push pin's picture, as the module's load sets it.
-        GdiBitmap::SetResourceModule(s_module);
-    }
     void SetUp() override {
         MapControlTest::SetUp();
-        // Pictures are drawn through the graphic converter, registered from its built server
-        // as an installation registers it.
-        ASSERT_TRUE(m_converter.Loaded()) << m_converter.Error();
-        const auto registerServer =
-            m_converter.Function<PFN_DllRegisterServer>("DllRegisterServer");
-        ASSERT_NE(registerServer, nullptr);
-        ASSERT_EQ(registerServer(), S_OK);
-    }
-    static void TearDownTestSuite() {
-        GdiBitmap::SetResourceModule(nullptr);
-        SetLayerTemplateModule(nullptr);
+        // The map editor and the graphic converter as an installation has them: each built
+        // module registered from its own server, its classes created by class id. Nothing is
+        // set up for them by hand: the layer template, the push pin's picture and the cursor
+        // come from the map editor module's own resources.
+        for (platform::base::SharedObject* server : {&m_editor, &m_converter}) {
+            ASSERT_TRUE(server->Loaded()) << server->Error();
+            const auto registerServer =
+                server->Function<PFN_DllRegisterServer>("DllRegisterServer");
+            ASSERT_NE(registerServer, nullptr);
+            ASSERT_EQ(registerServer(), S_OK);
+        }
+        ASSERT_EQ(GdiBitmap::ResourceModule(), nullptr);
     }
 
     // Pixels of the control's window in a rectangle that have colour.
@@ -146,17 +137,14 @@ protected:
                 .empty());
     }
 
+    platform::base::SharedObject m_editor{fixtures::TestProgramFolder() + "libtesmar.so"};
     platform::base::SharedObject m_converter{fixtures::TestProgramFolder() + "libimgrin.so"};
     // Creates the layer "Notes" at place (a folder or a server's connection text), draws a
     // rectangle and a push pin, moves the rectangle and checks the picture and the layer
     // database (layerString) at each step.
     void DrawMoveAndStore(EDBType type, const std::u16string& place,
                           const std::u16string& layerString);
-
-    static HMODULE s_module;
 };
-
-HMODULE MapEditorOnTheMap::s_module = nullptr;
 
 void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& place,
                                          const std::u16string& layerString) {
@@ -174,9 +162,15 @@ void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& pla
     ASSERT_EQ(navigate->put_Scale(scale / 4, ENavigateFlags{}), S_OK);
     ASSERT_EQ(navigate->put_Center(berlin, ENavigateFlags{}), S_OK);
     PaintNow();
+    // Where the picture whose file is missing will stand: below left of the centre, where the
+    // map has no street.
+    const POINT picture{kWidth / 2 - 250, kHeight / 2 + 150};
+    const RECT pictureArea{picture.x - 20, picture.y - 20, picture.x + 20, picture.y + 20};
+    constexpr COLORREF kStandardGreen = RGB(0, 0x80, 0);
+    const int greenBefore = CountColour(pictureArea, kStandardGreen);
 
-    // The control's map presenter found the map editor's presenter among the served classes;
-    // through it the control makes the new layer "Notes" at the place given.
+    // The control's map presenter found the map editor's presenter among the registered
+    // classes; through it the control makes the new layer "Notes" at the place given.
     ComPtr<IExtraLayerManager2> extra;
     ASSERT_EQ(m_control->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
     BSTR name = SysAllocString(u"Notes");
@@ -223,6 +217,17 @@ void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& pla
     BOOL inserted = FALSE;
     ASSERT_EQ(view->InsertGeoDataToDB(pushpin.Get(), &pinId, rtALL, &inserted), S_OK);
     EXPECT_EQ(inserted, VARIANT_TRUE);
+    // A picture whose file is not there: the module's standard picture stands for it.
+    const POINT pictureOnMap = ToMap(picture);
+    MapObjectArray missingPicture({{ftOBJECTTYPE, fsPICTURE},
+                                   {ftOBJECTPOINT, 0},
+                                   {{}, static_cast<int32_t>(pictureOnMap.x)},
+                                   {{}, static_cast<int32_t>(pictureOnMap.y)},
+                                   {ftNUMBEROFPOINTS, 0},
+                                   {ftIMAGEFILE, u"no such picture.bmp"}});
+    LONG pictureId = 0;
+    ASSERT_EQ(view->InsertGeoDataToDB(missingPicture.Get(), &pictureId, rtALL, &inserted), S_OK);
+    EXPECT_EQ(inserted, VARIANT_TRUE);
 
     PaintNow();
     // A stretch of Berlin's street west of the rectangle, in the street's own colour; the
@@ -241,6 +246,8 @@ void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& pla
     constexpr COLORREF kPinHead = RGB(0xE0, 0, 0);
     const RECT pinPicture{pin.x - kPinSide, pin.y - 2 * kPinSide, pin.x + kPinSide, pin.y};
     EXPECT_GT(CountColour(pinPicture, kPinHead), 40);
+    // The standard picture (16 x 16 pixels, most of it a green hill) at the picture's point.
+    EXPECT_GT(CountColour(pictureArea, kStandardGreen) - greenBefore, 60);
     Keep("drawn");
 
     // The rectangle, still selected, dragged 100 pixels east.
@@ -254,9 +261,16 @@ void MapEditorOnTheMap::DrawMoveAndStore(EDBType type, const std::u16string& pla
     EXPECT_EQ(CountColour(leftBehind, kRed), 0);
     EXPECT_EQ(CountColour(streetWest, street), streetPixels);
     Keep("moved");
+    // Reshaping: over the selected rectangle the pointer is the module's own edit cursor, not
+    // a cursor of the system.
+    ASSERT_EQ(interactor->put_SelectType(stEDIT), S_OK);
+    m_host.Move({(moved.left + moved.right) / 2, (moved.top + moved.bottom) / 2});
+    platform::window::CursorInfo cursor;
+    ASSERT_TRUE(platform::window::DescribeCursor(GetCursor(), cursor));
+    EXPECT_FALSE(cursor.system);
 
     rows = IndexRows(layerString);
-    ASSERT_EQ(rows.size(), 2u); // the rectangle once, and the pin
+    ASSERT_EQ(rows.size(), 3u); // the rectangle once, the pin and the picture
     const IndexRow& rectangle = rows[0];
     const POINT newCorner = ToMap({drawn.left + kDragEast, drawn.top});
     constexpr int kOnePixelTolerance = 40; // map units of a pixel or two at this scale

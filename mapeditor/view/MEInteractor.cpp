@@ -594,8 +594,12 @@ HRESULT CMEInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam)
                 if (!m_dragging && !m_vertexShown && !m_insertionShown && !HitTest(nullptr)) {
                     return S_OK;
                 }
+                // The module's own cursor, unless a test named a resource module.
+                HMODULE module = GdiBitmap::ResourceModule();
                 HCURSOR cursor =
-                    LoadCursorW(GdiBitmap::ResourceModule(), MAKEINTRESOURCEW(kEditCursor));
+                    module != nullptr
+                        ? LoadCursorW(module, MAKEINTRESOURCEW(kEditCursor))
+                        : platform::window::LoadOwnCursor(MAKEINTRESOURCEW(kEditCursor));
                 SetCursor(cursor != nullptr ? cursor : LoadCursorW(nullptr, IDC_ARROW));
             }
             return E_ABORT;

@@ -151,6 +151,9 @@ HRESULT CMEView::get_UseBitmapCache(VARIANT_BOOL* pVal) {
 
 HRESULT CMEView::Refresh(RECT rUpdate, signed char /*bType*/) {
     return com::Guarded(kViewErrors, [&] {
+        // The model may have switched its temporary data set since it was set: painting
+        // follows the mode it is in now.
+        m_useTemporaryDataSet = ModelUsesDataSet();
         ComPtr<INavigate> navigate;
         if (MapView() && SUCCEEDED(MapView()->QueryInterface(IID_INavigate, navigate.PutVoid()))) {
             navigate->put_LogicalRect(rUpdate, navCHANGE);

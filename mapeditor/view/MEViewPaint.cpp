@@ -368,7 +368,10 @@ HRESULT CMEView::DrawRows(meview::ObjectDrawer& drawer, ITransform* transform, _
             break;
         }
         if ((block.Get().vt & VT_ARRAY) == 0 || block.Get().parray == nullptr) {
-            continue;
+            // A fetch that answers no rows before the end ends the pass as a failed one does:
+            // asked again, it would answer the same.
+            result = E_FAIL;
+            break;
         }
         SAFEARRAY* cells = block.Get().parray;
         LONG last = -1;

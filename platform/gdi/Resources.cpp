@@ -163,6 +163,11 @@ HBITMAP LoadBitmapOfModuleAt(const void* address, LPCWSTR name) {
     return BitmapOf(TableAt(address), name);
 }
 
+HRSRC FindResourceOfModuleAt(const void* address, LPCWSTR name, LPCWSTR type) {
+    const ResourceEntry* entry = FindIn(TableAt(address), name, type);
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
+}
+
 } // namespace platform::gdi
 
 HRSRC FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {

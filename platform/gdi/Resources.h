@@ -60,6 +60,11 @@ namespace platform::gdi {
 // ERROR_RESOURCE_NAME_NOT_FOUND when that module has no such bitmap (or no table).
 HBITMAP LoadBitmapOfModuleAt(const void* address, LPCWSTR name);
 
+// FindResourceW on the resources of the module that holds address, as LoadBitmapOfModuleAt
+// finds them (ERROR_RESOURCE_DATA_NOT_FOUND when that module has no table). LoadResource and
+// SizeofResource take the result with any module argument.
+HRSRC FindResourceOfModuleAt(const void* address, LPCWSTR name, LPCWSTR type);
+
 // LoadBitmapW on the resources of the module whose code calls this, as a component hands out
 // a bitmap of its own (its layer icon): hidden, so each shared object that includes this
 // header has its own copy and its own anchor. The program's table for code linked into it.

@@ -149,6 +149,28 @@ MouseTarget MouseTargetLocked(POINT screen) {
     return result;
 }
 
+// The cursor of a cursor resource (a .cur file), made once per resource and shared.
+HCURSOR CursorOfResource(HRSRC resource) {
+    if (!resource) {
+        return nullptr;
+    }
+    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, resource)));
+    const DWORD size = SizeofResource(nullptr, resource);
+    platform::window::CursorInfo info;
+    if (!data || !platform::window::ParseCursorFile(data, size, info)) {
+        SetLastError(ERROR_INVALID_DATA);
+        return nullptr;
+    }
+    CursorCache& cache = Cursors();
+    std::lock_guard lock(cache.mutex);
+    HCURSOR& cursor = cache.resources[data];
+    if (!cursor) {
+        cursor = reinterpret_cast<HCURSOR>(
+            platform::sync::InsertHandle(std::make_shared<CursorObject>(info)));
+    }
+    return cursor;
+}
+
 } // namespace
 } // namespace platform::window::detail
 
@@ -195,24 +217,15 @@ HCURSOR LoadCursorW(HINSTANCE instance, LPCWSTR name) {
         }
         return cursor;
     }
-    HRSRC resource = FindResourceW(instance, name, RT_CURSOR);
-    if (!resource) {
+    return CursorOfResource(FindResourceW(instance, name, RT_CURSOR));
+}
+
+HCURSOR platform::window::LoadCursorOfModuleAt(const void* address, LPCWSTR name) {
+    if (!name) {
+        SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
-    const auto* data = static_cast<const uint8_t*>(LockResource(LoadResource(instance, resource)));
-    const DWORD size = SizeofResource(instance, resource);
-    platform::window::CursorInfo info;
-    if (!data || !platform::window::ParseCursorFile(data, size, info)) {
-        SetLastError(ERROR_INVALID_DATA);
-        return nullptr;
-    }
-    std::lock_guard lock(cache.mutex);
-    HCURSOR& cursor = cache.resources[data];
-    if (!cursor) {
-        cursor = reinterpret_cast<HCURSOR>(
-            platform::sync::InsertHandle(std::make_shared<CursorObject>(info)));
-    }
-    return cursor;
+    return CursorOfResource(platform::gdi::FindResourceOfModuleAt(address, name, RT_CURSOR));
 }
 
 BOOL DestroyCursor(HCURSOR cursor) {

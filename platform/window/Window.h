@@ -390,6 +390,18 @@ struct CursorInfo {
 };
 bool DescribeCursor(HCURSOR cursor, CursorInfo& info);
 
+// LoadCursorW on the cursor resources of the module (shared object, or the program) that
+// holds address, found as platform::gdi::FindResourceOfModuleAt finds them: a module's code
+// names its own resources without a module handle. Null as LoadCursorW answers.
+HCURSOR LoadCursorOfModuleAt(const void* address, LPCWSTR name);
+
+// LoadCursorOfModuleAt for the module whose code calls it: hidden, so each shared object has
+// its own copy and its own anchor; the program's table for code linked into it.
+[[gnu::visibility("hidden")]] inline HCURSOR LoadOwnCursor(LPCWSTR name) {
+    static const char anchor = 0;
+    return LoadCursorOfModuleAt(&anchor, name);
+}
+
 // Reads the directory of a cursor file (.cur): the first image's size and hot spot. False
 // for bytes that are not a cursor file or whose image lies outside them.
 bool ParseCursorFile(const uint8_t* data, size_t size, CursorInfo& info);

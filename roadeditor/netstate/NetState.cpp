@@ -229,6 +229,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     const std::string mapPath = Utf8(FromBstr(pathText));
     SysFreeString(pathText);
     Log("CoNetState::InitKXRoadEditor MapPath: " + mapPath);
+    m_MapFolder = mapPath;
 
     if (!m_pMapData) {
         if (m_pDataAccessManager == nullptr) {

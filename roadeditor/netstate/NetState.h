@@ -203,7 +203,12 @@ public:
     HRESULT get_MaxNumLayersInLayerPath(LONG* val) override;
 
     // The detail level of a country of the map data (by index). The routing data files carry
-    // none, so every country has the level '\0' unless the host or a test says otherwise.
+    // none; a host gives the levels in the map folder's "map.ini":
+    //   [DetailLevels]
+    //   DEU=A        (the country's ISO 3166-1 alpha-3 code, as layer sets name it)
+    //   49=A         (or its code in decimal, for a country without an alpha-3 code)
+    // the value's first character; a country without a value has the level '\0'. A reader set
+    // here (by a test) replaces the file.
     using DetailLevelReader = std::function<char(const RtgMapData&, uint16_t index)>;
     void SetDetailLevelReader(DetailLevelReader reader) {
         m_DetailLevelOf = std::move(reader);
@@ -281,6 +286,7 @@ private:
     int32_t m_LayersInLayerPath = kDefaultLayersInLayerPath;
     GeneratorMaker m_MakeGenerator;
     DetailLevelReader m_DetailLevelOf;
+    std::string m_MapFolder; // the attached map model's path, whose "map.ini" gives the levels
     std::map<uint16_t, char> m_MapCountries;
     bool m_MapCountriesValid = false;
     CSyncMutex m_StateLock;

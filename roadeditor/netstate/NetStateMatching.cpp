@@ -54,6 +54,18 @@ uint16_t CountryOfIso3(std::string text) {
     return geoquery::CountryCodeOfText(platform::base::Utf8ToUtf16(text), kIso3Column);
 }
 
+// The detail level the map folder's configuration gives a country: "map.ini", section
+// "DetailLevels", key the country's ISO 3166-1 alpha-3 code as layer sets name it ("DEU=A"),
+// else its code in decimal ("49=A"); the value's first character, '\0' without one.
+char ConfiguredDetailLevel(const std::string& mapIni, uint16_t code) {
+    const std::string iso = platform::base::Utf16ToUtf8(geoquery::CountryText(code, kIso3Column));
+    std::string value = iso.empty() ? std::string() : ReadKey(mapIni, "DetailLevels", iso);
+    if (value.empty()) {
+        value = ReadKey(mapIni, "DetailLevels", std::to_string(code));
+    }
+    return value.empty() ? '\0' : value[0];
+}
+
 // The layer info files of a folder, or of its whole tree, by path so that the result does not
 // depend on the order of the folder's entries.
 std::vector<fs::path> InfoFiles(const std::string& folder, bool recursive) {
@@ -123,12 +135,14 @@ std::map<uint16_t, char> CoNetState::MapCountries() {
     }
     if (!m_MapCountriesValid) {
         m_MapCountries.clear();
+        const std::string mapIni = AsFolder(m_MapFolder) + "map.ini";
         for (uint16_t i = 0; i < m_pMapData->CountryCount(); ++i) {
             uint16_t code = m_pMapData->GetCountryCode(i);
             if (code > 1000) {
                 code = static_cast<uint16_t>(code % 1000 + code / 1000);
             }
-            m_MapCountries[code] = m_DetailLevelOf ? m_DetailLevelOf(*m_pMapData, i) : '\0';
+            m_MapCountries[code] = m_DetailLevelOf ? m_DetailLevelOf(*m_pMapData, i)
+                                                   : ConfiguredDetailLevel(mapIni, code);
         }
         m_MapCountriesValid = true;
     }

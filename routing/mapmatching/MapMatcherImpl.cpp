@@ -42,9 +42,19 @@ void ToDegrees(double x, double y, double& longitude, double& latitude) {
                     nullptr);
 }
 
+// The position in Mercator metres; mmerr::NoMercatorPoint for one that has none (a latitude
+// at or beyond a pole, a coordinate that is not a number).
 int32_t ToMercator(const MapMatcherInput& input, MercatorPoint& point) {
-    return GeoLib::Convert(GeoLib::ckDEGREES, GeoLib::ckMERCATOR, input.longitude, input.latitude,
-                           &point.x, &point.y, nullptr, nullptr);
+    if (!(std::fabs(input.latitude) < 90.0)) {
+        point = MercatorPoint();
+        return mmerr::NoMercatorPoint;
+    }
+    const int32_t code = GeoLib::Convert(GeoLib::ckDEGREES, GeoLib::ckMERCATOR, input.longitude,
+                                         input.latitude, &point.x, &point.y, nullptr, nullptr);
+    if (code != 0) {
+        return code;
+    }
+    return std::isfinite(point.x) && std::isfinite(point.y) ? 0 : mmerr::NoMercatorPoint;
 }
 
 bool Reaches(const Candidate& best, uint8_t minimum) {
@@ -123,6 +133,11 @@ int32_t MapMatcherImpl::MovementUpdate(const MapMatcherInput& input, MercatorPoi
         if (m_nFailed > 0) {
             m_movedSinceMatch = m_movedDistance;
         }
+    }
+    if (code != 0) {
+        // No point to move to: the position, the odometer's points and the first-fix flag stay
+        // as the last good fix left them, so that the next one is measured from there.
+        return code;
     }
     if (input.gpsQuality < static_cast<int32_t>(m_config.m_nMinGPSQuality)) {
         return mmerr::GpsQuality;
@@ -378,13 +393,23 @@ void MapMatcherImpl::LookupAreas(const Candidate& candidate, std::vector<Matched
     m_linker->LookupAreas(key, candidate.positionX, candidate.positionY, areas);
 }
 
-int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& output) {
-    const size_t count = m_history.Size();
+int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& output,
+                                       const HistoryElement* refused) {
+    // The elements newest first: the refused set, then the history's own.
+    std::vector<const HistoryElement*> elements;
+    elements.reserve(m_history.Size() + 1);
+    if (refused != nullptr) {
+        elements.push_back(refused);
+    }
+    for (size_t i = 0; i < m_history.Size(); ++i) {
+        elements.push_back(&m_history.At(i));
+    }
+    const size_t count = elements.size();
     std::vector<MatchedRecord> records(count);
     size_t built = 0;
     Candidate current = best;
     for (size_t i = 0; i < count; ++i) {
-        const HistoryElement& element = m_history.At(i);
+        const HistoryElement& element = *elements[i];
         MatchedRecord& record = records[count - 1 - i];
         record.local = element.local ? 1 : 0;
         ToDegrees(current.positionX, current.positionY, record.gpsLongitude, record.gpsLatitude);
@@ -428,7 +453,7 @@ int32_t MapMatcherImpl::ReleaseHistory(const Candidate& best, MapMatcherOutput& 
         }
         // The predecessor: the best rated candidate of the older element on the route's
         // first link. Without one the walk ends here.
-        const HistoryElement& older = m_history.At(i + 1);
+        const HistoryElement& older = *elements[i + 1];
         const Candidate* next = nullptr;
         if (!links.empty()) {
             for (const Candidate& candidate : older.candidates) {
@@ -547,10 +572,19 @@ int32_t MapMatcherImpl::MatchPosition(const MapMatcherInput& input, MapMatcherOu
             if (set.local) {
                 m_history.Clear();
             }
-            code = m_history.Add(set);
+            const int32_t added = m_history.Add(set);
+            code = added;
             if (!set.candidates.empty() && Reaches(newBest, m_config.m_nMinPropability)) {
-                code = ReleaseHistory(newBest, output);
+                // A set the full history refused is released ahead of it, so that the best
+                // candidate, which is that set's, labels its own fix; the call still reports
+                // the refusal, and the released history goes.
+                const int32_t released =
+                    ReleaseHistory(newBest, output, added == 0 ? nullptr : &set);
+                code = added == 0 ? released : added;
                 m_lastOutput = output;
+                if (added != 0) {
+                    m_history.Clear();
+                }
             }
         }
     } else if (code == 0) {

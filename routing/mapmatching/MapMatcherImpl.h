@@ -65,8 +65,12 @@ public:
                                 bool local, MatchedRecord& record);
     // Releases the history into the output, oldest first, walking back along the routes from
     // the best candidate; stops at an element without a candidate on the newer route's first
-    // link (the output then holds the records built so far). 0.
-    int32_t ReleaseHistory(const Candidate& best, MapMatcherOutput& output);
+    // link (the output then holds the records built so far). The best candidate belongs to the
+    // newest element: the history's newest, or `refused` when given, a set that the full
+    // history did not take, which then comes before the history's elements, so that every
+    // record carries the time, local flag and probability of its own element. 0.
+    int32_t ReleaseHistory(const Candidate& best, MapMatcherOutput& output,
+                           const HistoryElement* refused = nullptr);
     // For tests that build a history directly.
     History& HistoryForTests() { return m_history; }
 

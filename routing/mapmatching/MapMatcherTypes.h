@@ -16,6 +16,8 @@ namespace mmerr {
 inline constexpr int32_t NetworkClass = -1210;
 inline constexpr int32_t NoRecord = -1211;
 inline constexpr int32_t GpsQuality = -1212;
+// The position has no Mercator point (a latitude at or beyond a pole, or not a number).
+inline constexpr int32_t NoMercatorPoint = -1213;
 inline constexpr int32_t OutOfMemory = -1221;
 inline constexpr int32_t HistoryFull = -1233;
 inline constexpr int32_t NoCandidate = -1240;

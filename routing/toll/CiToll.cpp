@@ -478,7 +478,7 @@ bool CiToll::RouteLoop() {
         item.toNode = in.nodes[lastNode].GeoId();
         while (waypointAt(waypointCursor) <= lastNode) {
             const int32_t taken = waypointAt(waypointCursor);
-            item.viaStation = static_cast<int16_t>(taken);
+            item.viaStation = taken;
             if (waypointCursor + 1 < in.waypointCount) {
                 ++waypointCursor;
             }

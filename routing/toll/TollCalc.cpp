@@ -284,7 +284,7 @@ bool TollCalc::setNextSegment(const TollSegment& segment, TollError& status) {
             status.AppendLocation(kNextLocation);
             return false;
         }
-        if (segment.viaStation != -1) {
+        if (segment.viaStation != kNoViaStation) {
             if (segment.tollFlags == 0) {
                 m_ext.viaWithoutToll = 1;
                 m_tollChange = true;
@@ -330,7 +330,7 @@ bool TollCalc::setNextSegment(const TollSegment& segment, TollError& status) {
         }
     } else {
         TollLocationExt& last = m_visits.back();
-        if (last.viaStation == -1) {
+        if (last.viaStation == kNoViaStation) {
             last.viaStation = segment.viaStation;
         }
         last.distanceAfterRank += static_cast<uint32_t>(m_ext.distance);
@@ -438,7 +438,7 @@ int32_t TollCalc::DeleteTollLocation(int32_t location, int32_t visit) {
     size_t from = static_cast<size_t>(std::max(visit, 0));
     if (visit >= 0 && static_cast<size_t>(visit) < m_visits.size()) {
         TollLocationExt& gone = m_visits[static_cast<size_t>(visit)];
-        if (gone.viaStation == -1) {
+        if (gone.viaStation == kNoViaStation) {
             if (static_cast<size_t>(visit) + 1 < m_visits.size()) {
                 TollLocationExt& next = m_visits[static_cast<size_t>(visit) + 1];
                 next.distance +=

@@ -40,6 +40,9 @@ constexpr uint8_t kMandatoryToll = 0x10;
 constexpr int32_t kInvalidIndex = -1; // every bit set
 constexpr uint16_t kEndOfRoute = 0xFFFF;
 constexpr int32_t kManoeuvreExit = 9; // emtMTExit
+// A segment at no waypoint: apart from every node index of the route list (0 and up, as wide
+// as the route list's own), so that no route is too long for its waypoints.
+constexpr int32_t kNoViaStation = -1;
 
 // One route segment (the route item of the country information).
 struct TollSegment {
@@ -50,7 +53,7 @@ struct TollSegment {
     int32_t duration = 0;
     int32_t distance = 0;
     uint8_t networkClass = 0;
-    int16_t viaStation = -1;
+    int32_t viaStation = kNoViaStation; // the waypoint's node index
     int32_t rank = 65535;
     uint8_t tollFlags = 0;
     int32_t streetIndex = 0;
@@ -63,7 +66,7 @@ struct TollLocationExt {
     int32_t locationIndex = kInvalidIndex;
     uint8_t flags = 0;
     int64_t time = 0;
-    int16_t viaStation = -1;
+    int32_t viaStation = kNoViaStation;
     int32_t lastSegment = -1;
     int32_t lastSegmentAtLocation = -1;
     int32_t routeListIndex = -1;

@@ -1,9 +1,11 @@
 #include "sequencing/Text.h"
 
+#include "platform/com/Bstr.h"
 #include "platform/window/StringTable.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace tourvy;
@@ -287,6 +289,130 @@ TEST(Text, ReserveBuffer) {
     EXPECT_EQ(S(text), "z");
     EXPECT_EQ(text.ReserveBuffer(0), nullptr);
     EXPECT_TRUE(text.IsNull());
+}
+
+} // namespace
+
+namespace {
+
+char* OwnNarrow(const char* text) {
+    const size_t size = std::char_traits<char>::length(text) + 1;
+    char* own = AllocateText<char>(size);
+    std::copy(text, text + size, own);
+    return own;
+}
+
+char16_t* OwnWide(const char16_t* text) {
+    const size_t size = std::char_traits<char16_t>::length(text) + 1;
+    char16_t* own = AllocateText<char16_t>(size);
+    std::copy(text, text + size, own);
+    return own;
+}
+
+// The forms with an ownership flag: a text of the class's own width is taken over or copied;
+// one of the other width (and both forms of BstrText) is converted and freed unless the caller
+// keeps it. A text the library was to free and did not would show as a leak, one freed twice
+// as a double free.
+TEST(Text, AssignFormsWithAnOwnershipFlag) {
+    NarrowText narrow;
+    char* taken = OwnNarrow("abc");
+    narrow.AssignNarrow(taken, false);
+    EXPECT_EQ(narrow.CStr(), taken); // no copy: the string's buffer frees it
+    char* kept = OwnNarrow("xyz");
+    narrow.AssignNarrow(kept, true);
+    EXPECT_NE(narrow.CStr(), kept);
+    EXPECT_EQ(S(narrow), "xyz");
+    FreeText(kept);
+    char16_t* wideKept = OwnWide(u"wide");
+    narrow.AssignWide(wideKept, true);
+    EXPECT_EQ(S(narrow), "wide");
+    EXPECT_EQ(std::u16string(wideKept), u"wide");
+    FreeText(wideKept);
+    narrow.AssignWide(OwnWide(u"freed"), false);
+    EXPECT_EQ(S(narrow), "freed");
+    // An empty text taken over is held as it is; a null text empties the string.
+    narrow.AssignNarrow(OwnNarrow(""), false);
+    EXPECT_TRUE(narrow.IsEmpty());
+    EXPECT_FALSE(narrow.IsNull());
+    narrow.AssignNarrow(nullptr, false);
+    EXPECT_TRUE(narrow.IsNull());
+
+    WideText wide;
+    char16_t* wideTaken = OwnWide(u"eigen");
+    wide.AssignWide(wideTaken, false);
+    EXPECT_EQ(wide.CStr(), wideTaken);
+    wide.AssignNarrow(OwnNarrow("schmal"), false);
+    EXPECT_EQ(std::u16string(wide.CStr()), u"schmal");
+    char16_t* wideCopied = OwnWide(u"kopiert");
+    wide.AssignWide(wideCopied, true);
+    EXPECT_NE(wide.CStr(), wideCopied);
+    FreeText(wideCopied);
+
+    BstrText system;
+    char16_t* source = OwnWide(u"quelle");
+    system.AssignWide(source, true);
+    EXPECT_NE(system.CStr(), source); // always a BSTR copy
+    EXPECT_EQ(SysStringLen(const_cast<char16_t*>(system.CStr())), 6u);
+    FreeText(source);
+    system.AssignWide(OwnWide(u"frei"), false);
+    EXPECT_EQ(std::u16string(system.CStr()), u"frei");
+    system.AssignNarrow(OwnNarrow("eng"), false);
+    EXPECT_EQ(std::u16string(system.CStr()), u"eng");
+}
+
+// Buffers that record their end.
+template <typename Buffer> class Probe : public Buffer {
+public:
+    explicit Probe(bool& gone) : m_gone(gone) {}
+    ~Probe() override { m_gone = true; }
+
+private:
+    bool& m_gone;
+};
+
+// The buffers' counts: the narrow and wide buffers answer the count after the change and go
+// at 0; the BSTR buffer answers the count before the change and goes when it finds 1.
+TEST(TextBuffers, CountAndGoAsTheirClassSays) {
+    bool gone = false;
+    auto* narrow = new Probe<NarrowTextBuffer>(gone); // NOLINT(cppcoreguidelines-owning-memory)
+    EXPECT_EQ(narrow->AddRef(), 2u);
+    EXPECT_EQ(narrow->Release(), 1u);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(narrow->Release(), 0u);
+    EXPECT_TRUE(gone);
+
+    gone = false;
+    auto* system = new Probe<BstrTextBuffer>(gone); // NOLINT(cppcoreguidelines-owning-memory)
+    EXPECT_EQ(system->AddRef(), 1u);
+    EXPECT_EQ(system->Release(), 2u);
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(system->Release(), 1u);
+    EXPECT_TRUE(gone);
+
+    // SetText on a new buffer: a copy of an empty text is null; TextLength counts units.
+    gone = false;
+    auto* wide = new Probe<WideTextBuffer>(gone); // NOLINT(cppcoreguidelines-owning-memory)
+    char16_t empty[] = u"";
+    wide->SetText(empty, true);
+    EXPECT_EQ(wide->Text(), nullptr);
+    EXPECT_EQ(wide->TextLength(nullptr), 0);
+    EXPECT_EQ(wide->TextLength(u"four"), 4);
+    wide->Release();
+    EXPECT_TRUE(gone);
+}
+
+// A copy shares the buffer of the original, one reference more.
+TEST(TextBuffers, CopiesShareOneBuffer) {
+    NarrowText first("geteilt");
+    const char* text = first.CStr();
+    {
+        NarrowText second(first);
+        NarrowText third;
+        third = second;
+        EXPECT_EQ(second.CStr(), text);
+        EXPECT_EQ(third.CStr(), text);
+    }
+    EXPECT_EQ(S(first), "geteilt");
 }
 
 } // namespace

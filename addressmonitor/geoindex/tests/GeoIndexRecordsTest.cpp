@@ -328,4 +328,53 @@ TEST_F(SqliteRecords, EmptyReferencesTableGivesMessage323) {
 }
 
 } // namespace
+// A Jet geo index whose column schema cannot be read while `failing` is set: the read asks
+// for its table names, and they fail.
+class FailingSchemaJet : public GeoIndexDBJet {
+public:
+    std::u16string TableName(int32_t kind) override {
+        if (failing) {
+            throw _com_error(E_FAIL);
+        }
+        return GeoIndexDBJet::TableName(kind);
+    }
+    bool failing = false;
+};
+
+// After a failed read of the column schema nothing is written by it: inserts, updates and
+// deletes are refused with the error convention and leave the table as it was.
+TEST(SchemaReadFailure, WritesAfterAFailedSchemaReadAreRefused) {
+    fixtures::TemporaryFolder folder;
+    std::filesystem::create_directories(folder / "Shops.adr");
+    const std::string path = folder / "Shops.adr/Shops.MDB";
+    fixtures::WriteGeoIndexSqlite(path, fixtures::SharedGeoIndex(false));
+    FailingSchemaJet db;
+    ASSERT_TRUE(db.OpenDatabase(
+        u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + com::ToUtf16(path), u"", u""))
+        << com::ToUtf8(db.GetLastErrorText());
+    const auto count = [&path] {
+        return fixtures::ReadSqliteRows(path, "SELECT COUNT(*) FROM _INDEXDATA")[0][0];
+    };
+    const std::string before = count();
+    GeoIndexDB::ClearSchemaCache();
+    db.failing = true;
+    EXPECT_FALSE(db.RereadColumnSchema());
+    db.failing = false;
+
+    Owned insert;
+    MakePairs(insert, {{u"KDNR", u"K-77"}, {u"NAME1", u"Neu"}});
+    EXPECT_FALSE(db.InsertRecord(&insert.v));
+    EXPECT_FALSE(db.GetLastErrorText().empty());
+    Owned update;
+    MakePairs(update, {{u"KDNR", u"K1"}, {u"NAME1", u"Anders"}});
+    EXPECT_FALSE(db.UpdateRecord(&update.v));
+    Text id(u"K1");
+    EXPECT_FALSE(db.DeleteRecord(id.v));
+    EXPECT_EQ(count(), before);
+    EXPECT_EQ(fixtures::ReadSqliteRows(path, "SELECT COUNT(*) FROM _INDEXDATA WHERE KDNR = 'K-77' "
+                                             "OR NAME1 = 'Anders'")[0][0],
+              "0");
+    GeoIndexDB::ClearSchemaCache();
+}
+
 } // namespace addressmonitor

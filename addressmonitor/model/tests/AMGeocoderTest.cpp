@@ -652,6 +652,89 @@ TEST_F(GeocodeModel, HostMayAnswerFromInsideTheEventOrRefuse) {
     EXPECT_FALSE(m_model->Geocoder().InProgress());
 }
 
+// Every progress event as the run stood when it came: still in progress, and with the
+// notification array of the run.
+class OrderSink : public ComObject<OrderSink, IAMGeocodingProgressEvent> {
+public:
+    struct Seen {
+        bool inProgress;
+        bool withArray;
+    };
+    HRESULT OnNotifyProgress(LONG, LONG, VARIANT data, VARIANT_BOOL* proceed) override {
+        seen.push_back(
+            {inProgress(), data.vt == (VT_ARRAY | VT_VARIANT) && data.parray != nullptr});
+        if (stopAt == static_cast<int>(seen.size())) {
+            *proceed = 1;
+        }
+        return S_OK;
+    }
+    HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) override {
+        return E_NOTIMPL;
+    }
+    std::function<bool()> inProgress;
+    std::vector<Seen> seen;
+    int stopAt = 0;
+};
+
+// A run ends in order on every way out: its final progress event still comes with the run in
+// progress and its notification array, and after the call the run is over (a new one starts).
+TEST_F(GeocodeModel, ARunEndsInOrderOnEveryWayOut) {
+    OpenTable(25);
+    auto progress = Connect<OrderSink>(IID_IAMGeocodingProgressEvent);
+    progress->inProgress = [this] { return m_model->Geocoder().InProgress(); };
+    auto requests = Connect<geofakes::UserRequestSink>(IID_IAMGeocodingUserRequestEvent);
+    struct Case {
+        const char* name;
+        std::vector<std::u16string> ids;
+        int stopAt;
+        bool askHost;
+        bool badTables;
+    };
+    const Case cases[] = {
+        {"an empty list", {}, 0, false, false},
+        {"the end of the list", Ids(1, 3), 0, false, false},
+        {"a stop by the host", Ids(1, 25), 2, false, false},
+        {"the host's cancel of a request", Ids(1, 3), 0, true, false},
+        {"a failure", Ids(1, 3), 0, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        progress->seen.clear();
+        progress->stopAt = c.stopAt;
+        m_script.fallback.handling = c.askHost ? frpUSERREQUEST : frpACCEPT;
+        requests->inside = nullptr;
+        if (c.askHost) {
+            requests->inside = [this](const VARIANT& id) {
+                EXPECT_EQ(m_model->UserRequestResponse(id, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                                                       nullptr, 0, 0, 0),
+                          S_OK);
+            };
+        }
+        Owned array;
+        IdArray(array, c.ids);
+        Owned tables;
+        if (c.badTables) {
+            tables.v.vt = static_cast<VARTYPE>(0x0FFF); // no type: the run fails copying it
+        }
+        const HRESULT hr = m_model->Geocode(tables.v, &array.v, 0, frpSKIP, frpACCEPT,
+                                            frpUSERREQUEST, frpUSERREQUEST, frpUSERREQUEST);
+        if (c.badTables) {
+            tables.v.vt = VT_EMPTY;
+            EXPECT_TRUE(FAILED(hr));
+        } else {
+            EXPECT_EQ(hr, S_OK);
+        }
+        ASSERT_FALSE(progress->seen.empty());
+        EXPECT_TRUE(progress->seen.back().inProgress);
+        EXPECT_TRUE(progress->seen.back().withArray);
+        EXPECT_FALSE(m_model->Geocoder().InProgress());
+    }
+    requests->inside = nullptr;
+}
+
 TEST_F(GeocodeModel, WithoutAHostUserRequestsAreSkipped) {
     OpenTable(2);
     m_script.fallback.handling = frpUSERREQUEST;

@@ -165,6 +165,23 @@ TEST_F(SqliteModel, SmallMembersAndSearchesOfOtherKinds) {
     EXPECT_EQ(exists, 1);
 }
 
+// The image folder is handed out as a path of this system, whatever separators the layer's
+// path came with (a presenter gives ".../Address\\HALTE.adr\\HALTE.MDB"): a host writes
+// into the folder it names, never into one named with backslashes.
+TEST_F(SqliteModel, TheImageFolderIsAPathOfThisSystem) {
+    Write(fixtures::SharedGeoIndex());
+    std::u16string windowsStyle = com::ToUtf16(m_path);
+    const size_t folder = windowsStyle.rfind(u"/Shops.adr/");
+    ASSERT_NE(folder, std::u16string::npos);
+    windowsStyle.replace(folder, 11, u"\\Shops.adr\\");
+    m_model = NewModel();
+    const Bstr connection(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + windowsStyle);
+    ASSERT_EQ(m_model->Open(connection.b, nullptr, nullptr, 0), S_OK);
+    BSTR image = nullptr;
+    ASSERT_EQ(m_model->get_ImagePath(&image), S_OK);
+    EXPECT_EQ(Take(image), com::ToUtf16(m_folder / "Shops.adr") + u"/");
+}
+
 TEST_F(SqliteModel, OpenOfAMissingDatabaseIsAnInvalidArgument) {
     auto model = NewModel();
     const Bstr connection(u"Data Source=" + com::ToUtf16(m_folder / "none/none.MDB"));

@@ -133,9 +133,51 @@ TEST_F(PresenterTest, AnAdrFolderNamesItsAccessFileWhichOpensOnce) {
     EXPECT_EQ(index, 0);
     EXPECT_EQ(m_presenter->ExistLayerModel(u"other", index, false), E_FAIL);
 
-    ASSERT_EQ(Extra(nullptr, com::ToUtf16(PathOf(model.Get())), 0), S_OK);
+    // Removed with the path it was opened with.
+    ASSERT_EQ(Extra(nullptr, m_root + u"/Address/shops.adr\\", 0), S_OK);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
     (void)shops;
+}
+
+// A file layer is removed with the path it was opened with, and with any other spelling of
+// the same file: separators of either kind, letter case as the file system finds it.
+TEST_F(PresenterTest, AFileLayerIsRemovedByAnySpellingOfItsPath) {
+    WriteGeoIndex("shops", ".MDB");
+    std::u16string backslashed = m_root;
+    std::replace(backslashed.begin(), backslashed.end(), u'/', u'\\');
+    struct Case {
+        const char* name;
+        std::u16string opened;
+        std::u16string removed;
+    };
+    for (const Case& c : {Case{"as opened", m_root + u"/Address/shops.adr/shops.MDB",
+                               m_root + u"/Address/shops.adr/shops.MDB"},
+                          Case{"folder as opened", m_root + u"/Address/shops.adr\\",
+                               m_root + u"/Address/shops.adr\\"},
+                          Case{"other separators", m_root + u"/Address/shops.adr/shops.MDB",
+                               backslashed + u"\\Address\\shops.adr\\shops.MDB"},
+                          Case{"folder for the file", m_root + u"/Address/shops.adr/shops.MDB",
+                               m_root + u"/Address/shops.adr"},
+                          Case{"other letter case", m_root + u"/Address/shops.adr/shops.MDB",
+                               m_root + u"/ADDRESS/Shops.ADR/SHOPS.mdb"}}) {
+        SCOPED_TRACE(c.name);
+        ComPtr<ILayerModel> model;
+        ASSERT_EQ(Extra(nullptr, c.opened, 1, &model), S_OK);
+        ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
+        model.Reset();
+        EXPECT_EQ(Extra(nullptr, c.removed, 0), S_OK);
+        EXPECT_TRUE(m_presenter->OwnModels().empty());
+        EXPECT_FALSE(Holds(LivePaths(), "shops.MDB"));
+        if (!m_presenter->OwnModels().empty()) {
+            // Left open by the faulty removal: the next case opens it afresh.
+            Bstr stored(com::ToUtf16(PathOf(m_presenter->OwnModels().front().Get())));
+            ILayerModel* removed = nullptr;
+            m_presenter->put_ExtraPath(nullptr, stored.b, 0, &removed);
+            if (removed != nullptr) {
+                removed->Release();
+            }
+        }
+    }
 }
 
 TEST_F(PresenterTest, AMissingFileIsReportedAndRefused) {

@@ -73,7 +73,7 @@ TEST_F(ServerLayers, ANamedLayerWithItsImageFolder) {
     ASSERT_EQ(model->QueryInterface(IID_IAMModel3, amModel.PutVoid()), S_OK);
     BSTR image = nullptr;
     EXPECT_EQ(amModel->get_ImagePath(&image), S_OK);
-    EXPECT_EQ(U8(image), "C:\\POI");
+    EXPECT_EQ(U8(image), "C:/POI"); // a path of this system
     SysFreeString(image);
 }
 

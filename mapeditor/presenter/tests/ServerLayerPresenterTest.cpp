@@ -3,11 +3,15 @@
 #include "mapeditor/presenter/tests/RootFolder.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/store/tests/LayerFixture.h"
+#include "platform/base/Environment.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/profile/ProfileStrings.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/RecordingLog.h"
 #include "testing/ScratchFolder.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +154,76 @@ TEST_F(ServerLayers, TheSettingsFileGoesWhereItWasWritten) {
     SysFreeString(modelName);
     EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/Lakes.edt"));
     model->Release();
+}
+
+// The logs of the program go into the recording stand-in.
+const ::testing::Environment* const kRecordingLog =
+    ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
+
+// The test server's password: the last field of the first line of the client's password file.
+std::string ServerPassword() {
+    const auto file = platform::base::ReadEnvironment("PGPASSFILE");
+    if (!file) {
+        return {};
+    }
+    std::ifstream in(*file);
+    std::string line;
+    std::getline(in, line);
+    const size_t colon = line.rfind(':');
+    return colon == std::string::npos ? std::string() : line.substr(colon + 1);
+}
+
+// A layer string that holds a password, given to the presenter to make, open and close a layer
+// and (with a wrong password) to fail: the password is never written to the log, to the error
+// info or to the layer's settings file.
+TEST_F(ServerLayers, APasswordInTheLayerStringStaysOutOfTheLogsAndSettings) {
+    const std::string password = ServerPassword();
+    if (password.empty()) {
+        GTEST_SKIP() << "the test server has no password file (PGPASSFILE)";
+    }
+    FakeLogRecord* record = fixtures::FreshLogRecord();
+    ASSERT_NE(record, nullptr) << "the recording log stand-in was not loaded";
+    RootFolder root;
+    const std::u16string secret = u";Password=" + com::ToUtf16(password);
+    BSTR name = SysAllocString(u"Secrets");
+    const std::u16string server = u"SQL:" + m_connection + secret;
+    BSTR path = SysAllocStringLen(server.data(), static_cast<UINT>(server.size()));
+    ILayerModel* made = nullptr;
+    ASSERT_EQ(m_presenter->CreateNewMEModel(nullptr, name, name, path, TRUE, &made), S_OK);
+    SysFreeString(name);
+    SysFreeString(path);
+    ASSERT_NE(made, nullptr);
+    BSTR modelText = nullptr;
+    made->get_Name(&modelText);
+    made->Release();
+    const std::u16string modelName = modelText != nullptr ? std::u16string(modelText) : u"";
+    SysFreeString(modelText);
+    const std::string settings = root.Path() + "/MapEdit/Secrets.edt/Secrets.INI";
+    ASSERT_TRUE(std::filesystem::exists(settings));
+    std::ifstream in(settings);
+    const std::string settingsText((std::istreambuf_iterator<char>(in)),
+                                   std::istreambuf_iterator<char>());
+    EXPECT_EQ(settingsText.find(password), std::string::npos) << settingsText;
+    EXPECT_EQ(ProfileValue(settings, u"Database"), com::ToUtf8(m_connection));
+
+    // Opened and closed with the password; closing a layer that is not open is reported with
+    // the layer string, in the log and in the error info.
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + secret + u";LAYERNAME=Roads", 1), S_OK);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + secret + u";LAYERNAME=Roads", 0), S_OK);
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(Extra(u"SQL:" + m_connection + secret + u";LAYERNAME=Nowhere", 0), S_OK);
+    const std::string info = com::ToUtf8(fixtures::TakeThreadError().description);
+    EXPECT_NE(info.find("LAYERNAME=NOWHERE"), std::string::npos) << info;
+    EXPECT_NE(info.find("Password=***"), std::string::npos) << info;
+    EXPECT_EQ(info.find(password), std::string::npos) << info;
+    ASSERT_GT(record->writes.load(), 0);
+    for (const std::string& line : record->Formats()) {
+        EXPECT_EQ(line.find(password), std::string::npos) << line;
+    }
+    EXPECT_EQ(record->firstArgument.find(password), std::string::npos);
+    BSTR deleted = SysAllocString(modelName.c_str());
+    EXPECT_EQ(m_presenter->DeleteMEModel(nullptr, deleted), S_OK);
+    SysFreeString(deleted);
 }
 
 } // namespace

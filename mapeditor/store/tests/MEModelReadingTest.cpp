@@ -541,6 +541,30 @@ TEST_F(NewLayer, MakesFolderDatabaseStandardFilterAndSettings) {
     EXPECT_EQ(Visible(ini, u"MapEdit Roads"), "Main roads");
 }
 
+// A model opened on a layer of another kind makes the same layer file: a file layer, and a
+// server layer, whose own table names the new file does not have.
+TEST_F(NewLayer, AModelOpenedOnAnyLayerGivesTheNewFileItsStandardFilter) {
+    for (const Backend backend : {Backend::kSqlite, Backend::kPostgres}) {
+        SCOPED_TRACE(BackendName(::testing::TestParamInfo<Backend>(backend, 0)));
+        Layer layer(backend);
+        if (!layer.Ready()) {
+            continue; // no test server (CARTAVION_TEST_PG)
+        }
+        m_model = MakeComObject<CMEModel>();
+        const ado::OwnedBstr layerString(layer.LayerString());
+        ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+        const std::string parent =
+            m_folder.Path() + "/" + (backend == Backend::kSqlite ? "file" : "server");
+        std::filesystem::create_directories(parent);
+        ASSERT_EQ(Make(u"Notes", u"", parent), S_OK);
+        EXPECT_EQ(Scalar(parent + "/Notes.edt/Notes.mdb",
+                         u"SELECT COUNT(*) FROM [_FILTERPROPERTIES] WHERE FilterName = "
+                         u"'Standard' AND MaxScale = 2.5"),
+                  "16");
+        m_model.Reset();
+    }
+}
+
 TEST_F(NewLayer, RefusedNamesAndFoldersWriteNothing) {
     for (const char16_t* name : {static_cast<const char16_t*>(nullptr), u"", u"  ", u"../x", u"a/b",
                                  u"a\\b", u".", u".."}) {

@@ -353,6 +353,97 @@ TEST_F(DataSet, SwitchingOffWithoutALayerDatabase) {
     EXPECT_EQ(m_model->DataSet(), nullptr);
 }
 
+// A model whose data set writes fail at a chosen field: the first `skip` writes of it pass.
+class FailingWrites : public CMEModel {
+public:
+    std::u16string failField;
+    int skip = 0;
+
+protected:
+    void PutDataSetValue(_Recordset* rs, std::u16string_view field, const VARIANT& value) override {
+        if (field == failField && skip-- <= 0) {
+            throw _com_error(E_FAIL);
+        }
+        CMEModel::PutDataSetValue(rs, field, value);
+    }
+};
+
+class DataSetFailures : public DataSet {
+protected:
+    void SetUp() override {
+        m_failing = MakeComObject<FailingWrites>();
+        m_model = m_failing;
+        ASSERT_EQ(m_model->put_UseTemporaryDataSet(1), S_OK);
+    }
+    ComPtr<FailingWrites> m_failing;
+};
+
+// A write that fails half-way leaves no row behind: neither the row count nor the data set
+// holds it, its ID is handed out again, and the next insert commits only its own object.
+TEST_F(DataSetFailures, AFailedInsertLeavesNoHalfWrittenRow) {
+    EXPECT_EQ(Insert({{19, 6}, {7, u"first"}}), 1);
+    m_failing->failField = u"TextOut";
+    MapObjectArray failing({{19, 6}, {7, u"half"}});
+    LONG id = 77;
+    EXPECT_EQ(m_model->InsertGeoDataToDB(failing.Get(), &id, rtNO), E_FAIL);
+    EXPECT_EQ(id, 77);
+    EXPECT_EQ(m_model->RowCount(), 1);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 1);
+    EXPECT_EQ(m_model->HighestId(), 1);
+    m_failing->failField.clear();
+    EXPECT_EQ(Insert({{19, 6}, {7, u"second"}}), 2);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 2);
+    EXPECT_EQ(FieldText(2, u"ObjectGroup"), u"second");
+    EXPECT_EQ(FieldText(1, u"ObjectGroup"), u"first");
+}
+
+// An update that fails half-way: a row it would have added is not there and its ID is not
+// listed; a present row keeps every value it had.
+TEST_F(DataSetFailures, AFailedUpdateKeepsTheRowAsItWas) {
+    const LONG id = Insert({{19, 6}, {7, u"old"}, {8, u"old text"}});
+    m_failing->failField = u"Description";
+    EXPECT_EQ(Update({{19, 6}, {7, u"new"}, {8, u"new text"}}, id), E_FAIL);
+    EXPECT_EQ(FieldText(id, u"ObjectGroup"), u"old");
+    EXPECT_EQ(FieldText(id, u"Description"), u"old text");
+    EXPECT_EQ(Update({{19, 6}, {7, u"added"}}, 40), E_FAIL);
+    EXPECT_EQ(FieldText(40, u"ObjectGroup"), u"<none>");
+    EXPECT_TRUE(m_model->UpdateIds().empty());
+    EXPECT_EQ(m_model->RowCount(), 1);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 1);
+}
+
+// A compaction that fails part of the way through leaves the data set it started from whole:
+// every row, the counters and the IDs; the next compaction completes.
+TEST_F(DataSetFailures, AFailedCompactionLeavesTheOldSetWhole) {
+    for (int i = 0; i < 10; ++i) {
+        Insert({{19, 6}, {7, u"row " + com::ToUtf16(std::to_string(i + 1))}});
+    }
+    for (int i = 0; i < 999; ++i) {
+        ASSERT_EQ(
+            Update({{19, 6}, {7, u"row " + com::ToUtf16(std::to_string(1 + i % 10))}}, 1 + i % 10),
+            S_OK);
+    }
+    _Recordset* before = m_model->DataSet();
+    // The update's own write of ID passes; the compaction's fourth copied row fails.
+    m_failing->failField = u"ID";
+    m_failing->skip = 1 + 3;
+    EXPECT_EQ(Update({{19, 6}, {7, u"row 3"}}, 3), E_FAIL);
+    EXPECT_EQ(m_model->DataSet(), before);
+    EXPECT_EQ(m_model->RowCount(), 10);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 10);
+    EXPECT_EQ(m_model->HighestId(), 10);
+    EXPECT_EQ(m_model->ChangeCounter(), 1000);
+    for (LONG id = 1; id <= 10; ++id) {
+        EXPECT_EQ(FieldText(id, u"ObjectGroup"), u"row " + com::ToUtf16(std::to_string(id)));
+    }
+    m_failing->failField.clear();
+    ASSERT_EQ(Update({{19, 6}, {7, u"row 4"}}, 4), S_OK);
+    EXPECT_EQ(m_model->ChangeCounter(), 0);
+    EXPECT_EQ(m_model->DataSet()->GetRecordCount(), 10);
+    EXPECT_EQ(FieldText(10, u"ObjectGroup"), u"row 10");
+    EXPECT_EQ(Insert(kSquare), 11);
+}
+
 TEST(ModelWithoutDatabase, OpenWithoutLayerNameIsRefused) {
     auto model = MakeComObject<CMEModel>();
     const ado::OwnedBstr layerString(u"SQL:Provider=SQLOLEDB;Data Source=srv");

@@ -5,6 +5,8 @@
 #include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
+#include "testing/FakeNotUsed.h"
+#include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
 
@@ -274,6 +276,31 @@ TEST_P(Painting, TheMapViewInterruptsThePass) {
     EXPECT_EQ(Count("Ellipse"), 1u);
 }
 
+// The host switches the model's temporary data set after the view was bound: the model's
+// refresh of its views tells the view, which paints from the data set and, switched back,
+// from the layer database again.
+TEST_P(Painting, TheViewFollowsTheModelsSwitchOfItsDataSet) {
+    mapfakes::ClassRegistration enumerator{CLSID_EnumUnknown, &CEnumUnknown::Create};
+    ASSERT_EQ(m_model->InsertLayerView(static_cast<ILayerView*>(m_view.Get())), S_OK);
+    Point(100, 900);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(18,18,22,22)"), 1u);
+
+    ASSERT_EQ(m_model->put_UseTemporaryDataSet(1), S_OK);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_TRUE(m_calls.empty()); // the new data set is empty
+    Point(300, 900);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(58,18,62,22)"), 1u);
+    EXPECT_EQ(Count("Ellipse"), 1u);
+
+    ASSERT_EQ(m_model->put_UseTemporaryDataSet(0), S_OK);
+    EXPECT_EQ(Paint(kNormal), S_OK);
+    EXPECT_EQ(Count("Ellipse(18,18,22,22)"), 1u);
+    EXPECT_EQ(Count("Ellipse"), 1u);
+    EXPECT_EQ(m_model->RemoveLayerView(static_cast<ILayerView*>(m_view.Get())), S_OK);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, Painting,
                          ::testing::Values(Backend::kSqlite, Backend::kPostgres),
                          storetest::BackendName);
@@ -298,6 +325,97 @@ TEST(PaintingDataSet, TheTemporaryDataSetIsPaintedByItsCriterion) {
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Ellipse(18,18,22,22)"), 1);
     calls.clear();
     EXPECT_EQ(view->Paint(0, 0, RECT{500, 600, 600, 500}, kNormal), S_OK);
+    EXPECT_TRUE(calls.empty());
+    EXPECT_EQ(view->put_LayerModel(nullptr), S_OK);
+    EXPECT_EQ(view->put_MapView(nullptr), S_OK);
+}
+
+// Rows that are never at their end and whose every fetch succeeds without an array; after
+// `limit` fetches they report their end, so that a pass that would ask for ever stops.
+class EmptyFetches : public ComObject<EmptyFetches, _Recordset> {
+public:
+    HRESULT get_EOF(VARIANT_BOOL* pb) override {
+        *pb = fetches >= limit ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
+    HRESULT raw_GetRows(LONG, VARIANT, VARIANT, VARIANT* pvar) override {
+        ++fetches;
+        VariantInit(pvar);
+        return S_OK;
+    }
+    HRESULT raw_Close() override {
+        ++closes;
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(GetTypeInfoCount(UINT*))
+    CARTAVION_FAKE_NOT_USED(GetTypeInfo(UINT, LCID, ITypeInfo**))
+    CARTAVION_FAKE_NOT_USED(GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*))
+    CARTAVION_FAKE_NOT_USED(Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                   UINT*))
+    CARTAVION_FAKE_NOT_USED(putref_ActiveConnection(IDispatch*))
+    CARTAVION_FAKE_NOT_USED(put_ActiveConnection(VARIANT))
+    CARTAVION_FAKE_NOT_USED(get_ActiveConnection(VARIANT*))
+    CARTAVION_FAKE_NOT_USED(get_BOF(VARIANT_BOOL*))
+    CARTAVION_FAKE_NOT_USED(get_Fields(Fields**))
+    CARTAVION_FAKE_NOT_USED(get_LockType(LockTypeEnum*))
+    CARTAVION_FAKE_NOT_USED(get_CursorType(CursorTypeEnum*))
+    CARTAVION_FAKE_NOT_USED(get_RecordCount(LONG*))
+    CARTAVION_FAKE_NOT_USED(raw_AddNew(VARIANT, VARIANT))
+    CARTAVION_FAKE_NOT_USED(raw_Delete(AffectEnum))
+    CARTAVION_FAKE_NOT_USED(raw_Move(LONG, VARIANT))
+    CARTAVION_FAKE_NOT_USED(raw_MoveNext())
+    CARTAVION_FAKE_NOT_USED(raw_MovePrevious())
+    CARTAVION_FAKE_NOT_USED(raw_MoveFirst())
+    CARTAVION_FAKE_NOT_USED(raw_MoveLast())
+    CARTAVION_FAKE_NOT_USED(raw_Open(VARIANT, VARIANT, CursorTypeEnum, LockTypeEnum, LONG))
+    CARTAVION_FAKE_NOT_USED(raw_Update(VARIANT, VARIANT))
+    CARTAVION_FAKE_NOT_USED(get_Filter(VARIANT*))
+    CARTAVION_FAKE_NOT_USED(put_Filter(VARIANT))
+    CARTAVION_FAKE_NOT_USED(get_Sort(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_Sort(BSTR))
+    CARTAVION_FAKE_NOT_USED(raw_UpdateBatch(AffectEnum))
+    CARTAVION_FAKE_NOT_USED(get_CursorLocation(CursorLocationEnum*))
+    CARTAVION_FAKE_NOT_USED(put_CursorLocation(CursorLocationEnum))
+    CARTAVION_FAKE_NOT_USED(get_State(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Collect(VARIANT, VARIANT*))
+    CARTAVION_FAKE_NOT_USED(put_Collect(VARIANT, VARIANT))
+    CARTAVION_FAKE_NOT_USED(raw_Find(BSTR, LONG, SearchDirectionEnum, VARIANT))
+    CARTAVION_FAKE_NOT_USED(raw_Clone(LockTypeEnum, _Recordset**))
+
+    int limit = 100;
+    int fetches = 0;
+    int closes = 0;
+};
+
+// A model in temporary mode whose queries answer those rows.
+class EmptyFetchModel : public CMEModel {
+public:
+    HRESULT GetRecordSetByQuery(BSTR, IUnknown** ppiRecordset) override {
+        *ppiRecordset = static_cast<_Recordset*>(rows.Get());
+        (*ppiRecordset)->AddRef();
+        return S_OK;
+    }
+    ComPtr<EmptyFetches> rows = MakeComObject<EmptyFetches>();
+};
+
+// A fetch that succeeds without rows while the rows are not at their end ends the pass as a
+// failed fetch does: it is asked once, not again and again.
+TEST(PaintingRows, AFetchWithoutRowsBeforeTheEndEndsThePass) {
+    auto map = MakeComObject<PaintMapView>();
+    auto model = MakeComObject<EmptyFetchModel>();
+    auto view = MakeComObject<CMEView>();
+    ASSERT_EQ(model->put_UseTemporaryDataSet(1), S_OK);
+    ASSERT_EQ(view->put_MapView(map->GetUnknown()), S_OK);
+    ASSERT_EQ(view->put_LayerModel(model.Get()), S_OK);
+    std::vector<std::string> calls;
+    view->SetSurfaceFactory(
+        [&](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(calls); });
+    ULONG priorities[3] = {};
+    LONG count = 3;
+    ASSERT_EQ(view->InitPaint(0, 0, RECT{0, 1000, 1000, 0}, priorities, &count), S_OK);
+    EXPECT_EQ(view->Paint(0, 0, RECT{0, 1000, 1000, 0}, kNormal), E_FAIL);
+    EXPECT_EQ(model->rows->fetches, 1);
+    EXPECT_EQ(model->rows->closes, 1);
     EXPECT_TRUE(calls.empty());
     EXPECT_EQ(view->put_LayerModel(nullptr), S_OK);
     EXPECT_EQ(view->put_MapView(nullptr), S_OK);

@@ -174,6 +174,23 @@ TEST(GdiResources, AModuleHandsOutItsOwnBitmaps) {
     DeleteObject(byAddress);
     EXPECT_EQ(platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(354)), nullptr);
     EXPECT_EQ(platform::gdi::LoadBitmapOfModuleAt(nullptr, MAKEINTRESOURCEW(354)), nullptr);
+    // The resource itself by the same address, read through any module argument.
+    HRSRC found = platform::gdi::FindResourceOfModuleAt(reinterpret_cast<const void*>(own),
+                                                        u"FIXTURE", RT_BITMAP);
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(LockResource(LoadResource(nullptr, found)),
+              LockResource(LoadResource(module.Handle(),
+                                        FindResourceW(module.Handle(), u"Fixture", RT_BITMAP))));
+    EXPECT_EQ(
+        SizeofResource(nullptr, found),
+        SizeofResource(module.Handle(), FindResourceW(module.Handle(), u"Fixture", RT_BITMAP)));
+    EXPECT_EQ(platform::gdi::FindResourceOfModuleAt(reinterpret_cast<const void*>(own), u"Fixture",
+                                                    u"MISSING_TYPE"),
+              nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_TYPE_NOT_FOUND));
+    static const char programAnchor = 0;
+    EXPECT_EQ(platform::gdi::FindResourceOfModuleAt(&programAnchor, u"Fixture", RT_BITMAP),
+              nullptr);
 }
 
 } // namespace

@@ -411,6 +411,23 @@ TEST_F(WindowTest, CursorFromResourcesIsWhatTheTestReadsBack) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
 }
 
+// A module's code names its own cursor by an address inside it, without a module handle: the
+// same shared cursor as through the handle; the test program carries no cursor of its own.
+TEST_F(WindowTest, CursorOfTheModuleAtAnAddressIsItsResource) {
+    platform::dynlib::Library module(LoadLibraryW(u"windowresources.dll"));
+    ASSERT_TRUE(module.Handle());
+    const void* inside = module.Proc<const void*>("PlatformResourceTable");
+    ASSERT_NE(inside, nullptr);
+    HCURSOR pointer = LoadCursorW(module.Handle(), u"Pointer");
+    ASSERT_NE(pointer, nullptr);
+    EXPECT_EQ(platform::window::LoadCursorOfModuleAt(inside, u"POINTER"), pointer);
+    EXPECT_EQ(platform::window::LoadCursorOfModuleAt(inside, u"Missing"), nullptr);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(platform::window::LoadOwnCursor(u"Pointer"), nullptr);
+    EXPECT_EQ(platform::window::LoadCursorOfModuleAt(nullptr, u"Pointer"), nullptr);
+    EXPECT_EQ(platform::window::LoadCursorOfModuleAt(inside, nullptr), nullptr);
+}
+
 TEST(WindowCursor, ClassCursorIsSetWhenTheMouseMovesOverTheWindow) {
     platform::window::ResetInputState();
     HCURSOR cross = LoadCursorW(nullptr, IDC_CROSS);

@@ -148,6 +148,75 @@ TEST_F(NetStateMatchingTest, ASecondMapMatchesAgainstItsOwnCountries) {
     second.Reset();
 }
 
+// The detail levels as a host gives them, without a reader: the map folder's "map.ini",
+// section "DetailLevels", by alpha-3 code or decimal code. Each case attaches a net state of
+// its own after writing the file.
+TEST_F(NetStateMatchingTest, TheMapFoldersConfigurationGivesTheDetailLevels) {
+    struct Case {
+        const char* name;
+        const char* mapIni; // "" for none
+        const char* mapList;
+        const char* setFolder;
+        const char* setName;
+        std::vector<std::string> found;
+    };
+    const Case cases[] = {
+        {"a section with DetailLevel1",
+         "[DetailLevels]\nDEU=A\nGIB=B\n",
+         "[Map1]\nLayerPath=fit\nCountrySC1=DEU\nDetailLevel1=A\nCountrySC2=GIB\n"
+         "DetailLevel2=B\n",
+         "fit",
+         "Baustellen",
+         {"Baustellen"}},
+        {"a DEU_A folder", "[DetailLevels]\nDEU=A\n", "", "tree/deep", "DEU_A", {"DEU_A"}},
+        {"a section with another level",
+         "[DetailLevels]\nDEU=A\n",
+         "[Map1]\nLayerPath=coarse\nCountrySC1=DEU\nDetailLevel1=B\n",
+         "coarse",
+         "Coarse",
+         {}},
+        {"the decimal code",
+         "[DetailLevels]\n49=A\n",
+         "[Map1]\nLayerPath=fit\nCountrySC1=DEU\nDetailLevel1=A\n",
+         "fit",
+         "Baustellen",
+         {"Baustellen"}},
+        {"no configuration",
+         "",
+         "[Map1]\nLayerPath=fit\nCountrySC1=DEU\nDetailLevel1=A\n",
+         "fit",
+         "Baustellen",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(m_root);
+        std::filesystem::create_directories(m_root);
+        const std::string mapIni = m_mapFolder.Path() + "/map.ini";
+        std::filesystem::remove(mapIni);
+        if (*c.mapIni != '\0') {
+            std::ofstream(mapIni) << c.mapIni;
+        }
+        if (*c.mapList != '\0') {
+            WriteMapList(c.mapList);
+        }
+        WriteSetLayer(m_root + c.setFolder, "set.bin", c.setName);
+        ComPtr<CoNetState> state = NewNetState();
+        Wire(state.Get());
+        ASSERT_EQ(Attach(state.Get(), m_dbPath), S_OK) << Description();
+        std::vector<std::pair<std::string, std::string>> rows;
+        const HRESULT hr = Match(state.Get(), rows);
+        std::vector<std::string> names;
+        for (const auto& row : rows) {
+            names.push_back(row.first);
+        }
+        EXPECT_EQ(names, c.found);
+        EXPECT_EQ(SUCCEEDED(hr), !c.found.empty()) << Description();
+        state.Reset();
+        m_link.netState = m_state.Get();
+    }
+}
+
 TEST_F(NetStateMatchingTest, BeforeAnAttachNothingIsMatched) {
     ComPtr<CoNetState> fresh = NewNetState();
     std::vector<std::pair<std::string, std::string>> rows;

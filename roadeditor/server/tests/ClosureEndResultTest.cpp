@@ -43,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <sys/wait.h>
@@ -620,6 +621,86 @@ TEST_F(ClosureEndResultTest, TheMapShowsTheClosureOnItsSegmentOnly) {
     }
     EXPECT_GT(near, 20) << "the closure is drawn on h - i";
     EXPECT_EQ(away, 0) << "nothing changes away from h - i";
+}
+
+} // namespace
+
+namespace {
+
+// A set's layer file with its info file, as the layer builder leaves them in a folder.
+void WriteSet(const std::string& folder, const std::string& name) {
+    fs::create_directories(folder);
+    std::ofstream(folder + "/" + name + ".bin") << "layer";
+    std::ofstream(folder + "/" + name + ".bin.lif")
+        << "[Parameters]\nattributeSetName=" << name << "\n";
+}
+
+// The detail levels of the map's countries as a host gives them, in the map folder's
+// "map.ini" (section "DetailLevels"), choose the layer sets through the registered net state:
+// a section of "mapLayer.ini" with DetailLevel1, a folder named DEU_A, a section with another
+// level.
+TEST_F(ClosureEndResultTest, TheMapFoldersDetailLevelsChooseTheLayerSets) {
+    std::ofstream(m_map + "/map.ini", std::ios::app) << "\n[DetailLevels]\nDEU=A\nDNK=B\n";
+    SwitchOnRoadEditing();
+    ASSERT_FALSE(HasFatalFailure());
+    struct Case {
+        const char* name;
+        const char* mapList; // "" for none
+        const char* folder;
+        const char* set;
+        bool found;
+    };
+    const Case cases[] = {
+        {"a section with DetailLevel1",
+         "[Map1]\nLayerPath=fit\nCountrySC1=DEU\nDetailLevel1=A\nCountrySC2=DNK\nDetailLevel2=B\n",
+         "fit", "Baustellen", true},
+        {"a DEU_A folder", "", "tree/deep", "DEU_A", true},
+        {"a section with another level",
+         "[Map1]\nLayerPath=coarse\nCountrySC1=DEU\nDetailLevel1=B\n", "coarse", "Grob", false},
+    };
+    // The sets (name, folder) that AddAdditionalMatchingAttributeSets added, and its result.
+    ComPtr<IREConfigAdditionalAttributeSets> additional;
+    ASSERT_EQ(m_state->QueryInterface(IID_IREConfigAdditionalAttributeSets, additional.PutVoid()),
+              S_OK);
+    const auto matchSets = [&additional](const std::string& root,
+                                         std::vector<std::pair<std::string, std::string>>& rows) {
+        BSTR path = SysAllocString(platform::base::Utf8ToUtf16(root).c_str());
+        VARIANT list;
+        VariantInit(&list);
+        const HRESULT hr =
+            additional->AddAdditionalMatchingAttributeSets(path, VARIANT_FALSE, &list);
+        SysFreeString(path);
+        rows.clear();
+        if (list.vt == (VT_ARRAY | VT_VARIANT)) {
+            LONG last = -1;
+            SafeArrayGetUBound(list.parray, 2, &last);
+            for (LONG row = 0; row <= last; ++row) {
+                rows.emplace_back(Cell(list.parray, 0, row), Cell(list.parray, 1, row));
+            }
+        }
+        VariantClear(&list);
+        return hr;
+    };
+    int k = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = m_out.Path() + "/sets" + std::to_string(++k) + "/";
+        fs::create_directories(root);
+        if (*c.mapList != '\0') {
+            std::ofstream(root + "mapLayer.ini") << c.mapList;
+        }
+        WriteSet(root + c.folder, c.set);
+        std::vector<std::pair<std::string, std::string>> rows;
+        const HRESULT hr = matchSets(root, rows);
+        if (c.found) {
+            EXPECT_EQ(hr, S_OK) << LastErrorText();
+            EXPECT_EQ(rows, (std::vector<std::pair<std::string, std::string>>{
+                                {c.set, root + c.folder + "/"}}));
+        } else {
+            EXPECT_TRUE(FAILED(hr));
+            EXPECT_TRUE(rows.empty());
+        }
+    }
 }
 
 } // namespace

@@ -102,9 +102,51 @@ TEST_F(FlowTest, FullHistoryRefusesTheNextSet) {
     EXPECT_EQ(Match(On('a', 'b', 0.22, -1, 10, 3)), mmerr::HistoryFull);
     EXPECT_TRUE(m_output.records.empty());
     EXPECT_EQ(m_matcher.HistorySize(), 2U);
-    // A certain fix still releases what the history holds.
-    EXPECT_EQ(Match(On('a', 'b', 0.23, 90, 10, 4)), 0);
-    EXPECT_FALSE(m_output.records.empty());
+    // A certain fix that the full history refuses too: the call reports the refusal, and the
+    // release gives every record its own fix (the refused fix 3 is gone), the certain fix 4
+    // under its own time and rule, on its own road.
+    EXPECT_EQ(Match(On('a', 'b', 0.23, 90, 10, 4)), mmerr::HistoryFull);
+    ASSERT_EQ(m_output.records.size(), 3U);
+    EXPECT_EQ(m_output.records[0].time, 1);
+    EXPECT_EQ(m_output.records[1].time, 2);
+    EXPECT_EQ(m_output.records[2].time, 4);
+    EXPECT_EQ(m_output.records[0].local, 1);
+    EXPECT_EQ(m_output.records[2].local, 0);
+    EXPECT_EQ(m_output.records[2].probability, 100);
+    for (const MatchedRecord& record : m_output.records) {
+        EXPECT_EQ(record.segment.from, m_map.Key('a'));
+        EXPECT_EQ(record.segment.direction, 0);
+    }
+    // What went out is no longer held: the next fixes start again.
+    EXPECT_EQ(m_matcher.HistorySize(), 0U);
+    EXPECT_EQ(Match(On('a', 'b', 0.24, 90, 10, 5)), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    EXPECT_EQ(m_output.records[0].time, 5);
+}
+
+// A fix without a Mercator point (at the pole) is refused and leaves the movement as the last
+// good fix left it: the next good fix's step is measured from that one, and a refused first
+// fix leaves the next one the first.
+TEST_F(FlowTest, AFixWithoutAMercatorPointLeavesTheMovementAsItWas) {
+    m_config.m_bDoHistoryHandling = false;
+    m_config.m_nMinPropability = 0;
+    m_config.m_bUsingOdometer = true;
+    m_config.m_fOdometerMaxStoppingVelocity = 1.0;
+    m_config.m_fOdometerMaxDistanceStraight = 50.0;
+    Init();
+    MapMatcherInput pole = On('a', 'b', 0.5, 90, 10, 1);
+    pole.latitude = 90.0;
+    EXPECT_EQ(Match(pole), mmerr::NoMercatorPoint);
+    EXPECT_TRUE(m_output.records.empty());
+    ASSERT_EQ(Match(On('a', 'b', 0.2, 90, 10, 2)), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    EXPECT_EQ(m_output.records[0].stepDistance, 0.0); // still the first fix
+    pole.time = 3;
+    EXPECT_EQ(Match(pole), mmerr::NoMercatorPoint);
+    ASSERT_EQ(Match(On('a', 'b', 0.22, 90, 10, 4)), 0);
+    ASSERT_EQ(m_output.records.size(), 1U);
+    EXPECT_NEAR(m_output.records[0].stepDistance, 923.0 * 0.02, 1.0);
+    EXPECT_NEAR(m_output.records[0].odometerSum, m_output.records[0].stepDistance, 1e-9);
 }
 
 TEST_F(FlowTest, WithoutHistoryEveryFixGivesItsBestCandidate) {

@@ -19,7 +19,7 @@ struct Step {
     int32_t distance = 100;
     uint8_t nc = 0;
     int32_t rank = 65535;
-    int16_t via = -1;
+    int32_t via = kNoViaStation;
     uint16_t country = 49;
 };
 
@@ -120,6 +120,22 @@ TEST_F(TollWalk, RouteWithoutTollLocationsKeepsItsSumsPerCountryAndClass) {
     EXPECT_EQ(costs[0].type, 10);
     EXPECT_EQ(costs[0].distance, 100);
     EXPECT_EQ(results[0].nationalCostMarker, -1);
+}
+
+// A waypoint ends the visit at its segment whatever its node index: on a route of more than
+// 65,535 nodes an index such as 65535 or 70000 is a waypoint like any other, and only "none"
+// means none.
+TEST_F(TollWalk, AWaypointOfAnyNodeIndexEndsTheVisit) {
+    for (const int32_t via : {5, 65535, 70000, kNoViaStation}) {
+        SCOPED_TRACE(via);
+        SetUp();
+        std::vector<Step> steps = Plain(6);
+        steps[2].via = via;
+        ASSERT_TRUE(Feed(steps));
+        ASSERT_TRUE(status.Ok()) << status.message;
+        EXPECT_EQ(Count(calc.Trace(), "via-station at this routelistpos detected"),
+                  via == kNoViaStation ? 0u : 1u);
+    }
 }
 
 TEST_F(TollWalk, TwoNodesOfOneLocationMakeOneVisit) {
