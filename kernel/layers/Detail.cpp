@@ -15,7 +15,7 @@ namespace {
 const com::ErrorSource kSource{IID_IDetail, u"Cartavion5.Kernel.Detail", E_FAIL};
 constexpr const char* kCountedName = "CDetail";
 constexpr const char16_t* kObjectName = u"IDetail";
-constexpr const char* kLogChannel = "CVN.KE";
+constexpr const char* kDetailLogChannel = "CVN.KE";
 
 template <class T> T* CopyOut(const std::vector<T>& values) {
     auto* out = static_cast<T*>(CoTaskMemAlloc(std::max<size_t>(values.size(), 1) * sizeof(T)));
@@ -53,7 +53,7 @@ void RefuseCount(const char* key, int32_t count, int32_t limit) {
     const std::string text = std::string("IDetail: ") + key + "=" + std::to_string(count) +
                              " is above the limit of " + std::to_string(limit) +
                              "; the stored values are not read";
-    LogText(kLogChannel, loglevel::Warning, text.c_str());
+    LogText(kDetailLogChannel, loglevel::Warning, text.c_str());
 }
 
 } // namespace

@@ -64,7 +64,7 @@ bool SameUnits(std::u16string_view first, std::u16string_view second) {
     return true;
 }
 
-std::u16string_view ViewOf(const ExtBSTR& text) {
+std::u16string_view PathUnitsOf(const ExtBSTR& text) {
     return text.Get() == nullptr ? std::u16string_view() : std::u16string_view(text.Get());
 }
 
@@ -81,7 +81,7 @@ bool NamesPath(ILayerModel* model, std::u16string_view path) {
 } // namespace
 
 bool SamePath(const ExtBSTR& first, const ExtBSTR& second) {
-    return SameUnits(ViewOf(first), ViewOf(second));
+    return SameUnits(PathUnitsOf(first), PathUnitsOf(second));
 }
 
 // LayerModelRegistry
@@ -137,7 +137,7 @@ bool LayerModelRegistry::IsEmptyUnlocked() const {
 ComPtr<ILayerModel> LayerModelRegistry::Find(const ExtBSTR& path) {
     CSyncReadLock lock(m_state->lock);
     for (ILayerModel* model : m_state->models) {
-        if (NamesPath(model, ViewOf(path))) {
+        if (NamesPath(model, PathUnitsOf(path))) {
             return ComPtr<ILayerModel>(model);
         }
     }
@@ -148,7 +148,7 @@ bool LayerModelRegistry::IsOnlyRegistration(const ExtBSTR& path) {
     CSyncReadLock lock(m_state->lock);
     size_t count = 0;
     for (ILayerModel* model : m_state->models) {
-        if (NamesPath(model, ViewOf(path))) {
+        if (NamesPath(model, PathUnitsOf(path))) {
             ++count;
         }
     }
@@ -164,7 +164,7 @@ void LayerModelRegistry::RemoveFirst(const ExtBSTR& path) {
     CSyncWriteLock lock(m_state->lock);
     auto& models = m_state->models;
     const auto found = std::find_if(models.begin(), models.end(), [&](ILayerModel* model) {
-        return NamesPath(model, ViewOf(path));
+        return NamesPath(model, PathUnitsOf(path));
     });
     if (found != models.end()) {
         models.erase(found);
@@ -278,7 +278,7 @@ HRESULT LayerPresenterCore::UnlocateLayerModel(ILayerPresenter&, IMapModel* mapM
         const ExtBSTR wanted(path);
         const auto found =
             std::find_if(m_models.begin(), m_models.end(), [&](const ComPtr<ILayerModel>& model) {
-                return NamesPath(model.Get(), ViewOf(wanted));
+                return NamesPath(model.Get(), PathUnitsOf(wanted));
             });
         if (found == m_models.end()) {
             return E_INVALIDARG;

@@ -425,7 +425,7 @@ namespace {
 constexpr uint32_t kInfoHeaderBytes = 40;
 
 // A device coordinate or size from a real: rounded already, held to the range of int.
-int Pixels(double value) {
+int DevicePixels(double value) {
     constexpr double kLimit = 1 << 30;
     return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
@@ -512,12 +512,12 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
             // them at any offset.
             std::vector<uint32_t> info((cbBmi + 3) / 4);
             std::memcpy(info.data(), b.data() + at + offBmi, cbBmi);
-            StretchDIBits(dc, Pixels(rect->left + std::round((xDest - boundsLeft) * sx)),
-                          Pixels(rect->top + std::round((yDest - boundsTop) * sy)),
-                          Pixels(std::round(cxDest * sx)), Pixels(std::round(cyDest * sy)), 0, 0,
-                          cxSrc, cySrc, b.data() + at + offBits,
-                          reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS,
-                          SRCCOPY);
+            StretchDIBits(dc, DevicePixels(rect->left + std::round((xDest - boundsLeft) * sx)),
+                          DevicePixels(rect->top + std::round((yDest - boundsTop) * sy)),
+                          DevicePixels(std::round(cxDest * sx)),
+                          DevicePixels(std::round(cyDest * sy)), 0, 0, cxSrc, cySrc,
+                          b.data() + at + offBits, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS, SRCCOPY);
         }
         at += size;
     }

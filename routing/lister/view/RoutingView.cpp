@@ -1330,7 +1330,7 @@ namespace {
 constexpr int32_t kNoStoredPalette = INT32_MIN;
 // The largest stored palette read, as for the street view's palettes.
 constexpr int32_t kMaxStoredPalette = 0xFFFF;
-constexpr const char* kLogChannel = "CVN.RTG";
+constexpr const char* kPaletteLogChannel = "CVN.RTG";
 
 constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",   u"DrawSigns",
                                            u"DrawCorridorObjects", u"DrawCOLines", u"InsertQInfos"};
@@ -1464,7 +1464,7 @@ void CRoutingView::LoadProperties() {
     const int32_t count = ReadLong(u"SignPalette.NumColors", kNoStoredPalette);
     // A count that no palette of a map view can reach is a damaged store: the palette stays.
     if (count > kMaxStoredPalette) {
-        LogText(kLogChannel, loglevel::Warning,
+        LogText(kPaletteLogChannel, loglevel::Warning,
                 ("SignPalette.NumColors=" + std::to_string(count) + " is above the limit of " +
                  std::to_string(kMaxStoredPalette) + "; the stored palette is not read")
                     .c_str());
