@@ -16,6 +16,7 @@
 #include "platform/com/TextConvert.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -186,8 +187,8 @@ protected:
         m_previousProcess = ModuleGlobals::ProcessDirectory();
         m_previousModule = ModuleGlobals::ModuleDirectory();
         std::filesystem::create_directories(m_folder.Path() + "/root");
-        ModuleGlobals::InitFrom(ExtPath(com::ToUtf16(m_folder.Path() + "/root/host").c_str()),
-                                FileIn(m_previousModule));
+        modulestartup::StartFrom(ExtPath(com::ToUtf16(m_folder.Path() + "/root/host").c_str()),
+                                 FileIn(m_previousModule));
     }
     void TearDown() override {
         // Whatever a test left open is closed, so the next test starts without live models.
@@ -207,10 +208,10 @@ protected:
         }
         CoRevokeClassObject(m_cookie);
         addressmonitor::SetAdoVersionTextForTesting(std::nullopt);
-        ModuleGlobals::InitFrom(FileIn(m_previousProcess), FileIn(m_previousModule));
+        modulestartup::StartFrom(FileIn(m_previousProcess), FileIn(m_previousModule));
     }
 
-    // A file name in folder, as InitFrom takes it.
+    // A file name in folder, as the start-up takes it.
     static ExtPath FileIn(const ExtPath& folder) {
         ExtPath file(folder);
         file.Append(ExtPath(u"file"));
