@@ -17,6 +17,9 @@
 
 namespace geocoder {
 
+// The coordinates the kernel's address search gives a candidate it could not place.
+inline constexpr int32_t kUnplacedCoordinate = -1;
+
 class CGeocoder;
 class CGeocoderSettings;
 class CResultList;
@@ -29,10 +32,13 @@ public:
     virtual ~CRefTableBase() = default;
 
     // The kernel's address search of the table for query; every candidate goes into results,
-    // scored. Throws CGeocodeError(E_ABORT, " Execute fails in <name>") for any failure of the
-    // search; the candidates added before it stay in results.
+    // scored, but one at (-1, -1), where the address search leaves a candidate it could not
+    // place (its index is damaged): that one is no result, and a warning says so. Throws
+    // CGeocodeError(E_ABORT, " Execute fails in <name>") for any failure of the search; the
+    // candidates added before it stay in results.
     virtual void Search(CSearchQuery& query, CResultList& results) = 0;
-    // The candidates at a position in map units, unscored, with search flags 1. Throws
+    // The candidates at a position in map units, unscored, with search flags 1 (none at
+    // (-1, -1), as for Search). Throws
     // CGeocodeError(E_ABORT) when the kernel call fails or a block of rows has fewer than 31
     // columns.
     virtual void ReverseSearch(int32_t x, int32_t y, CResultList& results) = 0;

@@ -2,6 +2,7 @@
 // (with its candidate filter and search flags), the search at a position, the location names
 // that complete a text, and the split of an address text.
 
+#include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "geocoder/GeoText.h"
 #include "geocoder/Geocoder.h"
@@ -169,6 +170,19 @@ void ReadRow(const VariantArray& block, int32_t row, RowValues& v) {
     for (int32_t i = 0; i < 4; ++i) {
         ReadInt(cell(colPostcodeCharacteristics + i), v.characteristics[i]);
     }
+}
+
+// Whether the address search left the candidate without a position: an address it cannot
+// place is no answer, least of all one a host would store as found.
+bool Unplaced(const RowValues& row, const ExtBSTR& table) {
+    if (row.x != kUnplacedCoordinate || row.y != kUnplacedCoordinate) {
+        return false;
+    }
+    LogGeocoderText(loglevel::Warning,
+                    ExtBSTR(u"A candidate of ") + table + ExtBSTR(u" has no position (") +
+                        row.location + ExtBSTR(u", ") + row.street +
+                        ExtBSTR(u"); its address index may be damaged. It is left out."));
+    return true;
 }
 
 // The recordset of one search, closed when the search leaves.
@@ -505,6 +519,9 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
                                   row.ClearTexts();
                               }
                               ReadRow(block, r, row);
+                              if (Unplaced(row, m_strName)) {
+                                  return;
+                              }
                               int32_t flags = 0;
                               if (!profileSearch && !FilterRow(query, row, settings, flags)) {
                                   return;
@@ -565,6 +582,9 @@ void CRefTable::ReverseSearch(int32_t x, int32_t y, CResultList& results) {
                               row.ClearTexts();
                           }
                           ReadRow(block, r, row);
+                          if (Unplaced(row, m_strName)) {
+                              return;
+                          }
                           ResultItemValues v;
                           v.refTable = m_strName;
                           v.idHigh = row.idHigh;

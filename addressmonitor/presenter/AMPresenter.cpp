@@ -485,6 +485,13 @@ HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
         if (!configuration) {
             return S_OK;
         }
+        if (configuration->statedLayers > kMaxAMIniLayers) {
+            LogText(kAMLogChannel, loglevel::Warning,
+                    (com::ToUtf8(file) + ": Layers=" + std::to_string(configuration->statedLayers) +
+                     " is above the limit of " + std::to_string(kMaxAMIniLayers) +
+                     "; only Layer1 to Layer" + std::to_string(kMaxAMIniLayers) + " are read")
+                        .c_str());
+        }
         m_iniLayers = configuration->layers;
         ComPtr<IMapModelManager> manager;
         ComPtr<IMapPresenter> mapPresenter;

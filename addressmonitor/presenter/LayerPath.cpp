@@ -209,7 +209,8 @@ std::optional<AMIniConfiguration> ReadAMIniConfiguration(const IniLookup& lookup
         connection += u"ForceReadOnly=true;";
     }
     configuration.connection = std::move(connection);
-    const int64_t count = LeadingNumber(lookup(u"Layers", u"Layers"));
+    configuration.statedLayers = LeadingNumber(lookup(u"Layers", u"Layers"));
+    const int64_t count = std::min(configuration.statedLayers, kMaxAMIniLayers);
     for (int64_t n = 1; n <= count; ++n) {
         std::u16string entry =
             lookup(u"Layers", u"Layer" + std::u16string(DecimalText(static_cast<int32_t>(n))));

@@ -10,6 +10,7 @@
 //   "IMAGEPATH=" the folder of the layer's pictures; everything after it is dropped.
 // Keys are found in the upper-cased text; a value runs to the next ";".
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -85,9 +86,17 @@ struct AMIniConfiguration {
     // One entry per configured layer: the name, with ";IMAGEPATH=" + folder + ";" when the
     // layer's image folder is known.
     std::vector<std::u16string> layers;
+    // The "Layers" count as the file states it (0 when missing or not a number); above
+    // kMaxAMIniLayers only the first kMaxAMIniLayers entries are read.
+    int64_t statedLayers = 0;
 };
 
-// The configuration of a map; none when Connection1 is empty or missing.
+// The most layer entries read from a map's "AM.INI": a larger "Layers" count is a damaged
+// file, and reading its entries one by one would take hours.
+inline constexpr int64_t kMaxAMIniLayers = 1000;
+
+// The configuration of a map; none when Connection1 is empty or missing. Entries "Layer1" up
+// to the "Layers" count, at most kMaxAMIniLayers of them.
 std::optional<AMIniConfiguration> ReadAMIniConfiguration(const IniLookup& lookup);
 
 } // namespace addressmonitor

@@ -49,7 +49,17 @@ bool AllValidUtf8(const std::vector<AnsiString>& lines) {
 } // namespace
 
 IniDocument::IniDocument() {
-    m_sections.emplace_back();
+    m_sectionIndex.emplace(std::string(), &m_sections.emplace_back());
+}
+
+std::string IniDocument::Folded(const AnsiString& name) {
+    std::string folded(name.CStr() == nullptr ? "" : name.CStr());
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return folded;
 }
 
 IniDocument::IniDocument(const WideString& path) : IniDocument() {
@@ -148,12 +158,8 @@ void IniDocument::ParseLine(AnsiString line, AnsiString& section, AnsiString& co
 }
 
 IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) {
-    for (SectionRecord& record : m_sections) {
-        if (record.m_name.CompareNoCase(name) == 0) {
-            return &record;
-        }
-    }
-    return nullptr;
+    const auto found = m_sectionIndex.find(Folded(name));
+    return found == m_sectionIndex.end() ? nullptr : found->second;
 }
 
 const IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) const {
@@ -161,16 +167,12 @@ const IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& nam
 }
 
 IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key, const AnsiString& section) {
-    SectionRecord* record = FindSection(section);
+    const SectionRecord* record = FindSection(section);
     if (record == nullptr) {
         return nullptr;
     }
-    for (KeyRecord& entry : record->m_keys) {
-        if (entry.m_key.CompareNoCase(key) == 0) {
-            return &entry;
-        }
-    }
-    return nullptr;
+    const auto found = m_keyIndex.find(Folded(record->m_name) + '\0' + Folded(key));
+    return found == m_keyIndex.end() ? nullptr : found->second;
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
@@ -243,6 +245,7 @@ bool IniDocument::AddSection(const AnsiString& name, const AnsiString& comment) 
     SectionRecord& record = m_sections.emplace_back();
     record.m_name = trimmed;
     record.m_comment = comment;
+    m_sectionIndex.emplace(Folded(trimmed), &record);
     m_modified = true;
     return true;
 }
@@ -267,18 +270,19 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
             return false;
         }
     }
-    for (KeyRecord& entry : record->m_keys) {
-        if (entry.m_key.CompareNoCase(trimmedKey) == 0) {
-            entry.m_value = trimmedValue;
-            entry.m_comment = comment;
-            m_modified = true;
-            return true;
-        }
+    std::string indexKey = Folded(record->m_name) + '\0' + Folded(trimmedKey);
+    const auto found = m_keyIndex.find(indexKey);
+    if (found != m_keyIndex.end()) {
+        found->second->m_value = trimmedValue;
+        found->second->m_comment = comment;
+        m_modified = true;
+        return true;
     }
     if (trimmedValue.IsEmpty() || (m_flags & kCreateKeys) == 0) {
         return false;
     }
-    record->m_keys.push_back(KeyRecord{trimmedKey, trimmedValue, comment});
+    KeyRecord& entry = record->m_keys.emplace_back(KeyRecord{trimmedKey, trimmedValue, comment});
+    m_keyIndex.emplace(std::move(indexKey), &entry);
     m_modified = true;
     return true;
 }

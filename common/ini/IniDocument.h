@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/text/AnsiString.h"
@@ -19,7 +21,9 @@
 // Failures: Load returns false when the file cannot be opened and leaves the document as it
 // was; getters report an absent or empty value through their result and the default;
 // setters return false for a refused write. Only the allocator throws (std::bad_alloc).
-// Pointers to records stay valid as long as the document: records are never removed.
+// Pointers to records stay valid as long as the document: records are never removed (their
+// names are not to be changed through them). Finding a section or key takes constant time, so
+// a load and its reads take time linear in the text.
 // Threads: none of its own; the owner confines a document to one thread or locks around it.
 class IniDocument {
 public:
@@ -110,8 +114,15 @@ private:
     // The raw lines of a file or text; utf8 decides how their bytes are read.
     void ParseLines(const std::vector<AnsiString>& lines, bool utf8);
 
+    // The lookup key of a name: its ASCII letters in lower case, up to its first zero.
+    static std::string Folded(const AnsiString& name);
+
     int32_t m_flags = kCreateSections | kCreateKeys;
     std::deque<SectionRecord> m_sections;
+    // The first section of each folded name, and the key of each folded section name, a zero
+    // and the folded key name; both point into m_sections, whose records never move.
+    std::unordered_map<std::string, SectionRecord*> m_sectionIndex;
+    std::unordered_map<std::string, KeyRecord*> m_keyIndex;
     WideString m_path;
     bool m_modified = false;
 };

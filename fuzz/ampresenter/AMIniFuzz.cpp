@@ -1,5 +1,6 @@
 // A map's "AM.INI" composed into its connection text and layer entries. The input is read as
-// lines "section|key|value"; the layer count is kept small so that a run stays short.
+// lines "section|key|value", the layer count as the input states it: however large, the reader
+// stops at its limit, so every run stays short.
 #include "addressmonitor/presenter/LayerPath.h"
 
 #include <cstddef>
@@ -16,11 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (second == std::u16string::npos) {
             return;
         }
-        std::u16string value = entry.substr(second + 1);
-        if (entry.compare(first + 1, second - first - 1, u"Layers") == 0 && value.size() > 3) {
-            value.resize(3);
-        }
-        ini[{entry.substr(0, first), entry.substr(first + 1, second - first - 1)}] = value;
+        ini[{entry.substr(0, first), entry.substr(first + 1, second - first - 1)}] =
+            entry.substr(second + 1);
     };
     for (size_t i = 0; i < size; ++i) {
         if (data[i] == '\n') {
@@ -37,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             return it == ini.end() ? std::u16string() : it->second;
         });
     if (configuration &&
-        (configuration->connection.empty() || configuration->connection.back() != u';')) {
+        (configuration->connection.empty() || configuration->connection.back() != u';' ||
+         configuration->layers.size() > static_cast<size_t>(addressmonitor::kMaxAMIniLayers))) {
         __builtin_trap();
     }
     return 0;

@@ -167,6 +167,24 @@ TEST_F(RefTableSearch, TheKeyValueRequestHoldsTheEightPairsWithTheOptionBits) {
     }
 }
 
+// A damaged address index leaves a candidate without a position: it is no result, whatever
+// its score, so a host never stores (-1, -1) as the place of an address.
+TEST_F(RefTableSearch, ACandidateTheAddressSearchCouldNotPlaceIsNoResult) {
+    town->candidates =
+        Rows{CandidateColumns({.x = -1, .y = -1, .postcode = u"10115", .searchFlags = 40000}, 31),
+             CandidateColumns({.x = 5, .y = 6, .postcode = u"10117"}, 31),
+             CandidateColumns({.x = -1, .y = 6, .postcode = u"10119"}, 31)};
+    // The profile search takes every candidate unfiltered, so only the position decides.
+    ASSERT_EQ(geocoder->put_ProfilePath(ExtBSTR(u"/profiles/strict.prf").Get()), S_OK);
+    settings.m_nSearchFlags = 0x8000;
+    CSearchQuery query = Query({.postcode = u"10115", .location = u"berlin"});
+    EXPECT_EQ(Run(query), u"");
+    EXPECT_EQ(Postcodes(), (std::vector<std::u16string>{u"10117", u"10119"}));
+    for (const auto& item : list->Items()) {
+        EXPECT_FALSE(item->m_lX == -1 && item->m_lY == -1);
+    }
+}
+
 TEST_F(RefTableSearch, APostcodeAloneKeepsCandidatesThatAgreeBeforeTheirLastCharacter) {
     town->candidates = Rows{CandidateColumns({.postcode = u"012345"}, 31),
                             CandidateColumns({.postcode = u"123456"}, 31),

@@ -125,7 +125,10 @@ public:
     // A file identifier or -1. Opening a file that is open already shares its slot (one more
     // close needed); slots are found by the path as resolved on disk, so spellings that differ
     // in letter case or separators share one slot. A path being created by another thread
-    // fails, and so does a file whose page lookup cannot be allocated (logged).
+    // fails, and so does a file whose page lookup cannot be allocated (logged). A file missing
+    // on disk is opened for reading as a member of "<folder>.kx", its folder's archive, or of
+    // "<parent>.kx", its parent folder's (the member named by the rest of the path); no
+    // archive higher up is looked at.
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);

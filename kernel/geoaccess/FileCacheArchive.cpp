@@ -1,5 +1,6 @@
 // The file cache's use of ".kx" archives and of the speedup file: a map data file missing on
-// disk is looked for as a member of the archives named after the folders above it, and small
+// disk is looked for as a member of the archives named after its folder and that folder's
+// parent, and small
 // reads of files that the loaded speedup file holds copies of are served from those copies.
 
 #include "kernel/geoaccess/GeoAccessError.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr const char* kChannel = "GeoAccess";
+// The folders above a missing file whose archives are looked in.
+constexpr int32_t kArchiveLevels = 2;
 
 std::string Utf8(const WideString& text) {
     return platform::fs::Utf16ToUtf8(std::u16string_view(text.CStr(), text.Length()));
@@ -52,10 +55,17 @@ void SpeedupIndexDelete::operator()(SpeedupIndex* index) const noexcept {
 
 int32_t FileCache::OpenFromArchives(const WideString& path) {
     const char16_t* units = path.CStr();
-    // From the last separator to the first; a separator in the first position does not count.
+    // From the last separator up, a separator in the first position not counting: the archive
+    // of the file's folder (its map folder packed beside it) and of that folder's parent (a map
+    // set packed beside its folder), and no higher, so that no archive in a folder above the
+    // map set (such as a shared temporary folder) can stand in for a file the map lacks.
+    int32_t levels = 0;
     for (int32_t at = path.Length() - 1; at > 0; --at) {
         if (!IsSeparator(units[at])) {
             continue;
+        }
+        if (++levels > kArchiveLevels) {
+            break;
         }
         WideString archivePath = path.Left(at);
         archivePath.Append(u".kx");

@@ -1,18 +1,21 @@
 #include "kernel/layers/Detail.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "common/log/LogClient.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 namespace {
 
 const com::ErrorSource kSource{IID_IDetail, u"Cartavion5.Kernel.Detail", E_FAIL};
 constexpr const char* kCountedName = "CDetail";
 constexpr const char16_t* kObjectName = u"IDetail";
+constexpr const char* kDetailLogChannel = "CVN.KE";
 
 template <class T> T* CopyOut(const std::vector<T>& values) {
     auto* out = static_cast<T*>(CoTaskMemAlloc(std::max<size_t>(values.size(), 1) * sizeof(T)));
@@ -22,11 +25,35 @@ template <class T> T* CopyOut(const std::vector<T>& values) {
     return out;
 }
 
-// Field index of text split at ",", trimmed; empty when there is none.
-ExtBSTR FieldOf(const ExtBSTR& text, int32_t index) {
-    ExtBSTR field = text.Field(index, u',', ExtBSTR::Empty());
-    field.Trim();
-    return field;
+// The fields of a text split at ",", each trimmed (a missing text has none). One pass, so a
+// long stored list is read in time linear in its length.
+std::vector<ExtBSTR> FieldsOf(const ExtBSTR& text) {
+    std::vector<ExtBSTR> fields;
+    const BSTR units = text.Get();
+    const auto length = static_cast<size_t>(std::max(text.Length(), 0));
+    if (units == nullptr || length == 0) {
+        return fields;
+    }
+    std::u16string piece;
+    for (size_t i = 0; i <= length; ++i) {
+        if (i == length || units[i] == u',') {
+            ExtBSTR field(piece.c_str());
+            field.Trim();
+            fields.push_back(std::move(field));
+            piece.clear();
+        } else {
+            piece.push_back(units[i]);
+        }
+    }
+    return fields;
+}
+
+// A stored count above its limit is a damaged store: what the detail holds stays.
+void RefuseCount(const char* key, int32_t count, int32_t limit) {
+    const std::string text = std::string("IDetail: ") + key + "=" + std::to_string(count) +
+                             " is above the limit of " + std::to_string(limit) +
+                             "; the stored values are not read";
+    LogText(kDetailLogChannel, loglevel::Warning, text.c_str());
 }
 
 } // namespace
@@ -282,44 +309,53 @@ void CDetail::SaveProperties() {
 }
 
 void CDetail::LoadProperties() {
-    const int32_t rangeCount =
-        std::max(ReadLong(u"NumRanges", static_cast<int32_t>(m_ranges.size())), 0);
-    ExtBSTR rangeText(u"");
-    ReadString(u"Ranges", rangeText);
-    std::vector<double> ranges;
-    for (int32_t i = 0; i < rangeCount; ++i) {
-        const ExtBSTR field = rangeText.Length() > 0 ? FieldOf(rangeText, i) : ExtBSTR::Empty();
-        if (field.Length() > 0) {
-            ranges.push_back(field.ToDouble());
-        } else {
-            ranges.push_back(static_cast<size_t>(i) < m_ranges.size() ? m_ranges[i] : 0.0);
-        }
-    }
+    const int32_t storedRanges = ReadLong(u"NumRanges", static_cast<int32_t>(m_ranges.size()));
     const size_t previousRanges = m_ranges.size();
     const std::vector<Row> previousRows = m_rows;
-    put_Ranges(ranges.data(), static_cast<LONG>(ranges.size()));
-
-    const int32_t rowCount =
-        std::max(ReadLong(u"NumZoomProperties", static_cast<int32_t>(m_rows.size())), 0);
-    for (int32_t slot = 0; slot < rowCount; ++slot) {
-        ExtBSTR text(u"");
-        ReadString(ExtBSTR(u"ZoomProperty") + ExtBSTR(slot), text);
-        std::vector<LONG> values;
-        const Row* previous =
-            static_cast<size_t>(slot) < previousRows.size() ? &previousRows[slot] : nullptr;
-        for (size_t place = 0; place <= m_ranges.size(); ++place) {
-            const ExtBSTR field =
-                text.Length() > 0 ? FieldOf(text, static_cast<int32_t>(place)) : ExtBSTR::Empty();
-            if (field.Length() > 0) {
-                values.push_back(field.ToLong());
-            } else if (previous != nullptr && *previous && !(*previous)->empty()) {
-                const size_t from = std::min({place, previousRanges, (*previous)->size() - 1});
-                values.push_back((**previous)[from]);
+    if (storedRanges > kMaxDetailRanges) {
+        RefuseCount("NumRanges", storedRanges, kMaxDetailRanges);
+    } else {
+        const auto rangeCount = static_cast<size_t>(std::max(storedRanges, 0));
+        ExtBSTR rangeText(u"");
+        ReadString(u"Ranges", rangeText);
+        const std::vector<ExtBSTR> fields = FieldsOf(rangeText);
+        std::vector<double> ranges;
+        ranges.reserve(rangeCount);
+        for (size_t i = 0; i < rangeCount; ++i) {
+            if (i < fields.size() && fields[i].Length() > 0) {
+                ranges.push_back(fields[i].ToDouble());
             } else {
-                values.push_back(0);
+                ranges.push_back(i < previousRanges ? m_ranges[i] : 0.0);
             }
         }
-        put_ZoomProperty(slot, values.data(), static_cast<LONG>(values.size()));
+        put_Ranges(ranges.data(), static_cast<LONG>(ranges.size()));
+    }
+
+    const int32_t storedRows = ReadLong(u"NumZoomProperties", static_cast<int32_t>(m_rows.size()));
+    if (storedRows > kMaxDetailZoomProperties) {
+        RefuseCount("NumZoomProperties", storedRows, kMaxDetailZoomProperties);
+    } else {
+        const int32_t rowCount = std::max(storedRows, 0);
+        std::vector<LONG> values;
+        for (int32_t slot = 0; slot < rowCount; ++slot) {
+            ExtBSTR text(u"");
+            ReadString(ExtBSTR(u"ZoomProperty") + ExtBSTR(slot), text);
+            const std::vector<ExtBSTR> fields = FieldsOf(text);
+            const Row* previous =
+                static_cast<size_t>(slot) < previousRows.size() ? &previousRows[slot] : nullptr;
+            values.clear();
+            for (size_t place = 0; place <= m_ranges.size(); ++place) {
+                if (place < fields.size() && fields[place].Length() > 0) {
+                    values.push_back(fields[place].ToLong());
+                } else if (previous != nullptr && *previous && !(*previous)->empty()) {
+                    const size_t from = std::min({place, previousRanges, (*previous)->size() - 1});
+                    values.push_back((**previous)[from]);
+                } else {
+                    values.push_back(0);
+                }
+            }
+            put_ZoomProperty(slot, values.data(), static_cast<LONG>(values.size()));
+        }
     }
     put_Level(ReadLong(u"Level", 0));
     put_Factor(ReadDouble(u"Factor", 1.0));

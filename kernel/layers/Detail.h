@@ -14,6 +14,9 @@
 // "NumZoomProperties" (row slots, absent ones included), "ZoomProperty<n>" for each present
 // row ("%d" values joined by ","), "Level", "Factor". Loading makes every row slot read a
 // present row, absent rows from the current values (zeros for rows that did not exist).
+// A stored "NumRanges" above kMaxDetailRanges or "NumZoomProperties" above
+// kMaxDetailZoomProperties is a damaged store: the ranges (or the rows) stay as they are, and
+// a warning line names the key on "CVN.KE".
 //
 // Threads: one thread at a time.
 
@@ -22,6 +25,11 @@
 
 #include <optional>
 #include <vector>
+
+// The largest stored counts that loading takes: far above any layer's zoom settings, and
+// small enough that the rows of a damaged store are read in a moment.
+inline constexpr int32_t kMaxDetailRanges = 1024;
+inline constexpr int32_t kMaxDetailZoomProperties = 1024;
 
 class CDetail final : public PropertyStore, public IDetail3 {
 public:

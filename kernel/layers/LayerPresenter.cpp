@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace layers {
 namespace {
@@ -24,24 +25,63 @@ constexpr std::array<const char16_t*, 11> kAreaUnlocateNames = {
     u"Emissionzone", u"Border", u"Bridge", u"Height", u"Other",   u"Rail",
     u"Sea",          u"Tin",    u"Tunnel", u"Water",  u"Woodland"};
 
-ExtBSTR PathOf(ILayerModel* model) {
-    BSTR text = nullptr;
-    model->get_Path(&text);
-    ExtBSTR path(text);
-    SysFreeString(text);
-    return path;
+// The units of a path as SamePath compares them: "/" as "\", ASCII letters upper-cased.
+char16_t Folded(char16_t unit) {
+    if (unit == u'/') {
+        return u'\\';
+    }
+    return unit >= u'a' && unit <= u'z' ? static_cast<char16_t>(unit - u'a' + u'A') : unit;
 }
 
-ExtBSTR Normalized(const ExtBSTR& path) {
-    ExtPath text(path);
-    text.RemoveTrailingBackslash(); // "/" to "\", trimmed, one trailing "\" dropped
-    return text.ToUpper();
+// The part of a path that SamePath compares: blanks trimmed, then one trailing separator
+// dropped. Nothing is copied, so a search over many registrations allocates nothing per entry.
+std::u16string_view Compared(std::u16string_view text) {
+    size_t first = 0;
+    size_t end = text.size();
+    while (first < end && text[first] == u' ') {
+        ++first;
+    }
+    while (end > first && text[end - 1] == u' ') {
+        --end;
+    }
+    if (end > first && Folded(text[end - 1]) == u'\\') {
+        --end;
+    }
+    return text.substr(first, end - first);
+}
+
+bool SameUnits(std::u16string_view first, std::u16string_view second) {
+    const std::u16string_view a = Compared(first);
+    const std::u16string_view b = Compared(second);
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Folded(a[i]) != Folded(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::u16string_view PathUnitsOf(const ExtBSTR& text) {
+    return text.Get() == nullptr ? std::u16string_view() : std::u16string_view(text.Get());
+}
+
+// Whether the model's path names path.
+bool NamesPath(ILayerModel* model, std::u16string_view path) {
+    BSTR text = nullptr;
+    model->get_Path(&text);
+    const bool same =
+        SameUnits(text == nullptr ? std::u16string_view() : std::u16string_view(text), path);
+    SysFreeString(text);
+    return same;
 }
 
 } // namespace
 
 bool SamePath(const ExtBSTR& first, const ExtBSTR& second) {
-    return Normalized(first) == Normalized(second);
+    return SameUnits(PathUnitsOf(first), PathUnitsOf(second));
 }
 
 // LayerModelRegistry
@@ -97,7 +137,7 @@ bool LayerModelRegistry::IsEmptyUnlocked() const {
 ComPtr<ILayerModel> LayerModelRegistry::Find(const ExtBSTR& path) {
     CSyncReadLock lock(m_state->lock);
     for (ILayerModel* model : m_state->models) {
-        if (SamePath(PathOf(model), path)) {
+        if (NamesPath(model, PathUnitsOf(path))) {
             return ComPtr<ILayerModel>(model);
         }
     }
@@ -108,7 +148,7 @@ bool LayerModelRegistry::IsOnlyRegistration(const ExtBSTR& path) {
     CSyncReadLock lock(m_state->lock);
     size_t count = 0;
     for (ILayerModel* model : m_state->models) {
-        if (SamePath(PathOf(model), path)) {
+        if (NamesPath(model, PathUnitsOf(path))) {
             ++count;
         }
     }
@@ -124,7 +164,7 @@ void LayerModelRegistry::RemoveFirst(const ExtBSTR& path) {
     CSyncWriteLock lock(m_state->lock);
     auto& models = m_state->models;
     const auto found = std::find_if(models.begin(), models.end(), [&](ILayerModel* model) {
-        return SamePath(PathOf(model), path);
+        return NamesPath(model, PathUnitsOf(path));
     });
     if (found != models.end()) {
         models.erase(found);
@@ -238,7 +278,7 @@ HRESULT LayerPresenterCore::UnlocateLayerModel(ILayerPresenter&, IMapModel* mapM
         const ExtBSTR wanted(path);
         const auto found =
             std::find_if(m_models.begin(), m_models.end(), [&](const ComPtr<ILayerModel>& model) {
-                return SamePath(PathOf(model.Get()), wanted);
+                return NamesPath(model.Get(), PathUnitsOf(wanted));
             });
         if (found == m_models.end()) {
             return E_INVALIDARG;

@@ -2,6 +2,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
+#include "common/log/LogClient.h"
 #include "common/module/ModuleGlobals.h"
 #include "kernel/layers/LayerPresenter.h"
 #include "kernel/map/MapModel.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <mutex>
+#include <string>
 
 namespace maps {
 namespace {
@@ -802,13 +804,23 @@ void CLocator::LocateDataDictionaryTables(bool locate) {
         model->put_VisibleName(name.Get());
         m_manager->InsertMapModel(model.Get());
     }
-    const int32_t count = ini.ReadInt(file, ExtBSTR(u"GeoDb-Tables"), ExtBSTR(u"NumTables"), 0);
+    const int32_t stated = ini.ReadInt(file, ExtBSTR(u"GeoDb-Tables"), ExtBSTR(u"NumTables"), 0);
+    if (stated > kMaxDataDictionaryTables) {
+        const std::string text =
+            std::string(ExtBSTR(file).ToNarrow()) + ": NumTables=" + std::to_string(stated) +
+            " is above the limit of " + std::to_string(kMaxDataDictionaryTables) +
+            "; only that many tables are read";
+        LogText("CVN.KE", loglevel::Warning, text.c_str());
+    }
+    const int32_t count = std::min(stated, kMaxDataDictionaryTables);
     const std::vector<ComPtr<IUnknown>> presenters = LayerPresenters();
     for (int32_t i = 1; i <= count; ++i) {
         ExtBSTR tableKey(u"Table");
         tableKey.Append(ExtBSTR(i));
         ExtBSTR table;
-        ini.ReadString(file, ExtBSTR(u"GeoDb-Tables"), tableKey, table);
+        if (!ini.ReadString(file, ExtBSTR(u"GeoDb-Tables"), tableKey, table)) {
+            continue; // no table under this number
+        }
         ExtBSTR section(u"GeoDb-");
         section.Append(table);
         ExtBSTR location;

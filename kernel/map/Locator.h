@@ -6,7 +6,10 @@
 // "*.geo" sub-folders name, one map model per map; then every layer presenter locates its layer
 // models in every map. A presenter that is itself a map model (the map control) makes the
 // Locator run in single-map mode: inserting a map replaces the current one, and the data
-// dictionary may switch it to another "map.ini" or to a table-list file.
+// dictionary may switch it to another "map.ini" or to a table-list file. A table-list file
+// names its tables by "[GeoDb-Tables]" "Table1" up to "NumTables"; a key that is absent names
+// no table, and a count above kMaxDataDictionaryTables is a damaged file, of which only that
+// many keys are read (a warning on "CVN.KE" says so).
 //
 // Results: E_PENDING for calls that need the presenter before InitializeRemote; E_ABORT for a
 // second InitializeRemote or a FinalizeRemote without one; E_INVALIDARG for a null or unfit
@@ -28,6 +31,9 @@
 #include <vector>
 
 namespace maps {
+
+// The most "Table<i>" keys of a table-list file that are read.
+inline constexpr int32_t kMaxDataDictionaryTables = 4096;
 
 // The presenter category of the layer modules, and the class a keyword names (the null class
 // when none). The keyword is compared as given; the Locator upper-cases the settings' values.

@@ -81,6 +81,7 @@ void RtgMapData::SetCurrent(RtgMapData* set) {
 }
 
 int32_t RtgMapData::Open(CDataAccessManager_Impl* manager, const WideString& path) {
+    m_lastPath = WideString();
     CDataLocator locator;
     locator.SetupRtg(m_nMode == modeWithMapData);
     if (m_nMode == modeWithMapData) {

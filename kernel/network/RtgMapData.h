@@ -90,6 +90,9 @@ public:
     int32_t Close();
 
     bool IsOpened() const { return m_bOpened; }
+    // The file the last open came to last (empty before one, and when no file was found): the
+    // file that failed when the open failed on a file.
+    const WideString& LastPath() const { return m_lastPath; }
     // The map folder and the data access manager of the last open (empty and null before).
     const WideString& Folder() const { return m_folder; }
     CDataAccessManager_Impl* Manager() const { return m_pManager; }

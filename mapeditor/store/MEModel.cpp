@@ -1078,6 +1078,14 @@ std::optional<int32_t> StrictInteger(std::u16string_view text) {
     return static_cast<int32_t>(value);
 }
 
+// The number of points a point list text has numbers for: its comma-separated fields halved,
+// rounded up; one for an empty text, whose point repeats 0.
+size_t KooPairCount(std::u16string_view koo) {
+    const size_t fields =
+        koo.empty() ? 0 : static_cast<size_t>(std::count(koo.begin(), koo.end(), u',')) + 1;
+    return std::max<size_t>((fields + 1) / 2, 1);
+}
+
 // The coordinates of a point list text: pieces between commas (empty ones skipped), each read
 // as a decimal integer up to its first non-digit (no digits: 0). Exactly `count` values: a
 // short list repeats the last pair read (or 0 without one), surplus numbers are ignored.
@@ -1289,6 +1297,13 @@ std::u16string FailureText(const _com_error& e) {
 
 } // namespace
 
+std::vector<int32_t> mestore::RowCoordinates(std::u16string_view koo, int32_t count) {
+    const size_t points = std::min(static_cast<size_t>(std::max(count, 0)), KooPairCount(koo));
+    std::vector<int32_t> coordinates;
+    ParseKoo(koo, points * 2, coordinates);
+    return coordinates;
+}
+
 HRESULT CMEModel::ReportReadFailure(const std::u16string& text) {
     kernel::ReportComError(ExtBSTR(text.c_str()), IID_IMEModel, kLogChannel);
     return E_FAIL;
@@ -1489,7 +1504,7 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
             for (LONG i = 0; i < kIndexColumns; ++i) {
                 index[static_cast<size_t>(i)] = LongValue(cellOf(i)).value_or(0);
             }
-            const int32_t points = std::max(index[5], 0);
+            int32_t points = std::max(index[5], 0);
             const int32_t geoFlag = LongValue(cellOf(kIndexColumns + 1)).value_or(0);
             const bool withReference = points == 0 || geoFlag == 1;
             if (points > 0) {
@@ -1498,7 +1513,11 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
                 if (koo.vt == VT_BSTR && koo.bstrVal != nullptr) {
                     text = std::u16string_view(koo.bstrVal, SysStringLen(koo.bstrVal));
                 }
-                ParseKoo(text, static_cast<size_t>(points) * 2, coordinates);
+                // The row's count may claim more points than its list holds (a damaged
+                // database): the object gets the points the text has pairs for, and its
+                // count says so.
+                coordinates = mestore::RowCoordinates(text, points);
+                points = static_cast<int32_t>(coordinates.size() / 2);
             } else {
                 coordinates.clear();
             }
@@ -2163,7 +2182,7 @@ int32_t CMEModel::ObjectDistance(_Recordset* rs, POINT p) {
     case fsPOLYGON: {
         // Missing numbers repeat the point before; such repeats add nothing to the figure, so
         // only as many points as the text holds are measured.
-        const size_t present = std::max<size_t>((KooFieldCount(koo) + 1) / 2, 1);
+        const size_t present = KooPairCount(koo);
         const size_t count = std::min(static_cast<size_t>(std::max(pointCount, 0)), present);
         std::vector<int32_t> numbers;
         ParseKoo(koo, count * 2, numbers);

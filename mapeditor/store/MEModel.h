@@ -39,12 +39,20 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ExtBSTR;
 namespace mestore {
 class Bound;
-}
+
+// The coordinates of an object row: its point list text "x0,y0,x1,y1,..." read for `count`
+// points (the row's NumberOfPoints), but for no more points than the text has numbers for
+// (its comma-separated fields halved, rounded up; one for an empty text), however large a
+// damaged row's count. A number that is missing repeats the pair before (0 without one); a
+// negative count gives none. Two values per point.
+std::vector<int32_t> RowCoordinates(std::u16string_view koo, int32_t count);
+} // namespace mestore
 
 // The module whose resources hold the layer template (null: the module of this code).
 void SetLayerTemplateModule(HMODULE module) noexcept;

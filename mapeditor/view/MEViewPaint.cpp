@@ -11,6 +11,7 @@
 #include "platform/com/Guard.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <array>
 #include <cwctype>
 
@@ -85,8 +86,15 @@ void ReadPointList(const VARIANT& list, int32_t count, std::vector<POINT>& point
         value = negative ? -value : value;
         return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
     };
+    // The count comes from the row and the text may hold fewer: missing numbers would only
+    // repeat the point before, which adds nothing to the figure, so no more points are made
+    // than the text has pairs for (one at least).
+    const size_t present = std::max<size_t>((fields.size() + 1) / 2, 1);
+    const auto wanted =
+        static_cast<int32_t>(std::min(static_cast<size_t>(std::max(count, 0)), present));
+    points.reserve(points.size() + static_cast<size_t>(wanted));
     POINT previous{0, 0};
-    for (int32_t k = 0; k < count; ++k) {
+    for (int32_t k = 0; k < wanted; ++k) {
         const POINT p{number(2 * static_cast<size_t>(k), previous.x),
                       number(2 * static_cast<size_t>(k) + 1, previous.y)};
         points.push_back(p);

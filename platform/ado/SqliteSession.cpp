@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -920,6 +921,41 @@ void CreateDatabaseFile(const ConnectionString& items) {
     }
 }
 
+namespace {
+
+// Opens the database file at path (a URI with SQLITE_OPEN_URI); throws when the engine cannot.
+Database OpenDatabaseFile(const std::string& path, int flags, const std::string& shown) {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    Database db(raw);
+    if (rc != SQLITE_OK) {
+        throw DatabaseError(adErrInvalidConnection,
+                            "'" + shown + "' cannot be opened: " +
+                                (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    }
+    return db;
+}
+
+// The URI that opens a file as immutable: every byte but letters, digits and "/-._~"
+// percent-encoded, so that no "?", "#" or "%" of the path is read as part of the URI.
+std::string ImmutableFileUri(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) != 0 || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+            uri += c;
+        } else {
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xF];
+        }
+    }
+    return uri + "?immutable=1";
+}
+
+} // namespace
+
 std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
                                            const SessionSettings& /*settings*/) {
     // The engine opens a local file at once; the connection time-out has nothing to wait for.
@@ -949,16 +985,22 @@ std::unique_ptr<Session> OpenSqliteSession(const ConnectionString& items,
                                     "engines' files are not supported");
         }
     }
-    const bool readOnly = IsTrue(items.Find(u"FORCEREADONLY"));
-    sqlite3* raw = nullptr;
-    const int flags =
-        (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX;
-    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
-    Database db(raw);
-    if (rc != SQLITE_OK) {
-        throw DatabaseError(adErrInvalidConnection,
-                            "'" + shown + "' cannot be opened: " +
-                                (raw != nullptr ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    bool readOnly = IsTrue(items.Find(u"FORCEREADONLY"));
+    Database db = OpenDatabaseFile(
+        path, (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_FULLMUTEX,
+        shown);
+    // A file the system will not let us write (a read-only medium) is opened read-only.
+    readOnly = readOnly || sqlite3_db_readonly(db.get(), "main") == 1;
+    const int probe =
+        sqlite3_exec(db.get(), "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if ((probe & 0xFF) == SQLITE_CANTOPEN || (probe & 0xFF) == SQLITE_READONLY) {
+        // The engine could not make the files a reader needs beside a write-ahead journalled
+        // file (its "-shm" and "-wal"), as on a read-only medium: the file is read as it stands,
+        // read-only and without locks, so the layer still draws.
+        db =
+            OpenDatabaseFile(ImmutableFileUri(path),
+                             SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_FULLMUTEX, shown);
+        readOnly = true;
     }
     auto session = std::make_unique<SqliteSession>(std::move(db), readOnly);
     // Reading the schema proves the file is a usable database.

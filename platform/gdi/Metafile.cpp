@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -410,6 +412,55 @@ UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* data) {
     return CopyBits(reinterpret_cast<uintptr_t>(metafile), size, data);
 }
 
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data) {
+    if (data == nullptr || size == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return reinterpret_cast<HENHMETAFILE>(Store(std::vector<BYTE>(data, data + size)));
+}
+
+namespace {
+
+constexpr uint32_t kInfoHeaderBytes = 40;
+
+// A device coordinate or size from a real: rounded already, held to the range of int.
+int DevicePixels(double value) {
+    constexpr double kLimit = 1 << 30;
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
+}
+
+// Whether the bitmap an EMR_STRETCHDIBITS record describes lies inside the bytes the record
+// gives it: the header and its colour table inside cbBmi, an uncompressed picture's rows
+// inside cbBits, and the source rectangle (from the origin) inside the picture. A compressed
+// picture is left to the decoder, which refuses it.
+bool DibFitsRecord(const BYTE* info, uint32_t cbBmi, uint32_t cbBits, int cxSrc, int cySrc) {
+    if (cbBmi < kInfoHeaderBytes) {
+        return false;
+    }
+    BITMAPINFOHEADER header;
+    std::memcpy(&header, info, sizeof header);
+    if (header.biSize < kInfoHeaderBytes || header.biSize > cbBmi || header.biWidth <= 0 ||
+        header.biHeight == 0 || header.biHeight == INT32_MIN) {
+        return false;
+    }
+    const uint32_t depth = header.biBitCount;
+    const uint64_t colours =
+        depth == 0 || depth > 8
+            ? 0
+            : (header.biClrUsed != 0 ? std::min<uint32_t>(header.biClrUsed, 1u << depth)
+                                     : 1u << depth);
+    if (uint64_t{header.biSize} + colours * 4 > cbBmi) {
+        return false;
+    }
+    const uint64_t rows = static_cast<uint64_t>(std::abs(int64_t{header.biHeight}));
+    const uint64_t stride = (static_cast<uint64_t>(header.biWidth) * depth + 31) / 32 * 4;
+    return stride * rows <= cbBits && cxSrc > 0 && cySrc > 0 && cxSrc <= header.biWidth &&
+           static_cast<uint64_t>(cySrc) <= rows;
+}
+
+} // namespace
+
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
     std::vector<BYTE> b;
     if (rect == nullptr || !LookupDc(dc) || !Find(reinterpret_cast<uintptr_t>(metafile), b)) {
@@ -419,11 +470,15 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
         SetLastError(ERROR_INVALID_DATA);
         return FALSE;
     }
-    const RECT bounds{ReadI32(b, 8), ReadI32(b, 12), ReadI32(b, 16) + 1, ReadI32(b, 20) + 1};
-    const double sx = static_cast<double>(rect->right - rect->left) /
-                      std::max<LONG>(bounds.right - bounds.left, 1);
-    const double sy = static_cast<double>(rect->bottom - rect->top) /
-                      std::max<LONG>(bounds.bottom - bounds.top, 1);
+    // Every coordinate of the file in 64 bits or as a real: none of its values may overflow.
+    const int64_t boundsLeft = ReadI32(b, 8);
+    const int64_t boundsTop = ReadI32(b, 12);
+    const double sx =
+        static_cast<double>(int64_t{rect->right} - rect->left) /
+        static_cast<double>(std::max<int64_t>(int64_t{ReadI32(b, 16)} + 1 - boundsLeft, 1));
+    const double sy =
+        static_cast<double>(int64_t{rect->bottom} - rect->top) /
+        static_cast<double>(std::max<int64_t>(int64_t{ReadI32(b, 20)} + 1 - boundsTop, 1));
     size_t at = 0;
     while (at + 8 <= b.size()) {
         const uint32_t type = ReadU32(b, at);
@@ -436,25 +491,33 @@ BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect) {
             return TRUE;
         }
         if (type == EMR_STRETCHDIBITS && size >= 80) {
-            const int xDest = ReadI32(b, at + 24);
-            const int yDest = ReadI32(b, at + 28);
+            const int64_t xDest = ReadI32(b, at + 24);
+            const int64_t yDest = ReadI32(b, at + 28);
             const int cxSrc = ReadI32(b, at + 40);
             const int cySrc = ReadI32(b, at + 44);
             const uint32_t offBmi = ReadU32(b, at + 48);
+            const uint32_t cbBmi = ReadU32(b, at + 52);
             const uint32_t offBits = ReadU32(b, at + 56);
             const uint32_t cbBits = ReadU32(b, at + 60);
-            const int cxDest = ReadI32(b, at + 72);
-            const int cyDest = ReadI32(b, at + 76);
-            if (offBmi + 40 > size || offBits > size || cbBits > size - offBits) {
+            const int64_t cxDest = ReadI32(b, at + 72);
+            const int64_t cyDest = ReadI32(b, at + 76);
+            // In 64 bits: an offset near 2^32 must not wrap round to a small one.
+            if (uint64_t{offBmi} + kInfoHeaderBytes > size || uint64_t{offBmi} + cbBmi > size ||
+                uint64_t{offBits} + cbBits > size ||
+                !DibFitsRecord(b.data() + at + offBmi, cbBmi, cbBits, cxSrc, cySrc)) {
                 SetLastError(ERROR_INVALID_DATA);
                 return FALSE;
             }
-            const auto* info = reinterpret_cast<const BITMAPINFO*>(b.data() + at + offBmi);
-            const int left = rect->left + static_cast<int>(std::lround((xDest - bounds.left) * sx));
-            const int top = rect->top + static_cast<int>(std::lround((yDest - bounds.top) * sy));
-            StretchDIBits(dc, left, top, static_cast<int>(std::lround(cxDest * sx)),
-                          static_cast<int>(std::lround(cyDest * sy)), 0, 0, cxSrc, cySrc,
-                          b.data() + at + offBits, info, DIB_RGB_COLORS, SRCCOPY);
+            // The header and colours copied to memory of their own alignment: the file may put
+            // them at any offset.
+            std::vector<uint32_t> info((cbBmi + 3) / 4);
+            std::memcpy(info.data(), b.data() + at + offBmi, cbBmi);
+            StretchDIBits(dc, DevicePixels(rect->left + std::round((xDest - boundsLeft) * sx)),
+                          DevicePixels(rect->top + std::round((yDest - boundsTop) * sy)),
+                          DevicePixels(std::round(cxDest * sx)),
+                          DevicePixels(std::round(cyDest * sy)), 0, 0, cxSrc, cySrc,
+                          b.data() + at + offBits, reinterpret_cast<const BITMAPINFO*>(info.data()),
+                          DIB_RGB_COLORS, SRCCOPY);
         }
         at += size;
     }

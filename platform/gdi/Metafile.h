@@ -47,6 +47,12 @@ HDC CreateEnhMetaFileW(HDC reference, LPCWSTR fileName, const RECT* frame, LPCWS
 HENHMETAFILE CloseEnhMetaFile(HDC dc);
 BOOL DeleteEnhMetaFile(HENHMETAFILE metafile);
 UINT GetEnhMetaFileBits(HENHMETAFILE metafile, UINT size, BYTE* data);
+// A metafile handle over a copy of size bytes (a metafile read from a file, say); null for
+// null data or no bytes. The bytes are checked only when played.
+HENHMETAFILE SetEnhMetaFileBits(UINT size, const BYTE* data);
+// Plays the records in order up to EMR_EOF. FALSE with ERROR_INVALID_DATA for bytes that are
+// no metafile written here: a wrong header, a record running past the end, a bitmap whose
+// header, colours or rows lie outside its record.
 BOOL PlayEnhMetaFile(HDC dc, HENHMETAFILE metafile, const RECT* rect);
 HDC CreateMetaFileW(LPCWSTR fileName);
 HMETAFILE CloseMetaFile(HDC dc);

@@ -307,8 +307,9 @@ HRESULT CRVView::put_LayerModel(ILayerModel* model) {
             model->get_Path(&path);
             ExtBSTR text(path);
             SysFreeString(path);
-            // A database that cannot be opened leaves the layer empty; nothing is reported.
-            m_table.Open(text.ToNarrow(), 0);
+            m_databasePath = text.Length() > 0 ? text.ToNarrow() : "";
+        } else {
+            m_databasePath.clear();
         }
         return hr;
     });
@@ -364,6 +365,16 @@ HRESULT CRVView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
             folder = ExtBSTR(path);
             SysFreeString(path);
         }
+        // The database is open only while it is painted: a map folder may hold more raster
+        // layers than the process may open files. One that cannot be opened leaves the layer
+        // empty; nothing is reported.
+        if (m_databasePath.empty() || !m_table.Open(m_databasePath, 0)) {
+            return S_OK;
+        }
+        struct Closing {
+            GeoTable& table;
+            ~Closing() { table.Close(); }
+        } closing{m_table};
         HDC target = FromI4<HDC>(dc);
         return PaintTiles(m_table, CurrentCategory(), updateRect, *transform, m_rotation, folder,
                           [&](const std::string& path, int x, int y, int width, int height) {

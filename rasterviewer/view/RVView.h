@@ -1,9 +1,10 @@
 #pragma once
 // CRVView, the raster layer view: one per map view and raster database. It opens the
-// database of its layer model read-only, shows the layer at the scales between its minimum
-// and maximum when the current range's draw category is visible, and paints the tiles of that
-// category which meet the area to paint, each image loaded from the model's raster image
-// folder and kept in one of two caches (unrotated and rotated, 50 images each).
+// database of its layer model read-only while it paints (and closes it again, so that a map
+// of thousands of raster layers holds no file open between paints), shows the layer at the scales
+// between its minimum and maximum when the current range's draw category is visible, and paints the
+// tiles of that category which meet the area to paint, each image loaded from the model's raster
+// image folder and kept in one of two caches (unrotated and rotated, 50 images each).
 //
 // The scale ranges and the draw category of each range are the detail object's (the
 // kernel's Detail, created by class; without it the view cannot be made). Settings are the
@@ -26,6 +27,7 @@
 #include "rasterviewer/storage/GeoTable.h"
 #include "rasterviewer/view/RasterViewCore.h"
 
+#include <string>
 #include <vector>
 
 namespace rasterviewer {
@@ -138,6 +140,8 @@ private:
     double m_rotation = 0.0;
     std::vector<bool> m_visible;
     ComPtr<IDetail> m_detail;
+    // The layer model's database, open only inside OnPaint.
+    std::string m_databasePath;
     GeoTable m_table;
     TileImageCache<GdiBitmap> m_unrotated;
     TileImageCache<GdiBitmap> m_rotated;

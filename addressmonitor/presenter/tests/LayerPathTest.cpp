@@ -175,5 +175,44 @@ TEST(AMIniConfiguration, LayerEntriesWithAndWithoutImageFolder) {
     EXPECT_EQ(U8(configuration->layers[2]), "");
 }
 
+// A damaged "Layers" count reads the first kMaxAMIniLayers entries at once instead of
+// looking up two billion keys.
+TEST(AMIniConfiguration, AnOversizedLayerCountIsCutToTheLimit) {
+    const struct {
+        const char16_t* count;
+        int64_t stated;
+        size_t read;
+    } cases[] = {
+        {u"2147483647", 2147483647, 1000},
+        {u"99999999999999", 2147483647, 1000},
+        {u"1001", 1001, 1000},
+        {u"1000", 1000, 1000},
+        {u"-5", -5, 0},
+        {u"x", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(U8(c.count));
+        int lookups = 0;
+        const auto configuration = ReadAMIniConfiguration(
+            [&](std::u16string_view section, std::u16string_view key) -> std::u16string {
+                ++lookups;
+                if (section == u"ConnectBehaviour" && key == u"Connection1") {
+                    return u"S";
+                }
+                if (section == u"Layers" && key == u"Layers") {
+                    return c.count;
+                }
+                return key == u"Layer1" ? u"Kunden" : u"";
+            });
+        ASSERT_TRUE(configuration.has_value());
+        EXPECT_EQ(configuration->statedLayers, c.stated);
+        ASSERT_EQ(configuration->layers.size(), c.read);
+        if (c.read > 0) {
+            EXPECT_EQ(U8(configuration->layers[0]), "Kunden");
+        }
+        EXPECT_LE(lookups, 3 * 1000 + 10);
+    }
+}
+
 } // namespace
 } // namespace addressmonitor

@@ -8,6 +8,7 @@
 #include "addressmonitor/model/AMSchema.h"
 #include "addressmonitor/presenter/AMPresenter.h"
 #include "common/log/LogClient.h"
+#include "common/module/ModuleGlobals.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
@@ -15,6 +16,7 @@
 #include "platform/com/TextConvert.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,14 @@ protected:
             S_OK);
         ASSERT_EQ(point->Advise(m_sink->GetUnknown(), &m_adviseCookie), S_OK);
         m_root = com::ToUtf16(m_folder.Path());
+        // A server geo index keeps its settings in the root folder's "Address": the test's
+        // own, never the build's bin folder, where every later process would find it. The
+        // module folder stays as it is.
+        m_previousProcess = ModuleGlobals::ProcessDirectory();
+        m_previousModule = ModuleGlobals::ModuleDirectory();
+        std::filesystem::create_directories(m_folder.Path() + "/root");
+        modulestartup::StartFrom(ExtPath(com::ToUtf16(m_folder.Path() + "/root/host").c_str()),
+                                 FileIn(m_previousModule));
     }
     void TearDown() override {
         // Whatever a test left open is closed, so the next test starts without live models.
@@ -198,6 +208,14 @@ protected:
         }
         CoRevokeClassObject(m_cookie);
         addressmonitor::SetAdoVersionTextForTesting(std::nullopt);
+        modulestartup::StartFrom(FileIn(m_previousProcess), FileIn(m_previousModule));
+    }
+
+    // A file name in folder, as the start-up takes it.
+    static ExtPath FileIn(const ExtPath& folder) {
+        ExtPath file(folder);
+        file.Append(ExtPath(u"file"));
+        return file;
     }
 
     // Writes a geo index at root/Address/<name>.adr/<name><extension>; its path.
@@ -245,6 +263,8 @@ protected:
 
     ScratchFolder m_folder{"ampresenter"};
     std::u16string m_root;
+    ExtPath m_previousProcess;
+    ExtPath m_previousModule;
     DWORD m_cookie = 0;
     DWORD m_adviseCookie = 0;
     ComPtr<addressmonitor::CAMPresenter> m_presenter =

@@ -74,6 +74,27 @@ TEST_F(FileCacheArchiveTest, AMissingFileOpensAsAMemberOfTheFolderArchive) {
     EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
+// For a map under x/map, the archives of the map's folder (x/map.kx) and of its parent (x.kx)
+// are looked in, never one named after a folder above those: an archive planted in a shared
+// folder higher up cannot stand in for a file the map lacks.
+TEST_F(FileCacheArchiveTest, TheArchiveWalkStopsAtTheParentOfTheFilesFolder) {
+    m_tree.File("top/x/map/de.lv1", "plain");
+    m_tree.File("top.kx", AsText(fixtures::BuildKxArchive({{"x/map/opt.dat", "planted"}})));
+    m_tree.File("top/x.kx", AsText(fixtures::BuildKxArchive({{"map/set.dat", "map set"}})));
+    m_tree.File("top/x/map.kx", AsText(fixtures::BuildKxArchive({{"packed.dat", "packed"}})));
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "top/x/map/opt.dat"), true), -1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
+    const int32_t set = m_cache->OpenFile(Wide(m_tree / "top/x/map/set.dat"), true);
+    ASSERT_GE(set, 0);
+    EXPECT_EQ(Read(set, 0, 7), "map set");
+    const int32_t packed = m_cache->OpenFile(Wide(m_tree / "top/x/map/packed.dat"), true);
+    ASSERT_GE(packed, 0);
+    EXPECT_EQ(Read(packed, 0, 6), "packed");
+    EXPECT_EQ(m_cache->CloseFile(set), 0);
+    EXPECT_EQ(m_cache->CloseFile(packed), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
+}
+
 // A member's range ends at the member's end: a lock is cut there and a read past it fails,
 // even though the archive's next member follows.
 TEST_F(FileCacheArchiveTest, AMembersRangeNeverReachesIntoTheNextMember) {

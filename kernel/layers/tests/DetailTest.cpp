@@ -6,9 +6,13 @@
 #include "platform/com/Memory.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Variant.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -146,6 +150,57 @@ TEST_F(DetailTest, SettingsHoldPresentRowsAndRecreateTheOthers) {
     LONG level = 0;
     loaded->get_Level(&level);
     EXPECT_EQ(level, 1);
+}
+
+} // namespace
+
+namespace {
+
+// A layer's settings file as a damaged copy holds it: counts far above anything a layer
+// stores are refused at once, what the detail holds stays, and the rest is read.
+TEST_F(DetailTest, OversizedStoredCountsAreRefusedQuickly) {
+    Ranges({1000, 100});
+    ASSERT_EQ(Row(0, {1, 2, 3}), S_OK);
+    const struct {
+        const char* text;
+        std::vector<LONG> row0;
+        LONG ranges;
+    } cases[] = {
+        {"NumRanges=2000000000\nRanges=5,4,\nNumZoomProperties=1\nZoomProperty0=7,8,9\n",
+         {7, 8, 9},
+         2},
+        {"NumRanges=3\nRanges=5,4,3,\nNumZoomProperties=100000000\n", {1, 2, 3, 3}, 3},
+        {"NumRanges=1025\nNumZoomProperties=1025\nLevel=1\n", {1, 2, 3}, 2},
+        {"NumRanges=1024\nNumZoomProperties=1024\n", std::vector<LONG>(1025, 0), 1024},
+    };
+    const ScratchFolder folder("detail");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto loaded = MakeComObject<CDetail>();
+        std::vector<double> ranges{1000, 100};
+        loaded->put_Ranges(ranges.data(), 2);
+        std::vector<LONG> row{1, 2, 3};
+        loaded->put_ZoomProperty(0, row.data(), 3);
+        const std::string path = folder.File("Tiles.ini");
+        std::ofstream(path, std::ios::trunc) << "[IDetail]\n" << c.text;
+        ComPtr<IPersistFile> persist;
+        ASSERT_EQ(loaded->QueryInterface(IID_IPersistFile, persist.PutVoid()), S_OK);
+        const std::u16string wide(path.begin(), path.end());
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(persist->Load(wide.c_str(), 0), S_OK);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        LONG count = 0;
+        loaded->get_NumRanges(&count);
+        EXPECT_EQ(count, c.ranges);
+        m_detail = loaded;
+        if (c.ranges == 1024) {
+            // Every slot holds a value per interval, present in the store or not.
+            EXPECT_EQ(RowOf(0).size(), 1025u);
+            EXPECT_EQ(RowOf(1023).size(), 1025u);
+        } else {
+            EXPECT_EQ(RowOf(0), c.row0);
+        }
+    }
 }
 
 } // namespace

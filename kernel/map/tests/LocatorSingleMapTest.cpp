@@ -12,6 +12,7 @@
 #include "testing/ModuleStartup.h"
 #include "testing/ScratchFolder.h"
 
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -175,6 +176,29 @@ TEST_F(LocatorSingleMapTest, TheDataDictionarySwitchesToAMapIniOrATableList) {
     EXPECT_EQ(Take(name), "Karte");
     EXPECT_EQ(m_locator->put_DataDictionary(Text(tables)), S_FALSE);
     EXPECT_EQ(m_locator->put_DataDictionary(Text(m_folder.Path() + "/missing.ini")), E_INVALIDARG);
+}
+
+// A damaged table list that claims two billion tables: the walk stops at its limit and skips
+// the numbers without a table, so the one table is located at once.
+TEST_F(LocatorSingleMapTest, AnOversizedTableCountOfATableListIsCut) {
+    mapfakes::ClassRegistration areaClass(MakeGuid("920E3764-C9A2-41BD-AB6D-BE487BDFA4DD"),
+                                          &CreateAreaPresenter<&kPolylineModel>);
+    const std::string folder = m_root.AddMap("Maps.geo", MapIni{}, "MAP.INI");
+    m_root.WriteLocatorConfig(
+        {{"LayerPresenter0", "POLYLINE"}, {"MapPath0", m_folder.Path() + "/nothing"}});
+    ASSERT_EQ(m_locator->InitializeRemote(m_presenter.Get(), Text(m_folder.Path())), S_OK);
+    ASSERT_EQ(m_locator->InsertDefaultLayerPresenters(), S_OK);
+    ASSERT_NE(s_area, nullptr);
+    ComPtr<mapfakes::StubLayerPresenter> area(s_area);
+    EXPECT_EQ(m_locator->put_DataDictionary(Text(folder + "/MAP.INI")), S_OK);
+    area->locatedTexts.clear();
+    const std::string tables =
+        m_root.AddFile("tables.ini", "[GeoDb-Tables]\nNumTables=2147483647\nTable3=Rivers\n"
+                                     "[GeoDb-Rivers]\nLocation=rivers.ply\nTableType=area\n");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_locator->put_DataDictionary(Text(tables)), S_OK);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    EXPECT_EQ(area->locatedTexts, std::vector<std::u16string>({u"rivers.ply"}));
 }
 
 } // namespace

@@ -308,6 +308,32 @@ TEST(ReadOnlyLayer, HostQueryThatWritesIsRefused) {
     EXPECT_EQ(layer.Value(u"SELECT COUNT(*) FROM %IndexTab%"), "1");
 }
 
+// A damaged layer database whose row claims 300,000,000 points for a point list of three
+// pairs: the object comes back at once with the three points, and its count says three.
+TEST(DamagedLayer, APointCountAboveThePointListIsCutToItsPairs) {
+    Layer layer(Backend::kSqlite);
+    auto model = MakeComObject<CMEModel>();
+    const ado::OwnedBstr layerString(layer.LayerString());
+    ASSERT_EQ(model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+    MapObjectArray array(kPolygon);
+    LONG id = 0;
+    ASSERT_EQ(model->InsertGeoDataToDB(array.Get(), &id, rtNO), S_OK);
+    layer.Execute(u"UPDATE %IndexTab% SET NumberOfPoints = 300000000");
+    VARIANT result;
+    VariantInit(&result);
+    ASSERT_EQ(model->ReadGeoDataFromDB(ftNONE, VARIANT{}, &result), S_OK);
+    const auto objects = Objects(result);
+    VariantClear(&result);
+    ASSERT_EQ(objects.size(), 1u);
+    const auto& polygon = objects[0];
+    // Type, reference point and its two coordinates, then the count and three pairs.
+    ASSERT_GE(polygon.size(), 11u);
+    EXPECT_EQ(polygon[4], (Entry{21, VT_I4, "3"}));
+    EXPECT_EQ(polygon[9], (Entry{22, VT_I4, "10"}));
+    EXPECT_EQ(polygon[10], (Entry{22, VT_I4, "10"}));
+    EXPECT_NE(polygon[11].id, 22);
+}
+
 TEST(ModelImagePath, AccessLayerGivesTheSettingsFolder) {
     Layer layer(Backend::kSqlite);
     auto model = MakeComObject<CMEModel>();

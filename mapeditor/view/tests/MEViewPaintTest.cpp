@@ -69,17 +69,41 @@ TEST(PaintStatement, ShortPointListsRepeatTheLastCoordinates) {
     list.bstrVal = SysAllocString(u"10,20,30,x");
     std::vector<POINT> points;
     meview::ReadPointList(list, 3, points);
-    ASSERT_EQ(points.size(), 3u);
+    // The text has two pairs: a third point would only repeat the second.
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].x, 10);
+    EXPECT_EQ(points[0].y, 20);
     EXPECT_EQ(points[1].x, 30);
     EXPECT_EQ(points[1].y, 20);
-    EXPECT_EQ(points[2].x, 30);
-    EXPECT_EQ(points[2].y, 20);
     VariantClear(&list);
     list.vt = VT_I4;
     list.lVal = 5;
     points.clear();
     meview::ReadPointList(list, 2, points);
     EXPECT_TRUE(points.empty());
+}
+
+// A damaged row's NumberOfPoints far above what its point list holds makes no more points than
+// the text has pairs for, however large the count.
+TEST(PaintStatement, APointCountAboveTheListIsCutToThePairsOfTheText) {
+    const struct {
+        const char16_t* text;
+        int32_t count;
+        size_t points;
+    } cases[] = {
+        {u"1,2,3,4", 300000000, 2}, {u"1,2,3,4,5", INT32_MAX, 3}, {u"", 300000000, 1},
+        {u"1,2,3,4", 1, 1},         {u"1,2,3,4", 0, 0},           {u"1,2", -5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        VARIANT list;
+        list.vt = VT_BSTR;
+        list.bstrVal = SysAllocString(c.text);
+        std::vector<POINT> points;
+        meview::ReadPointList(list, c.count, points);
+        EXPECT_EQ(points.size(), c.points);
+        VariantClear(&list);
+    }
 }
 
 TEST(RelativeTextPriorities, ReplaceTheCategoryBytes) {

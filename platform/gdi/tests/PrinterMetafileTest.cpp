@@ -10,9 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -224,6 +227,85 @@ TEST(Metafiles, EnhancedMetafileHoldsFrameCommentPictureAndPlaysBack) {
     DeleteDC(target);
     EXPECT_TRUE(DeleteEnhMetaFile(emf));
     EXPECT_FALSE(DeleteEnhMetaFile(emf));
+}
+
+// The picture record of a metafile written here, damaged field by field: each damage is
+// refused with ERROR_INVALID_DATA before a byte outside the record is read; the bytes as
+// written play.
+TEST(Metafiles, ADamagedPictureRecordIsRefused) {
+    HDC memory = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    DrawSample(memory);
+    HENHMETAFILE emf = CloseEnhMetaFile(memory);
+    std::vector<uint8_t> bytes(GetEnhMetaFileBits(emf, 0, nullptr));
+    ASSERT_EQ(GetEnhMetaFileBits(emf, static_cast<UINT>(bytes.size()), bytes.data()), bytes.size());
+    DeleteEnhMetaFile(emf);
+    const auto u32 = [&](size_t at) {
+        uint32_t value = 0;
+        std::memcpy(&value, bytes.data() + at, sizeof value);
+        return value;
+    };
+    size_t picture = 0;
+    for (size_t at = 0; at + 8 <= bytes.size() && u32(at + 4) >= 8; at += u32(at + 4)) {
+        if (u32(at) == EMR_STRETCHDIBITS) {
+            picture = at;
+            break;
+        }
+    }
+    ASSERT_GT(picture, 0u);
+    const struct {
+        const char* what;
+        size_t field; // offset inside the record (the header is at 80)
+        uint32_t value;
+        bool plays;
+    } cases[] = {
+        {"as written", 0, EMR_STRETCHDIBITS, true},
+        {"offBmi wrapping round in 32 bits", 48, 0xFFFFFFF0U, false},
+        {"offBmi past the record", 48, 0x00100000U, false},
+        {"cbBmi below a header", 52, 12, false},
+        {"cbBmi past the record", 52, 0xFFFFFFF0U, false},
+        {"offBits wrapping round", 56, 0xFFFFFFFCU, false},
+        {"cbBits wrapping round", 60, 0xFFFFFFFCU, false},
+        {"cbBits short of the rows", 60, 4, false},
+        {"a header size past cbBmi", 80, 124, false},
+        {"a width past the bits", 84, 100000, false},
+        {"a height past the bits", 88, 0x7FFFFFFF, false},
+        {"a colour table past cbBmi", 94, 8, false},
+        {"a source height below zero", 44, 0x80000004U, false},
+        {"a source wider than the picture", 40, 100000, false},
+        {"a destination far out of range", 24, 0x7FFFFFF0U, true},
+        {"a frame of the largest values", 0x10000, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> damaged = bytes;
+        if (c.field == 94) {
+            const uint16_t depth = 8;
+            std::memcpy(damaged.data() + picture + c.field, &depth, sizeof depth);
+        } else if (c.field == 0x10000) {
+            // The header's bounds: left and top at the lowest, right and bottom at the highest.
+            for (const auto& [at, value] : {std::pair<size_t, uint32_t>{8, 0x80000000U},
+                                            {12, 0x80000000U},
+                                            {16, 0x7FFFFFFFU},
+                                            {20, 0x7FFFFFFFU}}) {
+                std::memcpy(damaged.data() + at, &value, sizeof value);
+            }
+        } else {
+            std::memcpy(damaged.data() + picture + c.field, &c.value, sizeof c.value);
+        }
+        HENHMETAFILE played = SetEnhMetaFileBits(static_cast<UINT>(damaged.size()), damaged.data());
+        ASSERT_NE(played, nullptr);
+        HDC target = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 20, 16, 96);
+        const RECT whole{0, 0, 20, 16};
+        SetLastError(0);
+        EXPECT_EQ(PlayEnhMetaFile(target, played, &whole) != FALSE, c.plays);
+        if (!c.plays) {
+            EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_DATA));
+        }
+        DeleteDC(target);
+        DeleteEnhMetaFile(played);
+    }
+    EXPECT_EQ(SetEnhMetaFileBits(0, bytes.data()), nullptr);
+    EXPECT_EQ(SetEnhMetaFileBits(4, nullptr), nullptr);
 }
 
 TEST(Metafiles, WindowsMetafileBeginsWithTheCommentAndMemoryMetafilesKeepTheirBytes) {

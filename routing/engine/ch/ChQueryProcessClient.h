@@ -119,6 +119,9 @@ public:
     // the route-path block of its suffix, and leaves status 4 unless the last command was done.
     ~ChQueryProcessClient() override;
 
+    // The program's process id; -1 when it was not started.
+    pid_t ProgramId() const noexcept { return m_program.Id(); }
+
     // "_<pid>_<instance>".
     static std::string MakeNameSuffix(pid_t processId, int32_t instance);
     // "-u <pid> " + ("-I <instance> " with the flag) + extra arguments.

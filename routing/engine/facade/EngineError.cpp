@@ -1,8 +1,18 @@
 #include "routing/engine/facade/EngineError.h"
 
 #include "common/bstr/ExtBSTR.h"
+#include "kernel/geoaccess/GeoAccessError.h"
+
+#include <cstring>
 
 namespace rtg {
+
+namespace {
+
+// Past the map data access's codes (-1000 downwards); no code of its catalogue is this low.
+constexpr int32_t kGeoAccessCodesEnd = -2000;
+
+} // namespace
 
 const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
     switch (code) {
@@ -23,6 +33,14 @@ const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
         return "one or more waypoints could not be linked";
     default:
         publicCode = code;
+        // A failure of the map data access (a damaged or missing file) keeps that library's
+        // own text.
+        if (code <= geoerr::Unknown && code > kGeoAccessCodesEnd) {
+            const char* text = GeoAccessErrorText(code);
+            if (std::strcmp(text, GeoAccessErrorText(kGeoAccessCodesEnd)) != 0) {
+                return text;
+            }
+        }
         return "unknown kx-error";
     }
 }

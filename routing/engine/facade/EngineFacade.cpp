@@ -1,6 +1,7 @@
 #include "routing/engine/facade/EngineFacade.h"
 
 #include "common/bstr/LanguageCodes.h"
+#include "common/text/Utf8String.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/routing/SegmentReadFields.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
@@ -184,7 +185,12 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
     CheckEngineResult(m_router->Exit(), "exit router");
     CheckEngineResult(m_lister->Exit(), "exit routelister");
 
-    CheckEngineResult(m_mapData.Open(RoutingDataAccess().Get(), m_mapPath), "init RtgMapData");
+    const int32_t opened = m_mapData.Open(RoutingDataAccess().Get(), m_mapPath);
+    if (opened != 0 && m_mapData.LastPath().Length() > 0) {
+        // The file that could not be opened, so that a damaged one can be named.
+        EngineErrorDetail() = " (" + std::string(Utf8String(m_mapData.LastPath()).CStr()) + ")";
+    }
+    CheckEngineResult(opened, "init RtgMapData");
     CheckEngineResult(m_linker->Init(&m_mapData), "init linker");
     CheckEngineResult(m_router->Init(&m_mapData), "init router");
     CheckEngineResult(m_lister->Init(&m_mapData), "init lister");

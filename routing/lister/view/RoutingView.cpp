@@ -1,5 +1,6 @@
 #include "routing/lister/view/RoutingView.h"
 
+#include "common/log/LogClient.h"
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/layers/LayerViewPage.h"
@@ -1327,6 +1328,9 @@ namespace {
 
 // What the palette's entry count reads as when the settings hold no palette.
 constexpr int32_t kNoStoredPalette = INT32_MIN;
+// The largest stored palette read, as for the street view's palettes.
+constexpr int32_t kMaxStoredPalette = 0xFFFF;
+constexpr const char* kPaletteLogChannel = "CVN.RTG";
 
 constexpr const char16_t* kSwitchKeys[] = {u"DrawStation",         u"DrawFlags",   u"DrawSigns",
                                            u"DrawCorridorObjects", u"DrawCOLines", u"InsertQInfos"};
@@ -1458,7 +1462,13 @@ void CRoutingView::LoadProperties() {
     stored.UsePen = ReadBool(u"SignPalette.UsePen", stored.UsePen);
     stored.UseBrush = ReadBool(u"SignPalette.UseBrush", stored.UseBrush);
     const int32_t count = ReadLong(u"SignPalette.NumColors", kNoStoredPalette);
-    if (count != kNoStoredPalette && count >= 2) {
+    // A count that no palette of a map view can reach is a damaged store: the palette stays.
+    if (count > kMaxStoredPalette) {
+        LogText(kPaletteLogChannel, loglevel::Warning,
+                ("SignPalette.NumColors=" + std::to_string(count) + " is above the limit of " +
+                 std::to_string(kMaxStoredPalette) + "; the stored palette is not read")
+                    .c_str());
+    } else if (count != kNoStoredPalette && count >= 2) {
         ExtBSTR pens;
         ExtBSTR brushes;
         if (stored.UsePen) {

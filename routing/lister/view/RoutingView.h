@@ -12,9 +12,11 @@
 //
 // Settings: the template's "Route<i>Color", "Route<i>Visible", "Route<i>Transparency", the sign
 // font, spaces, expansions, the six persisted drawing switches, "RelativeTextPrio",
-// "UseStreetLayerSigns" and (read only) the "SignPalette". Saving also saves the layer model's
-// route lister as "RouteLister". Setting a layer model reads "UseStreetLayerSigns" from the
-// "Rtg.ini" in the layer model's folder and sets the relative text priority to 0.
+// "UseStreetLayerSigns" and (read only) the "SignPalette" (a "SignPalette.NumColors" above
+// 0xFFFF is a damaged store: the palette stays, and a warning goes to "CVN.RTG"). Saving also saves
+// the layer model's route lister as "RouteLister". Setting a layer model reads
+// "UseStreetLayerSigns" from the "Rtg.ini" in the layer model's folder and sets the relative text
+// priority to 0.
 //
 // Errors: the IRoutingView family reports through the routing exception report (source
 // "ROUTINGVIEW"); argument ranges give E_INVALIDARG with nothing changed.

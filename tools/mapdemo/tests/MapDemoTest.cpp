@@ -15,6 +15,7 @@
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
@@ -896,6 +897,61 @@ TEST_F(MapDemoLayersTest, AGeoreferencedImageLiesUnderTheStreetsAtItsPlace) {
         tilePixels += colour == kFill || colour == kFrame ? 1 : 0;
     }
     EXPECT_EQ(tilePixels, 0);
+}
+
+// A map folder with 1,100 raster layers, drawn under the usual limit of 1,024 open files: a
+// raster database is open only while its layer paints, so the map opens and every layer draws
+// its tile.
+TEST_F(MapDemoLayersTest, ElevenHundredRasterLayersDrawUnderTheUsualDescriptorLimit) {
+    const POINT middle = TileMiddle();
+    const RECT tile = TileRect();
+    m_control->put_Scaling(m_totalScale);
+    m_control->put_CenterX(middle.x);
+    m_control->put_CenterY(middle.y);
+    const LONG probeWidth =
+        Pixel(POINT{tile.right, middle.y}).x - Pixel(POINT{tile.left, middle.y}).x;
+    ASSERT_GT(probeWidth, 0);
+    const size_t range = RasterRange(m_totalScale * probeWidth / 320.0);
+    ASSERT_GT(range, 0U);
+    const double scale = kRasterRanges[range] > 0
+                             ? std::sqrt(kRasterRanges[range] * kRasterRanges[range - 1])
+                             : kRasterRanges[range - 1] * 0.75;
+    PlaceTile(static_cast<int>(range) + 1, scale * 1.2);
+    char maxScale[32];
+    std::snprintf(maxScale, sizeof maxScale, "%.10g", scale * 1.2);
+    constexpr int kLayers = 1100;
+    for (int i = 1; i < kLayers; ++i) {
+        const std::string name = "Tiles" + std::to_string(i);
+        std::filesystem::copy_file(m_map + "/Tiles.rvDB", m_map + "/" + name + ".rvDB");
+        std::ofstream(m_map + "/" + name + ".ini")
+            << "[" << name << "]\nDrawPriority=805307392\nMaxScale=" << maxScale << "\n";
+    }
+    char view[128];
+    std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g", static_cast<long>(middle.x),
+                  static_cast<long>(middle.y), scale);
+    const std::string png = m_out.Path() + "/raster-many.png";
+    const ProgramRun run = RunProgram(
+        Registry(), "sh -c 'ulimit -n 1024 && exec " + std::string(MAPDEMO_PROGRAM) + " --map " +
+                        m_map + " --size 1024x768" + view + " --out " + png + "'");
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture picture;
+    ASSERT_TRUE(picture.Read(png)) << png;
+    ComPtr<INavigate> navigate;
+    m_control->QueryInterface(IID_INavigate, navigate.PutVoid());
+    navigate->ZoomTotal(navCHANGE);
+    m_control->put_Scaling(scale);
+    m_control->put_CenterX(middle.x);
+    m_control->put_CenterY(middle.y);
+    const POINT topLeft = Pixel(POINT{tile.left, tile.top});
+    const POINT bottomRight = Pixel(POINT{tile.right, tile.bottom});
+    int fill = 0;
+    int seen = 0;
+    for (LONG x = topLeft.x + 4; x < bottomRight.x - 4; ++x) {
+        const LONG y = topLeft.y + (bottomRight.y - topLeft.y) / 8;
+        fill += picture.Inside(x, y) && picture.At(x, y) == kTileFill ? 1 : 0;
+        ++seen;
+    }
+    EXPECT_GT(fill * 100, seen * 95) << fill << " of " << seen;
 }
 
 // A point part of the way from one sketch node to another, in map units.
@@ -2304,6 +2360,27 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
         EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, drawnAt)) << p.x << "," << p.y;
     }
     EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
+}
+
+// A route on a copy of the map whose routing data was cut short: mapdemo fails with the map
+// data access's own text for the damage and the name of the damaged file.
+TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
+    const std::string map = m_out.Path() + "/damaged";
+    std::filesystem::copy(SAMPLE_MAP_FOLDER, map, std::filesystem::copy_options::recursive);
+    const std::string rtg = map + "/deu.rtg";
+    std::filesystem::resize_file(rtg, std::filesystem::file_size(rtg) / 2);
+    char route[128];
+    std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\"",
+                  static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/damaged.png";
+    const ProgramRun run = RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + map +
+                                                      route + " --out " + png);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find(GeoAccessErrorText(geoerr::FileTruncated)), std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("deu.rtg"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("unknown kx-error"), std::string::npos) << run.output;
 }
 
 TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {

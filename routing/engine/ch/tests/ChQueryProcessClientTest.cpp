@@ -285,6 +285,20 @@ TEST(ChQueryProcessClientTest, CancelDuringProgressStopsTheCommand) {
     EXPECT_EQ(0, client->Communication().LoadWord(4));
 }
 
+// The peer that plays the program's process runs until its host ends: the session ends it,
+// so that no child of a test outlives the test.
+TEST(ChQueryProcessClientTest, TheSessionsChildEndsWithTheSession) {
+    pid_t child = -1;
+    {
+        ProgramSession session(AnswerDone());
+        ASSERT_EQ(0, session.client->WaitReady());
+        child = session.child;
+        ASSERT_GT(child, 0);
+        EXPECT_TRUE(platform::ipc::ProcessAlive(child));
+    }
+    EXPECT_FALSE(platform::ipc::ProcessAlive(child));
+}
+
 TEST(ChQueryProcessClientTest, DestructionFinishesTheProgramAndLeavesStatus4) {
     ProgramSession session(AnswerDone());
     auto& client = session.client;

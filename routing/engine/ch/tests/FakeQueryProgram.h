@@ -7,9 +7,12 @@
 // from 2, as the real program does; kStay leaves the status as it is).
 
 #include "platform/fs/FileSystem.h"
+#include "platform/ipc/ChildProcess.h"
 #include "platform/ipc/SharedWord.h"
 #include "routing/engine/ch/ChQueryProcessClient.h"
 #include "routing/engine/ch/ChSharedBlock.h"
+
+#include <signal.h>
 
 #include <atomic>
 #include <chrono>
@@ -104,16 +107,29 @@ class ProgramSession {
 public:
     explicit ProgramSession(FakeQueryProgram::Handler handler)
         : client(std::make_unique<ChQueryProcessClient>(PeerPath(), false, "hang")),
-          program(std::make_unique<FakeQueryProgram>(*client, std::move(handler))) {}
+          program(std::make_unique<FakeQueryProgram>(*client, std::move(handler))),
+          child(client->ProgramId()) {}
+    // The peer would run on until the test program ends, where the real program ends at the
+    // finish command: it is ended here, once the client has sent that command.
     ~ProgramSession() {
         client.reset();
         program.reset();
+        if (child > 0) {
+            ::kill(child, SIGKILL);
+            const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (platform::ipc::ProcessAlive(child) &&
+                   std::chrono::steady_clock::now() < giveUp) {
+                std::this_thread::yield();
+            }
+        }
     }
     ProgramSession(const ProgramSession&) = delete;
     ProgramSession& operator=(const ProgramSession&) = delete;
 
     std::unique_ptr<ChQueryProcessClient> client;
     std::unique_ptr<FakeQueryProgram> program;
+    // The peer's process id (-1 when it did not start).
+    const pid_t child;
 };
 
 // A handler that answers every command done with result code 0.

@@ -689,7 +689,11 @@ TEST(EngineErrorTest, CodesAndTexts) {
                  {-3211, -9, "no route found"},
                  {-3201, -5, "not enough memory for this operation"},
                  {-3120, -18, "one or more waypoints could not be linked"},
-                 {-3100, -3100, "unknown kx-error"}};
+                 {-3100, -3100, "unknown kx-error"},
+                 {-1069, -1069,
+                  "The file size is less than indicated in FileFrame. Was the file truncated?"},
+                 {-1004, -1004, "unknown kx-error"},
+                 {-1999, -1999, "unknown kx-error"}};
     for (const auto& c : cases) {
         try {
             CheckEngineResult(c.code, "ctx");

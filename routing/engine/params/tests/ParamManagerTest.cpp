@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <string>
 
 namespace rtg::params {
 namespace {
@@ -38,6 +40,27 @@ TEST(ParamManagerTest, FreshManagerRoundTripsAndWritesNoLegacyKey) {
     ASSERT_EQ(0, changed.SetValue("IsochroneParameter.Horizons", "10,20"));
     ASSERT_EQ(0, changed.ReadFile(path, true));
     EXPECT_EQ(ReadBackText(), WrittenText(changed));
+}
+
+// A parameter file of 10,000 lines, half of them unknown keys in one section and half in
+// sections of their own, is read in time linear in its lines: well inside a second even under
+// the sanitizers (it took about 25 s when each line searched the lines before it).
+TEST(ParamManagerTest, ALongFileReadsInLinearTime) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) {
+        text += "Unknown" + std::to_string(i) + " = " + std::to_string(i) + "\n";
+    }
+    for (int i = 0; i < 2500; ++i) {
+        text += "[Extra" + std::to_string(i) + "]\nKey = 1\n";
+    }
+    text += "[LinkerParameter]\nMaximumDistance = 900\n";
+    ParamFiles files;
+    const WideString path = files.Versioned("[RouterParameter]\n" + text);
+    ParamManager manager;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(0, manager.ReadFile(path, true));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    EXPECT_EQ("900", ValueOf(manager, "LinkerParameter.MaximumDistance"));
 }
 
 TEST(ParamManagerTest, VersionOnlyFileGivesTheDefaults) {

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -527,6 +528,31 @@ TEST_F(RoutingViewSettingsTest, AStoredPaletteOfNEntriesAppliesNMinusOne) {
     EXPECT_EQ(back[2], 0x00FFFFU);
     CoTaskMemFree(text);
     CoTaskMemFree(back);
+}
+
+// A damaged store's palette count is refused at once: the initial palette stays.
+TEST_F(RoutingViewSettingsTest, AnOversizedStoredPaletteCountKeepsThePalette) {
+    for (const LONG stored : {LONG{0x10000}, LONG{2000000000}, LONG{INT32_MAX}}) {
+        SCOPED_TRACE(stored);
+        ComPtr<IPropertyBag> bag = Save();
+        VARIANT count{};
+        count.vt = VT_I4;
+        count.lVal = stored;
+        ASSERT_EQ(bag->Write(u"SignPalette.NumColors", &count), S_OK);
+        const auto started = std::chrono::steady_clock::now();
+        ComPtr<CRoutingView> loaded = LoadedFrom(bag.Get());
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+        ULONG* text = nullptr;
+        ULONG* back = nullptr;
+        LONG n = 0;
+        ASSERT_EQ(loaded->get_SignColors(&text, &back, &n), S_OK);
+        const std::vector<rtg::SignPaletteEntry> initial = rtg::InitialSignPalette();
+        ASSERT_EQ(static_cast<size_t>(n), initial.size());
+        EXPECT_EQ(text[0], initial[0].PenColor);
+        EXPECT_EQ(back[0], initial[0].BrushColor);
+        CoTaskMemFree(text);
+        CoTaskMemFree(back);
+    }
 }
 
 TEST_F(RoutingViewSettingsTest, SettingsWithoutAPaletteKeepTheInitialSignColours) {

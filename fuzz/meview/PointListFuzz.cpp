@@ -1,0 +1,33 @@
+// A layer database row's point count and point list as the map editor view paints them: the
+// first four bytes the row's NumberOfPoints, the rest the list's text. However large the count,
+// no more points are made than the text has pairs for.
+#include "mapeditor/view/MEView.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 4) {
+        return 0;
+    }
+    int32_t count = 0;
+    std::memcpy(&count, data, sizeof count);
+    std::u16string text;
+    for (size_t i = 4; i < size; ++i) {
+        text.push_back(static_cast<char16_t>(data[i]));
+    }
+    VARIANT list;
+    list.vt = VT_BSTR;
+    list.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    std::vector<POINT> points;
+    meview::ReadPointList(list, count, points);
+    const size_t pairs = std::max<size_t>((std::count(text.begin(), text.end(), u',') + 2) / 2, 1);
+    if (points.size() > pairs || points.size() > static_cast<size_t>(std::max(count, 0))) {
+        __builtin_trap();
+    }
+    VariantClear(&list);
+    return 0;
+}
