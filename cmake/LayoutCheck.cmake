@@ -7,7 +7,8 @@
 # Component servers include only their own folder besides the layers below them; what two
 # servers share is published in interfaces/ or declared in the kernel. testing/ serves tests,
 # benchmarks, fuzzers and the project's tools; a folder named tests/ follows the rules of the
-# folder it tests and may also use testing/. bench/ and fuzz/ may include anything.
+# folder it tests and may also use testing/. bench/ and fuzz/ may include anything. examples/
+# is built as an application is: it includes only interfaces/ and the platform.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -39,7 +40,8 @@ set(rank_tools 6)
 set(rank_testing 7)
 set(rank_bench 8)
 set(rank_fuzz 8)
-set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz)
+set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz
+    examples)
 
 # Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
 function(layer_of path out)
@@ -63,6 +65,12 @@ endfunction()
 function(may_include from to in_tests out)
     set(${out} TRUE PARENT_SCOPE)
     if(from STREQUAL to OR from STREQUAL "bench" OR from STREQUAL "fuzz")
+        return()
+    endif()
+    if(from STREQUAL "examples")
+        if(NOT to MATCHES "^(interfaces|platform/.*)$")
+            set(${out} "an application includes only interfaces/ and the platform" PARENT_SCOPE)
+        endif()
         return()
     endif()
     if(to STREQUAL "testing")
