@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/SectionReader.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 namespace {
@@ -224,7 +225,12 @@ int32_t TileSetCategorySorted::FillSortHelper() {
     for (int32_t position = 0; result == 0 && position < m_nUsed; ++position) {
         TileEntry entry;
         result = ReadEntry(position, entry);
-        if (result != 0 || static_cast<uint32_t>(entry.offset) > dataSize) {
+        if (result == 0 && entry.offset > dataSize) {
+            // A record beyond the data section: moving records for a change would carry the
+            // damage into the rest of the table, so the table is not opened for writing.
+            result = geoerr::BadTileSetFormat;
+        }
+        if (result != 0 || entry.offset < 0) {
             continue;
         }
         int32_t size = 0;
@@ -424,16 +430,21 @@ int32_t TileSetCategorySorted::ShiftEntries(int32_t oldBegin, int32_t oldEnd, in
     }
     for (int32_t position = 0; position < count; ++position) {
         uint8_t* field = bytes.data() + static_cast<size_t>(position) * kEntrySize + 4;
-        int32_t offset = static_cast<int32_t>(GetUInt32(field));
+        int64_t offset = static_cast<int32_t>(GetUInt32(field));
         if (position == changed) {
             offset = newBegin;
         } else if (offset >= 0) {
             if (offset > oldBegin) {
-                offset -= oldEnd - oldBegin;
+                offset -= int64_t{oldEnd} - oldBegin;
             }
             if (offset >= newBegin) {
-                offset += newEnd - newBegin;
+                offset += int64_t{newEnd} - newBegin;
             }
+        }
+        // A damaged entry whose record would move past what an offset can hold leaves the
+        // table as it was.
+        if (offset > std::numeric_limits<int32_t>::max()) {
+            return geoerr::BadTileSetFormat;
         }
         PutUInt32(field, static_cast<uint32_t>(offset));
     }

@@ -284,6 +284,42 @@ TEST_F(RtgDataAccessTest, FileNameRules) {
     EXPECT_EQ(access.Initialize(Path("net.rtgx")), geoerr::BadMapFileName);
 }
 
+// A damaged entry whose record offset lies far beyond the data section (at the end of what an
+// offset can hold): a change would move the records behind it and carry the damage on, so the
+// file is not opened for writing, and the tile list stays as it was; read-only it still opens.
+TEST_F(RtgDataAccessTest, ADamagedRecordOffsetKeepsTheFileFromBeingOpenedForWriting) {
+    {
+        CRtgDataAccess access(false, m_cache.get());
+        const Params params = MakeParams(10, 200, 100);
+        ASSERT_EQ(access.Create(Path("far.rtg"), params.data(), kValues), 0);
+        const std::string alpha = "alpha";
+        ASSERT_EQ(access.TileSet().InsertTile(0x00010000, Data(alpha), 5, nullptr, 3), 0);
+        ASSERT_EQ(access.TileSet().InsertTile(0x00000001, Data(alpha), 5, nullptr, 3), 0);
+        ASSERT_EQ(access.Close(), 0);
+    }
+    {
+        // The second entry's offset (the list's header, its eight bounds, then tile and offset
+        // per entry).
+        FileFrame edit(false, m_cache.get());
+        ASSERT_EQ(edit.Open(Path("far.rtg")), 0);
+        const int32_t list = edit.GetSectionOffset(9);
+        const uint8_t far[4] = {0xFF, 0xFF, 0xFF, 0x7F};
+        ASSERT_EQ(m_cache->WriteBytes(edit.GetFileId(), far, list + 4 * 14, 4), 0);
+        ASSERT_EQ(edit.Close(), 0);
+    }
+    const Bytes before = ReadSection(*m_cache, Path("far.rtg"), 9);
+    {
+        CRtgDataAccess writer(false, m_cache.get());
+        EXPECT_EQ(writer.Initialize(Path("far.rtg")), geoerr::BadTileSetFormat);
+    }
+    EXPECT_EQ(ReadSection(*m_cache, Path("far.rtg"), 9), before);
+    CRtgDataAccess reader(true, m_cache.get());
+    ASSERT_EQ(reader.Initialize(Path("far.rtg")), 0);
+    ASSERT_EQ(reader.TileSet().Access(), 0);
+    EXPECT_EQ(Record(reader.TileSet(), 0x00000001), "alpha");
+    EXPECT_EQ(reader.TileSet().Unaccess(), 0);
+}
+
 TEST_F(RtgDataAccessTest, DamagedFilesAreRefused) {
     struct Case {
         const char* name;
