@@ -153,7 +153,7 @@ void MapBdgRenderer::WalkClassicTiles(BdgDataAccess& access) {
     TileSetBase& table = access.GetTileSet();
     TileRangeWalk walk(&table, ClampTile(m_visibleTiles.left), ClampTile(m_visibleTiles.top),
                        ClampTile(m_visibleTiles.right), ClampTile(m_visibleTiles.bottom));
-    for (bool more = walk.First(); more && m_cancel == 0; more = walk.Next()) {
+    for (bool more = walk.First(); more && !Cancelled(); more = walk.Next()) {
         CachePointer pointer;
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;
@@ -177,7 +177,7 @@ void MapBdgRenderer::WalkPagedTiles(BdgDataAccess2& access) {
     const uint16_t minRow = ClampTile(m_visibleTiles.bottom);
     PagedVectorPosition position;
     for (bool more = tiles.FirstTileInRect(position, minColumn, maxRow, maxColumn, minRow);
-         more && m_cancel == 0;
+         more && !Cancelled();
          more = tiles.NextTileInRect(position, minColumn, maxRow, maxColumn, minRow)) {
         CachePointer pointer;
         const uint8_t* begin = nullptr;

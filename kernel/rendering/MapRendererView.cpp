@@ -22,13 +22,9 @@ constexpr int32_t kPointBufferCapacity = 200;
 } // namespace
 
 void CMapRendererImpl::SetCancel(bool on) {
+    // Only the flag: the renderers and the label collector read it, so that this call from
+    // the host's thread touches nothing the painting thread may be rebuilding.
     m_cancel.store(on);
-    if (m_labels) {
-        m_labels->SetCancel(on);
-    }
-    for (auto& renderer : m_maplevel) {
-        renderer->SetCancel(on ? 1 : 0);
-    }
 }
 
 double CMapRendererImpl::SetScaleFactor(double factor) {

@@ -6,6 +6,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/image/Image.h"
@@ -100,7 +101,7 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
     ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
     std::set<std::string> labels;
-    CLabelList& list = m_renderer.Impl().GetLabelCollector()->Labels();
+    CLabelList& list = ImplOf(m_renderer).GetLabelCollector()->Labels();
     for (int32_t i = 0; i < list.Count(); ++i) {
         labels.insert(platform::base::Utf16ToUtf8(list.At(i).text));
     }
@@ -190,7 +191,7 @@ TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
     EXPECT_EQ(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), -1);
     EXPECT_TRUE(name.empty());
 
-    CTownLayer* towns = m_renderer.Impl().GetTownLayer();
+    CTownLayer* towns = ImplOf(m_renderer).GetTownLayer();
     const std::vector<LayerHit> hits = towns->NearestSearch(MapX(6), MapY(4), 1, 1);
     ASSERT_FALSE(hits.empty());
     std::string names;
@@ -201,7 +202,7 @@ TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     m_renderer.SetOverview(true);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
-    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    EXPECT_EQ(ImplOf(m_renderer).InsetsDrawn(), 1);
     const std::vector<uint32_t> picture = Picture();
     // The inset's own frame and its darkened background at the bottom left of the engine's
     // surface (its first rows and columns).
@@ -214,7 +215,7 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     config.SetFixedLevelOutput(true);
     config.SetChanged(true);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
-    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    EXPECT_EQ(ImplOf(m_renderer).InsetsDrawn(), 1);
 }
 
 } // namespace
@@ -252,6 +253,71 @@ TEST_F(MapRendererSampleTest, PolygonsOfOtherModulesAreDrawnInTheirBand) {
     // Ids are never reused.
     EXPECT_EQ(polygons.AddPolygon(map, 4, 0xFF0000, 0, 0, 30000), 2);
     EXPECT_TRUE(m_renderer.RemoveLayer(layerId));
+}
+
+} // namespace
+
+#include "kernel/rendering/tests/IniText.h"
+
+namespace {
+
+// Writes a picture into the folder of the test artefacts (CARTAVION_TEST_ARTEFACTS, else
+// <temporary folder>/cartavion-artefacts).
+void KeepArtefact(const std::string& name, const std::vector<uint32_t>& picture) {
+    const std::optional<std::string> setting =
+        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(
+        fixtures::DefaultPngWriter().Write((folder / name).string(), kWidth, kHeight, picture));
+}
+
+TEST_F(MapRendererSampleTest, FerryDrawnAlongItsCourseBetweenItsPorts) {
+    // International ferries show at scales up to the configured threshold.
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    ASSERT_TRUE(config.ReadConfig(
+        *initext::Document("[config.ferry]\ninternationalline=4\ninternationalname=4\n"), true,
+        WideString(u"render.ini")));
+    const std::vector<std::pair<int32_t, int32_t>> course = mapfixture::SampleMapFerryCourse();
+    m_renderer.SetCenter(course[1].first, course[1].second);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    KeepArtefact("MapRendererSampleFerry.png", picture);
+    // A ferry is a thin line in its road class's frame colour.
+    const uint32_t ferry = Rgb(config.GetStreetFrameColor(7));
+    // Near a point of the course (within 2 pixels) the ferry's colour shows.
+    const auto ferryNear = [&](int32_t x, int32_t y) {
+        const POINT p = PixelOf(x, y);
+        for (LONG dy = -2; dy <= 2; ++dy) {
+            for (LONG dx = -2; dx <= 2; ++dx) {
+                const LONG px = p.x + dx;
+                const LONG py = p.y + dy;
+                if (px >= 0 && px < kWidth && py >= 0 && py < kHeight &&
+                    picture[static_cast<size_t>(py) * kWidth + px] == ferry) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Points along both legs of the course, which bends north of the straight link between
+    // the ports that the plain map data holds.
+    int32_t onCourse = 0;
+    int32_t samples = 0;
+    for (size_t leg = 0; leg + 1 < course.size(); ++leg) {
+        const auto [ax, ay] = course[leg];
+        const auto [bx, by] = course[leg + 1];
+        for (int32_t k = 1; k < 10; ++k) {
+            ++samples;
+            onCourse += ferryNear(ax + (bx - ax) * k / 10, ay + (by - ay) * k / 10) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(onCourse, samples);
+    // Away from the course (south of it, past the ports' streets) the colour does not show.
+    EXPECT_FALSE(ferryNear(course[1].first, course[1].second - 3 * mapfixture::kRowUnits));
 }
 
 } // namespace

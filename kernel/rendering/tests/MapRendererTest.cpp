@@ -8,6 +8,7 @@
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/IniText.h"
+#include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/sync/Clock.h"
 #include "testing/BuildingFileWriter.h"
 #include "testing/MapFixtureBuilder.h"
@@ -101,7 +102,7 @@ protected:
 TEST_F(MapRendererTest, LayerStackIdsNamesAndPriorities) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     const char* names[] = {"town", "street", "backgrounds", "trace", "heights", "sea"};
     for (int32_t id = 1; id <= 6; ++id) {
@@ -184,7 +185,7 @@ TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
     ASSERT_EQ(renderer.SetSection({0, 0, 400, 300}), 0);
     renderer.SetScaleFactor(1.0);
     renderer.SetCenter(100 * 254 + 100, 100 * 254 + 10);
-    CTraceLayer* trace = renderer.Impl().GetTraceLayer();
+    CTraceLayer* trace = ImplOf(renderer).GetTraceLayer();
     config.SetViewport(false, {0, 0, 400, 300}, 1.0);
     GeoResultList none(0, 0);
     trace->Draw(none, 498, 499, false);
@@ -226,9 +227,9 @@ TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
     EXPECT_FALSE(renderer.IsInitialized());
     EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
     EXPECT_EQ(Init(renderer, Folder("none", {"deu.lv8", "deu.lv0"})), CMapRendererImpl::kNoMapData);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 0);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 0);
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 1);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 1);
     EXPECT_EQ(renderer.Uninitialize(), 0);
     EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
 }
@@ -236,7 +237,7 @@ TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
 TEST_F(MapRendererTest, SeaAndHeightFilesByNameHeightFirst) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     ASSERT_EQ(impl.RendererCount(), 2);
     EXPECT_NE(impl.RendererAt(0)->IsHeightLevel(), 0);
     EXPECT_EQ(impl.LevelMaskAt(0), 4);
@@ -262,7 +263,7 @@ TEST(MapRendererOrder, PlainRenderersByOrderThenDataSet) {
             auto r = std::make_unique<CMapBaseRenderer>();
             r->m_rank = order;
             r->m_category = dataSet;
-            impl.AddRendererForTest(std::move(r));
+            MapRendererTestAccess::AddRenderer(impl, std::move(r));
         }
         EXPECT_EQ(impl.OrderRenderers(), c.grouped);
         for (size_t i = 0; i < c.out.size(); ++i) {
@@ -284,7 +285,7 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     EXPECT_EQ(renderer.SetScaleFactor(0.0001), config.GetMaxResolution());
-    EXPECT_EQ(renderer.SetScaleFactor(1e9), renderer.Impl().WidestScaleFactor());
+    EXPECT_EQ(renderer.SetScaleFactor(1e9), ImplOf(renderer).WidestScaleFactor());
     EXPECT_EQ(renderer.SetSection({10, 0, 10, 100}), CMapRendererImpl::kEmptySection);
     EXPECT_EQ(renderer.GetSection().right, 200);
 
@@ -298,13 +299,13 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     renderer.SetCenter(centre[0] + 1, centre[1]);
     EXPECT_TRUE(config.IsChanged());
 
-    renderer.Impl().Hooks().requestCount = 3;
+    ImplOf(renderer).Hooks().requestCount = 3;
     renderer.CollectSegments(0, nullptr);
-    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 0);
+    EXPECT_EQ(ImplOf(renderer).Hooks().requestCount, 0);
     renderer.SetSegmentHook1([](void*, const SegmentKey&, POINT, int32_t) {}, nullptr);
-    renderer.Impl().Hooks().requestCount = 3;
+    ImplOf(renderer).Hooks().requestCount = 3;
     renderer.CollectSegments(0, nullptr);
-    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 3);
+    EXPECT_EQ(ImplOf(renderer).Hooks().requestCount, 3);
     renderer.Uninitialize();
 }
 
@@ -315,7 +316,7 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     EXPECT_FALSE(renderer.RenderMap(false, false, true, 65536, 65536));
     EXPECT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
 
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 0);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
@@ -390,7 +391,7 @@ TEST_F(MapRendererTest, LateRenderersDrawOnceInTheAreaBandWithoutAreas) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto late = std::make_unique<BandRecorder>(&config, true, false);
     BandRecorder* recorder = late.get();
-    renderer.Impl().AddRendererForTest(std::move(late));
+    MapRendererTestAccess::AddRenderer(ImplOf(renderer), std::move(late));
     config.SetHasBuildings(true);
     ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     ASSERT_EQ(recorder->bands.size(), 1U);
@@ -410,7 +411,7 @@ TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto ferry = std::make_unique<BandRecorder>(&config, false, true);
     BandRecorder* recorder = ferry.get();
-    renderer.Impl().AddRendererForTest(std::move(ferry));
+    MapRendererTestAccess::AddRenderer(ImplOf(renderer), std::move(ferry));
     // The international ferry threshold is 0 by default: no scale shows ferries.
     ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_TRUE(recorder->bands.empty());
@@ -439,20 +440,20 @@ TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
                                 tiles);
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, folder), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 3);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 3);
     EXPECT_TRUE(renderer.GetRenderConfiguration()->GetHasBuildings());
     renderer.Uninitialize();
     std::filesystem::remove(folder + "/a.bdb");
     std::filesystem::remove(folder + "/b.bdb");
     ASSERT_EQ(Init(renderer, folder), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 2);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 2);
     renderer.Uninitialize();
 }
 
 TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto* height = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0));
     auto* sea = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1));
@@ -481,7 +482,7 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
 TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    CBackgroundLayer* layer = renderer.Impl().GetBackgroundLayer();
+    CBackgroundLayer* layer = ImplOf(renderer).GetBackgroundLayer();
     layer->SetVisible(true, -1);
     EXPECT_TRUE(layer->IsVisible(-1));
     EXPECT_TRUE(layer->ThirdSwitch());
