@@ -102,9 +102,14 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
     std::set<std::string> labels;
     CLabelList& list = ImplOf(m_renderer).GetLabelCollector()->Labels();
+    int32_t buildingLabels = 0;
     for (int32_t i = 0; i < list.Count(); ++i) {
-        labels.insert(platform::base::Utf16ToUtf8(list.At(i).text));
+        const std::string text = platform::base::Utf16ToUtf8(list.At(i).text);
+        labels.insert(text);
+        buildingLabels += text == "Rotes Rathaus" && list.At(i).labelKind == 10 ? 1 : 0;
     }
+    // The named building (v to w) has its name as a building label.
+    EXPECT_EQ(buildingLabels, 1);
     EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
     EXPECT_TRUE(labels.count("Berlin") == 1) << "labels: " << labels.size();
     EXPECT_TRUE(labels.count("Hauptstraße") + labels.count("Friedrichstraße") +
@@ -154,6 +159,19 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
         }
     }
     EXPECT_GT(dark, 100);
+    // The building's name is written across the building (corners v and w): text pixels, in
+    // neither the building's grey nor the background, around its middle.
+    const POINT v = PixelOf(MapX(3), MapY(3));
+    const POINT w = PixelOf(MapX(6), MapY(2));
+    const uint32_t building = at({(v.x + w.x) / 2, v.y - 2});
+    int text = 0;
+    for (LONG y = std::min(v.y, w.y); y <= std::max(v.y, w.y); ++y) {
+        for (LONG x = v.x - 16; x <= w.x + 16; ++x) {
+            const uint32_t p = at({x, y}) & 0xFFFFFF;
+            text += p != building && p != 0xFFFEB9U ? 1 : 0;
+        }
+    }
+    EXPECT_GT(text, 60);
 }
 
 } // namespace
