@@ -95,7 +95,7 @@ void CMapLevelRenderer::DrawStreets() {
         out.points = PixelPoints(line);
         pixels.push_back(std::move(out));
     }
-    const bool smooth = m_config->GetSmooth();
+    const bool smooth = m_config->GetSmoothActive();
     DrawStreetCasings(*m_config, pixels, smooth, [&](size_t i) {
         DrawStyledLine((*m_shared.lines)[i], pixels[i].points, true);
     });

@@ -173,6 +173,8 @@ private:
     void SelectLevelRenderers(bool fast, const RECT& tiles, int32_t offset);
     bool TryReuseFrame();
     void DrawBand(bool fast, uint32_t lower, uint32_t upper, bool inset);
+    // Fast frames draw without smoothing; the others with the configured smoothing.
+    void ApplySmoothing(bool fast);
     void EndFrame(bool fast, bool inset);
     void DrawOverview(bool fast);
     void TrimBuffers();

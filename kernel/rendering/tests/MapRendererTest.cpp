@@ -429,6 +429,110 @@ TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
     renderer.Uninitialize();
 }
 
+// A layer that notes the smoothing its bands are drawn with.
+class SmoothingProbe final : public CLayer {
+public:
+    explicit SmoothingProbe(CRenderConfiguration* config)
+        : CLayer("smoothing", config), m_config(config) {
+        m_priorities = {300};
+    }
+    const std::vector<int32_t>& GetPriorities() const override { return m_priorities; }
+    void Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_t /*upper*/,
+              bool /*final*/) override {
+        RasterEngine* raster = m_config->GetGraphicEngineManager()->GetRasterEngine();
+        seen.emplace_back(m_config->GetSmoothActive(),
+                          raster != nullptr && raster->Core().AntiAliasing() != 0);
+    }
+    std::vector<std::pair<bool, bool>> seen; // (pass smoothing, engine smoothing) per band
+
+private:
+    CRenderConfiguration* m_config;
+};
+
+TEST_F(MapRendererTest, FastFramesDrawWithoutSmoothing) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    SmoothingProbe probe(renderer.GetRenderConfiguration());
+    const int32_t probeId = renderer.AddLayer(&probe);
+    ASSERT_NE(probeId, 0);
+    const struct {
+        bool fast;
+        bool smooth;
+    } cases[] = {{true, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fast);
+        probe.seen.clear();
+        renderer.GetRenderConfiguration()->SetChanged(true);
+        ASSERT_TRUE(renderer.RenderMap(c.fast, true, true, 0, 50000));
+        ASSERT_FALSE(probe.seen.empty());
+        for (const auto& [pass, engine] : probe.seen) {
+            EXPECT_EQ(pass, c.smooth);
+            EXPECT_EQ(engine, c.smooth);
+        }
+    }
+    // Without smoothing in the settings no frame is smoothed.
+    ASSERT_TRUE(renderer.GetRenderConfiguration()->ReadConfig(
+        *initext::Document("[map]\nsmooth=0\n"), true, WideString(u"")));
+    probe.seen.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_FALSE(probe.seen.empty());
+    EXPECT_FALSE(probe.seen.back().first);
+    EXPECT_FALSE(probe.seen.back().second);
+    renderer.RemoveLayer(probeId);
+    renderer.Uninitialize();
+}
+
+// A renderer of a given level that takes part in every frame (it supplies the towns) and
+// notes its level in a shared log each time it draws.
+class LevelRecorder final : public CMapBaseRenderer {
+public:
+    LevelRecorder(CRenderConfiguration* config, int32_t level, std::vector<int32_t>& log)
+        : m_log(log) {
+        m_config = config;
+        m_level = level;
+        m_tileExtent = {INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2, INT32_MIN / 2};
+        m_extent = {0, 1, 1, 0};
+    }
+    bool IntersectsView() const override { return true; }
+    bool UpdateTownSource() override { return true; }
+    void Draw(int32_t /*lower*/, int32_t /*upper*/) override { m_log.push_back(m_level); }
+
+private:
+    std::vector<int32_t>& m_log;
+};
+
+TEST_F(MapRendererTest, UnderAnInsetTheFrameDrawsItsLevelsCoarsestFirst) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 300, 200}), 0);
+    renderer.SetScaleFactor(1);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    std::vector<int32_t> log;
+    for (const int32_t level : {1, 3, 2}) {
+        MapRendererTestAccess::AddRenderer(ImplOf(renderer),
+                                           std::make_unique<LevelRecorder>(&config, level, log));
+    }
+    // The last three draws are the last band of the frame.
+    const auto lastBand = [&log] {
+        return log.size() < 3 ? std::vector<int32_t>{}
+                              : std::vector<int32_t>(log.end() - 3, log.end());
+    };
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{1, 3, 2})) << "without an inset: as found";
+    renderer.SetOverview(true);
+    log.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(ImplOf(renderer).InsetsDrawn(), 1);
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{3, 2, 1}));
+    // A band of a layer view outside a whole frame keeps the order.
+    log.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(renderer.RenderMap(false, false, false, 100, 400));
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{1, 3, 2}));
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
     const std::string folder = Folder("buildings", {"deu.lv1"});
     const std::map<uint32_t, std::vector<uint8_t>> tiles{{(100U << 16) | 100U, {}}};
