@@ -178,6 +178,9 @@ private:
     void EndFrame(bool fast, bool inset);
     void DrawOverview(bool fast);
     void TrimBuffers();
+    // Collects the segments of the request's tiles (their tile numbers are the keys) inside
+    // the view into the entry.
+    void CollectRequest(const SegmentCollectRequest& request, SegmentRequest& entry);
     RECT PixelRect(bool inset) const { return inset ? m_overviewRect : m_section; }
     bool HasBuildings() const;
 

@@ -2,6 +2,10 @@
 // traces, town and street lookups and the segment collection requests.
 
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/MapLevelRenderer.h"
@@ -12,12 +16,16 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
 constexpr int32_t kLabelCapacity = 100;
 constexpr int32_t kPointBufferCapacity = 200;
+// The road class of ferry lines.
+constexpr uint8_t kFerryClass = 7;
 
 } // namespace
 
@@ -269,16 +277,89 @@ void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* r
         return;
     }
     m_hooks.requestCount = n;
+    m_config->RefreshCellRect();
     for (int32_t i = 0; i < n; ++i) {
         SegmentRequest& entry = m_hooks.requests[static_cast<size_t>(i)];
         entry.segments.clear();
         entry.points.clear();
         entry.segments.reserve(kLabelCapacity);
         entry.points.reserve(kPointBufferCapacity);
-        const SegmentCollectRequest& request = requests[i];
-        entry.category =
-            request.access != nullptr ? request.access->GetMetaInfo().GetDataSetId() : 0;
+        entry.category = 0;
+        CollectRequest(requests[i], entry);
     }
+}
+
+void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, SegmentRequest& entry) {
+    CDataAccess* access = request.access;
+    if (access == nullptr || request.count <= 0 || request.keys == nullptr ||
+        access->Access() != 0) {
+        return;
+    }
+    const int32_t version = access->GetMetaInfo().GetVersion();
+    std::unique_ptr<CLineReader> reader =
+        version != 0 && version != 1 ? access->CreateLineReader() : nullptr;
+    if (!reader) {
+        access->Unaccess();
+        return;
+    }
+    const int32_t dataSet = access->GetMetaInfo().GetDataSetId();
+    entry.category = dataSet;
+    const std::set<uint32_t> keys(request.keys, request.keys + request.count);
+    const int32_t level = std::max(access->GetMapLevel(), 1);
+    const int32_t shift = 2 * (level - 1);
+    const RECT tiles = ShiftToLevel(m_config->GetCellRect(), level);
+    TileSetBase& table = access->GetTileSet();
+    TileRangeWalk walk(&table, ClampTile(tiles.left), ClampTile(tiles.top), ClampTile(tiles.right),
+                       ClampTile(tiles.bottom));
+    const bool ferries = m_config->GetScale() <= m_config->GetFerryInternationalLine() ||
+                         m_config->GetScale() <= m_config->GetFerryNationalLine();
+    for (bool more = walk.First(); more; more = walk.Next()) {
+        const uint32_t tile = walk.Tile();
+        if (keys.count(tile) == 0) {
+            continue;
+        }
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        Lv1TileRanges ranges;
+        if (table.LockTileData(walk.Position(), pointer, begin, end) != 0 || begin == nullptr ||
+            SplitLv1TileBlock(begin, end, ranges) != 0) {
+            continue;
+        }
+        const auto tileX = static_cast<int32_t>(tile >> 16);
+        const auto tileY = static_cast<int32_t>(tile & 0xFFFF);
+        reader->SetTileData(ranges.lines, ranges.linesEnd);
+        for (int32_t rc = reader->MoveFirst(); rc == 0; rc = reader->MoveNext(nullptr, nullptr)) {
+            const auto roadClass = static_cast<uint8_t>(reader->GetValueK());
+            const auto kind = static_cast<uint8_t>(reader->GetValueL());
+            const bool ferry = roadClass == kFerryClass;
+            // Ferries follow the ferry switches; the other lines the drawn road classes.
+            if (ferry ? !ferries
+                      : m_config->GetCurrentStreetWidth(roadClass) == 0 ||
+                            !m_config->IsStreetVisible(kind)) {
+                continue;
+            }
+            const int32_t count = reader->GetPointCount();
+            const int32_t* raw = reader->GetPoints();
+            CollectedSegment segment;
+            segment.keyHigh = static_cast<uint16_t>(tileX);
+            segment.keyLow = static_cast<uint16_t>(tileY);
+            segment.roadClass = roadClass;
+            segment.kind = kind;
+            segment.pointCount = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
+            segment.firstPoint = static_cast<int32_t>(entry.points.size());
+            segment.value1 = reader->GetStartMarker();
+            segment.value2 = reader->GetEndMarker();
+            segment.dataSet = static_cast<uint16_t>(dataSet);
+            for (int32_t k = 0; raw != nullptr && k < segment.pointCount; ++k) {
+                entry.points.push_back(POINT{TileToMap(tileX, raw[2 * k], shift),
+                                             TileToMap(tileY, raw[(2 * k) + 1], shift)});
+            }
+            entry.segments.push_back(segment);
+        }
+        table.UnlockTileData(pointer);
+    }
+    access->Unaccess();
 }
 
 void CMapRendererImpl::AddIconGroup(const std::vector<int32_t>& icons, POINT pixel,

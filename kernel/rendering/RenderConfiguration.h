@@ -344,6 +344,8 @@ public:
     const RECT& GetPixelRect() const { return m_pixelRect; }
     const RECT& GetMapRect() const { return m_mapRect; }
     const RECT& GetCellRect() const { return m_cellRect; }
+    // Derives the cell rectangle again from the window and the engine's current view.
+    void RefreshCellRect();
     // The view of the frame the overview inset was last drawn for: its level (kNoFrameLevel
     // outside it), scale factor, window, map and cell rectangles. A level other than
     // kNoFrameLevel makes the map's frame draw its levels coarsest first down to it.

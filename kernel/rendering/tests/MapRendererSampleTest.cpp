@@ -1,5 +1,6 @@
 #include "kernel/rendering/MapRenderer.h"
 
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
@@ -336,6 +337,63 @@ TEST_F(MapRendererSampleTest, FerryDrawnAlongItsCourseBetweenItsPorts) {
     EXPECT_EQ(onCourse, samples);
     // Away from the course (south of it, past the ports' streets) the colour does not show.
     EXPECT_FALSE(ferryNear(course[1].first, course[1].second - 3 * mapfixture::kRowUnits));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapRendererSampleTest, SegmentsOfTheRequestedTilesAreCollectedInMapUnits) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    // Germany's map data (data set 49).
+    CDataAccess* germany = nullptr;
+    for (const auto& file : std::filesystem::directory_iterator(m_tree / "sample")) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() == ".lv1" && name.rfind("f_", 0) != 0) {
+            CDataAccess* access = nullptr;
+            ASSERT_EQ(m_manager.GetDataAccess(Wide(file.path().string()), access, true, true), 0);
+            if (access->GetMetaInfo().GetDataSetId() == 49) {
+                germany = access;
+            } else {
+                m_manager.ReleaseDataAccess(access);
+            }
+        }
+    }
+    ASSERT_NE(germany, nullptr);
+    // Hauptstraße (a to c) lies in the map's first tile; the other tile holds none of it.
+    const int32_t keys[] = {static_cast<int32_t>(mapfixture::SampleMapTile(0, 0))};
+    const int32_t otherKeys[] = {static_cast<int32_t>(mapfixture::SampleMapTile(7, 7))};
+    const SegmentCollectRequest requests[] = {
+        {1, keys, germany}, {1, otherKeys, germany}, {1, keys, nullptr}};
+    m_renderer.CollectSegments(3, requests);
+    const SegmentHookBlock& hooks = ImplOf(m_renderer).Hooks();
+    ASSERT_EQ(hooks.requestCount, 3);
+    const SegmentRequest& found = hooks.requests[0];
+    EXPECT_EQ(found.category, 49);
+    ASSERT_FALSE(found.segments.empty());
+    // The piece a to b of Hauptstraße, in map units, with its tile as key.
+    const POINT a{MapX(0), MapY(4)};
+    const POINT b{MapX(6), MapY(4)};
+    bool ab = false;
+    for (const CollectedSegment& segment : found.segments) {
+        ASSERT_LE(static_cast<size_t>(segment.firstPoint) + segment.pointCount,
+                  found.points.size());
+        EXPECT_EQ((uint32_t{segment.keyHigh} << 16) | segment.keyLow,
+                  mapfixture::SampleMapTile(0, 0));
+        EXPECT_EQ(segment.dataSet, 49);
+        const POINT first = found.points[static_cast<size_t>(segment.firstPoint)];
+        const POINT last =
+            found.points[static_cast<size_t>(segment.firstPoint) + segment.pointCount - 1];
+        ab = ab || (first.x == a.x && first.y == a.y && last.x == b.x && last.y == b.y) ||
+             (first.x == b.x && first.y == b.y && last.x == a.x && last.y == a.y);
+    }
+    EXPECT_TRUE(ab);
+    EXPECT_TRUE(hooks.requests[1].segments.empty()) << "a tile out of the view";
+    EXPECT_TRUE(hooks.requests[2].segments.empty());
+    EXPECT_EQ(hooks.requests[2].category, 0);
+    m_renderer.CollectSegments(0, nullptr);
+    EXPECT_EQ(hooks.requestCount, 0);
+    m_manager.ReleaseDataAccess(germany);
 }
 
 } // namespace
