@@ -406,6 +406,11 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
     }
     RECT all{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     for (const auto& renderer : m_maplevel) {
+        // The ferry files hold only the ferries' courses, in whole tiles of their coarse
+        // levels: the map's own data gives the extent.
+        if (renderer->IsFerryLevel() != 0) {
+            continue;
+        }
         const RECT& e = renderer->m_extent;
         all.left = std::min(all.left, std::min(e.left, e.right));
         all.right = std::max(all.right, std::max(e.left, e.right));
@@ -420,6 +425,9 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
         all.right = std::max(all.right, std::max(total.left, total.right));
         all.top = std::max(all.top, std::max(total.top, total.bottom));
         all.bottom = std::min(all.bottom, std::min(total.top, total.bottom));
+    }
+    if (all.left > all.right || all.bottom > all.top) {
+        return;
     }
     const double extentWidth = static_cast<double>(all.right) - all.left;
     const double extentHeight = static_cast<double>(all.top) - all.bottom;

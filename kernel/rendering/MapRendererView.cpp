@@ -12,6 +12,7 @@
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/MapRendererImpl.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/TownConfiguration.h"
 
 #include <algorithm>
 #include <climits>
@@ -231,9 +232,19 @@ int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* to
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     POINT map{};
     ge->InverseTransformPoints(&pixel, &map, 1);
-    // Town points are searched in the level-1 data, which holds every town.
+    // The town classes drawn at this scale: up to the last class whose name threshold lies
+    // above the scale factor. Town points are searched in the level-1 data, which holds every
+    // town.
+    const double scale = ge->GetMapScale();
+    int32_t townLevel = TownConfiguration::kClasses - 1;
+    for (int32_t i = 0; i < TownConfiguration::kClasses; ++i) {
+        if (!(m_config->Town().GetNameThreshold(i) > scale)) {
+            break;
+        }
+        townLevel = i;
+    }
     const std::vector<LayerHit> hits =
-        m_townLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+        m_townLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(townLevel));
     if (hits.empty() || !m_townLayer->GetObjectName(hits.front().handle, name)) {
         return -1;
     }
@@ -255,8 +266,7 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
     }
     POINT map{};
     ge->InverseTransformPoints(&pixel, &map, 1);
-    const std::vector<LayerHit> hits =
-        m_streetLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+    const std::vector<LayerHit> hits = m_streetLayer->NearestSearch(map.x, map.y, 1, argument);
     if (hits.empty() || !m_streetLayer->GetObjectName(hits.front().handle, name)) {
         return -1;
     }

@@ -533,6 +533,55 @@ TEST_F(MapRendererTest, UnderAnInsetTheFrameDrawsItsLevelsCoarsestFirst) {
     renderer.Uninitialize();
 }
 
+constexpr char kTwoTownsMap[] = R"(map:
+  a---------------------------b
+ways:
+  ab "Landstraße" class=local
+countries:
+  49 "Germany" deu columns=0-39
+towns:
+  "Großstadt" country=49 class=0 at=a
+  "Dorf" country=49 class=5 at=b
+)";
+
+TEST_F(MapRendererTest, TownLookupNamesATownOfTheClassesDrawnAtTheScale) {
+    std::filesystem::create_directories(m_tree / "towns");
+    mapfixture::BuildMap(mapfixture::ParseSketch(kTwoTownsMap), m_tree / "towns/", *m_cache);
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kTwoTownsMap);
+    const auto [ax, ay] = mapfixture::GridPosition(sketch, *sketch.FindNode('a'), {});
+    const auto [bx, by] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'), {});
+    CMapRenderer renderer;
+    // A total rectangle around the map keeps the view on it.
+    renderer.GetRenderConfiguration()->SetTotalRect({ax - 5000, ay + 5000, bx + 5000, ay - 5000});
+    ASSERT_EQ(Init(renderer, m_tree / "towns"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 50}), 0);
+    // Class 0 is named below 1000, the others below 2.
+    std::string thresholds = "[config.town.namethreshold]\n0=1000\n";
+    for (int k = 1; k < 16; ++k) {
+        thresholds += std::to_string(k) + "=2\n";
+    }
+    ASSERT_TRUE(renderer.GetRenderConfiguration()->ReadConfig(*initext::Document(thresholds), true,
+                                                              WideString(u"")));
+    const struct {
+        double scale;
+        const char* name; // at the village's point
+    } cases[] = {{1.0, "Dorf"}, {1.9, "Dorf"}, {3.0, "Großstadt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_EQ(renderer.SetScaleFactor(c.scale), c.scale);
+        renderer.SetCenter((ax + bx) / 2 + 60, ay);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        POINT map{bx, by};
+        POINT pixel{};
+        renderer.GetGraphicEngineManager()->TransformPoints(&map, &pixel, 1);
+        std::string name;
+        int16_t townClass = -1;
+        EXPECT_GE(renderer.FindTownAt(pixel, name, &townClass, 1), 0);
+        EXPECT_EQ(name, c.name);
+    }
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
     const std::string folder = Folder("buildings", {"deu.lv1"});
     const std::map<uint32_t, std::vector<uint8_t>> tiles{{(100U << 16) | 100U, {}}};
