@@ -178,6 +178,8 @@ private:
     void EndFrame(bool fast, bool inset);
     void DrawOverview(bool fast);
     void TrimBuffers();
+    // The index of the named bitmap in the configuration's bitmap collection; -1 for none.
+    int32_t BitmapIndexOf(const char16_t* name) const;
     // Collects the segments of the request's tiles (their tile numbers are the keys) inside
     // the view into the entry.
     void CollectRequest(const SegmentCollectRequest& request, SegmentRequest& entry);

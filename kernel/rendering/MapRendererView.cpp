@@ -5,6 +5,7 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
+#include "kernel/rendering/Bitmap24.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
@@ -200,13 +201,35 @@ int32_t CMapRendererImpl::AddTrace(const POINT* points, int32_t count, uint32_t 
     if (!m_traceLayer || points == nullptr || count <= 0) {
         return INT_MAX;
     }
-    // Bitmaps are handed to the collection by path; a name the collection does not hold
-    // draws the trace without one.
-    (void)bitmapName;
-    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha, -1);
+    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha,
+                                              BitmapIndexOf(bitmapName));
     m_config->AddPriorityBound(static_cast<int32_t>(priority) - 1);
     m_config->AddPriorityBound(static_cast<int32_t>(priority));
     return id;
+}
+
+int32_t CMapRendererImpl::BitmapIndexOf(const char16_t* name) const {
+    const BitmapCollection* bitmaps = m_config->GetBitmapCollection();
+    if (name == nullptr || *name == u'\0' || bitmaps == nullptr) {
+        return -1;
+    }
+    // A bitmap is named by the path it was added with, or by that path's file name.
+    const std::u16string_view wanted(name);
+    for (int32_t i = 0; i < bitmaps->GetCount(); ++i) {
+        const Bitmap24* bitmap = bitmaps->GetItem(i);
+        if (bitmap == nullptr) {
+            continue;
+        }
+        const WideString path = bitmap->GetPath();
+        const std::u16string_view full(path.CStr(), static_cast<size_t>(path.Length()));
+        const size_t slash = full.find_last_of(u"/\\");
+        const std::u16string_view file =
+            slash == std::u16string_view::npos ? full : full.substr(slash + 1);
+        if (full == wanted || file == wanted) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void CMapRendererImpl::RemoveTrace(int32_t id) {
@@ -361,7 +384,7 @@ void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, Segm
             segment.value1 = reader->GetStartMarker();
             segment.value2 = reader->GetEndMarker();
             segment.dataSet = static_cast<uint16_t>(dataSet);
-            for (int32_t k = 0; raw != nullptr && k < segment.pointCount; ++k) {
+            for (size_t k = 0; raw != nullptr && k < segment.pointCount; ++k) {
                 entry.points.push_back(POINT{TileToMap(tileX, raw[2 * k], shift),
                                              TileToMap(tileY, raw[(2 * k) + 1], shift)});
             }

@@ -9,7 +9,9 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/IniText.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
+#include "platform/base/Utf.h"
 #include "platform/sync/Clock.h"
+#include "testing/BmpWriter.h"
 #include "testing/BuildingFileWriter.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -161,6 +163,47 @@ TEST_F(MapRendererTest, RefusedLayerIsNotDrawnButEndsTheFrame) {
         EXPECT_EQ(refused.calls[i], "refused");
     }
     EXPECT_EQ(refused.calls.back(), "end");
+    renderer.Uninitialize();
+}
+
+TEST_F(MapRendererTest, ATraceNamingABitmapOfTheCollectionShowsIt) {
+    CMapRenderer renderer;
+    // A total rectangle around the map keeps the view on it.
+    renderer.GetRenderConfiguration()->SetTotalRect(
+        {100 * 254 - 5000, 100 * 254 + 5000, 100 * 254 + 5000, 100 * 254 - 5000});
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 300}), 0);
+    renderer.SetScaleFactor(1.0);
+    renderer.SetCenter(100 * 254 + 100, 100 * 254 + 10);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    constexpr uint32_t kMark = 0x20E020; // the same in either byte order
+    const std::string file = m_tree / "mark.bmp";
+    ASSERT_TRUE(fixtures::WriteBmpFile(file, 8, 8, std::vector<uint32_t>(64, kMark), 24));
+    const std::u16string path = U16(file);
+    const BitmapEntry entry{path.c_str(), nullptr};
+    ASSERT_EQ(config.GetBitmapCollection()->AddBitmap(&entry), 0);
+    const POINT points[] = {{100 * 254 + 60, 100 * 254 + 10}, {100 * 254 + 140, 100 * 254 + 10}};
+    struct Case {
+        const char16_t* name;
+        bool shown;
+    };
+    for (const Case& c : {Case{u"mark.bmp", true}, Case{path.c_str(), true},
+                          Case{u"other.bmp", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.name == nullptr ? std::string("null") : platform::base::Utf16ToUtf8(c.name));
+        const int32_t id = renderer.AddTrace(points, 2, 0x0000FF, 0, 3, 500, 0, c.name);
+        ASSERT_NE(id, INT_MAX);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        POINT pixel{};
+        renderer.GetGraphicEngineManager()->TransformPoints(&points[0], &pixel, 1);
+        RasterEngine* raster = renderer.GetGraphicEngineManager()->GetRasterEngine();
+        ASSERT_NE(raster, nullptr);
+        ASSERT_TRUE(pixel.x >= 0 && pixel.x < raster->Width() && pixel.y >= 0 &&
+                    pixel.y < raster->Height());
+        const uint32_t at =
+            raster->Pixels()[static_cast<size_t>(pixel.y) * raster->Width() + pixel.x] & 0xFFFFFF;
+        EXPECT_EQ(at == kMark, c.shown);
+        renderer.RemoveTrace(id);
+    }
     renderer.Uninitialize();
 }
 
