@@ -17,6 +17,8 @@ constexpr int32_t kTileBytesSlack = 64;
 constexpr int32_t kPagedEntries = 21;
 constexpr int32_t kPagedData = 22;
 constexpr int32_t kPagedMeta = 20;
+constexpr int32_t kPoolBytes = 200;
+constexpr int32_t kPoolSlack = 16;
 
 void Fail(const std::string& what, const std::string& path, int32_t code) {
     if (code != 0) {
@@ -24,17 +26,26 @@ void Fail(const std::string& what, const std::string& path, int32_t code) {
     }
 }
 
+using TileMaker = std::function<BuildingTiles(const std::vector<int32_t>&)>;
+
+// Creates the file and answers its tiles (made from the names' pool offsets).
 template <typename Access>
-void Create(FileCache& cache, const std::string& path, int32_t useCase,
-            const std::map<uint32_t, std::vector<uint8_t>>& tiles) {
+BuildingTiles Create(FileCache& cache, const std::string& path, int32_t useCase,
+                     const std::vector<std::string>& names, const TileMaker& make) {
+    // The tiles are sized before the names have their offsets: the offsets' values do not
+    // change the size.
+    const BuildingTiles sizing = make(std::vector<int32_t>(names.size(), 0));
     const int32_t values[8] = {1, 2, 3, 4, 5, 0x10203, 0x0304, useCase};
     SCreateParams params;
-    params.nTiles = static_cast<int32_t>(tiles.size()) + 1;
+    params.nTiles = static_cast<int32_t>(sizing.size()) + 1;
     params.nTileDataBytes = kTileBytesSlack;
-    for (const auto& [number, payload] : tiles) {
+    for (const auto& [number, payload] : sizing) {
         params.nTileDataBytes += static_cast<int32_t>(payload.size()) + kTileBytesSlack;
     }
-    params.nPool0Bytes = 200;
+    params.nPool0Bytes = kPoolBytes;
+    for (const std::string& name : names) {
+        params.nPool0Bytes += static_cast<int32_t>(name.size()) + kPoolSlack;
+    }
     params.bReserveEmpty = 1;
     params.nGlobalDataBytes = 400;
     params.nGlobalAreas = 2;
@@ -43,6 +54,14 @@ void Create(FileCache& cache, const std::string& path, int32_t useCase,
     Fail("creating", path, access.Create(wide, params, values));
     Fail("accessing", path, access.CDataAccessBase::Access());
     access.GetAttributeEncodings().Set({1, Utf8String("kind"), 1});
+    if (!names.empty()) {
+        access.GetAttributeEncodings().Set({3, Utf8String("name"), 4});
+    }
+    std::vector<int32_t> offsets;
+    for (const std::string& name : names) {
+        offsets.push_back(access.GetStringPool().InsertString(name));
+    }
+    const BuildingTiles tiles = make(offsets);
     if constexpr (std::is_same_v<Access, BdgDataAccess>) {
         for (const auto& [number, payload] : tiles) {
             Fail("inserting a tile", path,
@@ -53,6 +72,7 @@ void Create(FileCache& cache, const std::string& path, int32_t useCase,
     Fail("leaving", path, access.CDataAccessBase::Unaccess());
     Fail("committing", path, access.Commit());
     Fail("closing", path, access.Close());
+    return tiles;
 }
 
 // The system creates an empty paged directory: the tiles are written into its sections.
@@ -83,13 +103,18 @@ void WritePagedTiles(FileCache& cache, const std::string& path,
 } // namespace
 
 void WriteBuildingFile(FileCache& cache, const std::string& path, BuildingFileClass fileClass,
-                       const std::map<uint32_t, std::vector<uint8_t>>& tiles) {
+                       const std::vector<std::string>& names, const TileMaker& tiles) {
     if (fileClass == BuildingFileClass::Classic) {
-        Create<BdgDataAccess>(cache, path, kClassicUseCase, tiles);
+        Create<BdgDataAccess>(cache, path, kClassicUseCase, names, tiles);
         return;
     }
-    Create<BdgDataAccess2>(cache, path, kPagedUseCase, tiles);
-    WritePagedTiles(cache, path, tiles);
+    WritePagedTiles(cache, path, Create<BdgDataAccess2>(cache, path, kPagedUseCase, names, tiles));
+}
+
+void WriteBuildingFile(FileCache& cache, const std::string& path, BuildingFileClass fileClass,
+                       const BuildingTiles& tiles) {
+    WriteBuildingFile(cache, path, fileClass, {},
+                      [&tiles](const std::vector<int32_t>& /*offsets*/) { return tiles; });
 }
 
 } // namespace fixtures

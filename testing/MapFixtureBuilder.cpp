@@ -418,7 +418,11 @@ private:
     // building units (256 per map unit).
     void WriteBuildings() {
         constexpr int32_t kBuildingUnits = 256;
-        std::map<uint32_t, std::vector<fixtures::BuildingRecord>> tiles;
+        constexpr uint8_t kNameValue = 3;
+        // The records by tile, each with the index of its building's name in `names` (-1 for
+        // none).
+        std::map<uint32_t, std::vector<std::pair<fixtures::BuildingRecord, int32_t>>> tiles;
+        std::vector<std::string> names;
         for (const SketchBuilding& building : m_layout.sketch.buildings) {
             const Grid a = m_layout.Position(building.corners[0]);
             const Grid b = m_layout.Position(building.corners[1]);
@@ -429,6 +433,11 @@ private:
             const int32_t x1 = std::max(a.first, b.first);
             const int32_t y0 = std::min(a.second, b.second);
             const int32_t y1 = std::max(a.second, b.second);
+            int32_t name = -1;
+            if (!building.name.empty()) {
+                name = static_cast<int32_t>(names.size());
+                names.push_back(building.name);
+            }
             for (int32_t column = TileOf(x0); column <= TileOf(x1); ++column) {
                 for (int32_t row = TileOf(y0); row <= TileOf(y1); ++row) {
                     const int32_t left = std::max(x0, column * kTileUnits) - column * kTileUnits;
@@ -448,23 +457,38 @@ private:
                     const auto height = static_cast<uint16_t>((top - bottom) * kBuildingUnits);
                     record.offsets = {{0, 0}, {width, 0}, {width, height}, {0, height}};
                     record.heights.assign(record.offsets.size(), 0);
-                    tiles[TileNumber(column, row)].push_back(record);
+                    tiles[TileNumber(column, row)].emplace_back(record, name);
                 }
             }
         }
         if (tiles.empty()) {
             return;
         }
-        std::map<uint32_t, std::vector<uint8_t>> payloads;
-        for (const auto& [number, records] : tiles) {
-            payloads[number] = fixtures::BuildBuildingTile(records);
-        }
+        // A record's values hold until a later record changes them: with names in the file,
+        // a building without one says so.
+        constexpr int32_t kNoName = 999999999;
+        const auto payloads = [&tiles, &names](const std::vector<int32_t>& offsets) {
+            fixtures::BuildingTiles out;
+            for (const auto& [number, named] : tiles) {
+                std::vector<fixtures::BuildingRecord> records;
+                for (auto [record, name] : named) {
+                    if (!names.empty()) {
+                        record.values.push_back(
+                            {kNameValue, name >= 0 ? offsets[static_cast<size_t>(name)] : kNoName,
+                             4});
+                    }
+                    records.push_back(std::move(record));
+                }
+                out[number] = fixtures::BuildBuildingTile(records);
+            }
+            return out;
+        };
         m_built.bdg = m_built.lv1.substr(0, m_built.lv1.size() - 4) + ".bdg";
         fixtures::WriteBuildingFile(m_cache, m_built.bdg,
                                     m_layout.options.pagedBuildings
                                         ? fixtures::BuildingFileClass::Paged
                                         : fixtures::BuildingFileClass::Classic,
-                                    payloads);
+                                    names, payloads);
     }
 
     void Collect(const std::vector<Piece>& pieces) {

@@ -286,16 +286,19 @@ void ParseJunction(Sketch& sketch, const std::vector<std::string>& words, int li
 
 void ParseBuilding(Sketch& sketch, const std::vector<std::string>& words, int line) {
     constexpr int kLastAreaType = 31;
-    if (words.size() < 2 || words.size() > 3 || words[0] != "building" || words[1].size() != 2) {
-        throw SketchError(line, "a building is: building corners [type=N]");
+    if (words.size() < 2 || words.size() > 4 || words[0] != "building" || words[1].size() != 2) {
+        throw SketchError(line, "a building is: building corners [type=N] [name=\"name\"]");
     }
     SketchBuilding building{words[1], 3, line};
-    if (words.size() == 3) {
-        const auto [key, value] = KeyValue(words[2]);
-        if (key != "type") {
-            throw SketchError(line, "unknown building attribute " + words[2]);
+    for (size_t i = 2; i < words.size(); ++i) {
+        const auto [key, value] = KeyValue(words[i]);
+        if (key == "type") {
+            building.type = Number(value, line, "area type", kLastAreaType);
+        } else if (key == "name" && !value.empty()) {
+            building.name = value;
+        } else {
+            throw SketchError(line, "unknown building attribute " + words[i]);
         }
-        building.type = Number(value, line, "area type", kLastAreaType);
     }
     sketch.buildings.push_back(building);
 }

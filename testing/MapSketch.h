@@ -22,7 +22,7 @@
 //     junctions:
 //       "Autobahnkreuz Nord (12)" at=c
 //     buildings:
-//       building st type=3
+//       building st type=3 name="Rathaus"
 //     turns:
 //       abe
 //
@@ -159,6 +159,7 @@ struct SketchBuilding {
     std::string corners; // two opposite corners
     int type = 3;
     int line = 0;
+    std::string name{}; // name="..."; none when empty
 };
 
 struct SketchArea {

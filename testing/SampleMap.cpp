@@ -53,7 +53,7 @@ areas:
   river "Spree" 12
   border "Staatsgrenze" 34
 buildings:
-  building vw
+  building vw name="Rotes Rathaus"
   building xy
 )";
     return sketch;

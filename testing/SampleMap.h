@@ -52,8 +52,9 @@ constexpr uint32_t SampleMapTile(uint16_t columnOffset, uint16_t rowOffset) {
 std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse();
 // Writes the five ferry files of the sample map's folder ("f_smp.lv1" to "f_smp.lv5"): the
 // ferry's course on level 0 as a type-7 line cut at the tile borders, its first piece marked
-// as a candidate, named "Fehmarnbelt". BuildSampleMap writes them too; the readers of a
-// folder's map data pass them over (IsFerryFileName). Returns the paths, level 1 first.
+// as a candidate, named "Fehmarnbelt". BuildSampleMap writes them too; the route graph's
+// readers of a folder's map data pass them over (IsFerryFileName), the map renderer draws
+// them as ferry data. Returns the paths, level 1 first.
 std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache);
 
 // The layer entries of the sample map's folder: the town and street layers and the area

@@ -45,6 +45,10 @@ class CRenderedLayerView : public CLayerView {
 public:
     HRESULT put_MapView(IUnknown* mapView) override;
     HRESULT Refresh(RECT rect) override;
+    // Takes the view's own drawing styles out of the render configuration (true) or brings
+    // them back (false); the map view suppresses them when it removes the view. Views without
+    // styles of their own ignore it.
+    virtual void SetStylesSuppressed(bool /*suppressed*/) {}
 
 protected:
     explicit CRenderedLayerView(const CLSID* classId);

@@ -623,7 +623,7 @@ void CLabelCollector::OutputBand(HDC target, const RECT& rect, int32_t from, int
     if (m_addedAt > 0) {
         ResolveAreaNames();
     }
-    if (m_cancel.load()) {
+    if (Cancelled()) {
         return;
     }
     for (int32_t i = m_first; i <= m_last; ++i) {

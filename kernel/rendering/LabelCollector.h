@@ -115,6 +115,11 @@ public:
     void OutputBand(HDC target, const RECT& rect, int32_t from, int32_t to);
     void Flush();
     void SetCancel(bool on) { m_cancel.store(on); }
+    // The owner's cancel flag, read with the collector's own (borrowed; null for none).
+    void SetCancelSource(const std::atomic<bool>* source) { m_cancelSource = source; }
+    bool Cancelled() const {
+        return m_cancel.load() || (m_cancelSource != nullptr && m_cancelSource->load());
+    }
 
     static uint32_t RankOf(int32_t priority);
     // The split of a town name at blanks and "-" (see the source).
@@ -163,4 +168,5 @@ protected:
     int32_t m_added = 0;
     int32_t m_addedAt = 0;
     std::atomic<bool> m_cancel{false};
+    const std::atomic<bool>* m_cancelSource = nullptr;
 };

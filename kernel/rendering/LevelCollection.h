@@ -105,6 +105,11 @@ public:
     uint8_t DrawNow() const { return m_drawNow; }
     void SetLabelCollector(CLabelCollector* collector) { m_labelCollector = collector; }
     void SetCancel(uint8_t cancel) { m_cancel.store(cancel); }
+    // The owner's cancel flag, read with the renderer's own (borrowed; null for none).
+    void SetCancelSource(const std::atomic<bool>* source) { m_cancelSource = source; }
+    bool Cancelled() const {
+        return m_cancel.load() != 0 || (m_cancelSource != nullptr && m_cancelSource->load());
+    }
 
     // Set by the derived initialisation.
     int32_t m_level = 1;
@@ -125,4 +130,5 @@ public:
     CLabelCollector* m_labelCollector = nullptr; // borrowed
     // Written by the thread that interrupts a frame, read by the painting thread.
     std::atomic<uint8_t> m_cancel{0};
+    const std::atomic<bool>* m_cancelSource = nullptr;
 };

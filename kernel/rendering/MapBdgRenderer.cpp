@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/rendering/BuildingOutline.h"
 #include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/LevelLabels.h"
 #include "kernel/rendering/MapProjection.h"
 #include "kernel/rendering/PolygonConfiguration.h"
@@ -153,7 +154,7 @@ void MapBdgRenderer::WalkClassicTiles(BdgDataAccess& access) {
     TileSetBase& table = access.GetTileSet();
     TileRangeWalk walk(&table, ClampTile(m_visibleTiles.left), ClampTile(m_visibleTiles.top),
                        ClampTile(m_visibleTiles.right), ClampTile(m_visibleTiles.bottom));
-    for (bool more = walk.First(); more && m_cancel == 0; more = walk.Next()) {
+    for (bool more = walk.First(); more && !Cancelled(); more = walk.Next()) {
         CachePointer pointer;
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;
@@ -177,7 +178,7 @@ void MapBdgRenderer::WalkPagedTiles(BdgDataAccess2& access) {
     const uint16_t minRow = ClampTile(m_visibleTiles.bottom);
     PagedVectorPosition position;
     for (bool more = tiles.FirstTileInRect(position, minColumn, maxRow, maxColumn, minRow);
-         more && m_cancel == 0;
+         more && !Cancelled();
          more = tiles.NextTileInRect(position, minColumn, maxRow, maxColumn, minRow)) {
         CachePointer pointer;
         const uint8_t* begin = nullptr;
@@ -214,7 +215,7 @@ int32_t MapBdgRenderer::DrawTileData(std::span<const uint8_t> tile, int32_t tile
     const bool patterns = m_level <= kLastPatternLevel &&
                           m_config->GetScale() <= kLastPatternScale && !quick && list.HasPatterns();
     const double factor = static_cast<double>(int64_t{1} << Shift());
-    const auto project = [&](const std::vector<BdgPoint>& local) {
+    const auto toMap = [&](const std::vector<BdgPoint>& local) {
         std::vector<DoublePoint> map(local.size());
         for (size_t i = 0; i < local.size(); ++i) {
             map[i] = DoublePoint{((static_cast<double>(tileX) * kBuildingTileSpan) + local[i].x) /
@@ -222,6 +223,10 @@ int32_t MapBdgRenderer::DrawTileData(std::span<const uint8_t> tile, int32_t tile
                                  ((static_cast<double>(tileY) * kBuildingTileSpan) + local[i].y) /
                                      kBuildingUnitsPerMapUnit * factor};
         }
+        return map;
+    };
+    const auto project = [&](const std::vector<BdgPoint>& local) {
+        std::vector<DoublePoint> map = toMap(local);
         std::vector<DoublePoint> pixels(local.size());
         ge->TransformPointsF(map.data(), pixels.data(), static_cast<int32_t>(map.size()));
         std::vector<RasterPoint> out;
@@ -271,8 +276,40 @@ int32_t MapBdgRenderer::DrawTileData(std::span<const uint8_t> tile, int32_t tile
                 ge->Polyline(points.data(), static_cast<int32_t>(points.size()));
             }
         }
+        if (named && m_labelCollector != nullptr) {
+            Utf8String text;
+            reader->GetNameText(m_config->GetLanguage(), text);
+            if (text.Length() > 0) {
+                std::vector<POINT> map;
+                map.reserve(outline.size());
+                for (const DoublePoint& p : toMap(outline)) {
+                    map.push_back(POINT{static_cast<LONG>(MapProjection::RoundHalfAway(p.x)),
+                                        static_cast<LONG>(MapProjection::RoundHalfAway(p.y))});
+                }
+                AddBuildingLabel(type, map,
+                                 std::string(text.CStr(), static_cast<size_t>(text.Length())));
+            }
+        }
     }
     return 0;
+}
+
+void MapBdgRenderer::AddBuildingLabel(int type, const std::vector<POINT>& outline,
+                                      const std::string& name) {
+    const PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    const uint32_t fill = list.GetDimmedColor(type);
+    uint32_t frame = 0;
+    for (uint32_t channel = 0; channel < 3; ++channel) {
+        const uint32_t value = (fill >> (8 * channel)) & 0xFFU;
+        frame |= (value - value / 4) << (8 * channel);
+    }
+    LabelStyle style;
+    style.font = list.GetFont();
+    style.textColour = frame;
+    style.frameColour = frame;
+    m_labelCollector->AddTextLabel(outline.data(), static_cast<int32_t>(outline.size()), false,
+                                   name, style, kBuildingLabelPriority, kBuildingLabelClass,
+                                   m_rank);
 }
 
 std::unique_ptr<BdgDataAccessBase> BuildingDataAccessHelper::NewDataAccess(FileCache* cache) {

@@ -31,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -69,15 +70,23 @@ public:
     static bool BandDrawsBuildings(int32_t lower, int32_t upper);
 
     // Draws the buildings of one tile's data with the area lists the configuration selected:
-    // fills, and outlines without the edges of a tile cut. 0; geoerr::CannotReadBuffer when a
-    // block runs past the tile; a building the reader cannot read ends the tile.
+    // fills, outlines without the edges of a tile cut, and the names of the buildings whose
+    // type shows names (in the configuration's language) as labels. 0; geoerr::CannotReadBuffer
+    // when a block runs past the tile; a building the reader cannot read ends the tile.
     int32_t DrawTileData(std::span<const uint8_t> tile, int32_t tileX, int32_t tileY);
 
     EBuildingFileKind Kind() const { return m_kind; }
     BdgDataAccessBase* DataAccess() const { return m_access.get(); }
     int32_t Shift() const { return 2 * (m_level - 1); }
 
+    // The label priority and class of building names.
+    static constexpr int32_t kBuildingLabelPriority = 517;
+    static constexpr int32_t kBuildingLabelClass = 10;
+
 private:
+    // Hands a building's name to the label collector at its outline (map units), in a colour a
+    // quarter darker than the type's fill.
+    void AddBuildingLabel(int type, const std::vector<POINT>& outline, const std::string& name);
     // Takes the tile bounds of the file's tile directory and the map bounds they span.
     void ReadTileBounds(int32_t levelMask);
     void WalkClassicTiles(BdgDataAccess& access);

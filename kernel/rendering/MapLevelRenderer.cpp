@@ -154,7 +154,7 @@ void CMapLevelRenderer::WalkTiles(
     TileSetBase& table = m_access->GetTileSet();
     TileRangeWalk walk(&table, ClampTile(tiles.left), ClampTile(tiles.top), ClampTile(tiles.right),
                        ClampTile(tiles.bottom));
-    for (bool more = walk.First(); more && m_cancel == 0; more = walk.Next()) {
+    for (bool more = walk.First(); more && !Cancelled(); more = walk.Next()) {
         CachePointer pointer;
         const uint8_t* begin = nullptr;
         const uint8_t* end = nullptr;

@@ -95,7 +95,7 @@ void CMapLevelRenderer::DrawStreets() {
         out.points = PixelPoints(line);
         pixels.push_back(std::move(out));
     }
-    const bool smooth = m_config->GetSmooth();
+    const bool smooth = m_config->GetSmoothActive();
     DrawStreetCasings(*m_config, pixels, smooth, [&](size_t i) {
         DrawStyledLine((*m_shared.lines)[i], pixels[i].points, true);
     });
@@ -114,7 +114,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
     std::vector<LineRecord>& lines = *m_shared.lines;
     std::vector<POINT>& buffer = *m_shared.points;
     const int32_t language = m_config->GetLanguage();
-    for (int32_t rc = reader.MoveFirst(); rc == 0 && m_cancel == 0;
+    for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled();
          rc = reader.MoveNext(nullptr, nullptr)) {
         LineRecord line;
         line.tileX = tileX;
@@ -444,7 +444,7 @@ void CMapLevelRenderer::LabelPoints(CPointReader& reader, int32_t tileX, int32_t
     constexpr int32_t kFinestViewLevel = 7;
     constexpr int32_t kFineViewLevel = 6;
     const int32_t viewLevel = m_config->GetLevel();
-    for (int32_t rc = reader.MoveFirst(); rc == 0 && m_cancel == 0; rc = reader.MoveNext(nullptr)) {
+    for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled(); rc = reader.MoveNext(nullptr)) {
         const uint8_t townClass = reader.GetLevel();
         if (m_level5 != 0 && ((viewLevel == kFinestViewLevel && townClass != 0) ||
                               (viewLevel == kFineViewLevel && townClass > 1))) {

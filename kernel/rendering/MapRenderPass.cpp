@@ -38,6 +38,7 @@ bool CMapRendererImpl::RenderMap(bool fast, bool begin, bool finish, uint32_t fr
         return false;
     }
     const std::lock_guard lock(CMapRenderer::GlobalLock());
+    m_config->Frame().level = CRenderConfiguration::kNoFrameLevel;
     try {
         bool reused = false;
         if (!fast && begin && finish && !m_drawingOverview) {
@@ -171,6 +172,10 @@ void CMapRendererImpl::PrepareFrame(bool fast, bool /*inset*/) {
     const RECT pixels = PixelRect(m_drawingOverview);
     m_config->SetViewport(fast, pixels, ge->GetMapScale());
     SetUpLabelCollector(m_config->GetLabelMode());
+    ApplySmoothing(fast);
+    if (m_drawingOverview) {
+        m_config->RecordFrame();
+    }
 
     const int32_t level = m_config->GetLevel();
     m_levels.Reset(m_config->GetCellRect(), level);
@@ -246,6 +251,8 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
     const auto lo = static_cast<int32_t>(lower);
     const auto up = static_cast<int32_t>(upper);
     const bool layers = !m_drawingOverview;
+    // The height, sea and ferry lines are drawn unsmoothed.
+    ge->SetAntiAliasing(0);
     if (layers && !m_heightLayer->Renderers().empty()) {
         m_heightLayer->Draw(*m_layerAdmin->Entries().begin()->handles, lo, up, false);
     }
@@ -266,6 +273,13 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
             }
             renderer->Draw(lo, up);
         }
+    }
+    ApplySmoothing(fast);
+    // Under an inset drawn at a coarser level the coarser data goes down first, so that it
+    // never covers the finer.
+    const int32_t frameLevel = m_config->Frame().level;
+    if (frameLevel != CRenderConfiguration::kNoFrameLevel) {
+        m_levels.SortCoarseFirst(m_config->GetLevel(), frameLevel);
     }
     m_areaPolygon->Clear();
     const bool nationalLines = scale <= m_config->GetFerryNationalLine();
@@ -329,7 +343,12 @@ void CMapRendererImpl::DrawBand(bool fast, uint32_t lower, uint32_t upper, bool 
         }
     }
     m_labels->OutputBand(ge->GetHDC(), PixelRect(m_drawingOverview), lo, up);
-    (void)fast;
+}
+
+void CMapRendererImpl::ApplySmoothing(bool fast) {
+    const bool smooth = !fast && m_config->GetSmooth();
+    m_config->GetGraphicEngineManager()->SetAntiAliasing(smooth ? 1 : 0);
+    m_config->SetSmoothActive(smooth);
 }
 
 void CMapRendererImpl::EndFrame(bool fast, bool inset) {

@@ -91,8 +91,13 @@ public:
                       bool framed) {
         m_impl->AddIconGroup(icons, pixel, priority, framed);
     }
-    CMapRendererImpl& Impl() { return *m_impl; }
+    // The renderer's own street and town layers (null before Initialize).
+    CStreetLayer* GetStreetLayer() const { return m_impl->GetStreetLayer(); }
+    CTownLayer* GetTownLayer() const { return m_impl->GetTownLayer(); }
 
 private:
+    // The tests' view of the implementation; defined only in the test programs.
+    friend class MapRendererTestAccess;
+
     std::unique_ptr<CMapRendererImpl> m_impl;
 };

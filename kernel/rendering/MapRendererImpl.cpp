@@ -111,11 +111,20 @@ int32_t CMapRendererImpl::DataSetOf(const CMapBaseRenderer& renderer) {
 int32_t CMapRendererImpl::Initialize(const std::u16string& path, CDataAccessManager_Impl* manager) {
     const std::lock_guard lock(CMapRenderer::GlobalLock());
     int32_t result = 0;
+    int32_t finished = kOutOfMemory;
     try {
-        result = InitializeLocked(path, manager);
+        result = InitializeLocked(path, manager, finished);
     } catch (...) {
         LogText(kChannel, loglevel::Always, "CMapRendererImpl::Initialize failed");
-        result = kOutOfMemory;
+        // The code of the last step that finished. Before the layer administration is built
+        // the renderer is not usable, so an interruption there is an allocation failure and
+        // never a success.
+        result = finished;
+        if (result != 0) {
+            // Nothing half-built stays for the next frame to draw with.
+            ReleaseAll();
+            Reset();
+        }
     }
     if (result != 0 && !m_initialized) {
         ReleaseAll();
@@ -124,7 +133,7 @@ int32_t CMapRendererImpl::Initialize(const std::u16string& path, CDataAccessMana
 }
 
 int32_t CMapRendererImpl::InitializeLocked(const std::u16string& path,
-                                           CDataAccessManager_Impl* manager) {
+                                           CDataAccessManager_Impl* manager, int32_t& finished) {
     if (m_initialized) {
         Uninitialize();
     }
@@ -156,6 +165,7 @@ int32_t CMapRendererImpl::InitializeLocked(const std::u16string& path,
     m_noData = false;
     ComputeWidestScaleFactor();
     const int32_t layers = InitializeLayerAdministration();
+    finished = layers;
     m_config->SectionGuard().Init(&m_config->GetTotalRect(), m_section);
     for (auto& renderer : m_maplevel) {
         if (auto* level = dynamic_cast<CMapLevelRenderer*>(renderer.get())) {
@@ -209,8 +219,8 @@ int32_t CMapRendererImpl::LoadLevelFiles() {
         for (const WideString& hit : found) {
             const std::u16string file(hit.CStr(), static_cast<size_t>(hit.Length()));
             const char16_t last = file.empty() ? u'\0' : file.back();
-            if (last < u'1' || last > u'7' || IsHeightFile(FileName(file)) != heights ||
-                IsFerryFileName(file)) {
+            // The ferry files ("f_" files) are drawn by ferry renderers like any level.
+            if (last < u'1' || last > u'7' || IsHeightFile(FileName(file)) != heights) {
                 continue;
             }
             files.push_back(file);
@@ -258,6 +268,7 @@ int32_t CMapRendererImpl::LoadLevelFiles() {
         kinds.sea = IsSeaFile(name);
         kinds.ferry = IsFerryFile(name);
         auto renderer = std::make_unique<CMapLevelRenderer>();
+        renderer->SetCancelSource(&m_cancel);
         const int32_t code = renderer->Initialize(file.access, m_config.get(), m_labels.get(),
                                                   shared, file.mask, kinds);
         m_maplevel.push_back(std::move(renderer));
@@ -314,6 +325,7 @@ void CMapRendererImpl::LoadBuildings() {
             helper.create(i, m_config.get(), m_labels.get(), m_coord2d.get(), m_pixR.get(),
                           m_pix.get(), m_tileCoord.get(), 1);
         if (renderer) {
+            renderer->SetCancelSource(&m_cancel);
             m_maplevel.push_back(std::move(renderer));
             m_levelAccess.push_back(nullptr);
             m_levelMasks.push_back(1);
@@ -328,12 +340,6 @@ void CMapRendererImpl::LoadBuildings() {
             }
         }
     }
-}
-
-void CMapRendererImpl::AddRendererForTest(std::unique_ptr<CMapBaseRenderer> renderer) {
-    m_maplevel.push_back(std::move(renderer));
-    m_levelAccess.push_back(nullptr);
-    m_levelMasks.push_back(1);
 }
 
 bool CMapRendererImpl::OrderRenderers() {
@@ -400,6 +406,11 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
     }
     RECT all{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     for (const auto& renderer : m_maplevel) {
+        // The ferry files hold only the ferries' courses, in whole tiles of their coarse
+        // levels: the map's own data gives the extent.
+        if (renderer->IsFerryLevel() != 0) {
+            continue;
+        }
         const RECT& e = renderer->m_extent;
         all.left = std::min(all.left, std::min(e.left, e.right));
         all.right = std::max(all.right, std::max(e.left, e.right));
@@ -414,6 +425,9 @@ void CMapRendererImpl::ComputeWidestScaleFactor() {
         all.right = std::max(all.right, std::max(total.left, total.right));
         all.top = std::max(all.top, std::max(total.top, total.bottom));
         all.bottom = std::min(all.bottom, std::min(total.top, total.bottom));
+    }
+    if (all.left > all.right || all.bottom > all.top) {
+        return;
     }
     const double extentWidth = static_cast<double>(all.right) - all.left;
     const double extentHeight = static_cast<double>(all.top) - all.bottom;
@@ -444,7 +458,7 @@ void CMapRendererImpl::SetUpLabelCollector(int32_t mode) {
         m_labels = std::make_unique<CPixelLabelCollector>(*m_config, m_labelGrid);
     }
     m_labels->SetSection(m_section);
-    m_labels->SetCancel(m_cancel.load());
+    m_labels->SetCancelSource(&m_cancel);
     for (auto& renderer : m_maplevel) {
         renderer->SetLabelCollector(m_labels.get());
     }

@@ -6,7 +6,9 @@
 //
 // Initialize answers 0, kNullPath, kEmptyPath, kNoMapData (no level and no building file),
 // kOutOfMemory, or the code of a level renderer that failed; a failed Initialize releases what
-// it built, so the next one starts from an empty renderer list. Uninitialize answers 0 or
+// it built, so the next one starts from an empty renderer list. An exception answers the code
+// of the last step that finished: the layer administration's once the renderer is usable,
+// else kOutOfMemory. Uninitialize answers 0 or
 // kNotInitialized.
 //
 // RenderMap(fast, begin, finish, from, to): frame start (false, true, false, 0, 0) prepares
@@ -22,7 +24,8 @@
 //
 // Ownership: the data access manager is borrowed when given, else owned; everything else is
 // owned. Threads: every drawing and view call holds CMapRenderer::GlobalLock() (re-entrant,
-// released on every path); SetCancel may be called from any thread.
+// released on every path); SetCancel may be called from any thread: it only sets the flag that
+// the level renderers and the label collector read while they draw.
 
 #include "common/text/WideString.h"
 #include "kernel/rendering/GeoObjectCollector.h"
@@ -107,8 +110,6 @@ public:
     // value and, when there are several order values, by data set within each. True when the
     // plain renderers fell into two or more order groups.
     bool OrderRenderers();
-    // Appends a renderer without a data file (for checks of the ordering).
-    void AddRendererForTest(std::unique_ptr<CMapBaseRenderer> renderer);
     // The widest scale factor: the whole data extent fits the section.
     double WidestScaleFactor() const { return m_widestFactor; }
 
@@ -153,7 +154,12 @@ public:
     int32_t InsetsDrawn() const { return m_insetsDrawn; }
 
 private:
-    int32_t InitializeLocked(const std::u16string& path, CDataAccessManager_Impl* manager);
+    // The tests' view of the renderer list; defined only in the test programs.
+    friend class MapRendererTestAccess;
+
+    // `finished` receives the code of the last step that finished with the renderer usable.
+    int32_t InitializeLocked(const std::u16string& path, CDataAccessManager_Impl* manager,
+                             int32_t& finished);
     int32_t StageTwo(CDataAccessManager_Impl* manager);
     int32_t LoadLevelFiles();
     void LoadBuildings();
@@ -167,9 +173,16 @@ private:
     void SelectLevelRenderers(bool fast, const RECT& tiles, int32_t offset);
     bool TryReuseFrame();
     void DrawBand(bool fast, uint32_t lower, uint32_t upper, bool inset);
+    // Fast frames draw without smoothing; the others with the configured smoothing.
+    void ApplySmoothing(bool fast);
     void EndFrame(bool fast, bool inset);
     void DrawOverview(bool fast);
     void TrimBuffers();
+    // The index of the named bitmap in the configuration's bitmap collection; -1 for none.
+    int32_t BitmapIndexOf(const char16_t* name) const;
+    // Collects the segments of the request's tiles (their tile numbers are the keys) inside
+    // the view into the entry.
+    void CollectRequest(const SegmentCollectRequest& request, SegmentRequest& entry);
     RECT PixelRect(bool inset) const { return inset ? m_overviewRect : m_section; }
     bool HasBuildings() const;
 

@@ -2,33 +2,39 @@
 // traces, town and street lookups and the segment collection requests.
 
 #include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/LineReader.h"
+#include "kernel/geoaccess/Lv1TileBlock.h"
+#include "kernel/geoaccess/TileWalk.h"
+#include "kernel/rendering/Bitmap24.h"
+#include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/MapRendererImpl.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/TownConfiguration.h"
 
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 #include <mutex>
+#include <set>
 
 namespace {
 
 constexpr int32_t kLabelCapacity = 100;
 constexpr int32_t kPointBufferCapacity = 200;
+// The road class of ferry lines.
+constexpr uint8_t kFerryClass = 7;
 
 } // namespace
 
 void CMapRendererImpl::SetCancel(bool on) {
+    // Only the flag: the renderers and the label collector read it, so that this call from
+    // the host's thread touches nothing the painting thread may be rebuilding.
     m_cancel.store(on);
-    if (m_labels) {
-        m_labels->SetCancel(on);
-    }
-    for (auto& renderer : m_maplevel) {
-        renderer->SetCancel(on ? 1 : 0);
-    }
 }
 
 double CMapRendererImpl::SetScaleFactor(double factor) {
@@ -195,13 +201,35 @@ int32_t CMapRendererImpl::AddTrace(const POINT* points, int32_t count, uint32_t 
     if (!m_traceLayer || points == nullptr || count <= 0) {
         return INT_MAX;
     }
-    // Bitmaps are handed to the collection by path; a name the collection does not hold
-    // draws the trace without one.
-    (void)bitmapName;
-    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha, -1);
+    const int32_t id = m_traceLayer->AddTrace(points, count, colour, width, priority, alpha,
+                                              BitmapIndexOf(bitmapName));
     m_config->AddPriorityBound(static_cast<int32_t>(priority) - 1);
     m_config->AddPriorityBound(static_cast<int32_t>(priority));
     return id;
+}
+
+int32_t CMapRendererImpl::BitmapIndexOf(const char16_t* name) const {
+    const BitmapCollection* bitmaps = m_config->GetBitmapCollection();
+    if (name == nullptr || *name == u'\0' || bitmaps == nullptr) {
+        return -1;
+    }
+    // A bitmap is named by the path it was added with, or by that path's file name.
+    const std::u16string_view wanted(name);
+    for (int32_t i = 0; i < bitmaps->GetCount(); ++i) {
+        const Bitmap24* bitmap = bitmaps->GetItem(i);
+        if (bitmap == nullptr) {
+            continue;
+        }
+        const WideString path = bitmap->GetPath();
+        const std::u16string_view full(path.CStr(), static_cast<size_t>(path.Length()));
+        const size_t slash = full.find_last_of(u"/\\");
+        const std::u16string_view file =
+            slash == std::u16string_view::npos ? full : full.substr(slash + 1);
+        if (full == wanted || file == wanted) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 void CMapRendererImpl::RemoveTrace(int32_t id) {
@@ -227,9 +255,19 @@ int32_t CMapRendererImpl::FindTownAt(POINT pixel, std::string& name, int16_t* to
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     POINT map{};
     ge->InverseTransformPoints(&pixel, &map, 1);
-    // Town points are searched in the level-1 data, which holds every town.
+    // The town classes drawn at this scale: up to the last class whose name threshold lies
+    // above the scale factor. Town points are searched in the level-1 data, which holds every
+    // town.
+    const double scale = ge->GetMapScale();
+    int32_t townLevel = TownConfiguration::kClasses - 1;
+    for (int32_t i = 0; i < TownConfiguration::kClasses; ++i) {
+        if (!(m_config->Town().GetNameThreshold(i) > scale)) {
+            break;
+        }
+        townLevel = i;
+    }
     const std::vector<LayerHit> hits =
-        m_townLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+        m_townLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(townLevel));
     if (hits.empty() || !m_townLayer->GetObjectName(hits.front().handle, name)) {
         return -1;
     }
@@ -251,8 +289,7 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
     }
     POINT map{};
     ge->InverseTransformPoints(&pixel, &map, 1);
-    const std::vector<LayerHit> hits =
-        m_streetLayer->NearestSearch(map.x, map.y, 1, std::max(argument, 1));
+    const std::vector<LayerHit> hits = m_streetLayer->NearestSearch(map.x, map.y, 1, argument);
     if (hits.empty() || !m_streetLayer->GetObjectName(hits.front().handle, name)) {
         return -1;
     }
@@ -273,16 +310,89 @@ void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* r
         return;
     }
     m_hooks.requestCount = n;
+    m_config->RefreshCellRect();
     for (int32_t i = 0; i < n; ++i) {
         SegmentRequest& entry = m_hooks.requests[static_cast<size_t>(i)];
         entry.segments.clear();
         entry.points.clear();
         entry.segments.reserve(kLabelCapacity);
         entry.points.reserve(kPointBufferCapacity);
-        const SegmentCollectRequest& request = requests[i];
-        entry.category =
-            request.access != nullptr ? request.access->GetMetaInfo().GetDataSetId() : 0;
+        entry.category = 0;
+        CollectRequest(requests[i], entry);
     }
+}
+
+void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, SegmentRequest& entry) {
+    CDataAccess* access = request.access;
+    if (access == nullptr || request.count <= 0 || request.keys == nullptr ||
+        access->Access() != 0) {
+        return;
+    }
+    const int32_t version = access->GetMetaInfo().GetVersion();
+    std::unique_ptr<CLineReader> reader =
+        version != 0 && version != 1 ? access->CreateLineReader() : nullptr;
+    if (!reader) {
+        access->Unaccess();
+        return;
+    }
+    const int32_t dataSet = access->GetMetaInfo().GetDataSetId();
+    entry.category = dataSet;
+    const std::set<uint32_t> keys(request.keys, request.keys + request.count);
+    const int32_t level = std::max(access->GetMapLevel(), 1);
+    const int32_t shift = 2 * (level - 1);
+    const RECT tiles = ShiftToLevel(m_config->GetCellRect(), level);
+    TileSetBase& table = access->GetTileSet();
+    TileRangeWalk walk(&table, ClampTile(tiles.left), ClampTile(tiles.top), ClampTile(tiles.right),
+                       ClampTile(tiles.bottom));
+    const bool ferries = m_config->GetScale() <= m_config->GetFerryInternationalLine() ||
+                         m_config->GetScale() <= m_config->GetFerryNationalLine();
+    for (bool more = walk.First(); more; more = walk.Next()) {
+        const uint32_t tile = walk.Tile();
+        if (keys.count(tile) == 0) {
+            continue;
+        }
+        CachePointer pointer;
+        const uint8_t* begin = nullptr;
+        const uint8_t* end = nullptr;
+        Lv1TileRanges ranges;
+        if (table.LockTileData(walk.Position(), pointer, begin, end) != 0 || begin == nullptr ||
+            SplitLv1TileBlock(begin, end, ranges) != 0) {
+            continue;
+        }
+        const auto tileX = static_cast<int32_t>(tile >> 16);
+        const auto tileY = static_cast<int32_t>(tile & 0xFFFF);
+        reader->SetTileData(ranges.lines, ranges.linesEnd);
+        for (int32_t rc = reader->MoveFirst(); rc == 0; rc = reader->MoveNext(nullptr, nullptr)) {
+            const auto roadClass = static_cast<uint8_t>(reader->GetValueK());
+            const auto kind = static_cast<uint8_t>(reader->GetValueL());
+            const bool ferry = roadClass == kFerryClass;
+            // Ferries follow the ferry switches; the other lines the drawn road classes.
+            if (ferry ? !ferries
+                      : m_config->GetCurrentStreetWidth(roadClass) == 0 ||
+                            !m_config->IsStreetVisible(kind)) {
+                continue;
+            }
+            const int32_t count = reader->GetPointCount();
+            const int32_t* raw = reader->GetPoints();
+            CollectedSegment segment;
+            segment.keyHigh = static_cast<uint16_t>(tileX);
+            segment.keyLow = static_cast<uint16_t>(tileY);
+            segment.roadClass = roadClass;
+            segment.kind = kind;
+            segment.pointCount = static_cast<uint16_t>(std::clamp(count, 0, 0xFFFF));
+            segment.firstPoint = static_cast<int32_t>(entry.points.size());
+            segment.value1 = reader->GetStartMarker();
+            segment.value2 = reader->GetEndMarker();
+            segment.dataSet = static_cast<uint16_t>(dataSet);
+            for (size_t k = 0; raw != nullptr && k < segment.pointCount; ++k) {
+                entry.points.push_back(POINT{TileToMap(tileX, raw[2 * k], shift),
+                                             TileToMap(tileY, raw[(2 * k) + 1], shift)});
+            }
+            entry.segments.push_back(segment);
+        }
+        table.UnlockTileData(pointer);
+    }
+    access->Unaccess();
 }
 
 void CMapRendererImpl::AddIconGroup(const std::vector<int32_t>& icons, POINT pixel,

@@ -142,6 +142,9 @@ public:
     void SetBirdView(bool on);
     bool GetBirdView() const { return m_birdView; }
     bool GetSmooth() const { return m_smooth; }
+    // The smoothing of the pass being drawn: off in fast frames, else the configured smoothing.
+    void SetSmoothActive(bool on) { m_smoothActive = on; }
+    bool GetSmoothActive() const { return m_smoothActive; }
     double GetLevelFrom(int level) const;
     double GetLevelTo(int level) const;
     void SetStreetDetail(int8_t detail);
@@ -341,6 +344,23 @@ public:
     const RECT& GetPixelRect() const { return m_pixelRect; }
     const RECT& GetMapRect() const { return m_mapRect; }
     const RECT& GetCellRect() const { return m_cellRect; }
+    // Derives the cell rectangle again from the window and the engine's current view.
+    void RefreshCellRect();
+    // The view of the frame the overview inset was last drawn for: its level (kNoFrameLevel
+    // outside it), scale factor, window, map and cell rectangles. A level other than
+    // kNoFrameLevel makes the map's frame draw its levels coarsest first down to it.
+    static constexpr int32_t kNoFrameLevel = 8;
+    struct FrameRecord {
+        int32_t level = kNoFrameLevel;
+        double scale = 0;
+        RECT window{0, 0, 0, 0};
+        RECT map{0, 0, 0, 0};
+        RECT cells{0, 0, 0, 0};
+    };
+    FrameRecord& Frame() { return m_frameRecord; }
+    const FrameRecord& Frame() const { return m_frameRecord; }
+    // Fills the frame record from the current view.
+    void RecordFrame() { m_frameRecord = {m_level, m_scale, m_pixelRect, m_mapRect, m_cellRect}; }
     const RECT& GetMapRectA() const { return m_mapRectA; }
     const RECT& GetMapRectB() const { return m_mapRectB; }
     int32_t GetHalfWidth() const { return m_halfWidth; }
@@ -424,6 +444,7 @@ private:
     uint32_t m_dimBase = 12189439;
     bool m_smooth = true;
     bool m_smoothActive = true;
+    FrameRecord m_frameRecord;
     bool m_birdView = false;
     double m_maxResolution = 0.04;
     int32_t m_labelMode = 0;

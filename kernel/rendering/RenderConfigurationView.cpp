@@ -56,6 +56,10 @@ RECT CRenderConfiguration::PixelToMapRect(const RECT& pixelRect) const {
     return result;
 }
 
+void CRenderConfiguration::RefreshCellRect() {
+    m_cellRect = CellsOf(PixelToMapRect(m_pixelRect));
+}
+
 void CRenderConfiguration::SetViewport(bool quickPass, const RECT& pixelRect, double scale) {
     m_pixelRect = pixelRect;
     m_pixelRectCopy = pixelRect;

@@ -44,7 +44,8 @@ GeoRectI LimitOf(const RECT& rect) {
 }
 
 std::vector<LayerHit> Nearest(CGeoSearch* search, CRenderConfiguration* config, int32_t kind,
-                              int32_t form, double x, double y, uint8_t level, int32_t count) {
+                              int32_t form, double x, double y, uint8_t level, int32_t count,
+                              uint16_t maxCategory = UINT8_MAX) {
     std::vector<LayerHit> hits;
     if (search == nullptr || config == nullptr) {
         return hits;
@@ -54,8 +55,8 @@ std::vector<LayerHit> Nearest(CGeoSearch* search, CRenderConfiguration* config, 
     const qorlib::CPointF point{x, y};
     const GeoRectI limit = LimitOf(config->GetMapRect());
     const uint16_t maxCount = static_cast<uint16_t>(std::clamp(count, 1, 100));
-    search->NearestSearch(&point, 0, 255, 1, maxCount, list, distances, false, false, 0, level,
-                          &limit);
+    search->NearestSearch(&point, 0, maxCategory, 1, maxCount, list, distances, false, false, 0,
+                          level, &limit);
     for (uint32_t i = 0; i < list.GetCount(); ++i) {
         hits.push_back({list.HandleAt(i), i < distances.size() ? distances[i] : 0.0});
     }
@@ -108,9 +109,10 @@ std::vector<LabelPoint>& CTownLayer::CollectLabelPoints() {
     return m_points;
 }
 
-std::vector<LayerHit> CTownLayer::NearestSearch(double x, double y, uint8_t level, int32_t count) {
+std::vector<LayerHit> CTownLayer::NearestSearch(double x, double y, uint8_t level, int32_t count,
+                                                uint16_t maxClass) {
     return Nearest(m_search, m_config, geosearch::kPoints, geosearch::kPointHandles, x, y, level,
-                   count);
+                   count, maxClass);
 }
 
 bool CTownLayer::LoadObject(ObjectHandle handle, GeoDataCursor& cursor, uint16_t& dataSet,

@@ -55,8 +55,10 @@ public:
     std::vector<LabelPoint>& CollectLabelPoints() override;
 
     void SetLabelCollector(CLabelCollector* collector) { m_labels = collector; }
-    // The towns nearest to the map point at the search level, inside the view's map rectangle.
-    std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count);
+    // The towns nearest to the map point at the search level, inside the view's map rectangle,
+    // of the town classes up to maxClass.
+    std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count,
+                                        uint16_t maxClass = UINT8_MAX);
     bool GetObjectPosition(ObjectHandle handle, POINT& position);
     bool GetObjectName(ObjectHandle handle, std::string& name);
     // The data-set code in decimal, then ";" and the alternative names joined by "|".

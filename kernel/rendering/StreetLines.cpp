@@ -83,6 +83,20 @@ uint16_t PenWidth(double width) {
 
 } // namespace
 
+namespace {
+
+// The line segment by segment, dashed when the pattern has bits.
+void StrokeSegments(CGraphicEngineManager& ge, const std::vector<RasterPoint>& points,
+                    const CRenderConfiguration::LinePattern& pattern, int32_t unit) {
+    if (pattern.length > 0) {
+        StrokeDashed(ge, points, pattern, unit);
+    } else {
+        Stroke(ge, points, false);
+    }
+}
+
+} // namespace
+
 int32_t InnerLineWidth(int32_t width, int32_t widthSwitch, int32_t lowerDelta, int32_t upperDelta) {
     const int32_t delta = width < widthSwitch ? lowerDelta : upperDelta;
     return delta < width ? width - delta : 0;
@@ -102,17 +116,28 @@ void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLineP
         if (width <= 0 || line.points.size() < 2) {
             continue;
         }
+        const CRenderConfiguration::LinePattern pattern =
+            config.GetStreetLinePattern(line.roadClass);
         if (line.bridge && bridges) {
-            ge->SetPenWidth(PenWidth(width * config.GetBridgeWidthFactor()));
+            const uint16_t bridgeWidth = PenWidth(width * config.GetBridgeWidthFactor());
+            ge->SetPenWidth(bridgeWidth);
             ge->SetPenColour(config.GetLineStyleColorA());
             DrawTransparent(*ge, kBridgeTransparency);
-            Stroke(*ge, line.points, false);
+            StrokeSegments(*ge, line.points, pattern, bridgeWidth);
             DrawOpaque(*ge);
         }
         ge->SetPenColour(config.GetStreetFrameColor(line.roadClass));
-        ge->SetPenWidth(static_cast<uint16_t>(line.roadClass == kThinRoadClass ? 1 : width));
-        Stroke(*ge, line.points,
-               smooth && line.roadClass != kFerryRoadClass && line.roadClass != kThinRoadClass);
+        const bool ferry = line.roadClass == kFerryRoadClass || line.roadClass == kThinRoadClass;
+        const int32_t casing = line.roadClass == kThinRoadClass ? 1 : width;
+        ge->SetPenWidth(static_cast<uint16_t>(casing));
+        if (ferry) {
+            // Ferry lines take the ferries' own pattern.
+            StrokeSegments(*ge, line.points, config.GetStreetLinePattern(kFerryRoadClass), casing);
+        } else if (smooth) {
+            Stroke(*ge, line.points, true);
+        } else {
+            StrokeSegments(*ge, line.points, pattern, casing);
+        }
         if (done) {
             done(i);
             DrawOpaque(*ge);

@@ -50,7 +50,9 @@ constexpr uint8_t kTunnelTransparency = 139;
 using StreetLineDone = std::function<void(size_t index)>;
 
 // `smooth` is the render pass's smoothing switch: lines as one polyline rather than segment by
-// segment (tunnels' inner lines and ferries always go segment by segment).
+// segment (tunnels' inner lines and ferries always go segment by segment). Drawn segment by
+// segment, a line takes its road class's dash pattern (bridge casings always; ferries, road
+// classes 7 and 10, the pattern of class 7).
 void DrawStreetCasings(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,
                        bool smooth, const StreetLineDone& done = {});
 void DrawStreetInnerLines(CRenderConfiguration& config, std::span<const StreetLinePixels> lines,

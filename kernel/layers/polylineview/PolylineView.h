@@ -110,7 +110,7 @@ public:
 
     // Hides (true) or shows again the view's areas at once, whatever its state; the map view
     // calls it with true when it removes the view.
-    void SetStylesSuppressed(bool suppressed);
+    void SetStylesSuppressed(bool suppressed) override;
 
     PolylineKind Kind() const noexcept { return m_kind; }
 

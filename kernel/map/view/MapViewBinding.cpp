@@ -2,7 +2,9 @@
 // priority order.
 
 #include "common/bstr/ExtPath.h"
+#include "interfaces/map/MapViewInterfaces.h"
 #include "kernel/layers/EnumUnknown.h"
+#include "kernel/layers/RenderedLayerView.h"
 #include "kernel/map/MapModel.h"
 #include "kernel/map/view/LayerViewKinds.h"
 #include "kernel/map/view/MapView.h"
@@ -176,6 +178,23 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
     }
 }
 
+namespace {
+
+// A removed area view's styles leave the shared render configuration with it, so that its
+// areas stop being drawn.
+void SuppressStyles(ILayerView* view) {
+    ComPtr<IUnknown> polyline;
+    if (view == nullptr || FAILED(view->QueryInterface(IID_IPolylineView, polyline.PutVoid()))) {
+        return;
+    }
+    // The view itself answers, also when an outer object aggregates it.
+    if (auto* rendered = dynamic_cast<CRenderedLayerView*>(polyline.Get())) {
+        rendered->SetStylesSuppressed(true);
+    }
+}
+
+} // namespace
+
 HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
     if (layerView == nullptr) {
         return E_INVALIDARG;
@@ -206,6 +225,7 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
             removed = *found;
             m_layerViews.erase(found);
         }
+        SuppressStyles(removed.Get());
         removed = nullptr;
         Refresh(FALSE);
         return S_OK;

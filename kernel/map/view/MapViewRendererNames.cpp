@@ -48,7 +48,7 @@ public:
 
     int32_t FindStreet(POINT grid, int32_t /*tolerance*/) override {
         m_street = 0;
-        CStreetLayer* layer = m_renderer.Impl().GetStreetLayer();
+        CStreetLayer* layer = m_renderer.GetStreetLayer();
         if (layer == nullptr) {
             return -1;
         }
@@ -61,7 +61,7 @@ public:
         return static_cast<int32_t>(std::lround(hits.front().distance));
     }
     bool StreetName(uint16_t /*language*/, ExtBSTR& name) override {
-        CStreetLayer* layer = m_renderer.Impl().GetStreetLayer();
+        CStreetLayer* layer = m_renderer.GetStreetLayer();
         std::string text;
         if (layer == nullptr || m_street == 0) {
             return false;
@@ -76,7 +76,7 @@ public:
 
     int32_t FindTown(POINT grid, int32_t /*tolerance*/, POINT& position) override {
         m_townFound = false;
-        CTownLayer* layer = m_renderer.Impl().GetTownLayer();
+        CTownLayer* layer = m_renderer.GetTownLayer();
         if (layer == nullptr) {
             return -1;
         }

@@ -1,11 +1,13 @@
 #include "kernel/rendering/MapRenderer.h"
 
+#include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/ObjectHandle.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/image/Image.h"
@@ -100,10 +102,15 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
     ASSERT_TRUE(m_renderer.RenderMap(false, true, false, 0, 0));
     ASSERT_TRUE(m_renderer.RenderMap(false, false, false, 0, 50000));
     std::set<std::string> labels;
-    CLabelList& list = m_renderer.Impl().GetLabelCollector()->Labels();
+    CLabelList& list = ImplOf(m_renderer).GetLabelCollector()->Labels();
+    int32_t buildingLabels = 0;
     for (int32_t i = 0; i < list.Count(); ++i) {
-        labels.insert(platform::base::Utf16ToUtf8(list.At(i).text));
+        const std::string text = platform::base::Utf16ToUtf8(list.At(i).text);
+        labels.insert(text);
+        buildingLabels += text == "Rotes Rathaus" && list.At(i).labelKind == 10 ? 1 : 0;
     }
+    // The named building (v to w) has its name as a building label.
+    EXPECT_EQ(buildingLabels, 1);
     EXPECT_FALSE(m_renderer.RenderMap(false, false, true, 65536, 65536));
     EXPECT_TRUE(labels.count("Berlin") == 1) << "labels: " << labels.size();
     EXPECT_TRUE(labels.count("Hauptstraße") + labels.count("Friedrichstraße") +
@@ -153,6 +160,19 @@ TEST_F(MapRendererSampleTest, SampleMapDrawnToPng) {
         }
     }
     EXPECT_GT(dark, 100);
+    // The building's name is written across the building (corners v and w): text pixels, in
+    // neither the building's grey nor the background, around its middle.
+    const POINT v = PixelOf(MapX(3), MapY(3));
+    const POINT w = PixelOf(MapX(6), MapY(2));
+    const uint32_t building = at({(v.x + w.x) / 2, v.y - 2});
+    int text = 0;
+    for (LONG y = std::min(v.y, w.y); y <= std::max(v.y, w.y); ++y) {
+        for (LONG x = v.x - 16; x <= w.x + 16; ++x) {
+            const uint32_t p = at({x, y}) & 0xFFFFFF;
+            text += p != building && p != 0xFFFEB9U ? 1 : 0;
+        }
+    }
+    EXPECT_GT(text, 60);
 }
 
 } // namespace
@@ -190,7 +210,7 @@ TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
     EXPECT_EQ(m_renderer.FindStreetAt({street.x, kHeight - 1 - street.y}, name, 1), -1);
     EXPECT_TRUE(name.empty());
 
-    CTownLayer* towns = m_renderer.Impl().GetTownLayer();
+    CTownLayer* towns = ImplOf(m_renderer).GetTownLayer();
     const std::vector<LayerHit> hits = towns->NearestSearch(MapX(6), MapY(4), 1, 1);
     ASSERT_FALSE(hits.empty());
     std::string names;
@@ -201,7 +221,7 @@ TEST_F(MapRendererSampleTest, TownAndStreetAtAPixel) {
 TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     m_renderer.SetOverview(true);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
-    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    EXPECT_EQ(ImplOf(m_renderer).InsetsDrawn(), 1);
     const std::vector<uint32_t> picture = Picture();
     // The inset's own frame and its darkened background at the bottom left of the engine's
     // surface (its first rows and columns).
@@ -214,7 +234,7 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     config.SetFixedLevelOutput(true);
     config.SetChanged(true);
     ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
-    EXPECT_EQ(m_renderer.Impl().InsetsDrawn(), 1);
+    EXPECT_EQ(ImplOf(m_renderer).InsetsDrawn(), 1);
 }
 
 } // namespace
@@ -252,6 +272,128 @@ TEST_F(MapRendererSampleTest, PolygonsOfOtherModulesAreDrawnInTheirBand) {
     // Ids are never reused.
     EXPECT_EQ(polygons.AddPolygon(map, 4, 0xFF0000, 0, 0, 30000), 2);
     EXPECT_TRUE(m_renderer.RemoveLayer(layerId));
+}
+
+} // namespace
+
+#include "kernel/rendering/tests/IniText.h"
+
+namespace {
+
+// Writes a picture into the folder of the test artefacts (CARTAVION_TEST_ARTEFACTS, else
+// <temporary folder>/cartavion-artefacts).
+void KeepArtefact(const std::string& name, const std::vector<uint32_t>& picture) {
+    const std::optional<std::string> setting =
+        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::filesystem::create_directories(folder);
+    EXPECT_TRUE(
+        fixtures::DefaultPngWriter().Write((folder / name).string(), kWidth, kHeight, picture));
+}
+
+TEST_F(MapRendererSampleTest, FerryDrawnAlongItsCourseBetweenItsPorts) {
+    // International ferries show at scales up to the configured threshold.
+    CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
+    ASSERT_TRUE(config.ReadConfig(
+        *initext::Document("[config.ferry]\ninternationalline=4\ninternationalname=4\n"), true,
+        WideString(u"render.ini")));
+    const std::vector<std::pair<int32_t, int32_t>> course = mapfixture::SampleMapFerryCourse();
+    m_renderer.SetCenter(course[1].first, course[1].second);
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    const std::vector<uint32_t> picture = Picture();
+    ASSERT_EQ(picture.size(), static_cast<size_t>(kWidth) * kHeight);
+    KeepArtefact("MapRendererSampleFerry.png", picture);
+    // A ferry is a thin line in its road class's frame colour.
+    const uint32_t ferry = Rgb(config.GetStreetFrameColor(7));
+    // Near a point of the course (within 2 pixels) the ferry's colour shows.
+    const auto ferryNear = [&](int32_t x, int32_t y) {
+        const POINT p = PixelOf(x, y);
+        for (LONG dy = -2; dy <= 2; ++dy) {
+            for (LONG dx = -2; dx <= 2; ++dx) {
+                const LONG px = p.x + dx;
+                const LONG py = p.y + dy;
+                if (px >= 0 && px < kWidth && py >= 0 && py < kHeight &&
+                    picture[static_cast<size_t>(py) * kWidth + px] == ferry) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Points along both legs of the course, which bends north of the straight link between
+    // the ports that the plain map data holds.
+    int32_t onCourse = 0;
+    int32_t samples = 0;
+    for (size_t leg = 0; leg + 1 < course.size(); ++leg) {
+        const auto [ax, ay] = course[leg];
+        const auto [bx, by] = course[leg + 1];
+        for (int32_t k = 1; k < 10; ++k) {
+            ++samples;
+            onCourse += ferryNear(ax + (bx - ax) * k / 10, ay + (by - ay) * k / 10) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(onCourse, samples);
+    // Away from the course (south of it, past the ports' streets) the colour does not show.
+    EXPECT_FALSE(ferryNear(course[1].first, course[1].second - 3 * mapfixture::kRowUnits));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MapRendererSampleTest, SegmentsOfTheRequestedTilesAreCollectedInMapUnits) {
+    ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000));
+    // Germany's map data (data set 49).
+    CDataAccess* germany = nullptr;
+    for (const auto& file : std::filesystem::directory_iterator(m_tree / "sample")) {
+        const std::string name = file.path().filename().string();
+        if (file.path().extension() == ".lv1" && name.rfind("f_", 0) != 0) {
+            CDataAccess* access = nullptr;
+            ASSERT_EQ(m_manager.GetDataAccess(Wide(file.path().string()), access, true, true), 0);
+            if (access->GetMetaInfo().GetDataSetId() == 49) {
+                germany = access;
+            } else {
+                m_manager.ReleaseDataAccess(access);
+            }
+        }
+    }
+    ASSERT_NE(germany, nullptr);
+    // Hauptstraße (a to c) lies in the map's first tile; the other tile holds none of it.
+    const int32_t keys[] = {static_cast<int32_t>(mapfixture::SampleMapTile(0, 0))};
+    const int32_t otherKeys[] = {static_cast<int32_t>(mapfixture::SampleMapTile(7, 7))};
+    const SegmentCollectRequest requests[] = {
+        {1, keys, germany}, {1, otherKeys, germany}, {1, keys, nullptr}};
+    m_renderer.CollectSegments(3, requests);
+    const SegmentHookBlock& hooks = ImplOf(m_renderer).Hooks();
+    ASSERT_EQ(hooks.requestCount, 3);
+    const SegmentRequest& found = hooks.requests[0];
+    EXPECT_EQ(found.category, 49);
+    ASSERT_FALSE(found.segments.empty());
+    // The piece a to b of Hauptstraße, in map units, with its tile as key.
+    const POINT a{MapX(0), MapY(4)};
+    const POINT b{MapX(6), MapY(4)};
+    bool ab = false;
+    for (const CollectedSegment& segment : found.segments) {
+        ASSERT_LE(static_cast<size_t>(segment.firstPoint) + segment.pointCount,
+                  found.points.size());
+        EXPECT_EQ((uint32_t{segment.keyHigh} << 16) | segment.keyLow,
+                  mapfixture::SampleMapTile(0, 0));
+        EXPECT_EQ(segment.dataSet, 49);
+        const POINT first = found.points[static_cast<size_t>(segment.firstPoint)];
+        const POINT last =
+            found.points[static_cast<size_t>(segment.firstPoint) + segment.pointCount - 1];
+        ab = ab || (first.x == a.x && first.y == a.y && last.x == b.x && last.y == b.y) ||
+             (first.x == b.x && first.y == b.y && last.x == a.x && last.y == a.y);
+    }
+    EXPECT_TRUE(ab);
+    EXPECT_TRUE(hooks.requests[1].segments.empty()) << "a tile out of the view";
+    EXPECT_TRUE(hooks.requests[2].segments.empty());
+    EXPECT_EQ(hooks.requests[2].category, 0);
+    m_renderer.CollectSegments(0, nullptr);
+    EXPECT_EQ(hooks.requestCount, 0);
+    m_manager.ReleaseDataAccess(germany);
 }
 
 } // namespace

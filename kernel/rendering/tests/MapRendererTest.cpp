@@ -8,7 +8,10 @@
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/IniText.h"
+#include "kernel/rendering/tests/MapRendererTestAccess.h"
+#include "platform/base/Utf.h"
 #include "platform/sync/Clock.h"
+#include "testing/BmpWriter.h"
 #include "testing/BuildingFileWriter.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -101,7 +104,7 @@ protected:
 TEST_F(MapRendererTest, LayerStackIdsNamesAndPriorities) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     const char* names[] = {"town", "street", "backgrounds", "trace", "heights", "sea"};
     for (int32_t id = 1; id <= 6; ++id) {
@@ -163,6 +166,47 @@ TEST_F(MapRendererTest, RefusedLayerIsNotDrawnButEndsTheFrame) {
     renderer.Uninitialize();
 }
 
+TEST_F(MapRendererTest, ATraceNamingABitmapOfTheCollectionShowsIt) {
+    CMapRenderer renderer;
+    // A total rectangle around the map keeps the view on it.
+    renderer.GetRenderConfiguration()->SetTotalRect(
+        {100 * 254 - 5000, 100 * 254 + 5000, 100 * 254 + 5000, 100 * 254 - 5000});
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 300}), 0);
+    renderer.SetScaleFactor(1.0);
+    renderer.SetCenter(100 * 254 + 100, 100 * 254 + 10);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    constexpr uint32_t kMark = 0x20E020; // the same in either byte order
+    const std::string file = m_tree / "mark.bmp";
+    ASSERT_TRUE(fixtures::WriteBmpFile(file, 8, 8, std::vector<uint32_t>(64, kMark), 24));
+    const std::u16string path = U16(file);
+    const BitmapEntry entry{path.c_str(), nullptr};
+    ASSERT_EQ(config.GetBitmapCollection()->AddBitmap(&entry), 0);
+    const POINT points[] = {{100 * 254 + 60, 100 * 254 + 10}, {100 * 254 + 140, 100 * 254 + 10}};
+    struct Case {
+        const char16_t* name;
+        bool shown;
+    };
+    for (const Case& c : {Case{u"mark.bmp", true}, Case{path.c_str(), true},
+                          Case{u"other.bmp", false}, Case{nullptr, false}}) {
+        SCOPED_TRACE(c.name == nullptr ? std::string("null") : platform::base::Utf16ToUtf8(c.name));
+        const int32_t id = renderer.AddTrace(points, 2, 0x0000FF, 0, 3, 500, 0, c.name);
+        ASSERT_NE(id, INT_MAX);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        POINT pixel{};
+        renderer.GetGraphicEngineManager()->TransformPoints(&points[0], &pixel, 1);
+        RasterEngine* raster = renderer.GetGraphicEngineManager()->GetRasterEngine();
+        ASSERT_NE(raster, nullptr);
+        ASSERT_TRUE(pixel.x >= 0 && pixel.x < raster->Width() && pixel.y >= 0 &&
+                    pixel.y < raster->Height());
+        const uint32_t at =
+            raster->Pixels()[static_cast<size_t>(pixel.y) * raster->Width() + pixel.x] & 0xFFFFFF;
+        EXPECT_EQ(at == kMark, c.shown);
+        renderer.RemoveTrace(id);
+    }
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
@@ -184,7 +228,7 @@ TEST_F(MapRendererTest, TracesRegisterTheirBandAndDrawOnlyInIt) {
     ASSERT_EQ(renderer.SetSection({0, 0, 400, 300}), 0);
     renderer.SetScaleFactor(1.0);
     renderer.SetCenter(100 * 254 + 100, 100 * 254 + 10);
-    CTraceLayer* trace = renderer.Impl().GetTraceLayer();
+    CTraceLayer* trace = ImplOf(renderer).GetTraceLayer();
     config.SetViewport(false, {0, 0, 400, 300}, 1.0);
     GeoResultList none(0, 0);
     trace->Draw(none, 498, 499, false);
@@ -226,9 +270,9 @@ TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
     EXPECT_FALSE(renderer.IsInitialized());
     EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
     EXPECT_EQ(Init(renderer, Folder("none", {"deu.lv8", "deu.lv0"})), CMapRendererImpl::kNoMapData);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 0);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 0);
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 1);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 1);
     EXPECT_EQ(renderer.Uninitialize(), 0);
     EXPECT_EQ(renderer.Uninitialize(), CMapRendererImpl::kNotInitialized);
 }
@@ -236,7 +280,7 @@ TEST_F(MapRendererTest, InitialiseFailuresAndRepeats) {
 TEST_F(MapRendererTest, SeaAndHeightFilesByNameHeightFirst) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     ASSERT_EQ(impl.RendererCount(), 2);
     EXPECT_NE(impl.RendererAt(0)->IsHeightLevel(), 0);
     EXPECT_EQ(impl.LevelMaskAt(0), 4);
@@ -262,7 +306,7 @@ TEST(MapRendererOrder, PlainRenderersByOrderThenDataSet) {
             auto r = std::make_unique<CMapBaseRenderer>();
             r->m_rank = order;
             r->m_category = dataSet;
-            impl.AddRendererForTest(std::move(r));
+            MapRendererTestAccess::AddRenderer(impl, std::move(r));
         }
         EXPECT_EQ(impl.OrderRenderers(), c.grouped);
         for (size_t i = 0; i < c.out.size(); ++i) {
@@ -284,7 +328,7 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     EXPECT_EQ(renderer.SetScaleFactor(0.0001), config.GetMaxResolution());
-    EXPECT_EQ(renderer.SetScaleFactor(1e9), renderer.Impl().WidestScaleFactor());
+    EXPECT_EQ(renderer.SetScaleFactor(1e9), ImplOf(renderer).WidestScaleFactor());
     EXPECT_EQ(renderer.SetSection({10, 0, 10, 100}), CMapRendererImpl::kEmptySection);
     EXPECT_EQ(renderer.GetSection().right, 200);
 
@@ -298,13 +342,13 @@ TEST_F(MapRendererTest, FacadeBeforeAndAfterInitialise) {
     renderer.SetCenter(centre[0] + 1, centre[1]);
     EXPECT_TRUE(config.IsChanged());
 
-    renderer.Impl().Hooks().requestCount = 3;
+    ImplOf(renderer).Hooks().requestCount = 3;
     renderer.CollectSegments(0, nullptr);
-    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 0);
+    EXPECT_EQ(ImplOf(renderer).Hooks().requestCount, 0);
     renderer.SetSegmentHook1([](void*, const SegmentKey&, POINT, int32_t) {}, nullptr);
-    renderer.Impl().Hooks().requestCount = 3;
+    ImplOf(renderer).Hooks().requestCount = 3;
     renderer.CollectSegments(0, nullptr);
-    EXPECT_EQ(renderer.Impl().Hooks().requestCount, 3);
+    EXPECT_EQ(ImplOf(renderer).Hooks().requestCount, 3);
     renderer.Uninitialize();
 }
 
@@ -315,7 +359,7 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     EXPECT_FALSE(renderer.RenderMap(false, false, true, 65536, 65536));
     EXPECT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
 
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 0);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
@@ -390,7 +434,7 @@ TEST_F(MapRendererTest, LateRenderersDrawOnceInTheAreaBandWithoutAreas) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto late = std::make_unique<BandRecorder>(&config, true, false);
     BandRecorder* recorder = late.get();
-    renderer.Impl().AddRendererForTest(std::move(late));
+    MapRendererTestAccess::AddRenderer(ImplOf(renderer), std::move(late));
     config.SetHasBuildings(true);
     ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     ASSERT_EQ(recorder->bands.size(), 1U);
@@ -410,7 +454,7 @@ TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto ferry = std::make_unique<BandRecorder>(&config, false, true);
     BandRecorder* recorder = ferry.get();
-    renderer.Impl().AddRendererForTest(std::move(ferry));
+    MapRendererTestAccess::AddRenderer(ImplOf(renderer), std::move(ferry));
     // The international ferry threshold is 0 by default: no scale shows ferries.
     ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_TRUE(recorder->bands.empty());
@@ -428,6 +472,159 @@ TEST_F(MapRendererTest, FerryRendererDrawsInTheStreetBandAtFerryScales) {
     renderer.Uninitialize();
 }
 
+// A layer that notes the smoothing its bands are drawn with.
+class SmoothingProbe final : public CLayer {
+public:
+    explicit SmoothingProbe(CRenderConfiguration* config)
+        : CLayer("smoothing", config), m_config(config) {
+        m_priorities = {300};
+    }
+    const std::vector<int32_t>& GetPriorities() const override { return m_priorities; }
+    void Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_t /*upper*/,
+              bool /*final*/) override {
+        RasterEngine* raster = m_config->GetGraphicEngineManager()->GetRasterEngine();
+        seen.emplace_back(m_config->GetSmoothActive(),
+                          raster != nullptr && raster->Core().AntiAliasing() != 0);
+    }
+    std::vector<std::pair<bool, bool>> seen; // (pass smoothing, engine smoothing) per band
+
+private:
+    CRenderConfiguration* m_config;
+};
+
+TEST_F(MapRendererTest, FastFramesDrawWithoutSmoothing) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    SmoothingProbe probe(renderer.GetRenderConfiguration());
+    const int32_t probeId = renderer.AddLayer(&probe);
+    ASSERT_NE(probeId, 0);
+    const struct {
+        bool fast;
+        bool smooth;
+    } cases[] = {{true, false}, {false, true}, {true, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fast);
+        probe.seen.clear();
+        renderer.GetRenderConfiguration()->SetChanged(true);
+        ASSERT_TRUE(renderer.RenderMap(c.fast, true, true, 0, 50000));
+        ASSERT_FALSE(probe.seen.empty());
+        for (const auto& [pass, engine] : probe.seen) {
+            EXPECT_EQ(pass, c.smooth);
+            EXPECT_EQ(engine, c.smooth);
+        }
+    }
+    // Without smoothing in the settings no frame is smoothed.
+    ASSERT_TRUE(renderer.GetRenderConfiguration()->ReadConfig(
+        *initext::Document("[map]\nsmooth=0\n"), true, WideString(u"")));
+    probe.seen.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    ASSERT_FALSE(probe.seen.empty());
+    EXPECT_FALSE(probe.seen.back().first);
+    EXPECT_FALSE(probe.seen.back().second);
+    renderer.RemoveLayer(probeId);
+    renderer.Uninitialize();
+}
+
+// A renderer of a given level that takes part in every frame (it supplies the towns) and
+// notes its level in a shared log each time it draws.
+class LevelRecorder final : public CMapBaseRenderer {
+public:
+    LevelRecorder(CRenderConfiguration* config, int32_t level, std::vector<int32_t>& log)
+        : m_log(log) {
+        m_config = config;
+        m_level = level;
+        m_tileExtent = {INT32_MIN / 2, INT32_MAX / 2, INT32_MAX / 2, INT32_MIN / 2};
+        m_extent = {0, 1, 1, 0};
+    }
+    bool IntersectsView() const override { return true; }
+    bool UpdateTownSource() override { return true; }
+    void Draw(int32_t /*lower*/, int32_t /*upper*/) override { m_log.push_back(m_level); }
+
+private:
+    std::vector<int32_t>& m_log;
+};
+
+TEST_F(MapRendererTest, UnderAnInsetTheFrameDrawsItsLevelsCoarsestFirst) {
+    CMapRenderer renderer;
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 300, 200}), 0);
+    renderer.SetScaleFactor(1);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    std::vector<int32_t> log;
+    for (const int32_t level : {1, 3, 2}) {
+        MapRendererTestAccess::AddRenderer(ImplOf(renderer),
+                                           std::make_unique<LevelRecorder>(&config, level, log));
+    }
+    // The last three draws are the last band of the frame.
+    const auto lastBand = [&log] {
+        return log.size() < 3 ? std::vector<int32_t>{}
+                              : std::vector<int32_t>(log.end() - 3, log.end());
+    };
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{1, 3, 2})) << "without an inset: as found";
+    renderer.SetOverview(true);
+    log.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(ImplOf(renderer).InsetsDrawn(), 1);
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{3, 2, 1}));
+    // A band of a layer view outside a whole frame keeps the order.
+    log.clear();
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    ASSERT_TRUE(renderer.RenderMap(false, false, false, 100, 400));
+    EXPECT_EQ(lastBand(), (std::vector<int32_t>{1, 3, 2}));
+    renderer.Uninitialize();
+}
+
+constexpr char kTwoTownsMap[] = R"(map:
+  a---------------------------b
+ways:
+  ab "Landstraße" class=local
+countries:
+  49 "Germany" deu columns=0-39
+towns:
+  "Großstadt" country=49 class=0 at=a
+  "Dorf" country=49 class=5 at=b
+)";
+
+TEST_F(MapRendererTest, TownLookupNamesATownOfTheClassesDrawnAtTheScale) {
+    std::filesystem::create_directories(m_tree / "towns");
+    mapfixture::BuildMap(mapfixture::ParseSketch(kTwoTownsMap), m_tree / "towns/", *m_cache);
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kTwoTownsMap);
+    const auto [ax, ay] = mapfixture::GridPosition(sketch, *sketch.FindNode('a'), {});
+    const auto [bx, by] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'), {});
+    CMapRenderer renderer;
+    // A total rectangle around the map keeps the view on it.
+    renderer.GetRenderConfiguration()->SetTotalRect({ax - 5000, ay + 5000, bx + 5000, ay - 5000});
+    ASSERT_EQ(Init(renderer, m_tree / "towns"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 50}), 0);
+    // Class 0 is named below 1000, the others below 2.
+    std::string thresholds = "[config.town.namethreshold]\n0=1000\n";
+    for (int k = 1; k < 16; ++k) {
+        thresholds += std::to_string(k) + "=2\n";
+    }
+    ASSERT_TRUE(renderer.GetRenderConfiguration()->ReadConfig(*initext::Document(thresholds), true,
+                                                              WideString(u"")));
+    const struct {
+        double scale;
+        const char* name; // at the village's point
+    } cases[] = {{1.0, "Dorf"}, {1.9, "Dorf"}, {3.0, "Großstadt"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_EQ(renderer.SetScaleFactor(c.scale), c.scale);
+        renderer.SetCenter((ax + bx) / 2 + 60, ay);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        POINT map{bx, by};
+        POINT pixel{};
+        renderer.GetGraphicEngineManager()->TransformPoints(&map, &pixel, 1);
+        std::string name;
+        int16_t townClass = -1;
+        EXPECT_GE(renderer.FindTownAt(pixel, name, &townClass, 1), 0);
+        EXPECT_EQ(name, c.name);
+    }
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
     const std::string folder = Folder("buildings", {"deu.lv1"});
     const std::map<uint32_t, std::vector<uint8_t>> tiles{{(100U << 16) | 100U, {}}};
@@ -439,20 +636,20 @@ TEST_F(MapRendererTest, BuildingFilesOfTheFirstKindOnly) {
                                 tiles);
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, folder), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 3);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 3);
     EXPECT_TRUE(renderer.GetRenderConfiguration()->GetHasBuildings());
     renderer.Uninitialize();
     std::filesystem::remove(folder + "/a.bdb");
     std::filesystem::remove(folder + "/b.bdb");
     ASSERT_EQ(Init(renderer, folder), 0);
-    EXPECT_EQ(renderer.Impl().RendererCount(), 2);
+    EXPECT_EQ(ImplOf(renderer).RendererCount(), 2);
     renderer.Uninitialize();
 }
 
 TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, Folder("kinds", {"m01.lv1", "height.lv2"})), 0);
-    CMapRendererImpl& impl = renderer.Impl();
+    CMapRendererImpl& impl = ImplOf(renderer);
     CRenderConfiguration& config = *renderer.GetRenderConfiguration();
     auto* height = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(0));
     auto* sea = dynamic_cast<CMapLevelRenderer*>(impl.RendererAt(1));
@@ -481,7 +678,7 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
 TEST_F(MapRendererTest, BackgroundLayerSwitchesEveryType) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
-    CBackgroundLayer* layer = renderer.Impl().GetBackgroundLayer();
+    CBackgroundLayer* layer = ImplOf(renderer).GetBackgroundLayer();
     layer->SetVisible(true, -1);
     EXPECT_TRUE(layer->IsVisible(-1));
     EXPECT_TRUE(layer->ThirdSwitch());

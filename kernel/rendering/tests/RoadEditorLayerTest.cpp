@@ -8,6 +8,7 @@
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/RoutingFlagOverlay.h"
+#include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 
@@ -237,7 +238,7 @@ TEST_F(RoadEditorLayerTest, FolderFormsAndReopening) {
             // A reopening closes the network access, which removes the renderer's hook.
             m_renderer.SetSegmentHook(&RoutingFlagOverlay::SegmentHook, &layer);
             ASSERT_EQ(layer.Initialize(&m_renderer, &own, Wide(c.second)), 0);
-            EXPECT_EQ(m_renderer.Impl().Hooks().hook0 == nullptr, c.reopened);
+            EXPECT_EQ(ImplOf(m_renderer).Hooks().hook0 == nullptr, c.reopened);
             EXPECT_EQ(layer.GetMapData().size(), 1U);
             EXPECT_EQ(own.DataEntryCount(), 1);
             ASSERT_EQ(layer.Initialize(&m_renderer, &own, Wide(m_tree / "elsewhere")), 0);
@@ -258,7 +259,7 @@ TEST_F(RoadEditorLayerTest, PreparationInstallsTheHookAndHandsOutTheTilesInView)
         style.SetRange(10);
         ASSERT_EQ(layer.SetAttributeStyle(style), 0);
     }
-    const SegmentHookBlock& hooks = m_renderer.Impl().Hooks();
+    const SegmentHookBlock& hooks = ImplOf(m_renderer).Hooks();
     View(300, 300, 5.0);
     ASSERT_EQ(m_config->GetLevel(), 2);
     EXPECT_TRUE(layer.Prepare(true));
@@ -272,7 +273,7 @@ TEST_F(RoadEditorLayerTest, PreparationInstallsTheHookAndHandsOutTheTilesInView)
     EXPECT_EQ(hooks.requestCount, 1);
 
     // An unchanged view keeps the list; a changed one computes it again.
-    m_renderer.Impl().Hooks().requestCount = 7;
+    ImplOf(m_renderer).Hooks().requestCount = 7;
     layer.Prepare(false);
     EXPECT_EQ(hooks.requestCount, 7);
     View(310, 300, 5.0);
@@ -325,10 +326,10 @@ TEST_F(RoadEditorLayerTest, TileColumnsAndRowsOfARectangle) {
     RoadEditorLayer empty(m_config);
     std::filesystem::create_directories(m_tree / "nothing");
     ASSERT_EQ(empty.Initialize(&m_renderer, &m_manager, Wide(m_tree / "nothing")), 0);
-    m_renderer.Impl().Hooks().requestCount = 3;
+    ImplOf(m_renderer).Hooks().requestCount = 3;
     empty.ComputeTileList({-100, 600, 300, -100});
     EXPECT_TRUE(empty.GetTileKeys().empty());
-    EXPECT_EQ(m_renderer.Impl().Hooks().requestCount, 0) << "an empty list clears the renderer's";
+    EXPECT_EQ(ImplOf(m_renderer).Hooks().requestCount, 0) << "an empty list clears the renderer's";
 }
 
 // The overlay's text and draw record from the flags and the styles visible at the scale.
@@ -487,7 +488,7 @@ TEST_F(RoadEditorLayerTest, FramesOfTheRendererCollectTheFlaggedStreets) {
     m_renderer.SetScaleFactor(1.0);
     m_renderer.SetCenter(160, 254 + 12 * 32);
     ASSERT_TRUE(m_renderer.RenderMap(true, true, true, 0, 50000));
-    EXPECT_EQ(m_renderer.Impl().Hooks().hook0, &RoutingFlagOverlay::SegmentHook);
+    EXPECT_EQ(ImplOf(m_renderer).Hooks().hook0, &RoutingFlagOverlay::SegmentHook);
     ASSERT_TRUE(m_renderer.RenderMap(true, true, true, 0, 50000));
     std::set<std::string> texts;
     for (const LabelPoint& point : layer.CollectLabelPoints()) {

@@ -138,6 +138,37 @@ TEST_F(StreetLinesDrawing, ADashPatternDashesTheInnerLineOverTheCasing) {
     EXPECT_EQ(Pixel(100 + 14 * u, 300), kInner);
 }
 
+// Drawn segment by segment (without smoothing) a casing is dashed by its road class's pattern,
+// and a ferry by the ferries' pattern; with smoothing the casing stays solid.
+TEST_F(StreetLinesDrawing, CasingsWithoutSmoothingAndFerriesFollowTheirPattern) {
+    for (int32_t region = 0; region < config->GetWidthRegionCount(); ++region) {
+        config->SetStreetWidth(kFerryRoadClass, region, 10);
+    }
+    config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    config->SetStreetFrameColor(kFerryRoadClass, kFrame);
+    const CRenderConfiguration::LinePattern dash{0xFF, 16}; // 8 pen widths on, 8 off
+    config->SetStreetLinePattern(kStreet, dash);
+    config->SetStreetLinePattern(kFerryRoadClass, dash);
+    struct Case {
+        int32_t roadClass;
+        bool smooth;
+        bool gaps;
+    };
+    for (const Case& c : {Case{kStreet, false, true}, Case{kStreet, true, false},
+                          Case{kFerryRoadClass, true, true}}) {
+        SCOPED_TRACE(c.roadClass * 10 + (c.smooth ? 1 : 0));
+        ge->SetPenColour(kWhite);
+        ge->FillRect({0, 0}, {800, 600});
+        DrawStreetCasings(*config,
+                          std::vector<StreetLinePixels>{
+                              StreetLinePixels{c.roadClass, false, {{100, 300}, {700, 300}}}},
+                          c.smooth);
+        // Bit 4 of the first period is drawn, bit 12 is a gap (10 pixels a bit).
+        EXPECT_EQ(Pixel(100 + 4 * 10 + 5, 300), kFrame);
+        EXPECT_EQ(Pixel(100 + 12 * 10 + 5, 300), c.gaps ? kWhite : kFrame);
+    }
+}
+
 TEST_F(StreetLinesDrawing, RoadClassOfWidthZeroDrawsNothing) {
     DrawBoth({StreetLinePixels{kHidden, false, {{100, 300}, {700, 300}}}});
     for (int32_t y = 290; y <= 310; ++y) {
