@@ -1,6 +1,5 @@
 #include "kernel/locating/Scheduler.h"
 
-#include <exception>
 
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddressDatabase.h"
@@ -154,8 +153,21 @@ int32_t CScheduler::Run(CResultList*& result) {
         }
         m_factory.Reset();
     }
+    ResetDatabases();
     DeleteInputVariants(m_input);
     return code;
+}
+
+// What one search left in the databases goes, so that a long-lived engine does not grow with
+// every distinct input: the dictionaries' result caches, the index search caches and the
+// levels' cursors.
+void CScheduler::ResetDatabases() {
+    for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
+        CAddressDatabase& database = m_pDatabases->EntryDatabase(i);
+        database.Dictionaries().ClearCaches();
+        database.ClearIndexCaches();
+        database.ReleaseDataCaches();
+    }
 }
 
 int32_t CScheduler::SwitchToBuiltInPhonetics(CAddressDatabase& database) {
@@ -215,7 +227,7 @@ int32_t CScheduler::ProcessResults(bool town) {
                                      &m_resultList);
         m_chain.Run(&m_input, m_resultList, m_resultSettings);
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogFormat(kChannel, loglevel::Info, "EXCEPTION in ResultListProcessor----------------");
         return kException;
     }
@@ -237,7 +249,7 @@ int32_t CScheduler::ProcessTasks() {
         }
         m_queue.ResetBookkeeping();
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogFormat(kChannel, loglevel::Info, "EXCEPTION in Scheduler----------------");
         return kException;
     }

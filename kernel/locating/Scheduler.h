@@ -70,6 +70,9 @@ private:
     // The hook for an outside phonetic preprocessor, which this system does not have.
     static int32_t InitialiseOutsidePhonetics() { return -4203; }
     int32_t SwitchToBuiltInPhonetics(CAddressDatabase& database);
+    // After each search: every database's dictionary caches and index caches emptied, its
+    // levels' cursors and accessed map data released.
+    void ResetDatabases();
 
     SearchInput m_input;
     CAddressDatabaseList* m_pDatabases = nullptr;

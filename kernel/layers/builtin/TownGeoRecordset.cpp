@@ -120,8 +120,9 @@ CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::s
                                                               columnName, columnToken);
     }
     if (m_search.engine == nullptr || m_search.searchLock == nullptr) {
-        throw ParseException(
-            "TownTextSearch: the address search engine of the town layer is not available");
+        // A map without its address search engine: the condition is missing, as for any
+        // predicate the layer cannot make, and the query opens empty.
+        return nullptr;
     }
     m_streetModel = GetStreetModel();
     return std::make_unique<TownTextPredicate>(

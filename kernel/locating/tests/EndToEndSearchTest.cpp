@@ -15,9 +15,13 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/Dictionaries.h"
+#include "kernel/locating/EntryIndex.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/LocatingStatistics.h"
+#include "kernel/locating/MultiWordIndex.h"
+#include "kernel/locating/RegionTypeIndex.h"
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/StreetPointFilters.h"
 #include "kernel/locating/SuggestionSearch.h"
@@ -247,6 +251,81 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+namespace {
+
+// What one database keeps between searches: the entries and result caches of its six
+// dictionaries and the search caches of its indices.
+struct DatabaseCaches {
+    std::vector<size_t> dictionaryEntries;
+    size_t dictionaryCache = 0;
+    size_t indexCache = 0;
+};
+
+DatabaseCaches CachesOf(CAddressDatabase& database) {
+    DictionaryDb& d = database.Dictionaries();
+    DatabaseCaches caches;
+    caches.dictionaryEntries = {d.GetRegionAffixDictionary()->Entries().size(),
+                                d.GetRegionAbbreviationDictionary()->Entries().size(),
+                                d.GetLinkAffixDictionary()->Entries().size(),
+                                d.GetLinkAbbreviationDictionary()->Entries().size(),
+                                d.GetPhonemeDictionary()->Entries().size(),
+                                d.GetSpecialCharacterDictionary()->Entries().size()};
+    caches.dictionaryCache = d.GetRegionAffixDictionary()->CacheSize() +
+                             d.GetRegionAbbreviationDictionary()->CacheSize() +
+                             d.GetLinkAffixDictionary()->CacheSize() +
+                             d.GetLinkAbbreviationDictionary()->CacheSize() +
+                             d.GetPhonemeDictionary()->CacheSize() +
+                             d.GetSpecialCharacterDictionary()->CacheSize();
+    caches.indexCache = database.RegionTypeIndex().Index().Cache().Size();
+    for (const CAddressDatabase::Relation& relation : database.Relations()) {
+        if (relation.index == nullptr) {
+            continue;
+        }
+        CIndexBase& index = relation.index->GetEntryIndex();
+        if (const auto* entries = dynamic_cast<const EntryIndex*>(&index)) {
+            caches.indexCache += entries->Cache().Size();
+        } else if (const auto* words = dynamic_cast<const MultiWordIndex*>(&index)) {
+            caches.indexCache += words->Cache().Size();
+        }
+    }
+    return caches;
+}
+
+} // namespace
+
+// A long-lived engine (a map layer keeps one for as long as its map is open) does not grow
+// with the inputs it meets: each search leaves every dictionary cache and index search cache
+// of its databases empty, and the dictionaries' entries as they were loaded.
+TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
+    SampleEngine engine;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    CAddressDatabase* database = nullptr;
+    ASSERT_EQ(list->GetFirstDatabase(database), 0);
+    const DatabaseCaches opened = CachesOf(*database);
+    ASSERT_GT(opened.dictionaryEntries[5], 0u) << "the sample map has special characters";
+
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count),
+        0);
+    EXPECT_GE(count, 1);
+    DatabaseCaches after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Lindenweg 7, Potsdam"}}, count), 0);
+    EXPECT_GE(count, 1);
+    after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
 }
 
 namespace {
