@@ -16,6 +16,7 @@
 #include "kernel/locating/BuiltInProfiles.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ResultSet.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/ScratchFolder.h"
 

@@ -1,6 +1,5 @@
 #include "kernel/locating/Scheduler.h"
 
-
 #include "common/log/LogClient.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
@@ -86,6 +85,10 @@ int32_t CScheduler::Run(CResultList*& result) {
         if (read != 0) {
             return read;
         }
+        m_input.Postcode.SetMaluses(m_settings.PostcodeMissing0Malus, m_settings.PostcodeSpaceMalus,
+                                    m_settings.PostcodeNumericalMalus,
+                                    m_settings.PostcodeLengthDifferenceMalus,
+                                    m_settings.PostcodeRepPostcodeMalus);
     }
     m_timer.SetCityTimeout(m_settings.CitySearchTimeout);
     m_timer.SetStreetTimeout(m_settings.StreetSearchTimeout);

@@ -272,12 +272,11 @@ DatabaseCaches CachesOf(CAddressDatabase& database) {
                                 d.GetLinkAbbreviationDictionary()->Entries().size(),
                                 d.GetPhonemeDictionary()->Entries().size(),
                                 d.GetSpecialCharacterDictionary()->Entries().size()};
-    caches.dictionaryCache = d.GetRegionAffixDictionary()->CacheSize() +
-                             d.GetRegionAbbreviationDictionary()->CacheSize() +
-                             d.GetLinkAffixDictionary()->CacheSize() +
-                             d.GetLinkAbbreviationDictionary()->CacheSize() +
-                             d.GetPhonemeDictionary()->CacheSize() +
-                             d.GetSpecialCharacterDictionary()->CacheSize();
+    caches.dictionaryCache =
+        d.GetRegionAffixDictionary()->CacheSize() +
+        d.GetRegionAbbreviationDictionary()->CacheSize() + d.GetLinkAffixDictionary()->CacheSize() +
+        d.GetLinkAbbreviationDictionary()->CacheSize() + d.GetPhonemeDictionary()->CacheSize() +
+        d.GetSpecialCharacterDictionary()->CacheSize();
     caches.indexCache = database.RegionTypeIndex().Index().Cache().Size();
     for (const CAddressDatabase::Relation& relation : database.Relations()) {
         if (relation.index == nullptr) {
@@ -309,8 +308,7 @@ TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
 
     int32_t count = 0;
     ASSERT_EQ(
-        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count),
-        0);
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
     EXPECT_GE(count, 1);
     DatabaseCaches after = CachesOf(*database);
     EXPECT_EQ(after.dictionaryCache, 0u);
@@ -541,6 +539,48 @@ void ExpectThePostcodeSearchFindsTheHouse(const char* city, bool phonetic) {
 }
 
 } // namespace
+
+// The typed postcode is scored with the profile's postcode maluses: a near number costs the
+// numerical malus per point of the ratio, a missing leading zero the zero malus, and a host
+// that changes a malus changes the score.
+TEST(EndToEndSearch, ATypedPostcodeIsScoredWithTheProfilesMaluses) {
+    const struct {
+        const char* postcode;
+        const char* parameter; // a malus the host sets, or null
+        int32_t value;
+        int32_t expected; // Score.PostalCodeScore of Berlin's result
+    } cases[] = {
+        {"10115", nullptr, 0, 100},
+        {"10116", nullptr, 0, 90}, // (100 - 10115 * 100 / 10116) x 10
+        {"10116", "Postcode.NumericalMalus", 5, 95},
+        {"10116", "Postcode.NumericalMalus", 0, 100},
+        {"010115", nullptr, 0, 99}, // one zero more, x 1
+        {"010115", "Postcode.Missing0Malus", 6, 94},
+    };
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        if (c.parameter != nullptr) {
+            ASSERT_EQ(parameters->SetLong(Utf8String(c.parameter), c.value), 0) << c.parameter;
+        }
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"PostalCode", c.postcode}}, count), 0);
+        int32_t score = -1;
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count) && score < 0; ++i) {
+            const CResultFieldSet* fields = nullptr;
+            Utf8String city;
+            if (results->GetResult(i, fields) == 0 &&
+                fields->GetString(Utf8String("City"), city) == 0 && Text(city) == "Berlin") {
+                fields->GetLong(Utf8String("Score.PostalCodeScore"), score);
+            }
+        }
+        EXPECT_EQ(score, c.expected)
+            << c.postcode << " " << (c.parameter ? c.parameter : "") << " " << c.value;
+    }
+}
 
 TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
