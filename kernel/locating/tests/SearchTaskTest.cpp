@@ -67,9 +67,8 @@ TEST(CTask, PrioritiesNearTheLimitSaturateInsteadOfWrapping) {
         ProbeTask task;
         task.SetPriority(c.parentPriority);
         task.DerivePriority(AddPenalty(c.parentPenalty, c.penalty), c.bonus);
-        EXPECT_EQ(task.GetPriority(), c.expected)
-            << c.parentPriority << " + (" << c.parentPenalty << " + " << c.penalty << ") - "
-            << c.bonus;
+        EXPECT_EQ(task.GetPriority(), c.expected) << c.parentPriority << " + (" << c.parentPenalty
+                                                  << " + " << c.penalty << ") - " << c.bonus;
         EXPECT_TRUE(task.GetPriority() >= 0 || task.GetPriority() == CTask::kInfinite);
     }
     EXPECT_EQ(AddPenalty(kMax, kMax), kMax);
