@@ -314,7 +314,11 @@ HRESULT CGeoRecordset::MoveFirst() noexcept {
         if (Root() == nullptr) {
             return S_FALSE;
         }
-        Root()->Reset();
+        {
+            // Resetting reorders an AND's children, which Cancel walks.
+            const std::lock_guard<std::mutex> tree(m_treeLock);
+            Root()->Reset();
+        }
         EnsureRecord();
         m_bEOF = !Root()->FetchNext(*m_record);
         m_state = geoStateOpen;

@@ -23,8 +23,8 @@
 // as error info (IID_IGeoRecordset where the method's message concerns the interface) and logged on
 // "CVN.KE". Every method but get_State and Cancel holds the recordset's mutex for its whole
 // run, so one may call another on the same thread. Cancel may come from any thread while a
-// fetch runs: it takes only the lock of the predicate tree, which Open holds while it clears
-// and builds the tree.
+// fetch runs: it takes only the lock of the predicate tree, which Open and MoveFirst hold while
+// they clear, build or reset the tree.
 //
 // A layer derives its recordset from this class, adds reference counting (the IUnknown
 // methods stay pure here) and overrides CreateRecord and the predicate factories it supports.
@@ -231,8 +231,8 @@ private:
     void EnsureRecord();
 
     CSyncMutex m_lock;
-    // Held wherever the predicate tree is built, replaced or deleted, and by Cancel while it
-    // walks the tree: Cancel does not take m_lock, which a running fetch holds.
+    // Held wherever the predicate tree is built, reordered, replaced or deleted, and by Cancel
+    // while it walks the tree: Cancel does not take m_lock, which a running fetch holds.
     std::mutex m_treeLock;
     // Set by the worker's first fetch once it holds the lock.
     CSyncEvent m_fetchStarted{FALSE};
