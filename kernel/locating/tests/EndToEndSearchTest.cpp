@@ -582,6 +582,46 @@ TEST(EndToEndSearch, ATypedPostcodeIsScoredWithTheProfilesMaluses) {
     }
 }
 
+namespace {
+
+// The sample map with Potsdam's postcode written with a leading zero, 01467, and its address
+// index.
+struct LeadingZeroFolder {
+    TempTree tree;
+    LeadingZeroFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        std::string sketch = mapfixture::SampleMapSketch();
+        const std::string postcode = "postcodes=14467";
+        sketch.replace(sketch.find(postcode), postcode.size(), "postcodes=01467");
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A postcode typed without its leading zero still finds its town, in the fields and in one
+// line: its form with the zero is searched on the town level.
+TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
+    LeadingZeroFolder folder;
+    for (const int32_t mode : {0, 2}) {
+        SampleEngine engine(folder.tree.Root());
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), mode), 0);
+        int32_t count = 0;
+        ASSERT_EQ(mode == 0 ? engine.Search({{"PostalCode", "1467"}}, count)
+                            : engine.Search({{"Address", "1467"}}, count),
+                  0);
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.city == "Potsdam" && row.postcode == "01467");
+        }
+        EXPECT_TRUE(found) << "mode " << mode << ", " << count << " results";
+    }
+}
+
 TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
 }
