@@ -622,6 +622,56 @@ TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
     }
 }
 
+// The ferry's name typed in one line comes back as the connection itself (detail level 12)
+// when the host asks for combined transports; the country texts of its ends follow the
+// profile's code type, its country code that of the data set it starts in. Without the setting, or
+// with separate fields, no connection comes.
+TEST(EndToEndSearch, AFerrysNameFindsTheConnectionWhenCombinedTransportsAreAskedFor) {
+    const struct {
+        bool enable;
+        int32_t mode;
+        bool expected;
+    } cases[] = {{true, 2, true}, {false, 2, false}, {true, 0, false}};
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+        ASSERT_EQ(
+            parameters->SetBool(Utf8String("Engine.CombinedTransportSearch.Enable"), c.enable), 0);
+        int32_t count = 0;
+        ASSERT_EQ(c.mode == 2 ? engine.Search({{"Address", "Fehmarnbelt"}}, count)
+                              : engine.Search({{"City", "Fehmarnbelt"}}, count),
+                  0);
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        std::vector<std::string> connections;
+        std::vector<std::string> countries;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+            const CResultFieldSet* fields = nullptr;
+            int32_t level = 0;
+            if (results->GetResult(i, fields) != 0 ||
+                fields->GetLong(Utf8String("DetailLevel"), level) != 0 || level != 12) {
+                continue;
+            }
+            Utf8String text;
+            fields->GetString(Utf8String("CombinedTransport.Name"), text);
+            connections.push_back(Text(text));
+            fields->GetString(Utf8String("CombinedTransport.Start.Country"), text);
+            int32_t code = 0;
+            fields->GetLong(Utf8String("CombinedTransport.Start.Location.CountryCode"), code);
+            countries.push_back(Text(text) + " " + std::to_string(code));
+        }
+        if (c.expected) {
+            EXPECT_EQ(connections, std::vector<std::string>{"Fehmarnbelt"});
+            ASSERT_EQ(countries.size(), 1u);
+            EXPECT_TRUE(countries[0] == "D 49" || countries[0] == "DK 45") << countries[0];
+        } else {
+            EXPECT_TRUE(connections.empty()) << c.enable << " mode " << c.mode;
+        }
+    }
+}
+
 TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
 }
