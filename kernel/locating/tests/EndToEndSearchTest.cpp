@@ -676,16 +676,32 @@ TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
 }
 
-// Without the phonetic search the house is not reached: the global postcode search's result
-// (GetCityHandle, then the postcode-level GetData at 3 + 3 penalty points) is rated 75, the
-// street asked for being missing from it (town weights 40 + 40, postcode 40, street 39), so it
-// is added at priority 435 ("Berlin") or 555 ("Berln"). That town-level result sets the town
-// bound to 440 or 560, above which the queue drops every other task: the fuzzy street searches
-// start at 500 (fuzzy street penalty 50), and for "Berln" the house-number search after the
-// fuzzy street hit comes at 680. The town comes back, not the house.
-TEST(EndToEndSearch, DISABLED_APostcodeBesideTyposLeadsToTheHouseWithoutPhoneticSearch) {
-    ExpectThePostcodeSearchFindsTheHouse("Berlin", false);
-    ExpectThePostcodeSearchFindsTheHouse("Berln", false);
+// Without the phonetic search the house is not reached, and the search's own steps say so:
+// the global postcode search's result (GetCityHandle, then the postcode-level GetData at 3 + 3
+// penalty points) is rated 75, the street asked for being missing from it (town weights 40 +
+// 40, postcode 40, street 39), so it is added at priority 435 ("Berlin") or 555 ("Berln").
+// That town-level result sets the town bound to 440 or 560, above which the queue drops every
+// other task: the fuzzy street searches start at 500 (fuzzy street penalty 50), and for
+// "Berln" the house-number search after the fuzzy street hit comes at 680. The town comes back
+// first, with the postcode typed.
+TEST(EndToEndSearch, WithoutPhoneticSearchAPostcodeBesideTyposGivesTheTown) {
+    for (const char* city : {"Berlin", "Berln"}) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), false), 0);
+        int32_t count = 0;
+        ASSERT_EQ(
+            engine.Search({{"City", city}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                          count),
+            0);
+        ASSERT_GE(count, 1) << city;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.city, "Berlin") << city;
+        EXPECT_EQ(first.postcode, "10115") << city;
+        EXPECT_EQ(first.street, "") << city;
+        EXPECT_EQ(first.level, 3) << city;
+    }
 }
 
 namespace {
