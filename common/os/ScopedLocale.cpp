@@ -42,7 +42,7 @@ public:
             m_made.emplace(name, locale);
         } else if (m_missing.insert(name).second) {
             LogFormat(kChannel, loglevel::Warning,
-                      "The locale \"%s\" is not available on this host: \"C\" is used instead",
+                      R"(The locale "%s" is not available on this host: "C" is used instead)",
                       name.c_str());
         }
         return locale;

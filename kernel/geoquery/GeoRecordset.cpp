@@ -251,7 +251,7 @@ HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options, bool& sta
         return ReportFailure(u"IGeoRecordset::Open: Connection is not open");
     }
     if (m_state.load() != geoStateClosed) {
-        LogText(kChannel, loglevel::Warning, "Recordset was still open!");
+        LogText(kChannel, loglevel::Detail, "Recordset was still open!");
         Close();
     }
     if (source.vt != VT_BSTR) {
