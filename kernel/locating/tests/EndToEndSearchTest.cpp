@@ -253,6 +253,24 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_TRUE(found);
 }
 
+// Each search runs one region search per database and search unit, once: a search in fields
+// has one unit, so the sample map's two databases give two ("RegionSearch" also counts the
+// state checks, which are region searches too).
+TEST(EndToEndSearch, EachRegionSearchRunsOncePerDatabaseAndUnit) {
+    SampleEngine engine;
+    int16_t databases = 0;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    list->GetDatabaseCount(databases);
+    ASSERT_GE(databases, 2);
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
+    const CLocatingStatistics& statistics = GetLocatingStatistics();
+    EXPECT_EQ(statistics.Get(lcTaskRegionSearch) - statistics.Get(lcTaskCheckState), databases);
+}
+
 namespace {
 
 // What one database keeps between searches: the entries and result caches of its six
