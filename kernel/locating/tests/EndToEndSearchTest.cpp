@@ -820,3 +820,34 @@ TEST(EndToEndSearch, TheCountryIsFoundByItsCodes) {
     EXPECT_EQ(engine.Search({{"Country", "DK"}, {"City", "Berlin"}}, count), 0);
     EXPECT_EQ(count, 0) << "no country of the index has that code";
 }
+
+// A one-line address in the orders people type it (postcode and town first or last, with or
+// without a comma) finds the house, placed as a house of its street (detail level 9).
+TEST(EndToEndSearch, AOneLineAddressFindsTheHouseInEveryOrder) {
+    const struct {
+        const char* line;
+        const char* city;
+        const char* street;
+        const char* number;
+    } cases[] = {
+        {"10115 Berlin, Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Hauptstraße 33, 10115 Berlin", "Berlin", "Hauptstraße", "33"},
+        {"Berlin Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Unter den Linden 17 Berlin", "Berlin", "Unter den Linden", "17"},
+        {"Potsdam, Lindenweg 7", "Potsdam", "Lindenweg", "7"},
+    };
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    for (const auto& c : cases) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Address", c.line}}, count), 0) << c.line;
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.level == 9 && row.city == c.city && row.street == c.street &&
+                              row.houseNumber == c.number);
+        }
+        EXPECT_TRUE(found) << c.line << ": " << count << " results";
+    }
+}
