@@ -3,9 +3,14 @@
 #include <atomic>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 
+#include "common/log/LogClient.h"
+
 namespace {
+
+constexpr const char* kChannel = "CVN.KE";
 
 // Locales made once per name and kept until the module goes: making one reads the locale's
 // data, which costs more than most scopes that switch to it take. One locale object may be in
@@ -24,7 +29,8 @@ public:
         s_closed = true;
     }
 
-    // The locale of the name, null when it cannot be made.
+    // The locale of the name, null when it cannot be made. The first failure of each name is
+    // logged: the host lacks that locale, and what the scopes format follows "C" instead.
     locale_t Find(const std::string& name) {
         const std::lock_guard<std::mutex> guard(m_lock);
         if (const auto it = m_made.find(name); it != m_made.end()) {
@@ -34,6 +40,10 @@ public:
             newlocale(LC_ALL_MASK, name.c_str(), static_cast<locale_t>(nullptr));
         if (locale != nullptr) {
             m_made.emplace(name, locale);
+        } else if (m_missing.insert(name).second) {
+            LogFormat(kChannel, loglevel::Warning,
+                      R"(The locale "%s" is not available on this host: "C" is used instead)",
+                      name.c_str());
         }
         return locale;
     }
@@ -45,6 +55,7 @@ private:
     static inline std::atomic<bool> s_closed{false};
     std::mutex m_lock;
     std::map<std::string, locale_t> m_made;
+    std::set<std::string> m_missing; // the names already logged as missing
 };
 
 LocaleCache& Cache() {

@@ -3,7 +3,9 @@
 // numbers are read and written with the given locale's rules, typically "C" for "." as the
 // decimal separator. Only the calling thread is affected: other threads keep formatting with
 // their own locale meanwhile. The previous locale comes back on destruction. A locale that
-// cannot be set gives "C" instead. Scopes nest; each one stays on the thread that made it.
+// cannot be set gives "C" instead, and the first scope that asks for it logs a warning on
+// "CVN.KE" (once per name for the life of the module). Scopes nest; each one stays on the
+// thread that made it.
 
 #include <clocale>
 #include <locale.h>

@@ -251,7 +251,7 @@ HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options, bool& sta
         return ReportFailure(u"IGeoRecordset::Open: Connection is not open");
     }
     if (m_state.load() != geoStateClosed) {
-        LogText(kChannel, loglevel::Warning, "Recordset was still open!");
+        LogText(kChannel, loglevel::Detail, "Recordset was still open!");
         Close();
     }
     if (source.vt != VT_BSTR) {
@@ -260,6 +260,8 @@ HRESULT CGeoRecordset::OpenLocked(const VARIANT& source, LONG options, bool& sta
     put_Source(source.bstrVal);
     ResetResults();
     try {
+        // The tree grows while it is parsed; Cancel from another thread walks it meanwhile.
+        const std::lock_guard<std::mutex> tree(m_treeLock);
         ParseQuery(reinterpret_cast<const char16_t*>(m_source.Get()));
     } catch (const ParseException& e) {
         return FailWithoutInterface(ExtBSTR(e.what()).Get(), E_FAIL);
@@ -312,7 +314,11 @@ HRESULT CGeoRecordset::MoveFirst() noexcept {
         if (Root() == nullptr) {
             return S_FALSE;
         }
-        Root()->Reset();
+        {
+            // Resetting reorders an AND's children, which Cancel walks.
+            const std::lock_guard<std::mutex> tree(m_treeLock);
+            Root()->Reset();
+        }
         EnsureRecord();
         m_bEOF = !Root()->FetchNext(*m_record);
         m_state = geoStateOpen;
@@ -554,6 +560,9 @@ HRESULT CGeoRecordset::get_State(LONG* out) noexcept {
 
 HRESULT CGeoRecordset::Cancel() noexcept {
     return Guard(nullptr, [&]() -> HRESULT {
+        // Not the recordset's lock, which a running fetch holds: the tree's own, so that an
+        // Open on another thread cannot delete the tree under this walk.
+        const std::lock_guard<std::mutex> tree(m_treeLock);
         if (GeoPredicate* root = Root(); root != nullptr) {
             root->Cancel();
         }
@@ -630,14 +639,20 @@ void CGeoRecordset::ResetResults() {
     m_bEOF = true;
     m_record.reset();
     m_columns.clear();
-    ClearQuery();
+    {
+        const std::lock_guard<std::mutex> tree(m_treeLock);
+        ClearQuery();
+    }
     m_state = geoStateClosed;
 }
 
 void CGeoRecordset::WaitForFetch() {}
 
 HRESULT CGeoRecordset::FillFromRoot(std::unique_ptr<GeoPredicate> root) {
-    SetQueryRoot(std::move(root));
+    {
+        const std::lock_guard<std::mutex> tree(m_treeLock);
+        SetQueryRoot(std::move(root));
+    }
     if (Root() == nullptr) {
         return S_OK;
     }

@@ -22,7 +22,9 @@
 // connection, Close and Cancel are served; every other method answers E_NOTIMPL. Failures are set
 // as error info (IID_IGeoRecordset where the method's message concerns the interface) and logged on
 // "CVN.KE". Every method but get_State and Cancel holds the recordset's mutex for its whole
-// run, so one may call another on the same thread.
+// run, so one may call another on the same thread. Cancel may come from any thread while a
+// fetch runs: it takes only the lock of the predicate tree, which Open and MoveFirst hold while
+// they clear, build or reset the tree.
 //
 // A layer derives its recordset from this class, adds reference counting (the IUnknown
 // methods stay pure here) and overrides CreateRecord and the predicate factories it supports.
@@ -39,6 +41,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CDataAccess;
@@ -228,6 +231,9 @@ private:
     void EnsureRecord();
 
     CSyncMutex m_lock;
+    // Held wherever the predicate tree is built, reordered, replaced or deleted, and by Cancel
+    // while it walks the tree: Cancel does not take m_lock, which a running fetch holds.
+    std::mutex m_treeLock;
     // Set by the worker's first fetch once it holds the lock.
     CSyncEvent m_fetchStarted{FALSE};
     bool m_bEOF = true;

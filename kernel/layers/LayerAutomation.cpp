@@ -2,7 +2,9 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "common/component/ObjectLifetime.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Guard.h"
+#include "platform/com/Variant.h"
 
 #include <array>
 #include <climits>
@@ -89,8 +91,259 @@ HRESULT CLayerImpl::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID
     return DispatchGetIDsOfNames(kNames, rgszNames, cNames, rgDispId);
 }
 
-HRESULT CLayerImpl::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*, UINT*) {
-    return DISP_E_MEMBERNOTFOUND;
+namespace {
+
+// The value a getter left in *value, into the caller's result (read after the getter ran:
+// the getter's result and the address are both arguments).
+HRESULT GotLong(HRESULT hr, const LONG* value, VARIANT* out) {
+    out->vt = VT_I4;
+    out->lVal = *value;
+    return hr;
+}
+
+HRESULT GotBool(HRESULT hr, const VARIANT_BOOL* value, VARIANT* out) {
+    out->vt = VT_BOOL;
+    out->boolVal = *value;
+    return hr;
+}
+
+HRESULT GotText(HRESULT hr, BSTR* text, VARIANT* out) {
+    out->vt = VT_BSTR;
+    out->bstrVal = *text;
+    return hr;
+}
+
+HRESULT GotFormat(HRESULT hr, const ECoordFormat* format, VARIANT* out) {
+    out->vt = VT_I4;
+    out->lVal = static_cast<LONG>(*format);
+    return hr;
+}
+
+HRESULT GotObjects(HRESULT hr, IGeoObjects** objects, VARIANT* out) {
+    out->vt = VT_DISPATCH;
+    out->pdispVal = *objects;
+    return hr;
+}
+
+// The LONG arguments first ... first + count - 1.
+HRESULT LongArguments(DISPPARAMS& params, UINT first, UINT count, LONG* values, UINT* argErr) {
+    for (UINT i = 0; i < count; ++i) {
+        VARIANT value;
+        VariantInit(&value);
+        const HRESULT hr = DispGetParam(&params, first + i, VT_I4, &value, argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+        values[i] = value.lVal;
+    }
+    return S_OK;
+}
+
+// Writes the LONG out arguments first ... first + count - 1.
+HRESULT SetLongArguments(DISPPARAMS& params, UINT first, UINT count, const LONG* values,
+                         UINT* argErr) {
+    for (UINT i = 0; i < count; ++i) {
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_I4;
+        value.lVal = values[i];
+        const HRESULT hr = DispatchSetOutArgument(params, first + i, value, argErr);
+        if (FAILED(hr)) {
+            return hr;
+        }
+    }
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT CLayerImpl::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
+                           DISPPARAMS* pDispParams, VARIANT* pVarResult, EXCEPINFO*,
+                           UINT* puArgErr) {
+    if (riid != GUID_NULL) {
+        return DISP_E_UNKNOWNINTERFACE;
+    }
+    if (pDispParams == nullptr || (pDispParams->cArgs > 0 && pDispParams->rgvarg == nullptr)) {
+        return E_INVALIDARG;
+    }
+    return com::Guarded(kSource, [&]() -> HRESULT {
+        return InvokeMember(dispIdMember, wFlags, *pDispParams, pVarResult, puArgErr);
+    });
+}
+
+HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result,
+                                 UINT* argErr) {
+    VARIANT scratch;
+    VariantInit(&scratch);
+    VARIANT* out = result != nullptr ? result : &scratch;
+    VariantInit(out);
+    const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
+    HRESULT hr = S_OK;
+    VARIANT value;
+    VariantInit(&value);
+    LONG number = 0;
+    VARIANT_BOOL flag = VARIANT_FALSE;
+    BSTR text = nullptr;
+    // The states by member id, 14 to 19, and whether they can be set.
+    static constexpr ELayerState kStates[] = {
+        lsVISIBLE,       lsSUPPORTSELECTION,    lsSELECTABLE,
+        lsALLSELECTABLE, lsEXCLUSIVESELECTABLE, lsSHOWQUICKINFO};
+    static constexpr bool kSettable[] = {true, false, true, true, false, true};
+    switch (id) {
+    case 1:
+        hr = put ? DISP_E_MEMBERNOTFOUND : GotText(get_Name(&text), &text, out);
+        break;
+    case 2:
+        if (put) {
+            hr = DispatchPutValue(params, VT_BSTR, &value, argErr);
+            hr = SUCCEEDED(hr) ? put_VisibleName(value.bstrVal) : hr;
+        } else {
+            hr = GotText(get_VisibleName(&text), &text, out);
+        }
+        break;
+    case 3:
+        hr = put ? DISP_E_MEMBERNOTFOUND : GotText(get_Type(&text), &text, out);
+        break;
+    case 4:
+    case 5:
+        if (put) {
+            hr = DISP_E_MEMBERNOTFOUND;
+        } else {
+            hr = GotLong(id == 4 ? get_MinimalCategory(&number) : get_MaximalCategory(&number),
+                         &number, out);
+        }
+        break;
+    case 6: {
+        ECoordFormat format{};
+        hr = put ? DISP_E_MEMBERNOTFOUND : GotFormat(get_CoordinateFormat(&format), &format, out);
+        break;
+    }
+    case 7:
+        hr = put ? DISP_E_MEMBERNOTFOUND : GotText(get_Path(&text), &text, out);
+        break;
+    case 8:
+    case 9:
+    case 10:
+    case 11: {
+        static constexpr LONG RECT::*kSides[] = {&RECT::left, &RECT::top, &RECT::right,
+                                                 &RECT::bottom};
+        hr = put ? DISP_E_MEMBERNOTFOUND
+                 : GotLong(TotalRectSide(kSides[id - 8], &number), &number, out);
+        break;
+    }
+    case 12:
+        if (put) {
+            hr = DispatchPutValue(params, VT_I4, &value, argErr);
+            hr = SUCCEEDED(hr) ? put_DetailLevel(value.lVal) : hr;
+        } else {
+            hr = GotLong(get_DetailLevel(&number), &number, out);
+        }
+        break;
+    case 13:
+        if (put) {
+            hr = DispatchPutValue(params, VT_R8, &value, argErr);
+            hr = SUCCEEDED(hr) ? put_DimmFactor(value.dblVal) : hr;
+        } else {
+            out->vt = VT_R8;
+            out->dblVal = 0;
+            hr = get_DimmFactor(&out->dblVal);
+        }
+        break;
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19: {
+        const size_t state = static_cast<size_t>(id - 14);
+        if (!put) {
+            hr = GotBool(GetFlag(kStates[state], &flag), &flag, out);
+        } else if (!kSettable[state]) {
+            hr = DISP_E_MEMBERNOTFOUND;
+        } else {
+            hr = DispatchPutValue(params, VT_BOOL, &value, argErr);
+            hr = SUCCEEDED(hr) ? PutFlag(kStates[state], value.boolVal) : hr;
+        }
+        break;
+    }
+    case 20:
+    case 21: {
+        IGeoObjects* objects = nullptr;
+        if (put) {
+            hr = DISP_E_MEMBERNOTFOUND;
+        } else {
+            hr = GotObjects(id == 20 ? get_SelectedObjects(&objects)
+                                     : get_PaintFilterObjects(&objects),
+                            &objects, out);
+        }
+        break;
+    }
+    case 22:
+    case 23:
+    case 24: {
+        // (x, y, maxResults, result) or (left, top, right, bottom, result); the flag answers.
+        const UINT longs = id == 22 ? 3 : 4;
+        LONG values[4] = {};
+        hr = LongArguments(params, 0, longs, values, argErr);
+        if (FAILED(hr)) {
+            break;
+        }
+        VARIANT found;
+        VariantInit(&found);
+        if (id == 22) {
+            hr = NearestSearch(values[0], values[1], values[2], &found, &flag);
+        } else if (id == 23) {
+            hr = EllipseSearch(values[0], values[1], values[2], values[3], &found, &flag);
+        } else {
+            hr = RectangleSearch(values[0], values[1], values[2], values[3], &found, &flag);
+        }
+        // Out arguments are written only by a call that answered; S_FALSE leaves them.
+        const HRESULT written =
+            hr == S_OK ? DispatchSetOutArgument(params, longs, found, argErr) : S_OK;
+        VariantClear(&found);
+        hr = FAILED(written) ? written : GotBool(hr, &flag, out);
+        break;
+    }
+    case 25:
+    case 26:
+    case 27: {
+        const VARIANT object = DispatchArgument(params, 0);
+        if (object.vt == VT_ERROR && object.scode == DISP_E_PARAMNOTFOUND) {
+            hr = DISP_E_PARAMNOTFOUND;
+            break;
+        }
+        if (id == 27) {
+            LONG mode = 0;
+            hr = LongArguments(params, 1, 1, &mode, argErr);
+            if (FAILED(hr)) {
+                break;
+            }
+            hr = GetDescription(object, mode, &text, &flag);
+            VARIANT description;
+            VariantInit(&description);
+            description.vt = VT_BSTR;
+            description.bstrVal = text;
+            const HRESULT written =
+                hr == S_OK ? DispatchSetOutArgument(params, 2, description, argErr) : S_OK;
+            VariantClear(&description);
+            hr = FAILED(written) ? written : GotBool(hr, &flag, out);
+            break;
+        }
+        LONG values[4] = {};
+        hr = id == 25 ? GetReferencePoint(object, &values[0], &values[1], &flag)
+                      : GetMBR(object, &values[0], &values[1], &values[2], &values[3], &flag);
+        const HRESULT written =
+            hr == S_OK ? SetLongArguments(params, 1, id == 25 ? 2 : 4, values, argErr) : S_OK;
+        hr = FAILED(written) ? written : GotBool(hr, &flag, out);
+        break;
+    }
+    default:
+        hr = DISP_E_MEMBERNOTFOUND;
+        break;
+    }
+    VariantClear(&value);
+    VariantClear(&scratch);
+    return hr;
 }
 
 HRESULT CLayerImpl::get_Name(BSTR* out) {

@@ -10,7 +10,10 @@
 // failing or throwing call, gives S_FALSE with the flag false and the out values untouched.
 // RectangleSearch searches the polygon (left, top), (left, bottom), (right, bottom),
 // (right, top). Object identifiers are arrays of two VT_I4 halves, as the collections use them.
-// Late-bound callers find the members by name; calls through Invoke are not served.
+// Late-bound callers find the members by name and call them through Invoke: properties by
+// DISPATCH_PROPERTYGET and DISPATCH_PROPERTYPUT (a put of a read-only one, or an unknown id,
+// answers DISP_E_MEMBERNOTFOUND), methods with their arguments in order, the out values written
+// to the caller's by-reference arguments and the flag as the call's result.
 //
 // Lifetime: the view and the model are borrowed (the layer collection keeps the view alive);
 // Init takes the view. Threads: the host's thread.
@@ -77,6 +80,7 @@ public:
     HRESULT GetDescription(VARIANT id, LONG mode, BSTR* description, VARIANT_BOOL* found) override;
 
 private:
+    HRESULT InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result, UINT* argErr);
     HRESULT TotalRectSide(LONG RECT::*side, LONG* out);
     HRESULT GetFlag(ELayerState flag, VARIANT_BOOL* out);
     HRESULT PutFlag(ELayerState flag, VARIANT_BOOL value);

@@ -410,10 +410,8 @@ int32_t CAddressDatabase::GetDataVersion(int32_t& major, int32_t& minor, int32_t
 
 int32_t CAddressDatabase::ClearIndexCaches() {
     m_regionTypes.ClearCache();
-    for (const Relation& relation : m_relations) {
-        if (relation.index != nullptr) {
-            relation.index->ClearEntryIndexCache();
-        }
+    for (const std::unique_ptr<IndexDatabase>& index : m_indices) {
+        index->ClearEntryIndexCache();
     }
     return locerr::NoError;
 }

@@ -41,6 +41,8 @@ void LogCode(int32_t code) {
 // One end of a link as the combined transport search reports it.
 TransportLocation LocationOf(const UniqueGeoID& location) {
     TransportLocation end;
+    // A node's level is the data set it lies in, whose id is the code of its country.
+    end.countryCode = static_cast<uint16_t>(location.level);
     end.tile = location.tileNumber;
     end.nodeX = location.offset.x;
     end.nodeY = location.offset.y;

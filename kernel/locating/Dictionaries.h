@@ -9,7 +9,9 @@
 // Entries are sorted once (language, then each dictionary's order); language 57 entries apply
 // to every input, and an input of language 57 takes the entries of every language. Every
 // dictionary keeps a result cache from its input to its output, emptied by Sort after entries
-// were added and by ClearCache (DictionaryDb::ClearCaches after each search).
+// were added and by ClearCache. DictionaryDb::ClearCaches empties all six: the search run
+// calls it for every open database when a search ends, the suggestion warm-up when it has
+// finished with a database, so the caches never grow across searches.
 //
 // Nothing here throws except the allocator; an empty or unreadable source leaves a dictionary
 // empty, and an empty dictionary changes nothing. Sources (cursors, tables) are borrowed from

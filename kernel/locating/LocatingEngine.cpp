@@ -1,6 +1,5 @@
 #include "kernel/locating/LocatingEngine.h"
 
-#include <exception>
 #include <new>
 #include <string>
 
@@ -69,7 +68,7 @@ int32_t CLocatingEngineImpl::Search(int32_t& count) {
     count = -1;
     try {
         return RunSearch(count);
-    } catch (const std::exception&) {
+    } catch (...) {
         LogFormat(kChannel, loglevel::Always,
                   "FATAL: An unexpected error occured during the execution of "
                   "CLocatingEngineImpl::Search. The Locating Engine may be in an unstable "

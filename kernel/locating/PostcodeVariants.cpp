@@ -1,5 +1,7 @@
 #include "kernel/locating/PostcodeVariants.h"
 
+#include <limits>
+
 #include "kernel/locating/SearchSettings.h"
 
 namespace {
@@ -22,7 +24,15 @@ int32_t AddPenalty(int32_t a, int32_t b) noexcept {
     if (a == kInfinite || b == kInfinite) {
         return kInfinite;
     }
-    return a + b;
+    // Held to the int32 range: large penalties add up to the largest, never wrap.
+    const int64_t sum = static_cast<int64_t>(a) + b;
+    if (sum > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (sum < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(sum);
 }
 
 std::vector<PostcodeVariant> PostcodeVariants(const Utf8String& text,

@@ -19,7 +19,7 @@ struct PostcodeVariant {
     int32_t GlobalPostcodePenalty = -1;
 };
 
-// Sum of penalties where -1 is infinite.
+// Sum of penalties where -1 is infinite, held to the int32 range (it saturates, never wraps).
 int32_t AddPenalty(int32_t a, int32_t b) noexcept;
 
 // The typed form (when includeTyped) at the add-missing-0 bases, the cut forms and, when the

@@ -1,11 +1,14 @@
 #include "kernel/locating/Scheduler.h"
 
-#include <exception>
-
 #include "common/log/LogClient.h"
+#include "kernel/geoaccess/CountryData.h"
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/AddressInputObject.h"
+#include "kernel/locating/AddressResultDatabase.h"
+#include "kernel/locating/CombinedTransportSearchTask.h"
 #include "kernel/locating/InputVariants.h"
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/ParameterSet.h"
@@ -87,6 +90,10 @@ int32_t CScheduler::Run(CResultList*& result) {
         if (read != 0) {
             return read;
         }
+        m_input.Postcode.SetMaluses(m_settings.PostcodeMissing0Malus, m_settings.PostcodeSpaceMalus,
+                                    m_settings.PostcodeNumericalMalus,
+                                    m_settings.PostcodeLengthDifferenceMalus,
+                                    m_settings.PostcodeRepPostcodeMalus);
     }
     m_timer.SetCityTimeout(m_settings.CitySearchTimeout);
     m_timer.SetStreetTimeout(m_settings.StreetSearchTimeout);
@@ -154,8 +161,21 @@ int32_t CScheduler::Run(CResultList*& result) {
         }
         m_factory.Reset();
     }
+    ResetDatabases();
     DeleteInputVariants(m_input);
     return code;
+}
+
+// What one search left in the databases goes, so that a long-lived engine does not grow with
+// every distinct input: the dictionaries' result caches, the index search caches and the
+// levels' cursors.
+void CScheduler::ResetDatabases() {
+    for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
+        CAddressDatabase& database = m_pDatabases->EntryDatabase(i);
+        database.Dictionaries().ClearCaches();
+        database.ClearIndexCaches();
+        database.ReleaseDataCaches();
+    }
 }
 
 int32_t CScheduler::SwitchToBuiltInPhonetics(CAddressDatabase& database) {
@@ -178,7 +198,52 @@ int32_t CScheduler::SwitchToBuiltInPhonetics(CAddressDatabase& database) {
     return 0;
 }
 
+std::unique_ptr<CombinedTransportSearchTask>
+CScheduler::CreateCombinedTransportTask(const Utf8String& language) {
+    auto task = std::make_unique<CombinedTransportSearchTask>();
+    task->SetWords(m_input.Words);
+    task->SetTransports(&m_pDatabases->CombinedTransportIndex());
+    task->SetResultList(&m_resultList);
+    for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
+        CAddressDatabase& database = m_pDatabases->EntryDatabase(i);
+        CDataAccess* access = database.Source().GetDataAccess();
+        if (access == nullptr) {
+            continue;
+        }
+        // The country record of the data set: its id is the code that the transports' ends
+        // carry, its texts the name and the codes of the name types 1 to 4.
+        int32_t code = access->GetCommonMetaInfo().GetDataSetId();
+        TransportCountry country;
+        country.database = &database.ResultView();
+        const std::unique_ptr<CCountryDataReader> reader = access->CreateCountryDataReader();
+        if (reader != nullptr && reader->Read() == 0) {
+            code = reader->GetNumberA();
+            const int16_t languageId =
+                database.ResultView().LanguageId(language).value_or(m_settings.ResultLanguage);
+            bool found = false;
+            int32_t used = 0;
+            country.texts[0] = reader->GetName().GetText(languageId, found, used);
+            // ISO2, ISO3, plate code, dialling code: the record's texts 1, 0, 2, 3.
+            const int32_t order[4] = {1, 0, 2, 3};
+            for (size_t type = 1; type < country.texts.size(); ++type) {
+                country.texts[type] = reader->GetCodeText(order[type - 1]);
+            }
+        }
+        task->AddCountry(code, country);
+    }
+    task->SetSettings(&m_settings);
+    task->SetResultLanguage(language);
+    return task;
+}
+
 int32_t CScheduler::StartSearch(int32_t inputMode) {
+    Utf8String language;
+    m_pParameters->GetString(Utf8String("Result.Language"), TownFlag(), language);
+    const bool singleField =
+        inputMode == inputmode::kSingleLine || inputMode == inputmode::kSeparatedLine;
+    if (m_settings.CombinedTransportSearchEnable && singleField) {
+        m_queue.Push(CreateCombinedTransportTask(language));
+    }
     if (!m_settings.AddressSearchEnable) {
         return 0;
     }
@@ -189,8 +254,6 @@ int32_t CScheduler::StartSearch(int32_t inputMode) {
         return kDatabaseNotSet;
     }
     const std::vector<SearchUnit> units = BuildSearchUnits(m_input, inputMode);
-    Utf8String language;
-    m_pParameters->GetString(Utf8String("Result.Language"), TownFlag(), language);
     for (size_t i = m_pDatabases->EntriesBegin(); i < m_pDatabases->EntriesEnd(); ++i) {
         CAddressDatabase& database = m_pDatabases->EntryDatabase(i);
         const int32_t switched = SwitchToBuiltInPhonetics(database);
@@ -215,7 +278,7 @@ int32_t CScheduler::ProcessResults(bool town) {
                                      &m_resultList);
         m_chain.Run(&m_input, m_resultList, m_resultSettings);
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogFormat(kChannel, loglevel::Info, "EXCEPTION in ResultListProcessor----------------");
         return kException;
     }
@@ -237,7 +300,7 @@ int32_t CScheduler::ProcessTasks() {
         }
         m_queue.ResetBookkeeping();
         return 0;
-    } catch (const std::exception&) {
+    } catch (...) {
         LogFormat(kChannel, loglevel::Info, "EXCEPTION in Scheduler----------------");
         return kException;
     }

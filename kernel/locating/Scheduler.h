@@ -9,6 +9,7 @@
 // everything else belongs to the searching thread.
 
 #include <cstdint>
+#include <memory>
 #include <set>
 
 #include "kernel/locating/LocatingStatistics.h"
@@ -22,6 +23,7 @@
 
 class CAddressDatabase;
 class CAddressDatabaseList;
+class CombinedTransportSearchTask;
 class CInputAddressSet;
 class CLocatingParameters;
 
@@ -70,6 +72,13 @@ private:
     // The hook for an outside phonetic preprocessor, which this system does not have.
     static int32_t InitialiseOutsidePhonetics() { return -4203; }
     int32_t SwitchToBuiltInPhonetics(CAddressDatabase& database);
+    // The combined transport search over the input's words, with the country of every open
+    // database.
+    std::unique_ptr<CombinedTransportSearchTask>
+    CreateCombinedTransportTask(const Utf8String& language);
+    // After each search: every database's dictionary caches and index caches emptied, its
+    // levels' cursors and accessed map data released.
+    void ResetDatabases();
 
     SearchInput m_input;
     CAddressDatabaseList* m_pDatabases = nullptr;

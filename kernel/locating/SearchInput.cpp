@@ -64,7 +64,13 @@ void SearchInput::Reset(CPreprocessor& preprocessor, int32_t minimumScore) {
     State = CRegionField();
     HouseNumber = CHouseNumberField();
     City = CAddressCityField();
+    // The postcode's maluses are the search settings', handed over before the input is read.
+    CPostcodeField::Maluses maluses;
+    Postcode.GetMaluses(maluses.missing0, maluses.space, maluses.numerical,
+                        maluses.lengthDifference, maluses.repPostcode);
     Postcode = CPostcodeField();
+    Postcode.SetMaluses(maluses.missing0, maluses.space, maluses.numerical,
+                        maluses.lengthDifference, maluses.repPostcode);
     City2 = CAddressCity2Field();
     Town = CTownField();
     Street = CStreetField();

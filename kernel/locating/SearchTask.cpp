@@ -1,6 +1,8 @@
 #include "kernel/locating/SearchTask.h"
 
 #include <array>
+#include <cstdint>
+#include <limits>
 #include <utility>
 
 #include "common/log/LogClient.h"
@@ -10,6 +12,18 @@ namespace {
 
 constexpr const char* kChannel = "ZudoradaZev";
 constexpr int32_t kBracket = 10;
+
+// A priority computed wider, held to the int32 range: a host's penalty of a few hundred
+// million makes a task come last, never wraps it round to the front of the queue.
+int32_t SaturatedPriority(int64_t priority) noexcept {
+    if (priority > std::numeric_limits<int32_t>::max()) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    if (priority < std::numeric_limits<int32_t>::min()) {
+        return std::numeric_limits<int32_t>::min();
+    }
+    return static_cast<int32_t>(priority);
+}
 
 constexpr std::array<const char*, 20> kTaskTypeNames = {
     "HNrSearch",
@@ -47,7 +61,7 @@ int32_t PriorityBracket(int32_t priority) noexcept {
     if (priority == CTask::kInfinite || priority % kBracket == 0) {
         return priority;
     }
-    return (priority / kBracket) * kBracket + kBracket;
+    return SaturatedPriority(static_cast<int64_t>(priority / kBracket) * kBracket + kBracket);
 }
 
 void CTask::CopyTaskBase(const CTask& source) {
@@ -67,7 +81,8 @@ void CTask::DerivePriority(int32_t levels, int32_t bonus) {
     if (levels == kInfinite || m_nPriority == kInfinite) {
         m_nPriority = kInfinite;
     } else {
-        m_nPriority += kBracket * levels;
+        m_nPriority = SaturatedPriority(static_cast<int64_t>(m_nPriority) +
+                                        static_cast<int64_t>(kBracket) * levels);
     }
     if (bonus == kInfinite || m_nPriority == kInfinite) {
         m_nPriority = kInfinite;

@@ -461,26 +461,51 @@ int32_t CLocatingTaskFactory::CreateRegionFollowUps(IndexSearchTask& task, int32
         }
     }
     globalPostcode(&m_pInput->Postcode, pen(s.PenaltyBinaryGlobalPostcodeSearch));
-    if (!s.SingleFieldInput) {
+    // Town-level searches over a postcode with the town field, then over the postcode alone;
+    // `extra` is added to every penalty.
+    const int32_t townMethods[][2] = {{searchtype::kBinary, s.PenaltyBinarySearch},
+                                      {searchtype::kPhonetic, s.PenaltyPhoneticSearch},
+                                      {searchtype::kFuzzy, s.PenaltyFuzzySearch}};
+    const auto townLevel = [&](const CPostcodeField& postcode, int32_t extra) {
+        for (const auto& [bit, setting] : townMethods) {
+            if (IsSet(s.SearchMethods, bit)) {
+                CreateTownLevelSearchesForHits(m_pInput->Town, postcode, task,
+                                               AddPenalty(pen(setting), extra), bit);
+            }
+        }
+        CTownField postcodeOnly;
+        CreateTownLevelSearchesForHits(postcodeOnly, postcode, task,
+                                       AddPenalty(pen(s.PenaltyPostcodeOnlySearch), extra),
+                                       searchtype::kBinary);
+    };
+    townLevel(m_pInput->Postcode, 0);
+    if (s.SingleFieldInput) {
+        // The postcode among the words, cut and padded with zeros, each form searched on its
+        // own at the town level: a postcode typed without its leading zero still finds its
+        // town.
+        WordList words = task.Words();
+        const int32_t at = MergePostcodeWords(words);
+        if (at < words.Count()) {
+            for (const PostcodeVariant& variant : PostcodeVariants(words[at].text, s, true)) {
+                CPostcodeField postcode = m_pInput->Postcode;
+                postcode.SetText(variant.Text);
+                CTownField none;
+                CreateTownLevelSearchesForHits(
+                    none, postcode, task,
+                    AddPenalty(pen(s.PenaltyBinarySearch), variant.GlobalPostcodePenalty),
+                    searchtype::kBinary);
+            }
+        }
+    } else {
         for (const auto& alternative : m_pInput->PostcodeAlternatives) {
+            const int32_t extra = alternative->GlobalPostcodePenalty;
             globalPostcode(&alternative->Postcode,
-                           AddPenalty(pen(s.PenaltyBinaryGlobalPostcodeSearch),
-                                      alternative->GlobalPostcodePenalty));
+                           AddPenalty(pen(s.PenaltyBinaryGlobalPostcodeSearch), extra));
+            if (!alternative->Postcode.IsEmpty()) {
+                townLevel(alternative->Postcode, extra);
+            }
         }
     }
-    // Town-level searches over the postcode field with the town field, then over the postcode
-    // alone.
-    const int32_t townMethods[][2] = {{searchtype::kBinary, pen(s.PenaltyBinarySearch)},
-                                      {searchtype::kPhonetic, pen(s.PenaltyPhoneticSearch)},
-                                      {searchtype::kFuzzy, pen(s.PenaltyFuzzySearch)}};
-    for (const auto& [bit, penalty] : townMethods) {
-        if (IsSet(s.SearchMethods, bit)) {
-            CreateTownLevelSearchesForHits(m_pInput->Town, m_pInput->Postcode, task, penalty, bit);
-        }
-    }
-    CTownField postcodeOnly;
-    CreateTownLevelSearchesForHits(postcodeOnly, m_pInput->Postcode, task,
-                                   pen(s.PenaltyPostcodeOnlySearch), searchtype::kBinary);
     struct Method {
         int32_t bit;
         int32_t city;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace geoquery {
 namespace {
 
@@ -41,6 +44,31 @@ TEST_F(GeoRecordsetThreadsTest, ReleasingDuringAnAsynchronousOpenFreesTheRecords
     EXPECT_TRUE(AllFreedWithin(kPatienceMs));
     recordset = new FakeRecordset(Layer());
     recordset->AddRef();
+}
+
+// A client cancels from a second thread while the first opens the recordset again and again:
+// each Open deletes the previous predicate tree and builds a new one, which Cancel must never
+// walk half deleted. The opens that Cancel does not hit answer their rows.
+TEST_F(GeoRecordsetThreadsTest, CancelFromAnotherThreadWhileOpenRebuildsTheTree) {
+    constexpr int kOpens = 400;
+    std::atomic<bool> done{false};
+    std::thread canceller([&] {
+        while (!done.load()) {
+            EXPECT_EQ(recordset->Cancel(), S_OK);
+        }
+    });
+    int opened = 0;
+    for (int i = 0; i < kOpens; ++i) {
+        const HRESULT hr = Open(kQuery);
+        EXPECT_TRUE(SUCCEEDED(hr)) << i;
+        opened += hr == S_OK ? 1 : 0;
+    }
+    done = true;
+    canceller.join();
+    EXPECT_GT(opened, 0);
+    ASSERT_EQ(Open(kQuery), S_OK);
+    EXPECT_FALSE(Eof());
+    EXPECT_EQ(Value(1), 1);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "kernel/geoquery/LocatingResultRecord.h"
 #include "kernel/geoquery/ReverseLocatingSearch.h"
 #include "kernel/layers/KernelError.h"
+#include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/LocatingError.h"
@@ -169,7 +170,7 @@ std::unique_ptr<layers::LocatingEngine> AddressEngineFactory::CreateEngine(const
     }
     uint32_t opened = 0;
     const char16_t* path = folder.Get() != nullptr ? folder.Get() : u"";
-    list->OpenDatabases(WideString(path), 0, opened);
+    list->OpenDatabases(WideString(path), CAddressDatabase::kPreloadOption, opened);
     group = static_cast<int32_t>(opened);
     return std::make_unique<AddressEngineHolder>(std::move(engine));
 }
@@ -248,7 +249,7 @@ HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
         return FailWith(texts.notOpen, GUID_NULL);
     }
     if (CurrentState() != geoStateClosed) {
-        LogText(kChannel, loglevel::Warning, "Recordset was still open!");
+        LogText(kChannel, loglevel::Trace, "Recordset was still open!");
         Close();
         return FailWith(texts.stillOpen, IID_IGeoRecordset);
     }

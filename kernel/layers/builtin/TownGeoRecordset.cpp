@@ -1,5 +1,8 @@
 #include "kernel/layers/builtin/TownGeoRecordset.h"
 
+#include <memory>
+#include <mutex>
+
 #include "kernel/geoquery/GeoQueryLexer.h"
 #include "kernel/layers/builtin/TownFromMapData.h"
 
@@ -21,7 +24,9 @@ public:
     bool FetchNext(geoquery::GeoRecord& record) override { return Engine().FetchNext(record); }
     bool Matches(geoquery::GeoRecord& record) override { return Engine().Matches(record); }
     bool Execute() override { return Engine().Execute(); }
+    // Any thread, while the search runs on another.
     void Cancel() override {
+        const std::lock_guard<std::mutex> guard(m_engineLock);
         m_cancelled = true;
         if (m_engine) {
             m_engine->Cancel();
@@ -29,12 +34,15 @@ public:
     }
 
 private:
+    // The searching thread only; the engine is made under the lock that Cancel takes.
     TownTextSearchEngine& Engine() {
         if (!m_engine) {
-            m_engine = std::make_unique<TownTextSearchEngine>(
+            auto engine = std::make_unique<TownTextSearchEngine>(
                 *m_search.engine, *m_search.searchLock, m_search.indexFiles,
                 ParseTextConditions(m_conditions), m_search.queryAttributes, m_search.setup);
-            m_engine->SetAddressHelpers(m_search.helpers);
+            engine->SetAddressHelpers(m_search.helpers);
+            const std::lock_guard<std::mutex> guard(m_engineLock);
+            m_engine = std::move(engine);
             if (m_cancelled) {
                 m_engine->Cancel();
             }
@@ -43,6 +51,7 @@ private:
     }
 
     const TownSearch& m_search; // the recordset's, which outlives its predicates
+    std::mutex m_engineLock;
     std::unique_ptr<TownTextSearchEngine> m_engine;
 };
 
@@ -120,8 +129,9 @@ CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::s
                                                               columnName, columnToken);
     }
     if (m_search.engine == nullptr || m_search.searchLock == nullptr) {
-        throw ParseException(
-            "TownTextSearch: the address search engine of the town layer is not available");
+        // A map without its address search engine: the condition is missing, as for any
+        // predicate the layer cannot make, and the query opens empty.
+        return nullptr;
     }
     m_streetModel = GetStreetModel();
     return std::make_unique<TownTextPredicate>(

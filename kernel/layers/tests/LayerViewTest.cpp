@@ -17,6 +17,7 @@
 #include <climits>
 #include <map>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -515,6 +516,119 @@ TEST_F(LayerAutomationTest, TotalRectOfAFailingModelIsTheEmptyRectangle) {
     EXPECT_EQ(side, INT_MAX);
     EXPECT_EQ(layer->get_MaximalCategory(&side), S_OK);
     EXPECT_EQ(side, 9);
+}
+
+namespace {
+
+// A late-bound call as a host script makes it: the member's id by name, then Invoke with the
+// arguments in the order of the call (IDispatch takes them last first).
+HRESULT LateCall(IDispatch& object, const char16_t* name, WORD flags, std::vector<VARIANT> args,
+                 VARIANT* result) {
+    DISPID id = 0;
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    const HRESULT found = object.GetIDsOfNames(GUID_NULL, names, 1, 0, &id);
+    if (FAILED(found)) {
+        return found;
+    }
+    std::vector<VARIANT> reversed(args.rbegin(), args.rend());
+    DISPPARAMS params{};
+    params.cArgs = static_cast<UINT>(reversed.size());
+    params.rgvarg = reversed.empty() ? nullptr : reversed.data();
+    DISPID named = DISPID_PROPERTYPUT;
+    if ((flags & DISPATCH_PROPERTYPUT) != 0) {
+        params.cNamedArgs = 1;
+        params.rgdispidNamedArgs = &named;
+    }
+    UINT argErr = 0;
+    return object.Invoke(id, GUID_NULL, 0, flags, &params, result, nullptr, &argErr);
+}
+
+VARIANT Long(LONG value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_I4;
+    v.lVal = value;
+    return v;
+}
+
+VARIANT Bool(bool value) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+VARIANT ByRef(VARIANT* target) {
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BYREF | VT_VARIANT;
+    v.pvarVal = target;
+    return v;
+}
+
+} // namespace
+
+// A script reaches every member by name: properties read and set, methods with their out
+// arguments written back and the flag as the call's result.
+TEST_F(LayerAutomationTest, LateBoundCallsReachTheMembers) {
+    auto model = MakeComObject<GeoModel>();
+    auto layer = Layer(model.Get());
+    IDispatch& dispatch = *layer.Get();
+    VARIANT result;
+    VariantInit(&result);
+
+    ASSERT_EQ(LateCall(dispatch, u"TotalRectTop", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 2);
+    ASSERT_EQ(LateCall(dispatch, u"maximalcategory", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+    EXPECT_EQ(result.lVal, 9);
+
+    ASSERT_EQ(LateCall(dispatch, u"Visible", DISPATCH_PROPERTYPUT, {Bool(false)}, nullptr), S_OK);
+    VARIANT_BOOL visible = VARIANT_TRUE;
+    ASSERT_EQ(layer->get_Visible(&visible), S_OK);
+    EXPECT_EQ(visible, VARIANT_FALSE);
+    ASSERT_EQ(LateCall(dispatch, u"Visible", DISPATCH_PROPERTYGET, {}, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+
+    VARIANT found;
+    VariantInit(&found);
+    ASSERT_EQ(LateCall(dispatch, u"RectangleSearch", DISPATCH_METHOD,
+                       {Long(0), Long(10), Long(20), Long(0), ByRef(&found)}, &result),
+              S_OK);
+    EXPECT_EQ(result.vt, VT_BOOL);
+    EXPECT_EQ(result.boolVal, VARIANT_TRUE);
+    ASSERT_EQ(model->polygon.size(), 4u);
+    EXPECT_EQ(model->polygon[1].y, 0);
+    EXPECT_EQ(model->polygon[2].x, 20);
+    EXPECT_EQ(LateCall(dispatch, u"EllipseSearch", DISPATCH_METHOD,
+                       {Long(0), Long(10), Long(20), Long(0), ByRef(&found)}, &result),
+              S_FALSE);
+    EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+
+    // A model without commands: the out values stay as they were, the flag false.
+    VARIANT x = Long(7);
+    VARIANT y = Long(8);
+    VARIANT id;
+    VariantInit(&id);
+    EXPECT_EQ(LateCall(dispatch, u"GetReferencePoint", DISPATCH_METHOD, {id, ByRef(&x), ByRef(&y)},
+                       &result),
+              S_FALSE);
+    EXPECT_EQ(result.boolVal, VARIANT_FALSE);
+    EXPECT_EQ(x.lVal, 7);
+    EXPECT_EQ(y.lVal, 8);
+
+    EXPECT_EQ(LateCall(dispatch, u"Name", DISPATCH_PROPERTYPUT, {Long(1)}, nullptr),
+              DISP_E_MEMBERNOTFOUND)
+        << "a read-only property";
+    EXPECT_EQ(LateCall(dispatch, u"RectangleSearch", DISPATCH_METHOD, {Long(0)}, &result),
+              DISP_E_PARAMNOTFOUND);
+    DISPPARAMS none{};
+    EXPECT_EQ(dispatch.Invoke(99, GUID_NULL, 0, DISPATCH_METHOD, &none, &result, nullptr, nullptr),
+              DISP_E_MEMBERNOTFOUND);
+    VariantClear(&found);
+    VariantClear(&result);
 }
 
 TEST_F(LayerAutomationTest, StateProperties) {

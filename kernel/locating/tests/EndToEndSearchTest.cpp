@@ -15,9 +15,13 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressDatabaseList.h"
 #include "kernel/locating/BuiltInProfiles.h"
+#include "kernel/locating/Dictionaries.h"
+#include "kernel/locating/EntryIndex.h"
 #include "kernel/locating/LocatingEngine.h"
 #include "kernel/locating/LocatingEngineImpl.h"
 #include "kernel/locating/LocatingStatistics.h"
+#include "kernel/locating/MultiWordIndex.h"
+#include "kernel/locating/RegionTypeIndex.h"
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/StreetPointFilters.h"
 #include "kernel/locating/SuggestionSearch.h"
@@ -249,6 +253,97 @@ TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
     EXPECT_TRUE(found);
 }
 
+// Each search runs one region search per database and search unit, once: a search in fields
+// has one unit, so the sample map's two databases give two ("RegionSearch" also counts the
+// state checks, which are region searches too).
+TEST(EndToEndSearch, EachRegionSearchRunsOncePerDatabaseAndUnit) {
+    SampleEngine engine;
+    int16_t databases = 0;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    list->GetDatabaseCount(databases);
+    ASSERT_GE(databases, 2);
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
+    const CLocatingStatistics& statistics = GetLocatingStatistics();
+    EXPECT_EQ(statistics.Get(lcTaskRegionSearch) - statistics.Get(lcTaskCheckState), databases);
+}
+
+namespace {
+
+// What one database keeps between searches: the entries and result caches of its six
+// dictionaries and the search caches of its indices.
+struct DatabaseCaches {
+    std::vector<size_t> dictionaryEntries;
+    size_t dictionaryCache = 0;
+    size_t indexCache = 0;
+};
+
+DatabaseCaches CachesOf(CAddressDatabase& database) {
+    DictionaryDb& d = database.Dictionaries();
+    DatabaseCaches caches;
+    caches.dictionaryEntries = {d.GetRegionAffixDictionary()->Entries().size(),
+                                d.GetRegionAbbreviationDictionary()->Entries().size(),
+                                d.GetLinkAffixDictionary()->Entries().size(),
+                                d.GetLinkAbbreviationDictionary()->Entries().size(),
+                                d.GetPhonemeDictionary()->Entries().size(),
+                                d.GetSpecialCharacterDictionary()->Entries().size()};
+    caches.dictionaryCache =
+        d.GetRegionAffixDictionary()->CacheSize() +
+        d.GetRegionAbbreviationDictionary()->CacheSize() + d.GetLinkAffixDictionary()->CacheSize() +
+        d.GetLinkAbbreviationDictionary()->CacheSize() + d.GetPhonemeDictionary()->CacheSize() +
+        d.GetSpecialCharacterDictionary()->CacheSize();
+    caches.indexCache = database.RegionTypeIndex().Index().Cache().Size();
+    for (const CAddressDatabase::Relation& relation : database.Relations()) {
+        if (relation.index == nullptr) {
+            continue;
+        }
+        CIndexBase& index = relation.index->GetEntryIndex();
+        if (const auto* entries = dynamic_cast<const EntryIndex*>(&index)) {
+            caches.indexCache += entries->Cache().Size();
+        } else if (const auto* words = dynamic_cast<const MultiWordIndex*>(&index)) {
+            caches.indexCache += words->Cache().Size();
+        }
+    }
+    return caches;
+}
+
+} // namespace
+
+// A long-lived engine (a map layer keeps one for as long as its map is open) does not grow
+// with the inputs it meets: each search leaves every dictionary cache and index search cache
+// of its databases empty, and the dictionaries' entries as they were loaded.
+TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
+    SampleEngine engine;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    CAddressDatabase* database = nullptr;
+    ASSERT_EQ(list->GetFirstDatabase(database), 0);
+    const DatabaseCaches opened = CachesOf(*database);
+    ASSERT_GT(opened.dictionaryEntries[5], 0u) << "the sample map has special characters";
+
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
+    EXPECT_GE(count, 1);
+    DatabaseCaches after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Lindenweg 7, Potsdam"}}, count), 0);
+    EXPECT_GE(count, 1);
+    after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
+}
+
 namespace {
 
 std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
@@ -463,20 +558,168 @@ void ExpectThePostcodeSearchFindsTheHouse(const char* city, bool phonetic) {
 
 } // namespace
 
+// The typed postcode is scored with the profile's postcode maluses: a near number costs the
+// numerical malus per point of the ratio, a missing leading zero the zero malus, and a host
+// that changes a malus changes the score.
+TEST(EndToEndSearch, ATypedPostcodeIsScoredWithTheProfilesMaluses) {
+    const struct {
+        const char* postcode;
+        const char* parameter; // a malus the host sets, or null
+        int32_t value;
+        int32_t expected; // Score.PostalCodeScore of Berlin's result
+    } cases[] = {
+        {"10115", nullptr, 0, 100},
+        {"10116", nullptr, 0, 90}, // (100 - 10115 * 100 / 10116) x 10
+        {"10116", "Postcode.NumericalMalus", 5, 95},
+        {"10116", "Postcode.NumericalMalus", 0, 100},
+        {"010115", nullptr, 0, 99}, // one zero more, x 1
+        {"010115", "Postcode.Missing0Malus", 6, 94},
+    };
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        if (c.parameter != nullptr) {
+            ASSERT_EQ(parameters->SetLong(Utf8String(c.parameter), c.value), 0) << c.parameter;
+        }
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"PostalCode", c.postcode}}, count), 0);
+        int32_t score = -1;
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count) && score < 0; ++i) {
+            const CResultFieldSet* fields = nullptr;
+            Utf8String city;
+            if (results->GetResult(i, fields) == 0 &&
+                fields->GetString(Utf8String("City"), city) == 0 && Text(city) == "Berlin") {
+                fields->GetLong(Utf8String("Score.PostalCodeScore"), score);
+            }
+        }
+        EXPECT_EQ(score, c.expected)
+            << c.postcode << " " << (c.parameter ? c.parameter : "") << " " << c.value;
+    }
+}
+
+namespace {
+
+// The sample map with Potsdam's postcode written with a leading zero, 01467, and its address
+// index.
+struct LeadingZeroFolder {
+    TempTree tree;
+    LeadingZeroFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        std::string sketch = mapfixture::SampleMapSketch();
+        const std::string postcode = "postcodes=14467";
+        sketch.replace(sketch.find(postcode), postcode.size(), "postcodes=01467");
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A postcode typed without its leading zero still finds its town, in the fields and in one
+// line: its form with the zero is searched on the town level.
+TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
+    LeadingZeroFolder folder;
+    for (const int32_t mode : {0, 2}) {
+        SampleEngine engine(folder.tree.Root());
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), mode), 0);
+        int32_t count = 0;
+        ASSERT_EQ(mode == 0 ? engine.Search({{"PostalCode", "1467"}}, count)
+                            : engine.Search({{"Address", "1467"}}, count),
+                  0);
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.city == "Potsdam" && row.postcode == "01467");
+        }
+        EXPECT_TRUE(found) << "mode " << mode << ", " << count << " results";
+    }
+}
+
+// The ferry's name typed in one line comes back as the connection itself (detail level 12)
+// when the host asks for combined transports; the country texts of its ends follow the
+// profile's code type, its country code that of the data set it starts in. Without the setting, or
+// with separate fields, no connection comes.
+TEST(EndToEndSearch, AFerrysNameFindsTheConnectionWhenCombinedTransportsAreAskedFor) {
+    const struct {
+        bool enable;
+        int32_t mode;
+        bool expected;
+    } cases[] = {{true, 2, true}, {false, 2, false}, {true, 0, false}};
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+        ASSERT_EQ(
+            parameters->SetBool(Utf8String("Engine.CombinedTransportSearch.Enable"), c.enable), 0);
+        int32_t count = 0;
+        ASSERT_EQ(c.mode == 2 ? engine.Search({{"Address", "Fehmarnbelt"}}, count)
+                              : engine.Search({{"City", "Fehmarnbelt"}}, count),
+                  0);
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        std::vector<std::string> connections;
+        std::vector<std::string> countries;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+            const CResultFieldSet* fields = nullptr;
+            int32_t level = 0;
+            if (results->GetResult(i, fields) != 0 ||
+                fields->GetLong(Utf8String("DetailLevel"), level) != 0 || level != 12) {
+                continue;
+            }
+            Utf8String text;
+            fields->GetString(Utf8String("CombinedTransport.Name"), text);
+            connections.push_back(Text(text));
+            fields->GetString(Utf8String("CombinedTransport.Start.Country"), text);
+            int32_t code = 0;
+            fields->GetLong(Utf8String("CombinedTransport.Start.Location.CountryCode"), code);
+            countries.push_back(Text(text) + " " + std::to_string(code));
+        }
+        if (c.expected) {
+            EXPECT_EQ(connections, std::vector<std::string>{"Fehmarnbelt"});
+            ASSERT_EQ(countries.size(), 1u);
+            EXPECT_TRUE(countries[0] == "D 49" || countries[0] == "DK 45") << countries[0];
+        } else {
+            EXPECT_TRUE(connections.empty()) << c.enable << " mode " << c.mode;
+        }
+    }
+}
+
 TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
     ExpectThePostcodeSearchFindsTheHouse("Berln", true);
 }
 
-// Without the phonetic search the house is not reached: the global postcode search's result
-// (GetCityHandle, then the postcode-level GetData at 3 + 3 penalty points) is rated 75, the
-// street asked for being missing from it (town weights 40 + 40, postcode 40, street 39), so it
-// is added at priority 435 ("Berlin") or 555 ("Berln"). That town-level result sets the town
-// bound to 440 or 560, above which the queue drops every other task: the fuzzy street searches
-// start at 500 (fuzzy street penalty 50), and for "Berln" the house-number search after the
-// fuzzy street hit comes at 680. The town comes back, not the house.
-TEST(EndToEndSearch, DISABLED_APostcodeBesideTyposLeadsToTheHouseWithoutPhoneticSearch) {
-    ExpectThePostcodeSearchFindsTheHouse("Berlin", false);
-    ExpectThePostcodeSearchFindsTheHouse("Berln", false);
+// Without the phonetic search the house is not reached, and the search's own steps say so:
+// the global postcode search's result (GetCityHandle, then the postcode-level GetData at 3 + 3
+// penalty points) is rated 75, the street asked for being missing from it (town weights 40 +
+// 40, postcode 40, street 39), so it is added at priority 435 ("Berlin") or 555 ("Berln").
+// That town-level result sets the town bound to 440 or 560, above which the queue drops every
+// other task: the fuzzy street searches start at 500 (fuzzy street penalty 50), and for
+// "Berln" the house-number search after the fuzzy street hit comes at 680. The town comes back
+// first, with the postcode typed.
+TEST(EndToEndSearch, WithoutPhoneticSearchAPostcodeBesideTyposGivesTheTown) {
+    for (const char* city : {"Berlin", "Berln"}) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), false), 0);
+        int32_t count = 0;
+        ASSERT_EQ(
+            engine.Search({{"City", city}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                          count),
+            0);
+        ASSERT_GE(count, 1) << city;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.city, "Berlin") << city;
+        EXPECT_EQ(first.postcode, "10115") << city;
+        EXPECT_EQ(first.street, "") << city;
+        EXPECT_EQ(first.level, 3) << city;
+    }
 }
 
 namespace {
@@ -576,4 +819,35 @@ TEST(EndToEndSearch, TheCountryIsFoundByItsCodes) {
     int32_t count = 0;
     EXPECT_EQ(engine.Search({{"Country", "DK"}, {"City", "Berlin"}}, count), 0);
     EXPECT_EQ(count, 0) << "no country of the index has that code";
+}
+
+// A one-line address in the orders people type it (postcode and town first or last, with or
+// without a comma) finds the house, placed as a house of its street (detail level 9).
+TEST(EndToEndSearch, AOneLineAddressFindsTheHouseInEveryOrder) {
+    const struct {
+        const char* line;
+        const char* city;
+        const char* street;
+        const char* number;
+    } cases[] = {
+        {"10115 Berlin, Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Hauptstraße 33, 10115 Berlin", "Berlin", "Hauptstraße", "33"},
+        {"Berlin Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Unter den Linden 17 Berlin", "Berlin", "Unter den Linden", "17"},
+        {"Potsdam, Lindenweg 7", "Potsdam", "Lindenweg", "7"},
+    };
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    for (const auto& c : cases) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Address", c.line}}, count), 0) << c.line;
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.level == 9 && row.city == c.city && row.street == c.street &&
+                              row.houseNumber == c.number);
+        }
+        EXPECT_TRUE(found) << c.line << ": " << count << " results";
+    }
 }

@@ -63,3 +63,31 @@ TEST(CScheduler, WithoutDatabaseTheSearchIsRefused) {
     EXPECT_EQ(result, nullptr);
     EXPECT_TRUE(log.Contains("Couldn't start search because no database was set."));
 }
+
+namespace {
+
+// A follow-up source that throws something that is no std::exception, as a host's code or a
+// foreign library may.
+class ThrowingFactory : public FollowUpSource {
+public:
+    int32_t CreateFollowUpTasks(CTask& /*task*/,
+                                std::vector<std::unique_ptr<CTask>>& /*list*/) override {
+        throw 42; // NOLINT(hicpp-exception-baseclass): the point of the test
+    }
+};
+
+} // namespace
+
+// Whatever a task throws, the loop catches it: the search reports -4101 instead of letting it
+// through to the host.
+TEST(CScheduler, AnExceptionOfAnyTypeInTheTaskLoopEndsTheSearchWithItsCode) {
+    LogCapture log;
+    SchedulerFixture f;
+    ThrowingFactory throwing;
+    f.scheduler.SetTaskFactory(&throwing);
+    CResultList* result = &f.scheduler.ResultList();
+    f.scheduler.Init(&f.map.list, &f.parameters, &f.address);
+    EXPECT_EQ(f.scheduler.Run(result), -4101);
+    EXPECT_EQ(result, nullptr);
+    EXPECT_TRUE(log.Contains("EXCEPTION in Scheduler----------------"));
+}

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <memory>
 
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/HitContainers.h"
 #include "kernel/locating/LocatingStatistics.h"
+#include "kernel/locating/PostcodeVariants.h"
 #include "kernel/locating/PrioQueue.h"
 #include "kernel/locating/TemporaryResultAddress.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
@@ -40,6 +42,39 @@ TEST(CTask, DerivePriorityRoundsToTheBracketAddsLevelsAndSubtractsTheBonus) {
         EXPECT_EQ(task.GetPriority(), c.expected)
             << c.priority << " levels " << c.levels << " bonus " << c.bonus;
     }
+}
+
+// A follow-up's priority as the task factory derives it: the parent's penalty plus the step's
+// penalty in brackets, less the bonus. Penalties a host sets in the hundreds of millions make
+// the task come last; they never wrap it round to a small or negative priority.
+TEST(CTask, PrioritiesNearTheLimitSaturateInsteadOfWrapping) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    struct Case {
+        int32_t parentPriority, parentPenalty, penalty, bonus, expected;
+    };
+    const Case cases[] = {
+        {0, 0, 300000000, 0, kMax},
+        {25, 10, 214748364, 0, kMax},
+        {kMax - 5, 0, 0, 0, kMax},
+        {kMax - 5, 0, 1, 0, kMax},
+        {0, kMax, kMax, 0, kMax},
+        {0, 0, 300000000, 7, kMax - 7},
+        {0, 0, 214748363, 0, 2147483630},
+        {0, kMax, -1, 0, -1},
+        {kMax, 0, 1, -1, -1},
+    };
+    for (const Case& c : cases) {
+        ProbeTask task;
+        task.SetPriority(c.parentPriority);
+        task.DerivePriority(AddPenalty(c.parentPenalty, c.penalty), c.bonus);
+        EXPECT_EQ(task.GetPriority(), c.expected) << c.parentPriority << " + (" << c.parentPenalty
+                                                  << " + " << c.penalty << ") - " << c.bonus;
+        EXPECT_TRUE(task.GetPriority() >= 0 || task.GetPriority() == CTask::kInfinite);
+    }
+    EXPECT_EQ(AddPenalty(kMax, kMax), kMax);
+    EXPECT_EQ(AddPenalty(1500000000, 1500000000), kMax);
+    EXPECT_EQ(AddPenalty(kMax, -1), -1);
+    EXPECT_EQ(AddPenalty(40, 2), 42);
 }
 
 TEST(CTask, ComparePriorityPutsInfiniteLast) {

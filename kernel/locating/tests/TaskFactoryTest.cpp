@@ -353,11 +353,83 @@ TEST(CLocatingTaskFactory, RegionHitsStartTownLevelSearchesAlsoInUnionMode) {
 
     f.settings.PenaltyBinarySearch = 1;
     f.FollowUps(*region);
-    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 2u);
+    // The typed postcode and its 11 alternatives (4 cut, 7 padded forms), for each hit.
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 2u * 12u);
     f.settings.PenaltyUnionSearch = 1;
     f.settings.PenaltyPostcodeOnlySearch = 1;
     f.FollowUps(*region);
-    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 8u) << "town and postcode only, each twice";
+    EXPECT_EQ(f.Count(ttMultifieldTownLevelSearch), 8u * 12u)
+        << "town and postcode only, each twice";
+}
+
+// Every postcode alternative of the input (here the typed "1467" with the zeros it may have
+// lost, 5 penalty points and one more per zero) gets the town-level searches of the postcode,
+// with and without the town, at the alternative's penalty on top; in a single-line input the
+// postcode among the task's words, with its typed form, gets the postcode-only search.
+TEST(CLocatingTaskFactory, PostcodeAlternativesGetTheirOwnTownLevelSearches) {
+    const auto postcodes = [](const FactoryFixture& f) {
+        std::vector<std::pair<std::string, int32_t>> found;
+        for (const auto& created : f.list) {
+            if (auto* town = dynamic_cast<MultifieldTownLevelSearchTask*>(created.get())) {
+                found.emplace_back(std::string(town->GetInputText().CStr()), town->GetPriority());
+            }
+        }
+        return found;
+    };
+    using Found = std::vector<std::pair<std::string, int32_t>>;
+    {
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.PenaltyBinarySearch = 1;
+        f.settings.PenaltyPostcodeOnlySearch = 2;
+        f.settings.PenaltyPostcodeAddMissing0Base = 5;
+        f.settings.PenaltyGlobalPostcodeAddMissing0Base = 5;
+        f.settings.PenaltyPostcodeAddMissing0Increment = 1;
+        f.settings.PenaltyGlobalPostcodeAddMissing0Increment = 1;
+        f.settings.PenaltyPostcodeCuttingBase = -1;
+        f.settings.PenaltyGlobalPostcodeCuttingBase = -1;
+        f.Address("", "1467", "", "");
+        auto region = Finished<RegionSearchTask>({Hit(1, 2)});
+        f.FollowUps(*region);
+        const Found found = postcodes(f);
+        ASSERT_EQ(found.size(), 2u + 2u * 8u) << "the typed form and 8 padded forms";
+        // Priority 20 is already a bracket: + 10 x the penalty.
+        EXPECT_EQ(found[0], (std::pair<std::string, int32_t>{"1467", 30}));
+        EXPECT_EQ(found[1], (std::pair<std::string, int32_t>{"1467", 40}));
+        EXPECT_EQ(found[2], (std::pair<std::string, int32_t>{"01467", 80}));
+        EXPECT_EQ(found[3], (std::pair<std::string, int32_t>{"01467", 90}));
+        EXPECT_EQ(found[4], (std::pair<std::string, int32_t>{"001467", 90}));
+        EXPECT_EQ(found.back(), (std::pair<std::string, int32_t>{"000000001467", 160}));
+    }
+    {
+        FactoryFixture f;
+        f.settings.SearchMethods = 1;
+        f.settings.SingleFieldInput = true;
+        f.settings.PenaltyBinarySearch = 1;
+        f.settings.PenaltyUnionSearch = 0;
+        f.settings.PenaltyGlobalPostcodeAddMissing0Base = 5;
+        f.settings.PenaltyGlobalPostcodeAddMissing0Increment = 1;
+        f.settings.PenaltyGlobalPostcodeCuttingBase = -1;
+        AddressInputObject address;
+        address.SetString("Address", Utf8String("1467"));
+        f.input.TransferInput(inputmode::kSingleLine, address, f.preprocessor,
+                              InputTransferOptions());
+        ASSERT_EQ(f.input.Words.Count(), 1);
+        auto region = Finished<RegionSearchTask>({Hit(1, 2)});
+        region->Words() = f.input.Words;
+        f.FollowUps(*region);
+        const Found found = postcodes(f);
+        Found padded;
+        for (const auto& entry : found) {
+            if (!entry.first.empty()) {
+                padded.push_back(entry);
+            }
+        }
+        ASSERT_EQ(padded.size(), 9u) << "the typed form and 8 padded forms, union mode only";
+        EXPECT_EQ(padded[0], (std::pair<std::string, int32_t>{"1467", 80}));
+        EXPECT_EQ(padded[1], (std::pair<std::string, int32_t>{"01467", 80}));
+        EXPECT_EQ(padded[2], (std::pair<std::string, int32_t>{"001467", 90}));
+    }
 }
 
 // The towns of a multi-field town-level search on the sample map: Berlin's entries (1 to 3)

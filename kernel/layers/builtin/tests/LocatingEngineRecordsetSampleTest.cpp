@@ -258,11 +258,17 @@ TEST_F(SampleTownSearch, TheRowsPositionIsConvertedToMercatorByTheKernelsTransfo
 // added at priority 555; the town bound of 560 it sets drops the house-number search that the
 // fuzzy street hit leads to (680). The town comes back first, as the address search engine's
 // own test of this request shows.
-TEST_F(SampleTownSearch, DISABLED_ATypedAddressWithTyposAndItsPostcodeComesBackAsItsRow) {
+TEST_F(SampleTownSearch, ATypedAddressWithTyposAndItsPostcodeWithoutPhoneticsComesBackAsTheTown) {
     ComPtr<IGeoRecordset> rows =
         Search(0, {{2, u"Berln"}, {1, u"10115"}, {4, u"Hauptstrase 12"}}, 0x04);
     ASSERT_TRUE(rows);
-    ExpectHauptstrasse12First(*rows.Get());
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
+    EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"@") << "a town's row";
+    EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"");
 }
 
 TEST_F(SampleTownSearch, GeocodeSearchesTheSeparateFields) {

@@ -525,14 +525,30 @@ TEST(TownTextQueries, TextConditionsAreSearchedAsOneAddress) {
     layers::SetLocatingEngineFactory(nullptr);
 }
 
-TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextQueryFailsToOpen) {
+// A map without its address search engine cannot search town texts: the condition is
+// missing, the recordset opens empty with S_FALSE, and Execute hands it out.
+TEST_F(TownModelMap, WithoutAnAddressSearchEngineATextConditionIsMissing) {
     ComPtr<IGeoConnection> connection;
     ASSERT_EQ(m_town->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
     const ExtBSTR query(u"SELECT * WHERE TOWN IS \"DORF\"");
     ComPtr<IGeoRecordset> rows;
-    EXPECT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), E_FAIL);
-    EXPECT_EQ(ErrorText(),
-              "TownTextSearch: the address search engine of the town layer is not available");
+    ASSERT_EQ(connection->Execute(query.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK)
+        << ErrorText();
+    ASSERT_TRUE(rows);
+    EXPECT_TRUE(Rows<TownRecord>(*rows.Get()).empty());
+
+    VARIANT source;
+    VariantInit(&source);
+    source.vt = VT_BSTR;
+    source.bstrVal = SysAllocString(query.Get());
+    VARIANT none;
+    VariantInit(&none);
+    EXPECT_EQ(rows->Open(source, none, -1, -1, -1), S_FALSE);
+    VariantClear(&source);
+    VARIANT_BOOL eof = VARIANT_FALSE;
+    EXPECT_EQ(rows->get_EOF(&eof), S_OK);
+    EXPECT_EQ(eof, VARIANT_TRUE);
+    rows = nullptr;
 }
 
 } // namespace
