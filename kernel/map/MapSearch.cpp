@@ -297,8 +297,7 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
         // The other searches take the two handle fields of any wider table: a layer that
         // filters the hits of a free polygon adds a third field (IDLOW once more).
         return SearchEntries(entries, mode, points, count, maxResults, transform.Get(), cf,
-                             mode == kNearest ? AcceptedFields{3, 4}
-                                              : AcceptedFields{2, INT32_MAX},
+                             mode == kNearest ? AcceptedFields{3, 4} : AcceptedFields{2, INT32_MAX},
                              vResult);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;

@@ -1,0 +1,349 @@
+// The map model and the map control as an application meets them: the kernel (and, where a
+// case needs it, the selection server) registered in a registry of the test's own, every object
+// created by its class id and driven through its published interfaces only, on the sample map.
+
+#include "interfaces/map/LocatorInterfaces.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/MapSearchInterfaces.h"
+#include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/base/SharedObject.h"
+#include "platform/com/Bstr.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/ServerModule.h"
+#include "platform/com/Variant.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/PrivateRegistry.h"
+#include "testing/RecordingLog.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kMarkerFile = "QOR.Logistics.Cartavion.manifest";
+
+std::u16string Wide(const std::string& text) {
+    return {text.begin(), text.end()};
+}
+
+std::string Narrow(const std::u16string& text) {
+    std::string out;
+    for (const char16_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+class Bstr {
+public:
+    explicit Bstr(const std::string& text) : m_value(SysAllocString(Wide(text).c_str())) {}
+    Bstr() = default;
+    ~Bstr() { SysFreeString(m_value); }
+    Bstr(const Bstr&) = delete;
+    Bstr& operator=(const Bstr&) = delete;
+    BSTR Get() const noexcept { return m_value; }
+    BSTR* Put() noexcept {
+        SysFreeString(m_value);
+        m_value = nullptr;
+        return &m_value;
+    }
+    std::string Text() const { return m_value == nullptr ? std::string() : Narrow(m_value); }
+
+private:
+    BSTR m_value = nullptr;
+};
+
+class Variant {
+public:
+    Variant() { VariantInit(&v); }
+    ~Variant() { VariantClear(&v); }
+    Variant(const Variant&) = delete;
+    Variant& operator=(const Variant&) = delete;
+    VARIANT v;
+};
+
+// A cell of a two-dimensional result table (field, record), both indexed from 0.
+VARIANT Cell(const VARIANT& table, LONG field, LONG record) {
+    VARIANT out;
+    VariantInit(&out);
+    LONG indices[2] = {field, record};
+    SafeArrayGetElement(table.parray, indices, &out);
+    return out;
+}
+
+LONG Records(const VARIANT& table) {
+    LONG lower = 0;
+    LONG upper = -1;
+    SafeArrayGetLBound(table.parray, 2, &lower);
+    SafeArrayGetUBound(table.parray, 2, &upper);
+    return upper - lower + 1;
+}
+
+// A node of the sample map's sketch in map units.
+POINT MapUnits(char node) {
+    const auto [x, y] = mapfixture::SampleMapNodePosition(node);
+    auto mercator = [](int32_t v) {
+        return static_cast<LONG>(std::trunc(v * 4.809543 + 0.5)) - 20015087;
+    };
+    return POINT{mercator(x), mercator(y)};
+}
+
+// One record of a map-wide search: the layer's name and its hits.
+struct LayerHits {
+    std::string layer;
+    ComPtr<ILayerModel> model;
+    std::vector<std::pair<LONG, ULONG>> handles;
+    std::vector<LONG> distances;
+};
+
+std::vector<LayerHits> Hits(const VARIANT& result) {
+    std::vector<LayerHits> rows;
+    if (result.vt != (VT_ARRAY | VT_VARIANT) || result.parray == nullptr) {
+        return rows;
+    }
+    LONG fieldsUpper = -1;
+    SafeArrayGetUBound(result.parray, 1, &fieldsUpper);
+    for (LONG k = 0; k < Records(result); ++k) {
+        LayerHits row;
+        VARIANT model = Cell(result, 0, k);
+        if (model.vt == VT_UNKNOWN && model.punkVal != nullptr) {
+            model.punkVal->QueryInterface(IID_ILayerModel, row.model.PutVoid());
+        }
+        VariantClear(&model);
+        if (row.model != nullptr) {
+            Bstr name;
+            row.model->get_Name(name.Put());
+            row.layer = name.Text();
+        }
+        VARIANT handles = Cell(result, 1, k);
+        ComPtr<IHandleSet2> set;
+        if (handles.vt == VT_UNKNOWN && handles.punkVal != nullptr) {
+            handles.punkVal->QueryInterface(IID_IHandleSet2, set.PutVoid());
+        }
+        VariantClear(&handles);
+        LONG count = 0;
+        if (set != nullptr) {
+            set->get_Count(&count);
+        }
+        for (LONG j = 1; j <= count; ++j) {
+            LONG high = 0;
+            ULONG low = 0;
+            set->GetHandleEx(j, &high, &low);
+            row.handles.emplace_back(high, low);
+        }
+        if (fieldsUpper >= 2) {
+            VARIANT distances = Cell(result, 2, k);
+            for (LONG j = 0; j < count && distances.vt == (VT_ARRAY | VT_VARIANT); ++j) {
+                VARIANT d;
+                VariantInit(&d);
+                SafeArrayGetElement(distances.parray, &j, &d);
+                VARIANT asLong;
+                VariantInit(&asLong);
+                VariantChangeType(&asLong, &d, 0, VT_I4);
+                row.distances.push_back(asLong.lVal);
+                VariantClear(&d);
+            }
+            VariantClear(&distances);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+const LayerHits* Layer(const std::vector<LayerHits>& hits, const std::string& name) {
+    for (const LayerHits& row : hits) {
+        if (row.layer == name) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The kernel's server (and, unless told otherwise, the selection server) copied into a module
+// folder of the test's own and registered in the test's own registry.
+class RegisteredKernel : public ::testing::Test {
+protected:
+    void Register(bool withSelectionServer) {
+        std::ofstream(m_modules.Path() + "/" + kMarkerFile);
+        for (const char* module : {"libcorvane.so", "libgridmar.so", "libalertis.so"}) {
+            std::filesystem::copy_file(fixtures::TestProgramFolder() + module,
+                                       m_modules.Path() + "/" + module);
+        }
+        m_kernel = platform::base::SharedObject(m_modules.Path() + "/libcorvane.so");
+        ASSERT_TRUE(m_kernel.Loaded()) << m_kernel.Error();
+        std::vector<platform::base::SharedObject*> servers{&m_kernel};
+        if (withSelectionServer) {
+            m_selection = platform::base::SharedObject(m_modules.Path() + "/libalertis.so");
+            ASSERT_TRUE(m_selection.Loaded()) << m_selection.Error();
+            servers.push_back(&m_selection);
+        }
+        for (auto* server : servers) {
+            const auto registerServer =
+                server->Function<PFN_DllRegisterServer>("DllRegisterServer");
+            ASSERT_NE(registerServer, nullptr);
+            ASSERT_EQ(registerServer(), S_OK);
+        }
+    }
+
+    PrivateRegistry m_registry;
+    ScratchFolder m_modules{"mapmodel-application-modules"};
+    platform::base::SharedObject m_kernel;
+    platform::base::SharedObject m_selection;
+};
+
+// The sample map located by a Locator for an ExtMapPresenter, as an application opens its maps:
+// a root folder whose one map folder is the sample map, with the town and street presenters.
+class MapModelOfThePresenter : public RegisteredKernel {
+protected:
+    void Open(bool withSelectionServer = true) {
+        Register(withSelectionServer);
+        std::filesystem::create_directory_symlink(SAMPLE_MAP_FOLDER, m_root.Path() + "/sample.geo");
+        std::ofstream(m_root.Path() + "/cartavi.cfg")
+            << "[Locator]\r\nLayerPresenter0=TOWN\r\nLayerPresenter1=STREET\r\n";
+        ASSERT_EQ(CoCreateInstance(CLSID_ExtMapPresenter, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IMapPresenter, m_presenter.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_Locator, nullptr, CLSCTX_INPROC_SERVER, IID_ILocator,
+                                   m_locator.PutVoid()),
+                  S_OK);
+        const Bstr root(m_root.Path());
+        ASSERT_EQ(m_locator->Initialize(m_presenter.Get(), root.Get()), S_OK);
+        ComPtr<IMapPresenterManager> manager;
+        ASSERT_EQ(m_presenter->QueryInterface(IID_IMapPresenterManager, manager.PutVoid()), S_OK);
+        ComPtr<IEnumUnknown> maps;
+        ASSERT_EQ(manager->EnumMapModels(maps.ReleaseAndGetAddressOf()), S_OK);
+        IUnknown* first = nullptr;
+        ULONG fetched = 0;
+        ASSERT_EQ(maps->Next(1, &first, &fetched), S_OK);
+        ComPtr<IUnknown> held;
+        held.Attach(first);
+        ASSERT_EQ(held->QueryInterface(IID_IMapModel, m_model.PutVoid()), S_OK);
+    }
+    void TearDown() override {
+        m_commando = nullptr;
+        m_model = nullptr;
+        if (m_locator != nullptr) {
+            m_locator->Finalize();
+        }
+        m_locator = nullptr;
+        m_presenter = nullptr;
+    }
+
+    ScratchFolder m_root{"mapmodel-application-root"};
+    ComPtr<IMapPresenter> m_presenter;
+    ComPtr<ILocator> m_locator;
+    ComPtr<IMapModel> m_model;
+    ComPtr<IMapCommando> m_commando;
+};
+
+TEST_F(MapModelOfThePresenter, AnswersTheMapWideSearchesOverItsLayers) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(m_model->QueryInterface(IID_IMapCommando, m_commando.PutVoid()), S_OK);
+
+    // Nearest to Berlin: one record per layer, Berlin nearer than Potsdam.
+    const POINT berlin = MapUnits('b');
+    Variant nearest;
+    ASSERT_EQ(m_commando->NearestSearch(cfMERCATOR, berlin, 2, &nearest.v), S_OK);
+    const auto hits = Hits(nearest.v);
+    ASSERT_EQ(hits.size(), 2U);
+    const LayerHits* towns = Layer(hits, "Town");
+    ASSERT_NE(towns, nullptr);
+    ASSERT_EQ(towns->handles.size(), 2U);
+    ASSERT_EQ(towns->distances.size(), 2U);
+    EXPECT_NE(towns->distances[0], towns->distances[1]);
+    // Of the streets the nearer one meets at Berlin's node: Hauptstraße or Friedrichstraße.
+    const LayerHits* streets = Layer(hits, "Street");
+    ASSERT_NE(streets, nullptr);
+    ASSERT_EQ(streets->handles.size(), 2U);
+    ASSERT_EQ(streets->distances.size(), 2U);
+    const size_t nearer = streets->distances[0] <= streets->distances[1] ? 0 : 1;
+    Bstr street;
+    EXPECT_EQ(m_commando->GetDescription(streets->model.Get(), streets->handles[nearer].first,
+                                         static_cast<LONG>(streets->handles[nearer].second), 0,
+                                         street.Put()),
+              S_OK);
+    EXPECT_TRUE(street.Text().find("Hauptstra") != std::string::npos ||
+                street.Text().find("Friedrichstra") != std::string::npos)
+        << street.Text();
+    POINT at{-1, -1};
+    EXPECT_EQ(m_commando->GetReferencePoint(streets->model.Get(), streets->handles[nearer].first,
+                                            static_cast<LONG>(streets->handles[nearer].second),
+                                            &at),
+              S_OK);
+    EXPECT_NE(at.x, -1);
+
+    // The towns in an ellipse around Berlin.
+    Variant ellipse;
+    ASSERT_EQ(m_commando->EllipseSearch(
+                  cfMERCATOR, RECT{berlin.x - 200, berlin.y + 200, berlin.x + 200, berlin.y - 200},
+                  &ellipse.v),
+              S_OK);
+    const auto inEllipse = Hits(ellipse.v);
+    const LayerHits* ellipseTowns = Layer(inEllipse, "Town");
+    ASSERT_NE(ellipseTowns, nullptr);
+    EXPECT_EQ(ellipseTowns->handles.size(), 1U);
+
+    // Around Rødby a rectangle and a free polygon of five corners find the same street.
+    const POINT t = MapUnits('t');
+    const POINT u = MapUnits('u');
+    const LONG left = std::min(t.x, u.x) - 100;
+    const LONG right = std::max(t.x, u.x) + 100;
+    const LONG top = std::max(t.y, u.y) + 100;
+    const LONG bottom = std::min(t.y, u.y) - 100;
+    POINT rectangle[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
+    POINT pentagon[5] = {{left, top},
+                         {right, top},
+                         {right + 50, (top + bottom) / 2},
+                         {right, bottom},
+                         {left, bottom}};
+    for (auto [corners, count] : {std::pair<POINT*, LONG>{rectangle, 4}, {pentagon, 5}}) {
+        Variant found;
+        ASSERT_EQ(m_commando->PolygonSearch(cfMERCATOR, corners, count, &found.v), S_OK) << count;
+        const auto inPolygon = Hits(found.v);
+        const LayerHits* inStreets = Layer(inPolygon, "Street");
+        ASSERT_NE(inStreets, nullptr) << count;
+        std::vector<std::string> streetNames;
+        for (const auto& [high, low] : inStreets->handles) {
+            Bstr description;
+            m_commando->GetDescription(inStreets->model.Get(), high, static_cast<LONG>(low), 0,
+                                       description.Put());
+            streetNames.push_back(description.Text());
+        }
+        bool vestergade = false;
+        for (const std::string& name : streetNames) {
+            vestergade = vestergade || name.find("Vestergade") != std::string::npos;
+        }
+        EXPECT_TRUE(vestergade) << count << " corners";
+    }
+}
+
+TEST_F(MapModelOfThePresenter, WithoutTheSelectionServerASearchFailsNamingIt) {
+    ASSERT_NO_FATAL_FAILURE(Open(false));
+    ASSERT_EQ(m_model->QueryInterface(IID_IMapCommando, m_commando.PutVoid()), S_OK);
+    Variant nearest;
+    EXPECT_TRUE(FAILED(m_commando->NearestSearch(cfMERCATOR, MapUnits('b'), 2, &nearest.v)));
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_NE(error.description.find(u"Alertis.HandleSet"), std::u16string::npos);
+}
+
+} // namespace
