@@ -10,6 +10,7 @@
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -290,7 +291,12 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
         if (!recordset) {
             return E_FAIL;
         }
-        const RECT& b = boundingRect;
+        // The same ellipse whichever corners the caller named first: left <= right and
+        // top >= bottom, as the query engine reads a rectangle.
+        const RECT b{std::min(boundingRect.left, boundingRect.right),
+                     std::max(boundingRect.top, boundingRect.bottom),
+                     std::max(boundingRect.left, boundingRect.right),
+                     std::min(boundingRect.top, boundingRect.bottom)};
         POINT corners[4] = {
             {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
         LONG count = 4;

@@ -270,7 +270,27 @@ TEST_F(MapModelOfThePresenter, AnswersTheMapWideSearchesOverItsLayers) {
     ASSERT_NE(towns, nullptr);
     ASSERT_EQ(towns->handles.size(), 2U);
     ASSERT_EQ(towns->distances.size(), 2U);
-    EXPECT_NE(towns->distances[0], towns->distances[1]);
+    // The town hits carry their names and positions: Berlin the nearer, Potsdam the other.
+    std::vector<std::string> names;
+    std::vector<POINT> positions;
+    for (const auto& [high, low] : towns->handles) {
+        Bstr description;
+        EXPECT_EQ(m_commando->GetDescription(towns->model.Get(), high, static_cast<LONG>(low), 0,
+                                             description.Put()),
+                  S_OK);
+        names.push_back(description.Text());
+        POINT at{-1, -1};
+        EXPECT_EQ(
+            m_commando->GetReferencePoint(towns->model.Get(), high, static_cast<LONG>(low), &at),
+            S_OK);
+        positions.push_back(at);
+    }
+    const size_t nearerTown = towns->distances[0] <= towns->distances[1] ? 0 : 1;
+    EXPECT_LT(towns->distances[nearerTown], towns->distances[1 - nearerTown]);
+    EXPECT_NE(names[nearerTown].find("Berlin"), std::string::npos) << names[nearerTown];
+    EXPECT_NE(names[1 - nearerTown].find("Potsdam"), std::string::npos) << names[1 - nearerTown];
+    EXPECT_NEAR(positions[nearerTown].x, berlin.x, 10);
+    EXPECT_NEAR(positions[nearerTown].y, berlin.y, 10);
     // Of the streets the nearer one meets at Berlin's node: Hauptstraße or Friedrichstraße.
     const LayerHits* streets = Layer(hits, "Street");
     ASSERT_NE(streets, nullptr);
@@ -292,16 +312,17 @@ TEST_F(MapModelOfThePresenter, AnswersTheMapWideSearchesOverItsLayers) {
               S_OK);
     EXPECT_NE(at.x, -1);
 
-    // The towns in an ellipse around Berlin.
-    Variant ellipse;
-    ASSERT_EQ(m_commando->EllipseSearch(
-                  cfMERCATOR, RECT{berlin.x - 200, berlin.y + 200, berlin.x + 200, berlin.y - 200},
-                  &ellipse.v),
-              S_OK);
-    const auto inEllipse = Hits(ellipse.v);
-    const LayerHits* ellipseTowns = Layer(inEllipse, "Town");
-    ASSERT_NE(ellipseTowns, nullptr);
-    EXPECT_EQ(ellipseTowns->handles.size(), 1U);
+    // The towns in an ellipse around Berlin, whichever corners of its rectangle come first.
+    for (const RECT& box : {RECT{berlin.x - 200, berlin.y + 200, berlin.x + 200, berlin.y - 200},
+                            RECT{berlin.x + 200, berlin.y - 200, berlin.x - 200, berlin.y + 200}}) {
+        Variant ellipse;
+        ASSERT_EQ(m_commando->EllipseSearch(cfMERCATOR, box, &ellipse.v), S_OK);
+        const auto inEllipse = Hits(ellipse.v);
+        const LayerHits* ellipseTowns = Layer(inEllipse, "Town");
+        ASSERT_NE(ellipseTowns, nullptr);
+        ASSERT_EQ(ellipseTowns->handles.size(), 1U);
+        EXPECT_EQ(ellipseTowns->handles[0], towns->handles[nearerTown]);
+    }
 
     // Around Rødby a rectangle and a free polygon of five corners find the same street.
     const POINT t = MapUnits('t');
