@@ -291,20 +291,18 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
         if (!recordset) {
             return E_FAIL;
         }
-        // The same ellipse whichever corners the caller named first: left <= right and
-        // top >= bottom, as the query engine reads a rectangle.
-        const RECT b{std::min(boundingRect.left, boundingRect.right),
-                     std::max(boundingRect.top, boundingRect.bottom),
-                     std::max(boundingRect.left, boundingRect.right),
-                     std::min(boundingRect.top, boundingRect.bottom)};
+        const RECT& b = boundingRect;
         POINT corners[4] = {
             {b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
         LONG count = 4;
         ConvertPoints(corners, &count);
         if (AxisParallel(corners)) {
-            const ExtBSTR query = ExtBSTR::Format(
-                kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()}, corners[0].x, corners[0].y,
-                corners[2].x, corners[2].y, GetMapLevel());
+            // The query language takes the rectangle from its upper left to its lower right
+            // corner, whichever corners the caller named first.
+            const GeoRect r = BoundsOf(corners);
+            const ExtBSTR query =
+                ExtBSTR::Format(kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()}, r.left,
+                                r.top, r.right, r.bottom, GetMapLevel());
             return DirectQuery(*recordset, query.Get(), vResult);
         }
         // A rotated view: the circle of the vertical half axis around the centre.
