@@ -12,9 +12,13 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/Memory.h"
+#include "platform/com/PropertyPage.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/ServerModule.h"
 #include "platform/com/Variant.h"
+#include "platform/gdi/Gdi.h"
+#include "platform/window/OleControl.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
@@ -26,6 +30,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -365,6 +370,260 @@ TEST_F(MapModelOfThePresenter, WithoutTheSelectionServerASearchFailsNamingIt) {
     EXPECT_TRUE(FAILED(m_commando->NearestSearch(cfMERCATOR, MapUnits('b'), 2, &nearest.v)));
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_NE(error.description.find(u"Alertis.HandleSet"), std::u16string::npos);
+}
+
+// The map control of the registered kernel embedded in a host window of 400 x 300 pixels, as
+// an application hosts it; with openMap, the sample map opened through its data dictionary and
+// drawn whole.
+class ControlOfTheRegisteredKernel : public RegisteredKernel {
+protected:
+    void Embed(bool openMap) {
+        Register(true);
+        static const char16_t* const kClass = u"Cartavion.MapModelApplicationTest.Host";
+        WNDCLASSW existing;
+        if (!GetClassInfoW(nullptr, kClass, &existing)) {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = &DefWindowProcW;
+            wc.lpszClassName = kClass;
+            ASSERT_NE(RegisterClassW(&wc), 0);
+        }
+        m_host = CreateWindowExW(0, kClass, u"host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 400,
+                                 300, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_NE(m_host, nullptr);
+        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                   m_ole.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_ole->SetClientSite(nullptr), S_OK);
+        RECT client{};
+        GetClientRect(m_host, &client);
+        ASSERT_EQ(m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host, &client),
+                  S_OK);
+        ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
+        if (openMap) {
+            const Bstr ini(std::string(SAMPLE_MAP_FOLDER) + "/map.ini");
+            ASSERT_EQ(m_control->put_DataDictionary(ini.Get()), S_OK);
+            ComPtr<INavigate> navigate;
+            ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+            navigate->ZoomTotal(navCHANGE);
+        }
+        m_control->put_Interruptable(VARIANT_FALSE);
+        Pump();
+    }
+    static void Pump() {
+        MSG msg;
+        for (int i = 0; i < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+    }
+    void TearDown() override {
+        if (m_ole != nullptr) {
+            m_ole->Close(OLECLOSE_NOSAVE);
+        }
+        m_control = nullptr;
+        m_ole = nullptr;
+        Pump();
+        if (m_host != nullptr) {
+            DestroyWindow(m_host);
+        }
+    }
+
+    // A top-down 32-bit picture of the size, drawn by draw into a memory context.
+    struct Picture {
+        int width = 0;
+        int height = 0;
+        std::vector<uint32_t> pixels;
+        size_t Colours() const {
+            std::set<uint32_t> seen;
+            for (const uint32_t p : pixels) {
+                seen.insert(p & 0xFFFFFF);
+            }
+            return seen.size();
+        }
+    };
+    template <typename Draw> static Picture Take(int width, int height, Draw&& draw) {
+        Picture picture{width, height, {}};
+        HDC memory = CreateCompatibleDC(nullptr);
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (dib != nullptr && bits != nullptr) {
+            HGDIOBJ previous = SelectObject(memory, dib);
+            if (draw(memory)) {
+                const auto* p = static_cast<const uint32_t*>(bits);
+                picture.pixels.assign(p, p + static_cast<size_t>(width) * height);
+            }
+            SelectObject(memory, previous);
+        }
+        DeleteObject(dib);
+        DeleteDC(memory);
+        return picture;
+    }
+
+    HWND m_host = nullptr;
+    ComPtr<IOleObject> m_ole;
+    ComPtr<IMapControl> m_control;
+};
+
+TEST_F(ControlOfTheRegisteredKernel, APropertyFrameFindsTheViewsPages) {
+    ASSERT_NO_FATAL_FAILURE(Embed(false));
+    ComPtr<ISpecifyPropertyPages> pages;
+    ASSERT_EQ(m_ole->QueryInterface(IID_ISpecifyPropertyPages, pages.PutVoid()), S_OK);
+    CAUUID list{};
+    ASSERT_EQ(pages->GetPages(&list), S_OK);
+    ASSERT_EQ(list.cElems, 3U);
+    // The map view page, the navigation page and the second map view page.
+    EXPECT_EQ(list.pElems[0], MakeGuid("94834AFF-29B8-41FC-807C-0AC34EFC97C7"));
+    EXPECT_EQ(list.pElems[1], MakeGuid("60FB0B23-4AE0-41F9-9115-3DC68FC5691F"));
+    EXPECT_EQ(list.pElems[2], MakeGuid("6D121641-337B-4C14-B347-C1362D184C96"));
+    CoTaskMemFree(list.pElems);
+}
+
+TEST_F(ControlOfTheRegisteredKernel, DrawsTheMapIntoABitmapAndHandsTheSamePictureAsData) {
+    ASSERT_NO_FATAL_FAILURE(Embed(true));
+    // The extent a host sets: 400 x 300 pixels of the screen in 0.01 mm.
+    HDC screen = GetDC(nullptr);
+    const int resolution = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    SIZEL extent{400 * 2540 / resolution, 300 * 2540 / resolution};
+    ASSERT_EQ(m_ole->SetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    ComPtr<IViewObject2> view;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IViewObject2, view.PutVoid()), S_OK);
+    SIZEL seen{};
+    ASSERT_EQ(view->GetExtent(DVASPECT_CONTENT, -1, nullptr, &seen), S_OK);
+    EXPECT_EQ(seen.cx, extent.cx);
+    EXPECT_EQ(seen.cy, extent.cy);
+
+    const Picture drawn = Take(400, 300, [&](HDC dc) {
+        const RECT bounds{0, 0, 400, 300};
+        return view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr,
+                          nullptr, 0) == S_OK;
+    });
+    ASSERT_FALSE(drawn.pixels.empty());
+    // Background, streets, areas and names: the map, not an empty page.
+    EXPECT_GE(drawn.Colours(), 4U);
+
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+    FORMATETC bitmapFormat{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+    EXPECT_EQ(data->QueryGetData(&bitmapFormat), S_OK);
+    STGMEDIUM medium{};
+    ASSERT_EQ(data->GetData(&bitmapFormat, &medium), S_OK);
+    ASSERT_EQ(medium.tymed, TYMED_GDI);
+    BITMAP header{};
+    ASSERT_NE(GetObjectW(medium.hBitmap, sizeof header, &header), 0);
+    EXPECT_EQ(header.bmWidth, 400);
+    EXPECT_EQ(header.bmHeight, 300);
+    const Picture handed = Take(400, 300, [&](HDC dc) {
+        HDC source = CreateCompatibleDC(nullptr);
+        HGDIOBJ previous = SelectObject(source, medium.hBitmap);
+        const bool copied = BitBlt(dc, 0, 0, 400, 300, source, 0, 0, SRCCOPY) != FALSE;
+        SelectObject(source, previous);
+        DeleteDC(source);
+        return copied;
+    });
+    ReleaseStgMedium(&medium);
+    ASSERT_EQ(handed.pixels.size(), drawn.pixels.size());
+    size_t differing = 0;
+    for (size_t i = 0; i < drawn.pixels.size(); ++i) {
+        differing += (drawn.pixels[i] & 0xFFFFFF) != (handed.pixels[i] & 0xFFFFFF) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0U);
+
+    // The enhanced metafile plays back as the map too.
+    FORMATETC metafileFormat{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+    ASSERT_EQ(data->GetData(&metafileFormat, &medium), S_OK);
+    ASSERT_EQ(medium.tymed, TYMED_ENHMF);
+    const Picture played = Take(400, 300, [&](HDC dc) {
+        const RECT bounds{0, 0, 400, 300};
+        return PlayEnhMetaFile(dc, medium.hEnhMetaFile, &bounds) != FALSE;
+    });
+    ReleaseStgMedium(&medium);
+    EXPECT_GE(played.Colours(), 4U);
+
+    FORMATETC text{1, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
+    FORMATETC icon{CF_BITMAP, nullptr, DVASPECT_ICON, -1, TYMED_GDI};
+    EXPECT_EQ(data->GetData(&icon, &medium), DV_E_DVASPECT);
+}
+
+TEST_F(ControlOfTheRegisteredKernel, WithoutAMapAPrintAndAPictureFail) {
+    ASSERT_NO_FATAL_FAILURE(Embed(false));
+    HDC page = CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
+    ASSERT_NE(page, nullptr);
+    VARIANT_BOOL printed = VARIANT_TRUE;
+    m_control->PrintMap(static_cast<LONG>(reinterpret_cast<intptr_t>(page)), 0, 0, 400, 300,
+                        &printed);
+    EXPECT_EQ(printed, VARIANT_FALSE);
+    DeleteDC(page);
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+    FORMATETC bitmapFormat{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+    STGMEDIUM medium{};
+    EXPECT_TRUE(FAILED(data->GetData(&bitmapFormat, &medium)));
+}
+
+class PropertySink final : public ComObject<PropertySink, IPropertyNotifySink> {
+public:
+    HRESULT OnChanged(LONG) override { return S_OK; }
+    HRESULT OnRequestEdit(LONG) override { return S_OK; }
+};
+
+TEST_F(ControlOfTheRegisteredKernel, QuickActivationAndClassInformation) {
+    ASSERT_NO_FATAL_FAILURE(Embed(false));
+    ComPtr<IQuickActivate> quick;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IQuickActivate, quick.PutVoid()), S_OK);
+    auto sink = MakeComObject<PropertySink>();
+    QACONTAINER container{};
+    container.cbSize = sizeof container;
+    container.pPropertyNotifySink = sink.Get();
+    QACONTROL answer{};
+    answer.cbSize = sizeof answer;
+    ASSERT_EQ(quick->QuickActivate(&container, &answer), S_OK);
+    EXPECT_EQ(answer.dwMiscStatus, 131473U);
+    EXPECT_EQ(answer.dwViewStatus, VIEWSTATUS_SOLIDBKGND | VIEWSTATUS_OPAQUE);
+    EXPECT_NE(answer.dwPropNotifyCookie, 0U);
+    EXPECT_EQ(answer.dwEventCookie, 0U);
+    container.cbSize = 4;
+    EXPECT_EQ(quick->QuickActivate(&container, &answer), E_INVALIDARG);
+
+    ComPtr<IProvideClassInfo2> info;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IProvideClassInfo2, info.PutVoid()), S_OK);
+    GUID source{};
+    EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
+    EXPECT_EQ(source, IID_IMapControlEvents);
+    EXPECT_EQ(info->GetGUID(7, &source), E_INVALIDARG);
+
+    // The in-place interfaces belong to one object with the control's window.
+    ComPtr<IOleInPlaceActiveObject> active;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IOleInPlaceActiveObject, active.PutVoid()), S_OK);
+    ComPtr<IOleInPlaceObjectWindowless> windowless;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IOleInPlaceObjectWindowless, windowless.PutVoid()), S_OK);
+    HWND first = nullptr;
+    HWND second = nullptr;
+    EXPECT_EQ(active->GetWindow(&first), S_OK);
+    EXPECT_EQ(windowless->GetWindow(&second), S_OK);
+    EXPECT_EQ(first, second);
+    EXPECT_NE(first, nullptr);
+    ComPtr<IViewObjectEx> viewEx;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IViewObjectEx, viewEx.PutVoid()), S_OK);
+    const RECT bounds{0, 0, 100, 50};
+    DWORD hit = 99;
+    EXPECT_EQ(viewEx->QueryHitPoint(DVASPECT_CONTENT, &bounds, POINT{99, 49}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, HITRESULT_HIT);
+    EXPECT_EQ(viewEx->QueryHitPoint(DVASPECT_CONTENT, &bounds, POINT{100, 10}, 0, &hit), S_OK);
+    EXPECT_EQ(hit, HITRESULT_OUTSIDE);
+    ComPtr<IOleControl> control;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IOleControl, control.PutVoid()), S_OK);
+    CONTROLINFO keys{};
+    EXPECT_EQ(control->GetControlInfo(&keys), S_OK);
+    EXPECT_EQ(keys.cAccel, 0);
 }
 
 } // namespace
