@@ -20,9 +20,10 @@
 // IViewObject, IViewObject2 and IViewObjectEx (Draw into a device context, the extent, an
 // opaque view, hit tests against the bounds), IDataObject (the picture as a bitmap, an
 // enhanced metafile or a metafile picture, drawn at the extent), IOleControl, IQuickActivate
-// (the site and the property and event sinks in one call), IProvideClassInfo2 (the default
-// source interface IMapControlEvents; no type information, as the class has no type library)
-// and ISpecifyPropertyPages (the map view's pages). Monikers, advise sinks, drop targets and
+// (the site and the property and event sinks in one call), IProvideClassInfo and
+// IProvideClassInfo2 (the class's type information made from its registration, as it has no
+// type library: IMapControl its default interface, IMapControlEvents its default source) and
+// ISpecifyPropertyPages (the map view's pages). Monikers, advise sinks, drop targets and
 // mnemonics answer E_NOTIMPL. QueryInterface for IMapControlEvents answers E_NOINTERFACE.
 //
 // Events: every paint and navigation hook of the view raises the IMapControlEvents event

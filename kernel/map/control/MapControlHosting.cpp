@@ -2,6 +2,7 @@
 
 #include "kernel/map/control/MapControlParts.h"
 #include "kernel/map/view/ExtMapView.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/Guard.h"
 
 #include <algorithm>
@@ -440,11 +441,17 @@ HRESULT CMapControl::ActivePart::GetData(FORMATETC* pformatetcIn, STGMEDIUM* pme
 // IProvideClassInfo2, ISpecifyPropertyPages
 
 HRESULT CMapControl::ActivePart::GetClassInfo(ITypeInfo** ppTI) {
-    if (ppTI == nullptr) {
-        return E_POINTER;
-    }
-    *ppTI = nullptr;
-    return E_NOTIMPL;
+    // The class as its registration names it: IMapControl its default interface,
+    // IMapControlEvents its default source.
+    com::ClassDescription description;
+    description.clsid = CLSID_MapControl;
+    description.name = u"mapControl";
+    description.interfaces = {{IID_IMapControl, u"IMapControl", IMPLTYPEFLAG_FDEFAULT},
+                              {IID_IMapControlEvents, u"IMapControlEvents",
+                               IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE}};
+    description.typeFlags = TYPEFLAG_FCANCREATE | TYPEFLAG_FCONTROL;
+    description.majorVersion = 5;
+    return com::CreateClassTypeInfo(description, ppTI);
 }
 
 HRESULT CMapControl::ActivePart::GetGUID(DWORD dwGuidKind, GUID* pGUID) {

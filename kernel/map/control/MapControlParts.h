@@ -275,7 +275,8 @@ public:
     HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
     HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
 
-    // IProvideClassInfo, IProvideClassInfo2: the class has no type library to describe it.
+    // IProvideClassInfo, IProvideClassInfo2: the class's type information made from its
+    // registration (platform/com/ClassInfo.h), as it has no type library.
     HRESULT GetClassInfo(ITypeInfo** ppTI) override;
     HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
 

@@ -9,6 +9,7 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ClassInfo.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
@@ -599,6 +600,41 @@ TEST_F(ControlOfTheRegisteredKernel, QuickActivationAndClassInformation) {
     EXPECT_EQ(info->GetGUID(GUIDKIND_DEFAULT_SOURCE_DISP_IID, &source), S_OK);
     EXPECT_EQ(source, IID_IMapControlEvents);
     EXPECT_EQ(info->GetGUID(7, &source), E_INVALIDARG);
+    // The class's type information, as a host walks it to find the event interface.
+    ComPtr<ITypeInfo> type;
+    ASSERT_EQ(info->GetClassInfo(type.ReleaseAndGetAddressOf()), S_OK);
+    TYPEATTR* attributes = nullptr;
+    ASSERT_EQ(type->GetTypeAttr(&attributes), S_OK);
+    EXPECT_EQ(attributes->typekind, TKIND_COCLASS);
+    EXPECT_EQ(attributes->guid, CLSID_MapControl);
+    const WORD implemented = attributes->cImplTypes;
+    type->ReleaseTypeAttr(attributes);
+    GUID sourceFound = GUID_NULL;
+    GUID defaultFound = GUID_NULL;
+    for (UINT i = 0; i < implemented; ++i) {
+        INT flags = 0;
+        HREFTYPE reference = 0;
+        ComPtr<ITypeInfo> part;
+        ASSERT_EQ(type->GetImplTypeFlags(i, &flags), S_OK);
+        ASSERT_EQ(type->GetRefTypeOfImplType(i, &reference), S_OK);
+        ASSERT_EQ(type->GetRefTypeInfo(reference, part.ReleaseAndGetAddressOf()), S_OK);
+        TYPEATTR* partAttributes = nullptr;
+        ASSERT_EQ(part->GetTypeAttr(&partAttributes), S_OK);
+        if ((flags & IMPLTYPEFLAG_FDEFAULT) != 0) {
+            ((flags & IMPLTYPEFLAG_FSOURCE) != 0 ? sourceFound : defaultFound) =
+                partAttributes->guid;
+        }
+        part->ReleaseTypeAttr(partAttributes);
+    }
+    EXPECT_EQ(sourceFound, IID_IMapControlEvents);
+    EXPECT_EQ(defaultFound, IID_IMapControl);
+    Bstr name;
+    Bstr description;
+    ASSERT_EQ(type->GetDocumentation(MEMBERID_NIL, name.Put(), description.Put(), nullptr, nullptr),
+              S_OK);
+    EXPECT_EQ(name.Text(), "mapControl");
+    EXPECT_EQ(description.Text().rfind("Cartavion5.Kernel.MapControl", 0), 0U)
+        << description.Text();
 
     // The in-place interfaces belong to one object with the control's window.
     ComPtr<IOleInPlaceActiveObject> active;
