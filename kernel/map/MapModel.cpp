@@ -581,11 +581,59 @@ HRESULT CMapModel::put_MapPresenter(IMapPresenter* newVal) {
 // CExtMapModel
 
 CExtMapModel::CExtMapModel() {
+    CountObjectLifetime("CMapCommando", true);
     CountObjectLifetime("CExtMapModel", true);
 }
 
 CExtMapModel::~CExtMapModel() {
     CountObjectLifetime("CExtMapModel", false);
+    CountObjectLifetime("CMapCommando", false);
+}
+
+HRESULT CExtMapModel::QueryInterface(REFIID riid, void** ppv) {
+    if (ppv != nullptr && riid == IID_IMapCommando) {
+        *ppv = static_cast<IMapCommando*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return CMapModel::QueryInterface(riid, ppv);
+}
+
+HRESULT CExtMapModel::PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                                    VARIANT* vResult) {
+    return m_commando.PolygonSearch(cf, polyPoints, numPoints, vResult);
+}
+
+HRESULT CExtMapModel::EllipseSearch(ECoordFormat cf, RECT boundingRect, VARIANT* vResult) {
+    return m_commando.EllipseSearch(cf, boundingRect, vResult);
+}
+
+HRESULT CExtMapModel::NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults,
+                                    VARIANT* vResult) {
+    return m_commando.NearestSearch(cf, referencePoint, maxResults, vResult);
+}
+
+HRESULT CExtMapModel::IntersectionSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                                         VARIANT* vResult) {
+    return m_commando.IntersectionSearch(cf, polyPoints, numPoints, vResult);
+}
+
+HRESULT CExtMapModel::TextSearch(LONG mode, BSTR searchText, VARIANT* vResult) {
+    return m_commando.TextSearch(mode, searchText, vResult);
+}
+
+HRESULT CExtMapModel::GetDescription(ILayerModel* layerModel, LONG idHigh, LONG idLow, LONG mode,
+                                     BSTR* description) {
+    return m_commando.GetDescription(layerModel, idHigh, idLow, mode, description);
+}
+
+HRESULT CExtMapModel::GetReferencePoint(ILayerModel* layerModel, LONG idHigh, LONG idLow,
+                                        POINT* referencePoint) {
+    return m_commando.GetReferencePoint(layerModel, idHigh, idLow, referencePoint);
+}
+
+HRESULT CExtMapModel::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) {
+    return m_commando.GetMinimalBoundingRect(objects, boundingRect);
 }
 
 HRESULT CExtMapModel::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {

@@ -30,6 +30,8 @@
 #include "common/settings/MultiLanguageText.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/MapEvents.h"
+#include "interfaces/map/MapSearchInterfaces.h"
+#include "kernel/map/MapSearch.h"
 #include "platform/com/ComObject.h"
 
 #include <mutex>
@@ -108,16 +110,42 @@ private:
     ComPtr<IMapPresenter> m_presenter; // guarded by m_presenterMutex
 };
 
-// The ExtMapModel component: the map model that also raises the map-view events.
-class CExtMapModel final : public CMapModel {
+// The ExtMapModel component: the map model that also raises the map-view events and runs the
+// map-wide searches over its layer models (IMapCommando, MapSearch.h).
+class CExtMapModel final : public CMapModel, public IMapCommando {
 public:
     CExtMapModel();
     ~CExtMapModel() override;
+    CExtMapModel(const CExtMapModel&) = delete;
+    CExtMapModel& operator=(const CExtMapModel&) = delete;
+
+    // IUnknown: IMapModel (the identity), IMapModelManager and IMapCommando.
+    HRESULT QueryInterface(REFIID riid, void** ppv) override;
+    ULONG AddRef() override { return CMapModel::AddRef(); }
+    ULONG Release() override { return CMapModel::Release(); }
 
     HRESULT InsertMapView(IMapView* mapView) override;
     HRESULT RemoveMapView(IMapView* mapView) override;
 
+    // IMapCommando
+    HRESULT PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                          VARIANT* vResult) override;
+    HRESULT EllipseSearch(ECoordFormat cf, RECT boundingRect, VARIANT* vResult) override;
+    HRESULT NearestSearch(ECoordFormat cf, POINT referencePoint, LONG maxResults,
+                          VARIANT* vResult) override;
+    HRESULT IntersectionSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
+                               VARIANT* vResult) override;
+    HRESULT TextSearch(LONG mode, BSTR searchText, VARIANT* vResult) override;
+    HRESULT GetDescription(ILayerModel* layerModel, LONG idHigh, LONG idLow, LONG mode,
+                           BSTR* description) override;
+    HRESULT GetReferencePoint(ILayerModel* layerModel, LONG idHigh, LONG idLow,
+                              POINT* referencePoint) override;
+    HRESULT GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect) override;
+
     static HRESULT Create(IUnknown* outer, REFIID riid, void** ppv) noexcept;
+
+private:
+    CMapCommando m_commando{*GetUnknown()};
 };
 
 } // namespace maps

@@ -6,7 +6,9 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/Guard.h"
 #include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,6 +61,45 @@ HRESULT AskLayer(ILayerGeoSearch& layer, int mode, POINT* points, LONG count, LO
 // The handle's distance key: IDHIGH first, then IDLOW without sign.
 using HandleKey = std::pair<int32_t, uint32_t>;
 
+const com::ErrorSource kCommandoSource{IID_IMapCommando, u"Cartavion5.Kernel.MapModel", S_OK};
+const com::ErrorSource kGeoSearchSource{IID_IMapGeoSearch, u"Cartavion5.Kernel.MapView", S_OK};
+
+// One half of a handle as a 32-bit integer: whatever numeric type the layer stored it in,
+// converted to VT_I4; an unsigned 32-bit cell keeps its bits. False for a cell that does not
+// convert.
+bool HandleHalf(const VARIANT& cell, int32_t& half) {
+    if (cell.vt == VT_I4) {
+        half = cell.lVal;
+        return true;
+    }
+    if (cell.vt == VT_UI4 || cell.vt == VT_UINT) {
+        half = static_cast<int32_t>(cell.ulVal);
+        return true;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    if (FAILED(VariantChangeType(&converted, &cell, 0, VT_I4))) {
+        VariantClear(&converted);
+        return false;
+    }
+    half = converted.lVal;
+    return true;
+}
+
+// Fails with a report naming the selection server when its handle sets cannot be made: every
+// search hands its hits over in them.
+HRESULT CheckSelectionServer(const com::ErrorSource& source) {
+    ComPtr<IHandleSet2> probe;
+    const HRESULT hr = CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_INPROC_SERVER,
+                                        IID_IHandleSet2, probe.PutVoid());
+    if (SUCCEEDED(hr)) {
+        return S_OK;
+    }
+    return com::ReportError(source, hr,
+                            "the search cannot hand over its hits: the selection server "
+                            "(Alertis.HandleSet) is not registered");
+}
+
 VARIANT Unknown(IUnknown* object) {
     VARIANT v;
     VariantInit(&v);
@@ -84,9 +125,13 @@ bool BuildRow(VARIANT& answer, bool nearest, ResultRow& row) {
         const int32_t field = table.RowLowerBound();
         const int32_t first = table.ColumnLowerBound();
         for (int32_t record = first; record < first + table.Columns(); ++record) {
-            const VARIANT high = table.GetAt(field, record);
-            const VARIANT low = table.GetAt(field + 1, record);
-            const HandleKey key{high.lVal, low.ulVal};
+            int32_t high = 0;
+            int32_t low = 0;
+            if (!HandleHalf(table.GetAt(field, record), high) ||
+                !HandleHalf(table.GetAt(field + 1, record), low)) {
+                continue; // a record without a usable handle is skipped
+            }
+            const HandleKey key{high, static_cast<uint32_t>(low)};
             LONG in = 0;
             if (SUCCEEDED(row.handles->HandleInEx(key.first, key.second, &in)) && in == 0) {
                 row.handles->AddHandleEx(key.first, key.second);
@@ -227,6 +272,9 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
                                     transform.PutVoid()))) {
             return E_FAIL;
         }
+        if (const HRESULT server = CheckSelectionServer(kCommandoSource); FAILED(server)) {
+            return server;
+        }
         std::vector<SearchEntry> entries;
         ComPtr<IMapModel> map;
         if (SUCCEEDED(m_owner.QueryInterface(IID_IMapModel, map.PutVoid()))) {
@@ -246,8 +294,10 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
                 }
             }
         }
+        // The other searches take the two handle fields of any wider table: a layer that
+        // filters the hits of a free polygon adds a third field (IDLOW once more).
         return SearchEntries(entries, mode, points, count, maxResults, transform.Get(), cf,
-                             mode == kNearest ? AcceptedFields{3, 4} : AcceptedFields{2, 2},
+                             mode == kNearest ? AcceptedFields{3, 4} : AcceptedFields{2, INT32_MAX},
                              vResult);
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
@@ -324,6 +374,12 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
                 FAILED(layer.punkVal->QueryInterface(IID_ILayerCommando, commando.PutVoid()))) {
                 continue;
             }
+            int32_t high = 0;
+            int32_t low = 0;
+            if (!HandleHalf(table.GetAt(field, record), high) ||
+                !HandleHalf(table.GetAt(field + 1, record), low)) {
+                continue;
+            }
             VARIANT one;
             VariantInit(&one);
             {
@@ -331,9 +387,9 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
                 VARIANT cell;
                 VariantInit(&cell);
                 cell.vt = VT_I4;
-                cell.lVal = table.GetAt(field, record).lVal;
+                cell.lVal = high;
                 ids.SetAt(cell, 0, 0);
-                cell.lVal = table.GetAt(field + 1, record).lVal;
+                cell.lVal = low;
                 ids.SetAt(cell, 1, 0);
             }
             RECT r{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
@@ -362,6 +418,9 @@ HRESULT CMapGeoSearch::Search(int mode, const POINT* points, LONG count, LONG ma
         return E_INVALIDARG;
     }
     try {
+        if (const HRESULT server = CheckSelectionServer(kGeoSearchSource); FAILED(server)) {
+            return server;
+        }
         std::vector<SearchEntry> entries;
         ComPtr<IMapViewManager> view;
         ComPtr<IEnumUnknown> views;

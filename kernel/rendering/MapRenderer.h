@@ -58,6 +58,11 @@ public:
     int32_t SetEngineRect(const RECT& rect) { return m_impl->SetEngineRect(rect); }
     void SetOverview(bool on) { m_impl->SetOverview(on); }
     void SetFrameCache(bool on) { m_impl->SetFrameCache(on); }
+    // The display step of a render pass (keeping the finished frame for the screen): on for the
+    // window, off while printing. Changes nothing before Initialize; switching it off drops
+    // the frame the device-context engine kept.
+    void SetDisplayStep(bool on) { m_impl->SetFrameCache(on); }
+    bool GetDisplayStep() const { return m_impl->GetFrameCache(); }
     int32_t AddLayer(CLayer* layer) { return m_impl->AddLayer(layer); }
     bool RemoveLayer(int32_t id) { return m_impl->RemoveLayer(id); }
     int32_t AddTrace(const POINT* points, int32_t count, uint32_t colour, uint8_t alpha,

@@ -138,6 +138,7 @@ public:
     void SetOverview(bool on);
     bool GetOverview() const { return m_overview; }
     void SetFrameCache(bool on);
+    bool GetFrameCache() const { return m_frameCache; }
     int32_t AddLayer(CLayer* layer);
     bool RemoveLayer(int32_t id);
     int32_t AddTrace(const POINT* points, int32_t count, uint32_t colour, uint8_t alpha,

@@ -1,17 +1,24 @@
 #pragma once
 // The hosting interfaces of an embeddable control, as far as a host on this platform uses
 // them: the client site that a host hands the control, the object's own IOleObject (site,
-// verbs, closing), IOleWindow and IOleInPlaceObject for the control's child window,
-// IViewObject for drawing into a device context the host gives, and IPropertyNotifySink, the
-// standard property-change point of a control.
+// verbs, closing, extent), IOleWindow, IOleInPlaceObject and IOleInPlaceObjectWindowless for
+// the control's child window, IOleInPlaceActiveObject for the active object, IViewObject,
+// IViewObject2 and IViewObjectEx for drawing into a device context the host gives, IDataObject
+// for the control's picture as a bitmap or a metafile, IOleControl, IQuickActivate,
+// IProvideClassInfo and IProvideClassInfo2, and IPropertyNotifySink, the standard
+// property-change point of a control.
 //
-// Monikers, data objects, advise holders, menus and accelerators are not offered here: their
+// Monikers, advise holders, drop targets, menus and accelerators are not offered here: their
 // arguments are opaque and the methods that take them answer E_NOTIMPL on the controls of
 // this system. Every vtable keeps the standard member order, so a control can be called
 // through any of these interfaces as a host expects.
 
 #include "platform/base/Rect.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/Unknown.h"
+#include "platform/gdi/GlobalMemory.h"
+#include "platform/gdi/Metafile.h"
+#include "platform/gdi/OleColor.h"
 #include "platform/window/Window.h"
 
 inline constexpr IID IID_IOleClientSite = MakeGuid("00000118-0000-0000-C000-000000000046");
@@ -45,9 +52,43 @@ inline constexpr DWORD OLECLOSE_PROMPTSAVE = 2;
 
 // Aspects of IViewObject::Draw.
 inline constexpr DWORD DVASPECT_CONTENT = 1;
+inline constexpr DWORD DVASPECT_THUMBNAIL = 2;
+inline constexpr DWORD DVASPECT_ICON = 4;
+inline constexpr DWORD DVASPECT_DOCPRINT = 8;
+
+// IViewObjectEx: view status, hit results and the extent modes of GetNaturalExtent.
+inline constexpr DWORD VIEWSTATUS_OPAQUE = 1;
+inline constexpr DWORD VIEWSTATUS_SOLIDBKGND = 2;
+inline constexpr DWORD HITRESULT_OUTSIDE = 0;
+inline constexpr DWORD HITRESULT_HIT = 3;
+inline constexpr DWORD DVEXTENT_CONTENT = 0;
+inline constexpr DWORD DVEXTENT_INTEGRAL = 1;
+
+// IProvideClassInfo2::GetGUID: the default source interface.
+inline constexpr DWORD GUIDKIND_DEFAULT_SOURCE_DISP_IID = 1;
+
+// Clipboard formats and storage media of IDataObject.
+using CLIPFORMAT = uint16_t;
+inline constexpr CLIPFORMAT CF_BITMAP = 2;
+inline constexpr CLIPFORMAT CF_METAFILEPICT = 3;
+inline constexpr CLIPFORMAT CF_ENHMETAFILE = 14;
+inline constexpr DWORD TYMED_NULL = 0;
+inline constexpr DWORD TYMED_HGLOBAL = 1;
+inline constexpr DWORD TYMED_FILE = 2;
+inline constexpr DWORD TYMED_ISTREAM = 4;
+inline constexpr DWORD TYMED_ISTORAGE = 8;
+inline constexpr DWORD TYMED_GDI = 16;
+inline constexpr DWORD TYMED_MFPICT = 32;
+inline constexpr DWORD TYMED_ENHMF = 64;
+// Mapping mode of a METAFILEPICT: units of 0.01 mm.
+inline constexpr LONG MM_ANISOTROPIC = 8;
 
 inline constexpr HRESULT OLEOBJ_E_NOVERBS = static_cast<HRESULT>(0x80040180);
 inline constexpr HRESULT OLE_E_NOT_INPLACEACTIVE = static_cast<HRESULT>(0x80040010);
+inline constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = static_cast<HRESULT>(0x80040003);
+inline constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064);
+inline constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069);
+inline constexpr HRESULT DV_E_DVASPECT = static_cast<HRESULT>(0x8004006B);
 
 // Opaque arguments of members that the controls here do not serve.
 class IMoniker;
@@ -56,15 +97,146 @@ class IDataObject;
 class IAdviseSink;
 class IEnumOLEVERB;
 class IEnumSTATDATA;
+class IEnumFORMATETC;
+class IDropTarget;
+class IOleInPlaceUIWindow;
+class IFont;
+class IOleUndoManager;
+class IBindHost;
+class IOleControlSite;
+class IServiceProvider;
+class IStream;
+class IStorage;
+class IPropertyNotifySink;
+class IOleClientSite;
 struct DVTARGETDEVICE;
 struct LOGPALETTE;
 struct tagMSG;
 using LPMSG = tagMSG*;
+using HACCEL = void*;
 
 struct SIZEL {
     LONG cx;
     LONG cy;
 };
+
+struct RECTL {
+    LONG left;
+    LONG top;
+    LONG right;
+    LONG bottom;
+};
+
+// The extent a host proposes to IViewObjectEx::GetNaturalExtent.
+struct DVEXTENTINFO {
+    ULONG cb;
+    DWORD dwExtentMode;
+    SIZEL sizelProposed;
+};
+
+// IOleControl::GetControlInfo: the control's keyboard mnemonics.
+struct CONTROLINFO {
+    ULONG cb;
+    HACCEL hAccel;
+    USHORT cAccel;
+    DWORD dwFlags;
+};
+
+// What a host hands IQuickActivate::QuickActivate, and what the control answers.
+struct QACONTAINER {
+    ULONG cbSize;
+    IOleClientSite* pClientSite;
+    IAdviseSink* pAdviseSink;
+    IPropertyNotifySink* pPropertyNotifySink;
+    IUnknown* pUnkEventSink;
+    DWORD dwAmbientFlags;
+    OLE_COLOR colorFore;
+    OLE_COLOR colorBack;
+    IFont* pFont;
+    IOleUndoManager* pUndoMgr;
+    DWORD dwAppearance;
+    LONG lcid;
+    HPALETTE hpal;
+    IBindHost* pBindHost;
+    IOleControlSite* pOleControlSite;
+    IServiceProvider* pServiceProvider;
+};
+
+struct QACONTROL {
+    ULONG cbSize;
+    DWORD dwMiscStatus;
+    DWORD dwViewStatus;
+    DWORD dwEventCookie;
+    DWORD dwPropNotifyCookie;
+    DWORD dwPointerActivationPolicy;
+};
+
+// A data object's format and medium.
+struct FORMATETC {
+    CLIPFORMAT cfFormat;
+    DVTARGETDEVICE* ptd;
+    DWORD dwAspect;
+    LONG lindex;
+    DWORD tymed;
+};
+
+// The old metafile picture of CF_METAFILEPICT, held in global memory: its mapping mode, its
+// extent in 0.01 mm and the metafile.
+struct METAFILEPICT {
+    LONG mm;
+    LONG xExt;
+    LONG yExt;
+    HMETAFILE hMF;
+};
+
+struct STGMEDIUM {
+    DWORD tymed;
+    union {
+        HBITMAP hBitmap;
+        HGLOBAL hMetaFilePict;
+        HENHMETAFILE hEnhMetaFile;
+        HGLOBAL hGlobal;
+        LPOLESTR lpszFileName;
+        IStream* pstm;
+        IStorage* pstg;
+    };
+    IUnknown* pUnkForRelease;
+};
+
+// Frees what a medium holds (the bitmap, the metafile, the global memory) unless an object
+// of the giver's releases it, then that object; the medium is left empty.
+inline void ReleaseStgMedium(STGMEDIUM* medium) {
+    if (medium == nullptr) {
+        return;
+    }
+    if (medium->pUnkForRelease != nullptr) {
+        medium->pUnkForRelease->Release();
+    } else {
+        switch (medium->tymed) {
+        case TYMED_GDI:
+            DeleteObject(medium->hBitmap);
+            break;
+        case TYMED_ENHMF:
+            DeleteEnhMetaFile(medium->hEnhMetaFile);
+            break;
+        case TYMED_MFPICT:
+            if (auto* picture = static_cast<METAFILEPICT*>(GlobalLock(medium->hMetaFilePict))) {
+                DeleteMetaFile(picture->hMF);
+                GlobalUnlock(medium->hMetaFilePict);
+            }
+            GlobalFree(medium->hMetaFilePict);
+            break;
+        case TYMED_HGLOBAL:
+            GlobalFree(medium->hGlobal);
+            break;
+        default:
+            break;
+        }
+    }
+    medium->tymed = TYMED_NULL;
+    medium->hGlobal = nullptr;
+    medium->pUnkForRelease = nullptr;
+}
 
 class IOleClientSite : public IUnknown {
 public:
@@ -163,6 +335,135 @@ public:
 
 protected:
     ~IViewObject() = default;
+};
+
+class IViewObject2 : public IViewObject {
+public:
+    static constexpr const IID& kIid = IID_IViewObject2;
+    using Base = IViewObject;
+
+    // The size of the aspect in 0.01 mm.
+    virtual HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE* ptd,
+                              SIZEL* lpsizel) = 0;
+
+protected:
+    ~IViewObject2() = default;
+};
+
+class IViewObjectEx : public IViewObject2 {
+public:
+    static constexpr const IID& kIid = IID_IViewObjectEx;
+    using Base = IViewObject2;
+
+    virtual HRESULT GetRect(DWORD dwAspect, RECTL* pRect) = 0;
+    virtual HRESULT GetViewStatus(DWORD* pdwStatus) = 0;
+    virtual HRESULT QueryHitPoint(DWORD dwAspect, const RECT* pRectBounds, POINT ptlLoc,
+                                  LONG lCloseHint, DWORD* pHitResult) = 0;
+    virtual HRESULT QueryHitRect(DWORD dwAspect, const RECT* pRectBounds, const RECT* pRectLoc,
+                                 LONG lCloseHint, DWORD* pHitResult) = 0;
+    virtual HRESULT GetNaturalExtent(DWORD dwAspect, LONG lindex, DVTARGETDEVICE* ptd,
+                                     HDC hicTargetDev, DVEXTENTINFO* pExtentInfo,
+                                     SIZEL* pSizel) = 0;
+
+protected:
+    ~IViewObjectEx() = default;
+};
+
+class IOleInPlaceObjectWindowless : public IOleInPlaceObject {
+public:
+    static constexpr const IID& kIid = IID_IOleInPlaceObjectWindowless;
+    using Base = IOleInPlaceObject;
+
+    virtual HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) = 0;
+    virtual HRESULT GetDropTarget(IDropTarget** ppDropTarget) = 0;
+
+protected:
+    ~IOleInPlaceObjectWindowless() = default;
+};
+
+class IOleInPlaceActiveObject : public IOleWindow {
+public:
+    static constexpr const IID& kIid = IID_IOleInPlaceActiveObject;
+    using Base = IOleWindow;
+
+    virtual HRESULT TranslateAccelerator(LPMSG lpmsg) = 0;
+    virtual HRESULT OnFrameWindowActivate(BOOL fActivate) = 0;
+    virtual HRESULT OnDocWindowActivate(BOOL fActivate) = 0;
+    virtual HRESULT ResizeBorder(const RECT* prcBorder, IOleInPlaceUIWindow* pUIWindow,
+                                 BOOL fFrameWindow) = 0;
+    virtual HRESULT EnableModeless(BOOL fEnable) = 0;
+
+protected:
+    ~IOleInPlaceActiveObject() = default;
+};
+
+class IOleControl : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IOleControl;
+    using Base = IUnknown;
+
+    virtual HRESULT GetControlInfo(CONTROLINFO* pCI) = 0;
+    virtual HRESULT OnMnemonic(LPMSG pMsg) = 0;
+    virtual HRESULT OnAmbientPropertyChange(DISPID dispID) = 0;
+    virtual HRESULT FreezeEvents(BOOL bFreeze) = 0;
+
+protected:
+    ~IOleControl() = default;
+};
+
+class IQuickActivate : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IQuickActivate;
+    using Base = IUnknown;
+
+    virtual HRESULT QuickActivate(QACONTAINER* pQaContainer, QACONTROL* pQaControl) = 0;
+    virtual HRESULT SetContentExtent(SIZEL* pSizel) = 0;
+    virtual HRESULT GetContentExtent(SIZEL* pSizel) = 0;
+
+protected:
+    ~IQuickActivate() = default;
+};
+
+class IDataObject : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IDataObject;
+    using Base = IUnknown;
+
+    virtual HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) = 0;
+    virtual HRESULT GetDataHere(FORMATETC* pformatetc, STGMEDIUM* pmedium) = 0;
+    virtual HRESULT QueryGetData(FORMATETC* pformatetc) = 0;
+    virtual HRESULT GetCanonicalFormatEtc(FORMATETC* pformatectIn, FORMATETC* pformatetcOut) = 0;
+    virtual HRESULT SetData(FORMATETC* pformatetc, STGMEDIUM* pmedium, BOOL fRelease) = 0;
+    virtual HRESULT EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC** ppenumFormatEtc) = 0;
+    virtual HRESULT DAdvise(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink,
+                            DWORD* pdwConnection) = 0;
+    virtual HRESULT DUnadvise(DWORD dwConnection) = 0;
+    virtual HRESULT EnumDAdvise(IEnumSTATDATA** ppenumAdvise) = 0;
+
+protected:
+    ~IDataObject() = default;
+};
+
+class IProvideClassInfo : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IProvideClassInfo;
+    using Base = IUnknown;
+
+    virtual HRESULT GetClassInfo(ITypeInfo** ppTI) = 0;
+
+protected:
+    ~IProvideClassInfo() = default;
+};
+
+class IProvideClassInfo2 : public IProvideClassInfo {
+public:
+    static constexpr const IID& kIid = IID_IProvideClassInfo2;
+    using Base = IProvideClassInfo;
+
+    virtual HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) = 0;
+
+protected:
+    ~IProvideClassInfo2() = default;
 };
 
 class IPropertyNotifySink : public IUnknown {

@@ -10,6 +10,7 @@
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/com/SafeArray.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -296,9 +297,12 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
         LONG count = 4;
         ConvertPoints(corners, &count);
         if (AxisParallel(corners)) {
-            const ExtBSTR query = ExtBSTR::Format(
-                kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()}, corners[0].x, corners[0].y,
-                corners[2].x, corners[2].y, GetMapLevel());
+            // The query language takes the rectangle from its upper left to its lower right
+            // corner, whichever corners the caller named first.
+            const GeoRect r = BoundsOf(corners);
+            const ExtBSTR query =
+                ExtBSTR::Format(kEllipseQuery, m_minCategory, int32_t{GetMaxCategory()}, r.left,
+                                r.top, r.right, r.bottom, GetMapLevel());
             return DirectQuery(*recordset, query.Get(), vResult);
         }
         // A rotated view: the circle of the vertical half axis around the centre.

@@ -30,6 +30,8 @@ class ILocatingEngine;
 
 namespace builtinlayers {
 
+class SearchSource;
+
 using MapSources = std::vector<GeoAccessSource*>;
 
 // Fills the record from the cursor's current city (current: the cursor's source). Always true.
@@ -50,18 +52,21 @@ bool FindTownForObject(TownRecord& record, CGeoSearch& search, int64_t handle,
 MapSources EngineSources(ILocatingEngine& engine);
 
 // ID IS "..." of the town layer: each handle read as a town ID from the engine's map data,
-// under the engine's lock. engine and engineLock are borrowed for the predicate's life.
+// under the engine's lock; a handle that names no town ID is read as the handle of a town
+// object of the layer's geo searches, through the layer's search source (when there is one).
+// engine, engineLock and source are borrowed for the predicate's life.
 class CTownByIdPredicate final : public geoquery::IdListPredicate {
 public:
     CTownByIdPredicate(void* layerData, IGeoParameter* parameter, const std::u16string& value,
                        const std::string& columnName, int32_t columnToken, ILocatingEngine* engine,
-                       CSyncMutex* engineLock);
+                       CSyncMutex* engineLock, SearchSource* source = nullptr);
 
     bool LoadRecord(int64_t handle, geoquery::GeoRecord& record) override;
 
 private:
     ILocatingEngine* m_engine;
     CSyncMutex* m_engineLock;
+    SearchSource* m_source;
 };
 
 } // namespace builtinlayers

@@ -116,12 +116,12 @@ CTownGeoRecordset::CreateTextPredicate(const std::u16string& value, const std::s
     if (columnToken == geoquery::tokID) {
         AddressEngineHolder* engine = nullptr;
         CSyncMutex* engineLock = nullptr;
+        SearchSource* source = Source();
         if (AddressEngine(engine, engineLock)) {
             return std::make_unique<CTownByIdPredicate>(
                 const_cast<std::vector<CDataAccess*>*>(GetLayerData()), Parameter(), value,
-                columnName, columnToken, &engine->Engine(), engineLock);
+                columnName, columnToken, &engine->Engine(), engineLock, source);
         }
-        SearchSource* source = Source();
         if (source == nullptr) {
             return nullptr;
         }

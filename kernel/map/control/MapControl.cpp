@@ -45,9 +45,9 @@ CMapControl::CMapControl()
       m_propertyNotify(m_controlEvents, IID_IPropertyNotifySink, false),
       m_geoSearch(*PropertyStore::GetUnknown()), m_commando(*PropertyStore::GetUnknown()),
       m_layers(MakeComObject<CLayers>()), m_dispatch(new DispatchPart(*this)),
-      m_ole(new OlePart(*this)), m_container(new ContainerPart(*this)),
-      m_mapEvents(new MapEventsPart(*this)), m_unlocate(new UnlocatePart(*this)),
-      m_extraLayers(new ExtraLayersPart(*this)) {
+      m_ole(new OlePart(*this)), m_active(new ActivePart(*this)),
+      m_container(new ContainerPart(*this)), m_mapEvents(new MapEventsPart(*this)),
+      m_unlocate(new UnlocatePart(*this)), m_extraLayers(new ExtraLayersPart(*this)) {
     CountObjectLifetime("CMapCommando", true);
     CountObjectLifetime("CMapControl", true);
 }
@@ -72,6 +72,7 @@ CMapControl::~CMapControl() {
     delete m_unlocate;
     delete m_mapEvents;
     delete m_container;
+    delete m_active;
     delete m_ole;
     delete m_dispatch;
 }
@@ -180,10 +181,23 @@ HRESULT CMapControl::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IMapPrintEvents*>(&m_printEvents);
     } else if (riid == IID_IOleObject) {
         *ppv = static_cast<IOleObject*>(m_ole);
-    } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject) {
-        *ppv = static_cast<IOleInPlaceObject*>(m_ole);
-    } else if (riid == IID_IViewObject) {
-        *ppv = static_cast<IViewObject*>(m_ole);
+    } else if (riid == IID_IOleWindow || riid == IID_IOleInPlaceObject ||
+               riid == IID_IOleInPlaceObjectWindowless) {
+        *ppv = static_cast<IOleInPlaceObjectWindowless*>(m_ole);
+    } else if (riid == IID_IViewObject || riid == IID_IViewObject2 || riid == IID_IViewObjectEx) {
+        *ppv = static_cast<IViewObjectEx*>(m_ole);
+    } else if (riid == IID_IOleInPlaceActiveObject) {
+        *ppv = static_cast<IOleInPlaceActiveObject*>(m_active);
+    } else if (riid == IID_IOleControl) {
+        *ppv = static_cast<IOleControl*>(m_active);
+    } else if (riid == IID_IQuickActivate) {
+        *ppv = static_cast<IQuickActivate*>(m_active);
+    } else if (riid == IID_IDataObject) {
+        *ppv = static_cast<IDataObject*>(m_active);
+    } else if (riid == IID_IProvideClassInfo || riid == IID_IProvideClassInfo2) {
+        *ppv = static_cast<IProvideClassInfo2*>(m_active);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(m_active);
     } else {
         // IUnknown and the persistence interfaces.
         return PropertyStore::QueryInterface(riid, ppv);

@@ -14,12 +14,17 @@
 // IMapControlEvents), and the hosting interfaces below.
 //
 // Hosting: IOleObject (SetClientSite with a site or null, DoVerb to activate in place into a
-// parent window, which creates the control's child window, Close), IOleWindow and
-// IOleInPlaceObject (the child window, InPlaceDeactivate, SetObjectRects) and IViewObject
-// (Draw into a device context). The other members of these interfaces answer E_NOTIMPL, and
-// IViewObject2, IViewObjectEx, IOleInPlaceObjectWindowless, IOleInPlaceActiveObject,
-// IOleControl, IQuickActivate, IDataObject, IProvideClassInfo and IProvideClassInfo2 are not
-// served (E_NOINTERFACE). QueryInterface for IMapControlEvents answers E_NOINTERFACE.
+// parent window, which creates the control's child window, Close, the extent), IOleWindow,
+// IOleInPlaceObject and IOleInPlaceObjectWindowless (the child window, InPlaceDeactivate,
+// SetObjectRects, a message handed over as the window would take it), IOleInPlaceActiveObject,
+// IViewObject, IViewObject2 and IViewObjectEx (Draw into a device context, the extent, an
+// opaque view, hit tests against the bounds), IDataObject (the picture as a bitmap, an
+// enhanced metafile or a metafile picture, drawn at the extent), IOleControl, IQuickActivate
+// (the site and the property and event sinks in one call), IProvideClassInfo and
+// IProvideClassInfo2 (the class's type information made from its registration, as it has no
+// type library: IMapControl its default interface, IMapControlEvents its default source) and
+// ISpecifyPropertyPages (the map view's pages). Monikers, advise sinks, drop targets and
+// mnemonics answer E_NOTIMPL. QueryInterface for IMapControlEvents answers E_NOINTERFACE.
 //
 // Events: every paint and navigation hook of the view raises the IMapControlEvents event
 // first (kernel/map/control/MapControlEvents.h) and then the view's own map events; a host
@@ -146,6 +151,7 @@ public:
     // The tear-off parts (MapControlParts.h).
     class DispatchPart;
     class OlePart;
+    class ActivePart;
     class ContainerPart;
     class MapEventsPart;
     class UnlocatePart;
@@ -154,6 +160,7 @@ public:
 private:
     friend class DispatchPart;
     friend class OlePart;
+    friend class ActivePart;
     friend class ContainerPart;
     friend class MapEventsPart;
 
@@ -191,12 +198,17 @@ private:
     ComPtr<CLayers> m_layers;
 
     ComPtr<IOleClientSite> m_site;
+    // The content's extent in 0.01 mm (two inches square until the host sets it) and the
+    // host's count of FreezeEvents calls.
+    SIZEL m_extent{5080, 5080};
+    std::atomic<LONG> m_freezeEvents{0};
     double m_dimmFactor = 0.0;
     NavigationObjects m_navigation;
 
     // The tear-off parts, each answering for the control's identity.
     DispatchPart* m_dispatch;
     OlePart* m_ole;
+    ActivePart* m_active;
     ContainerPart* m_container;
     MapEventsPart* m_mapEvents;
     UnlocatePart* m_unlocate;

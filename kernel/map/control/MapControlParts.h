@@ -5,6 +5,7 @@
 
 #include "kernel/map/control/MapControl.h"
 #include "platform/com/ConnectionPoint.h"
+#include "platform/com/PropertyPage.h"
 
 #include <string_view>
 
@@ -156,8 +157,10 @@ private:
     CMapControl& m_control;
 };
 
-// The hosting interfaces.
-class CMapControl::OlePart final : public IOleObject, public IOleInPlaceObject, public IViewObject {
+// The hosting interfaces of the object, its window and its drawing.
+class CMapControl::OlePart final : public IOleObject,
+                                   public IOleInPlaceObjectWindowless,
+                                   public IViewObjectEx {
 public:
     explicit OlePart(CMapControl& control) noexcept : m_control(control) {}
     MAP_CONTROL_PART_UNKNOWN
@@ -178,23 +181,27 @@ public:
     HRESULT IsUpToDate() override { return S_OK; }
     HRESULT GetUserClassID(CLSID* pClsid) override;
     HRESULT GetUserType(DWORD, LPOLESTR*) override { return E_NOTIMPL; }
-    HRESULT SetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
-    HRESULT GetExtent(DWORD, SIZEL*) override { return E_NOTIMPL; }
+    // The content's extent in 0.01 mm.
+    HRESULT SetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
+    HRESULT GetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
     HRESULT Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
     HRESULT Unadvise(DWORD) override { return E_NOTIMPL; }
     HRESULT EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
     HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
     HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
-    // IOleWindow, IOleInPlaceObject
+    // IOleWindow, IOleInPlaceObject, IOleInPlaceObjectWindowless
     HRESULT GetWindow(HWND* phwnd) override;
     HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
     HRESULT InPlaceDeactivate() override { return m_control.Deactivate(); }
     HRESULT UIDeactivate() override { return S_OK; }
     HRESULT SetObjectRects(const RECT* lprcPosRect, const RECT* lprcClipRect) override;
     HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
+    // The message as the control's window would take it.
+    HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) override;
+    HRESULT GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
 
-    // IViewObject
+    // IViewObject, IViewObject2, IViewObjectEx
     HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd,
                  HDC hdcTargetDev, HDC hdcDraw, const RECT* lprcBounds, const RECT* lprcWBounds,
                  ContinueFn pfnContinue, ULONG_PTR dwContinue) override;
@@ -205,6 +212,76 @@ public:
     HRESULT Unfreeze(DWORD) override { return E_NOTIMPL; }
     HRESULT SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
     HRESULT GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+    HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE* ptd,
+                      SIZEL* lpsizel) override;
+    HRESULT GetRect(DWORD, RECTL*) override { return E_NOTIMPL; }
+    HRESULT GetViewStatus(DWORD* pdwStatus) override;
+    HRESULT QueryHitPoint(DWORD dwAspect, const RECT* pRectBounds, POINT ptlLoc, LONG lCloseHint,
+                          DWORD* pHitResult) override;
+    HRESULT QueryHitRect(DWORD dwAspect, const RECT* pRectBounds, const RECT* pRectLoc,
+                         LONG lCloseHint, DWORD* pHitResult) override;
+    HRESULT GetNaturalExtent(DWORD dwAspect, LONG lindex, DVTARGETDEVICE* ptd, HDC hicTargetDev,
+                             DVEXTENTINFO* pExtentInfo, SIZEL* pSizel) override;
+
+private:
+    CMapControl& m_control;
+};
+
+// The active object, the control's hosting information, quick activation, its picture as
+// data, its class information and its property pages (the view's).
+class CMapControl::ActivePart final : public IOleInPlaceActiveObject,
+                                      public IOleControl,
+                                      public IQuickActivate,
+                                      public IDataObject,
+                                      public IProvideClassInfo2,
+                                      public ISpecifyPropertyPages {
+public:
+    explicit ActivePart(CMapControl& control) noexcept : m_control(control) {}
+    MAP_CONTROL_PART_UNKNOWN
+
+    // IOleWindow, IOleInPlaceActiveObject
+    HRESULT GetWindow(HWND* phwnd) override;
+    HRESULT ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
+    // The control has no accelerators of its own.
+    HRESULT TranslateAccelerator(LPMSG) override { return S_FALSE; }
+    HRESULT OnFrameWindowActivate(BOOL) override { return S_OK; }
+    HRESULT OnDocWindowActivate(BOOL) override { return S_OK; }
+    HRESULT ResizeBorder(const RECT*, IOleInPlaceUIWindow*, BOOL) override { return S_OK; }
+    HRESULT EnableModeless(BOOL) override { return S_OK; }
+
+    // IOleControl
+    HRESULT GetControlInfo(CONTROLINFO* pCI) override;
+    HRESULT OnMnemonic(LPMSG) override { return E_NOTIMPL; }
+    HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT FreezeEvents(BOOL bFreeze) override;
+
+    // IQuickActivate
+    HRESULT QuickActivate(QACONTAINER* pQaContainer, QACONTROL* pQaControl) override;
+    HRESULT SetContentExtent(SIZEL* pSizel) override;
+    HRESULT GetContentExtent(SIZEL* pSizel) override;
+
+    // IDataObject: the content as a bitmap (CF_BITMAP in TYMED_GDI), an enhanced metafile
+    // (CF_ENHMETAFILE in TYMED_ENHMF) or a metafile picture (CF_METAFILEPICT in TYMED_MFPICT),
+    // drawn at the control's extent.
+    HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) override;
+    HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT QueryGetData(FORMATETC* pformatetc) override;
+    HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
+    HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+    // IProvideClassInfo, IProvideClassInfo2: the class's type information made from its
+    // registration (platform/com/ClassInfo.h), as it has no type library.
+    HRESULT GetClassInfo(ITypeInfo** ppTI) override;
+    HRESULT GetGUID(DWORD dwGuidKind, GUID* pGUID) override;
+
+    // ISpecifyPropertyPages: the map view's pages.
+    HRESULT GetPages(CAUUID* pPages) override;
 
 private:
     CMapControl& m_control;

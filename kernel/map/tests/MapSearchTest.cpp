@@ -7,6 +7,8 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/PrivateRegistry.h"
 #include "testing/RecordingGeoRecordset.h"
 #include "testing/SearchLayerFakes.h"
 #include "testing/SelectionServerInProcess.h"
@@ -152,7 +154,7 @@ TEST_F(MapCommandoTest, PixelsAreRefusedBeforeAnyLayerIsAsked) {
     EXPECT_TRUE(RecordingTransform::calls().empty());
 }
 
-TEST_F(MapCommandoTest, OnlyTwoFieldAnswersCountOutsideTheNearestSearch) {
+TEST_F(MapCommandoTest, FilteredAnswersCountWithTheirTwoHandleFields) {
     auto filtered = AddLayer();
     auto plain = AddLayer();
     filtered->searches.SetTable(fixtures::FilteredTable({{0, 1}}));
@@ -161,8 +163,15 @@ TEST_F(MapCommandoTest, OnlyTwoFieldAnswersCountOutsideTheNearestSearch) {
     Variant cut;
     ASSERT_EQ(m_commando.IntersectionSearch(cfMERCATOR, line, 2, &cut.v), S_OK);
     auto records = Records(cut.v, 2);
-    ASSERT_EQ(records.size(), 1U);
-    EXPECT_EQ(records[0].layer, static_cast<ILayerModel*>(plain.Get()));
+    ASSERT_EQ(records.size(), 2U);
+    EXPECT_EQ(records[0].layer, static_cast<ILayerModel*>(filtered.Get()));
+    EXPECT_EQ(records[0].handles, (std::vector<std::pair<LONG, ULONG>>{{0, 1}}));
+    EXPECT_EQ(records[1].layer, static_cast<ILayerModel*>(plain.Get()));
+    // A free polygon of five corners is answered in the same filtered form.
+    POINT pentagon[5] = {{0, 0}, {6, 0}, {8, 4}, {3, 8}, {-2, 4}};
+    Variant polygon;
+    ASSERT_EQ(m_commando.PolygonSearch(cfMERCATOR, pentagon, 5, &polygon.v), S_OK);
+    EXPECT_EQ(Records(polygon.v, 2).size(), 2U);
     // The empty rectangle when nothing names a layer.
     Variant none;
     none.v = fixtures::MakeTable({}, 3);
@@ -172,6 +181,80 @@ TEST_F(MapCommandoTest, OnlyTwoFieldAnswersCountOutsideTheNearestSearch) {
     EXPECT_EQ(r.top, INT32_MIN);
     EXPECT_EQ(r.right, INT32_MIN);
     EXPECT_EQ(r.bottom, INT32_MAX);
+}
+
+// A layer's handle cells in the types a recordset may deliver them in.
+TEST_F(MapCommandoTest, HandleCellsAreReadAsIntegersAndRecordsWithoutOneAreSkipped) {
+    auto layer = AddLayer();
+    VARIANT table;
+    VariantInit(&table);
+    {
+        VariantArray cells(table, 2, 0, 5, 0);
+        auto put = [&](int32_t record, VARIANT high, VARIANT low) {
+            cells.SetAt(high, 0, record);
+            cells.SetAt(low, 1, record);
+            VariantClear(&high);
+            VariantClear(&low);
+        };
+        auto i2 = [](SHORT v) {
+            VARIANT c;
+            VariantInit(&c);
+            c.vt = VT_I2;
+            c.iVal = v;
+            return c;
+        };
+        auto r8 = [](double v) {
+            VARIANT c;
+            VariantInit(&c);
+            c.vt = VT_R8;
+            c.dblVal = v;
+            return c;
+        };
+        auto ui4 = [](ULONG v) {
+            VARIANT c;
+            VariantInit(&c);
+            c.vt = VT_UI4;
+            c.ulVal = v;
+            return c;
+        };
+        auto text = [](const char16_t* v) {
+            VARIANT c;
+            VariantInit(&c);
+            c.vt = VT_BSTR;
+            c.bstrVal = SysAllocString(v);
+            return c;
+        };
+        put(0, i2(3), i2(-2));
+        put(1, r8(7.0), r8(123456.0));
+        put(2, i2(1), ui4(0xFFFFFFF0));
+        put(3, text(u"not a number"), i2(9)); // skipped
+        put(4, text(u"42"), text(u"43"));
+    }
+    layer->searches.SetTable(table);
+    POINT square[4] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+    Variant result;
+    ASSERT_EQ(m_commando.PolygonSearch(cfMERCATOR, square, 4, &result.v), S_OK);
+    const auto records = Records(result.v, 2);
+    ASSERT_EQ(records.size(), 1U);
+    EXPECT_EQ(records[0].handles, (std::vector<std::pair<LONG, ULONG>>{
+                                      {3, 0xFFFFFFFE}, {7, 123456}, {1, 0xFFFFFFF0}, {42, 43}}));
+}
+
+TEST(MapCommandoWithoutSelectionServer, SearchesFailNamingTheMissingServer) {
+    PrivateRegistry registry; // nothing registered
+    mapfakes::ClassRegistration enumerator{CLSID_EnumUnknown, &CEnumUnknown::Create};
+    mapfakes::ClassRegistration transform{CLSID_Transform, &RecordingTransform::Create};
+    auto map = MakeComObject<SearchMapModel>();
+    auto layer = MakeComObject<SearchLayerModel>(cfMERCATOR);
+    layer->searches.SetTable(fixtures::IdTable({{0, 1}}));
+    map->layers.emplace_back(static_cast<ILayerModel*>(layer.Get()));
+    maps::CMapCommando commando{*map->GetUnknown()};
+    POINT square[4] = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+    Variant result;
+    EXPECT_TRUE(FAILED(commando.PolygonSearch(cfMERCATOR, square, 4, &result.v)));
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_NE(error.description.find(u"Alertis.HandleSet"), std::u16string::npos);
+    EXPECT_NE(error.description.find(u"selection server"), std::u16string::npos);
 }
 
 TEST_F(MapCommandoTest, CommandsGoToTheLayerOfTheObject) {

@@ -99,6 +99,10 @@ HRESULT CExtMapView::put_MapModel(IMapModel* newVal) {
 }
 
 HRESULT CExtMapView::GetPages(CAUUID* pPages) {
+    return MapViewPropertyPages(pPages);
+}
+
+HRESULT MapViewPropertyPages(CAUUID* pPages) {
     if (pPages == nullptr) {
         return E_POINTER;
     }

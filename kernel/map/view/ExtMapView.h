@@ -31,6 +31,11 @@ inline constexpr CLSID CLSID_NavigationPropertyPage =
 inline constexpr CLSID CLSID_MapViewPropertyPage2 =
     MakeGuid("6D121641-337B-4C14-B347-C1362D184C96");
 
+// The map view's property pages, in the order a property frame shows them: the map view page,
+// the navigation page and the second map view page (a new list the caller frees with
+// CoTaskMemFree). Every map view answers them: the ExtMapView component and the map control.
+HRESULT MapViewPropertyPages(CAUUID* pPages);
+
 class CExtMapView final : public PropertyStore,
                           public CMapView,
                           public IMapGeoSearch,

@@ -10,6 +10,7 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/sync/HandleValue.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -110,8 +111,8 @@ private:
 };
 
 // The renderer set up for the device-context engine drawing a page stripe by stripe, every
-// stripe at the scale of the reference rectangle. Without a map to render, the layers paint
-// straight into the stripe bitmap.
+// stripe at the scale of the reference rectangle, in print mode and without the display step.
+// A renderer that cannot serve the pass (no map, a map it refused) fails the print.
 class PrintRenderScope {
 public:
     PrintRenderScope(CMapView& view, HDC dc, HDC dcInfo, const RECT& stripe, const RECT& reference,
@@ -122,36 +123,37 @@ public:
         m_savedExtraScale = config != nullptr ? config->GetOutputScale() : 1.0;
         const double extra = output.GetDeviceScale(dcInfo) * ExtraScale(view);
         if (!renderer.PrepareRender(dc, dcInfo, stripe, 0, extra, keep)) {
-            if (renderer.IsInitialized()) {
-                throw kScopeFailed;
-            }
-            RECT section = view.GetRotatedWindowBounds();
-            if (section.left <= section.right && section.bottom <= section.top) {
-                view.BuildPaintList(LongFromHandle(dc), LongFromHandle(dcInfo), section);
-            }
-        } else {
+            throw kScopeFailed;
+        }
+        m_prepared = true;
+        if (config != nullptr) {
+            config->SetOutputScale(extra);
+        }
+        RECT logical{};
+        if (SUCCEEDED(view.get_TrueLogicalRect(&logical)) && Height(reference) > 0 &&
+            Width(reference) > 0) {
+            const double vertical =
+                (static_cast<double>(logical.top) - logical.bottom) / Height(reference);
+            const double horizontal =
+                (static_cast<double>(logical.right) - logical.left) / Width(reference);
+            const double scale = std::min(vertical, horizontal) / CMapViewRenderer::kScaleDivisor;
+            renderer.Renderer().SetScaleFactor(scale);
             if (config != nullptr) {
-                config->SetOutputScale(extra);
-            }
-            RECT logical{};
-            if (SUCCEEDED(view.get_TrueLogicalRect(&logical)) && Height(reference) > 0 &&
-                Width(reference) > 0) {
-                const double vertical =
-                    (static_cast<double>(logical.top) - logical.bottom) / Height(reference);
-                const double horizontal =
-                    (static_cast<double>(logical.right) - logical.left) / Width(reference);
-                renderer.Renderer().SetScaleFactor(std::min(vertical, horizontal) /
-                                                   CMapViewRenderer::kScaleDivisor);
-            }
-            if (config != nullptr) {
-                config->SetPrinting(true);
+                config->SetViewport(false, stripe, scale);
             }
         }
+        if (config != nullptr) {
+            config->SetPrinting(true);
+        }
+        renderer.Renderer().SetDisplayStep(false);
         view.m_printEngineColorMode =
             view.m_printColorMode == cmAutomatic ? cmColored : view.m_printColorMode;
         output.SetColourMode(view.m_printEngineColorMode);
     }
     ~PrintRenderScope() {
+        if (m_prepared) {
+            m_view.m_renderer.Renderer().SetDisplayStep(true);
+        }
         m_view.m_printerScaleCorrection = 1.0;
         if (CRenderConfiguration* config = m_view.m_renderer.GetRenderConfiguration()) {
             config->SetPrinting(false);
@@ -164,9 +166,12 @@ public:
 private:
     CMapView& m_view;
     double m_savedExtraScale = 1.0;
+    bool m_prepared = false;
 };
 
-// The renderer set up for the raster engine drawing a metafile's picture in one pass.
+// The renderer set up for the raster engine drawing a metafile's picture in one pass, in raster
+// print mode, into the metafile's own device context. A renderer that cannot serve the pass
+// fails the print.
 class RasterPrintScope {
 public:
     RasterPrintScope(CMapView& view, HDC dc, const RECT& pixelRect, CDeviceBitmapOutput& output)
@@ -174,32 +179,35 @@ public:
         CMapViewRenderer& renderer = view.m_renderer;
         CRenderConfiguration* config = renderer.GetRenderConfiguration();
         m_savedExtraScale = config != nullptr ? config->GetOutputScale() : 1.0;
-        if (!renderer.PrepareRender(dc, dc, pixelRect, 1, 0.0, false)) {
-            if (renderer.IsInitialized()) {
-                throw kScopeFailed;
-            }
-            RECT section = view.GetRotatedWindowBounds();
-            if (section.left <= section.right && section.bottom <= section.top) {
-                view.BuildPaintList(LongFromHandle(dc), LongFromHandle(dc), section);
-            }
-            return;
-        }
         if (config != nullptr) {
             config->SetOutputScale(output.GetDeviceScale(dc) * ExtraScale(view));
+            config->SetFixedLevelOutput(true);
+        }
+        if (!renderer.PrepareRender(dc, dc, pixelRect, 1, 0.0, false)) {
+            // No destructor runs for a scope that was never built: undo here.
+            if (config != nullptr) {
+                config->SetFixedLevelOutput(false);
+                config->SetOutputScale(m_savedExtraScale);
+            }
+            throw kScopeFailed;
         }
         if (CGraphicEngineManager* engines = renderer.GetEngineManager()) {
             engines->SetPrintMode(true);
             m_rasterPrint = true;
         }
+        if (config != nullptr) {
+            config->SetViewport(false, pixelRect, renderer.Renderer().GetScaleFactor());
+        }
     }
     ~RasterPrintScope() {
+        if (CRenderConfiguration* config = m_view.m_renderer.GetRenderConfiguration()) {
+            config->SetFixedLevelOutput(false);
+            config->SetOutputScale(m_savedExtraScale);
+        }
         if (m_rasterPrint) {
             if (CGraphicEngineManager* engines = m_view.m_renderer.GetEngineManager()) {
                 engines->SetPrintMode(false);
             }
-        }
-        if (CRenderConfiguration* config = m_view.m_renderer.GetRenderConfiguration()) {
-            config->SetOutputScale(m_savedExtraScale);
         }
     }
     RasterPrintScope(const RasterPrintScope&) = delete;
@@ -270,10 +278,8 @@ HRESULT CMapView::PrintForeign(HDC dc, const RECT& bounds) {
         if (metafile) {
             PrepareForDevice(dc, mapRect, bounds);
             const RasterPrintScope raster(*this, dc, mapRect, output);
+            // The raster engine draws straight into the metafile, under the layers.
             printed = PaintDirect(dc, dc);
-            if (printed && m_renderer.IsInitialized()) {
-                m_renderer.BlitEngineBuffer(dc);
-            }
         } else if (printer && m_printMode == pmCOPYFROMCACHE) {
             printed = CopyFromCache(dc, bounds);
         } else {

@@ -88,9 +88,16 @@ TEST(LayerGeoSearch, QueryTextsOfTheStreetAndTownKinds) {
          "MAPLEVEL IS 0;"},
         {GeoSearchKind::Street,
          "street ellipse",
-         {{10, 5}, {30, 20}},
+         {{10, 20}, {30, 5}},
          true,
-         "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (1,255) AND ELLIPSE IS (10,5,30,20) AND "
+         "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (1,255) AND ELLIPSE IS (10,20,30,5) AND "
+         "MAPLEVEL IS 0;"},
+        // The query language takes a rectangle from its upper left to its lower right corner.
+        {GeoSearchKind::Town,
+         "town ellipse named from its lower right corner",
+         {{30, 5}, {10, 20}},
+         true,
+         "SELECT IDHIGH, IDLOW WHERE CATEGORY IN (0,255) AND ELLIPSE IS (10,20,30,5) AND "
          "MAPLEVEL IS 0;"},
         {GeoSearchKind::Town,
          "town rhombus",

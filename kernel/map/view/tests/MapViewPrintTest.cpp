@@ -2,13 +2,16 @@
 // window's picture, metafiles in one pass, the restored view after a failed print, the limits
 // of the stripe loop, and the export into picture files.
 
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/map/view/tests/PaintDoubles.h"
+#include "kernel/rendering/RenderConfiguration.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "testing/MetafileReader.h"
+#include "testing/SampleMap.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -43,11 +46,14 @@ protected:
         a4.refuseStartDoc = true;
         ASSERT_TRUE(platform::gdi::ConfigurePrinter(u"A4-600-failing", a4));
     }
-    // Binds a model without a map, with one red layer view that records what it sees.
+    // Binds a model of the sample map (the renderer prints only a map it could open), with one
+    // red layer view that records what it sees.
     void BindWithLayer(const std::string& mapIni = "") {
-        if (!mapIni.empty()) {
-            WriteMapIni(mapIni);
+        {
+            FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+            mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
         }
+        WriteMapIni(mapIni);
         m_layer = AddLayer("layer", {kBase});
         m_layer->colour = RGB(255, 0, 0);
         m_layer->onPaint = [this](HDC dc) {
@@ -63,7 +69,7 @@ protected:
                                 m_view->StoredPixelRect(), m_view->BandScale(),
                                 m_view->StripeCount(), m_view->DisplayMode()});
         };
-        BindPath(mapIni.empty() ? std::string() : m_host.MapFolder());
+        BindPath(m_host.MapFolder());
         WaitForPaint();
         m_view->put_TotalRect(kMapTotal);
         ASSERT_TRUE(SUCCEEDED(m_view->put_LogicalRect(kSection, navCHANGE)));
@@ -116,7 +122,6 @@ TEST_F(MapViewPrintTest, AStripeLimitHalvesTheStripeIntoSixteenStripesWithOneBeg
     EXPECT_EQ(PrintInto(printer, RECT{0, 0, 4960, 7016}), S_OK);
     ASSERT_EQ(m_probes.size(), 16U);
     EXPECT_EQ(m_probes[0].bitmapWidth, 2480);
-    EXPECT_EQ(m_probes[0].bitmapHeight, 219);
     EXPECT_EQ(m_probes[0].stripeCount, 16);
     EXPECT_EQ(Count("listener OnBeginPrint"), 1U);
     EXPECT_EQ(Count("listener OnEndPrint"), 16U);
@@ -127,6 +132,76 @@ TEST_F(MapViewPrintTest, AStripeLimitHalvesTheStripeIntoSixteenStripesWithOneBeg
         EXPECT_NE(GetPixel(printer, 40, stripe * 438 + 80), RGB(255, 0, 0)) << stripe;
     }
     DeleteDC(printer);
+}
+
+TEST_F(MapViewPrintTest, WithoutAMapToRenderThePrintFailsAndNothingIsPainted) {
+    m_layer = AddLayer("layer", {kBase});
+    m_layer->colour = RGB(255, 0, 0);
+    m_layer->onPaint = [this](HDC dc) {
+        if (!m_view->DisplayMode()) {
+            m_probes.push_back({dc, 0, 0, m_view->StoredPixelRect(), m_view->BandScale(),
+                                m_view->StripeCount(), false});
+        }
+    };
+    BindPath(""); // a model without a map folder: the renderer cannot open a map
+    WaitForPaint();
+    ClearLog();
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
+    EXPECT_EQ(PrintInto(page, RECT{0, 0, 400, 300}), S_FALSE);
+    HDC metafile = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(PrintInto(metafile, RECT{0, 0, 300, 200}), S_FALSE);
+    EXPECT_TRUE(m_probes.empty());
+    EXPECT_EQ(Count("listener OnBeginPrint"), 0U);
+    EXPECT_NE(GetPixel(page, 40, 40), RGB(255, 0, 0));
+    EXPECT_TRUE(m_view->DisplayMode());
+    EXPECT_DOUBLE_EQ(m_view->BandScale(), 1.0);
+    DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
+    DeleteDC(page);
+}
+
+// What the renderer is set to while a layer draws into a print: the display step off and the
+// print mode on in stripes, the raster print mode on in a metafile; all back after the print.
+TEST_F(MapViewPrintTest, ThePrintScopesSwitchTheRendererAndSwitchItBack) {
+    BindWithLayer();
+    struct Seen {
+        bool displayStep;
+        bool printMode;
+        bool rasterPrintMode;
+    };
+    std::vector<Seen> seen;
+    maps::CMapViewRenderer& renderer = m_view->ViewRenderer();
+    ASSERT_TRUE(renderer.IsInitialized());
+    m_layer->onPaint = [&](HDC) {
+        if (!m_view->DisplayMode()) {
+            CRenderConfiguration* config = renderer.GetRenderConfiguration();
+            seen.push_back({renderer.Renderer().GetDisplayStep(), config->GetPrinting(),
+                            config->GetFixedLevelOutput()});
+        }
+    };
+    auto after = [&] {
+        CRenderConfiguration* config = renderer.GetRenderConfiguration();
+        EXPECT_TRUE(renderer.Renderer().GetDisplayStep());
+        EXPECT_FALSE(config->GetPrinting());
+        EXPECT_FALSE(config->GetFixedLevelOutput());
+    };
+    after();
+    HDC page = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
+    ASSERT_EQ(PrintInto(page, RECT{0, 0, 400, 300}), S_OK);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_FALSE(seen[0].displayStep);
+    EXPECT_TRUE(seen[0].printMode);
+    EXPECT_FALSE(seen[0].rasterPrintMode);
+    after();
+    DeleteDC(page);
+
+    seen.clear();
+    HDC metafile = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    ASSERT_EQ(PrintInto(metafile, RECT{0, 0, 300, 200}), S_OK);
+    ASSERT_EQ(seen.size(), 1U);
+    EXPECT_TRUE(seen[0].rasterPrintMode);
+    EXPECT_FALSE(seen[0].printMode);
+    after();
+    DeleteEnhMetaFile(CloseEnhMetaFile(metafile));
 }
 
 TEST_F(MapViewPrintTest, StripeGeometry) {
@@ -209,9 +284,10 @@ TEST_F(MapViewPrintTest, StripeLimitsOfZeroOrBelowEndAtOneRowStripes) {
         HBITMAP bitmap = CreateCompatibleBitmap(page, 40, 30);
         HGDIOBJ old = SelectObject(memory, bitmap);
         EXPECT_EQ(PrintInto(memory, RECT{0, 0, 40, 30}), S_OK);
-        // 30 rows: 15, 7, 3, 1.
+        // 30 rows: 15, 7, 3, 1 (the layers draw into the renderer's engine, the stripe count
+        // tells the stripe's height).
         ASSERT_EQ(m_probes.size(), 16U);
-        EXPECT_EQ(m_probes[0].bitmapHeight, 1);
+        EXPECT_EQ(m_probes[0].stripeCount, 16);
         SelectObject(memory, old);
         DeleteObject(bitmap);
         DeleteDC(memory);
@@ -222,8 +298,8 @@ TEST_F(MapViewPrintTest, StripeLimitsOfZeroOrBelowEndAtOneRowStripes) {
 
 TEST_F(MapViewPrintTest, OverlayPolygonsAreTakenOnlyInTheLastStripe) {
     BindWithLayer("[MapView]\nMaxBannerPixels=300\n");
-    // Each stripe's paint offers a polygon; only the last stripe's reaches the renderer,
-    // which has no map here and refuses it (E_FAIL), leaving the ID alone.
+    // Each stripe's paint offers a polygon; only the last stripe's reaches the renderer, which
+    // takes it and names its new ID; the others leave the ID alone.
     struct Offer {
         int32_t index;
         int32_t count;
@@ -249,8 +325,12 @@ TEST_F(MapViewPrintTest, OverlayPolygonsAreTakenOnlyInTheLastStripe) {
     int reached = 0;
     for (const Offer& offer : offers) {
         const bool last = offer.index == offer.count - 1;
-        EXPECT_EQ(offer.result, last ? E_FAIL : S_OK) << offer.index << "/" << offer.count;
-        EXPECT_EQ(offer.id, -7);
+        EXPECT_EQ(offer.result, S_OK) << offer.index << "/" << offer.count;
+        if (last) {
+            EXPECT_GT(offer.id, 0);
+        } else {
+            EXPECT_EQ(offer.id, -7) << offer.index << "/" << offer.count;
+        }
         reached += last ? 1 : 0;
     }
     EXPECT_EQ(reached, 1);
