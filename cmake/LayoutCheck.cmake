@@ -8,6 +8,8 @@
 # servers share is published in interfaces/ or declared in the kernel. testing/ serves tests,
 # benchmarks, fuzzers and the project's tools; a folder named tests/ follows the rules of the
 # folder it tests and may also use testing/. bench/ and fuzz/ may include anything.
+# apptests/ stands where an application stands: it includes only interfaces/, the platform and
+# its own folder (its support), and nothing includes it.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -39,7 +41,9 @@ set(rank_tools 6)
 set(rank_testing 7)
 set(rank_bench 8)
 set(rank_fuzz 8)
-set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz)
+set(rank_apptests 9)
+set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz
+    apptests)
 
 # Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
 function(layer_of path out)
@@ -63,6 +67,17 @@ endfunction()
 function(may_include from to in_tests out)
     set(${out} TRUE PARENT_SCOPE)
     if(from STREQUAL to OR from STREQUAL "bench" OR from STREQUAL "fuzz")
+        return()
+    endif()
+    if(from STREQUAL "apptests")
+        if(NOT to MATCHES "^(interfaces|platform/.*)$")
+            set(${out} "application tests include only interfaces/, the platform and apptests/"
+                PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    if(to STREQUAL "apptests")
+        set(${out} "nothing includes apptests/" PARENT_SCOPE)
         return()
     endif()
     if(to STREQUAL "testing")
