@@ -67,7 +67,9 @@ void CheckClassRow(const ClassRow& row) {
         auto* asked = static_cast<IUnknown*>(answer);
         IUnknown* identity = nullptr;
         EXPECT_EQ(asked->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&identity)), S_OK);
-        EXPECT_EQ(identity, object) << entry.name << " leads to another object's IUnknown";
+        if (!entry.otherIdentity) {
+            EXPECT_EQ(identity, object) << entry.name << " leads to another object's IUnknown";
+        }
         if (identity != nullptr) {
             identity->Release();
         }
@@ -84,6 +86,9 @@ void CheckClassRow(const ClassRow& row) {
     EXPECT_EQ(inner, nullptr);
     EXPECT_EQ(outer.Count(), 1U) << "the refused creation keeps a reference to the outer object";
 
+    if (row.close != nullptr) {
+        row.close(object);
+    }
     const ULONG left = object->Release();
     if (!row.singleton) {
         EXPECT_EQ(left, 0U) << row.name << " outlives its last reference";

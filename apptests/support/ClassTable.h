@@ -6,6 +6,7 @@
 // released to its end. The leak checker sees what a release leaves behind.
 
 #include "platform/com/Guid.h"
+#include "platform/com/Unknown.h"
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,9 @@ struct InterfaceEntry {
     // answer it yet: the row checks that it is still missing, so the case is turned on when
     // the issue lands.
     const char* knownMissing = nullptr;
+    // Served by another object that the class holds, as its description says: the answer's
+    // IUnknown is that object's.
+    bool otherIdentity = false;
 };
 
 struct ClassRow {
@@ -31,6 +35,8 @@ struct ClassRow {
     // A process-wide single object: every creation hands out the same instance, which the
     // module keeps, so the last release of the test is not the object's last.
     bool singleton = false;
+    // What a host calls before its last release (an embedded control is closed), or null.
+    void (*close)(IUnknown* object) = nullptr;
 };
 
 // GoogleTest prints a row by its name.
