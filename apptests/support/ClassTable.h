@@ -19,9 +19,9 @@ namespace apphost {
 struct InterfaceEntry {
     const char* name;
     IID iid;
-    // The title of the open issue that names this interface missing, when the class does not
-    // answer it yet: the row checks that it is still missing, so the case is turned on when
-    // the issue lands.
+    // Why the class does not answer this interface yet, when it does not: the title of the
+    // open issue that names it, or the reason it is left. The row checks that it is still
+    // missing, so the entry is turned on when it comes.
     const char* knownMissing = nullptr;
     // Served by another object that the class holds, as its description says: the answer's
     // IUnknown is that object's.
