@@ -4,6 +4,7 @@
 // puts them.
 
 #include "apptests/support/AppHost.h"
+#include "apptests/support/EmbeddedMap.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
@@ -14,16 +15,9 @@
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
-#include "platform/gdi/Gdi.h"
-#include "platform/sync/MessageQueue.h"
-#include "platform/window/OleControl.h"
-#include "platform/window/Window.h"
 
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
-#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -90,84 +84,6 @@ TEST_F(KernelMapApp, TheLocatorFindsTheSampleMapAndItsLayers) {
     EXPECT_EQ(locator->Finalize(), S_OK);
 }
 
-// A host window that keeps nothing of its own.
-LRESULT HostProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-void PumpUntilIdle() {
-    MSG msg;
-    for (int i = 0; i < 100000 && PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
-}
-
-HWND CreateHostWindow(int width, int height) {
-    static const char16_t* const kClass = u"Cartavion.AppTests.Host";
-    WNDCLASSW existing;
-    if (!GetClassInfoW(nullptr, kClass, &existing)) {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &HostProcedure;
-        wc.lpszClassName = kClass;
-        RegisterClassW(&wc);
-    }
-    return CreateWindowExW(0, kClass, u"apptests", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, width,
-                           height, nullptr, nullptr, nullptr, nullptr);
-}
-
-// The control's picture, top row first, as 0x00RRGGBB.
-struct Picture {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t At(int x, int y) const {
-        return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFFU;
-    }
-};
-
-Picture Draw(IOleObject& ole, int width, int height) {
-    Picture picture;
-    ComPtr<IViewObject> view;
-    if (FAILED(ole.QueryInterface(IID_IViewObject, view.PutVoid())) || !view) {
-        ADD_FAILURE() << "the map control does not draw into a device context";
-        return picture;
-    }
-    HDC screen = GetDC(nullptr);
-    HDC memory = CreateCompatibleDC(screen);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (memory != nullptr && dib != nullptr && bits != nullptr) {
-        HGDIOBJ previous = SelectObject(memory, dib);
-        const RECT bounds{0, 0, width, height};
-        const HRESULT hr = view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, memory,
-                                      &bounds, nullptr, nullptr, 0);
-        EXPECT_EQ(hr, S_OK) << apphost::HexCode(hr);
-        if (SUCCEEDED(hr)) {
-            const auto* data = static_cast<const uint32_t*>(bits);
-            picture.width = width;
-            picture.height = height;
-            picture.pixels.assign(data, data + static_cast<size_t>(width) * height);
-        }
-        SelectObject(memory, previous);
-    }
-    if (dib != nullptr) {
-        DeleteObject(dib);
-    }
-    if (memory != nullptr) {
-        DeleteDC(memory);
-    }
-    ReleaseDC(nullptr, screen);
-    return picture;
-}
-
 // The reference point (map units) of the street layer's object nearest to a point.
 std::optional<POINT> NearestStreet(IMapControl& control, POINT near) {
     const auto maps = apphost::Query<IMapPresenterManager>(ComPtr<IMapControl>(&control));
@@ -217,54 +133,17 @@ std::optional<POINT> NearestStreet(IMapControl& control, POINT near) {
 }
 
 TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsThem) {
-    constexpr int kWidth = 640;
-    constexpr int kHeight = 480;
-    HWND host = CreateHostWindow(kWidth, kHeight);
-    ASSERT_NE(host, nullptr);
-    ComPtr<IOleObject> ole;
-    ASSERT_EQ(apphost::CreateByClassId(CLSID_MapControl, IID_IOleObject, ole.PutVoid()), S_OK);
-    ole->SetClientSite(nullptr);
-    RECT client{};
-    GetClientRect(host, &client);
-    ASSERT_EQ(ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, host, &client), S_OK);
-    const auto control = apphost::Query<IMapControl>(ole);
-    ASSERT_TRUE(control);
-
-    const apphost::OwnedBstr dictionary(MapIni());
-    ASSERT_EQ(control->put_DataDictionary(dictionary.Get()), S_OK);
+    apphost::EmbeddedMap map(640, 480);
+    ASSERT_NE(map.Control(), nullptr);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
     apphost::OwnedBstr name;
-    ASSERT_EQ(control->get_MapName(name.Put()), S_OK);
+    ASSERT_EQ(map.Control()->get_MapName(name.Put()), S_OK);
     EXPECT_FALSE(name.Utf8().empty());
-    const auto navigate = apphost::Query<INavigate>(control);
-    ASSERT_TRUE(navigate);
-    navigate->ZoomTotal(navCHANGE);
-    // A paint that runs to its end on this thread, as the window shows the map.
-    control->put_Interruptable(VARIANT_FALSE);
-    ComPtr<IOleWindow> oleWindow;
-    HWND window = nullptr;
-    ASSERT_EQ(ole->QueryInterface(IID_IOleWindow, oleWindow.PutVoid()), S_OK);
-    ASSERT_EQ(oleWindow->GetWindow(&window), S_OK);
-    InvalidateRect(window, nullptr, TRUE);
-    UpdateWindow(window);
-    PumpUntilIdle();
-    const int width = client.right - client.left;
-    const int height = client.bottom - client.top;
-    const Picture picture = Draw(*ole.Get(), width, height);
-    ASSERT_EQ(picture.width, width);
+    const apphost::Picture picture = map.Draw();
+    ASSERT_GT(picture.width, 0);
 
     // The ground: the colour most of the picture shows (the land under the streets).
-    std::map<uint32_t, size_t> colours;
-    for (const uint32_t pixel : picture.pixels) {
-        ++colours[pixel & 0xFFFFFFU];
-    }
-    uint32_t ground = 0;
-    size_t groundCount = 0;
-    for (const auto& [colour, count] : colours) {
-        if (count > groundCount) {
-            ground = colour;
-            groundCount = count;
-        }
-    }
+    const auto [ground, groundCount] = picture.Ground();
     EXPECT_LT(groundCount, picture.pixels.size() * 99 / 100) << "the map is hardly drawn";
 
     // The street nearest to the middle of the view lies under drawn pixels.
@@ -272,34 +151,17 @@ TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsTh
     LONG top = 0;
     LONG right = 0;
     LONG bottom = 0;
-    ASSERT_EQ(control->GetLogicalRect(&left, &top, &right, &bottom), S_OK);
+    ASSERT_EQ(map.Control()->GetLogicalRect(&left, &top, &right, &bottom), S_OK);
     const auto street =
-        NearestStreet(*control.Get(), POINT{(left + right) / 2, (top + bottom) / 2});
+        NearestStreet(*map.Control(), POINT{(left + right) / 2, (top + bottom) / 2});
     ASSERT_TRUE(street.has_value());
-    LONG px = 0;
-    LONG py = 0;
-    VARIANT_BOOL converted = VARIANT_FALSE;
-    ASSERT_EQ(control->Transform(cfLOGICAL, street->x, street->y, cfPIXEL, &px, &py, &converted),
-              S_OK);
-    EXPECT_EQ(converted, VARIANT_TRUE);
-    ASSERT_GE(px, 0);
-    ASSERT_GE(py, 0);
-    ASSERT_LT(px, width);
-    ASSERT_LT(py, height);
-    bool underStreet = false;
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            const int x = static_cast<int>(px) + dx;
-            const int y = static_cast<int>(py) + dy;
-            if (x >= 0 && y >= 0 && x < width && y < height && picture.At(x, y) != ground) {
-                underStreet = true;
-            }
-        }
-    }
-    EXPECT_TRUE(underStreet) << "nothing is drawn at the street's point " << px << "," << py;
-
-    EXPECT_EQ(ole->Close(OLECLOSE_NOSAVE), S_OK);
-    DestroyWindow(host);
+    const POINT pixel = map.Pixel(*street);
+    ASSERT_GE(pixel.x, 0);
+    ASSERT_GE(pixel.y, 0);
+    ASSERT_LT(pixel.x, picture.width);
+    ASSERT_LT(pixel.y, picture.height);
+    EXPECT_TRUE(picture.DiffersNear(pixel.x, pixel.y, 1, ground))
+        << "nothing is drawn at the street's point " << pixel.x << "," << pixel.y;
 }
 
 } // namespace
