@@ -180,6 +180,76 @@ TEST_F(RoutingRouteApp, ARouteBetweenTwoAddressesIsListedWithItsStreetsAndItsLen
     VariantClear(&list);
 }
 
+// One element of a two-dimensional array of 32-bit integers.
+LONG Element(const VARIANT& matrix, LONG i, LONG j) {
+    LONG at[2] = {i, j};
+    LONG value = -1;
+    SafeArrayGetElement(matrix.parray, at, &value);
+    return value;
+}
+
+TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStraightLines) {
+    const std::vector<std::pair<const char*, const char*>> addresses = {
+        {"Berlin", "Hauptstraße 12"},
+        {"Berlin", "Hauptstraße 75"},
+        {"Berlin", "Hauptstraße 40"},
+        {"Potsdam", "Berliner Allee"}};
+    const auto stations = apphost::Create<IStations>(CLSID_Stations);
+    ASSERT_TRUE(stations);
+    std::vector<POINT> points;
+    for (const auto& [town, street] : addresses) {
+        const auto at = Address(town, street);
+        ASSERT_TRUE(at.has_value()) << street;
+        points.push_back(*at);
+        const OwnedBstr name(street);
+        ASSERT_EQ(stations->Add(at->x, at->y, name.Get()), S_OK);
+    }
+    VARIANT list;
+    VariantInit(&list);
+    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+    VARIANT none;
+    VariantInit(&none);
+    VARIANT distances;
+    VARIANT durations;
+    VariantInit(&distances);
+    VariantInit(&durations);
+    apphost::ClearErrorInfo();
+    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+        << apphost::TakeErrorInfo().description;
+    ASSERT_EQ(distances.vt, VT_ARRAY | VT_I4);
+    ASSERT_EQ(durations.vt, VT_ARRAY | VT_I4);
+    LONG upper[2] = {-1, -1};
+    SafeArrayGetUBound(distances.parray, 1, &upper[0]);
+    SafeArrayGetUBound(distances.parray, 2, &upper[1]);
+    ASSERT_EQ(upper[0], 3);
+    ASSERT_EQ(upper[1], 3);
+    for (LONG i = 0; i < 4; ++i) {
+        for (LONG j = 0; j < 4; ++j) {
+            SCOPED_TRACE(std::string(addresses[i].second) + " to " + addresses[j].second);
+            const LONG metres = Element(distances, i, j);
+            if (i == j) {
+                EXPECT_LE(metres, 10);
+                continue;
+            }
+            double straight = 0.0;
+            ASSERT_EQ(m_map.Control()->GetDistance(points[i].x, points[i].y, points[j].x,
+                                                   points[j].y, &straight),
+                      S_OK);
+            EXPECT_GE(metres, straight * 0.99);
+            EXPECT_GT(Element(durations, i, j), 0);
+            // No detour through a third station is shorter than the road itself.
+            for (LONG k = 0; k < 4; ++k) {
+                if (k != i && k != j) {
+                    EXPECT_LE(metres, Element(distances, i, k) + Element(distances, k, j) + 10);
+                }
+            }
+        }
+    }
+    VariantClear(&list);
+    VariantClear(&distances);
+    VariantClear(&durations);
+}
+
 TEST_F(RoutingRouteApp, ARouteWithoutStationsOrWithAStationOffTheRoadsIsRefusedWithErrorInfo) {
     apphost::ClearErrorInfo();
     EXPECT_TRUE(FAILED(m_routing->CalcRoute(VARIANT_FALSE)));
