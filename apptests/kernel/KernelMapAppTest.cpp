@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -162,6 +163,27 @@ TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsTh
     ASSERT_LT(pixel.y, picture.height);
     EXPECT_TRUE(picture.DiffersNear(pixel.x, pixel.y, 1, ground))
         << "nothing is drawn at the street's point " << pixel.x << "," << pixel.y;
+}
+
+} // namespace
+
+namespace {
+
+// Two windows of one application show the same map; closing them, in either order, leaves
+// the other whole.
+TEST_F(KernelMapApp, TwoMapControlsOnOneMapCloseInEitherOrder) {
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first control closes first" : "the second first");
+        auto first = std::make_unique<apphost::EmbeddedMap>(320, 240);
+        auto second = std::make_unique<apphost::EmbeddedMap>(320, 240);
+        ASSERT_TRUE(first->Open(apphost::SampleMapFolder()));
+        ASSERT_TRUE(second->Open(apphost::SampleMapFolder()));
+        (firstGoesFirst ? first : second).reset();
+        const apphost::Picture left = (firstGoesFirst ? second : first)->Draw();
+        EXPECT_LT(left.Ground().second, left.pixels.size());
+        first.reset();
+        second.reset();
+    }
 }
 
 } // namespace
