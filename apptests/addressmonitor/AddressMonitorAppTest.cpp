@@ -73,4 +73,28 @@ TEST_F(AddressMonitorApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), AddressMonitorClasses());
 }
 
+TEST_F(AddressMonitorApp, TheSchemaRefusesNullOutPointersAndCallsBeforeItsGeoIndex) {
+    const auto schema = apphost::Create<IAMSchema_5_5_0_10>(CLSID_AMSchema);
+    ASSERT_TRUE(schema);
+    apphost::OwnedBstr internal;
+    apphost::OwnedBstr external;
+    apphost::OwnedBstr path;
+    EXPECT_EQ(schema->get_SchemaName(nullptr, external.Put(), path.Put()), E_POINTER);
+    apphost::ClearErrorInfo();
+    EXPECT_EQ(schema->get_SchemaName(internal.Put(), external.Put(), path.Put()), E_PENDING);
+    const apphost::ErrorReport report = apphost::TakeErrorInfo();
+    EXPECT_TRUE(report.present);
+    EXPECT_EQ(report.interfaceId, IID_IAMSchema);
+    EXPECT_EQ(schema->CreateGeoIndex(nullptr), E_POINTER);
+}
+
+TEST_F(AddressMonitorApp, AViewWithoutItsModelAnswersCodesForItsSettings) {
+    const auto view = apphost::Create<IAMView>(CLSID_AMView);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->get_CurrentFilter(nullptr), E_POINTER);
+    EXPECT_EQ(view->get_BigFont(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr),
+              E_POINTER);
+}
+
 } // namespace

@@ -9,6 +9,8 @@
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "platform/com/PropertyPage.h"
 
+#include "platform/com/Variant.h"
+
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -58,6 +60,24 @@ APP_CLASS_TABLE(MapEditorClassTable, MapEditorApp, MapEditorClasses());
 
 TEST_F(MapEditorApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), MapEditorClasses());
+}
+
+TEST_F(MapEditorApp, AModelWithoutItsDatabaseAnswersCodesNotCrashes) {
+    const auto model = apphost::Create<ILayerModel>(CLSID_MEModel);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->get_Path(nullptr), E_POINTER);
+    EXPECT_EQ(model->get_TotalRect(nullptr), E_POINTER);
+    RECT total{};
+    EXPECT_NE(model->get_TotalRect(&total), E_UNEXPECTED);
+    const auto search = apphost::Query<ILayerGeoSearch>(model);
+    ASSERT_TRUE(search);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_TRUE(FAILED(search->NearestSearch(POINT{0, 0}, 5, &result)) || result.vt == VT_EMPTY ||
+                (result.vt & VT_ARRAY) != 0);
+    VariantClear(&result);
+    EXPECT_TRUE(FAILED(search->PolygonSearch(nullptr, 3, &result)));
+    VariantClear(&result);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "interfaces/roadeditor/RoadEditorInterfaces.h"
 #include "platform/com/ErrorInfo.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -63,6 +64,31 @@ APP_CLASS_TABLE(RoadEditorClassTable, RoadEditorApp, RoadEditorClasses());
 
 TEST_F(RoadEditorApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), RoadEditorClasses());
+}
+
+TEST_F(RoadEditorApp, TheNetStateRefusesNullOutPointersAndADatabaseThatIsNotThere) {
+    const auto netState = apphost::Create<INetState>(CLSID_NetState);
+    ASSERT_TRUE(netState);
+    EXPECT_EQ(netState->get_TablePath(nullptr), E_POINTER);
+    EXPECT_EQ(netState->get_RoadEditor(nullptr), E_POINTER);
+    EXPECT_EQ(netState->get_Connection(nullptr), E_POINTER);
+    apphost::ScratchFolder folder("netstate");
+    const apphost::OwnedBstr missing(folder.Path() + "/no such database.sqlite");
+    apphost::ClearErrorInfo();
+    const HRESULT hr = netState->put_TablePath(missing.Get());
+    if (FAILED(hr)) {
+        EXPECT_TRUE(apphost::TakeErrorInfo().present) << apphost::HexCode(hr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/no such database.sqlite"))
+        << "the road editor never creates its database";
+}
+
+TEST_F(RoadEditorApp, ATimePeriodRefusesNullOutPointers) {
+    const auto period = apphost::Create<ITimePeriod>(CLSID_TimePeriod);
+    ASSERT_TRUE(period);
+    const auto attribute = apphost::Create<ISegmentAttribute>(CLSID_SegmentAttribute);
+    ASSERT_TRUE(attribute);
+    EXPECT_EQ(attribute->get_ValidityTime(nullptr), E_POINTER);
 }
 
 } // namespace
