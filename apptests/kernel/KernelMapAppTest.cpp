@@ -5,6 +5,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
@@ -168,6 +169,97 @@ TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsTh
 } // namespace
 
 namespace {
+
+// A text field of the recordset's current row, or empty.
+std::string FieldText(IGeoRecordset& records, const char* name) {
+    ComPtr<IGeoFields> fields;
+    if (FAILED(records.get_Fields(fields.ReleaseAndGetAddressOf())) || !fields) {
+        return {};
+    }
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    const apphost::OwnedBstr fieldName(name);
+    index.bstrVal = SysAllocString(fieldName.Get());
+    ComPtr<IGeoField> field;
+    const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
+    VariantClear(&index);
+    VARIANT value;
+    VariantInit(&value);
+    std::string text;
+    if (found == S_OK && SUCCEEDED(field->get_Value(&value)) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)) && value.bstrVal != nullptr) {
+        apphost::OwnedBstr copy;
+        *copy.Put() = SysAllocString(value.bstrVal);
+        text = copy.Utf8();
+    }
+    VariantClear(&value);
+    return text;
+}
+
+// The first row of the town layer's address search of the map the control shows, as an
+// application's address search runs it; null (with a test failure) when the layer is missing.
+ComPtr<IGeoRecordset> TownSearch(apphost::EmbeddedMap& map, const char* town, const char* street,
+                                 const char* number) {
+    const auto maps = apphost::Query<IMapPresenterManager>(ComPtr<IMapControl>(map.Control()));
+    ComPtr<IEnumUnknown> models;
+    if (!maps || FAILED(maps->EnumMapModels(models.ReleaseAndGetAddressOf()))) {
+        ADD_FAILURE() << "the control has no map";
+        return {};
+    }
+    const ComPtr<IMapModel> mapModel = FirstOf<IMapModel>(models.Get());
+    ComPtr<IEnumUnknown> towns;
+    if (!mapModel || FAILED(mapModel->EnumLayerModels(CLSID_TownModel, nullptr,
+                                                      towns.ReleaseAndGetAddressOf()))) {
+        ADD_FAILURE() << "the map has no town layer";
+        return {};
+    }
+    const ComPtr<_ILocatingEngineProfileProvider> search =
+        FirstOf<_ILocatingEngineProfileProvider>(towns.Get());
+    if (!search) {
+        ADD_FAILURE() << "the town layer does not search addresses";
+        return {};
+    }
+    const apphost::OwnedBstr townText(town);
+    const apphost::OwnedBstr streetText(street);
+    const apphost::OwnedBstr numberText(number);
+    EXPECT_EQ(search->Geocode(nullptr, nullptr, townText.Get(), nullptr, streetText.Get(),
+                              numberText.Get(), nullptr, 0, nullptr),
+              E_POINTER);
+    ComPtr<IGeoRecordset> rows;
+    EXPECT_EQ(search->Geocode(nullptr, nullptr, townText.Get(), nullptr, streetText.Get(),
+                              numberText.Get(), nullptr, 0, rows.ReleaseAndGetAddressOf()),
+              S_OK);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    if (!rows || FAILED(rows->get_EOF(&eof)) || eof != VARIANT_FALSE) {
+        ADD_FAILURE() << "no row for the address";
+        return {};
+    }
+    return rows;
+}
+
+TEST_F(KernelMapApp, TheTownLayerFindsAnAddressDownToItsHouseNumber) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstraße", "12");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(FieldText(*rows.Get(), "Town"), "Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
+    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+}
+
+// Address search: the steps of a search that are still missing, and caches that grow without
+// end. The town layer's search with its default profile answers a street typed with a typo
+// with the town alone (street "@", no house number), where the geocoder over the same layer
+// finds the house; turned on when that search finds it.
+TEST_F(KernelMapApp, DISABLED_TheTownLayerFindsAnAddressWithATypoDownToItsHouseNumber) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstrase", "12");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
+    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+}
 
 // Two windows of one application show the same map; closing them, in either order, leaves
 // the other whole.
