@@ -100,8 +100,7 @@ protected:
     POINT ToMap(POINT pixel) const {
         POINT at{};
         VARIANT_BOOL converted = VARIANT_FALSE;
-        m_map.Control()->Transform(cfPIXEL, pixel.x, pixel.y, cfLOGICAL, &at.x, &at.y,
-                                   &converted);
+        m_map.Control()->Transform(cfPIXEL, pixel.x, pixel.y, cfLOGICAL, &at.x, &at.y, &converted);
         return at;
     }
 
@@ -109,8 +108,8 @@ protected:
         size_t count = 0;
         for (LONG y = std::max<LONG>(area.top, 0); y < std::min<LONG>(area.bottom, picture.height);
              ++y) {
-            for (LONG x = std::max<LONG>(area.left, 0); x < std::min<LONG>(area.right, picture.width);
-                 ++x) {
+            for (LONG x = std::max<LONG>(area.left, 0);
+                 x < std::min<LONG>(area.right, picture.width); ++x) {
                 count += picture.At(x, y) == colour ? 1 : 0;
             }
         }
@@ -130,8 +129,8 @@ TEST_F(MapEditorPushpinApp, APushPinIsDrawnWithTheModulesOwnPictureAtItsPoint) {
     const OwnedBstr name("Notes");
     const OwnedBstr path(layers);
     VARIANT_BOOL created = VARIANT_FALSE;
-    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name.Get(), name.Get(), path.Get(),
-                                    nullptr, nullptr, nullptr, nullptr, nullptr, &created),
+    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name.Get(), name.Get(), path.Get(), nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, &created),
               S_OK);
     ASSERT_EQ(created, VARIANT_TRUE);
     const ComPtr<IMEDispatch2> view = EditorView();
