@@ -10,6 +10,8 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
+#include "platform/com/ConnectionPoint.h"
+#include "platform/com/Dispatch.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
@@ -248,6 +250,98 @@ TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStrai
     VariantClear(&list);
     VariantClear(&distances);
     VariantClear(&durations);
+}
+
+// The host's sink of the routing layer's events: which arrived, with their arguments.
+class RoutingEvents final : public IDispatch {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        *ppv = nullptr;
+        if (riid == IID_IUnknown || riid == IID_IDispatch || riid == IID_IRoutingDispatchEvents) {
+            *ppv = static_cast<IDispatch*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_references; }
+    ULONG Release() override { return --m_references; }
+    HRESULT GetTypeInfoCount(UINT* count) override {
+        if (count != nullptr) {
+            *count = 0;
+        }
+        return S_OK;
+    }
+    HRESULT GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                   UINT*) override {
+        if (id == kIsochronesCalculated && params != nullptr && params->cArgs == 2) {
+            // Arguments come last first: the isochrones, then the success flag.
+            m_isochronesDone = true;
+            VARIANT flag;
+            VariantInit(&flag);
+            if (SUCCEEDED(VariantChangeType(&flag, &params->rgvarg[1], 0, VT_I4))) {
+                m_success = flag.lVal != 0;
+            }
+            VariantClear(&flag);
+            VariantCopy(&m_isochrones, &params->rgvarg[0]);
+        }
+        return S_OK;
+    }
+    ~RoutingEvents() { VariantClear(&m_isochrones); }
+
+    static constexpr DISPID kIsochronesCalculated = 10;
+    bool m_isochronesDone = false;
+    bool m_success = false;
+    VARIANT m_isochrones{};
+    ULONG m_references = 1;
+};
+
+// Routing: segment reads, matrices after a change of levelling, isochrones over ferries, route
+// lists with their texts, and a dispatch facade that never throws. The facade reports the
+// isochrone of 800 m around the address as calculated (success TRUE) and hands an empty
+// VARIANT as its isochrones; not yet traced to the lister or to the facade. Turned on when the
+// host receives the isochrones.
+TEST_F(RoutingRouteApp, DISABLED_AnIsochroneAroundAnAddressIsCalculatedAndReported) {
+    const auto start = Address("Berlin", "Hauptstraße 12");
+    ASSERT_TRUE(start.has_value());
+    const auto options = apphost::Query<IRoutingOptions>(m_layer);
+    ASSERT_TRUE(options);
+    ComPtr<IIsochroneOptions> isochrones;
+    ASSERT_EQ(options->get_Isochrones(isochrones.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(isochrones->put_CenterX(start->x)));
+    ASSERT_TRUE(SUCCEEDED(isochrones->put_CenterY(start->y)));
+    ASSERT_TRUE(SUCCEEDED(isochrones->put_LimitType(ltDistance)));
+    VARIANT limit;
+    VariantInit(&limit);
+    limit.vt = VT_I4;
+    limit.lVal = 800;
+    ASSERT_TRUE(SUCCEEDED(isochrones->put_Limits(limit)));
+
+    RoutingEvents events;
+    VariantInit(&events.m_isochrones);
+    const auto container = apphost::Query<IConnectionPointContainer>(m_layer);
+    ASSERT_TRUE(container);
+    ComPtr<IConnectionPoint> point;
+    ASSERT_EQ(
+        container->FindConnectionPoint(IID_IRoutingDispatchEvents, point.ReleaseAndGetAddressOf()),
+        S_OK);
+    DWORD cookie = 0;
+    ASSERT_EQ(point->Advise(&events, &cookie), S_OK);
+    apphost::ClearErrorInfo();
+    const HRESULT started = m_routing->CalcIsochrones();
+    EXPECT_EQ(started, S_OK) << apphost::TakeErrorInfo().description;
+    for (int i = 0; SUCCEEDED(started) && i < 400 && !events.m_isochronesDone; ++i) {
+        m_map.PumpMessages(50);
+    }
+    point->Unadvise(cookie);
+    ASSERT_TRUE(events.m_isochronesDone) << "no isochrone event within 20 seconds";
+    EXPECT_TRUE(events.m_success);
+    EXPECT_NE(events.m_isochrones.vt & VT_ARRAY, 0) << "the isochrones come as an array";
 }
 
 TEST_F(RoutingRouteApp, ARouteWithoutStationsOrWithAStationOffTheRoadsIsRefusedWithErrorInfo) {

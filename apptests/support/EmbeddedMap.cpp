@@ -6,8 +6,10 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/MessageQueue.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <thread>
 
 namespace apphost {
 
@@ -166,6 +168,12 @@ Picture EmbeddedMap::Draw() {
     }
     ReleaseDC(nullptr, screen);
     return picture;
+}
+
+void EmbeddedMap::PumpMessages(int milliseconds) {
+    PumpUntilIdle();
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    PumpUntilIdle();
 }
 
 POINT EmbeddedMap::Pixel(POINT mapUnits) const {
