@@ -1,15 +1,16 @@
-# Checks that every quoted include points down the layers (or stays in its own folder):
+#Checks that every quoted include points down the layers(or stays in its own folder):
 #
-#   platform/base <- platform/* <- interfaces <- common <- kernel <- component servers <- tools
+#platform / base < -platform/* <- interfaces <- common <- kernel <- component servers <- tools
 #
 # Inside the platform library the parts form a chain of their own (the list below): a part may
 # include itself and the parts before it, so com may use the registry but never the reverse.
 # Component servers include only their own folder besides the layers below them; what two
 # servers share is published in interfaces/ or declared in the kernel. testing/ serves tests,
 # benchmarks, fuzzers and the project's tools; a folder named tests/ follows the rules of the
-# folder it tests and may also use testing/. bench/ and fuzz/ may include anything.
-# apptests/ stands where an application stands: it includes only interfaces/, the platform and
-# its own folder (its support), and nothing includes it.
+# folder it tests and may also use testing/. bench/ and fuzz/ may include anything. examples/
+# is built as an application is: it includes only interfaces/ and the platform. apptests/
+# stands where an application stands too: it includes only interfaces/, the platform and its
+# own folder (its support), and nothing includes it.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -43,7 +44,7 @@ set(rank_bench 8)
 set(rank_fuzz 8)
 set(rank_apptests 9)
 set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz
-    apptests)
+    examples apptests)
 
 # Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
 function(layer_of path out)
@@ -67,6 +68,12 @@ endfunction()
 function(may_include from to in_tests out)
     set(${out} TRUE PARENT_SCOPE)
     if(from STREQUAL to OR from STREQUAL "bench" OR from STREQUAL "fuzz")
+        return()
+    endif()
+    if(from STREQUAL "examples")
+        if(NOT to MATCHES "^(interfaces|platform/.*)$")
+            set(${out} "an application includes only interfaces/ and the platform" PARENT_SCOPE)
+        endif()
         return()
     endif()
     if(from STREQUAL "apptests")

@@ -5,6 +5,7 @@
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "platform/image/Image.h"
 #include "platform/profile/ProfileStrings.h"
 
@@ -13,23 +14,6 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-
-// The raster model's interface as its description gives it (the first three slots), under
-// its own name: an application declares it from the description, as the module does.
-inline constexpr IID IID_IRVModel = MakeGuid("A05A5E29-2491-4AC0-B0CC-042CDACFB68F");
-inline constexpr CLSID CLSID_RVModel = MakeGuid("C338E0C0-B844-4DB6-B6F2-734327C6BDA0");
-
-class IRVModel : public IUnknown {
-public:
-    static constexpr const IID& kIid = IID_IRVModel;
-    virtual HRESULT CreateRasterViewDBFile(BSTR srcASCIIFile, BSTR destBinaryDBFile,
-                                           ECoordFormat cf) = 0;
-    virtual HRESULT GetErrorlog(BSTR* pErrorlog) = 0;
-    virtual HRESULT put_RasterImagePath(BSTR newVal) = 0;
-
-protected:
-    ~IRVModel() = default;
-};
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include "apptests/support/ClassTable.h"
 #include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyPage.h"
@@ -27,34 +28,30 @@ const std::string& Server() {
 // control's layer collection (a wrapper of the view).
 constexpr const char* kLayerWrapper = "served by the map control's layer collection";
 
-// The raster viewer's own interfaces, as its description gives them.
-const InterfaceEntry kRVModel{"IRVModel", MakeGuid("A05A5E29-2491-4AC0-B0CC-042CDACFB68F")};
-const InterfaceEntry kRVView{"IRVView", MakeGuid("25566831-4854-4DD4-BB85-65DF3B82B625")};
-const InterfaceEntry kRVDispatch{"IRVDispatch", MakeGuid("1F4C5672-B11F-485E-856E-30DF3849AF6D")};
-const InterfaceEntry kRVPresenter{"IRVPresenter", MakeGuid("4231ECE0-69B1-4C41-9E98-80E13B2C499F")};
-
 std::vector<ClassRow> RasterViewerClasses() {
     return {
         {"Cartavion5.RasterViewer.Model",
-         MakeGuid("C338E0C0-B844-4DB6-B6F2-734327C6BDA0"),
-         {APP_INTERFACE(ILayerModel), APP_INTERFACE(ILayerModelManager), kRVModel,
+         CLSID_RVModel,
+         {APP_INTERFACE(ILayerModel), APP_INTERFACE(ILayerModelManager), APP_INTERFACE(IRVModel),
           APP_INTERFACE(ISupportErrorInfo)}},
         {"Cartavion5.RasterViewer.View",
-         MakeGuid("28FAB3B1-2F60-4E37-956D-217D8DF74C8F"),
+         CLSID_RVView,
          {APP_INTERFACE(ILayerView), APP_INTERFACE(ILayerView2), APP_INTERFACE(ILayerView3),
           APP_INTERFACE(ILayerViewManager), InterfaceEntry{"ILayer", IID_ILayer, kLayerWrapper},
           APP_INTERFACE(IPersistStorage), APP_INTERFACE(IPersistFile),
           APP_INTERFACE(IPersistStream), APP_INTERFACE(IPersistPropertyBag),
           APP_INTERFACE(IPersistStreamInit), APP_INTERFACE(ISpecifyPropertyPages),
-          APP_INTERFACE(ILayerBitmap), kRVView, kRVDispatch, APP_INTERFACE(ISupportErrorInfo)}},
+          APP_INTERFACE(ILayerBitmap), APP_INTERFACE(IRVView), APP_INTERFACE(IRVDispatch),
+          APP_INTERFACE(ISupportErrorInfo)}},
         {"Cartavion5.RasterViewer.Presenter",
-         MakeGuid("0608A021-C8C2-4E31-AE17-C93936DCDCB4"),
-         {APP_INTERFACE(ILayerPresenter), kRVPresenter, APP_INTERFACE(ISupportErrorInfo)}},
+         CLSID_RVPresenter,
+         {APP_INTERFACE(ILayerPresenter), APP_INTERFACE(IRVPresenter),
+          APP_INTERFACE(ISupportErrorInfo)}},
         {"Cartavion5.RasterViewer.PropertyPage",
-         MakeGuid("793C5A15-8C5B-474D-B325-23907B61B3CD"),
+         CLSID_RasterViewPropertyPage,
          {APP_INTERFACE(IPropertyPage)}},
         {"Cartavion5.RasterViewer.PropertyPage2",
-         MakeGuid("2B7F8407-368D-47FF-8C3D-ABD7EB31A287"),
+         CLSID_RasterViewPropertyPage2,
          {APP_INTERFACE(IPropertyPage)}},
     };
 }

@@ -4,6 +4,7 @@
 
 #include "common/xml/XmlLib.h"
 #include "common/xml/XmlParser.h"
+#include "testing/XmlLibSeam.h"
 
 namespace {
 
@@ -47,13 +48,13 @@ void WorkingStart() {
 TEST(XmlLib, FailedStartIsReportedAndTriedAgain) {
     ASSERT_FALSE(XmlLib::IsStarted());
     g_startCalls = 0;
-    XmlLib::SetStartFunctionForTesting(FailingStart);
+    XmlLib::SetStartFunction(FailingStart);
     EXPECT_FALSE(XmlLib::Initialize());
     EXPECT_FALSE(XmlLib::Initialize());
     EXPECT_FALSE(XmlLib::IsStarted());
     EXPECT_EQ(g_startCalls, 2);
 
-    XmlLib::SetStartFunctionForTesting(WorkingStart);
+    XmlLib::SetStartFunction(WorkingStart);
     EXPECT_TRUE(XmlLib::Initialize());
     EXPECT_TRUE(XmlLib::Initialize());
     EXPECT_EQ(g_startCalls, 3);
@@ -64,7 +65,7 @@ TEST(XmlLib, FailedStartIsReportedAndTriedAgain) {
     }
     XmlLib::Terminate();
     EXPECT_FALSE(XmlLib::IsStarted());
-    XmlLib::SetStartFunctionForTesting(nullptr);
+    XmlLib::SetStartFunction(nullptr);
 }
 
 } // namespace

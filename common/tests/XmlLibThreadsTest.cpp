@@ -7,6 +7,7 @@
 #include "common/xml/XmlLib.h"
 #include "common/xml/XmlNode.h"
 #include "common/xml/XmlParser.h"
+#include "testing/XmlLibSeam.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ void SlowStart() {
 }
 
 TEST(XmlLibThreads, NoCallerSeesSuccessBeforeTheStartHasFinished) {
-    XmlLib::SetStartFunctionForTesting(SlowStart);
+    XmlLib::SetStartFunction(SlowStart);
     constexpr int kThreads = 8;
     std::atomic<int> early{0};
     std::vector<std::thread> threads;
@@ -44,7 +45,7 @@ TEST(XmlLibThreads, NoCallerSeesSuccessBeforeTheStartHasFinished) {
         XmlLib::Terminate();
     }
     EXPECT_FALSE(XmlLib::IsStarted());
-    XmlLib::SetStartFunctionForTesting(nullptr);
+    XmlLib::SetStartFunction(nullptr);
 }
 
 // Threads that each take a reference and parse on their own parser, with the real platform

@@ -5,6 +5,12 @@
 
 #include <xercesc/util/PlatformUtils.hpp>
 
+// The tests' seam, declared in testing/XmlLibSeam.h only.
+namespace XmlLib {
+using StartFunction = void (*)();
+StartFunction SetStartFunction(StartFunction start);
+} // namespace XmlLib
+
 namespace {
 
 struct StartState {
@@ -64,7 +70,7 @@ bool XmlLib::IsStarted() {
     return state.started;
 }
 
-XmlLib::StartFunction XmlLib::SetStartFunctionForTesting(StartFunction start) {
+XmlLib::StartFunction XmlLib::SetStartFunction(StartFunction start) {
     StartState& state = State();
     std::lock_guard lock(state.lock);
     StartFunction previous = state.testStart;

@@ -16,9 +16,4 @@ bool Terminate();
 // True while the platform runs. The parser refuses to work otherwise.
 bool IsStarted();
 
-// For tests: replaces the platform's start function (null restores it) and returns the
-// previous replacement. A start function reports failure by throwing.
-using StartFunction = void (*)();
-StartFunction SetStartFunctionForTesting(StartFunction start);
-
 } // namespace XmlLib

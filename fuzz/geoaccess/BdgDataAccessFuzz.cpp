@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/KeyValueData.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ struct Fixture {
     Fixture() {
         path = folder + "/city.bdg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
-        cache->SetPageSizeExpForTesting(12);
+        FileCacheSeam::SetPageSizeExp(*cache, 12);
         constexpr uint32_t kTiles = kTileCount;
         {
             BdgDataAccess2 writer(cache.get(), false);

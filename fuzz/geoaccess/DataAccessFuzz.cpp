@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
 
 #include <cstddef>
@@ -38,7 +39,7 @@ struct Fixture {
     Fixture() {
         path = folder + "/map.lv1";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
-        cache->SetPageSizeExpForTesting(12);
+        FileCacheSeam::SetPageSizeExp(*cache, 12);
         {
             CDataAccess writer(dataaccessflags::Writable, cache.get());
             SCreateParams params;

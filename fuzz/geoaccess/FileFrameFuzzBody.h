@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/FileFrame.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
 
 #include <cstddef>
@@ -36,7 +37,7 @@ template <int32_t kVersion> struct Fixture {
     Fixture() {
         path = folder + "/frame.bin";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
-        cache->SetPageSizeExpForTesting(12);
+        FileCacheSeam::SetPageSizeExp(*cache, 12);
         FileFrame writer(false, cache.get());
         writer.SetVersion(kVersion);
         writer.Create(Wide(path), 12000);

@@ -9,6 +9,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ struct Fixture {
     Fixture() {
         path = folder + "/map.gcd";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
-        cache->SetPageSizeExpForTesting(12);
+        FileCacheSeam::SetPageSizeExp(*cache, 12);
         for (int version = 0; version < 3; ++version) {
             Write(version);
             std::ifstream in(path, std::ios::binary);

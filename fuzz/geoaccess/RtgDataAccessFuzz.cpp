@@ -8,6 +8,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>
@@ -45,7 +46,7 @@ struct Fixture {
     Fixture() {
         path = folder + "/net.rtg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
-        cache->SetPageSizeExpForTesting(12);
+        FileCacheSeam::SetPageSizeExp(*cache, 12);
         constexpr int32_t kTiles = 700;
         {
             CRtgDataAccess writer(false, cache.get());

@@ -2,12 +2,14 @@
 // a registry of the test's own, the Geocoder created by its class id, the sample map with its
 // address index attached, and Hauptstraße 12 in Berlin found by its fields, by one text and by
 // suggestions, at the position the town layer itself gives it. The rows found are written to
-// a text file beside the test program ("geocoder-sample-rows.txt").
+// "geocoder-sample-rows.txt" in the test artefact folder (the setting CARTAVION_TEST_ARTEFACTS,
+// else <temporary folder>/cartavion-artefacts), never beside the test program.
 
 #include "common/variant/VariantArray.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
+#include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
@@ -23,6 +25,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace {
 
@@ -197,7 +200,14 @@ protected:
 };
 
 TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestionsAndPosition) {
-    std::ofstream artefact(fixtures::TestProgramFolder() + "geocoder-sample-rows.txt");
+    const std::optional<std::string> setting =
+        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    std::ofstream artefact(folder / "geocoder-sample-rows.txt");
     auto record = [&](const char* what, const std::vector<std::u16string>& row) {
         artefact << what << ":";
         for (const std::u16string& cell : row) {

@@ -174,12 +174,12 @@ std::atomic<int32_t>* FileCache::EnterShared() {
 }
 
 bool FileCache::SetPageSizeExp(uint8_t exponent) {
-    return exponent >= 16 && SetPageSizeExpForTesting(exponent);
+    return SetPageSizeExpFrom(exponent, 16);
 }
 
-bool FileCache::SetPageSizeExpForTesting(uint8_t exponent) {
+bool FileCache::SetPageSizeExpFrom(uint8_t exponent, uint8_t smallest) {
     Guard guard(*this);
-    if (exponent < 12 || exponent > 20) {
+    if (exponent < smallest || exponent > 20) {
         return false;
     }
     for (const FileData& file : m_files) {

@@ -211,11 +211,13 @@ public:
     // Pages of 2^exponent bytes (16..20), as the settings allow. Only while no file is open;
     // false otherwise.
     bool SetPageSizeExp(uint8_t exponent);
-    // Test seam: pages of 2^exponent bytes (12..20) so that small files cross page
-    // boundaries. Only while no file is open; false otherwise.
-    bool SetPageSizeExpForTesting(uint8_t exponent);
 
 private:
+    // The tests' seam (testing/FileCacheSeam.h) reaches the smaller pages below.
+    friend struct FileCacheSeam;
+    // Pages of 2^exponent bytes for exponent in [smallest, 20], only while no file is open.
+    bool SetPageSizeExpFrom(uint8_t exponent, uint8_t smallest);
+
     static constexpr int32_t kReaderStripes = 64;
 
     // Takes the cache's lock exclusively for a scope when the cache serves several threads:

@@ -323,11 +323,15 @@ bool CCoverGridInPixel::OccupySymbol(POINT mapPoint, int32_t width, int32_t heig
                                      int32_t extraMargin, bool testOnly, bool keep) {
     const POINT p = ToPixels(mapPoint);
     const double k = m_configuration != nullptr ? m_configuration->GetOutputScale() : 1.0;
+    // A symbol far off the grid must not overflow its rectangle: the corners are reckoned in
+    // 64 bits and held to the half range that the other shapes keep.
+    const int64_t halfWidth = RoundHalfAway((width >> 1) * k);
+    const int64_t top = int64_t{p.y} + RoundHalfAway((height >> 1) * k);
     RECT r{};
-    r.left = p.x - RoundHalfAway((width >> 1) * k);
-    r.right = p.x + RoundHalfAway((width >> 1) * k);
-    r.top = p.y + RoundHalfAway((height >> 1) * k);
-    r.bottom = r.top - RoundHalfAway(height * k);
+    r.left = Clamp32(int64_t{p.x} - halfWidth);
+    r.right = Clamp32(int64_t{p.x} + halfWidth);
+    r.top = Clamp32(top);
+    r.bottom = Clamp32(top - RoundHalfAway(height * k));
     return OccupyRect(r, margin, extraMargin, testOnly, keep);
 }
 

@@ -5,9 +5,9 @@
 // at a time.
 
 #include "common/bstr/ExtBSTR.h"
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ErrorInfo.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 
 namespace rasterviewer {
 

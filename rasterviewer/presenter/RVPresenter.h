@@ -4,9 +4,9 @@
 // alive for the same file is shared). Locate and Unlocate report no failure: a folder without
 // raster databases simply has no raster layer. Apartment-threaded.
 
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "kernel/layers/LayerPresenter.h"
 #include "platform/com/ErrorInfo.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 
 namespace rasterviewer {
 

@@ -20,10 +20,10 @@
 
 #include "common/draw/GdiBitmap.h"
 #include "interfaces/map/LayerViewExtras.h"
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/PropertyPage.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 #include "rasterviewer/storage/GeoTable.h"
 #include "rasterviewer/view/RasterViewCore.h"
 

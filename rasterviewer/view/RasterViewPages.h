@@ -7,9 +7,9 @@
 //
 // Threads: apartment-threaded; a conversion runs on the page's (user-interface) thread.
 
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "kernel/layers/PropertyPageBase.h"
 #include "platform/gdi/GdiTypes.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 
 namespace rasterviewer {
 

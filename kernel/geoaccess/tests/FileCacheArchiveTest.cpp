@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SpeedupFile.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/KxArchiveWriter.h"
 #include "testing/SpeedupFileWriter.h"
 
@@ -19,7 +20,7 @@ class FileCacheArchiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     }
     std::string Read(int32_t file, int32_t offset, int32_t length) {
         std::string bytes(static_cast<size_t>(length), '\0');

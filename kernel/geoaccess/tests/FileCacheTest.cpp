@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class FileCacheTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
         m_tree.File("data.bin", PatternBytes(10000));
         m_path = Wide(m_tree / "data.bin");
     }

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ namespace {
 std::unique_ptr<FileCache> SharedCache(const TempTree& tree) {
     PlatformContext::Set(1);
     auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
-    cache->SetPageSizeExpForTesting(12);
+    FileCacheSeam::SetPageSizeExp(*cache, 12);
     cache->SetMaxBuffers(16);
     cache->SetDesiredBuffers(8);
     return cache;

@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +35,7 @@ class FileFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     }
     WideString Path(const char* name) const { return Wide(m_tree / name); }
     // Writes bytes into a closed file at an offset.

@@ -16,6 +16,7 @@
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/geoaccess/tests/FailingAllocator.h"
 #include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -248,7 +249,7 @@ class OutOfMemoryPoolTest : public OutOfMemoryTest {
 protected:
     void SetUp() override {
         OutOfMemoryTest::SetUp();
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     }
     void TearDown() override { ClosePool(); }
     // A pool of kind 0 on section 3 of the file, assigned and not yet accessed.

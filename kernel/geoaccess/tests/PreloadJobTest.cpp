@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RegionTypes.h"
 #include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,7 @@ TEST(PreloadJob, ReadsOneByteOfEachMarkedBlockWithinItsLimit) {
     TempTree tree;
     tree.File("map.lv1", PatternBytes(100000));
     auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
-    ASSERT_TRUE(cache->SetPageSizeExpForTesting(12));
+    ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*cache, 12));
     const int32_t file = cache->OpenFile(Wide(tree / "map.lv1"), true);
     CPreloadJob job(cache.get());
     const int32_t range = job.AddRange(file, 0, 65536);

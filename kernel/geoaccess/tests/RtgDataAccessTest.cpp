@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/RtgFileWriter.h"
 
 #include <gtest/gtest.h>
@@ -210,7 +211,7 @@ TEST_F(RtgDataAccessTest, HandWrittenFileOpensWithLinksAndDescriptions) {
 }
 
 TEST_F(RtgDataAccessTest, EntriesStraddlingPagesReadCorrectly) {
-    ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+    ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     constexpr uint32_t kTiles = 1500;
     fixtures::RtgFileLayout layout;
     layout.categories = 2;

@@ -2,6 +2,7 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/TileSet2.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/RtgFileWriter.h"
 #include "testing/TileDirectoryWriter.h"
 
@@ -24,7 +25,7 @@ uint32_t TileNumber(uint32_t i) {
 std::unique_ptr<FileCache> SharedCache(const TempTree& tree) {
     PlatformContext::Set(1);
     auto cache = std::make_unique<FileCache>(Wide(tree / "none.ini"));
-    cache->SetPageSizeExpForTesting(12);
+    FileCacheSeam::SetPageSizeExp(*cache, 12);
     return cache;
 }
 

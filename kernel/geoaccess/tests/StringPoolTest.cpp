@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +24,7 @@ class StringPoolTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     }
     ~StringPoolTest() override { ClosePool(); }
     WideString Path(const char* name) const { return Wide(m_tree / name); }

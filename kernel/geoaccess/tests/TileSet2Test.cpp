@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/TileSet2.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/FileCacheSeam.h"
 #include "testing/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>
@@ -86,7 +87,7 @@ TEST_F(TileSet2Test, EmptyDirectoryFindsNothing) {
 }
 
 TEST_F(TileSet2Test, LookupAcrossPagesWithStraddlingEntries) {
-    ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+    ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     fixtures::TileDirectoryLayout layout;
     // The entries start 4 bytes off the 8-byte grid of the pages, so every boundary cuts one.
     layout.metaSize = 4096 + 4;

@@ -3,6 +3,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class TileWalkTest : public ::testing::Test {
 protected:
     void SetUp() override {
         m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
-        ASSERT_TRUE(m_cache->SetPageSizeExpForTesting(12));
+        ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
     }
     ~TileWalkTest() override { Close(); }
 

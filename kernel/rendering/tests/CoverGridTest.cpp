@@ -113,6 +113,19 @@ TEST_F(PixelGrid, SymbolAtAMapPoint) {
     EXPECT_FALSE(grid.OccupySymbol({404, 304}, 4, 4, 0, 0, false, false));
 }
 
+// A symbol whose point projects to the ends of the pixel range is far off the grid: it takes no
+// cell, and its rectangle is reckoned without overflowing (the sanitizers watch that).
+TEST_F(PixelGrid, SymbolsAtTheEndsOfTheRangeTakeNoCell) {
+    const std::vector<int32_t> empty = Counters(grid);
+    constexpr int32_t kMin = std::numeric_limits<int32_t>::min();
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    for (const POINT at : {POINT{kMin + 400, 300}, POINT{kMax - 400, 300}, POINT{400, kMin + 300},
+                           POINT{400, kMax - 300}}) {
+        EXPECT_TRUE(grid.OccupySymbol(at, 9999, 9999, 63, 0, false, false));
+    }
+    EXPECT_EQ(Counters(grid), empty);
+}
+
 TEST(MapGrid, CellSizeIsAtLeastOne) {
     auto config = MakePlainConfiguration(0.0003, 1000000, 3000000);
     ASSERT_NE(config, nullptr);

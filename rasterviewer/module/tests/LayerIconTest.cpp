@@ -1,8 +1,8 @@
 // The raster view's layer icon, as a host's layer list asks the built module for it (the kernel
 // registered beside it serves the view's detail object).
 
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "platform/com/Apartment.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 #include "testing/LayerIconProbe.h"
 
 #include <gtest/gtest.h>

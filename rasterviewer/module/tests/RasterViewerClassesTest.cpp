@@ -1,7 +1,7 @@
 #include "rasterviewer/module/RasterViewerClasses.h"
 
+#include "interfaces/rasterviewer/RasterViewerInterfaces.h"
 #include "kernel/map/Locator.h"
-#include "rasterviewer/model/RasterViewerInterfaces.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-// The raster viewer's own interfaces and class identifiers; no other module uses them.
+// The raster viewer's interfaces and class identifiers: the raster layer's model (which also
+// converts a raster list into a raster database), its view settings and its scripting interface.
 
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ComObject.h"
