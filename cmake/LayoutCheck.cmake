@@ -1,6 +1,6 @@
-# Checks that every quoted include points down the layers (or stays in its own folder):
+#Checks that every quoted include points down the layers(or stays in its own folder):
 #
-#   platform/base <- platform/* <- interfaces <- common <- kernel <- component servers <- tools
+#platform / base < -platform/* <- interfaces <- common <- kernel <- component servers <- tools
 #
 # Inside the platform library the parts form a chain of their own (the list below): a part may
 # include itself and the parts before it, so com may use the registry but never the reverse.
@@ -8,7 +8,9 @@
 # servers share is published in interfaces/ or declared in the kernel. testing/ serves tests,
 # benchmarks, fuzzers and the project's tools; a folder named tests/ follows the rules of the
 # folder it tests and may also use testing/. bench/ and fuzz/ may include anything. examples/
-# is built as an application is: it includes only interfaces/ and the platform.
+# is built as an application is: it includes only interfaces/ and the platform. apptests/
+# stands where an application stands too: it includes only interfaces/, the platform and its
+# own folder (its support), and nothing includes it.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -40,8 +42,9 @@ set(rank_tools 6)
 set(rank_testing 7)
 set(rank_bench 8)
 set(rank_fuzz 8)
+set(rank_apptests 9)
 set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz
-    examples)
+    examples apptests)
 
 # Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
 function(layer_of path out)
@@ -71,6 +74,17 @@ function(may_include from to in_tests out)
         if(NOT to MATCHES "^(interfaces|platform/.*)$")
             set(${out} "an application includes only interfaces/ and the platform" PARENT_SCOPE)
         endif()
+        return()
+    endif()
+    if(from STREQUAL "apptests")
+        if(NOT to MATCHES "^(interfaces|platform/.*)$")
+            set(${out} "application tests include only interfaces/, the platform and apptests/"
+                PARENT_SCOPE)
+            return()
+        endif()
+    endif()
+    if(to STREQUAL "apptests")
+        set(${out} "nothing includes apptests/" PARENT_SCOPE)
         return()
     endif()
     if(to STREQUAL "testing")

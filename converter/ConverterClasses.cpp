@@ -28,7 +28,9 @@ const ClassEntry kClasses[] = {
 };
 
 // The further program-id keys of one class: a versioned one naming the class id and a
-// version-independent one naming its current version.
+// version-independent one naming its current version and the class id as well, so that the
+// version-independent id finds the class even where its current version names no key (as
+// "Cartavion5.PrintColorMode.1" does not).
 struct ExtraKeys {
     const CLSID* clsid;
     const char16_t* description;
@@ -51,6 +53,7 @@ bool WriteExtraKeys(const ExtraKeys& keys) {
     return com::WriteRegistryString(HKEY_CLASSES_ROOT, versioned, nullptr, keys.description) &&
            com::WriteRegistryString(HKEY_CLASSES_ROOT, versioned + u"\\CLSID", nullptr, clsid) &&
            com::WriteRegistryString(HKEY_CLASSES_ROOT, independent, nullptr, keys.description) &&
+           com::WriteRegistryString(HKEY_CLASSES_ROOT, independent + u"\\CLSID", nullptr, clsid) &&
            com::WriteRegistryString(HKEY_CLASSES_ROOT, independent + u"\\CurVer", nullptr,
                                     keys.currentVersion);
 }

@@ -153,6 +153,10 @@ HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VA
 HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR location, BSTR district,
                                    BSTR street, BSTR houseNo, ECoordFormat coordFormat,
                                    VARIANT* searchResult) {
+    // Without a place for the result a search would report success and hand nothing back.
+    if (searchResult == nullptr) {
+        return E_POINTER;
+    }
     try {
         if (m_Settings.IsFlagSet(afPCExact) && SysStringLen(postalCode) == 0) {
             ReportGeocoderError(ExtBSTR(u"Invalid pointer in FindCoordinates: postalCode == NULL"),
@@ -181,6 +185,9 @@ HRESULT CGeocoder::SearchCoordinates(
     furtherResultProcessing uniqueRes, furtherResultProcessing ambiguousRes,
     furtherResultProcessing phoneticRes, furtherResultProcessing correctedRes,
     ECoordFormat coordFormat, VARIANT* searchResult, furtherResultProcessing* furtherProcessing) {
+    if (searchResult == nullptr) {
+        return E_POINTER;
+    }
     try {
         const std::pair<const void*, const char16_t*> pointers[] = {
             {countryCode, u"Invalid pointer in SearchCoordinates: LKZ == NULL"},

@@ -88,6 +88,9 @@ HRESULT CGeocoder::FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VA
 
 HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coordFormat,
                                                  VARIANT* searchResult) {
+    if (searchResult == nullptr) {
+        return E_POINTER;
+    }
     BSTR fields[6] = {};
     try {
         CAddressRecord record;

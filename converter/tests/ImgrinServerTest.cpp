@@ -90,6 +90,10 @@ TEST_F(ImgrinServerTest, RegistersBothClassesWithTheirExtraKeys) {
         EXPECT_EQ(Value(c.extraVersioned + u"\\CLSID"), clsid);
         EXPECT_EQ(Value(c.extraIndependent), c.description);
         EXPECT_EQ(Value(c.extraIndependent + u"\\CurVer"), c.extraCurrent);
+        EXPECT_EQ(Value(c.extraIndependent + u"\\CLSID"), clsid);
+        CLSID found{};
+        EXPECT_EQ(CLSIDFromProgID(c.extraIndependent.c_str(), &found), S_OK);
+        EXPECT_EQ(found, c.clsid);
     }
     ASSERT_EQ(m_unregister(), S_OK);
     EXPECT_EQ(Sorted(com::RegistrySubkeys(HKEY_CLASSES_ROOT, u"")),

@@ -171,6 +171,20 @@ void LayerModelRegistry::RemoveFirst(const ExtBSTR& path) {
     }
 }
 
+void LayerModelRegistry::RemoveRegistration(ILayerModel* model, const ExtBSTR& path) {
+    CSyncWriteLock lock(m_state->lock);
+    auto& models = m_state->models;
+    auto found = std::find(models.begin(), models.end(), model);
+    if (found == models.end()) {
+        found = std::find_if(models.begin(), models.end(), [&](ILayerModel* registered) {
+            return NamesPath(registered, PathUnitsOf(path));
+        });
+    }
+    if (found != models.end()) {
+        models.erase(found);
+    }
+}
+
 size_t LayerModelRegistry::CountOf(ILayerModel* model) {
     CSyncReadLock lock(m_state->lock);
     return static_cast<size_t>(std::count(m_state->models.begin(), m_state->models.end(), model));
@@ -296,7 +310,7 @@ HRESULT LayerPresenterCore::UnlocateLayerModel(ILayerPresenter&, IMapModel* mapM
         if (last && SUCCEEDED(model->QueryInterface(IID_ILayerModelManager, manager.PutVoid()))) {
             manager->put_LayerPresenter(nullptr);
         }
-        registry.RemoveFirst(wanted);
+        registry.RemoveRegistration(model.Get(), wanted);
         return S_OK;
     });
 }

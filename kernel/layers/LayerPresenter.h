@@ -55,6 +55,11 @@ public:
     void Add(ILayerModel* model);
     // Removes the first registration for path.
     void RemoveFirst(const ExtBSTR& path);
+    // Removes the first registration of model itself; when model is not registered, the first
+    // registration for path. Models of one path may be registered by several presenters (a
+    // street layer shown in two maps has a model per map): the one a presenter lets go is its
+    // own, and a registration of a model that another holder may free must not stay behind.
+    void RemoveRegistration(ILayerModel* model, const ExtBSTR& path);
     // The registrations of model (for diagnostics and tests).
     size_t CountOf(ILayerModel* model);
     // The newest registration with a reference; null when there is none.

@@ -148,6 +148,8 @@ HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<IStreetView10*>(this);
     } else if (riid == IID_ILayerGeoSearch) {
         *ppv = static_cast<ILayerGeoSearch*>(static_cast<LayerCommandoPart<CStreetView>*>(this));
+    } else if (riid == IID_ILayerGeoSearchDispatch) {
+        *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
     } else if (riid == IID_IStreetViewREConfig) {
         *ppv = static_cast<IStreetViewREConfig*>(this);
     } else if (riid == IID__IKXStreetView) {

@@ -106,6 +106,7 @@ public:
 
 class CStreetView : public CRenderedLayerView,
                     public builtinlayers::LayerCommandoPart<CStreetView>,
+                    public builtinlayers::LayerGeoSearchDispatchPart<CStreetView>,
                     public IStreetView10,
                     public IStreetViewREConfig,
                     public _IKXStreetView,

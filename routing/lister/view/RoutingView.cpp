@@ -199,6 +199,8 @@ HRESULT CRoutingView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILayerBitmap*>(this);
     } else if (riid == IID_ISpecifyPropertyPages) {
         *ppv = static_cast<ISpecifyPropertyPages*>(this);
+    } else if (riid == IID_ISupportErrorInfo) {
+        *ppv = static_cast<ISupportErrorInfo*>(this);
     } else if (riid == IID__IRoutingViewShow) {
         *ppv = static_cast<_IRoutingViewShow*>(this);
     } else if (riid == IID_IRoutingDispatch || riid == IID_IRoutingDispatch3 ||

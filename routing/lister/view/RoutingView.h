@@ -31,6 +31,7 @@
 #include "interfaces/map/LayerViewExtras.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "kernel/layers/LayerView.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/PropertyPage.h"
 #include "routing/lister/view/RoutingDispatch.h"
 #include "routing/lister/view/RoutingOptionFacades.h"
@@ -145,6 +146,7 @@ class CRoutingView : public CLayerView,
                      public IRoutingView3,
                      public ILayerBitmap,
                      public ISpecifyPropertyPages,
+                     public ISupportErrorInfo,
                      public _IRoutingViewShow,
                      public RouteListener,
                      public CRoutingDispatch,
@@ -163,6 +165,11 @@ public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
     ULONG AddRef() override { return CLayerView::AddRef(); }
     ULONG Release() override { return CLayerView::Release(); }
+
+    // ISupportErrorInfo: the dispatch facade's failures carry error info.
+    HRESULT InterfaceSupportsErrorInfo(REFIID riid) override {
+        return riid == IID_IRoutingDispatch ? S_OK : S_FALSE;
+    }
 
     // ILayerView: a change of visibility builds the missing polylines or removes them all.
     HRESULT put_State(ELayerState flags, char value) override;

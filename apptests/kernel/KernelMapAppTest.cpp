@@ -1,0 +1,281 @@
+// The kernel's map as an application shows it: the locator on a map presenter of its own,
+// and the map control embedded in a window, opened on the sample map through its data
+// dictionary and drawn into a bitmap, with the street layer's objects where the map data
+// puts them.
+
+#include "apptests/support/AppHost.h"
+#include "apptests/support/EmbeddedMap.h"
+#include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/kernel/LayerModelInterfaces.h"
+#include "interfaces/kernel/LocatingEngineInterfaces.h"
+#include "interfaces/map/LocatorInterfaces.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/map/MapSearchInterfaces.h"
+#include "interfaces/map/MapViewInterfaces.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+class KernelMapApp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(apphost::RegisterModule(apphost::KernelServer()), S_OK);
+    }
+
+    static std::string MapIni() { return apphost::SampleMapFolder() + "/map.ini"; }
+};
+
+// The first object of an enumeration that answers I, or null.
+template <class I> ComPtr<I> FirstOf(IEnumUnknown* items) {
+    IUnknown* item = nullptr;
+    while (items != nullptr && items->Next(1, &item, nullptr) == S_OK) {
+        ComPtr<IUnknown> held;
+        held.Attach(item);
+        ComPtr<I> wanted;
+        if (SUCCEEDED(held->QueryInterface(I::kIid, wanted.PutVoid())) && wanted) {
+            return wanted;
+        }
+    }
+    return {};
+}
+
+TEST_F(KernelMapApp, TheLocatorRefusesCallsBeforeItsStartAndASecondStart) {
+    const auto locator = apphost::Create<ILocator>(CLSID_Locator);
+    const auto presenter = apphost::Create<IMapPresenter>(CLSID_ExtMapPresenter);
+    ASSERT_TRUE(locator && presenter);
+    const apphost::OwnedBstr folder(apphost::SampleMapFolder());
+    EXPECT_EQ(locator->LocateMapPath(folder.Get()), E_PENDING);
+    EXPECT_EQ(locator->LocateMapRootPath(folder.Get()), E_PENDING);
+    ASSERT_EQ(locator->Initialize(presenter.Get(), folder.Get()), S_OK);
+    EXPECT_EQ(locator->Initialize(presenter.Get(), folder.Get()), E_ABORT);
+    EXPECT_EQ(locator->get_RootPath(nullptr), E_POINTER);
+    EXPECT_EQ(locator->Finalize(), S_OK);
+}
+
+TEST_F(KernelMapApp, TheLocatorFindsTheSampleMapAndItsLayers) {
+    const auto locator = apphost::Create<ILocator>(CLSID_Locator);
+    const auto presenter = apphost::Create<IMapPresenter>(CLSID_ExtMapPresenter);
+    ASSERT_TRUE(locator && presenter);
+    const apphost::OwnedBstr folder(apphost::SampleMapFolder());
+    ASSERT_EQ(locator->Initialize(presenter.Get(), folder.Get()), S_OK);
+    ASSERT_EQ(locator->LocateMapPath(folder.Get()), S_OK);
+    const auto maps = apphost::Query<IMapPresenterManager>(presenter);
+    ASSERT_TRUE(maps);
+    ComPtr<IEnumUnknown> models;
+    ASSERT_EQ(maps->EnumMapModels(models.ReleaseAndGetAddressOf()), S_OK);
+    const ComPtr<IMapModel> map = FirstOf<IMapModel>(models.Get());
+    ASSERT_TRUE(map);
+    apphost::OwnedBstr name;
+    EXPECT_EQ(map->get_VisibleName(name.Put()), S_OK);
+    EXPECT_EQ(name.Utf8(), "Sample map");
+    for (const CLSID& layer : {CLSID_TownModel, CLSID_StreetModel}) {
+        ComPtr<IEnumUnknown> layers;
+        ASSERT_EQ(map->EnumLayerModels(layer, nullptr, layers.ReleaseAndGetAddressOf()), S_OK);
+        EXPECT_TRUE(FirstOf<ILayerModel>(layers.Get())) << apphost::GuidText(layer);
+    }
+    EXPECT_EQ(locator->Finalize(), S_OK);
+}
+
+// The reference point (map units) of the street layer's object nearest to a point.
+std::optional<POINT> NearestStreet(IMapControl& control, POINT near) {
+    const auto maps = apphost::Query<IMapPresenterManager>(ComPtr<IMapControl>(&control));
+    ComPtr<IEnumUnknown> models;
+    if (!maps || FAILED(maps->EnumMapModels(models.ReleaseAndGetAddressOf()))) {
+        return std::nullopt;
+    }
+    const ComPtr<IMapModel> map = FirstOf<IMapModel>(models.Get());
+    ComPtr<IEnumUnknown> layers;
+    if (!map ||
+        FAILED(map->EnumLayerModels(CLSID_StreetModel, nullptr, layers.ReleaseAndGetAddressOf()))) {
+        return std::nullopt;
+    }
+    const ComPtr<ILayerCommando> streets = FirstOf<ILayerCommando>(layers.Get());
+    if (!streets) {
+        return std::nullopt;
+    }
+    VARIANT found;
+    VariantInit(&found);
+    const HRESULT hr = streets->NearestSearch(near, 1, &found);
+    std::optional<POINT> point;
+    if (hr == S_OK && found.vt == (VT_ARRAY | VT_VARIANT) && found.parray != nullptr) {
+        LONG high[2] = {0, 0};
+        LONG low[2] = {1, 0};
+        SafeArrayGetLBound(found.parray, 1, &high[0]);
+        low[0] = high[0] + 1;
+        SafeArrayGetLBound(found.parray, 2, &high[1]);
+        low[1] = high[1];
+        VARIANT idHigh;
+        VARIANT idLow;
+        VariantInit(&idHigh);
+        VariantInit(&idLow);
+        if (SUCCEEDED(SafeArrayGetElement(found.parray, high, &idHigh)) &&
+            SUCCEEDED(SafeArrayGetElement(found.parray, low, &idLow))) {
+            POINT reference{};
+            if (streets->GetReferencePoint(idHigh.lVal, idLow.lVal, &reference) == S_OK) {
+                point = reference;
+            }
+        }
+        VariantClear(&idHigh);
+        VariantClear(&idLow);
+    } else {
+        ADD_FAILURE() << "the street layer's nearest search answers " << apphost::HexCode(hr);
+    }
+    VariantClear(&found);
+    return point;
+}
+
+TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsThem) {
+    apphost::EmbeddedMap map(640, 480);
+    ASSERT_NE(map.Control(), nullptr);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    apphost::OwnedBstr name;
+    ASSERT_EQ(map.Control()->get_MapName(name.Put()), S_OK);
+    EXPECT_FALSE(name.Utf8().empty());
+    const apphost::Picture picture = map.Draw();
+    ASSERT_GT(picture.width, 0);
+
+    // The ground: the colour most of the picture shows (the land under the streets).
+    const auto [ground, groundCount] = picture.Ground();
+    EXPECT_LT(groundCount, picture.pixels.size() * 99 / 100) << "the map is hardly drawn";
+
+    // The street nearest to the middle of the view lies under drawn pixels.
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    ASSERT_EQ(map.Control()->GetLogicalRect(&left, &top, &right, &bottom), S_OK);
+    const auto street =
+        NearestStreet(*map.Control(), POINT{(left + right) / 2, (top + bottom) / 2});
+    ASSERT_TRUE(street.has_value());
+    const POINT pixel = map.Pixel(*street);
+    ASSERT_GE(pixel.x, 0);
+    ASSERT_GE(pixel.y, 0);
+    ASSERT_LT(pixel.x, picture.width);
+    ASSERT_LT(pixel.y, picture.height);
+    EXPECT_TRUE(picture.DiffersNear(pixel.x, pixel.y, 1, ground))
+        << "nothing is drawn at the street's point " << pixel.x << "," << pixel.y;
+}
+
+} // namespace
+
+namespace {
+
+// A text field of the recordset's current row, or empty.
+std::string FieldText(IGeoRecordset& records, const char* name) {
+    ComPtr<IGeoFields> fields;
+    if (FAILED(records.get_Fields(fields.ReleaseAndGetAddressOf())) || !fields) {
+        return {};
+    }
+    VARIANT index;
+    VariantInit(&index);
+    index.vt = VT_BSTR;
+    const apphost::OwnedBstr fieldName(name);
+    index.bstrVal = SysAllocString(fieldName.Get());
+    ComPtr<IGeoField> field;
+    const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
+    VariantClear(&index);
+    VARIANT value;
+    VariantInit(&value);
+    std::string text;
+    if (found == S_OK && SUCCEEDED(field->get_Value(&value)) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)) && value.bstrVal != nullptr) {
+        apphost::OwnedBstr copy;
+        *copy.Put() = SysAllocString(value.bstrVal);
+        text = copy.Utf8();
+    }
+    VariantClear(&value);
+    return text;
+}
+
+// The first row of the town layer's address search of the map the control shows, as an
+// application's address search runs it; null (with a test failure) when the layer is missing.
+ComPtr<IGeoRecordset> TownSearch(apphost::EmbeddedMap& map, const char* town, const char* street,
+                                 const char* number) {
+    const auto maps = apphost::Query<IMapPresenterManager>(ComPtr<IMapControl>(map.Control()));
+    ComPtr<IEnumUnknown> models;
+    if (!maps || FAILED(maps->EnumMapModels(models.ReleaseAndGetAddressOf()))) {
+        ADD_FAILURE() << "the control has no map";
+        return {};
+    }
+    const ComPtr<IMapModel> mapModel = FirstOf<IMapModel>(models.Get());
+    ComPtr<IEnumUnknown> towns;
+    if (!mapModel || FAILED(mapModel->EnumLayerModels(CLSID_TownModel, nullptr,
+                                                      towns.ReleaseAndGetAddressOf()))) {
+        ADD_FAILURE() << "the map has no town layer";
+        return {};
+    }
+    const ComPtr<_ILocatingEngineProfileProvider> search =
+        FirstOf<_ILocatingEngineProfileProvider>(towns.Get());
+    if (!search) {
+        ADD_FAILURE() << "the town layer does not search addresses";
+        return {};
+    }
+    const apphost::OwnedBstr townText(town);
+    const apphost::OwnedBstr streetText(street);
+    const apphost::OwnedBstr numberText(number);
+    EXPECT_EQ(search->Geocode(nullptr, nullptr, townText.Get(), nullptr, streetText.Get(),
+                              numberText.Get(), nullptr, 0, nullptr),
+              E_POINTER);
+    ComPtr<IGeoRecordset> rows;
+    EXPECT_EQ(search->Geocode(nullptr, nullptr, townText.Get(), nullptr, streetText.Get(),
+                              numberText.Get(), nullptr, 0, rows.ReleaseAndGetAddressOf()),
+              S_OK);
+    VARIANT_BOOL eof = VARIANT_TRUE;
+    if (!rows || FAILED(rows->get_EOF(&eof)) || eof != VARIANT_FALSE) {
+        ADD_FAILURE() << "no row for the address";
+        return {};
+    }
+    return rows;
+}
+
+TEST_F(KernelMapApp, TheTownLayerFindsAnAddressDownToItsHouseNumber) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstraße", "12");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(FieldText(*rows.Get(), "Town"), "Berlin");
+    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
+    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+}
+
+// Address search: the steps of a search that are still missing, and caches that grow without
+// end. The town layer's search with its default profile answers a street typed with a typo
+// with the town alone (street "@", no house number), where the geocoder over the same layer
+// finds the house; turned on when that search finds it.
+TEST_F(KernelMapApp, DISABLED_TheTownLayerFindsAnAddressWithATypoDownToItsHouseNumber) {
+    apphost::EmbeddedMap map(320, 240);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstrase", "12");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
+    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+}
+
+// Two windows of one application show the same map; closing them, in either order, leaves
+// the other whole.
+TEST_F(KernelMapApp, TwoMapControlsOnOneMapCloseInEitherOrder) {
+    for (const bool firstGoesFirst : {true, false}) {
+        SCOPED_TRACE(firstGoesFirst ? "the first control closes first" : "the second first");
+        auto first = std::make_unique<apphost::EmbeddedMap>(320, 240);
+        auto second = std::make_unique<apphost::EmbeddedMap>(320, 240);
+        ASSERT_TRUE(first->Open(apphost::SampleMapFolder()));
+        ASSERT_TRUE(second->Open(apphost::SampleMapFolder()));
+        (firstGoesFirst ? first : second).reset();
+        const apphost::Picture left = (firstGoesFirst ? second : first)->Draw();
+        EXPECT_LT(left.Ground().second, left.pixels.size());
+        first.reset();
+        second.reset();
+    }
+}
+
+} // namespace

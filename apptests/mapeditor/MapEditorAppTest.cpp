@@ -1,0 +1,83 @@
+// The map editor as an application reaches it: the kernel and the map editor registered,
+// every class the map editor registers created by class id.
+
+#include "apptests/support/AppHost.h"
+#include "apptests/support/ClassTable.h"
+#include "interfaces/kernel/GeoInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/mapeditor/MapEditorDispatchInterfaces.h"
+#include "interfaces/mapeditor/MapEditorInterfaces.h"
+#include "platform/com/PropertyPage.h"
+
+#include "platform/com/Variant.h"
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using apphost::ClassRow;
+
+const std::string& Server() {
+    static const std::string path = apphost::BinaryFolder() + "/libtesmar.so";
+    return path;
+}
+
+std::vector<ClassRow> MapEditorClasses() {
+    return {
+        {"Cartavion5.MapEditor.Model",
+         CLSID_MEModel,
+         {APP_INTERFACE(ILayerModelManager), APP_INTERFACE(ILayerModel),
+          APP_INTERFACE(ILayerGeoSearch), APP_INTERFACE(ILayerCommando),
+          APP_INTERFACE(ILayerGeoSearchDispatch), APP_INTERFACE(ITemporaryDataSet),
+          APP_INTERFACE(IMEModel), APP_INTERFACE(IMEModel2)}},
+        {"Cartavion5.MapEditor.Presenter",
+         CLSID_MEPresenter,
+         {APP_INTERFACE(ILayerPresenter), APP_INTERFACE(IMEPresenter), APP_INTERFACE(IMEPresenter2),
+          APP_INTERFACE(IMEPresenter3)}},
+        {"Cartavion5.MapEditor.View",
+         CLSID_MEView,
+         {APP_INTERFACE(ILayerView), APP_INTERFACE(ILayerView3), APP_INTERFACE(ILayerViewManager),
+          APP_INTERFACE(IMEView), APP_INTERFACE(IMEView2), APP_INTERFACE(IMEView3),
+          APP_INTERFACE(IMEView4), APP_INTERFACE(IMEView5), APP_INTERFACE(IMEView6),
+          APP_INTERFACE(IMEView7_5_5_0_18), APP_INTERFACE(IMEView7)}},
+        {"Cartavion5.MapEditor.PropertyPage",
+         MakeGuid("B2E67BD0-C273-466A-A5A4-EF5BDC8F81FF"),
+         {APP_INTERFACE(IPropertyPage)}},
+    };
+}
+
+class MapEditorApp : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_EQ(apphost::RegisterModule(apphost::KernelServer()), S_OK);
+        ASSERT_EQ(apphost::RegisterModule(Server()), S_OK);
+    }
+};
+
+APP_CLASS_TABLE(MapEditorClassTable, MapEditorApp, MapEditorClasses());
+
+TEST_F(MapEditorApp, TheTableListsEveryRegisteredClass) {
+    apphost::CheckTableCoversModule(Server(), MapEditorClasses());
+}
+
+TEST_F(MapEditorApp, AModelWithoutItsDatabaseAnswersCodesNotCrashes) {
+    const auto model = apphost::Create<ILayerModel>(CLSID_MEModel);
+    ASSERT_TRUE(model);
+    EXPECT_EQ(model->get_Path(nullptr), E_POINTER);
+    EXPECT_EQ(model->get_TotalRect(nullptr), E_POINTER);
+    RECT total{};
+    EXPECT_NE(model->get_TotalRect(&total), E_UNEXPECTED);
+    const auto search = apphost::Query<ILayerGeoSearch>(model);
+    ASSERT_TRUE(search);
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_TRUE(FAILED(search->NearestSearch(POINT{0, 0}, 5, &result)) || result.vt == VT_EMPTY ||
+                (result.vt & VT_ARRAY) != 0);
+    VariantClear(&result);
+    EXPECT_TRUE(FAILED(search->PolygonSearch(nullptr, 3, &result)));
+    VariantClear(&result);
+}
+
+} // namespace

@@ -1,0 +1,191 @@
+#include "apptests/support/AppHost.h"
+
+#include "platform/base/SharedObject.h"
+#include "platform/base/Utf.h"
+#include "platform/com/ClassRegistry.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/ServerModule.h"
+#include "platform/registry/Registry.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <system_error>
+
+namespace apphost {
+
+namespace {
+
+// Modules registered by the test stay loaded until the process ends, so that registering
+// does not unload what a later creation loads again.
+std::vector<std::unique_ptr<platform::base::SharedObject>>& LoadedModules() {
+    static std::vector<std::unique_ptr<platform::base::SharedObject>> modules;
+    return modules;
+}
+
+std::string ReadDefaultValue(HKEY key) {
+    char16_t buffer[1024] = {};
+    DWORD size = sizeof buffer - sizeof(char16_t);
+    DWORD type = 0;
+    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ) {
+        return {};
+    }
+    return platform::base::Utf16ToUtf8(std::u16string_view(buffer));
+}
+
+std::string ReadKeyDefault(HKEY root, const std::u16string& path) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return {};
+    }
+    std::string value = ReadDefaultValue(key);
+    RegCloseKey(key);
+    return value;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+} // namespace
+
+std::string BinaryFolder() {
+    return APPTESTS_BINARY_FOLDER;
+}
+
+std::string SampleMapFolder() {
+    return APPTESTS_SAMPLE_MAP_FOLDER;
+}
+
+std::string KernelServer() {
+    return APPTESTS_KERNEL_SERVER;
+}
+
+HRESULT RegisterModule(const std::string& path) {
+    auto module = std::make_unique<platform::base::SharedObject>(path);
+    if (!module->Loaded()) {
+        ADD_FAILURE() << "cannot load " << path << ": " << module->Error();
+        return E_FAIL;
+    }
+    const auto call = module->Function<PFN_DllRegisterServer>("DllRegisterServer");
+    if (call == nullptr) {
+        ADD_FAILURE() << path << " has no DllRegisterServer";
+        return E_FAIL;
+    }
+    const HRESULT hr = call();
+    LoadedModules().push_back(std::move(module));
+    return hr;
+}
+
+std::vector<CLSID> RegisteredClassesOf(const std::string& path) {
+    std::vector<CLSID> classes;
+    HKEY root = nullptr;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, u"CLSID", 0, KEY_READ, &root) != ERROR_SUCCESS) {
+        return classes;
+    }
+    for (DWORD index = 0;; ++index) {
+        char16_t name[128] = {};
+        DWORD length = 127;
+        if (RegEnumKeyExW(root, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        const std::u16string server = std::u16string(name, length) + u"\\InprocServer32";
+        CLSID clsid{};
+        if (SameFile(ReadKeyDefault(root, server), path) && com::ParseGuid(name, length, clsid)) {
+            classes.push_back(clsid);
+        }
+    }
+    RegCloseKey(root);
+    return classes;
+}
+
+std::string ClassDescription(REFCLSID clsid) {
+    return ReadKeyDefault(HKEY_CLASSES_ROOT,
+                          u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)));
+}
+
+std::string GuidText(REFGUID guid) {
+    char16_t text[40] = {};
+    StringFromGUID2(guid, text, 40);
+    return platform::base::Utf16ToUtf8(std::u16string_view(text));
+}
+
+std::string HexCode(HRESULT hr) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
+    return text;
+}
+
+HRESULT CreateByClassId(REFCLSID clsid, REFIID riid, void** object) {
+    return CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, riid, object);
+}
+
+ErrorReport TakeErrorInfo() {
+    ErrorReport report;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return report;
+    }
+    report.present = true;
+    OwnedBstr description;
+    OwnedBstr source;
+    info->GetDescription(description.Put());
+    info->GetSource(source.Put());
+    info->GetGUID(&report.interfaceId);
+    report.description = description.Utf8();
+    report.source = source.Utf8();
+    info->Release();
+    return report;
+}
+
+void ClearErrorInfo() {
+    SetErrorInfo(0, nullptr);
+}
+
+ScratchFolder::ScratchFolder(const std::string& stem) {
+    std::error_code error;
+    std::string pattern =
+        (std::filesystem::temp_directory_path(error) / ("cartavion-" + stem + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a scratch folder " << pattern;
+        return;
+    }
+    m_path = pattern;
+}
+
+ScratchFolder::~ScratchFolder() {
+    if (!m_path.empty()) {
+        std::error_code error;
+        std::filesystem::remove_all(m_path, error);
+    }
+}
+
+OwnedBstr::OwnedBstr(const std::string& utf8) {
+    const std::u16string text = platform::base::Utf8ToUtf16(utf8);
+    m_text = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+}
+
+OwnedBstr::~OwnedBstr() {
+    SysFreeString(m_text);
+}
+
+BSTR* OwnedBstr::Put() noexcept {
+    SysFreeString(m_text);
+    m_text = nullptr;
+    return &m_text;
+}
+
+std::string OwnedBstr::Utf8() const {
+    if (m_text == nullptr) {
+        return {};
+    }
+    return platform::base::Utf16ToUtf8(std::u16string_view(m_text, SysStringLen(m_text)));
+}
+
+} // namespace apphost
