@@ -11,6 +11,8 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/ReverseLocator.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -258,7 +260,7 @@ HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
 
 HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& searchInfo,
                                                  LONG maxResults) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
         const HRESULT begun =
@@ -299,14 +301,12 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 baseProfile, maxResults);
         }
         return FillFromRoot(std::move(root));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& address,
                                                        LONG maxResults) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
         const HRESULT begun = BeginFill(
@@ -333,9 +333,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                                               Text(address.profilePath), address.countryCodeType};
         return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
             &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {
@@ -363,11 +361,9 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     if (!recordset) {
         return {};
     }
-    VARIANT info;
-    VariantInit(&info);
-    VariantCopy(&info, &searchInfo);
-    recordset->openAndFill(baseProfile, info, resultLimit);
-    VariantClear(&info);
+    OwnedVariant info;
+    VariantCopy(&info.Get(), &searchInfo);
+    recordset->openAndFill(baseProfile, info.Get(), resultLimit);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 
