@@ -3,8 +3,8 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/log/LogClient.h"
 #include "platform/com/ComPtr.h"
-#include "platform/com/QuietGuard.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <mutex>
 #include <string>

@@ -3,9 +3,9 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
-#include "platform/com/OwnedVariant.h"
 
 namespace builtinlayers {
 

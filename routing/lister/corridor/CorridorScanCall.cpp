@@ -5,8 +5,8 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ErrorInfo.h"
-#include "routing/base/RtgException.h"
 #include "platform/com/OwnedVariant.h"
+#include "routing/base/RtgException.h"
 
 namespace rtg {
 
