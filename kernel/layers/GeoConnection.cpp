@@ -205,7 +205,7 @@ HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffec
             held.Lock(INFINITE);
             UpdateState();
             if (m_nState != geoStateOpen) {
-                return Fail(E_FAIL, u"IGeoConnection::Execute: The connection.Get() is not open");
+                return Fail(E_FAIL, u"IGeoConnection::Execute: The connection is not open");
             }
             HRESULT hr = CreateRecordset(recordset.ReleaseAndGetAddressOf());
             if (FAILED(hr) || !recordset) {
