@@ -7,10 +7,13 @@
 # Component servers include only their own folder besides the layers below them; what two
 # servers share is published in interfaces/ or declared in the kernel. testing/ serves tests,
 # benchmarks, fuzzers and the project's tools; a folder named tests/ follows the rules of the
-# folder it tests and may also use testing/. bench/ and fuzz/ may include anything. examples/
-# is built as an application is: it includes only interfaces/ and the platform. apptests/
-# stands where an application stands too: it includes only interfaces/, the platform and its
-# own folder (its support), and nothing includes it.
+# folder it tests and may also use testing/. bench/ and fuzz/ may include anything. A build-time
+# program (a .cc file: the writers of a module's icons, bitmaps and fixtures, run while the tree
+# is built and never linked into a library) follows the rules of its folder and may also use
+# testing/'s writers, as the project's tools do. examples/ is built as an application is: it
+# includes only interfaces/ and the platform. apptests/ stands where an application stands too:
+# it includes only interfaces/, the platform and its own folder (its support), and nothing
+# includes it.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -63,8 +66,8 @@ function(layer_of path out)
     endif()
 endfunction()
 
-# Sets <out> to TRUE when a file of layer <from> (in a tests/ folder when <in_tests>) may
-# include a header of layer <to>, else to the reason it may not.
+# Sets <out> to TRUE when a file of layer <from> (in a tests/ folder or a build-time program when
+# <in_tests>) may include a header of layer <to>, else to the reason it may not.
 function(may_include from to in_tests out)
     set(${out} TRUE PARENT_SCOPE)
     if(from STREQUAL to OR from STREQUAL "bench" OR from STREQUAL "fuzz")
@@ -91,7 +94,8 @@ function(may_include from to in_tests out)
         if(in_tests OR from STREQUAL "tools")
             return()
         endif()
-        set(${out} "testing/ serves tests, benchmarks, fuzzers and tools only" PARENT_SCOPE)
+        set(${out} "testing/ serves tests, build-time programs, benchmarks, fuzzers and tools only"
+            PARENT_SCOPE)
         return()
     endif()
     if(to STREQUAL "bench" OR to STREQUAL "fuzz" OR to STREQUAL "tools")
@@ -153,7 +157,7 @@ else()
         if(IS_DIRECTORY "${SOURCE_DIR}/${top}")
             file(GLOB_RECURSE found RELATIVE "${SOURCE_DIR}"
                 "${SOURCE_DIR}/${top}/*.h" "${SOURCE_DIR}/${top}/*.hpp"
-                "${SOURCE_DIR}/${top}/*.cpp" "${SOURCE_DIR}/${top}/*.c")
+                "${SOURCE_DIR}/${top}/*.cpp" "${SOURCE_DIR}/${top}/*.cc" "${SOURCE_DIR}/${top}/*.c")
             list(APPEND files ${found})
         endif()
     endforeach()
@@ -163,7 +167,7 @@ set(violations 0)
 foreach(file IN LISTS files)
     layer_of("${file}" from)
     set(in_tests FALSE)
-    if(file MATCHES "(^|/)tests/")
+    if(file MATCHES "(^|/)tests/" OR file MATCHES "\\.cc$")
         set(in_tests TRUE)
     endif()
     file(STRINGS "${SOURCE_DIR}/${file}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")

@@ -2,6 +2,7 @@
 
 #include "converter/Converter.h"
 #include "converter/PrintColorMode.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/RegistryText.h"
 #include "platform/registry/Registry.h"
 
@@ -65,7 +66,7 @@ std::span<const ClassEntry> ConverterClasses() noexcept {
 }
 
 HRESULT RegisterConverterServer(const void* anchor) noexcept {
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         for (const ClassEntry& entry : kClasses) {
             if (!com::DeleteRegistryTree(HKEY_CLASSES_ROOT,
                                          u"CLSID\\" + com::GuidText(*entry.clsid))) {
@@ -82,9 +83,7 @@ HRESULT RegisterConverterServer(const void* anchor) noexcept {
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT UnregisterConverterServer() noexcept {

@@ -7,6 +7,7 @@
 #include "interfaces/converter/ConverterInterfaces.h"
 #include "platform/base/CaseFold.h"
 #include "platform/base/Utf.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/ImageBitmap.h"
 
 namespace converter {
@@ -29,7 +30,7 @@ HBITMAP BitmapFor(const Image& image, HDC dc) {
 
 HRESULT LoadImageAs(const FileName& name, ImageFormat format, HDC dc, LONG* width, LONG* height,
                     LONG* bitmap) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         Image image;
         if (!Load(name, format, image)) {
             return E_FAIL;
@@ -40,14 +41,12 @@ HRESULT LoadImageAs(const FileName& name, ImageFormat format, HDC dc, LONG* widt
         *width = image.Width();
         *height = image.Height();
         return made ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT LoadGifPainted(const FileName& name, HDC dc, LONG* width, LONG* height,
                        COLORREF transparent, LONG* bitmap) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         Image image;
         if (!Load(name, ImageFormat::Gif, image)) {
             return E_FAIL;
@@ -66,14 +65,12 @@ HRESULT LoadGifPainted(const FileName& name, HDC dc, LONG* width, LONG* height,
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT LoadGifReporting(const FileName& name, HDC dc, LONG* width, LONG* height,
                          COLORREF* transparent, LONG* bitmap) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         Image image;
         if (!Load(name, ImageFormat::Gif, image)) {
             return E_FAIL;
@@ -86,14 +83,12 @@ HRESULT LoadGifReporting(const FileName& name, HDC dc, LONG* width, LONG* height
         *width = DDBWidth(made);
         *height = DDBHeight(made);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT LoadImageFile(const FileName& name, HDC dc, double degrees, COLORREF* transparent,
                       LONG* bitmap) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!name) {
             return E_INVALIDARG;
         }
@@ -122,21 +117,17 @@ HRESULT LoadImageFile(const FileName& name, HDC dc, double degrees, COLORREF* tr
             *transparent = ColourOfKit(image.TransparentColour());
         }
         return made ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT SaveBitmapAs(HBITMAP bitmap, const FileName& name, ImageFormat format) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         Image image;
         if (!platform::gdi::ImageFromBitmap(bitmap, image)) {
             return E_FAIL;
         }
         return name && image.Save(*name, format) ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT DrawAlphaBitmap(HDC dc, HBITMAP bitmap, LONG width, LONG height, BYTE opacity) noexcept {
@@ -145,7 +136,7 @@ HRESULT DrawAlphaBitmap(HDC dc, HBITMAP bitmap, LONG width, LONG height, BYTE op
 
 HRESULT DrawRotatedAlphaDDB(HDC dc, HBITMAP bitmap, int x, int y, int areaWidth, int areaHeight,
                             BYTE opacity, double degrees) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         Image image;
         if (!platform::gdi::ImageFromBitmap(bitmap, image)) {
             return E_FAIL;
@@ -160,9 +151,7 @@ HRESULT DrawRotatedAlphaDDB(HDC dc, HBITMAP bitmap, int x, int y, int areaWidth,
         }
         platform::gdi::DrawImage(dc, image, x, y, areaWidth, areaHeight);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace converter

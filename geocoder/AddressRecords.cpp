@@ -3,6 +3,7 @@
 #include "geocoder/GeoText.h"
 #include "geocoder/StreetTokenizer.h"
 #include "kernel/geoquery/CountryTables.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
 #include <array>
@@ -263,13 +264,14 @@ void CSearchQuery::ApplyAliases(IAliasManager* aliases, bool profileSearch) {
         if (raw.Length() == 0) {
             return ToExt(u"");
         }
-        BSTR text = SysAllocStringLen(raw.Get(), static_cast<UINT>(raw.Length()));
-        if (text == nullptr) {
+        OwnedBstr text =
+            OwnedBstr::Adopt(SysAllocStringLen(raw.Get(), static_cast<UINT>(raw.Length())));
+        if (text.Get() == nullptr) {
             throw std::bad_alloc();
         }
-        aliases->Apply(&text);
-        const ExtBSTR result = ToExt(text != nullptr ? View(text, SysStringLen(text)) : View());
-        SysFreeString(text);
+        aliases->Apply(text.Out());
+        const ExtBSTR result =
+            ToExt(text.Get() != nullptr ? View(text.Get(), SysStringLen(text.Get())) : View());
         return Normalise(result);
     };
     m_strNormLocation = aliased(m_strLocation);

@@ -10,9 +10,11 @@
 #include "geocoder/ResultList.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 namespace geocoder {
 namespace {
@@ -21,11 +23,7 @@ constexpr int32_t kErrorLevel = 20;
 
 // A property or flag method: an unexpected failure is E_FAIL without error info.
 template <class Body> HRESULT Plain(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
 }
 
 // Sets a stored value; S_FALSE when it is unchanged.

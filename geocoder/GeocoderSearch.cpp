@@ -8,6 +8,8 @@
 #include "geocoder/Geocoder.h"
 #include "geocoder/GeocoderReport.h"
 #include "geocoder/ResultList.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 
 #include <optional>
 
@@ -32,8 +34,7 @@ bool Replaces(furtherResultProcessing later, furtherResultProcessing current) {
 }
 
 ExtBSTR TextOf(BSTR text) {
-    return ToExt(text != nullptr ? std::u16string_view(text, SysStringLen(text))
-                                 : std::u16string_view());
+    return ToExt(com::BstrView(text));
 }
 
 // Replaces the caller's in/out text by text.
@@ -157,7 +158,7 @@ HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR locat
     if (searchResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_Settings.IsFlagSet(afPCExact) && SysStringLen(postalCode) == 0) {
             ReportGeocoderError(ExtBSTR(u"Invalid pointer in FindCoordinates: postalCode == NULL"),
                                 IID_IGeocoder);
@@ -174,9 +175,7 @@ HRESULT CGeocoder::FindCoordinates(BSTR countryCode, BSTR postalCode, BSTR locat
         furtherResultProcessing decision = frpACCEPT;
         return SearchCoordinatesIntern(settings, empty, texts, decisions, coordFormat, searchResult,
                                        &decision, false);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CGeocoder::SearchCoordinates(
@@ -188,7 +187,7 @@ HRESULT CGeocoder::SearchCoordinates(
     if (searchResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::pair<const void*, const char16_t*> pointers[] = {
             {countryCode, u"Invalid pointer in SearchCoordinates: LKZ == NULL"},
             {postalCode, u"Invalid pointer in SearchCoordinates: PLZ == NULL"},
@@ -224,9 +223,7 @@ HRESULT CGeocoder::SearchCoordinates(
         PutBack(district, texts.district);
         PutBack(street, texts.street);
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CGeocoder::SearchCoordinatesForTable(

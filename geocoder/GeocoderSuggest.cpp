@@ -5,6 +5,8 @@
 #include "geocoder/GeocoderReport.h"
 #include "geocoder/ResultList.h"
 #include "kernel/geoquery/CountryTables.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 
 namespace geocoder {
 namespace {
@@ -12,8 +14,7 @@ namespace {
 constexpr DISPID kDispidOnSuggestionsFound = 1;
 
 ExtBSTR TextOf(BSTR text) {
-    return ToExt(text != nullptr ? std::u16string_view(text, SysStringLen(text))
-                                 : std::u16string_view());
+    return ToExt(com::BstrView(text));
 }
 
 BSTR Alloc(const ExtBSTR& text) {
@@ -52,7 +53,7 @@ void CGeocoder::FireOnSuggestionsFound(const VARIANT& result) noexcept {
 }
 
 HRESULT CGeocoder::FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VARIANT* result) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         int32_t index = -1;
         {
             // Only the host's thread changes the tables, so it reads them without the lock;
@@ -81,9 +82,7 @@ HRESULT CGeocoder::FindSuggestions(BSTR userInput, VARIANT_BOOL asynchronous, VA
             return E_POINTER;
         }
         return FindSuggestionsIntern(text, index, result);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coordFormat,

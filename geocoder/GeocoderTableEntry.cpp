@@ -10,6 +10,7 @@
 #include "kernel/layers/KernelError.h"
 #include "platform/ado/ConnectionString.h"
 #include "platform/com/ComError.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/TextConvert.h"
 
 #include <cstdio>
@@ -18,10 +19,6 @@ namespace geocoder {
 namespace {
 
 constexpr int32_t kTraceLevel = 300;
-
-std::u16string TextOf(BSTR text) {
-    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
-}
 
 // The text of a database error: its description, the system's text for its code,
 // "IDispatch error #n" or "Unknown error 0x...".
@@ -61,16 +58,16 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
     try {
         // Each run has its own error text, so geocoders on other threads never share one.
         std::u16string errorText;
-        const std::u16string provider = TextOf(providerStr);
+        const std::u16string provider = com::BstrText(providerStr);
         LogGeocoderText(kTraceLevel,
                         ToExt(u"GeocodeTable: " + ado::MaskConnectionPasswords(provider)));
         TableGeocodingArguments arguments;
         arguments.referenceTables = referenceTables;
         arguments.providerStr = provider;
-        arguments.tableName = TextOf(tableName);
-        arguments.generalFilter = TextOf(generalFilter);
-        arguments.ungeocodedFilter = TextOf(ungeocodedFilter);
-        arguments.idField = TextOf(idField);
+        arguments.tableName = com::BstrText(tableName);
+        arguments.generalFilter = com::BstrText(generalFilter);
+        arguments.ungeocodedFilter = com::BstrText(ungeocodedFilter);
+        arguments.idField = com::BstrText(idField);
         arguments.refColNames = refColNames;
         arguments.trgColNames = trgColNames;
         arguments.searchList = searchList;

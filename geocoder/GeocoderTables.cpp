@@ -10,6 +10,8 @@
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/fs/FileSystem.h"
 
@@ -20,10 +22,8 @@ constexpr int32_t kTraceLevel = 300;
 
 // Takes over a BSTR that a kernel method returned.
 ExtBSTR TakeText(BSTR text) {
-    ExtBSTR copy = ToExt(text != nullptr ? std::u16string_view(text, SysStringLen(text))
-                                         : std::u16string_view());
-    SysFreeString(text);
-    return copy;
+    const OwnedBstr owned = OwnedBstr::Adopt(text);
+    return ToExt(owned.View());
 }
 
 // The first layer model of the map's town layer class, or null.
@@ -260,7 +260,7 @@ bool CGeocoder::ResetMaps() {
 }
 
 HRESULT CGeocoder::SetMap(VARIANT varMap) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
         if (varMap.vt == VT_BSTR) {
             if (!ResetMaps()) {
@@ -289,9 +289,7 @@ HRESULT CGeocoder::SetMap(VARIANT varMap) {
         }
         m_bRefTablesLoaded = !m_RefTables.empty();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CGeocoder::AddReferenceTable(BSTR refTableName, IUnknown* refTable) {

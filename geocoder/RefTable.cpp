@@ -6,6 +6,7 @@
 #include "geocoder/ResultList.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <string>
 
@@ -50,13 +51,11 @@ void CRefTable::LoadAliasFiles(IUnknown* provider) {
         if (FAILED(provider->QueryInterface(IID_ILayerModel, layer.PutVoid())) || !layer) {
             return;
         }
-        BSTR path = nullptr;
-        if (FAILED(layer->get_Path(&path))) {
-            SysFreeString(path);
+        OwnedBstr path;
+        if (FAILED(layer->get_Path(path.Out()))) {
             return;
         }
-        const ExtPath layerPath{ExtBSTR(path)};
-        SysFreeString(path);
+        const ExtPath layerPath{ExtBSTR(path.Get())};
         ExtPath folder = layerPath.GetDirectory();
         folder.AddTrailingBackslash();
         CFileFinder finder(folder + ExtBSTR(u"*.mga"), CFileFinder::kFiles);

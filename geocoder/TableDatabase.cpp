@@ -6,6 +6,8 @@
 #include "interfaces/map/TransformInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <cstring>
 
@@ -653,11 +655,9 @@ bool CADODB::ADOExecute(_Connection* connection, const PendingStatement& stateme
         if (statement.text.empty()) {
             throw _com_error(adErrInvalidArgument, u"the statement is empty");
         }
-        VARIANT affected;
-        VariantInit(&affected);
+        OwnedVariant affected;
         BoundCommand(connection, statement.text, statement.values)
-            ->Execute(&affected, nullptr, adCmdText | kExecuteNoRecords);
-        VariantClear(&affected);
+            ->Execute(&affected.Get(), nullptr, adCmdText | kExecuteNoRecords);
         return true;
     } catch (const _com_error& error) {
         AppendError(u"ADOExecute: " + DescriptionOf(error));

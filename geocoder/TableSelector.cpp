@@ -2,6 +2,8 @@
 
 #include "geocoder/GeoText.h"
 #include "geocoder/GeocodeError.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 
 namespace geocoder {
 namespace {
@@ -28,23 +30,20 @@ std::vector<ExtBSTR> ElementTexts(const VARIANT& selector) {
     for (LONG i = lower; i <= upper; ++i) {
         LONG index = i;
         if (selector.vt == (VT_ARRAY | VT_BSTR)) {
-            BSTR text = nullptr;
-            SafeArrayGetElement(selector.parray, &index, static_cast<void*>(&text));
-            texts.emplace_back(text);
-            SysFreeString(text);
+            OwnedBstr text;
+            SafeArrayGetElement(selector.parray, &index, static_cast<void*>(text.Out()));
+            texts.emplace_back(text.Get());
             continue;
         }
-        VARIANT element;
-        VariantInit(&element);
-        SafeArrayGetElement(selector.parray, &index, &element);
-        if (element.vt == VT_BSTR) {
-            texts.emplace_back(element.bstrVal);
-        } else if (element.vt == (VT_BSTR | VT_BYREF) && element.pbstrVal != nullptr) {
-            texts.emplace_back(*element.pbstrVal);
+        OwnedVariant element;
+        SafeArrayGetElement(selector.parray, &index, &element.Get());
+        if (element.Get().vt == VT_BSTR) {
+            texts.emplace_back(element.Get().bstrVal);
+        } else if (element.Get().vt == (VT_BSTR | VT_BYREF) && element.Get().pbstrVal != nullptr) {
+            texts.emplace_back(*element.Get().pbstrVal);
         } else {
             texts.emplace_back(ToExt(u""));
         }
-        VariantClear(&element);
     }
     return texts;
 }

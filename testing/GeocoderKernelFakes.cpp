@@ -4,6 +4,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Enumerator.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ScratchFolder.h"
 
@@ -21,10 +22,6 @@ std::string Narrow(const char16_t* text) {
         out += *c < 0x80 ? static_cast<char>(*c) : '?';
     }
     return out;
-}
-
-std::u16string Wide(BSTR text) {
-    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
 }
 
 HRESULT CopyText(const std::u16string& text, BSTR* out) {
@@ -205,10 +202,6 @@ private:
     size_t m_position = 0;
 };
 
-std::u16string TextOf(BSTR text) {
-    return text != nullptr ? std::u16string(text, SysStringLen(text)) : std::u16string();
-}
-
 BSTR AllocText(const std::u16string& text) {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
@@ -359,12 +352,12 @@ HRESULT FakeTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoR
 HRESULT FakeTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryCode,
                                     BSTR* postalCode, BSTR* location, BSTR* district, BSTR* street,
                                     BSTR* houseNo) {
-    parsedTexts.push_back(TextOf(address));
+    parsedTexts.push_back(com::BstrText(address));
     parsedShortcutTypes.push_back(shortcutType);
     if (parseResult.has_value()) {
         return *parseResult;
     }
-    const auto entry = parsed.find(TextOf(address));
+    const auto entry = parsed.find(com::BstrText(address));
     const ParsedAddress split = entry != parsed.end() ? entry->second : ParsedAddress{};
     *countryCode = split.country;
     *postalCode = AllocText(split.postcode);
@@ -382,9 +375,10 @@ HRESULT FakeTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR 
         return E_POINTER;
     }
     *result = nullptr;
-    profileRequests.push_back({TextOf(countryCode), TextOf(postCode), TextOf(town),
-                               TextOf(townpart), TextOf(street), TextOf(houseNumber),
-                               TextOf(profilePath), countryCodeType});
+    profileRequests.push_back({com::BstrText(countryCode), com::BstrText(postCode),
+                               com::BstrText(town), com::BstrText(townpart), com::BstrText(street),
+                               com::BstrText(houseNumber), com::BstrText(profilePath),
+                               countryCodeType});
     if (executeResult.has_value()) {
         return *executeResult;
     }
@@ -484,7 +478,7 @@ HRESULT FakeLocator::InsertDefaultMaps() {
 }
 
 HRESULT FakeLocator::InsertMap(BSTR path) {
-    const std::u16string folder = Wide(path);
+    const std::u16string folder = com::BstrText(path);
     Record("InsertMap " + Narrow(folder.c_str()));
     const auto found = mapsByFolder.find(folder);
     if (found == mapsByFolder.end()) {
@@ -528,7 +522,7 @@ HRESULT FakeTownPresenter::get_Path(BSTR* out) {
 }
 
 HRESULT FakeTownPresenter::put_Path(BSTR newPath) {
-    path = Wide(newPath);
+    path = com::BstrText(newPath);
     return S_OK;
 }
 
@@ -553,7 +547,7 @@ HRESULT FakeAliasManager::InsertFile(LONG position, BSTR fileName) {
         return E_INVALIDARG;
     }
     const auto where = position == -1 ? files.end() : files.begin() + position;
-    files.insert(where, Wide(fileName));
+    files.insert(where, com::BstrText(fileName));
     return S_OK;
 }
 
@@ -561,7 +555,7 @@ HRESULT FakeAliasManager::Apply(BSTR* text) {
     if (text == nullptr) {
         return E_POINTER;
     }
-    const auto found = aliases.find(Wide(*text));
+    const auto found = aliases.find(com::BstrText(*text));
     if (found == aliases.end()) {
         return S_OK;
     }

@@ -6,6 +6,7 @@
 #include "platform/base/Environment.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
 
@@ -54,10 +55,6 @@ ado::OwnedVariant Converted(const VARIANT& value, VARTYPE type) {
         VariantClear(result.Out());
     }
     return result;
-}
-
-std::u16string BstrText(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
 }
 
 } // namespace
@@ -201,7 +198,7 @@ bool ValueInRange(const VARIANT& value, const VARIANT& low, const VARIANT& high)
 
 std::u16string ToText(const VARIANT& value, std::u16string_view fallback) {
     const auto text = Converted(value, VT_BSTR);
-    return text.Get().vt == VT_BSTR ? BstrText(text.Get().bstrVal) : std::u16string(fallback);
+    return text.Get().vt == VT_BSTR ? com::BstrText(text.Get().bstrVal) : std::u16string(fallback);
 }
 
 int32_t ToLong(const VARIANT& value, int32_t fallback) {

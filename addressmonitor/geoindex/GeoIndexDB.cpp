@@ -6,6 +6,8 @@
 #include "common/variant/VariantArray.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
 #include <array>
@@ -773,12 +775,12 @@ bool GeoIndexDB::ReadFilterNames(std::vector<std::u16string>& names) {
 HRESULT GeoIndexDB::ActivateOnSchema(IAMSchema_5_5_0_10& schema) {
     BSTR connection =
         SysAllocStringLen(m_connectionString.data(), static_cast<UINT>(m_connectionString.size()));
-    BSTR user = SysAllocStringLen(m_user.data(), static_cast<UINT>(m_user.size()));
-    BSTR password = SysAllocStringLen(m_password.data(), static_cast<UINT>(m_password.size()));
-    const HRESULT hr = schema.put_ActiveDatabase(connection, user, password);
+    OwnedBstr user =
+        OwnedBstr::Adopt(SysAllocStringLen(m_user.data(), static_cast<UINT>(m_user.size())));
+    OwnedBstr password = OwnedBstr::Adopt(
+        SysAllocStringLen(m_password.data(), static_cast<UINT>(m_password.size())));
+    const HRESULT hr = schema.put_ActiveDatabase(connection, user.Get(), password.Get());
     SysFreeString(connection);
-    SysFreeString(user);
-    SysFreeString(password);
     return hr;
 }
 

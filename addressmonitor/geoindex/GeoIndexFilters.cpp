@@ -5,6 +5,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <array>
 #include <optional>
@@ -445,12 +446,10 @@ void PutDouble(VariantArray& array, double value, int32_t field, int32_t element
 }
 
 void PutText(VariantArray& array, std::u16string_view text, int32_t field, int32_t element) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    array.SetAt(v, field, element);
-    VariantClear(&v);
+    OwnedVariant v;
+    v.Get().vt = VT_BSTR;
+    v.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    array.SetAt(v.Get(), field, element);
 }
 
 void PutNull(VariantArray& array, int32_t field, int32_t element) {

@@ -5,6 +5,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
 #include <array>
@@ -529,12 +530,11 @@ bool GeoIndexDB::GetReferenceFields(VARIANT* out) {
                 if (slot.rule == SlotRule::Fallback && text.empty()) {
                     text = roleName;
                 }
-                VARIANT value;
-                VariantInit(&value);
-                value.vt = VT_BSTR;
-                value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-                array.SetAt(value, row, r + 1);
-                VariantClear(&value);
+                OwnedVariant value;
+                value.Get().vt = VT_BSTR;
+                value.Get().bstrVal =
+                    SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+                array.SetAt(value.Get(), row, r + 1);
             }
             recordset->MoveNext();
         }

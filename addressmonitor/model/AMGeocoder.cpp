@@ -11,12 +11,15 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/Guard.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/TextConvert.h"
 #include "platform/sync/Clock.h"
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace addressmonitor {
 
@@ -57,10 +60,6 @@ std::unique_lock<std::recursive_mutex> ConnectionLock(GeoIndexDB& db) {
                                  : std::unique_lock<std::recursive_mutex>();
 }
 
-std::u16string BstrText(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 BSTR NewBstr(const std::u16string& text) {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
@@ -68,10 +67,10 @@ BSTR NewBstr(const std::u16string& text) {
 // A text cell of a result: a BSTR held directly or by reference; anything else is "".
 std::u16string TextCell(const VARIANT& cell) {
     if (cell.vt == VT_BSTR) {
-        return BstrText(cell.bstrVal);
+        return com::BstrText(cell.bstrVal);
     }
     if (cell.vt == (VT_BSTR | VT_BYREF) && cell.pbstrVal != nullptr) {
-        return BstrText(*cell.pbstrVal);
+        return com::BstrText(*cell.pbstrVal);
     }
     return {};
 }
@@ -186,16 +185,35 @@ HRESULT CAMGeocoder::GetReferenceTables(VARIANT* list) {
 namespace {
 
 // Runs a profile or flag call with the reports of the model's dispatch interfaces.
-template <class Body> HRESULT DispatchCall(const IID& iid, Body&& body) {
+// A failed call of the geocoder is reported in the address monitor's words on its log channel
+// and answers E_FAIL.
+HRESULT ReportGeocoderFailure(const com::ErrorSource& source, HRESULT code,
+                              const OLECHAR* text) noexcept {
     try {
-        return body();
-    } catch (const _com_error& e) {
-        kernel::ReportComError(ExtBSTR(CAMModel::ComErrorText(e.Error(), e.Description()).c_str()),
-                               iid, kAMLogChannel);
+        kernel::ReportComError(
+            ExtBSTR(CAMModel::ComErrorText(code, text == nullptr ? u"" : text).c_str()), source.iid,
+            kAMLogChannel);
     } catch (...) {
-        kernel::ReportComError(ExtBSTR(ResourceText(kMsgUnknown).c_str()), iid, kAMLogChannel);
+        // The failure is answered by its code all the same.
     }
     return E_FAIL;
+}
+HRESULT ReportUnknownFailure(const com::ErrorSource& source, HRESULT /*code*/,
+                             const OLECHAR* /*text*/) noexcept {
+    try {
+        kernel::ReportComError(ExtBSTR(ResourceText(kMsgUnknown).c_str()), source.iid,
+                               kAMLogChannel);
+    } catch (...) {
+        // The failure is answered by its code all the same.
+    }
+    return E_FAIL;
+}
+const com::ErrorReporting kGeocoderReporting{&ReportGeocoderFailure, &ReportUnknownFailure};
+
+template <class Body> HRESULT DispatchCall(const IID& iid, Body&& body) {
+    const com::ErrorSource source{iid, u"Cartavion5.AddressMonitor.Model", E_FAIL,
+                                  &kGeocoderReporting};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 template <class I> ComPtr<I> Ask(IGeocoder& geocoder) {
@@ -754,8 +772,9 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                     ReportGeocoderError(u"ProceedGeocode: Exception in SearchCoordinates: ID = " +
                                         idText);
                 }
-                fields = AddressFields{BstrText(texts[0]), BstrText(texts[1]), BstrText(texts[2]),
-                                       BstrText(texts[3]), BstrText(texts[4])};
+                fields = AddressFields{com::BstrText(texts[0]), com::BstrText(texts[1]),
+                                       com::BstrText(texts[2]), com::BstrText(texts[3]),
+                                       com::BstrText(texts[4])};
                 for (BSTR text : texts) {
                     SysFreeString(text);
                 }

@@ -9,6 +9,9 @@
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
@@ -62,10 +65,6 @@ double InstalledVersion() {
     return AdoVersion();
 }
 
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 #define AM_ERROR_TEXT(method, message) ErrorText(__FILE__, __LINE__, method, message)
 
 } // namespace
@@ -108,11 +107,10 @@ HRESULT CAMModel::FinalConstruct() {
 
 std::u16string CAMModel::SourceText(const std::u16string& method) {
     std::u16string name;
-    BSTR text = nullptr;
-    if (SUCCEEDED(get_Name(&text)) && text != nullptr) {
-        name = TextOf(text);
+    OwnedBstr text;
+    if (SUCCEEDED(get_Name(text.Out())) && text.Get() != nullptr) {
+        name = com::BstrText(text.Get());
     }
-    SysFreeString(text);
     return u"AMModel '" + name + u"'::" + method;
 }
 
@@ -208,33 +206,29 @@ HRESULT CAMModel::StatementFailure(const std::u16string& method, const _com_erro
 
 HRESULT CAMModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPassword,
                        LONG /*lOptions*/) {
-    try {
-        const auto connection = TextOf(bstrConnectionString);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const auto connection = com::BstrText(bstrConnectionString);
         m_db = CreateGeoIndexDB(connection);
         if (m_db->ProviderKind() == gpJET) {
-            VARIANT list;
-            VariantInit(&list);
+            OwnedVariant list;
             {
                 const auto array =
-                    VariantArray::CreateArray(list, static_cast<int32_t>(m_passwords.size()));
+                    VariantArray::CreateArray(list.Get(), static_cast<int32_t>(m_passwords.size()));
                 for (size_t i = 0; i < m_passwords.size(); ++i) {
-                    VARIANT value;
-                    value.vt = VT_BSTR;
-                    value.bstrVal = SysAllocStringLen(m_passwords[i].data(),
-                                                      static_cast<UINT>(m_passwords[i].size()));
-                    array->SetAt(value, static_cast<int32_t>(i), -1);
-                    VariantClear(&value);
+                    OwnedVariant value;
+                    value.Get().vt = VT_BSTR;
+                    value.Get().bstrVal = SysAllocStringLen(
+                        m_passwords[i].data(), static_cast<UINT>(m_passwords[i].size()));
+                    array->SetAt(value.Get(), static_cast<int32_t>(i), -1);
                 }
             }
-            m_db->SetPasswords(list);
-            VariantClear(&list);
+            m_db->SetPasswords(list.Get());
         }
-        return m_db->OpenDatabase(connection, TextOf(bstrUserID), TextOf(bstrPassword))
+        return m_db->OpenDatabase(connection, com::BstrText(bstrUserID),
+                                  com::BstrText(bstrPassword))
                    ? S_OK
                    : E_INVALIDARG;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::Close() {
@@ -266,19 +260,17 @@ HRESULT CAMModel::put_Path(BSTR newVal) {
     if (FAILED(hr)) {
         return hr;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return S_OK;
         }
         // The base answers the name while no visible name is set.
-        BSTR visible = nullptr;
-        BSTR name = nullptr;
-        (void)CLayerModel::get_VisibleName(&visible);
-        (void)get_Name(&name);
-        std::u16string visibleName = TextOf(visible);
-        const bool unset = visibleName.empty() || visibleName == TextOf(name);
-        SysFreeString(visible);
-        SysFreeString(name);
+        OwnedBstr visible;
+        OwnedBstr name;
+        (void)CLayerModel::get_VisibleName(visible.Out());
+        (void)get_Name(name.Out());
+        std::u16string visibleName = com::BstrText(visible.Get());
+        const bool unset = visibleName.empty() || visibleName == com::BstrText(name.Get());
         if (unset) {
             visibleName = m_db->GetVisibleName();
             if (visibleName.empty()) {
@@ -296,9 +288,7 @@ HRESULT CAMModel::put_Path(BSTR newVal) {
                                              file.Get());
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::get_TotalRect(RECT* pVal) {
@@ -358,7 +348,7 @@ HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalNam
         return E_POINTER;
     }
     *bstrInternalName = *bstrExternalName = *bstrPath = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -375,9 +365,7 @@ HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalNam
             return E_FAIL;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::get_ImagePath(BSTR* bstrImagePath) {
@@ -385,7 +373,7 @@ HRESULT CAMModel::get_ImagePath(BSTR* bstrImagePath) {
         return E_POINTER;
     }
     *bstrImagePath = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -393,16 +381,14 @@ HRESULT CAMModel::get_ImagePath(BSTR* bstrImagePath) {
         const std::u16string folder = m_db->GetImagePath();
         return StringOut(folder.empty() ? folder : com::ToUtf16(platform::fs::NativePath(folder)),
                          bstrImagePath);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::SetDBPasswords(VARIANT* pvarDBPasswords) {
     if (pvarDBPasswords == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::vector<std::u16string> passwords;
         VARIANT copy = *pvarDBPasswords;
         const VariantArray array(copy);
@@ -414,9 +400,7 @@ HRESULT CAMModel::SetDBPasswords(VARIANT* pvarDBPasswords) {
         }
         m_passwords = std::move(passwords);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- schema object ---
@@ -461,11 +445,10 @@ HRESULT CAMModel::get_Schema(IAMSchema** ppiAMSchema) {
         std::u16string text = u"Get Schema failed ";
         ComPtr<IErrorInfo> info;
         if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK && info) {
-            BSTR description = nullptr;
-            if (SUCCEEDED(info->GetDescription(&description))) {
-                text += TextOf(description);
+            OwnedBstr description;
+            if (SUCCEEDED(info->GetDescription(description.Out()))) {
+                text += com::BstrText(description.Get());
             }
-            SysFreeString(description);
         }
         ReportModelError(text, u"GetSchema");
         ReportComError(AM_ERROR_TEXT(u"GetSchema", ResourceText(kMsgSchemaRead)));
@@ -560,27 +543,23 @@ std::optional<std::vector<POINT>> PointList(const VARIANT& value) {
 } // namespace
 
 HRESULT CAMModel::PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         auto points = PointList(varPolyPoints);
         if (!points) {
             return E_INVALIDARG;
         }
         return PolygonSearch(points->data(), static_cast<LONG>(points->size()), vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::IntersectionSearch(VARIANT varPolyPoints, VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         auto points = PointList(varPolyPoints);
         if (!points) {
             return E_INVALIDARG;
         }
         return IntersectionSearch(points->data(), static_cast<LONG>(points->size()), vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 std::span<const DispatchName>
@@ -600,15 +579,13 @@ HRESULT CAMModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID 
     const VARIANT& first = params.rgvarg[params.cArgs - 1];
     const VARIANT& points =
         (first.vt & VT_BYREF) != 0 && first.pvarVal != nullptr ? *first.pvarVal : first;
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = result != nullptr ? result : &local;
+    OwnedVariant local;
+    VARIANT* out = result != nullptr ? result : &local.Get();
     if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
         out = params.rgvarg[0].pvarVal;
     }
     const HRESULT hr =
         id == kDispatchPolygonSearch ? PolygonSearch(points, out) : IntersectionSearch(points, out);
-    VariantClear(&local);
     return hr;
 }
 

@@ -8,6 +8,8 @@
 #include "addressmonitor/model/AMModelStatements.h"
 #include "common/variant/VariantArray.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/TextConvert.h"
 
 #include <mutex>
@@ -24,10 +26,6 @@ constexpr int32_t kMsgOutOfMemory = 324;
 constexpr int32_t kCategoryText = 1;
 constexpr int32_t kCategoryNumber = 2;
 constexpr int32_t kCategoryBinary = 3;
-
-std::u16string TextOfBstr(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 std::u16string TrimBlanks(const std::u16string& text) {
     const auto first = text.find_first_not_of(u' ');
@@ -49,13 +47,11 @@ struct RoleColumn {
 
 // The value as text when it converts (a null does not).
 std::optional<std::u16string> ConvertedText(const VARIANT& value) {
-    VARIANT text;
-    VariantInit(&text);
-    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) {
+    OwnedVariant text;
+    if (FAILED(VariantChangeType(&text.Get(), &value, 0, VT_BSTR))) {
         return std::nullopt;
     }
-    std::u16string result = text.bstrVal == nullptr ? u"" : text.bstrVal;
-    VariantClear(&text);
+    std::u16string result = text.Get().bstrVal == nullptr ? u"" : text.Get().bstrVal;
     return result;
 }
 
@@ -65,10 +61,11 @@ HRESULT CAMModel::SearchAddress(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPos
                                 BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
                                 BSTR bstrDescription1, BSTR bstrDescription2, BSTR bstrDescription3,
                                 VARIANT* pvarResult) {
-    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
-                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
-                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+    const std::u16string values[] = {
+        com::BstrText(bstrID),           com::BstrText(bstrPostalCode),
+        com::BstrText(bstrTown),         com::BstrText(bstrTownpart),
+        com::BstrText(bstrStreet),       com::BstrText(bstrDescription1),
+        com::BstrText(bstrDescription2), com::BstrText(bstrDescription3)};
     return RunAddressSearch(0, llGeoIndexID, values, pvarResult);
 }
 
@@ -76,10 +73,11 @@ HRESULT CAMModel::SearchAddress2(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstrPo
                                  BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
                                  BSTR bstrDescription1, BSTR bstrDescription2,
                                  BSTR bstrDescription3, VARIANT* pvarResult) {
-    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
-                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
-                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+    const std::u16string values[] = {
+        com::BstrText(bstrID),           com::BstrText(bstrPostalCode),
+        com::BstrText(bstrTown),         com::BstrText(bstrTownpart),
+        com::BstrText(bstrStreet),       com::BstrText(bstrDescription1),
+        com::BstrText(bstrDescription2), com::BstrText(bstrDescription3)};
     return RunAddressSearch(1, llGeoIndexID, values, pvarResult);
 }
 
@@ -87,10 +85,11 @@ HRESULT CAMModel::SearchAddressExt(LONGLONG llGeoIndexID, BSTR bstrID, BSTR bstr
                                    BSTR bstrTown, BSTR bstrTownpart, BSTR bstrStreet,
                                    BSTR bstrDescription1, BSTR bstrDescription2,
                                    BSTR bstrDescription3, VARIANT* pvarResult) {
-    const std::u16string values[] = {TextOfBstr(bstrID),           TextOfBstr(bstrPostalCode),
-                                     TextOfBstr(bstrTown),         TextOfBstr(bstrTownpart),
-                                     TextOfBstr(bstrStreet),       TextOfBstr(bstrDescription1),
-                                     TextOfBstr(bstrDescription2), TextOfBstr(bstrDescription3)};
+    const std::u16string values[] = {
+        com::BstrText(bstrID),           com::BstrText(bstrPostalCode),
+        com::BstrText(bstrTown),         com::BstrText(bstrTownpart),
+        com::BstrText(bstrStreet),       com::BstrText(bstrDescription1),
+        com::BstrText(bstrDescription2), com::BstrText(bstrDescription3)};
     return RunAddressSearch(2, llGeoIndexID, values, pvarResult);
 }
 

@@ -10,6 +10,7 @@
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,12 +274,11 @@ void CAMModel::StoreCorridorRows(VARIANT& out, const std::vector<CorridorRecordR
         PutLong(array, static_cast<LONG>(r.key >> 31), 0, c);
         PutLong(array, static_cast<LONG>(static_cast<uint32_t>(r.key & 0xFFFFFFFF)), 1, c);
         PutLong(array, r.distance, 2, c);
-        VARIANT text;
-        text.vt = VT_BSTR;
-        text.bstrVal =
+        OwnedVariant text;
+        text.Get().vt = VT_BSTR;
+        text.Get().bstrVal =
             SysAllocStringLen(r.description.data(), static_cast<UINT>(r.description.size()));
-        array.SetAt(text, 3, c);
-        VariantClear(&text);
+        array.SetAt(text.Get(), 3, c);
         PutLong(array, r.x, 4, c);
         PutLong(array, r.y, 5, c);
         if (r.id) {
@@ -351,11 +351,9 @@ HRESULT CAMModel::CorridorSearchExt(VARIANT* pvarBoundingRects, VARIANT* pvarRes
                     pick.push_back(static_cast<size_t>(it - rows.begin()));
                 }
             }
-            VARIANT one;
-            VariantInit(&one);
-            StoreCorridorRows(one, rows, &pick);
-            result.SetAt(one, static_cast<int32_t>(r));
-            VariantClear(&one);
+            OwnedVariant one;
+            StoreCorridorRows(one.Get(), rows, &pick);
+            result.SetAt(one.Get(), static_cast<int32_t>(r));
         }
         return S_OK;
     } catch (const _com_error& e) {

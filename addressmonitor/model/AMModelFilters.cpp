@@ -4,23 +4,19 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 
 namespace addressmonitor {
 
-namespace {
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
-} // namespace
+namespace {} // namespace
 
 void CAMModel::RefreshViews() {
     ComPtr<IEnumUnknown> views;
     if (FAILED(EnumLayerViews(views.ReleaseAndGetAddressOf())) || !views) {
         return;
     }
-    BSTR blank = SysAllocString(u" ");
+    OwnedBstr blank = OwnedBstr::Adopt(SysAllocString(u" "));
     for (;;) {
         ComPtr<IUnknown> view;
         ULONG fetched = 0;
@@ -29,10 +25,9 @@ void CAMModel::RefreshViews() {
         }
         ComPtr<IAMView> amView;
         if (view && SUCCEEDED(view->QueryInterface(IID_IAMView, amView.PutVoid())) && amView) {
-            (void)amView->DataChanged(0, 0, blank);
+            (void)amView->DataChanged(0, 0, blank.Get());
         }
     }
-    SysFreeString(blank);
 }
 
 HRESULT CAMModel::DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
@@ -40,7 +35,7 @@ HRESULT CAMModel::DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterCondition
     if (pvarFilterConditions == nullptr || pvarFilterProperties == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -50,7 +45,7 @@ HRESULT CAMModel::DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterCondition
         if (pvarFilterProperties->vt == VT_EMPTY || pvarFilterProperties->vt == VT_NULL) {
             GeoIndexDB::MakeDefaultFilterProperties(pvarFilterProperties);
         }
-        if (!m_db->StoreFilter(TextOf(bstrFilterName), *pvarFilterConditions,
+        if (!m_db->StoreFilter(com::BstrText(bstrFilterName), *pvarFilterConditions,
                                *pvarFilterProperties)) {
             ReportLastDatabaseError(u"DefineFilter");
             ReportComError(
@@ -61,26 +56,22 @@ HRESULT CAMModel::DefineFilter(BSTR bstrFilterName, VARIANT* pvarFilterCondition
             RefreshViews();
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::RemoveFilter(BSTR bstrFilterName) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
-        if (!m_db->DeleteFilter(TextOf(bstrFilterName))) {
+        if (!m_db->DeleteFilter(com::BstrText(bstrFilterName))) {
             ReportLastDatabaseError(u"RemoveFilter");
             ReportComError(
                 ErrorText(__FILE__, __LINE__, u"RemoveFilter", m_db->GetLastErrorText()));
             return E_FAIL;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::get_FilterNames(BSTR* pbstrFilterNames) {
@@ -88,7 +79,7 @@ HRESULT CAMModel::get_FilterNames(BSTR* pbstrFilterNames) {
         return E_POINTER;
     }
     *pbstrFilterNames = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -111,9 +102,7 @@ HRESULT CAMModel::get_FilterNames(BSTR* pbstrFilterNames) {
             return S_OK; // no filter: a null string
         }
         return StringOut(joined, pbstrFilterNames);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::get_Filter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
@@ -121,11 +110,11 @@ HRESULT CAMModel::get_Filter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
     if (pvarFilterConditions == nullptr || pvarFilterProperties == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
-        const auto name = TextOf(bstrFilterName);
+        const auto name = com::BstrText(bstrFilterName);
         if (!m_db->GetFilterConditions(name, pvarFilterConditions)) {
             ReportComError(ErrorText(__FILE__, __LINE__, u"GetFilter", m_db->GetLastErrorText()));
             return E_FAIL;
@@ -136,9 +125,7 @@ HRESULT CAMModel::get_Filter(BSTR bstrFilterName, VARIANT* pvarFilterConditions,
             return E_FAIL;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

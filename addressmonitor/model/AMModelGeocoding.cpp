@@ -4,6 +4,8 @@
 // error convention.
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 
 namespace addressmonitor {
 
@@ -19,13 +21,9 @@ const DispatchName kFlagNames[] = {
     {u"AdditionalFlag", kDispidAdditionalFlag},
 };
 
-std::u16string BstrText(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 AddressFields HostFields(BSTR country, BSTR postalCode, BSTR town, BSTR townPart, BSTR street) {
-    return AddressFields{BstrText(country), BstrText(postalCode), BstrText(town),
-                         BstrText(townPart), BstrText(street)};
+    return AddressFields{com::BstrText(country), com::BstrText(postalCode), com::BstrText(town),
+                         com::BstrText(townPart), com::BstrText(street)};
 }
 
 } // namespace
@@ -53,8 +51,9 @@ HRESULT GeocoderCall(CAMModel& model, const std::u16string& method, bool ownResu
 }
 
 HRESULT CAMModel::SetGeocoder(BSTR bstrGeocoderCLSID) {
-    return GeocoderCall(*this, u"SetGeocoder", false,
-                        [&] { return m_geocoder->SetGeocoderClass(BstrText(bstrGeocoderCLSID)); });
+    return GeocoderCall(*this, u"SetGeocoder", false, [&] {
+        return m_geocoder->SetGeocoderClass(com::BstrText(bstrGeocoderCLSID));
+    });
 }
 
 HRESULT CAMModel::AddReferenceTable(BSTR bstrRefTableName, IUnknown* piTable) {
@@ -149,13 +148,12 @@ HRESULT CAMModel::DispatchInvoke(const _IAMGeocoderProfile* /*tag*/, DISPID id, 
         return DISP_E_MEMBERNOTFOUND;
     }
     if ((flags & DISPATCH_PROPERTYPUT) != 0) {
-        VARIANT value;
-        const HRESULT got = DispatchPutValue(params, VT_BSTR, &value, argErr);
+        OwnedVariant value;
+        const HRESULT got = DispatchPutValue(params, VT_BSTR, &value.Get(), argErr);
         if (FAILED(got)) {
             return got;
         }
-        const HRESULT hr = put_ProfilePath(value.bstrVal);
-        VariantClear(&value);
+        const HRESULT hr = put_ProfilePath(value.Get().bstrVal);
         return hr;
     }
     BSTR path = nullptr;

@@ -3,6 +3,7 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <mutex>
 
@@ -13,10 +14,6 @@ namespace {
 constexpr int32_t kMsgIdType = 331;
 constexpr std::u16string_view kIndexPlaceholder = u"%IndexTab%";
 constexpr int32_t kMovedFlag = 0x40;
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 #define AM_ERROR_TEXT(method, message) ErrorText(__FILE__, __LINE__, method, message)
 
@@ -127,7 +124,7 @@ HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
         return E_POINTER;
     }
     *ppiRecordset = nullptr;
-    std::u16string statement = TextOf(bstrQuery);
+    std::u16string statement = com::BstrText(bstrQuery);
     try {
         if (!m_db) {
             return E_FAIL;

@@ -1,6 +1,7 @@
 #include "addressmonitor/model/AMModelStatements.h"
 
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <algorithm>
 #include <array>
@@ -19,11 +20,10 @@ BoundParameter TextParameter(const std::u16string& text) {
 
 std::optional<BoundParameter> NumberParameter(const std::u16string& text) {
     BoundParameter parameter;
-    VARIANT source;
-    source.vt = VT_BSTR;
-    source.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-    const HRESULT hr = VariantChangeType(parameter.value.Out(), &source, 0, VT_R8);
-    VariantClear(&source);
+    OwnedVariant source;
+    source.Get().vt = VT_BSTR;
+    source.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+    const HRESULT hr = VariantChangeType(parameter.value.Out(), &source.Get(), 0, VT_R8);
     if (FAILED(hr)) {
         return std::nullopt;
     }

@@ -10,6 +10,9 @@
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
@@ -30,10 +33,6 @@ constexpr int32_t kMsgDeleteIni = 335;
 constexpr size_t kMaxInternalName = 8;
 constexpr size_t kMaxExternalName = 50;
 constexpr int32_t kRoles = 19;
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 std::u16string Trimmed(std::u16string_view text) {
     const auto first = text.find_first_not_of(u' ');
@@ -124,14 +123,13 @@ ExtPath RootFolderPath() {
 }
 
 std::u16string SafeArrayElementText(SAFEARRAY* array, LONG* indices) {
-    VARIANT value;
-    VariantInit(&value);
+    OwnedVariant value;
+    VARIANT& cell = value.Get();
     std::u16string text;
-    if (array != nullptr && SUCCEEDED(SafeArrayGetElement(array, indices, &value)) &&
-        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR)) && value.bstrVal != nullptr) {
-        text.assign(value.bstrVal, SysStringLen(value.bstrVal));
+    if (array != nullptr && SUCCEEDED(SafeArrayGetElement(array, indices, &cell)) &&
+        SUCCEEDED(VariantChangeType(&cell, &cell, 0, VT_BSTR)) && cell.bstrVal != nullptr) {
+        text = com::BstrText(cell.bstrVal);
     }
-    VariantClear(&value);
     return text;
 }
 
@@ -205,11 +203,11 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
         VariantClear(pvarDefaultSchema);
         VariantArray array(*pvarDefaultSchema, 6, 0, 3, 0);
         for (int32_t i = 0; i < 6; ++i) {
+            const OwnedBstr name(kProposal[i].name);
             VARIANT value;
             value.vt = VT_BSTR;
-            value.bstrVal = SysAllocString(kProposal[i].name);
+            value.bstrVal = name.Get(); // borrowed: the array keeps a copy
             array.SetAt(value, i, 0);
-            VariantClear(&value);
             value.vt = VT_I4;
             value.lVal = msdText;
             array.SetAt(value, i, 1);
@@ -227,8 +225,8 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
 }
 
 HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, BSTR /*path*/) {
-    try {
-        auto internal = TextOf(bstrInternalName);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        auto internal = com::BstrText(bstrInternalName);
         if (const auto bar = internal.find(u'|'); bar != std::u16string::npos) {
             internal = Trimmed(std::u16string_view(internal).substr(0, bar));
         }
@@ -240,16 +238,14 @@ HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, 
             !std::all_of(internal.begin(), internal.end(), valid)) {
             return E_INVALIDARG;
         }
-        const auto external = TextOf(bstrExternalName);
+        const auto external = com::BstrText(bstrExternalName);
         if (external.empty() || external.size() > kMaxExternalName) {
             return E_INVALIDARG;
         }
         m_internalName = internal;
         m_externalName = external;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) {
@@ -257,7 +253,7 @@ HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName
         return E_POINTER;
     }
     *bstrInternalName = *bstrExternalName = *bstrPath = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             (void)NoDatabase(u"get_SchemaName");
             return E_PENDING;
@@ -272,9 +268,7 @@ HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName
             return E_FAIL;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CAMSchema::ReadColumnInput(VARIANT& input, int32_t fields,
@@ -297,37 +291,31 @@ bool CAMSchema::ReadColumnInput(VARIANT& input, int32_t fields,
         out.push_back(change);
     }
     for (LONG i = 0; i <= upper2; ++i) {
-        VARIANT element;
-        VariantInit(&element);
+        OwnedVariant held;
+        const VARIANT& element = held.Get();
         const auto read = [&](LONG field) {
-            VariantClear(&element);
             LONG indices[2] = {field, i};
-            return SUCCEEDED(SafeArrayGetElement(input.parray, indices, &element));
+            return SUCCEEDED(SafeArrayGetElement(input.parray, indices, held.Out()));
         };
         SchemaColumnChange change;
         if (!read(0) || element.vt != VT_BSTR) {
-            VariantClear(&element);
             return false;
         }
-        const auto name = TextOf(element.bstrVal);
+        const auto name = com::BstrText(element.bstrVal);
         if (!read(1) || element.vt != VT_I4) {
-            VariantClear(&element);
             return false;
         }
         const int32_t type = element.lVal;
         if (!read(2) || element.vt != VT_I4) {
-            VariantClear(&element);
             return false;
         }
         static_cast<SchemaColumn&>(change) = InterfaceColumn(name, type, element.lVal);
         if (fields == 4) {
             if (!read(3) || element.vt != VT_BSTR) {
-                VariantClear(&element);
                 return false;
             }
-            change.currentName = TextOf(element.bstrVal);
+            change.currentName = com::BstrText(element.bstrVal);
         }
-        VariantClear(&element);
         out.push_back(change);
     }
     return true;
@@ -340,7 +328,7 @@ HRESULT CAMSchema::put_Columns(VARIANT* pvarSchemaFields) {
     if (pvarSchemaFields->vt == VT_EMPTY || pvarSchemaFields->vt == VT_NULL) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::vector<SchemaColumnChange> columns;
         if (!ReadColumnInput(*pvarSchemaFields, 3, columns)) {
             SCHEMA_REPORT(u"put_Columns", ResourceText(kMsgDimensions));
@@ -348,9 +336,7 @@ HRESULT CAMSchema::put_Columns(VARIANT* pvarSchemaFields) {
         }
         m_userColumns.assign(columns.begin(), columns.end());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
@@ -377,12 +363,11 @@ HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
         VariantArray array(*pvarSchemaFields, static_cast<int32_t>(user.size()), 0, 3, 0);
         for (size_t i = 0; i < user.size(); ++i) {
             const auto row = static_cast<int32_t>(i);
+            const OwnedBstr name(user[i].column);
             VARIANT value;
             value.vt = VT_BSTR;
-            value.bstrVal =
-                SysAllocStringLen(user[i].column.data(), static_cast<UINT>(user[i].column.size()));
+            value.bstrVal = name.Get(); // borrowed: the array keeps a copy
             array.SetAt(value, row, 0);
-            VariantClear(&value);
             value.vt = VT_I4;
             value.lVal = SchemaTypeOfAdoType(user[i].type);
             array.SetAt(value, row, 1);
@@ -409,7 +394,7 @@ HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
     if (pvarReferences->vt == VT_EMPTY || pvarReferences->vt == VT_NULL) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         SAFEARRAY* array =
             pvarReferences->vt == (VT_ARRAY | VT_VARIANT) ? pvarReferences->parray : nullptr;
         LONG upper1 = -1;
@@ -422,12 +407,10 @@ HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
         }
         std::vector<std::u16string> list;
         for (LONG i = 0; i <= upper1; ++i) {
-            VARIANT role;
-            VariantInit(&role);
+            OwnedVariant role;
             LONG roleIndex[2] = {i, 0};
-            const bool read = SUCCEEDED(SafeArrayGetElement(array, roleIndex, &role));
-            const int32_t value = read && role.vt == VT_I4 ? role.lVal : 0;
-            VariantClear(&role);
+            const bool read = SUCCEEDED(SafeArrayGetElement(array, roleIndex, &role.Get()));
+            const int32_t value = read && role.Get().vt == VT_I4 ? role.Get().lVal : 0;
             if (value < 1 || value > kRoles) {
                 SCHEMA_REPORT(u"put_References", ResourceText(kMsgDimensions));
                 return E_INVALIDARG;
@@ -444,16 +427,14 @@ HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {
             (void)m_owner->ReloadGeoIndexSchema();
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
     if (pvarReferences == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return NoDatabase(u"get_References");
         }
@@ -464,9 +445,7 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
             return E_FAIL;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::CreateFailure() {
@@ -480,8 +459,8 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
     if (bstrRootPath == nullptr) {
         return E_POINTER;
     }
-    try {
-        const auto argument = TextOf(*bstrRootPath);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const auto argument = com::BstrText(*bstrRootPath);
         if (!m_db) {
             m_db = CreateGeoIndexDB(argument);
         }
@@ -593,9 +572,7 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
         SysFreeString(*bstrRootPath);
         *bstrRootPath = nullptr;
         return StringOut(result, bstrRootPath);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
@@ -605,7 +582,7 @@ HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
     if (pvarSchemaFields->vt == VT_EMPTY || pvarSchemaFields->vt == VT_NULL) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return NoDatabase(u"UpdateGeoIndex");
         }
@@ -625,19 +602,17 @@ HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
         }
         VariantClear(pvarSchemaFields);
         return get_Columns(pvarSchemaFields);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             (void)NoDatabase(u"DeleteGeoIndex");
             return E_FAIL;
         }
         const auto internal = m_db->GetLayerName();
-        auto name = TextOf(bstrGIName);
+        auto name = com::BstrText(bstrGIName);
         if (name.empty()) {
             name = internal;
         }
@@ -672,13 +647,11 @@ HRESULT CAMSchema::DeleteGeoIndex(BSTR bstrGIName) {
             return S_FALSE;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::ReorgGeoIndex(BSTR /*name*/) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return NoDatabase(u"ReorgGeoIndex");
         }
@@ -687,37 +660,32 @@ HRESULT CAMSchema::ReorgGeoIndex(BSTR /*name*/) {
             return E_ABORT;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::put_ActiveDatabase(BSTR bstrConnectionString, BSTR bstrUserID,
                                       BSTR bstrPassword) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_db) {
             return S_OK;
         }
-        const auto connection = TextOf(bstrConnectionString);
+        const auto connection = com::BstrText(bstrConnectionString);
         m_db = CreateGeoIndexDB(connection);
-        (void)m_db->OpenDatabase(connection, TextOf(bstrUserID), TextOf(bstrPassword));
+        (void)m_db->OpenDatabase(connection, com::BstrText(bstrUserID),
+                                 com::BstrText(bstrPassword));
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::ReloadSchemaFromDB() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return S_FALSE;
         }
         (void)m_db->Connect();
         m_db->ForgetSchemaCache();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

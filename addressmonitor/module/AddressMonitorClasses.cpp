@@ -8,6 +8,7 @@
 #include "addressmonitor/view/AMView.h"
 #include "common/module/ModuleGlobals.h"
 #include "kernel/map/Locator.h"
+#include "platform/com/QuietGuard.h"
 
 namespace addressmonitor {
 namespace {
@@ -58,11 +59,9 @@ HRESULT RegisterAddressMonitorServer(const void* anchor) noexcept {
     if (FAILED(hr)) {
         return hr;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         return StoreEmbeddedPasswordSetting(kEmbeddedPassword) ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT UnregisterAddressMonitorServer() noexcept {

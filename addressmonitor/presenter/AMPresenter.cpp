@@ -10,6 +10,9 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NativePath.h"
@@ -49,10 +52,6 @@ std::vector<MapLayerEntry>& MapLayerRegistry() {
 }
 
 using com::TakeText;
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 // A BSTR that frees itself.
 class Text {
@@ -98,11 +97,9 @@ std::u16string GeoIndexNameOf(ILayerModel* model) {
         return {};
     }
     BSTR internalName = nullptr;
-    BSTR externalName = nullptr;
-    BSTR path = nullptr;
-    const HRESULT hr = amModel->get_GeoIndexName(&internalName, &externalName, &path);
-    SysFreeString(externalName);
-    SysFreeString(path);
+    OwnedBstr externalName;
+    OwnedBstr path;
+    const HRESULT hr = amModel->get_GeoIndexName(&internalName, externalName.Out(), path.Out());
     std::u16string name = TakeText(internalName);
     if (FAILED(hr)) {
         return {};
@@ -305,12 +302,10 @@ void CAMPresenter::RaiseADOError(const std::u16string& adoSource, HRESULT code,
 // --- connection limit, passwords ---
 
 HRESULT CAMPresenter::put_MaxConnections(LONG lMaxConnections) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ConnectionPool::SetMaxConnections(lMaxConnections);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::get_MaxConnections(LONG* plMaxConnections) {
@@ -330,19 +325,17 @@ HRESULT CAMPresenter::ActualConnectionCount(LONG* plConnectionCount) {
 }
 
 HRESULT CAMPresenter::AddDBPassword(BSTR bstrDBPassword) {
-    try {
-        m_dbPasswords.push_back(TextOf(bstrDBPassword));
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        m_dbPasswords.push_back(com::BstrText(bstrDBPassword));
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- the connect step ---
 
 HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/, BSTR path) {
-    try {
-        const std::u16string parameters = TextOf(path);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const std::u16string parameters = com::BstrText(path);
         if (parameters.empty() || model == nullptr) {
             return E_INVALIDARG;
         }
@@ -358,34 +351,27 @@ HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapMode
                 return hr;
             }
             // The list as the model reads it: an array of variants holding the texts.
-            VARIANT passwords;
-            VariantInit(&passwords);
+            OwnedVariant passwords;
             {
                 const auto list = VariantArray::CreateArray(
-                    passwords, static_cast<int32_t>(m_dbPasswords.size()));
+                    passwords.Get(), static_cast<int32_t>(m_dbPasswords.size()));
                 if (!list || (!list->HasData() && !m_dbPasswords.empty())) {
-                    VariantClear(&passwords);
                     return E_OUTOFMEMORY;
                 }
                 for (size_t i = 0; i < m_dbPasswords.size(); ++i) {
-                    VARIANT password;
-                    VariantInit(&password);
-                    password.vt = VT_BSTR;
-                    password.bstrVal = SysAllocStringLen(
+                    OwnedVariant password;
+                    password.Get().vt = VT_BSTR;
+                    password.Get().bstrVal = SysAllocStringLen(
                         m_dbPasswords[i].data(), static_cast<UINT>(m_dbPasswords[i].size()));
-                    list->SetAt(password, static_cast<int32_t>(i));
-                    VariantClear(&password);
+                    list->SetAt(password.Get(), static_cast<int32_t>(i));
                 }
             }
-            withPasswords->SetDBPasswords(&passwords);
-            VariantClear(&passwords);
+            withPasswords->SetDBPasswords(&passwords.Get());
         }
         const Text connection(ModelConnectionString(parameters));
         const Text empty(u"");
         return amModel->Open(connection.Get(), empty.Get(), empty.Get(), kOpenDefaultOptions);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* /*mapModel*/) {
@@ -434,7 +420,7 @@ bool CAMPresenter::IsInMapGroup(ILayerModel* model) {
 // --- Locate, Unlocate, AM.INI ---
 
 HRESULT CAMPresenter::Locate(IMapModel* mapModel) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (mapModel == nullptr) {
             return E_INVALIDARG;
         }
@@ -449,13 +435,11 @@ HRESULT CAMPresenter::Locate(IMapModel* mapModel) {
             ReadAMIni(mapModel, kModeBindToMap);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::Unlocate(IMapModel* mapModel) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (mapModel == nullptr) {
             return E_INVALIDARG;
         }
@@ -470,9 +454,7 @@ HRESULT CAMPresenter::Unlocate(IMapModel* mapModel) {
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
@@ -526,7 +508,7 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
         BSTR currentText = nullptr;
         CLayerPresenter::get_Path(&currentText);
         const std::u16string current = TakeText(currentText);
-        const std::u16string wanted = TextOf(newVal);
+        const std::u16string wanted = com::BstrText(newVal);
         if (ComparablePath(wanted) == ComparablePath(current)) {
             return S_FALSE;
         }
@@ -587,12 +569,10 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
 
 HRESULT CAMPresenter::put_ExtraPath2(IMapPresenter* MapPresenter, BSTR bstrConnection,
                                      BSTR bstrAdrLayer, LONG lMode, ILayerModel** pLayerModel) {
-    try {
-        const Text path(LayerSelection(TextOf(bstrConnection), TextOf(bstrAdrLayer)));
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const Text path(LayerSelection(com::BstrText(bstrConnection), com::BstrText(bstrAdrLayer)));
         return put_ExtraPath(MapPresenter, path.Get(), lMode, pLayerModel);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- adding to and removing from the map models ---
@@ -702,7 +682,7 @@ HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
     }
     *pLayerModel = nullptr;
     try {
-        const std::u16string original = TrimmedBlanks(TextOf(bstrExtraPath));
+        const std::u16string original = TrimmedBlanks(com::BstrText(bstrExtraPath));
         TraceStep(u"Path of Address layer: " + MaskConnectionPasswords(original));
         const ExtraPathParts parts = SplitExtraPath(original);
         if (parts.mapPath) {
@@ -823,7 +803,7 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
             for (; !tables->GetEOF(); tables->MoveNext()) {
                 const ado::OwnedVariant value = tables->GetCollect(u"TABLE_NAME");
                 const VARIANT& cell = value.Get();
-                table = cell.vt == VT_BSTR ? UpperCased(TrimmedBlanks(TextOf(cell.bstrVal)))
+                table = cell.vt == VT_BSTR ? UpperCased(TrimmedBlanks(com::BstrText(cell.bstrVal)))
                                            : std::u16string();
                 const auto layer = GeoIndexOfTable(table);
                 if (!layer) {

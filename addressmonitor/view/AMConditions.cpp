@@ -1,6 +1,8 @@
 #include "addressmonitor/view/AMConditions.h"
 
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -8,10 +10,6 @@
 
 namespace addressmonitor {
 namespace {
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 BSTR Allocate(std::u16string_view text) {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
@@ -104,13 +102,11 @@ public:
     }
     HRESULT put_ColumnName(BSTR newVal) override {
         try {
-            const std::u16string name = TextOf(newVal);
-            VARIANT text;
-            VariantInit(&text);
-            text.vt = VT_BSTR;
-            text.bstrVal = Allocate(name);
-            Set(efcColumnName, text);
-            VariantClear(&text);
+            const std::u16string name = com::BstrText(newVal);
+            OwnedVariant text;
+            text.Get().vt = VT_BSTR;
+            text.Get().bstrVal = Allocate(name);
+            Set(efcColumnName, text.Get());
             if (name != kNotUsed) {
                 return m_parent->put_ColumnName(newVal);
             }
@@ -130,20 +126,18 @@ public:
     HRESULT DispatchInvoke(const I*, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result,
                            UINT* argErr) override {
         const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-        VARIANT scratch;
-        VariantInit(&scratch);
-        VARIANT* out = result != nullptr ? result : &scratch;
+        OwnedVariant scratch;
+        VARIANT* out = result != nullptr ? result : &scratch.Get();
         VariantInit(out);
         HRESULT hr = S_OK;
         switch (id) {
         case kDispColumnName:
             if (put) {
-                VARIANT value;
-                hr = PutValue(params, VT_BSTR, value, argErr);
+                OwnedVariant value;
+                hr = PutValue(params, VT_BSTR, value.Get(), argErr);
                 if (SUCCEEDED(hr)) {
-                    hr = put_ColumnName(value.bstrVal);
+                    hr = put_ColumnName(value.Get().bstrVal);
                 }
-                VariantClear(&value);
             } else {
                 out->vt = VT_BSTR;
                 hr = get_ColumnName(&out->bstrVal);
@@ -153,12 +147,11 @@ public:
         case kDispHighBound: {
             const int32_t column = id == kDispLowBound ? efcLowBound : efcHighBound;
             if (put) {
-                VARIANT value;
-                hr = PutValue(params, VT_VARIANT, value, argErr);
+                OwnedVariant value;
+                hr = PutValue(params, VT_VARIANT, value.Get(), argErr);
                 if (SUCCEEDED(hr)) {
-                    hr = SetAndCommit(column, value);
+                    hr = SetAndCommit(column, value.Get());
                 }
-                VariantClear(&value);
             } else {
                 hr = CopyCell(column, out);
             }
@@ -167,7 +160,6 @@ public:
         default:
             hr = static_cast<Derived*>(this)->InvokeTyped(id, put, params, out, argErr);
         }
-        VariantClear(&scratch);
         return hr;
     }
 
@@ -327,12 +319,10 @@ public:
         return S_OK;
     }
     HRESULT put_ImageFile(BSTR newVal) override {
-        VARIANT text;
-        VariantInit(&text);
-        text.vt = VT_BSTR;
-        text.bstrVal = Allocate(TextOf(newVal));
-        const HRESULT hr = SetAndCommit(efcImagefile, text);
-        VariantClear(&text);
+        OwnedVariant text;
+        text.Get().vt = VT_BSTR;
+        text.Get().bstrVal = Allocate(com::BstrText(newVal));
+        const HRESULT hr = SetAndCommit(efcImagefile, text.Get());
         return hr;
     }
     HRESULT get_StretchImage(LONG* pVal) override {
@@ -348,12 +338,11 @@ public:
     HRESULT InvokeTyped(DISPID id, bool put, DISPPARAMS& params, VARIANT* out, UINT* argErr) {
         if (id == kDispTypedSecond) {
             if (put) {
-                VARIANT value;
-                HRESULT hr = PutValue(params, VT_BSTR, value, argErr);
+                OwnedVariant value;
+                HRESULT hr = PutValue(params, VT_BSTR, value.Get(), argErr);
                 if (SUCCEEDED(hr)) {
-                    hr = put_ImageFile(value.bstrVal);
+                    hr = put_ImageFile(value.Get().bstrVal);
                 }
-                VariantClear(&value);
                 return hr;
             }
             out->vt = VT_BSTR;
@@ -440,23 +429,21 @@ public:
     }
     HRESULT put_ColumnName(BSTR newVal) override {
         try {
-            m_columnName = TextOf(newVal);
+            m_columnName = com::BstrText(newVal);
             if (m_columnName.empty()) {
                 m_columnName = DerivedName();
             }
             if (TableReady(Table())) {
                 VariantArray array(Table());
-                VARIANT text;
-                VariantInit(&text);
-                text.vt = VT_BSTR;
-                text.bstrVal = Allocate(m_columnName);
+                OwnedVariant text;
+                text.Get().vt = VT_BSTR;
+                text.Get().bstrVal = Allocate(m_columnName);
                 for (int32_t row = 0; row < array.Rows(); ++row) {
                     if (ConditionPart(Table(), row) == Part &&
                         CellText(Table(), row, efcColumnName) != kNotUsed) {
-                        array.SetAt(text, row, efcColumnName);
+                        array.SetAt(text.Get(), row, efcColumnName);
                     }
                 }
-                VariantClear(&text);
             }
             return m_filter->Commit();
         } catch (...) {
@@ -523,9 +510,8 @@ public:
     }
     HRESULT DispatchInvoke(const I*, DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result,
                            UINT* argErr) override {
-        VARIANT scratch;
-        VariantInit(&scratch);
-        VARIANT* out = result != nullptr ? result : &scratch;
+        OwnedVariant scratch;
+        VARIANT* out = result != nullptr ? result : &scratch.Get();
         VariantInit(out);
         HRESULT hr = DISP_E_MEMBERNOTFOUND;
         switch (id) {
@@ -557,12 +543,11 @@ public:
             break;
         case kDispCollectionColumnName:
             if ((flags & DISPATCH_PROPERTYPUT) != 0) {
-                VARIANT value;
-                hr = PutValue(params, VT_BSTR, value, argErr);
+                OwnedVariant value;
+                hr = PutValue(params, VT_BSTR, value.Get(), argErr);
                 if (SUCCEEDED(hr)) {
-                    hr = put_ColumnName(value.bstrVal);
+                    hr = put_ColumnName(value.Get().bstrVal);
                 }
-                VariantClear(&value);
             } else {
                 out->vt = VT_BSTR;
                 hr = get_ColumnName(&out->bstrVal);
@@ -574,7 +559,6 @@ public:
         if (FAILED(hr) && out->vt != VT_EMPTY) {
             VariantInit(out);
         }
-        VariantClear(&scratch);
         return hr;
     }
 
@@ -607,7 +591,7 @@ protected:
             if (FAILED(hr)) {
                 return hr;
             }
-            m_columnName = TextOf(strColumnName);
+            m_columnName = com::BstrText(strColumnName);
             bool spread = false;
             if (m_columnName.empty()) {
                 m_columnName = DerivedName();
@@ -616,12 +600,10 @@ protected:
             }
             {
                 VariantArray array(Table());
-                VARIANT text;
-                VariantInit(&text);
-                text.vt = VT_BSTR;
-                text.bstrVal = Allocate(m_columnName);
-                array.SetAt(text, 0, efcColumnName);
-                VariantClear(&text);
+                OwnedVariant text;
+                text.Get().vt = VT_BSTR;
+                text.Get().bstrVal = Allocate(m_columnName);
+                array.SetAt(text.Get(), 0, efcColumnName);
                 array.SetAt(I4(Part), 0, efcPart);
                 array.SetAt(low, 0, efcLowBound);
                 array.SetAt(high, 0, efcHighBound);
@@ -726,16 +708,14 @@ public:
                 BSTR strImageFile, LONG lStretchImage) override {
         return AddRow(strColumnName, varLowBound, varHighBound, [&](VariantArray& array) {
             array.SetAt(I4(lShape == 0 ? kDefaultShape : lShape), 0, efcShape);
-            std::u16string image = TextOf(strImageFile);
+            std::u16string image = com::BstrText(strImageFile);
             if (image.empty()) {
                 image = kDefaultImageFile;
             }
-            VARIANT text;
-            VariantInit(&text);
-            text.vt = VT_BSTR;
-            text.bstrVal = Allocate(image);
-            array.SetAt(text, 0, efcImagefile);
-            VariantClear(&text);
+            OwnedVariant text;
+            text.Get().vt = VT_BSTR;
+            text.Get().bstrVal = Allocate(image);
+            array.SetAt(text.Get(), 0, efcImagefile);
             array.SetAt(I4(lStretchImage == 1 ? 1 : 0), 0, efcStretchImage);
         });
     }
@@ -743,23 +723,22 @@ public:
         AddArguments args;
         HRESULT hr = args.Read(params);
         VARIANT shape;
-        VARIANT image;
+        OwnedVariant image;
         VARIANT stretch;
-        VariantInit(&image);
+        VariantInit(&image.Get());
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 3, VT_I4, shape);
         }
         if (SUCCEEDED(hr)) {
-            hr = Converted(params, 4, VT_BSTR, image);
+            hr = Converted(params, 4, VT_BSTR, image.Get());
         }
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 5, VT_I4, stretch);
         }
         if (SUCCEEDED(hr)) {
-            hr = Add(args.name.bstrVal, args.low, args.high, shape.lVal, image.bstrVal,
+            hr = Add(args.name.bstrVal, args.low, args.high, shape.lVal, image.Get().bstrVal,
                      stretch.lVal);
         }
-        VariantClear(&image);
         return hr;
     }
 };

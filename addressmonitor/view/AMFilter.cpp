@@ -3,6 +3,9 @@
 #include "addressmonitor/view/AMConditions.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 
@@ -38,10 +41,6 @@ const DispatchName kFilterNames[] = {
     {u"SizeConditions", kDispSizeConditions},
     {u"ShapeConditions", kDispShapeConditions},
 };
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 // The property column of a scale's dispatch id.
 int32_t ScaleColumn(DISPID id) {
@@ -85,32 +84,29 @@ HRESULT CAMFilter::Define(const std::u16string& name) {
     if (!manager) {
         return E_FAIL;
     }
-    VARIANT conditions;
-    VARIANT properties;
-    HRESULT hr = ToModelLayout(m_host.ConditionTable(), conditions, false);
+    OwnedVariant conditions;
+    OwnedVariant properties;
+    HRESULT hr = ToModelLayout(m_host.ConditionTable(), conditions.Get(), false);
     if (SUCCEEDED(hr)) {
-        hr = ToModelLayout(m_host.PropertyTable(), properties, true);
+        hr = ToModelLayout(m_host.PropertyTable(), properties.Get(), true);
         if (FAILED(hr)) {
-            VariantClear(&conditions);
             return hr;
         }
     } else {
         return hr;
     }
-    BSTR filterName = SysAllocStringLen(name.data(), static_cast<UINT>(name.size()));
-    hr = manager->DefineFilter(filterName, &conditions, &properties, 1);
-    SysFreeString(filterName);
-    VariantClear(&conditions);
-    VariantClear(&properties);
+    OwnedBstr filterName =
+        OwnedBstr::Adopt(SysAllocStringLen(name.data(), static_cast<UINT>(name.size())));
+    hr = manager->DefineFilter(filterName.Get(), &conditions.Get(), &properties.Get(), 1);
+    conditions = OwnedVariant();
     return hr;
 }
 
 HRESULT CAMFilter::Commit() {
-    try {
-        BSTR name = nullptr;
-        m_view->get_CurrentFilter(&name);
-        const std::u16string current = TextOf(name);
-        SysFreeString(name);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        OwnedBstr name;
+        m_view->get_CurrentFilter(name.Out());
+        const std::u16string current = com::BstrText(name.Get());
         const HRESULT hr = Define(current);
         if (FAILED(hr)) {
             // The model refused: the view shows again what the model holds.
@@ -118,9 +114,7 @@ HRESULT CAMFilter::Commit() {
             return hr;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::Reshape(EReshapeMode mode, int32_t argument) {
@@ -135,11 +129,8 @@ HRESULT CAMFilter::get_name(BSTR* pVal) {
 }
 
 HRESULT CAMFilter::put_name(BSTR newVal) {
-    try {
-        return m_view->put_CurrentFilter(newVal);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL,
+                             [&]() -> HRESULT { return m_view->put_CurrentFilter(newVal); });
 }
 
 HRESULT CAMFilter::GetScale(int32_t column, double* pVal) {
@@ -161,7 +152,7 @@ HRESULT CAMFilter::GetScale(int32_t column, double* pVal) {
 }
 
 HRESULT CAMFilter::PutScale(int32_t column, double value) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         VARIANT& table = m_host.PropertyTable();
         if (TableReady(table)) {
             VariantArray array(table);
@@ -172,9 +163,7 @@ HRESULT CAMFilter::PutScale(int32_t column, double value) {
             array.SetAt(number, 0, column);
         }
         return Commit();
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::GetText(int32_t column, BSTR* pVal) {
@@ -194,22 +183,18 @@ HRESULT CAMFilter::GetText(int32_t column, BSTR* pVal) {
 }
 
 HRESULT CAMFilter::PutText(int32_t column, BSTR value) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         VARIANT& table = m_host.PropertyTable();
         if (TableReady(table)) {
             VariantArray array(table);
-            VARIANT text;
-            VariantInit(&text);
-            text.vt = VT_BSTR;
-            const std::u16string copy = TextOf(value);
-            text.bstrVal = SysAllocStringLen(copy.data(), static_cast<UINT>(copy.size()));
-            array.SetAt(text, 0, column);
-            VariantClear(&text);
+            OwnedVariant text;
+            text.Get().vt = VT_BSTR;
+            const std::u16string copy = com::BstrText(value);
+            text.Get().bstrVal = SysAllocStringLen(copy.data(), static_cast<UINT>(copy.size()));
+            array.SetAt(text.Get(), 0, column);
         }
         return Commit();
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::get_DisplayMaxScale(double* pVal) {
@@ -271,36 +256,30 @@ HRESULT CAMFilter::get_ColorConditions(IColorConditions** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         *pVal = MakeColorConditions(*this).Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::get_SizeConditions(ISizeConditions** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         *pVal = MakeSizeConditions(*this).Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::get_ShapeConditions(IShapeConditions** pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         *pVal = MakeShapeConditions(*this).Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::Save(BSTR name, BOOL* pVal) {
@@ -308,17 +287,15 @@ HRESULT CAMFilter::Save(BSTR name, BOOL* pVal) {
         return E_POINTER;
     }
     *pVal = FALSE;
-    try {
-        const HRESULT hr = Define(TextOf(name));
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const HRESULT hr = Define(com::BstrText(name));
         if (FAILED(hr)) {
             ReloadKeepingError();
             return hr;
         }
         *pVal = -1;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::Remove(BSTR name, BOOL* pVal) {
@@ -326,8 +303,8 @@ HRESULT CAMFilter::Remove(BSTR name, BOOL* pVal) {
         return E_POINTER;
     }
     *pVal = FALSE;
-    try {
-        const std::u16string removed = TextOf(name);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const std::u16string removed = com::BstrText(name);
         const std::vector<std::u16string> names = m_host.FilterNames();
         if (std::find(names.begin(), names.end(), removed) == names.end()) {
             return S_OK;
@@ -363,58 +340,53 @@ HRESULT CAMFilter::Remove(BSTR name, BOOL* pVal) {
             }
             return S_OK;
         }
-        BSTR next = SysAllocStringLen(successor.data(), static_cast<UINT>(successor.size()));
-        m_view->put_CurrentFilter(next);
-        SysFreeString(next);
+        OwnedBstr next = OwnedBstr::Adopt(
+            SysAllocStringLen(successor.data(), static_cast<UINT>(successor.size())));
+        m_view->put_CurrentFilter(next.Get());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::Clear(BSTR name) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_view->put_CurrentFilter(name);
         const HRESULT hr = Reshape(rmReset, 0);
         return FAILED(hr) ? hr : Commit();
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMFilter::DispatchInvoke(const IAMFilterDispatch*, DISPID id, WORD flags,
                                   DISPPARAMS& params, VARIANT* result, UINT* argErr) {
-    VARIANT scratch;
-    VariantInit(&scratch);
-    VARIANT* out = result != nullptr ? result : &scratch;
+    OwnedVariant scratch;
+    VARIANT* out = result != nullptr ? result : &scratch.Get();
     VariantInit(out);
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     HRESULT hr = S_OK;
-    VARIANT value;
-    VariantInit(&value);
+    OwnedVariant value;
     switch (id) {
     case kDispFilterRemove:
     case kDispFilterSave:
     case kDispFilterClear: {
-        hr = DispGetParam(&params, 0, VT_BSTR, &value, argErr);
+        hr = DispGetParam(&params, 0, VT_BSTR, &value.Get(), argErr);
         if (FAILED(hr)) {
             break;
         }
         if (id == kDispFilterClear) {
-            hr = Clear(value.bstrVal);
+            hr = Clear(value.Get().bstrVal);
             break;
         }
         BOOL done = FALSE;
-        hr = id == kDispFilterRemove ? Remove(value.bstrVal, &done) : Save(value.bstrVal, &done);
+        hr = id == kDispFilterRemove ? Remove(value.Get().bstrVal, &done)
+                                     : Save(value.Get().bstrVal, &done);
         out->vt = VT_BOOL;
         out->boolVal = done != FALSE ? VARIANT_TRUE : VARIANT_FALSE;
         break;
     }
     case kDispFilterName:
         if (put) {
-            hr = DispatchPutValue(params, VT_BSTR, &value, argErr);
+            hr = DispatchPutValue(params, VT_BSTR, &value.Get(), argErr);
             if (SUCCEEDED(hr)) {
-                hr = put_name(value.bstrVal);
+                hr = put_name(value.Get().bstrVal);
             }
         } else {
             out->vt = VT_BSTR;
@@ -426,9 +398,9 @@ HRESULT CAMFilter::DispatchInvoke(const IAMFilterDispatch*, DISPID id, WORD flag
     case 8: {
         const int32_t column = efpTextfield1 + (id - kDispTextfield1);
         if (put) {
-            hr = DispatchPutValue(params, VT_BSTR, &value, argErr);
+            hr = DispatchPutValue(params, VT_BSTR, &value.Get(), argErr);
             if (SUCCEEDED(hr)) {
-                hr = PutText(column, value.bstrVal);
+                hr = PutText(column, value.Get().bstrVal);
             }
         } else {
             out->vt = VT_BSTR;
@@ -444,9 +416,9 @@ HRESULT CAMFilter::DispatchInvoke(const IAMFilterDispatch*, DISPID id, WORD flag
     case 12:
     case kDispSmallFontMaxScale:
         if (put) {
-            hr = DispatchPutValue(params, VT_R8, &value, argErr);
+            hr = DispatchPutValue(params, VT_R8, &value.Get(), argErr);
             if (SUCCEEDED(hr)) {
-                hr = PutScale(ScaleColumn(id), value.dblVal);
+                hr = PutScale(ScaleColumn(id), value.Get().dblVal);
             }
         } else {
             out->vt = VT_R8;
@@ -478,11 +450,9 @@ HRESULT CAMFilter::DispatchInvoke(const IAMFilterDispatch*, DISPID id, WORD flag
     default:
         hr = DISP_E_MEMBERNOTFOUND;
     }
-    VariantClear(&value);
     if (FAILED(hr)) {
         VariantClear(out);
     }
-    VariantClear(&scratch);
     return hr;
 }
 

@@ -7,6 +7,9 @@
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/KernelError.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/Resources.h"
 
 #include <cmath>
@@ -51,10 +54,6 @@ const DispatchName kGeoSearchNames[] = {
 
 constexpr std::u16string_view kInternalError = u"internal error";
 constexpr std::u16string_view kModelError = u"AMModel ADOError";
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 using com::TakeText;
 
@@ -130,8 +129,6 @@ RECT ScaleRect(const RECT& rect, double horizontal, double vertical) {
 }
 
 CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
-    VariantInit(&m_conditions);
-    VariantInit(&m_properties);
     m_queries.SetGate(
         [this](const std::u16string& name) -> std::optional<std::u16string> {
             auto* model = dynamic_cast<CAMModel*>(m_amModel.Get());
@@ -145,10 +142,7 @@ CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
         });
 }
 
-CAMView::~CAMView() {
-    VariantClear(&m_conditions);
-    VariantClear(&m_properties);
-}
+CAMView::~CAMView() = default;
 
 HRESULT CAMView::FinalConstruct() {
     try {
@@ -274,11 +268,9 @@ void CAMView::FireAMError(const std::u16string& method, const std::u16string& de
             return;
         }
         const std::u16string source = u"AMView::" + method;
-        BSTR sourceText = SysAllocStringLen(source.data(), static_cast<UINT>(source.size()));
-        BSTR text = SysAllocStringLen(description.data(), static_cast<UINT>(description.size()));
-        events->OnAMError(sourceText, text, model, static_cast<IAMView4*>(this));
-        SysFreeString(sourceText);
-        SysFreeString(text);
+        const OwnedBstr sourceText(source);
+        const OwnedBstr text(description);
+        events->OnAMError(sourceText.Get(), text.Get(), model, static_cast<IAMView4*>(this));
     } catch (...) {
         // Reporting never fails its caller.
     }
@@ -287,15 +279,13 @@ void CAMView::FireAMError(const std::u16string& method, const std::u16string& de
 // --- the layer model ---
 
 HRESULT CAMView::put_LayerModel(ILayerModel* model) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_amModel.Reset();
         if (model != nullptr) {
             model->QueryInterface(IID_IAMModel, m_amModel.PutVoid());
         }
         return CLayerView::put_LayerModel(model);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 ComPtr<IAMGraphicalFilterManager> CAMView::FilterManager() {
@@ -307,12 +297,11 @@ std::vector<std::u16string> CAMView::FilterNames() {
     if (!manager) {
         return {};
     }
-    BSTR names = nullptr;
-    if (FAILED(manager->get_FilterNames(&names))) {
-        SysFreeString(names);
+    OwnedBstr names;
+    if (FAILED(manager->get_FilterNames(names.Out()))) {
         return {};
     }
-    return SplitFilterNames(TakeText(names));
+    return SplitFilterNames(names.Text());
 }
 
 // --- the current filter ---
@@ -332,7 +321,7 @@ HRESULT CAMView::get_CurrentFilter(BSTR* pbstrFilterName) {
 
 HRESULT CAMView::put_CurrentFilter(BSTR bstrFilterName) {
     try {
-        const std::u16string name = TextOf(bstrFilterName);
+        const std::u16string name = com::BstrText(bstrFilterName);
         if (!name.empty()) {
             if (UpperCased(TrimmedBlanks(name)) == UpperCased(TrimmedBlanks(m_currentFilter))) {
                 return S_FALSE;
@@ -361,15 +350,14 @@ bool CAMView::InitReferences(ILayerModel* /*model*/) {
         if (!m_amModel) {
             return false;
         }
-        VARIANT references;
-        VariantInit(&references);
-        if (FAILED(m_amModel->get_References(&references))) {
+        OwnedVariant referenceTable;
+        VARIANT& references = referenceTable.Get();
+        if (FAILED(m_amModel->get_References(&referenceTable.Get()))) {
             FireAMError(u"InitReferences", std::u16string(kModelError), m_amModel.Get());
         }
         m_queries.idColumn.clear();
         bool result = true;
         if (IsEmptyOrNull(references) || (references.vt & VT_ARRAY) == 0) {
-            VariantClear(&references);
             return false;
         }
         {
@@ -401,7 +389,7 @@ bool CAMView::InitReferences(ILayerModel* /*model*/) {
                 }
             }
         }
-        VariantClear(&references);
+        referenceTable = OwnedVariant();
         ComPtr<IAMModel3> model3;
         if (SUCCEEDED(m_amModel->QueryInterface(IID_IAMModel3, model3.PutVoid()))) {
             BSTR image = nullptr;
@@ -435,23 +423,17 @@ bool CAMView::InitGraphicalFilter(ILayerModel* model) {
             m_queries.InitBaseColumns();
             return true;
         }
-        VariantClear(&m_conditions);
-        VARIANT properties;
-        VariantInit(&properties);
-        BSTR name =
-            SysAllocStringLen(m_currentFilter.data(), static_cast<UINT>(m_currentFilter.size()));
-        const HRESULT hr = manager->get_Filter(name, &m_conditions, &properties);
-        SysFreeString(name);
+        OwnedVariant properties;
+        const OwnedBstr name(m_currentFilter);
+        const HRESULT hr = manager->get_Filter(name.Get(), m_conditions.Out(), &properties.Get());
         if (FAILED(hr)) {
-            VariantClear(&properties);
             m_currentFilter = kNoFilter;
             return false;
         }
-        VariantClear(&m_properties);
-        VariantCopy(&m_properties, &properties);
+        VariantCopy(m_properties.Out(), &properties.Get());
         ReadConditionTable();
-        InitFilterProperties(properties);
-        VariantClear(&properties);
+        InitFilterProperties(properties.Get());
+        properties = OwnedVariant();
         m_colorColumn = m_sizeColumn = m_shapeColumn = -1;
         const auto& select = m_queries.SelectList();
         for (size_t i = 4; i < select.size(); ++i) {
@@ -478,13 +460,13 @@ bool CAMView::InitGraphicalFilter(ILayerModel* model) {
 }
 
 bool CAMView::ReadConditionTable() {
-    if (IsEmptyOrNull(m_conditions) || (m_conditions.vt & VT_ARRAY) == 0) {
+    if (IsEmptyOrNull(m_conditions.Get()) || (m_conditions.Get().vt & VT_ARRAY) == 0) {
         return false;
     }
     m_defaultColor = m_defaultSize = m_defaultShape = -1;
     m_defaultStretch = false;
     m_queries.InitBaseColumns();
-    VariantArray array(m_conditions);
+    VariantArray array(m_conditions.Get());
     if (!array.HasData()) {
         return false;
     }
@@ -564,7 +546,7 @@ bool CAMView::InitFilterProperties(VARIANT& properties) {
 // --- paint filter, visible objects, selection ---
 
 HRESULT CAMView::put_PaintFilter(IHandleSet* filter) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_paintFilter.clear();
         if ((m_paintFilterActive && filter == nullptr) ||
             (!m_paintFilterActive && filter != nullptr)) {
@@ -583,9 +565,7 @@ HRESULT CAMView::put_PaintFilter(IHandleSet* filter) {
         }
         m_paintFilterActive = filter != nullptr;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::get_PaintFilter(IHandleSet** out) {
@@ -593,7 +573,7 @@ HRESULT CAMView::get_PaintFilter(IHandleSet** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IHandleSet2> set;
         if (FAILED(CoCreateInstance(CLSID_HandleSet, nullptr, CLSCTX_ALL, IID_IHandleSet2,
                                     set.PutVoid())) ||
@@ -605,9 +585,7 @@ HRESULT CAMView::get_PaintFilter(IHandleSet** out) {
         }
         *out = set.Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::ResetPaintFilter() {
@@ -628,7 +606,7 @@ HRESULT CAMView::get_VisibleObjects(VARIANT* vResult) {
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         VariantInit(vResult);
         VariantArray array(*vResult, 6, 0, static_cast<int32_t>(m_visible.size()), 0);
         for (size_t i = 0; i < m_visible.size(); ++i) {
@@ -645,18 +623,13 @@ HRESULT CAMView::get_VisibleObjects(VARIANT* vResult) {
             array.SetAt(value, 4, column);
             value.lVal = object.y;
             array.SetAt(value, 5, column);
-            VARIANT text;
-            VariantInit(&text);
-            text.vt = VT_BSTR;
-            text.bstrVal =
-                SysAllocStringLen(object.text.data(), static_cast<UINT>(object.text.size()));
-            array.SetAt(text, 3, column);
-            VariantClear(&text);
+            OwnedVariant text;
+            text.Get().vt = VT_BSTR;
+            text.Get().bstrVal = OwnedBstr(object.text).Release();
+            array.SetAt(text.Get(), 3, column);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CAMView::BuildSelectionQuery(std::u16string& query, bool withAddressColumns) {
@@ -718,12 +691,10 @@ HRESULT CAMView::put_ShowNumbers(VARIANT_BOOL bShowNumbers) {
         return S_FALSE;
     }
     m_showNumbers = value;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RepaintAll();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::put_PaintMode(LONG lPaintMode) {
@@ -731,12 +702,10 @@ HRESULT CAMView::put_PaintMode(LONG lPaintMode) {
         return S_FALSE;
     }
     m_paintMode = lPaintMode;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RepaintAll();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::PutColor(LONG& member, LONG value) {
@@ -744,12 +713,10 @@ HRESULT CAMView::PutColor(LONG& member, LONG value) {
         return S_FALSE;
     }
     member = value;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RepaintAll();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {
@@ -929,14 +896,12 @@ HRESULT CAMView::PutSmallFont(LONG a, LONG b, LONG c, LONG d, LONG e, BYTE f, BY
 }
 
 HRESULT CAMView::PutFontRecord(bool big, const LOGFONTW& font) {
-    BSTR face = SysAllocString(font.lfFaceName);
+    const OwnedBstr face(font.lfFaceName);
     const auto put = big ? &CAMView::put_BigFont : &CAMView::put_SmallFont;
-    const HRESULT hr = (this->*put)(
-        font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight,
-        font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet, font.lfOutPrecision,
-        font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily, face);
-    SysFreeString(face);
-    return hr;
+    return (this->*put)(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation,
+                        font.lfWeight, font.lfItalic, font.lfUnderline, font.lfStrikeOut,
+                        font.lfCharSet, font.lfOutPrecision, font.lfClipPrecision, font.lfQuality,
+                        font.lfPitchAndFamily, face.Get());
 }
 
 // --- persistence ---
@@ -962,9 +927,8 @@ void CAMView::LoadProperties() {
         }
         ExtBSTR filter(u"Standard");
         ReadString(u"Filter", filter);
-        BSTR name = SysAllocStringLen(filter.Get(), filter.Length());
-        const HRESULT hr = put_CurrentFilter(name);
-        SysFreeString(name);
+        const OwnedBstr name(std::u16string_view(filter.Get(), filter.Length()));
+        const HRESULT hr = put_CurrentFilter(name.Get());
         if (FAILED(hr)) {
             throw std::runtime_error("filter");
         }
@@ -1047,7 +1011,7 @@ HRESULT CAMView::IntersectionSearch(POINT*, LONG, VARIANT*) {
 
 namespace {
 template <class Search> HRESULT SearchWithPoints(VARIANT& points, Search search) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::unique_ptr<Point[]> list;
         int32_t count = 0;
         const HRESULT hr = PointsFromVariant(points, list, count);
@@ -1059,9 +1023,7 @@ template <class Search> HRESULT SearchWithPoints(VARIANT& points, Search search)
             converted[static_cast<size_t>(i)] = POINT{list[i].x, list[i].y};
         }
         return search(converted.data(), count);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 } // namespace
 
@@ -1091,13 +1053,11 @@ HRESULT CAMView::DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD,
     if (points == nullptr) {
         return DISP_E_BADPARAMCOUNT;
     }
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = OutArg(params, 1, result != nullptr ? result : &local);
+    OwnedVariant local;
+    VARIANT* out = OutArg(params, 1, result != nullptr ? result : &local.Get());
     VARIANT copy = *points;
     const HRESULT hr =
         id == kDispPolygonSearch ? PolygonSearch(copy, out) : IntersectionSearch(copy, out);
-    VariantClear(&local);
     return hr;
 }
 
@@ -1108,55 +1068,48 @@ HRESULT CAMView::get_Filter(IAMFilterDispatch** Filter) {
         return E_POINTER;
     }
     *Filter = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         if (!GetLayerModel(static_cast<ILayerView3*>(this))) {
             return E_PENDING; // the view is not bound to a model yet
         }
         auto filter = MakeComObject<CAMFilter>(*this);
         *Filter = ComPtr<IAMFilterDispatch>(filter).Detach();
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
     if (FilterNames == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IAMGraphicalFilterManager> manager = FilterManager();
         if (!manager) {
             return E_FAIL;
         }
-        BSTR text = nullptr;
-        const HRESULT hr = manager->get_FilterNames(&text);
+        OwnedBstr text;
+        const HRESULT hr = manager->get_FilterNames(text.Out());
         if (FAILED(hr)) {
-            SysFreeString(text);
             return E_FAIL;
         }
-        const std::vector<std::u16string> names = SplitFilterNames(TakeText(text));
+        const std::vector<std::u16string> names = SplitFilterNames(text.Text());
         VariantClear(FilterNames);
         VariantArray array(*FilterNames, static_cast<int32_t>(names.size()), 0, 1, 0);
         for (size_t i = 0; i < names.size(); ++i) {
-            VARIANT name;
-            VariantInit(&name);
-            name.vt = VT_BSTR;
-            name.bstrVal = SysAllocStringLen(names[i].data(), static_cast<UINT>(names[i].size()));
-            array.SetAt(name, static_cast<int32_t>(i), 0);
-            VariantClear(&name);
+            OwnedVariant name;
+            name.Get().vt = VT_BSTR;
+            name.Get().bstrVal = OwnedBstr(names[i]).Release();
+            array.SetAt(name.Get(), static_cast<int32_t>(i), 0);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::GetColumns(VARIANT* varSchemaFields) {
     if (varSchemaFields == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IAMModel> model = Model<IAMModel>();
         ComPtr<IAMSchema> schema;
         if (!model || FAILED(model->get_Schema(schema.ReleaseAndGetAddressOf())) || !schema) {
@@ -1164,9 +1117,7 @@ HRESULT CAMView::GetColumns(VARIANT* varSchemaFields) {
         }
         schema->get_Columns(varSchemaFields);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {
@@ -1176,7 +1127,7 @@ HRESULT ModelCall(const ComPtr<IAMModel>& model, VARIANT_BOOL* pVal, Call call) 
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!model) {
             return E_FAIL;
         }
@@ -1184,9 +1135,7 @@ HRESULT ModelCall(const ComPtr<IAMModel>& model, VARIANT_BOOL* pVal, Call call) 
             *pVal = VARIANT_TRUE;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 } // namespace
 
@@ -1230,9 +1179,8 @@ std::span<const DispatchName> CAMView::DispatchNames(const IAMDispatch*) const n
 
 HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS& params,
                                 VARIANT* result, UINT* argErr) {
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = result != nullptr ? result : &local;
+    OwnedVariant local;
+    VARIANT* out = result != nullptr ? result : &local.Get();
     VariantInit(out);
     HRESULT hr = S_OK;
     VARIANT_BOOL done = VARIANT_FALSE;
@@ -1263,14 +1211,13 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
         hr = GetVisibleObjects(OutArg(params, 0, out));
         break;
     case kDispGetRecordSetByQuery: {
-        VARIANT query;
-        hr = DispGetParam(&params, 0, VT_BSTR, &query, argErr);
+        OwnedVariant query;
+        hr = DispGetParam(&params, 0, VT_BSTR, &query.Get(), argErr);
         if (FAILED(hr)) {
             break;
         }
         IUnknown* recordset = nullptr;
-        hr = GetRecordSetByQuery(query.bstrVal, &recordset, &done);
-        VariantClear(&query);
+        hr = GetRecordSetByQuery(query.Get().bstrVal, &recordset, &done);
         VARIANT* target = OutArg(params, 1, nullptr);
         if (target != nullptr) {
             VariantClear(target);
@@ -1289,12 +1236,10 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
             hr = DISP_E_PARAMNOTFOUND;
             break;
         }
-        VARIANT copy;
-        VariantInit(&copy);
-        VariantCopy(&copy, columns);
-        hr = id == kDispInsertGeoRecord ? InsertGeoRecord(&copy, &done)
-                                        : UpdateGeoRecord(&copy, &done);
-        VariantClear(&copy);
+        OwnedVariant copy;
+        VariantCopy(&copy.Get(), columns);
+        hr = id == kDispInsertGeoRecord ? InsertGeoRecord(&copy.Get(), &done)
+                                        : UpdateGeoRecord(&copy.Get(), &done);
         answer();
         break;
     }
@@ -1335,7 +1280,6 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
     default:
         hr = DISP_E_MEMBERNOTFOUND;
     }
-    VariantClear(&local);
     return hr;
 }
 

@@ -43,6 +43,7 @@
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <functional>
 #include <memory>
@@ -189,8 +190,8 @@ public:
     HRESULT get_Bitmap(ULONG* hBitmap) override;
 
     // FilterHost
-    VARIANT& ConditionTable() override { return m_conditions; }
-    VARIANT& PropertyTable() override { return m_properties; }
+    VARIANT& ConditionTable() override { return m_conditions.Get(); }
+    VARIANT& PropertyTable() override { return m_properties.Get(); }
     ComPtr<IAMGraphicalFilterManager> FilterManager() override;
     std::vector<std::u16string> FilterNames() override;
     IAMView4* View() override { return this; }
@@ -302,8 +303,8 @@ private:
     std::u16string m_currentFilter;
     ViewQueries m_queries;
     std::u16string m_imageFolder;
-    VARIANT m_conditions;
-    VARIANT m_properties;
+    OwnedVariant m_conditions;
+    OwnedVariant m_properties;
     int32_t m_defaultColor = -1;
     int32_t m_defaultSize = -1;
     int32_t m_defaultShape = -1;

@@ -10,6 +10,8 @@
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/ado/Ado.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
 
@@ -65,11 +67,12 @@ HRESULT CAMView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
         built = m_queries.BuildRectangleQuery(updateRect, query, false, spiderPass);
     }
     ComPtr<IUnknown> rows;
-    BSTR text = SysAllocStringLen(query.data(), static_cast<UINT>(query.size()));
-    const HRESULT hr = built && m_amModel
-                           ? m_amModel->GetRecordSetByQuery(text, rows.ReleaseAndGetAddressOf())
-                           : E_FAIL;
-    SysFreeString(text);
+    OwnedBstr text =
+        OwnedBstr::Adopt(SysAllocStringLen(query.data(), static_cast<UINT>(query.size())));
+    const HRESULT hr =
+        built && m_amModel
+            ? m_amModel->GetRecordSetByQuery(text.Get(), rows.ReleaseAndGetAddressOf())
+            : E_FAIL;
     ComPtr<_Recordset> recordset;
     if (FAILED(hr) || !rows || FAILED(rows->QueryInterface(IID__Recordset, recordset.PutVoid()))) {
         FireAMError(u"Paint", u"AMModel ADOError", m_amModel.Get());
@@ -239,9 +242,9 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
             transform.Trans(cfMERCATOR, cfPIXEL, &pixel, 1);
             if (quickInfo != nullptr) {
                 const std::u16string text = QuickInfoText();
-                BSTR info = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-                const HRESULT inserted = quickInfo->InsertQuickInfo(pixel, info);
-                SysFreeString(info);
+                OwnedBstr info = OwnedBstr::Adopt(
+                    SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+                const HRESULT inserted = quickInfo->InsertQuickInfo(pixel, info.Get());
                 if (inserted != S_OK) {
                     quickInfo = nullptr;
                 }
@@ -287,8 +290,8 @@ SymbolProperties CAMView::EvaluateRecord(const SymbolProperties& fallback, bool 
         }
     }
     try {
-        return EvaluateSymbolConditions(m_conditions, defaults, tested, m_mapScale, selectionPass,
-                                        ignoreScale);
+        return EvaluateSymbolConditions(m_conditions.Get(), defaults, tested, m_mapScale,
+                                        selectionPass, ignoreScale);
     } catch (...) {
         FireAMError(u"GetSymbolPropertiesByCondition", u"Internal error", nullptr);
         return fallback;

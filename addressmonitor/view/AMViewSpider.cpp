@@ -14,6 +14,9 @@
 #include "platform/ado/Ado.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 
 #include <algorithm>
@@ -36,13 +39,12 @@ std::u16string TextOfVariant(const VARIANT& value) {
     if (value.vt == VT_EMPTY || value.vt == VT_NULL) {
         return {};
     }
-    VARIANT text;
-    VariantInit(&text);
+    OwnedVariant text;
     std::u16string out;
-    if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && text.bstrVal != nullptr) {
-        out.assign(text.bstrVal, SysStringLen(text.bstrVal));
+    if (SUCCEEDED(VariantChangeType(&text.Get(), &value, 0, VT_BSTR)) &&
+        text.Get().bstrVal != nullptr) {
+        out.assign(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
     }
-    VariantClear(&text);
     return out;
 }
 
@@ -138,9 +140,9 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
         return;
     }
     ComPtr<IUnknown> rows;
-    BSTR text = SysAllocStringLen(query.data(), static_cast<UINT>(query.size()));
-    const HRESULT hr = m_amModel->GetRecordSetByQuery(text, rows.ReleaseAndGetAddressOf());
-    SysFreeString(text);
+    OwnedBstr text =
+        OwnedBstr::Adopt(SysAllocStringLen(query.data(), static_cast<UINT>(query.size())));
+    const HRESULT hr = m_amModel->GetRecordSetByQuery(text.Get(), rows.ReleaseAndGetAddressOf());
     ComPtr<_Recordset> recordset;
     if (FAILED(hr) || !rows || FAILED(rows->QueryInterface(IID__Recordset, recordset.PutVoid()))) {
         FireAMError(u"SpiderSearch", u"AMModel ADOError", m_amModel.Get());
@@ -231,12 +233,10 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
                     if (!present[role]) {
                         continue;
                     }
-                    VARIANT value;
-                    VariantInit(&value);
-                    if (SUCCEEDED(cells.CopyAt(&value, index++, row))) {
-                        *targets[role] = TextOfVariant(value);
+                    OwnedVariant value;
+                    if (SUCCEEDED(cells.CopyAt(&value.Get(), index++, row))) {
+                        *targets[role] = TextOfVariant(value.Get());
                     }
-                    VariantClear(&value);
                 }
                 m_spiderResults.push_back(std::move(result));
                 if (identifierKey) {
@@ -363,11 +363,10 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
                 array.SetAt(v, field, column);
             };
             const auto setText = [&](int32_t field, const std::u16string& value) {
-                VARIANT v;
-                v.vt = VT_BSTR;
-                v.bstrVal = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
-                array.SetAt(v, field, column);
-                VariantClear(&v);
+                OwnedVariant v;
+                v.Get().vt = VT_BSTR;
+                v.Get().bstrVal = SysAllocStringLen(value.data(), static_cast<UINT>(value.size()));
+                array.SetAt(v.Get(), field, column);
             };
             array.SetAt(r.identifier->Get(), 0, column);
             setLong(1, r.distance);
@@ -408,7 +407,7 @@ HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh)
     if (pvarIDs == nullptr || pvarIDs->vt == VT_EMPTY || pvarIDs->vt == VT_NULL) {
         return S_FALSE;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (pvarIDs->vt != (VT_ARRAY | VT_VARIANT) || pvarIDs->parray == nullptr) {
             return E_FAIL;
         }
@@ -417,15 +416,14 @@ HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh)
         SafeArrayGetLBound(pvarIDs->parray, 1, &low);
         SafeArrayGetUBound(pvarIDs->parray, 1, &high);
         for (LONG index = low; index <= high; ++index) {
-            VARIANT element;
-            VariantInit(&element);
-            if (FAILED(SafeArrayGetElement(pvarIDs->parray, &index, &element))) {
+            OwnedVariant element;
+            if (FAILED(SafeArrayGetElement(pvarIDs->parray, &index, &element.Get()))) {
                 continue;
             }
             VARIANT key;
             VariantInit(&key);
-            const bool read = SUCCEEDED(VariantChangeType(&key, &element, 0, VT_I4));
-            VariantClear(&element);
+            const bool read = SUCCEEDED(VariantChangeType(&key, &element.Get(), 0, VT_I4));
+            element = OwnedVariant();
             if (!read) {
                 continue;
             }
@@ -441,9 +439,7 @@ HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh)
             Refresh(kWholeLayer);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

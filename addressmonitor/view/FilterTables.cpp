@@ -180,14 +180,13 @@ HRESULT ToModelLayout(const VARIANT& table, VARIANT& out, bool properties) {
     if (!HasTable(table)) {
         return VariantCopy(&out, &table);
     }
-    VARIANT copy;
-    VariantInit(&copy);
-    HRESULT hr = VariantCopy(&copy, &table);
+    OwnedVariant copy;
+    HRESULT hr = VariantCopy(&copy.Get(), &table);
     if (FAILED(hr)) {
         return hr;
     }
     {
-        VariantArray source(copy);
+        VariantArray source(copy.Get());
         const int32_t rows = properties ? 1 : source.Rows();
         const int32_t columns = properties ? kFilterPropertyFields : source.Columns();
         VariantArray target(out, columns, 0, rows, 0);
@@ -197,7 +196,6 @@ HRESULT ToModelLayout(const VARIANT& table, VARIANT& out, bool properties) {
             }
         }
     }
-    VariantClear(&copy);
     return S_OK;
 }
 

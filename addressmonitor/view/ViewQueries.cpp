@@ -2,6 +2,7 @@
 
 #include "addressmonitor/view/FilterTables.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <algorithm>
 
@@ -208,14 +209,12 @@ std::u16string ViewQueries::GetColumnText(const std::u16string& name) const {
     if (column == m_select.end()) {
         return {};
     }
-    VARIANT text;
-    VariantInit(&text);
+    OwnedVariant text;
     std::u16string out;
-    if (SUCCEEDED(VariantChangeType(&text, &column->value->Get(), 0, VT_BSTR)) &&
-        text.bstrVal != nullptr) {
-        out.assign(text.bstrVal, SysStringLen(text.bstrVal));
+    if (SUCCEEDED(VariantChangeType(&text.Get(), &column->value->Get(), 0, VT_BSTR)) &&
+        text.Get().bstrVal != nullptr) {
+        out.assign(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
     }
-    VariantClear(&text);
     return out.empty() ? u"---" : out;
 }
 

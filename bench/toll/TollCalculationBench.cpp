@@ -9,7 +9,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/TollFolderWriter.h"
 
 #include <benchmark/benchmark.h>

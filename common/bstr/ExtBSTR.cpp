@@ -2,6 +2,7 @@
 
 #include "common/text/FormatEngine.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/Stream.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/TextCodec.h"
@@ -34,10 +35,6 @@ BSTR AllocOrThrow(const OLECHAR* units, uint32_t count) {
         throw std::bad_alloc();
     }
     return text;
-}
-
-std::u16string_view ViewOf(BSTR text) noexcept {
-    return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
 }
 
 size_t UnitLength(const OLECHAR* text) noexcept {
@@ -155,7 +152,7 @@ ExtBSTR FieldOf(BSTR text, int32_t index, const ExtBSTR& defaultValue, IsSeparat
     if (index < 0) {
         return defaultValue;
     }
-    const std::u16string_view units = ViewOf(text);
+    const std::u16string_view units = com::BstrView(text);
     size_t pos = 0;
     int32_t passed = 0;
     while (passed < index && pos < units.size()) {
@@ -328,7 +325,7 @@ ExtBSTR ExtBSTR::FormatV(const OLECHAR* format, va_list arguments) {
 }
 
 const char* ExtBSTR::ToNarrow() {
-    const std::string narrow = platform::fs::Utf16ToUtf8(ViewOf(m_text));
+    const std::string narrow = platform::fs::Utf16ToUtf8(com::BstrView(m_text));
     auto* buffer = static_cast<char*>(CoTaskMemAlloc(narrow.size() + 1));
     if (buffer == nullptr) {
         throw std::bad_alloc();
@@ -341,7 +338,7 @@ const char* ExtBSTR::ToNarrow() {
 }
 
 int32_t ExtBSTR::ToLong() const {
-    const std::u16string_view units = ViewOf(m_text);
+    const std::u16string_view units = com::BstrView(m_text);
     size_t i = 0;
     while (i < units.size() && IsWhite(units[i])) {
         ++i;
@@ -364,7 +361,7 @@ int32_t ExtBSTR::ToLong() const {
 }
 
 double ExtBSTR::ToDouble() const {
-    const std::u16string_view units = ViewOf(m_text);
+    const std::u16string_view units = com::BstrView(m_text);
     // A number is made of ASCII characters; whatever follows the first other unit is ignored.
     std::string ascii;
     for (const OLECHAR c : units) {
@@ -436,8 +433,8 @@ const OLECHAR* ExtBSTR::PtrAtChecked(int32_t index) const noexcept {
 }
 
 int32_t ExtBSTR::Find(const ExtBSTR& pattern, bool forward) const {
-    const std::u16string_view text = ViewOf(m_text);
-    const std::u16string_view wanted = ViewOf(pattern.m_text);
+    const std::u16string_view text = com::BstrView(m_text);
+    const std::u16string_view wanted = com::BstrView(pattern.m_text);
     const size_t at = forward ? text.find(wanted) : text.rfind(wanted);
     return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
 }
@@ -447,8 +444,8 @@ int32_t ExtBSTR::FindIn(const ExtBSTR& text, bool forward) const {
 }
 
 int32_t ExtBSTR::FindFrom(int32_t start, const ExtBSTR& pattern, bool forward) const {
-    const std::u16string_view text = ViewOf(m_text);
-    const std::u16string_view wanted = ViewOf(pattern.m_text);
+    const std::u16string_view text = com::BstrView(m_text);
+    const std::u16string_view wanted = com::BstrView(pattern.m_text);
     const size_t from = static_cast<size_t>(std::clamp<int32_t>(start, 0, Length()));
     const size_t at = forward ? text.find(wanted, from) : text.substr(0, from).rfind(wanted);
     return at == std::u16string_view::npos ? -1 : static_cast<int32_t>(at);
@@ -480,13 +477,13 @@ int32_t ExtBSTR::FindChar(OLECHAR c, bool forward) const noexcept {
 // Fields
 
 int32_t ExtBSTR::FieldCount(OLECHAR separator) const noexcept {
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     return 1 + static_cast<int32_t>(std::count(text.begin(), text.end(), separator));
 }
 
 int32_t ExtBSTR::CountCharsOf(const ExtBSTR& set) const {
-    const std::u16string_view text = ViewOf(m_text);
-    const std::u16string_view units = ViewOf(set.m_text);
+    const std::u16string_view text = com::BstrView(m_text);
+    const std::u16string_view units = com::BstrView(set.m_text);
     return 1 + static_cast<int32_t>(std::count_if(text.begin(), text.end(), [units](OLECHAR c) {
                return units.find(c) != std::u16string_view::npos;
            }));
@@ -497,7 +494,7 @@ ExtBSTR ExtBSTR::Field(int32_t index, OLECHAR separator, const ExtBSTR& defaultV
 }
 
 ExtBSTR ExtBSTR::FieldAny(int32_t index, const ExtBSTR& set, const ExtBSTR& defaultValue) const {
-    const std::u16string_view units = ViewOf(set.m_text);
+    const std::u16string_view units = com::BstrView(set.m_text);
     return FieldOf(m_text, index, defaultValue,
                    [units](OLECHAR c) { return units.find(c) != std::u16string_view::npos; });
 }
@@ -517,11 +514,11 @@ RECT ExtBSTR::ToRect(OLECHAR separator, const RECT& defaultRect) const {
 }
 
 bool ExtBSTR::operator==(const OLECHAR* text) const noexcept {
-    return ViewOf(m_text) == std::u16string_view(text == nullptr ? kEmptyUnits : text);
+    return com::BstrView(m_text) == std::u16string_view(text == nullptr ? kEmptyUnits : text);
 }
 
 bool ExtBSTR::operator==(const ExtBSTR& other) const noexcept {
-    return ViewOf(m_text) == ViewOf(other.m_text);
+    return com::BstrView(m_text) == com::BstrView(other.m_text);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -573,8 +570,8 @@ ExtBSTR operator+(const ExtBSTR& first, const ExtBSTR& second) {
     if (first.Length() == 0 && second.Length() == 0) {
         return result;
     }
-    std::u16string joined(ViewOf(first.m_text));
-    joined += ViewOf(second.m_text);
+    std::u16string joined(com::BstrView(first.m_text));
+    joined += com::BstrView(second.m_text);
     result.Assign(joined.data(), static_cast<uint32_t>(joined.size()));
     return result;
 }
@@ -602,7 +599,7 @@ ExtBSTR ExtBSTR::Mid(int32_t start, int32_t count) const {
 }
 
 void ExtBSTR::TrimLeft() {
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     size_t first = 0;
     while (first < text.size() && text[first] == kBlank) {
         ++first;
@@ -613,7 +610,7 @@ void ExtBSTR::TrimLeft() {
 }
 
 void ExtBSTR::TrimRight() {
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     size_t end = text.size();
     while (end > 0 && text[end - 1] == kBlank) {
         --end;
@@ -642,10 +639,10 @@ void ExtBSTR::MakeUpper() noexcept {
 }
 
 void ExtBSTR::Insert(const ExtBSTR& other, int32_t position) {
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     const size_t at = static_cast<size_t>(std::clamp(position, 0, Length()));
     std::u16string joined(text.substr(0, at));
-    joined += ViewOf(other.m_text);
+    joined += com::BstrView(other.m_text);
     joined += text.substr(at);
     Assign(joined.data(), static_cast<uint32_t>(joined.size()));
 }
@@ -656,7 +653,7 @@ void ExtBSTR::Delete(int32_t position, int32_t count) {
         return;
     }
     const int32_t removed = std::clamp(count, 0, length - position);
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     std::u16string rest(text.substr(0, static_cast<size_t>(position)));
     rest += text.substr(static_cast<size_t>(position) + static_cast<size_t>(removed));
     Assign(rest.data(), static_cast<uint32_t>(rest.size()));
@@ -675,22 +672,22 @@ void ExtBSTR::ReplaceAt(int32_t position, int32_t count, const ExtBSTR& other) {
         return;
     }
     const int32_t replaced = std::clamp(count, 0, length - position);
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     std::u16string joined(text.substr(0, static_cast<size_t>(position)));
-    joined += ViewOf(other.m_text);
+    joined += com::BstrView(other.m_text);
     joined += text.substr(static_cast<size_t>(position) + static_cast<size_t>(replaced));
     Assign(joined.data(), static_cast<uint32_t>(joined.size()));
 }
 
 void ExtBSTR::Replace(const ExtBSTR& pattern, const ExtBSTR& replacement, int32_t maxCount) {
-    const std::u16string_view wanted = ViewOf(pattern.m_text);
+    const std::u16string_view wanted = com::BstrView(pattern.m_text);
     if (wanted.empty() || pattern == replacement) {
         return;
     }
     // One pass over the text: searching on behind each replacement in the new text is
     // searching on behind the replaced occurrence in the old one.
-    const std::u16string_view text = ViewOf(m_text);
-    const std::u16string_view with = ViewOf(replacement.m_text);
+    const std::u16string_view text = com::BstrView(m_text);
+    const std::u16string_view with = com::BstrView(replacement.m_text);
     std::u16string result;
     size_t from = 0;
     int32_t done = 0;
@@ -715,7 +712,7 @@ void ExtBSTR::SplitAt(ExtBSTR& before, ExtBSTR& after, OLECHAR c) const {
     if (m_text == nullptr) {
         return;
     }
-    const std::u16string_view text = ViewOf(m_text);
+    const std::u16string_view text = com::BstrView(m_text);
     const size_t at = text.find(c);
     if (at == std::u16string_view::npos || at == 0) {
         return;
@@ -809,7 +806,7 @@ bool ExtBSTR::OpenRegistryKey(HKEY& key, bool reading) const {
         return false;
     }
     const ExtBSTR rootName = Mid(0, firstSeparator).ToUpper();
-    const HKEY root = FindRoot(ViewOf(rootName.m_text));
+    const HKEY root = FindRoot(com::BstrView(rootName.m_text));
     if (root == nullptr) {
         return false;
     }

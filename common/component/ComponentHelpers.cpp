@@ -1,5 +1,7 @@
 #include "common/component/ComponentHelpers.h"
 
+#include "platform/com/OwnedBstr.h"
+
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -13,20 +15,6 @@ template <class I> ComPtr<I> Query(IUnknown* object) {
     }
     return result;
 }
-
-// BSTR out-parameter into an ExtBSTR that owns it.
-class BstrOut {
-public:
-    BstrOut() = default;
-    BstrOut(const BstrOut&) = delete;
-    BstrOut& operator=(const BstrOut&) = delete;
-    ~BstrOut() { SysFreeString(m_text); }
-    BSTR* Put() noexcept { return &m_text; }
-    ExtBSTR Text() const { return ExtBSTR(m_text); }
-
-private:
-    BSTR m_text = nullptr;
-};
 
 } // namespace
 
@@ -181,25 +169,25 @@ ExtBSTR BuildQualifiedName(IMapModel* mapModel, ILayerModel* layerModel) {
     if (mapModel == nullptr || layerModel == nullptr) {
         return ExtBSTR();
     }
-    BstrOut mapName;
-    BstrOut layerName;
-    mapModel->get_Name(mapName.Put());
-    layerModel->get_Name(layerName.Put());
-    ExtBSTR name = mapName.Text();
+    OwnedBstr mapName;
+    OwnedBstr layerName;
+    mapModel->get_Name(mapName.Out());
+    layerModel->get_Name(layerName.Out());
+    ExtBSTR name = ExtBSTR(mapName.Get());
     name.Append(ExtBSTR(u":"));
-    name.Append(layerName.Text());
+    name.Append(ExtBSTR(layerName.Get()));
     return name;
 }
 
 ExtBSTR GetLayerViewVisibleName(IUnknown* layerView) {
-    BstrOut visibleName;
+    OwnedBstr visibleName;
     HRESULT hr = E_FAIL;
     if (auto view3 = Query<ILayerView3>(layerView)) {
-        hr = view3->get_VisibleName(visibleName.Put());
+        hr = view3->get_VisibleName(visibleName.Out());
     } else if (auto model = GetLayerModel(layerView)) {
-        hr = model->get_VisibleName(visibleName.Put());
+        hr = model->get_VisibleName(visibleName.Out());
     }
-    return SUCCEEDED(hr) ? visibleName.Text() : ExtBSTR();
+    return SUCCEEDED(hr) ? ExtBSTR(visibleName.Get()) : ExtBSTR();
 }
 
 HRESULT CreateNotificationManager(ComPtr<INotificationManager2>& out) {

@@ -4,6 +4,7 @@
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
 #include "platform/com/Module.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 #include "platform/fs/FileSystem.h"
 
@@ -757,16 +758,15 @@ void PropertyStore::ReadString(const ExtBSTR& name, ExtBSTR& value) {
         m_iniCache.ReadString(m_iniPath, SectionName(), name, value);
         return;
     case modePropertyBag: {
-        VARIANT bagValue;
-        VariantInit(&bagValue);
-        bagValue.vt = VT_BSTR;
-        bagValue.bstrVal = SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
-        if (ReadBag(name, bagValue) && bagValue.vt == VT_BSTR) {
-            ExtBSTR text(bagValue.bstrVal == nullptr ? u"" : bagValue.bstrVal);
+        OwnedVariant bagValue;
+        bagValue.Get().vt = VT_BSTR;
+        bagValue.Get().bstrVal =
+            SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
+        if (ReadBag(name, bagValue.Get()) && bagValue.Get().vt == VT_BSTR) {
+            ExtBSTR text(bagValue.Get().bstrVal == nullptr ? u"" : bagValue.Get().bstrVal);
             text.Trim();
             value = text;
         }
-        VariantClear(&bagValue);
         return;
     }
     case modeStorage:
@@ -902,15 +902,14 @@ void PropertyStore::WriteString(const ExtBSTR& name, const ExtBSTR& value) {
         WriteIni(name, value);
         break;
     case modePropertyBag: {
-        VARIANT bagValue;
-        VariantInit(&bagValue);
-        bagValue.vt = VT_BSTR;
-        bagValue.bstrVal = SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
-        if (bagValue.bstrVal == nullptr) {
+        OwnedVariant bagValue;
+        bagValue.Get().vt = VT_BSTR;
+        bagValue.Get().bstrVal =
+            SysAllocStringLen(OrEmpty(value), static_cast<UINT>(value.Length()));
+        if (bagValue.Get().bstrVal == nullptr) {
             throw std::bad_alloc();
         }
-        WriteBag(name, bagValue);
-        VariantClear(&bagValue);
+        WriteBag(name, bagValue.Get());
         break;
     }
     case modeStorage:

@@ -146,11 +146,38 @@ BOOL CSyncEvent::Release() {
     return SetEvent(Handle());
 }
 
-void CSyncLock::Lock(DWORD timeout) {
+void CSyncLock::Lock(Unlimited /*forever*/) {
     if (!m_bEnabled || m_bHeld) {
         return;
     }
-    m_bHeld = m_object.Wait(timeout) != WAIT_TIMEOUT;
+    sync_detail::QuitSeen quit;
+    for (;;) {
+        const DWORD result = m_object.Wait(INFINITE);
+        if (result != WAIT_TIMEOUT) {
+            break;
+        }
+        // An unlimited wait only ends this way on a WM_QUIT, which the wait left queued: keep
+        // it aside while the wait goes on, so the next wait does not end on it at once.
+        MSG msg;
+        if (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+            quit.seen = true;
+            quit.exitCode = static_cast<int>(msg.wParam);
+        }
+    }
+    m_bHeld = true;
+    if (quit.seen) {
+        PostQuitMessage(quit.exitCode);
+    }
+}
+
+bool CSyncLock::TryLock(DWORD timeout) {
+    if (!m_bEnabled) {
+        return true;
+    }
+    if (!m_bHeld) {
+        m_bHeld = m_object.Wait(timeout) != WAIT_TIMEOUT;
+    }
+    return m_bHeld;
 }
 
 void CSyncLock::Unlock() {

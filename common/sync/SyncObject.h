@@ -73,10 +73,27 @@ public:
     BOOL Release() override;
 };
 
-// Takes a wait object for the scope of one operation. Build it, then Lock(INFINITE); the
-// destructor unlocks. A disabled lock does nothing at all.
+// Takes a wait object for the scope of one operation; the destructor unlocks. A disabled lock
+// does nothing at all.
+//
+// Lock waits without limit and holds the object when it returns, so the members it guards are
+// never touched unguarded: a WM_QUIT that ends the object's pumping wait is taken off the queue,
+// the wait goes on, and the quit is posted again once the object is held, for the thread's own
+// message loop to see. A limited wait is TryLock, whose answer must be read.
 class CSyncLock {
 public:
+    // The only time limit Lock takes; any other value does not compile.
+    struct Unlimited {
+        consteval Unlimited() = default;
+        // NOLINTNEXTLINE(google-explicit-constructor,hicpp-explicit-conversions): callers write
+        // Lock(INFINITE).
+        consteval Unlimited(DWORD timeout) {
+            if (timeout != INFINITE) {
+                throw "a lock waits without limit; a limited wait is TryLock";
+            }
+        }
+    };
+
     // Borrows the object, which must outlive the lock.
     explicit CSyncLock(CSyncObject& object, bool enabled = true) noexcept
         : m_object(object), m_bEnabled(enabled) {}
@@ -84,10 +101,13 @@ public:
     CSyncLock& operator=(const CSyncLock&) = delete;
     ~CSyncLock() { Unlock(); }
 
-    // Waits for the object unless the lock is disabled or already held. Every result but
-    // WAIT_TIMEOUT (a time-out or WM_QUIT) counts as held, so an abandoned mutex is given back
-    // by Unlock.
-    void Lock(DWORD timeout = INFINITE);
+    // Waits for the object unless the lock is disabled or already held; an enabled lock is held
+    // when it returns. Every result of the object's wait but WAIT_TIMEOUT counts as held, so an
+    // abandoned mutex is given back by Unlock.
+    void Lock(Unlimited = {});
+    // Waits at most timeout milliseconds; true when the lock is held (or disabled) afterwards.
+    // A WM_QUIT that ends the wait ends it without the object and stays queued.
+    [[nodiscard]] bool TryLock(DWORD timeout);
     void Unlock();
     bool IsHeld() const noexcept { return m_bHeld; }
 

@@ -2,8 +2,8 @@
 // base library's own string objects, whose layout the library reads.
 #include "common/text/Utf8String.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/jotlog/JotlogInterface.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "common/text/Utf8String.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/jotlog/tests/lib/FakeJotlog.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

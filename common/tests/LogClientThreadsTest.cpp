@@ -1,6 +1,6 @@
 #include "common/log/LogClient.h"
 #include "common/log/LogLoader.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "common/os/MappedFile.h"
 #include "platform/fs/MappedRegion.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

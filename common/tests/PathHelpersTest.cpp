@@ -1,6 +1,6 @@
 #include "common/os/PathHelpers.h"
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

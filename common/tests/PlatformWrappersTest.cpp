@@ -1,7 +1,7 @@
 #include "common/os/PlatformWrappers.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -38,18 +38,21 @@ TEST(SyncObject, LockWaitsOnceAndReleasesOnlyWhatItHolds) {
         DWORD waitResult;
         bool enabled;
         int locks;
+        bool limited; // TryLock instead of Lock
         int expectedWaits;
         bool held;
         int expectedReleases;
     };
     const Case cases[] = {
-        {"never locked", WAIT_OBJECT_0, true, 0, 0, false, 0},
-        {"locked", WAIT_OBJECT_0, true, 1, 1, true, 1},
-        {"locked twice waits once", WAIT_OBJECT_0, true, 2, 1, true, 1},
-        {"timed out", WAIT_TIMEOUT, true, 1, 1, false, 0},
-        {"abandoned mutex is held", WAIT_ABANDONED_0, true, 1, 1, true, 1},
-        {"failed wait counts as held", WAIT_FAILED, true, 1, 1, true, 1},
-        {"disabled", WAIT_OBJECT_0, false, 1, 0, false, 0},
+        {"never locked", WAIT_OBJECT_0, true, 0, false, 0, false, 0},
+        {"locked", WAIT_OBJECT_0, true, 1, false, 1, true, 1},
+        {"locked twice waits once", WAIT_OBJECT_0, true, 2, false, 1, true, 1},
+        {"limited wait timed out", WAIT_TIMEOUT, true, 1, true, 1, false, 0},
+        {"limited wait held", WAIT_OBJECT_0, true, 2, true, 1, true, 1},
+        {"abandoned mutex is held", WAIT_ABANDONED_0, true, 1, false, 1, true, 1},
+        {"failed wait counts as held", WAIT_FAILED, true, 1, false, 1, true, 1},
+        {"disabled", WAIT_OBJECT_0, false, 1, false, 0, false, 0},
+        {"disabled limited", WAIT_OBJECT_0, false, 1, true, 0, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,7 +60,11 @@ TEST(SyncObject, LockWaitsOnceAndReleasesOnlyWhatItHolds) {
         {
             CSyncLock lock(object, c.enabled);
             for (int i = 0; i < c.locks; ++i) {
-                lock.Lock(INFINITE);
+                if (c.limited) {
+                    EXPECT_EQ(lock.TryLock(10), c.held || !c.enabled);
+                } else {
+                    lock.Lock(INFINITE);
+                }
             }
             EXPECT_EQ(lock.IsHeld(), c.held);
         }

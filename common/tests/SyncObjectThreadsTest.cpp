@@ -117,18 +117,16 @@ TEST(SyncObjectThreads, UnlimitedMutexWaitRunsPostedAndSentWorkBeforeItEnds) {
     EXPECT_TRUE(acquired);
 }
 
-TEST(SyncObjectThreads, PaintStaysQueuedQuitEndsTheWaitAndNothingSpins) {
+TEST(SyncObjectThreads, PaintStaysQueuedAndTheWaitDoesNotSpin) {
     CSyncMutex mutex;
     CSyncLock held(mutex);
     held.Lock(INFINITE);
-    std::atomic<bool> lockHeld{true};
     std::atomic<bool> paintLeft{false};
     Event waiting;
     QueueThread waiter([&] {
         CSyncLock lock(mutex);
         waiting.Set();
         lock.Lock(INFINITE);
-        lockHeld = lock.IsHeld();
         MSG msg;
         paintLeft = PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_NOREMOVE) != FALSE;
     });
@@ -146,10 +144,54 @@ TEST(SyncObjectThreads, PaintStaysQueuedQuitEndsTheWaitAndNothingSpins) {
     EXPECT_FALSE(never.WaitFor(200));
     EXPECT_LT(waiter.CpuMilliseconds() - before, 25.0) << "the wait spins";
 
-    ASSERT_TRUE(PostThreadTask(waiter.Id(), [] { PostQuitMessage(3); }));
+    held.Unlock();
     waiter.Join();
-    EXPECT_FALSE(lockHeld) << "WM_QUIT ends the wait as a time-out";
     EXPECT_TRUE(paintLeft);
+}
+
+TEST(SyncObjectThreads, AQuitDuringTheWaitLeavesTheLockHeldAndStaysQueued) {
+    // Two threads add to one counter under the lock; the waiting one is told to quit while it
+    // waits, and must still add under the lock, not beside the holder.
+    CSyncMutex mutex;
+    int counter = 0;
+    std::atomic<int> seenUnderLock{-1};
+    std::atomic<bool> waiterHeld{false};
+    std::atomic<bool> quitLeft{false};
+    std::atomic<WPARAM> exitCode{0};
+    CSyncLock held(mutex);
+    held.Lock(INFINITE);
+    Event waiting;
+    QueueThread waiter([&] {
+        CSyncLock lock(mutex);
+        waiting.Set();
+        lock.Lock(INFINITE);
+        waiterHeld = lock.IsHeld();
+        seenUnderLock = counter;
+        ++counter;
+        lock.Unlock();
+        MSG msg;
+        quitLeft = PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE) != FALSE;
+        exitCode = msg.wParam;
+    });
+    ASSERT_TRUE(waiting.WaitFor());
+
+    ASSERT_TRUE(PostThreadTask(waiter.Id(), [] { PostQuitMessage(3); }));
+    Event ranAfterQuit;
+    ASSERT_TRUE(PostThreadTask(waiter.Id(), [&] { ranAfterQuit.Set(); }));
+    ASSERT_TRUE(ranAfterQuit.WaitFor()) << "the wait ended on the quit";
+    // The waiter is still waiting: the holder finishes its update first.
+    Event never;
+    EXPECT_FALSE(never.WaitFor(kQuiet));
+    EXPECT_EQ(seenUnderLock, -1);
+    counter = 41;
+    held.Unlock();
+    waiter.Join();
+
+    EXPECT_TRUE(waiterHeld);
+    EXPECT_EQ(seenUnderLock, 41);
+    EXPECT_EQ(counter, 42);
+    EXPECT_TRUE(quitLeft) << "the quit is posted again for the thread's own loop";
+    EXPECT_EQ(exitCode, 3U);
 }
 
 TEST(SyncObjectThreads, LimitedWaitsAndTheOwnerThreadDoNotDispatch) {
@@ -164,8 +206,7 @@ TEST(SyncObjectThreads, LimitedWaitsAndTheOwnerThreadDoNotDispatch) {
     QueueThread waiter([&] {
         ASSERT_TRUE(posted.WaitFor());
         CSyncLock limited(mutex);
-        limited.Lock(50);
-        timedOut = !limited.IsHeld();
+        timedOut = !limited.TryLock(50);
 
         mutex.SetOwnerThread(GetCurrentThreadId());
         CSyncLock owner(mutex);

@@ -10,6 +10,8 @@
 #include "kernel/geoaccess/DataLocator.h"
 #include "kernel/layers/KernelDataAccess.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <array>
@@ -191,14 +193,13 @@ HRESULT CGeoConnection::CloseConnection() noexcept {
 
 HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffected*/, LONG options,
                                        IGeoRecordset** out) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (out == nullptr) {
             return E_FAIL;
         }
         *out = nullptr;
         ComPtr<IGeoRecordset> recordset;
-        VARIANT connection;
-        VariantInit(&connection);
+        OwnedVariant connection;
         {
             CSyncLock held(m_lock);
             held.Lock(INFINITE);
@@ -216,24 +217,22 @@ HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffec
             if (FAILED(hr)) {
                 return Fail(hr, u"IGeoConnection::Execute: Query for IGeoConnection failed");
             }
-            connection.vt = VT_DISPATCH;
-            connection.pdispVal = self;
-            (void)recordset->put_ActiveConnection(connection);
+            connection.Get().vt = VT_DISPATCH;
+            connection.Get().pdispVal = self;
+            (void)recordset->put_ActiveConnection(connection.Get());
             ComPtr<IGeoParameter> ownParameter;
             if (SUCCEEDED(Self()->QueryInterface(IID_IGeoParameter, ownParameter.PutVoid()))) {
                 ComPtr<IGeoParameter> recordsetParameter;
-                VARIANT value;
-                VariantInit(&value);
-                hr = ownParameter->get_Value(&value);
+                OwnedVariant value;
+                hr = ownParameter->get_Value(&value.Get());
                 if (SUCCEEDED(hr)) {
                     hr = recordset->QueryInterface(IID_IGeoParameter, recordsetParameter.PutVoid());
                 }
                 if (SUCCEEDED(hr)) {
-                    hr = recordsetParameter->put_Value(value);
+                    hr = recordsetParameter->put_Value(value.Get());
                 }
-                VariantClear(&value);
+                value = OwnedVariant();
                 if (FAILED(hr)) {
-                    VariantClear(&connection);
                     return Fail(hr, u"IGeoConnection::Execute: Error on determining the "
                                     u"parameters");
                 }
@@ -244,17 +243,13 @@ HRESULT CGeoConnection::ExecuteCommand(BSTR commandText, VARIANT* /*recordsAffec
             VariantInit(&source);
             source.vt = VT_BSTR;
             source.bstrVal = commandText; // borrowed: not cleared
-            const HRESULT hr = recordset->Open(source, connection, -1, -1, options);
+            const HRESULT hr = recordset->Open(source, connection.Get(), -1, -1, options);
             if (FAILED(hr)) {
-                VariantClear(&connection);
                 return hr;
             }
         }
-        VariantClear(&connection);
         return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CGeoConnection::GetExceedsResultLimit(VARIANT_BOOL* out) noexcept {
@@ -389,11 +384,10 @@ void CLayerGeoConnection::PublishCountries() {
         !AddProperty(name, kCountryListType, kGeoPropertyReadable)) {
         return;
     }
-    VARIANT list;
-    VariantInit(&list);
+    OwnedVariant list;
     {
         const int32_t rows = m_countries->Count();
-        VariantArray array(list, rows, 0, kCountryColumns, 0);
+        VariantArray array(list.Get(), rows, 0, kCountryColumns, 0);
         for (int32_t i = 0; i < rows; ++i) {
             int16_t id = 0;
             Utf8String code;
@@ -412,8 +406,7 @@ void CLayerGeoConnection::PublishCountries() {
             array.SetAt(element, i, 1);
         }
     }
-    (void)SetPropertyValue(ExtBSTR(kAvailableCountries), list);
-    VariantClear(&list);
+    (void)SetPropertyValue(ExtBSTR(kAvailableCountries), list.Get());
 }
 
 } // namespace layers

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -263,16 +264,15 @@ HRESULT CGeoProperties::ItemAs(LONG index, REFIID riid, void** out) noexcept {
 }
 
 LONG CGeoProperties::FindIndex(const VARIANT& key) noexcept {
-    VARIANT converted;
-    if (Converted(key, VT_I4, converted)) {
-        const LONG index = converted.lVal;
+    OwnedVariant converted;
+    if (Converted(key, VT_I4, converted.Get())) {
+        const LONG index = converted.Get().lVal;
         return index >= 0 && static_cast<size_t>(index) < m_items.size() ? index : -1;
     }
-    if (!Converted(key, VT_BSTR, converted)) {
+    if (!Converted(key, VT_BSTR, converted.Get())) {
         return -2;
     }
-    const ExtBSTR name(converted);
-    VariantClear(&converted);
+    const ExtBSTR name(converted.Get());
     for (size_t i = 0; i < m_items.size(); ++i) {
         ComPtr<IGeoProperty> property;
         if (FAILED(m_items[i]->QueryInterface(IID_IGeoProperty, property.PutVoid()))) {

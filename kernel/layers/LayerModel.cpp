@@ -7,6 +7,7 @@
 #include "common/sync/SyncObject.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/Variant.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/sync/SyncObjects.h"
@@ -352,10 +353,9 @@ const ExtBSTR& LayerModelCore::IniPath() {
 const ExtBSTR& LayerModelCore::IniSection(ILayerModel2& self) {
     ExtBSTR& kept = m_state->iniSection;
     if (kept.Length() == 0) {
-        BSTR name = nullptr;
-        self.get_Name(&name);
-        kept = ExtBSTR(name);
-        SysFreeString(name);
+        OwnedBstr name;
+        self.get_Name(name.Out());
+        kept = ExtBSTR(name.Get());
     }
     return kept;
 }

@@ -4,6 +4,7 @@
 #include "common/sync/SyncReadWriteLock.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
@@ -70,11 +71,10 @@ std::u16string_view PathUnitsOf(const ExtBSTR& text) {
 
 // Whether the model's path names path.
 bool NamesPath(ILayerModel* model, std::u16string_view path) {
-    BSTR text = nullptr;
-    model->get_Path(&text);
-    const bool same =
-        SameUnits(text == nullptr ? std::u16string_view() : std::u16string_view(text), path);
-    SysFreeString(text);
+    OwnedBstr text;
+    model->get_Path(text.Out());
+    const bool same = SameUnits(
+        text.Get() == nullptr ? std::u16string_view() : std::u16string_view(text.Get()), path);
     return same;
 }
 
@@ -320,10 +320,9 @@ void LayerPresenterCore::WalkLayerText(ILayerPresenter& self, IMapModel* mapMode
     if (text.Length() == 0 || mapModel == nullptr) {
         return;
     }
-    BSTR mapText = nullptr;
-    const HRESULT hr = mapModel->get_Path(&mapText);
-    ExtPath mapPath{ExtBSTR(mapText)};
-    SysFreeString(mapText);
+    OwnedBstr mapText;
+    const HRESULT hr = mapModel->get_Path(mapText.Out());
+    ExtPath mapPath{ExtBSTR(mapText.Get())};
     if (hr != S_OK) {
         return;
     }

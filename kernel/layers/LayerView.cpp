@@ -4,6 +4,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "interfaces/map/LanguageId.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
 #include <climits>
@@ -446,10 +447,9 @@ void CLayerView::LoadProperties() {
 void CLayerView::GetSectionName(ExtBSTR& name) {
     name = ExtBSTR::Empty();
     if (m_layerModel) {
-        BSTR text = nullptr;
-        m_layerModel->get_Name(&text);
-        name = ExtBSTR(text);
-        SysFreeString(text);
+        OwnedBstr text;
+        m_layerModel->get_Name(text.Out());
+        name = ExtBSTR(text.Get());
     }
 }
 

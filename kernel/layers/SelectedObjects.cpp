@@ -3,6 +3,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -33,14 +34,11 @@ bool LongOf(const VARIANT& element, LONG& out) {
     if (element.vt == VT_EMPTY) {
         return false;
     }
-    VARIANT converted;
-    VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, &element, 0, VT_I4))) {
-        VariantClear(&converted);
+    OwnedVariant converted;
+    if (FAILED(VariantChangeType(&converted.Get(), &element, 0, VT_I4))) {
         return false;
     }
-    out = converted.lVal;
-    VariantClear(&converted);
+    out = converted.Get().lVal;
     return true;
 }
 

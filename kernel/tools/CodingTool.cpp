@@ -2,7 +2,7 @@
 
 #include "common/bstr/ExtPath.h"
 #include "platform/base/CaseFold.h"
-#include "platform/com/Guard.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/profile/ProfileStrings.h"
@@ -10,6 +10,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kernel {
@@ -157,16 +158,10 @@ HRESULT NewNames(const MultiLanguageText& names, INames** out) {
     return S_OK;
 }
 
+// The coding tool's objects answer a failure by its code alone (E_OUTOFMEMORY when memory ran
+// out, E_FAIL for a fault without a code) and leave no error info.
 template <class Body> HRESULT Guard(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (const com::SystemError& e) {
-        return e.Code();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(S_OK, std::forward<Body>(body));
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "common/bstr/ExtBSTR.h"
 #include "common/log/LogClient.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace kernel {
 
@@ -34,12 +37,9 @@ std::string Narrow(BSTR text) {
     return wide.ToNarrow();
 }
 
+// The logger's failures are E_FAIL without error info.
 template <typename Body> HRESULT Faulting(Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
 }
 
 struct Singleton {
@@ -56,17 +56,13 @@ Singleton& TheLogger() {
 // A BSTR argument of Invoke at position, owned by the holder.
 class BstrArgument {
 public:
-    BstrArgument() { VariantInit(&m_value); }
-    ~BstrArgument() { VariantClear(&m_value); }
-    BstrArgument(const BstrArgument&) = delete;
-    BstrArgument& operator=(const BstrArgument&) = delete;
     HRESULT Read(DISPPARAMS* params, UINT position, UINT* argErr) {
-        return DispGetParam(params, position, VT_BSTR, &m_value, argErr);
+        return DispGetParam(params, position, VT_BSTR, m_value.Out(), argErr);
     }
-    BSTR Get() const { return m_value.bstrVal; }
+    BSTR Get() const { return m_value.Get().bstrVal; }
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
 };
 
 HRESULT LevelArgument(DISPPARAMS* params, UINT position, UINT* argErr, ELogLevels& level) {

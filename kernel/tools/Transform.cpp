@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/tools/KernelModule.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -111,7 +112,7 @@ HRESULT CTransform::get_LogicalRect(RECT* pVal) noexcept {
         *pVal = RECT{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
         return E_ABORT;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         POINT corners[2] = {{m_pixelRect.left, m_pixelRect.top},
                             {m_pixelRect.right, m_pixelRect.bottom}};
         const HRESULT hr = Trans(cfPIXEL, cfLOGICAL, corners, 2);
@@ -121,9 +122,7 @@ HRESULT CTransform::get_LogicalRect(RECT* pVal) noexcept {
         *pVal = RECT{std::min(corners[0].x, corners[1].x), std::max(corners[0].y, corners[1].y),
                      std::max(corners[0].x, corners[1].x), std::min(corners[0].y, corners[1].y)};
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTransform::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) noexcept {
@@ -536,7 +535,7 @@ HRESULT CTransform::Trans(ECoordFormat from, ECoordFormat to, POINT* points, LON
     if (points == nullptr && count > 0) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT hr = S_OK;
         for (LONG i = 0; i < count; ++i) {
             LONG one = 1;
@@ -549,9 +548,7 @@ HRESULT CTransform::Trans(ECoordFormat from, ECoordFormat to, POINT* points, LON
             }
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTransform::Distance(POINT first, POINT second, double* metres) noexcept {

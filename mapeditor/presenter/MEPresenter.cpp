@@ -7,6 +7,8 @@
 #include "mapeditor/store/GeoIndexDB.h"
 #include "mapeditor/view/MapEditSettings.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/TextConvert.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NativePath.h"
@@ -199,10 +201,6 @@ std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
     return out;
 }
 
-std::u16string BstrText(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 std::filesystem::path Native(const std::u16string& path) {
     return platform::fs::NativePath(com::ToUtf8(path));
 }
@@ -342,21 +340,17 @@ HRESULT CMEPresenter::PrepareNewModel(ILayerModel* model, IMapModel* /*mapModel*
     }
     BSTR connectionText =
         SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
-    BSTR empty = SysAllocString(u"");
-    hr = connectionText == nullptr || empty == nullptr
+    OwnedBstr empty = OwnedBstr::Adopt(SysAllocString(u""));
+    hr = connectionText == nullptr || empty.Get() == nullptr
              ? E_OUTOFMEMORY
-             : meModel->Open(connectionText, empty, empty, kOpenDefaultOptions);
+             : meModel->Open(connectionText, empty.Get(), empty.Get(), kOpenDefaultOptions);
     SysFreeString(connectionText);
-    SysFreeString(empty);
     return hr;
 }
 
 HRESULT CMEPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
-    try {
-        return PrepareNewModel(model, mapModel, ExtBSTR(path));
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(
+        E_FAIL, [&]() -> HRESULT { return PrepareNewModel(model, mapModel, ExtBSTR(path)); });
 }
 
 HRESULT CMEPresenter::DisconnectLayerModel(ILayerModel*, IMapModel*) {
@@ -481,9 +475,9 @@ bool CMEPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ILayerModel** 
         }
     }
     const std::u16string path = PathOf(found.Get());
-    BSTR pathText = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-    const HRESULT hr = UnlocateLayerModel(nullptr, pathText);
-    SysFreeString(pathText);
+    OwnedBstr pathText =
+        OwnedBstr::Adopt(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
+    const HRESULT hr = UnlocateLayerModel(nullptr, pathText.Get());
     if (SUCCEEDED(hr)) {
         result = true;
         if (!processWide) {
@@ -508,7 +502,7 @@ HRESULT CMEPresenter::InsertLocated(IMapModel* mapModel, bool insert) {
     if (mapModel == nullptr) {
         return E_FAIL;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_mapPath = ExtBSTR(MapPathOf(mapModel).c_str());
         bool boundHere = false;
         const std::vector<ComPtr<ILayerModel>> located = LocatedModels();
@@ -523,9 +517,7 @@ HRESULT CMEPresenter::InsertLocated(IMapModel* mapModel, bool insert) {
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEPresenter::Locate(IMapModel* mapModel) {
@@ -537,7 +529,7 @@ HRESULT CMEPresenter::Unlocate(IMapModel* mapModel) {
 }
 
 HRESULT CMEPresenter::put_Path(BSTR newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         BSTR currentText = nullptr;
         CLayerPresenter::get_Path(&currentText);
         const std::u16string current = TakeText(currentText);
@@ -557,13 +549,13 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
                                std::u16string(kTemporaryExtension))
                                   .c_str());
         auto locate = [&](const std::u16string& path) {
-            BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
+            OwnedBstr text =
+                OwnedBstr::Adopt(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
             if (clearing) {
-                UnlocateLayerModel(nullptr, text);
+                UnlocateLayerModel(nullptr, text.Get());
             } else {
-                LocateLayerModel(nullptr, text);
+                LocateLayerModel(nullptr, text.Get());
             }
-            SysFreeString(text);
         };
         ExtBSTR found;
         layers::FileFinder files(pattern, layers::kFindFiles);
@@ -595,19 +587,16 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
         if (clearing) {
             while (!m_ownModels.empty()) {
                 const std::u16string path = PathOf(m_ownModels.front().Get());
-                BSTR text = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-                UnlocateLayerModel(nullptr, text);
-                SysFreeString(text);
+                OwnedBstr text = OwnedBstr::Adopt(
+                    SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
+                UnlocateLayerModel(nullptr, text.Get());
                 m_ownModels.erase(m_ownModels.begin());
             }
-            BSTR empty = SysAllocString(u"");
-            CLayerPresenter::put_Path(empty);
-            SysFreeString(empty);
+            OwnedBstr empty = OwnedBstr::Adopt(SysAllocString(u""));
+            CLayerPresenter::put_Path(empty.Get());
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
@@ -816,9 +805,9 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
                 if (known) {
                     continue;
                 }
-                BSTR text = SysAllocStringLen(key.data(), static_cast<UINT>(key.size()));
-                const HRESULT located = LocateLayerModel(nullptr, text);
-                SysFreeString(text);
+                OwnedBstr text =
+                    OwnedBstr::Adopt(SysAllocStringLen(key.data(), static_cast<UINT>(key.size())));
+                const HRESULT located = LocateLayerModel(nullptr, text.Get());
                 if (SUCCEEDED(located)) {
                     if (wasLive) {
                         connection->AddUse(1);
@@ -855,36 +844,30 @@ HRESULT CMEPresenter::put_ExtraTemporaryModel(IMapPresenter* MapPresenter, BSTR 
     if (pLayerModel != nullptr) {
         *pLayerModel = nullptr;
     }
-    try {
-        const auto textOf = [](BSTR text) {
-            return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-        };
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::u16string layerString = std::u16string(kTemporaryMark) + u"," +
-                                           textOf(bstrName) + u"," + textOf(bstrVisiblename);
-        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
-        const HRESULT hr = put_ExtraPath(MapPresenter, text, lMode, pLayerModel);
-        SysFreeString(text);
-        return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+                                           com::BstrText(bstrName) + u"," +
+                                           com::BstrText(bstrVisiblename);
+        const OwnedBstr text(layerString);
+        return put_ExtraPath(MapPresenter, text.Get(), lMode, pLayerModel);
+    });
 }
 
 HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrName,
                                        BSTR bstrVisiblename, BSTR bstrPath, BOOL bInsert,
                                        ILayerModel** ppLayerModel) {
-    try {
-        std::u16string folder = BstrText(bstrPath);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        std::u16string folder = com::BstrText(bstrPath);
         std::u16string layerString = folder;
         std::u16string plain = layerString;
         if (const size_t at = plain.find(kServerPrefix); at != std::u16string::npos) {
             plain.erase(at, kServerPrefix.size());
         }
-        std::u16string name = BstrText(bstrName);
+        std::u16string name = com::BstrText(bstrName);
         if (name.empty()) {
             name = kNewLayerName;
         }
-        std::u16string visible = BstrText(bstrVisiblename);
+        std::u16string visible = com::BstrText(bstrVisiblename);
         if (visible.empty()) {
             visible = kNewLayerName;
         }
@@ -945,17 +928,15 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
         if (!bInsert) {
             return S_OK;
         }
-        BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
-        const HRESULT hr = put_ExtraPath(MapPresenter, text, 1, ppLayerModel);
-        SysFreeString(text);
+        OwnedBstr text = OwnedBstr::Adopt(
+            SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size())));
+        const HRESULT hr = put_ExtraPath(MapPresenter, text.Get(), 1, ppLayerModel);
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ILayerModel* closed = nullptr;
         if (!DestroyLayerModel(MapPresenter, &closed, ExtBSTR(bstrName), kModeCloseAnywhere,
                                true)) {
@@ -1018,9 +999,7 @@ HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) 
             return ReportDeleteFailure(kTextDeleteFolderFailed, folder);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 size_t CMEPresenter::MapBindingCount() {

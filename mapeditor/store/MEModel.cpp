@@ -11,7 +11,9 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/TextConvert.h"
 #include "platform/dynlib/DynamicLibrary.h"
@@ -43,12 +45,8 @@ constexpr int32_t kFontLength = 180;
 constexpr int32_t kImageLength = 255;
 constexpr RECT kWholeMap{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
 
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 std::u16string TextOf(const ExtBSTR& text) {
-    return TextOf(text.Get());
+    return com::BstrText(text.Get());
 }
 
 std::u16string CommaField(const std::u16string& text, size_t index) {
@@ -176,12 +174,12 @@ HRESULT CMEModel::put_Path(BSTR newVal) {
     if (!UsesDataSet() && !m_layerDatabase) {
         return E_FAIL; // a database layer is opened before it gets its path
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const HRESULT base = CLayerModel::put_Path(newVal);
         if (FAILED(base)) {
             return base;
         }
-        const auto path = TextOf(newVal);
+        const auto path = com::BstrText(newVal);
         if (UsesDataSet()) {
             if (path.find(kTemporaryMark) != std::u16string::npos) {
                 auto name = CommaField(path, 2);
@@ -207,16 +205,14 @@ HRESULT CMEModel::put_Path(BSTR newVal) {
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::get_Name(BSTR* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::u16string name;
         if (UsesDataSet()) {
             ado::OwnedBstr path;
@@ -238,9 +234,7 @@ HRESULT CMEModel::get_Name(BSTR* pVal) {
         const auto full = TextOf(LoadResourceText(kTextModuleName)) + u" " + name;
         *pVal = SysAllocStringLen(full.data(), static_cast<UINT>(full.size()));
         return *pVal == nullptr ? E_OUTOFMEMORY : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::get_TotalRect(RECT* pVal) {
@@ -323,17 +317,16 @@ void CMEModel::RefreshViews(ERefreshType type) {
 // --- opening
 
 HRESULT CMEModel::Open(BSTR bstrConnectionString, BSTR bstrUserID, BSTR bstrPassword, LONG) {
-    try {
-        const auto layerString = TextOf(bstrConnectionString);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        const auto layerString = com::BstrText(bstrConnectionString);
         m_layerDatabase = CreateGeoIndexDB(layerString);
         m_descriptionSize = 0;
         m_textOutSize = 0;
-        return m_layerDatabase->Initialize(layerString, TextOf(bstrUserID), TextOf(bstrPassword))
+        return m_layerDatabase->Initialize(layerString, com::BstrText(bstrUserID),
+                                           com::BstrText(bstrPassword))
                    ? S_OK
                    : E_INVALIDARG;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- writing
@@ -357,15 +350,13 @@ HRESULT CMEModel::InsertGeoDataToDB(VARIANT varInputData, LONG* plRecordID,
     if (varInputData.vt == VT_EMPTY || varInputData.vt == VT_NULL) {
         return E_FAIL;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // The writer converts the values in place: work on a copy of the caller's array, freed
         // also when the writer throws.
         OwnedVariant data;
         ComCheck(VariantCopy(&data.Get(), &varInputData));
         return InsertObject(data.Get(), plRecordID, rtRefresh);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtRefresh) {
@@ -931,7 +922,7 @@ void CMEModel::CheckCompaction() {
 }
 
 HRESULT CMEModel::put_UseTemporaryDataSet(signed char newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const bool on = newVal != 0;
         if (on == m_useDataSet) {
             return S_FALSE;
@@ -948,21 +939,17 @@ HRESULT CMEModel::put_UseTemporaryDataSet(signed char newVal) {
         }
         RefreshViews(rtALL);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::get_UseTemporaryDataSet(signed char* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         *pVal = m_useDataSet ? 1 : 0;
         return m_layerDatabase && m_layerDatabase->Connect() ? S_OK : S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- reading
@@ -1377,8 +1364,8 @@ HRESULT CMEModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
     }
     *ppiRecordset = nullptr;
     ComPtr<_Recordset> rs;
-    const HRESULT hr = UsesDataSet() ? QueryDataSet(TextOf(bstrQuery), rs)
-                                     : QueryDatabase(TextOf(bstrQuery), {}, true, rs);
+    const HRESULT hr = UsesDataSet() ? QueryDataSet(com::BstrText(bstrQuery), rs)
+                                     : QueryDatabase(com::BstrText(bstrQuery), {}, true, rs);
     if (rs) {
         *ppiRecordset = rs.Detach();
     }
@@ -1479,7 +1466,7 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
     if (FAILED(hr)) {
         return E_ABORT;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const int32_t attributeCount = UsesDataSet() ? 20 : 19;
         HeldVariant rows;
         LONG last = -1;
@@ -1555,16 +1542,14 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
         }
         *pvarObjects = result.Release();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
     if (bstrImagePath == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::u16string folder;
         if (!UsesDataSet() && m_layerDatabase) {
             folder = m_layerDatabase->ImagePath();
@@ -1577,9 +1562,7 @@ HRESULT CMEModel::get_ImagePath(BSTR* bstrImagePath) {
         }
         *bstrImagePath = SysAllocStringLen(folder.data(), static_cast<UINT>(folder.size()));
         return *bstrImagePath == nullptr ? E_FAIL : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- filter properties
@@ -1686,7 +1669,7 @@ HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
     } catch (...) {
         return E_FAIL;
     }
-    const auto name = TextOf(bstrName);
+    const auto name = com::BstrText(bstrName);
     if (UsesDataSet()) {
         if (!m_dataSet) {
             return E_FAIL;
@@ -1745,7 +1728,7 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
             entries = m_filters;
         } else {
             std::vector<Bound> values;
-            values.push_back(Bound::Text(TextOf(bstrName)));
+            values.push_back(Bound::Text(com::BstrText(bstrName)));
             const HRESULT hr = QueryDatabase(u"SELECT * FROM %FltPropsTab% WHERE FilterName = ?",
                                              values, false, rs);
             if (FAILED(hr) || !rs) {
@@ -1853,7 +1836,7 @@ void SetLayerTemplateModule(HMODULE module) noexcept {
 
 HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) {
     try {
-        const auto name = TextOf(bstrName);
+        const auto name = com::BstrText(bstrName);
         if (!IsPlainLayerName(name)) {
             return E_INVALIDARG;
         }
@@ -1868,7 +1851,7 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
         if (bytes.empty()) {
             return E_FAIL;
         }
-        auto parent = TextOf(bstrPath);
+        auto parent = com::BstrText(bstrPath);
         if (parent.empty()) {
             ado::OwnedBstr pathText;
             (void)get_Path(pathText.Out());
@@ -1920,7 +1903,7 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
             }
             connection->Close();
         }
-        auto visible = TextOf(bstrVisiblename);
+        auto visible = com::BstrText(bstrVisiblename);
         if (visible.empty()) {
             visible = name;
         }
@@ -2016,13 +1999,12 @@ std::u16string FieldText(_Recordset* rs, std::u16string_view field) {
     if (v.vt == VT_BSTR && v.bstrVal != nullptr) {
         return {v.bstrVal, SysStringLen(v.bstrVal)};
     }
-    VARIANT text;
-    VariantInit(&text);
-    if (v.vt == VT_NULL || v.vt == VT_EMPTY || FAILED(VariantChangeType(&text, &v, 0, VT_BSTR))) {
+    OwnedVariant text;
+    if (v.vt == VT_NULL || v.vt == VT_EMPTY ||
+        FAILED(VariantChangeType(&text.Get(), &v, 0, VT_BSTR))) {
         return {};
     }
-    std::u16string out(text.bstrVal, SysStringLen(text.bstrVal));
-    VariantClear(&text);
+    std::u16string out(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
     return out;
 }
 
@@ -2388,7 +2370,7 @@ HRESULT CMEModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
     if (numPoints < 0) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const CPointArray points(polyPoints, numPoints);
         const GeoRect bounds = points.GetBoundingRect();
         const RECT rect{bounds.left, bounds.top, bounds.right, bounds.bottom};
@@ -2404,9 +2386,7 @@ HRESULT CMEModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
         const std::vector<POINT> polygon(polyPoints, polyPoints + numPoints);
         const HRESULT hr = SearchArea(rect, &polygon, false, vResult);
         return FAILED(hr) ? hr : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
@@ -2649,27 +2629,23 @@ HRESULT CMEModel::DispatchInvoke(const ILayerGeoSearchDispatch* /*tag*/, DISPID 
     const VARIANT& points = params.rgvarg[params.cArgs - 1];
     const VARIANT& array =
         (points.vt & VT_BYREF) != 0 && points.pvarVal != nullptr ? *points.pvarVal : points;
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = result != nullptr ? result : &local;
+    OwnedVariant local;
+    VARIANT* out = result != nullptr ? result : &local.Get();
     if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
         out = params.rgvarg[0].pvarVal;
     }
     (void)argErr;
     const HRESULT hr =
         id == kDispatchPolygonSearch ? PolygonSearch(array, out) : IntersectionSearch(array, out);
-    VariantClear(&local);
     return hr;
 }
 
 HRESULT CMEModel::SetSearchContext(LONG captureDistance, ITransform* transform,
                                    SHORT popupMenuVisible) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_captureDistance = captureDistance;
         m_popupMenuVisible = popupMenuVisible;
         m_transform = transform;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }

@@ -4,6 +4,8 @@
 #include "mapeditor/view/MapEditSettings.h"
 #include "mapeditor/view/Outline.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/MessageQueue.h"
@@ -41,15 +43,14 @@ void PutLong(SAFEARRAY* array, LONG cell, LONG row, int32_t value) {
 
 bool GetLong(SAFEARRAY* array, LONG cell, LONG row, int32_t& out) {
     std::array<LONG, 2> index{cell, row};
-    VARIANT v;
-    VariantInit(&v);
-    if (FAILED(SafeArrayGetElement(array, index.data(), &v))) {
+    OwnedVariant v;
+    if (FAILED(SafeArrayGetElement(array, index.data(), &v.Get()))) {
         return false;
     }
     VARIANT converted;
     VariantInit(&converted);
-    const bool ok = SUCCEEDED(VariantChangeType(&converted, &v, 0, VT_I4));
-    VariantClear(&v);
+    const bool ok = SUCCEEDED(VariantChangeType(&converted, &v.Get(), 0, VT_I4));
+    v = OwnedVariant();
     out = converted.lVal;
     return ok;
 }
@@ -163,32 +164,29 @@ void CMEInteractor::Synchronise() {
         return;
     }
     LONG count = 0;
-    BSTR ids = nullptr;
-    if (FAILED(m_owner->get_Selection(&count, &ids))) {
+    OwnedBstr ids;
+    if (FAILED(m_owner->get_Selection(&count, ids.Out()))) {
         return;
     }
-    const std::u16string text(ids == nullptr ? u"" : ids, SysStringLen(ids));
-    SysFreeString(ids);
+    const std::u16string text(ids.Get() == nullptr ? u"" : ids.Get(), SysStringLen(ids.Get()));
     if (count == 1) {
         VARIANT_BOOL changed = VARIANT_TRUE;
         ComPtr<_IMEObjectChange> change;
         if (SUCCEEDED(m_owner->QueryInterface(IID__IMEObjectChange, change.PutVoid()))) {
-            BSTR id = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-            change->get_Changed(id, &changed);
-            SysFreeString(id);
+            OwnedBstr id =
+                OwnedBstr::Adopt(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())));
+            change->get_Changed(id.Get(), &changed);
         }
         if (changed == VARIANT_FALSE && text == m_selectedId) {
             return;
         }
         m_selectedId = text;
-        VARIANT geometry;
-        VariantInit(&geometry);
-        if (m_owner->get_ObjectGeometryMercator(&geometry) == S_OK) {
-            LoadGeometry(geometry);
+        OwnedVariant geometry;
+        if (m_owner->get_ObjectGeometryMercator(&geometry.Get()) == S_OK) {
+            LoadGeometry(geometry.Get());
         } else if (m_selectType == stEDIT) {
             put_SelectType(stMOVE);
         }
-        VariantClear(&geometry);
         return;
     }
     if (count > 1) {

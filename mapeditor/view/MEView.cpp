@@ -10,6 +10,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/TextConvert.h"
 
 #include <string_view>
@@ -17,11 +18,6 @@
 namespace {
 
 const com::ErrorSource kViewErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
-
-// A received text, which stays the caller's.
-std::u16string Borrowed(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
 
 } // namespace
 
@@ -222,7 +218,7 @@ HRESULT CMEView::put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapem
         font.clipPrecision = lfClipPrecision;
         font.quality = lfQuality;
         font.pitchAndFamily = lfPitchAndFamily;
-        font.face = meview::NarrowFaceName(Borrowed(lfFaceName));
+        font.face = meview::NarrowFaceName(com::BstrText(lfFaceName));
         if (font.SameAs(m_defaultFont)) {
             return S_FALSE;
         }
@@ -327,7 +323,7 @@ HRESULT CMEView::FinalizeMEInteractor() {
 
 HRESULT CMEView::put_CurrentFilter(BSTR bstrName) {
     return com::Guarded(kViewErrors,
-                        [&] { return SetAndRefresh(m_currentFilter, Borrowed(bstrName)); });
+                        [&] { return SetAndRefresh(m_currentFilter, com::BstrText(bstrName)); });
 }
 
 HRESULT CMEView::get_CurrentFilter(BSTR* pbstrName) {

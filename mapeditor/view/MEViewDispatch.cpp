@@ -6,6 +6,9 @@
 #include "mapeditor/view/MEView.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <string>
 
@@ -138,12 +141,11 @@ public:
     HRESULT DeleteObjects() override {
         try {
             LONG count = 0;
-            BSTR ids = nullptr;
-            if (FAILED(m_view->get_Selection(&count, &ids))) {
+            OwnedBstr ids;
+            if (FAILED(m_view->get_Selection(&count, ids.Out()))) {
                 return E_FAIL;
             }
-            const ExtBSTR text(ids);
-            SysFreeString(ids);
+            const ExtBSTR text(ids.Get());
             ComPtr<ILayerModel> layerModel;
             ComPtr<IMEModel> model;
             if (FAILED(m_view->get_LayerModel(layerModel.ReleaseAndGetAddressOf())) ||
@@ -298,7 +300,7 @@ void CMEView::FireDispatchEvent(DISPID id, EFilterShape shape) {
 }
 
 HRESULT CMEView::InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
         if (LayerModel() &&
@@ -309,13 +311,11 @@ HRESULT CMEView::InsertGeoDataToDB(VARIANT data, LONG* id, ERefreshType refresh,
             *ok = Flag(hr);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refresh, BOOL* ok) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
         if (LayerModel() &&
@@ -326,13 +326,11 @@ HRESULT CMEView::UpdateGeoDataFromDB(VARIANT data, LONG* id, ERefreshType refres
             *ok = Flag(hr);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
         if (LayerModel() &&
@@ -343,13 +341,11 @@ HRESULT CMEView::DeleteGeoDataFromDB(LONG id, ERefreshType refresh, BOOL* ok) {
             *ok = Flag(hr);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IMEModel> model;
         HRESULT hr = E_FAIL;
         if (LayerModel() &&
@@ -360,9 +356,7 @@ HRESULT CMEView::DeleteAllDataFromDB(ERefreshType refresh, BOOL* ok) {
             *ok = Flag(hr);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::ReadGeoDataFromDB(EFilterType type, VARIANT value, VARIANT* objects) {
@@ -440,7 +434,7 @@ HRESULT CMEView::PutFilterProperties(BSTR name, VARIANT properties) {
 }
 
 HRESULT CMEView::put_SetInteractor(VARIANT_BOOL newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (newVal == VARIANT_TRUE) {
             if (m_setInteractor) {
                 return S_OK; // already listening: no second connection
@@ -486,9 +480,7 @@ HRESULT CMEView::put_SetInteractor(VARIANT_BOOL newVal) {
         FinalizeMEInteractor();
         m_setInteractor = false;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::get_SetInteractor(VARIANT_BOOL* pVal) {
@@ -536,23 +528,25 @@ std::span<const DispatchName> CMEView::DispatchNames(const IMEDispatch2*) const 
 HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISPPARAMS& params,
                                 VARIANT* result, UINT* argErr) {
     const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-    VARIANT a;
-    VARIANT b;
-    VariantInit(&a);
-    VariantInit(&b);
+    OwnedVariant a;
+    OwnedVariant b;
+    VariantInit(&a.Get());
+    VariantInit(&b.Get());
     HRESULT hr = DISP_E_MEMBERNOTFOUND;
     BOOL ok = FALSE;
     switch (id) {
     case 1:
     case 2: {
         // (data, id by reference, refresh, flag by reference)
-        if (FAILED(hr = DispGetParam(&params, 0, VT_VARIANT, &a, argErr)) ||
-            FAILED(hr = DispGetParam(&params, 2, VT_I4, &b, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_VARIANT, &a.Get(), argErr)) ||
+            FAILED(hr = DispGetParam(&params, 2, VT_I4, &b.Get(), argErr))) {
             break;
         }
         LONG record = 0;
-        hr = id == 1 ? InsertGeoDataToDB(a, &record, static_cast<ERefreshType>(b.lVal), &ok)
-                     : UpdateGeoDataFromDB(a, &record, static_cast<ERefreshType>(b.lVal), &ok);
+        hr = id == 1
+                 ? InsertGeoDataToDB(a.Get(), &record, static_cast<ERefreshType>(b.Get().lVal), &ok)
+                 : UpdateGeoDataFromDB(a.Get(), &record, static_cast<ERefreshType>(b.Get().lVal),
+                                       &ok);
         const UINT unnamed = params.cArgs - params.cNamedArgs;
         if (unnamed > 1) {
             VARIANT& idArg = params.rgvarg[params.cArgs - 2];
@@ -568,30 +562,30 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
         break;
     }
     case 3:
-        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr)) ||
-            FAILED(hr = DispGetParam(&params, 1, VT_I4, &b, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a.Get(), argErr)) ||
+            FAILED(hr = DispGetParam(&params, 1, VT_I4, &b.Get(), argErr))) {
             break;
         }
-        hr = DeleteGeoDataFromDB(a.lVal, static_cast<ERefreshType>(b.lVal), &ok);
+        hr = DeleteGeoDataFromDB(a.Get().lVal, static_cast<ERefreshType>(b.Get().lVal), &ok);
         PutFlagArg(params, 2, ok);
         break;
     case 4:
-        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a.Get(), argErr))) {
             break;
         }
-        hr = DeleteAllDataFromDB(static_cast<ERefreshType>(a.lVal), &ok);
+        hr = DeleteAllDataFromDB(static_cast<ERefreshType>(a.Get().lVal), &ok);
         PutFlagArg(params, 1, ok);
         break;
     case 8:
     case 14:
     case 22:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a, argErr))) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a.Get(), argErr))) {
                 break;
             }
-            hr = id == 8    ? put_UseTemporaryDataSet(a.boolVal)
-                 : id == 14 ? put_SetInteractor(a.boolVal)
-                            : put_TopLayer(a.boolVal);
+            hr = id == 8    ? put_UseTemporaryDataSet(a.Get().boolVal)
+                 : id == 14 ? put_SetInteractor(a.Get().boolVal)
+                            : put_TopLayer(a.Get().boolVal);
         } else {
             VARIANT_BOOL value = VARIANT_FALSE;
             hr = id == 8    ? get_UseTemporaryDataSet(&value)
@@ -605,10 +599,10 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
         break;
     case 9:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(params, VT_BSTR, &a, argErr))) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BSTR, &a.Get(), argErr))) {
                 break;
             }
-            hr = put_CurrentFilter(a.bstrVal);
+            hr = put_CurrentFilter(a.Get().bstrVal);
         } else {
             BSTR name = nullptr;
             hr = get_CurrentFilter(&name);
@@ -642,52 +636,51 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
     }
     case 5:
         // (filter type, value) -> the objects
-        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_I4, &a.Get(), argErr))) {
             break;
         }
         {
             VARIANT objects;
             VariantInit(&objects);
-            hr = ReadGeoDataFromDB(static_cast<EFilterType>(a.lVal), DispatchArgument(params, 1),
-                                   &objects);
+            hr = ReadGeoDataFromDB(static_cast<EFilterType>(a.Get().lVal),
+                                   DispatchArgument(params, 1), &objects);
             PutResult(result, objects);
         }
         break;
     case 6:
     case 7: {
         // (query or record identifier, recordset by reference, flag by reference)
-        if (FAILED(hr = DispGetParam(&params, 0, id == 6 ? VT_BSTR : VT_I4, &a, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, id == 6 ? VT_BSTR : VT_I4, &a.Get(), argErr))) {
             break;
         }
         IUnknown* recordset = nullptr;
-        hr = id == 6 ? GetRecordSetByQuery(a.bstrVal, &recordset, &ok)
-                     : GetRecordSetByID(a.lVal, &recordset, &ok);
-        VARIANT out;
-        VariantInit(&out);
-        out.vt = VT_UNKNOWN;
-        out.punkVal = recordset;
-        const HRESULT written = DispatchSetOutArgument(params, 1, out, argErr);
-        VariantClear(&out);
+        hr = id == 6 ? GetRecordSetByQuery(a.Get().bstrVal, &recordset, &ok)
+                     : GetRecordSetByID(a.Get().lVal, &recordset, &ok);
+        OwnedVariant out;
+        out.Get().vt = VT_UNKNOWN;
+        out.Get().punkVal = recordset;
+        const HRESULT written = DispatchSetOutArgument(params, 1, out.Get(), argErr);
+        out = OwnedVariant();
         PutFlagArg(params, 2, ok);
         hr = FAILED(written) ? written : hr;
         break;
     }
     case 10:
-        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a.Get(), argErr))) {
             break;
         }
         {
             VARIANT properties;
             VariantInit(&properties);
-            hr = GetFilterProperties(a.bstrVal, &properties);
+            hr = GetFilterProperties(a.Get().bstrVal, &properties);
             PutResult(result, properties);
         }
         break;
     case 11:
-        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BSTR, &a.Get(), argErr))) {
             break;
         }
-        hr = PutFilterProperties(a.bstrVal, DispatchArgument(params, 1));
+        hr = PutFilterProperties(a.Get().bstrVal, DispatchArgument(params, 1));
         break;
     case 12:
         hr = InvokeGetFont(params, argErr);
@@ -696,19 +689,20 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
         hr = InvokePutFont(params, argErr);
         break;
     case 18:
-        if (FAILED(hr = DispGetParam(&params, 0, VT_BOOL, &a, argErr)) ||
-            FAILED(hr = DispGetParam(&params, 1, VT_R8, &b, argErr))) {
+        if (FAILED(hr = DispGetParam(&params, 0, VT_BOOL, &a.Get(), argErr)) ||
+            FAILED(hr = DispGetParam(&params, 1, VT_R8, &b.Get(), argErr))) {
             break;
         }
-        hr = ShowObjectText(a.boolVal != VARIANT_FALSE ? TRUE : FALSE, b.dblVal);
+        hr = ShowObjectText(a.Get().boolVal != VARIANT_FALSE ? TRUE : FALSE, b.Get().dblVal);
         break;
     case 17:
     case 24:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a, argErr))) {
+            if (FAILED(hr = DispatchPutValue(params, VT_BOOL, &a.Get(), argErr))) {
                 break;
             }
-            hr = id == 17 ? put_ShowNumbers(a.boolVal) : put_ObjectTextLayout(a.boolVal);
+            hr =
+                id == 17 ? put_ShowNumbers(a.Get().boolVal) : put_ObjectTextLayout(a.Get().boolVal);
         } else {
             VARIANT_BOOL value = VARIANT_FALSE;
             hr = id == 17 ? get_ShowNumbers(&value) : get_ObjectTextLayout(&value);
@@ -729,8 +723,6 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
     default:
         break;
     }
-    VariantClear(&a);
-    VariantClear(&b);
     return hr;
 }
 
@@ -800,24 +792,22 @@ HRESULT CMEView::InvokeGetFont(DISPPARAMS& params, UINT* argErr) {
     if (FAILED(hr)) {
         return hr;
     }
-    VARIANT value;
-    VariantInit(&value);
+    OwnedVariant value;
     for (UINT i = 0; i < kFontArguments && SUCCEEDED(hr); ++i) {
         if (i < kFontLongArguments) {
-            value.vt = VT_I4;
-            value.lVal = longs[i];
+            value.Get().vt = VT_I4;
+            value.Get().lVal = longs[i];
         } else if (i + 1 < kFontArguments) {
-            value.vt = VT_UI1;
-            value.bVal = bytes[i - kFontLongArguments];
+            value.Get().vt = VT_UI1;
+            value.Get().bVal = bytes[i - kFontLongArguments];
         } else {
-            value.vt = VT_BSTR;
-            value.bstrVal = face;
+            value.Get().vt = VT_BSTR;
+            value.Get().bstrVal = face;
             face = nullptr; // the variant owns it now
         }
-        const HRESULT written = DispatchSetOutArgument(params, i, value, argErr);
+        const HRESULT written = DispatchSetOutArgument(params, i, value.Get(), argErr);
         hr = FAILED(written) ? written : hr;
     }
-    VariantClear(&value);
     SysFreeString(face);
     return hr;
 }

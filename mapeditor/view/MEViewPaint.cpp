@@ -9,6 +9,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guard.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 
 #include <algorithm>
@@ -163,18 +164,16 @@ void CMEView::PrepareSettings() {
 }
 
 HRESULT CMEView::put_MapView(IUnknown* mapView) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (mapView == nullptr && m_interactorAttached) {
             FinalizeMEInteractor();
         }
         return CLayerView::put_MapView(mapView);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::put_LayerModel(ILayerModel* model) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const HRESULT hr = CLayerView::put_LayerModel(model);
         if (FAILED(hr) || model == nullptr) {
             return hr;
@@ -207,9 +206,7 @@ HRESULT CMEView::put_LayerModel(ILayerModel* model) {
         }
         m_useTemporaryDataSet = ModelUsesDataSet();
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::OnInitPaint(LONG /*dc*/, LONG /*dcInfo*/, RECT /*updateRect*/, ULONG* priorities,

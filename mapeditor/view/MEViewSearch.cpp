@@ -7,6 +7,8 @@
 #include "mapeditor/view/MEView.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
@@ -44,7 +46,7 @@ ComPtr<ILayerGeoSearch> CMEView::PrepareSearch(VARIANT* result) {
 }
 
 HRESULT CMEView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (polyPoints == nullptr && numPoints > 0) {
             return E_POINTER;
         }
@@ -53,20 +55,16 @@ HRESULT CMEView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResu
         }
         auto search = PrepareSearch(vResult);
         return search ? search->PolygonSearch(polyPoints, numPoints, vResult) : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const POINT a = ToMap({boundingRect.left, boundingRect.top});
         const POINT b = ToMap({boundingRect.right, boundingRect.bottom});
         auto search = PrepareSearch(vResult);
         return search ? search->EllipseSearch(RECT{a.x, a.y, b.x, b.y}, vResult) : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
@@ -165,9 +163,8 @@ HRESULT CMEView::DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD 
     if (points.vt == (VT_BYREF | VT_VARIANT) && points.pvarVal != nullptr) {
         points = *points.pvarVal;
     }
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = result != nullptr ? result : &local;
+    OwnedVariant local;
+    VARIANT* out = result != nullptr ? result : &local.Get();
     if (unnamed >= 2) {
         VARIANT& arg = params.rgvarg[params.cArgs - 2];
         if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
@@ -176,12 +173,11 @@ HRESULT CMEView::DispatchInvoke(const ILayerGeoSearchDispatch*, DISPID id, WORD 
     }
     const HRESULT hr =
         id == kDispPolygonSearch ? PolygonSearch(points, out) : IntersectionSearch(points, out);
-    VariantClear(&local);
     return hr;
 }
 
 HRESULT CMEView::Set(LONG /*IDHigh*/, LONG IDLow) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IMEModel> model;
         if (!LayerModel() || FAILED(LayerModel()->QueryInterface(IID_IMEModel, model.PutVoid()))) {
             return E_FAIL;
@@ -202,9 +198,7 @@ HRESULT CMEView::Set(LONG /*IDHigh*/, LONG IDLow) {
         }
         m_temporary = std::move(row);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEView::Reset() {
@@ -238,14 +232,12 @@ HRESULT CMEView::get_Bitmap(ULONG* hBitmap) {
     if (hBitmap == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HBITMAP bitmap = platform::gdi::LoadOwnBitmap(MAKEINTRESOURCEW(kLayerBitmap));
         if (bitmap == nullptr) {
             return E_FAIL;
         }
         *hBitmap = static_cast<ULONG>(reinterpret_cast<uintptr_t>(bitmap));
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }

@@ -18,6 +18,8 @@
 #include "platform/com/ComError.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 
 #include <string>
@@ -33,49 +35,9 @@ class _Parameter;
 
 namespace ado {
 
-// A BSTR owned for the length of a call.
-class OwnedBstr {
-public:
-    OwnedBstr() noexcept = default;
-    explicit OwnedBstr(std::u16string_view text)
-        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~OwnedBstr() { SysFreeString(m_text); }
-    OwnedBstr(const OwnedBstr&) = delete;
-    OwnedBstr& operator=(const OwnedBstr&) = delete;
-    BSTR Get() const noexcept { return m_text; }
-    BSTR* Out() noexcept {
-        SysFreeString(m_text);
-        m_text = nullptr;
-        return &m_text;
-    }
-    std::u16string Text() const {
-        return m_text == nullptr ? std::u16string() : std::u16string(m_text, SysStringLen(m_text));
-    }
-
-private:
-    BSTR m_text = nullptr;
-};
-
-// A VARIANT that clears itself; what the wrappers return.
-class OwnedVariant {
-public:
-    OwnedVariant() noexcept { VariantInit(&m_value); }
-    ~OwnedVariant() { VariantClear(&m_value); }
-    OwnedVariant(OwnedVariant&& other) noexcept : m_value(other.m_value) {
-        VariantInit(&other.m_value);
-    }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(OwnedVariant&&) = delete;
-    const VARIANT& Get() const noexcept { return m_value; }
-    VARIANT* Out() noexcept {
-        VariantClear(&m_value);
-        return &m_value;
-    }
-
-private:
-    VARIANT m_value;
-};
+// The component layer's owners of a text and of a value, under the names the wrappers use.
+using OwnedBstr = ::OwnedBstr;
+using OwnedVariant = ::OwnedVariant;
 
 inline VARIANT Missing() noexcept {
     VARIANT v;

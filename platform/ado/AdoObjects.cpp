@@ -9,6 +9,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/TextConvert.h"
 
 #include <algorithm>
@@ -33,10 +34,6 @@ constexpr HRESULT DB_E_CONCURRENCYVIOLATION = com::detail::Code(0x80040E38);
 
 [[noreturn]] void Throw(HRESULT hr, const std::string& text) {
     throw DatabaseError(hr, text);
-}
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
 }
 
 HRESULT PutText(std::u16string_view text, BSTR* out) {
@@ -235,7 +232,7 @@ public:
                 m_connectionText.reset();
                 if (type == VT_BSTR) {
                     m_connectionText =
-                        TextOf((value.vt & VT_BYREF) != 0 ? *value.pbstrVal : value.bstrVal);
+                        com::BstrText((value.vt & VT_BYREF) != 0 ? *value.pbstrVal : value.bstrVal);
                 } else if (object != nullptr) {
                     ComPtr<IConnectionCore> core;
                     if (FAILED(object->QueryInterface(IID_IConnectionCore, core.PutVoid()))) {
@@ -519,8 +516,8 @@ public:
             const VARTYPE type = criteria.vt & ~VT_BYREF;
             std::u16string text;
             if (type == VT_BSTR) {
-                text =
-                    TextOf((criteria.vt & VT_BYREF) != 0 ? *criteria.pbstrVal : criteria.bstrVal);
+                text = com::BstrText((criteria.vt & VT_BYREF) != 0 ? *criteria.pbstrVal
+                                                                   : criteria.bstrVal);
             } else if (!IsMissing(criteria)) {
                 VARIANT number;
                 VariantInit(&number);
@@ -553,7 +550,7 @@ public:
             if (m_location != adUseClient) {
                 Throw(adErrFeatureNotAvailable, "only a recordset on a client cursor sorts");
             }
-            const std::u16string text = TextOf(criteria);
+            const std::u16string text = com::BstrText(criteria);
             auto keys = ParseSort(text, Lookup());
             FinishEdit();
             m_sort = std::move(keys);
@@ -614,7 +611,7 @@ public:
             if (skip < 0) {
                 Throw(adErrInvalidArgument, "the rows to skip cannot be negative");
             }
-            const auto filter = RecordFilter::Parse(TextOf(criteria), Lookup());
+            const auto filter = RecordFilter::Parse(com::BstrText(criteria), Lookup());
             if (!filter.IsSingleClause()) {
                 Throw(adErrInvalidArgument, "Find takes one clause 'field op value'");
             }
@@ -692,7 +689,7 @@ public:
         if (!IsMissing(value)) {
             Throw(adErrFeatureNotAvailable, "an appended field takes its values by rows");
         }
-        const std::u16string text = TextOf(name);
+        const std::u16string text = com::BstrText(name);
         if (text.empty()) {
             Throw(adErrInvalidArgument, "a field needs a name");
         }
@@ -754,7 +751,7 @@ public:
         const size_t count = m_columns.size() - m_hidden;
         if ((index.vt & ~VT_BYREF) == VT_BSTR) {
             const BSTR name = (index.vt & VT_BYREF) != 0 ? *index.pbstrVal : index.bstrVal;
-            const std::u16string wanted = TextOf(name);
+            const std::u16string wanted = com::BstrText(name);
             if (const auto found = FindField(wanted)) {
                 return *found;
             }
@@ -1325,7 +1322,7 @@ public:
             if (m_session) {
                 Throw(adErrObjectOpen, "the connection is open");
             }
-            m_text = TextOf(text);
+            m_text = com::BstrText(text);
         });
     }
     HRESULT get_CommandTimeout(LONG* out) override {
@@ -1384,7 +1381,7 @@ public:
             }
             auto lock = m_session->Lock();
             CommandRun run;
-            run.sql = StatementText(TextOf(commandText), options, *m_session);
+            run.sql = StatementText(com::BstrText(commandText), options, *m_session);
             RunOptions runOptions;
             runOptions.wantRows = (options & adExecuteNoRecords) == 0;
             runOptions.timeoutSeconds = m_commandTimeout;
@@ -1429,7 +1426,7 @@ public:
                 Throw(adErrFeatureNotAvailable, "connections open synchronously");
             }
             // User and password keys are accepted; the file engine has no logins.
-            std::u16string text = TextOf(connectionString);
+            std::u16string text = com::BstrText(connectionString);
             if (text.empty()) {
                 text = m_text;
             }
@@ -1581,7 +1578,7 @@ private:
             ComCheck(SafeArrayGetElement(array, &i, element.Out()));
             const VARIANT& v = element.Get();
             if (v.vt == VT_BSTR) {
-                std::u16string text = TextOf(v.bstrVal);
+                std::u16string text = com::BstrText(v.bstrVal);
                 if (!text.empty()) {
                     wanted[static_cast<size_t>(i - lower)] = std::move(text);
                 }
@@ -1638,7 +1635,7 @@ public:
         return Do([&] { Check(PutText(m_name, Need(out))); });
     }
     HRESULT put_Name(BSTR name) override {
-        return Do([&] { m_name = TextOf(name); });
+        return Do([&] { m_name = com::BstrText(name); });
     }
     HRESULT get_Value(VARIANT* out) override {
         return Do([&] {
@@ -1742,7 +1739,7 @@ private:
     size_t Find(const VARIANT& index) {
         if ((index.vt & ~VT_BYREF) == VT_BSTR) {
             const std::u16string wanted =
-                TextOf((index.vt & VT_BYREF) != 0 ? *index.pbstrVal : index.bstrVal);
+                com::BstrText((index.vt & VT_BYREF) != 0 ? *index.pbstrVal : index.bstrVal);
             for (size_t i = 0; i < m_items.size(); ++i) {
                 ado::OwnedBstr name;
                 if (SUCCEEDED(m_items[i]->get_Name(name.Out())) &&
@@ -1790,7 +1787,7 @@ public:
         });
     }
     HRESULT put_CommandText(BSTR text) override {
-        return Do([&] { m_text = TextOf(text); });
+        return Do([&] { m_text = com::BstrText(text); });
     }
     HRESULT get_CommandTimeout(LONG* out) override {
         return Do([&] { *Need(out) = m_timeout; });
@@ -2000,7 +1997,7 @@ HRESULT CRecordset::raw_Open(VARIANT source, VARIANT activeConnection, CursorTyp
             run = command->Prepare(nullptr);
         } else if (sourceType == VT_BSTR) {
             const std::u16string text =
-                TextOf((source.vt & VT_BYREF) != 0 ? *source.pbstrVal : source.bstrVal);
+                com::BstrText((source.vt & VT_BYREF) != 0 ? *source.pbstrVal : source.bstrVal);
             const VARTYPE connectionType = activeConnection.vt & ~VT_BYREF;
             if (connectionType == VT_DISPATCH || connectionType == VT_UNKNOWN) {
                 IUnknown* object = (activeConnection.vt & VT_BYREF) != 0
@@ -2010,9 +2007,9 @@ HRESULT CRecordset::raw_Open(VARIANT source, VARIANT activeConnection, CursorTyp
                 object->QueryInterface(IID_IDispatch, connectionObject.PutVoid());
             } else if (connectionType == VT_BSTR) {
                 // A connection string: the recordset holds a connection of its own.
-                run.session = OpenSession(TextOf((activeConnection.vt & VT_BYREF) != 0
-                                                     ? *activeConnection.pbstrVal
-                                                     : activeConnection.bstrVal),
+                run.session = OpenSession(com::BstrText((activeConnection.vt & VT_BYREF) != 0
+                                                            ? *activeConnection.pbstrVal
+                                                            : activeConnection.bstrVal),
                                           SessionSettings{});
                 run.timeout = kDefaultCommandTimeout;
             } else {
@@ -2056,8 +2053,8 @@ HRESULT QuoteIdentifier(_Connection* connection, BSTR name, BSTR table, BSTR* qu
         *quoted = nullptr;
         auto session = ado::SessionOfConnection(connection, nullptr);
         auto lock = session->Lock();
-        const std::string wanted = com::ToUtf8(ado::TextOf(name));
-        const std::string tableName = com::ToUtf8(ado::TextOf(table));
+        const std::string wanted = com::ToUtf8(com::BstrText(name));
+        const std::string tableName = com::ToUtf8(com::BstrText(table));
         const bool known =
             tableName.empty() ? session->HasTable(wanted) : session->HasColumn(tableName, wanted);
         if (!known) {

@@ -5,6 +5,7 @@
 #include "platform/ado/SqlDialect.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <mutex>
 #include <variant>
@@ -29,10 +30,6 @@ template <class T> T* Need(T* p) {
         Throw(E_POINTER, "a required pointer is null");
     }
     return p;
-}
-
-std::u16string TextOf(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
 }
 
 void PutText(std::u16string_view text, BSTR* out) {
@@ -65,7 +62,7 @@ using ItemKey = std::variant<std::u16string, size_t>;
 
 ItemKey KeyOf(const VARIANT& item) {
     if ((item.vt & ~VT_BYREF) == VT_BSTR) {
-        return TextOf((item.vt & VT_BYREF) != 0 ? *item.pbstrVal : item.bstrVal);
+        return com::BstrText((item.vt & VT_BYREF) != 0 ? *item.pbstrVal : item.bstrVal);
     }
     VARIANT number;
     VariantInit(&number);
@@ -161,7 +158,7 @@ public:
     HRESULT put_Name(BSTR name) override {
         return Run([&] {
             RequireNew();
-            m_name = TextOf(name);
+            m_name = com::BstrText(name);
         });
     }
     HRESULT get_Attributes(ColumnAttributesEnum* out) override {
@@ -379,7 +376,7 @@ public:
         return Do(m_mutex, IID__Index, kIndexSource, [&] { PutText(m_name, Need(out)); });
     }
     HRESULT put_Name(BSTR name) override {
-        return Do(m_mutex, IID__Index, kIndexSource, [&] { m_name = TextOf(name); });
+        return Do(m_mutex, IID__Index, kIndexSource, [&] { m_name = com::BstrText(name); });
     }
 
 private:
@@ -406,7 +403,7 @@ public:
             if (m_catalog) {
                 Throw(adErrFeatureNotAvailable, "a table that exists keeps its name");
             }
-            m_name = TextOf(name);
+            m_name = com::BstrText(name);
         });
     }
     HRESULT get_Indexes(Indexes** out) override;
@@ -737,7 +734,7 @@ public:
             if ((value.vt & ~VT_BYREF) == VT_BSTR) {
                 auto connection = NewConnection();
                 connection->Open(
-                    TextOf((value.vt & VT_BYREF) != 0 ? *value.pbstrVal : value.bstrVal));
+                    com::BstrText((value.vt & VT_BYREF) != 0 ? *value.pbstrVal : value.bstrVal));
                 m_connection = connection;
             } else if (IUnknown* object = ObjectOf(value)) {
                 Bind(object);
@@ -763,7 +760,7 @@ public:
             if (out != nullptr) {
                 VariantInit(out);
             }
-            const std::u16string text = TextOf(connectString);
+            const std::u16string text = com::BstrText(connectString);
             CreateDatabaseFile(ConnectionString(text));
             auto connection = NewConnection();
             connection->Open(text);

@@ -1,4 +1,5 @@
 #include "platform/com/Bstr.h"
+#include "platform/com/OwnedBstr.h"
 
 #include "platform/com/Memory.h"
 
@@ -146,8 +147,7 @@ HRESULT VarBstrCat(BSTR left, BSTR right, BSTR* result) noexcept {
 }
 
 std::u16string com::TakeText(BSTR text) {
-    std::u16string characters =
-        text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
+    std::u16string characters = BstrText(text);
     SysFreeString(text);
     return characters;
 }

@@ -5,6 +5,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "rasterviewer/model/RasterListConversion.h"
 #include "rasterviewer/storage/GeoTable.h"
 
@@ -85,10 +86,9 @@ HRESULT CRVModel::get_TotalRect(RECT* out) noexcept {
         return E_POINTER;
     }
     return com::Guarded(kModelSource, [&] {
-        BSTR path = nullptr;
-        get_Path(&path);
-        const std::string name = Narrow(path);
-        SysFreeString(path);
+        OwnedBstr path;
+        get_Path(path.Out());
+        const std::string name = Narrow(path.Get());
         GeoTable table;
         if (!table.Open(name, 0)) {
             return E_FAIL;
@@ -105,10 +105,9 @@ HRESULT CRVModel::get_Categories(LONG* min, LONG* max) noexcept {
         return E_POINTER;
     }
     return com::Guarded(kModelSource, [&] {
-        BSTR path = nullptr;
-        get_Path(&path);
-        const std::string name = Narrow(path);
-        SysFreeString(path);
+        OwnedBstr path;
+        get_Path(path.Out());
+        const std::string name = Narrow(path.Get());
         GeoTable table;
         if (!table.Open(name, 0)) {
             return E_FAIL;

@@ -105,8 +105,7 @@ std::unique_ptr<BlockBuffer> LeafBlockCache::CreateBuffer(int32_t kind) {
 }
 
 bool BlockCache::Create(const std::string& name, int32_t maxBlockSize, int32_t cacheSize) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     if (IsOpen() || maxBlockSize <= 0 || maxBlockSize > INT32_MAX - kUnitBytes) {
         return false;
     }
@@ -121,8 +120,7 @@ bool BlockCache::Create(const std::string& name, int32_t maxBlockSize, int32_t c
 }
 
 bool BlockCache::Open(const std::string& name, int32_t cacheSize, int32_t mode) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     if (IsOpen()) {
         return false;
     }
@@ -142,8 +140,7 @@ bool BlockCache::Open(const std::string& name, int32_t cacheSize, int32_t mode) 
 }
 
 bool BlockCache::Close() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     if (!IsOpen() || !DiscardAll()) {
         return false;
     }
@@ -151,8 +148,7 @@ bool BlockCache::Close() {
 }
 
 bool BlockCache::SetCacheSize(int32_t count) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     const auto permanent = static_cast<int32_t>(std::count_if(
         m_slots.begin(), m_slots.end(), [](const auto& s) { return s->permanent == 1; }));
     int32_t delta = count - permanent;
@@ -239,14 +235,12 @@ CacheSlot* BlockCache::FindSlot(int32_t handle) {
 }
 
 int32_t BlockCache::BlockUnits(int32_t handle) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return m_file.LookupHandle(handle).count;
 }
 
 int32_t BlockCache::AllocBlock(BlockBuffer** buffer, int32_t kind, int32_t units) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     *buffer = nullptr;
     if (!IsOpen() || m_file.IsReadOnly()) {
         return -1;
@@ -299,8 +293,7 @@ int32_t BlockCache::AllocBlock(BlockBuffer** buffer, int32_t kind, int32_t units
 }
 
 bool BlockCache::LoadBlock(int32_t handle, BlockBuffer** buffer, int32_t kind) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     *buffer = nullptr;
     if (handle < 0 || !IsOpen()) {
         return false;
@@ -344,8 +337,7 @@ bool BlockCache::LoadBlock(int32_t handle, BlockBuffer** buffer, int32_t kind) {
 }
 
 bool BlockCache::MarkDirty(int32_t handle) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     CacheSlot* slot = HeldSlot(handle);
     if (slot == nullptr) {
         return false;
@@ -355,8 +347,7 @@ bool BlockCache::MarkDirty(int32_t handle) {
 }
 
 bool BlockCache::ReleaseBlock(int32_t handle) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     size_t index = 0;
     CacheSlot* slot = HeldSlot(handle, &index);
     if (slot == nullptr) {
@@ -373,8 +364,7 @@ bool BlockCache::ReleaseBlock(int32_t handle) {
 }
 
 void BlockCache::FreeBlock(int32_t handle) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     size_t index = 0;
     CacheSlot* slot = HeldSlot(handle, &index);
     if (slot == nullptr) {
@@ -392,8 +382,7 @@ void BlockCache::FreeBlock(int32_t handle) {
 }
 
 bool BlockCache::FlushAll() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     if (!IsOpen()) {
         return false;
     }
@@ -406,8 +395,7 @@ bool BlockCache::FlushAll() {
 }
 
 bool BlockCache::DiscardAll() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     if (!FlushAll()) {
         return false;
     }
@@ -416,24 +404,20 @@ bool BlockCache::DiscardAll() {
 }
 
 bool BlockCache::SetRootValue(const std::string& name, const uint8_t* value, int32_t length) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return m_file.SetRootValue(name, value, length);
 }
 
 int32_t BlockCache::GetRootValue(const std::string& name, uint8_t* buffer, int32_t length) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return m_file.GetRootValue(name, buffer, length);
 }
 
 bool BlockCache::CopyRootValues(BlockCache& other) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     const int32_t maxSize = ReadInt(m_file, kMaxBlockSize, -1);
     const int32_t freeList = ReadInt(m_file, kFreeBlockList, -1);
-    CSyncLock otherLock(other.m_lock);
-    otherLock.Lock();
+    const std::lock_guard otherLock(other.m_lock);
     if (!m_file.CopyRootValues(other.m_file)) {
         return false;
     }
@@ -441,33 +425,28 @@ bool BlockCache::CopyRootValues(BlockCache& other) {
 }
 
 bool BlockCache::IsOpen() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return m_file.IsOpen();
 }
 
 bool BlockCache::IsReadOnly() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return m_file.IsReadOnly();
 }
 
 int32_t BlockCache::SlotCount() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return static_cast<int32_t>(m_slots.size());
 }
 
 int32_t BlockCache::TemporarySlotCount() {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return static_cast<int32_t>(std::count_if(m_slots.begin(), m_slots.end(),
                                               [](const auto& s) { return s->permanent == 0; }));
 }
 
 int32_t BlockCache::SlotHandle(int32_t index) {
-    CSyncLock lock(m_lock);
-    lock.Lock();
+    const std::lock_guard lock(m_lock);
     return index >= 0 && static_cast<size_t>(index) < m_slots.size() ? m_slots[index]->handle : -1;
 }
 

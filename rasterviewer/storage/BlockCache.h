@@ -16,11 +16,11 @@
 // Destruction expects a closed cache: the owner calls Close first.
 
 #include "common/coord/GeoRect.h"
-#include "common/sync/SyncObject.h"
 #include "rasterviewer/storage/BlockStorageFile.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -144,7 +144,7 @@ private:
     int32_t m_maxBlockSize = 0;
     int64_t m_hits = 0;
     int64_t m_misses = 0;
-    CSyncMutex m_lock;
+    std::recursive_mutex m_lock;
 };
 
 // Also makes leaf blocks.

@@ -6,6 +6,8 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/Resources.h"
 
 #include <algorithm>
@@ -48,15 +50,13 @@ HRESULT CRVView::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         ComPtr<CRVView> view = MakeComObject<CRVView>();
         if (!view->Init()) {
             return E_FAIL;
         }
         return view->QueryInterface(riid, ppv);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CRVView::QueryInterface(REFIID riid, void** ppv) {
@@ -303,10 +303,9 @@ HRESULT CRVView::put_LayerModel(ILayerModel* model) {
             model->QueryInterface(IID_IRVModel, m_dispatchModel.PutVoid());
             FetchRanges();
             FetchFlags();
-            BSTR path = nullptr;
-            model->get_Path(&path);
-            ExtBSTR text(path);
-            SysFreeString(path);
+            OwnedBstr path;
+            model->get_Path(path.Out());
+            ExtBSTR text(path.Get());
             m_databasePath = text.Length() > 0 ? text.ToNarrow() : "";
         } else {
             m_databasePath.clear();
@@ -360,10 +359,9 @@ HRESULT CRVView::OnPaint(LONG dc, LONG, RECT updateRect, ITransform* transform, 
         }
         ExtBSTR folder;
         if (ComPtr<IRVModel> model = RasterModel()) {
-            BSTR path = nullptr;
-            model->get_RasterImagePath(&path);
-            folder = ExtBSTR(path);
-            SysFreeString(path);
+            OwnedBstr path;
+            model->get_RasterImagePath(path.Out());
+            folder = ExtBSTR(path.Get());
         }
         // The database is open only while it is painted: a map folder may hold more raster
         // layers than the process may open files. One that cannot be opened leaves the layer
@@ -427,10 +425,9 @@ void CRVView::SaveProperties() {
     CLayerView::SaveProperties();
     ExtBSTR path;
     if (ComPtr<IRVModel> model = RasterModel()) {
-        BSTR text = nullptr;
-        model->get_RasterImagePath(&text);
-        path = ExtBSTR(text);
-        SysFreeString(text);
+        OwnedBstr text;
+        model->get_RasterImagePath(text.Out());
+        path = ExtBSTR(text.Get());
     }
     WriteString(ExtBSTR(u"RasterImagePath"), path);
     WriteDouble(ExtBSTR(u"MaxScale"), m_maxScale);

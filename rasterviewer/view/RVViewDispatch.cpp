@@ -1,6 +1,7 @@
 // The raster view's dispatch interface: every member forwards to IRVView or to the layer
 // model's IRVModel, through the arrays it fetched last.
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedVariant.h"
 #include "rasterviewer/view/RVView.h"
 
 #include <array>
@@ -397,17 +398,14 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
         return done(hr);
     }
     case 14: {
-        VARIANT format;
-        VariantInit(&format);
+        OwnedVariant format;
         if (FAILED(hr = DispGetParam(params, 0, VT_BSTR, &value, argErr)) ||
             FAILED(hr = DispGetParam(params, 1, VT_BSTR, &position, argErr)) ||
-            FAILED(hr = DispGetParam(params, 2, VT_I4, &format, argErr))) {
-            VariantClear(&format);
+            FAILED(hr = DispGetParam(params, 2, VT_I4, &format.Get(), argErr))) {
             return done(hr);
         }
         hr = CreateRasterViewDBFile(value.bstrVal, position.bstrVal,
-                                    static_cast<ECoordFormat>(format.lVal));
-        VariantClear(&format);
+                                    static_cast<ECoordFormat>(format.Get().lVal));
         return done(hr);
     }
     default:

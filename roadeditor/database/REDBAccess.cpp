@@ -6,6 +6,7 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/registry/Registry.h"
 #include "roadeditor/core/REError.h"
 
@@ -296,15 +297,14 @@ ComPtr<_Command> REDBAccessADO::MakeCommand(_Connection& connection, const AnsiS
     }
     ComPtr<Parameters> parameters = command->GetParameters();
     for (const SqlValue& value : values) {
-        VARIANT v;
-        value.ToVariant(v);
+        OwnedVariant v;
+        value.ToVariant(v.Get());
         try {
-            parameters->Append(command->CreateParameter(u"", value.type, adParamInput, 0, v).Get());
+            parameters->Append(
+                command->CreateParameter(u"", value.type, adParamInput, 0, v.Get()).Get());
         } catch (...) {
-            VariantClear(&v);
             throw;
         }
-        VariantClear(&v);
     }
     return command;
 }

@@ -14,6 +14,8 @@
 #include "platform/ado/ConnectionString.h"
 #include "platform/base/Utf.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/sync/SyncObjects.h"
 #include "roadeditor/core/MapDataSnippets.h"
 #include "roadeditor/core/RoadEditorImpl.h"
@@ -34,7 +36,6 @@
 
 namespace {
 
-using netstate::FromBstr;
 using netstate::Log;
 using netstate::StepError;
 using netstate::Utf8;
@@ -201,10 +202,9 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     ComPtr<_ICvn5MapPresenter> kernel;
     if (presenter &&
         SUCCEEDED(presenter->QueryInterface(IID__ICvn5MapPresenter, kernel.PutVoid()))) {
-        BSTR version = nullptr;
-        kernel->get_KXVersion(&version);
-        const std::u16string kernelVersion = FromBstr(version);
-        SysFreeString(version);
+        OwnedBstr version;
+        kernel->get_KXVersion(version.Out());
+        const std::u16string kernelVersion = com::BstrText(version.Get());
         if (kernelVersion == kPlatformVersion) {
             Log("CoNetState::InitKXRoadEditor using kernel DAM:  " + Utf8(kernelVersion));
             if (m_pDataAccessManager == nullptr) {
@@ -224,10 +224,9 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         }
     }
 
-    BSTR pathText = nullptr;
-    m_pMapModel->get_Path(&pathText);
-    const std::string mapPath = Utf8(FromBstr(pathText));
-    SysFreeString(pathText);
+    OwnedBstr pathText;
+    m_pMapModel->get_Path(pathText.Out());
+    const std::string mapPath = Utf8(com::BstrText(pathText.Get()));
     Log("CoNetState::InitKXRoadEditor MapPath: " + mapPath);
     m_MapFolder = mapPath;
 
@@ -324,7 +323,7 @@ HRESULT CoNetState::put_TablePath(BSTR path) {
     const HRESULT hr = AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
-        const std::u16string given = FromBstr(path);
+        const std::u16string given = com::BstrText(path);
         if (given == m_TablePath) {
             return S_OK;
         }
@@ -368,7 +367,7 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
                                "Variant type VT_BSTR or VT_EMPTY or VT_NULL expected");
     } else {
         const std::u16string text =
-            connection.vt == VT_BSTR ? FromBstr(connection.bstrVal) : std::u16string();
+            connection.vt == VT_BSTR ? com::BstrText(connection.bstrVal) : std::u16string();
         hr = AttachGuarded([&] {
             CSyncLock lock(m_StateLock);
             lock.Lock(INFINITE);
@@ -416,7 +415,7 @@ HRESULT CoNetState::put_LayerFilePath(BSTR path) {
     }
     Log("CoNetState::put_LayerFilePath BEGIN");
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
-        return m_pLayerManagement->SetRELayerPath(Utf8(FromBstr(path))) ? S_OK : E_INVALIDARG;
+        return m_pLayerManagement->SetRELayerPath(Utf8(com::BstrText(path))) ? S_OK : E_INVALIDARG;
     });
     Log("CoNetState::put_LayerFilePath END");
     return hr;
@@ -687,8 +686,8 @@ std::vector<CoNetState::AttributeSetEntry> CoNetState::AttributeSets() const {
 
 HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
                                               VARIANT_BOOL isMostImportant) {
-    const std::string folder = Utf8(FromBstr(path));
-    const std::string name = Utf8(FromBstr(attributeSetName));
+    const std::string folder = Utf8(com::BstrText(path));
+    const std::string name = Utf8(com::BstrText(attributeSetName));
     Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
@@ -723,7 +722,7 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
 }
 
 HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
-    Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(FromBstr(attributeSetName)));
+    Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
     return reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -786,17 +785,15 @@ HRESULT CoNetState::GetAddedAttributeSets(VARIANT* listOfAttributeSets) {
             std::replace(file.begin(), file.end(), '/', '\\');
             const size_t cut = file.find_last_of('\\');
             const std::string folder = cut == std::string::npos ? "\\" : file.substr(0, cut + 1);
-            VARIANT name;
-            name.vt = VT_BSTR;
-            name.bstrVal = reobjects::Widen(added[row]->name);
-            rows->SetAt(name, eaafName, static_cast<int32_t>(row));
-            VariantClear(&name);
-            VARIANT source;
-            source.vt = VT_BSTR;
+            OwnedVariant name;
+            name.Get().vt = VT_BSTR;
+            name.Get().bstrVal = reobjects::Widen(added[row]->name);
+            rows->SetAt(name.Get(), eaafName, static_cast<int32_t>(row));
+            OwnedVariant source;
+            source.Get().vt = VT_BSTR;
             const std::u16string wide = platform::base::Utf8ToUtf16(folder);
-            source.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-            rows->SetAt(source, eaafDataSource, static_cast<int32_t>(row));
-            VariantClear(&source);
+            source.Get().bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+            rows->SetAt(source.Get(), eaafDataSource, static_cast<int32_t>(row));
         }
         return S_OK;
     });

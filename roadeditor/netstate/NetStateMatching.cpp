@@ -7,6 +7,8 @@
 
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/network/RtgMapData.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/profile/ProfileStrings.h"
 #include "roadeditor/netstate/NetStateSupport.h"
 #include "roadeditor/objects/ResultArray.h"
@@ -26,7 +28,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using netstate::FromBstr;
 using netstate::Log;
 using netstate::Utf8;
 
@@ -154,7 +155,7 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
     if (listOfAttributeSetsAdded == nullptr) {
         return E_POINTER;
     }
-    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(FromBstr(path)));
+    Log("CoNetState::AddAdditionalMatchingAttributeSets: " + Utf8(com::BstrText(path)));
     return reobjects::Guarded(IID_INetState, [&] {
         {
             CSyncLock lock(m_StateLock);
@@ -164,7 +165,7 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
             }
         }
         const std::map<uint16_t, char> countries = MapCountries();
-        const std::string root = AsFolder(Utf8(FromBstr(path)));
+        const std::string root = AsFolder(Utf8(com::BstrText(path)));
         const std::string mapList = root + "mapLayer.ini";
         // Set name (ordered byte by byte) to its folder.
         std::map<std::string, std::string> found;
@@ -236,9 +237,10 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
             const std::u16string wideName = platform::base::Utf8ToUtf16(name);
             BSTR folderText =
                 SysAllocStringLen(wideFolder.data(), static_cast<UINT>(wideFolder.size()));
-            BSTR nameText = SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size()));
-            const HRESULT hr = AddAdditionalAttributeSet(folderText, nameText, isMostImportant);
-            SysFreeString(nameText);
+            OwnedBstr nameText = OwnedBstr::Adopt(
+                SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size())));
+            const HRESULT hr =
+                AddAdditionalAttributeSet(folderText, nameText.Get(), isMostImportant);
             SysFreeString(folderText);
             if (hr == S_OK) {
                 added.emplace_back(name, folder);
@@ -249,12 +251,12 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
         for (size_t row = 0; rows && row < added.size(); ++row) {
             for (const auto& [field, text] : {std::pair{eaafName, &added[row].first},
                                               std::pair{eaafDataSource, &added[row].second}}) {
-                VARIANT value;
-                value.vt = VT_BSTR;
+                OwnedVariant value;
+                value.Get().vt = VT_BSTR;
                 const std::u16string wide = platform::base::Utf8ToUtf16(*text);
-                value.bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
-                rows->SetAt(value, field, static_cast<int32_t>(row));
-                VariantClear(&value);
+                value.Get().bstrVal =
+                    SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+                rows->SetAt(value.Get(), field, static_cast<int32_t>(row));
             }
         }
         return added.empty() ? E_INVALIDARG : S_OK;

@@ -24,10 +24,6 @@ inline std::string Utf8(std::u16string_view text) {
     return platform::base::Utf16ToUtf8(text);
 }
 
-inline std::u16string FromBstr(BSTR text) {
-    return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
-}
-
 // A step that failed with its text: E_FAIL with the text.
 class StepError : public std::runtime_error {
 public:

@@ -13,6 +13,7 @@
 #include "common/log/LogClient.h"
 #include "common/time/OleDate.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/profile/ProfileStrings.h"
 #include "roadeditor/layers/LayerGenerator.h"
 #include "roadeditor/layers/RELayerBuilder.h"
@@ -33,7 +34,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using netstate::FromBstr;
 using netstate::Log;
 using netstate::StepError;
 using netstate::Utf8;
@@ -158,10 +158,9 @@ void CoNetState::RegisterDefaultLayer() {
     if (!m_pMapModel) {
         return;
     }
-    BSTR pathText = nullptr;
-    m_pMapModel->get_Path(&pathText);
-    const std::u16string mapPath = FromBstr(pathText);
-    SysFreeString(pathText);
+    OwnedBstr pathText;
+    m_pMapModel->get_Path(pathText.Out());
+    const std::u16string mapPath = com::BstrText(pathText.Get());
     const std::string layer =
         WithSeparator(Utf8(mapPath)) + kDefaultAttributeSetName + std::string(".bin");
     const std::string info = layer + ".lif";
@@ -179,12 +178,12 @@ void CoNetState::RegisterDefaultLayer() {
     Log("CoNetState::UpdateNetState default layer found:  " + name, netstate::kDetail);
     HRESULT hr = S_OK;
     if (length > 0) {
-        BSTR folder = SysAllocStringLen(mapPath.data(), static_cast<UINT>(mapPath.size()));
+        OwnedBstr folder =
+            OwnedBstr::Adopt(SysAllocStringLen(mapPath.data(), static_cast<UINT>(mapPath.size())));
         const std::u16string wideName = platform::base::Utf8ToUtf16(name);
-        BSTR setName = SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size()));
-        hr = AddAdditionalAttributeSet(folder, setName, VARIANT_FALSE);
-        SysFreeString(setName);
-        SysFreeString(folder);
+        OwnedBstr setName = OwnedBstr::Adopt(
+            SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size())));
+        hr = AddAdditionalAttributeSet(folder.Get(), setName.Get(), VARIANT_FALSE);
     } else {
         // A layer whose info names no set is found by no set name: it is registered as it
         // stands, under the default name, unless a set of that name is considered already.

@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "kernel/network/RtgMapData.h"
+#include "platform/com/OwnedVariant.h"
 #include "roadeditor/core/MapDataSnippets.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/objects/AttributeValidation.h"
@@ -150,8 +151,8 @@ void AttributeList(const SegmentAttributeValues& values, VARIANT& out) {
     for (size_t i = 0; array && i < values.size(); ++i) {
         const auto row = static_cast<int32_t>(i);
         const SegmentAttributeValue& value = values[i];
-        VARIANT v;
-        VariantInit(&v);
+        OwnedVariant owned;
+        VARIANT& v = owned.Get();
         v.vt = VT_I4;
         v.lVal = value.identifier;
         array->SetAt(v, esafID, row);
@@ -160,10 +161,10 @@ void AttributeList(const SegmentAttributeValues& values, VARIANT& out) {
         array->SetAt(v, esafCode, row);
         reobjects::FromAttributeValue(value.first, v);
         array->SetAt(v, esafValueDirection1, row);
-        VariantClear(&v);
+        owned = OwnedVariant(); // the text goes before the cell is used again
         reobjects::FromAttributeValue(value.second, v);
         array->SetAt(v, esafValueDirection2, row);
-        VariantClear(&v);
+        owned = OwnedVariant(); // the text goes before the cell is used again
         const bool has = HasValidityTime(value);
         v.vt = VT_BOOL;
         v.boolVal = has ? VARIANT_TRUE : VARIANT_FALSE;

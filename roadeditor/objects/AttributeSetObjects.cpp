@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "common/log/LogClient.h"
+#include "platform/com/OwnedVariant.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/layers/RELayerBuilder.h"
 #include "roadeditor/objects/ObjectSupport.h"
@@ -181,19 +182,19 @@ HRESULT CoAttributeSetManager::GetAllAttributeSets(VARIANT* sets) {
         for (size_t i = 0; array && i < records.size(); ++i) {
             const auto row = static_cast<int32_t>(i);
             const AttributeSetRecord& r = records[i];
-            VARIANT v;
-            VariantInit(&v);
+            OwnedVariant owned;
+            VARIANT& v = owned.Get();
             v.vt = VT_I4;
             v.lVal = r.ID;
             array->SetAt(v, easfID, row);
             v.vt = VT_BSTR;
             v.bstrVal = reobjects::Widen(r.Name);
             array->SetAt(v, easfName, row);
-            VariantClear(&v);
+            owned = OwnedVariant(); // the text goes before the cell is used again
             v.vt = VT_BSTR;
             v.bstrVal = reobjects::Widen(r.Description);
             array->SetAt(v, easfDescription, row);
-            VariantClear(&v);
+            owned = OwnedVariant(); // the text goes before the cell is used again
             v.vt = VT_R8;
             v.dblVal = reobjects::LocalOleDate(r.CreationTime);
             array->SetAt(v, easfCreationTime, row);

@@ -14,6 +14,11 @@
 
 namespace rtg {
 
+// The code and text of a call that needs the map before a map is open (the public code of "no
+// map data found" as well).
+inline constexpr int32_t kMapNotInitialized = -1004;
+inline constexpr const char kMapNotInitializedText[] = "map not initialized";
+
 // What GetEngineErrorText returns.
 namespace engineerrortext {
 inline constexpr int16_t Description = 0;

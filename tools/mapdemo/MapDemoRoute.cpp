@@ -10,6 +10,7 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
+#include "routing/base/EngineErrors.h"
 
 #include <array>
 #include <cstdio>
@@ -100,7 +101,7 @@ std::string RouteErrorText(HRESULT hr, const std::string& description,
     // The public codes of the routing module in a user's words.
     constexpr HRESULT kNotLinked = -18;
     constexpr HRESULT kNoRoute = -9;
-    constexpr HRESULT kNoMapData = -1004;
+    constexpr HRESULT kNoMapData = rtg::kMapNotInitialized;
     constexpr HRESULT kNoMemory = -5;
     constexpr HRESULT kInternal = -8;
     constexpr HRESULT kCancelled = -777;

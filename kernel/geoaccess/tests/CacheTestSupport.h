@@ -6,7 +6,7 @@
 #include "common/log/LogClient.h"
 #include "common/text/WideString.h"
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <fstream>
 #include <iterator>

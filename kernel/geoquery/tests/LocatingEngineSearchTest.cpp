@@ -17,10 +17,10 @@
 #include "kernel/locating/LocatingEngine.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/PostcodeTreeWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 namespace geoquery {
 namespace {

@@ -8,6 +8,8 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "kernel/layers/builtin/TownRecord.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 
 #include <algorithm>
@@ -253,7 +255,7 @@ HRESULT CLayerGeoSearchImpl::PolygonSearch(POINT* polyPoints, LONG numPoints, VA
     if (numPoints < 0 || (numPoints > 0 && polyPoints == nullptr)) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -270,9 +272,7 @@ HRESULT CLayerGeoSearchImpl::PolygonSearch(POINT* polyPoints, LONG numPoints, VA
             return DirectQuery(*recordset, query.Get(), vResult);
         }
         return FilteredPolygon(*recordset, points, vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::FilteredPolygon(IGeoRecordset& recordset,
@@ -285,7 +285,7 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -317,9 +317,7 @@ HRESULT CLayerGeoSearchImpl::EllipseSearch(RECT boundingRect, VARIANT* vResult) 
         ConvertPoints(&topMiddle, &one);
         const CircleShape shape{centre, ToPoint(centre).DistanceTo(ToPoint(topMiddle))};
         return FilterCandidates(*recordset, BoundsOf(corners), &KeepInCircle, &shape, vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::IntersectionSearch(POINT* polyPoints, LONG numPoints,
@@ -333,7 +331,7 @@ HRESULT CLayerGeoSearchImpl::IntersectionSearch(POINT* polyPoints, LONG numPoint
     if (numPoints < 0 || (numPoints > 0 && polyPoints == nullptr)) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -344,9 +342,7 @@ HRESULT CLayerGeoSearchImpl::IntersectionSearch(POINT* polyPoints, LONG numPoint
         const CutLineShape shape{
             std::span<const POINT>(polyPoints, static_cast<size_t>(numPoints))};
         return FilterCandidates(*recordset, BoundsOf(shape.line), &KeepCut, &shape, vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const GeoRect& bounds,
@@ -354,21 +350,20 @@ HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const Ge
     const ExtBSTR query =
         ExtBSTR::Format(kCandidateQuery, m_minCategory, int32_t{GetMaxCategory()}, bounds.left,
                         bounds.top, bounds.right, bounds.bottom, GetMapLevel());
-    VARIANT candidates;
-    VariantInit(&candidates);
+    OwnedVariant candidates;
     HRESULT hr = S_OK;
     {
         const RecordsetOpenScope scope(recordset, query);
-        hr = recordset.GetRows(-1, Missing(), Missing(), &candidates);
+        hr = recordset.GetRows(-1, Missing(), Missing(), &candidates.Get());
     }
-    if (FAILED(hr) || candidates.vt == VT_EMPTY) {
-        VariantClear(&candidates);
+    if (FAILED(hr) || candidates.Get().vt == VT_EMPTY) {
+        candidates = OwnedVariant();
         VariantClear(vResult);
         return E_FAIL;
     }
     std::vector<int32_t> dropped;
     {
-        const VariantArray table(candidates);
+        const VariantArray table(candidates.Get());
         const int32_t field = table.RowLowerBound();
         const int32_t first = table.ColumnLowerBound();
         for (int32_t row = first; row < first + std::max(table.Columns(), 0); ++row) {
@@ -394,8 +389,7 @@ HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const Ge
     }
     VARIANT result;
     VariantInit(&result);
-    BuildIdTable(candidates, dropped, result);
-    VariantClear(&candidates);
+    BuildIdTable(candidates.Get(), dropped, result);
     VariantClear(vResult);
     *vResult = result;
     return S_OK;
@@ -448,7 +442,7 @@ HRESULT CLayerGeoSearchImpl::NearestSearch(POINT referencePoint, LONG maxResults
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -470,21 +464,20 @@ HRESULT CLayerGeoSearchImpl::NearestSearch(POINT referencePoint, LONG maxResults
             const Point from = ToPoint(referencePoint);
             VARIANT_BOOL eof = VARIANT_TRUE;
             while (SUCCEEDED(recordset->get_EOF(&eof)) && eof != VARIANT_TRUE) {
-                VARIANT rows;
-                VariantInit(&rows);
+                OwnedVariant rows;
                 int32_t read = 0;
-                if (SUCCEEDED(recordset->GetRows(block, Missing(), Missing(), &rows))) {
+                if (SUCCEEDED(recordset->GetRows(block, Missing(), Missing(), &rows.Get()))) {
                     if (m_kind == GeoSearchKind::Street) {
-                        read = ReadBlock<StreetRecord>(rows, entries, [&](const StreetRecord& r) {
-                            return r.DistanceTo(referencePoint);
-                        });
+                        read = ReadBlock<StreetRecord>(
+                            rows.Get(), entries,
+                            [&](const StreetRecord& r) { return r.DistanceTo(referencePoint); });
                     } else {
-                        read = ReadBlock<TownRecord>(rows, entries, [&](const TownRecord& r) {
+                        read = ReadBlock<TownRecord>(rows.Get(), entries, [&](const TownRecord& r) {
                             return Point{r.m_x, r.m_y}.DistanceTo(from);
                         });
                     }
                 }
-                VariantClear(&rows);
+                rows = OwnedVariant();
                 // A fetch that brings no record ends the search: asking again would bring
                 // none either.
                 if (read == 0) {
@@ -511,9 +504,7 @@ HRESULT CLayerGeoSearchImpl::NearestSearch(POINT referencePoint, LONG maxResults
             table.SetAt(cell, 3, row);
         }
         return count > 0 ? S_OK : S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::TextSearch(LONG /*type*/, BSTR /*searchText*/, VARIANT* /*vResult*/) {
@@ -533,21 +524,19 @@ bool CLayerGeoSearchImpl::ObjectValue(IGeoRecordset& recordset, const char16_t* 
     if (FAILED(recordset.get_EOF(&eof)) || eof == VARIANT_TRUE) {
         return false;
     }
-    VARIANT rows;
-    VariantInit(&rows);
+    OwnedVariant rows;
     bool found = false;
-    if (SUCCEEDED(recordset.GetRows(1, Missing(), Missing(), &rows)) &&
-        (rows.vt & VT_VARIANT) != 0 && (rows.vt & VT_ARRAY) != 0 && rows.parray != nullptr &&
-        SafeArrayGetDim(rows.parray) == 2) {
+    if (SUCCEEDED(recordset.GetRows(1, Missing(), Missing(), &rows.Get())) &&
+        (rows.Get().vt & VT_VARIANT) != 0 && (rows.Get().vt & VT_ARRAY) != 0 &&
+        rows.Get().parray != nullptr && SafeArrayGetDim(rows.Get().parray) == 2) {
         LONG at[2] = {0, 0};
-        SafeArrayGetLBound(rows.parray, 1, &at[0]);
-        SafeArrayGetLBound(rows.parray, 2, &at[1]);
-        found = SUCCEEDED(SafeArrayGetElement(rows.parray, at, &value));
+        SafeArrayGetLBound(rows.Get().parray, 1, &at[0]);
+        SafeArrayGetLBound(rows.Get().parray, 2, &at[1]);
+        found = SUCCEEDED(SafeArrayGetElement(rows.Get().parray, at, &value));
         if (!found) {
             VariantInit(&value);
         }
     }
-    VariantClear(&rows);
     return found;
 }
 
@@ -559,13 +548,11 @@ ExtBSTR TextOf(const VARIANT& value) {
     if (value.vt == VT_BSTR) {
         return ExtBSTR(value.bstrVal);
     }
-    VARIANT text;
-    VariantInit(&text);
-    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) {
+    OwnedVariant text;
+    if (FAILED(VariantChangeType(&text.Get(), &value, 0, VT_BSTR))) {
         return ExtBSTR();
     }
-    ExtBSTR out(text.bstrVal);
-    VariantClear(&text);
+    ExtBSTR out(text.Get().bstrVal);
     return out;
 }
 
@@ -576,7 +563,7 @@ HRESULT CLayerGeoSearchImpl::GetDescription(LONG idHigh, LONG idLow, LONG /*mode
     if (description == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -597,16 +584,14 @@ HRESULT CLayerGeoSearchImpl::GetDescription(LONG idHigh, LONG idLow, LONG /*mode
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::GetReferencePoint(LONG idHigh, LONG idLow, POINT* referencePoint) {
     if (referencePoint == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IGeoRecordset> recordset;
         GetRecordset(recordset.ReleaseAndGetAddressOf());
         if (!recordset) {
@@ -619,9 +604,7 @@ HRESULT CLayerGeoSearchImpl::GetReferencePoint(LONG idHigh, LONG idLow, POINT* r
             *referencePoint = ParsePointText(text.Get());
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) {
@@ -632,7 +615,7 @@ HRESULT CLayerGeoSearchImpl::GetMinimalBoundingRect(VARIANT objectIDs, RECT* bou
         SafeArrayGetDim(objectIDs.parray) != 2) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         VARIANT ids = objectIDs; // borrowed: the caller owns the table
         const VariantArray table(ids);
         if (!table.HasData() || table.Rows() < 2) {
@@ -649,12 +632,12 @@ HRESULT CLayerGeoSearchImpl::GetMinimalBoundingRect(VARIANT objectIDs, RECT* bou
         for (int32_t row = first; row < first + table.Columns(); ++row) {
             const LONG high = table.GetAt(field, row).lVal;
             const LONG low = table.GetAt(field + 1, row).lVal;
-            VARIANT value;
-            if (!ObjectValue(*recordset, u"SELECT MBR WHERE ID IS ", high, low, value)) {
+            OwnedVariant value;
+            if (!ObjectValue(*recordset, u"SELECT MBR WHERE ID IS ", high, low, value.Get())) {
                 continue;
             }
-            const ExtBSTR text = value.vt == VT_BSTR ? ExtBSTR(value.bstrVal) : ExtBSTR();
-            VariantClear(&value);
+            const ExtBSTR text =
+                value.Get().vt == VT_BSTR ? ExtBSTR(value.Get().bstrVal) : ExtBSTR();
             total.left = std::min(total.left, text.FieldAsLong(0, u',', 0));
             total.top = std::max(total.top, text.FieldAsLong(1, u',', 0));
             total.right = std::max(total.right, text.FieldAsLong(2, u',', 0));
@@ -662,9 +645,7 @@ HRESULT CLayerGeoSearchImpl::GetMinimalBoundingRect(VARIANT objectIDs, RECT* bou
         }
         *boundingRect = total;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {
@@ -688,30 +669,26 @@ std::vector<POINT> TablePoints(const VARIANT& table, HRESULT& hr) {
 } // namespace
 
 HRESULT CLayerGeoSearchImpl::DispatchPolygonSearch(const VARIANT& varPolyPoints, VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT hr = S_OK;
         std::vector<POINT> points = TablePoints(varPolyPoints, hr);
         if (FAILED(hr)) {
             return hr;
         }
         return PolygonSearch(points.data(), static_cast<LONG>(points.size()), vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayerGeoSearchImpl::DispatchIntersectionSearch(const VARIANT& varPolyPoints,
                                                         VARIANT* vResult) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT hr = S_OK;
         std::vector<POINT> points = TablePoints(varPolyPoints, hr);
         if (FAILED(hr)) {
             return hr;
         }
         return IntersectionSearch(points.data(), static_cast<LONG>(points.size()), vResult);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 std::span<const DispatchName> LayerGeoSearchDispatchNames() noexcept {
@@ -730,16 +707,14 @@ HRESULT InvokeLayerGeoSearch(CLayerGeoSearchImpl& search, DISPID id, DISPPARAMS&
     const VARIANT& first = params.rgvarg[params.cArgs - 1];
     const VARIANT& points =
         (first.vt & VT_BYREF) != 0 && first.pvarVal != nullptr ? *first.pvarVal : first;
-    VARIANT local;
-    VariantInit(&local);
-    VARIANT* out = result != nullptr ? result : &local;
+    OwnedVariant local;
+    VARIANT* out = result != nullptr ? result : &local.Get();
     if (params.cArgs >= 2 && params.rgvarg[0].vt == (VT_BYREF | VT_VARIANT)) {
         out = params.rgvarg[0].pvarVal;
     }
     const HRESULT hr = id == kDispatchPolygonSearch
                            ? search.DispatchPolygonSearch(points, out)
                            : search.DispatchIntersectionSearch(points, out);
-    VariantClear(&local);
     return hr;
 }
 

@@ -12,6 +12,8 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/ReverseLocator.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
@@ -259,7 +261,7 @@ HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
 
 HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& searchInfo,
                                                  LONG maxResults) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
         const HRESULT begun =
@@ -300,14 +302,12 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 baseProfile, maxResults);
         }
         return FillFromRoot(std::move(root));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& address,
                                                        LONG maxResults) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncLock lock(RecordsetLock());
         lock.Lock(INFINITE);
         const HRESULT begun = BeginFill(
@@ -334,9 +334,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                                               Text(address.profilePath), address.countryCodeType};
         return FillFromRoot(std::make_unique<geoquery::CLocatingEngineSearch>(
             &holder->Engine(), engineLock, request, m_timeLimit, m_postcodeFiles, maxResults));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {
@@ -364,11 +362,9 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     if (!recordset) {
         return {};
     }
-    VARIANT info;
-    VariantInit(&info);
-    VariantCopy(&info, &searchInfo);
-    recordset->openAndFill(baseProfile, info, resultLimit);
-    VariantClear(&info);
+    OwnedVariant info;
+    VariantCopy(&info.Get(), &searchInfo);
+    recordset->openAndFill(baseProfile, info.Get(), resultLimit);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

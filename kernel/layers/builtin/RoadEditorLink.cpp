@@ -4,6 +4,9 @@
 #include "common/text/WideString.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/profile/ProfileStrings.h"
 
 #include <array>
@@ -19,11 +22,10 @@ HRESULT RoadEditorFailure() noexcept {
     std::u16string text;
     IErrorInfo* info = nullptr;
     if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
-            text.assign(description, SysStringLen(description));
+        OwnedBstr description;
+        if (SUCCEEDED(info->GetDescription(description.Out())) && description.Get() != nullptr) {
+            text.assign(description.Get(), SysStringLen(description.Get()));
         }
-        SysFreeString(description);
         info->Release();
     }
     if (text.empty()) {
@@ -66,9 +68,8 @@ HRESULT RoadEditorLink::Unlink() noexcept {
     if (!m_netState) {
         return S_OK;
     }
-    BSTR empty = SysAllocString(u"");
-    const HRESULT hr = m_netState->put_TablePath(empty);
-    SysFreeString(empty);
+    OwnedBstr empty = OwnedBstr::Adopt(SysAllocString(u""));
+    const HRESULT hr = m_netState->put_TablePath(empty.Get());
     return hr;
 }
 
@@ -87,7 +88,7 @@ HRESULT RoadEditorLink::PutNetState(IUnknown* netState) noexcept {
 
 HRESULT RoadEditorLink::Enable(bool enable, const std::u16string& modelPath, intptr_t manager,
                                IUnknown* mapModel) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!enable) {
             Unlink();
             m_netState.Reset();
@@ -117,27 +118,22 @@ HRESULT RoadEditorLink::Enable(bool enable, const std::u16string& modelPath, int
                                  static_cast<DWORD>(value.size()), ini.c_str());
         HRESULT hr = S_OK;
         if (value[0] != 0) {
-            VARIANT connection;
-            VariantInit(&connection);
-            connection.vt = VT_BSTR;
-            connection.bstrVal = SysAllocString(value.data());
+            OwnedVariant connection;
+            connection.Get().vt = VT_BSTR;
+            connection.Get().bstrVal = SysAllocString(value.data());
             value.fill(0);
-            hr = connection.bstrVal == nullptr ? E_OUTOFMEMORY
-                                               : m_netState->put_Connection(connection);
-            VariantClear(&connection);
+            hr = connection.Get().bstrVal == nullptr ? E_OUTOFMEMORY
+                                                     : m_netState->put_Connection(connection.Get());
         } else {
-            BSTR path = SysAllocString((folder + u"RoadEditor.mdb").c_str());
-            hr = path == nullptr ? E_OUTOFMEMORY : m_netState->put_TablePath(path);
-            SysFreeString(path);
+            OwnedBstr path = OwnedBstr::Adopt(SysAllocString((folder + u"RoadEditor.mdb").c_str()));
+            hr = path.Get() == nullptr ? E_OUTOFMEMORY : m_netState->put_TablePath(path.Get());
         }
         if (FAILED(hr)) {
             return RoadEditorFailure();
         }
         m_enabled = true;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace builtinlayers

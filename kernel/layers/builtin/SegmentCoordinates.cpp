@@ -4,6 +4,8 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 
 #include <string>
@@ -49,25 +51,24 @@ HRESULT SegmentEndPoints(const VARIANT& rows, POINT& from, POINT& to) noexcept {
     if ((rows.vt & VT_ARRAY) == 0 || rows.parray == nullptr) {
         return E_FAIL;
     }
-    VARIANT element;
-    VariantInit(&element);
-    if (FAILED(FirstElement(rows.parray, element))) {
+    OwnedVariant element;
+    if (FAILED(FirstElement(rows.parray, element.Get()))) {
         return E_FAIL;
     }
     HRESULT hr = E_FAIL;
-    if (element.vt == (VT_ARRAY | VT_I4) && element.parray != nullptr &&
-        SafeArrayGetDim(element.parray) == 1) {
+    if (element.Get().vt == (VT_ARRAY | VT_I4) && element.Get().parray != nullptr &&
+        SafeArrayGetDim(element.Get().parray) == 1) {
         LONG lower = 0;
         LONG upper = -1;
-        SafeArrayGetLBound(element.parray, 1, &lower);
-        SafeArrayGetUBound(element.parray, 1, &upper);
+        SafeArrayGetLBound(element.Get().parray, 1, &lower);
+        SafeArrayGetUBound(element.Get().parray, 1, &upper);
         // At least one whole point: two values.
         if (upper - lower >= 1) {
             LONG at[4] = {lower, lower + 1, upper - 1, upper};
             LONG values[4] = {};
             hr = S_OK;
             for (int i = 0; i < 4 && SUCCEEDED(hr); ++i) {
-                hr = SafeArrayGetElement(element.parray, &at[i], &values[i]);
+                hr = SafeArrayGetElement(element.Get().parray, &at[i], &values[i]);
             }
             if (SUCCEEDED(hr)) {
                 from = POINT{values[0], values[1]};
@@ -75,7 +76,6 @@ HRESULT SegmentEndPoints(const VARIANT& rows, POINT& from, POINT& to) noexcept {
             }
         }
     }
-    VariantClear(&element);
     return hr;
 }
 
@@ -89,13 +89,14 @@ HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LO
         if (FAILED(connection->get_State(&state)) || state == geoStateClosed) {
             return Fail(E_FAIL, u"StreetModel Connection Closed");
         }
-        BSTR command = SysAllocString(SegmentPointsQuery(segmentIdHigh, segmentIdLow).c_str());
-        if (command == nullptr) {
+        OwnedBstr command = OwnedBstr::Adopt(
+            SysAllocString(SegmentPointsQuery(segmentIdHigh, segmentIdLow).c_str()));
+        if (command.Get() == nullptr) {
             return E_OUTOFMEMORY;
         }
         ComPtr<IGeoRecordset> recordset;
-        HRESULT hr = connection->Execute(command, nullptr, -1, recordset.ReleaseAndGetAddressOf());
-        SysFreeString(command);
+        HRESULT hr =
+            connection->Execute(command.Get(), nullptr, -1, recordset.ReleaseAndGetAddressOf());
         if (FAILED(hr) || !recordset) {
             return FAILED(hr) ? E_FAIL : Fail(E_FAIL, u"Invalid SegmentID");
         }
@@ -108,13 +109,11 @@ HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LO
         }
         VARIANT none;
         VariantInit(&none);
-        VARIANT rows;
-        VariantInit(&rows);
-        if (FAILED(recordset->GetRows(-1, none, none, &rows))) {
+        OwnedVariant rows;
+        if (FAILED(recordset->GetRows(-1, none, none, &rows.Get()))) {
             return E_FAIL;
         }
-        hr = SegmentEndPoints(rows, *from, *to);
-        VariantClear(&rows);
+        hr = SegmentEndPoints(rows.Get(), *from, *to);
         return hr;
     } catch (...) {
         return Fail(E_FAIL, u"ISegmentProvider::GetSegmentCoordinates: Unknown error");

@@ -3,6 +3,7 @@
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -16,15 +17,6 @@ constexpr int32_t kReversedFlag = 1 << 30;
 int64_t HandleOf(LONG high, ULONG low) {
     return static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(high)) << 32 | low);
 }
-
-// A VARIANT cleared when it goes.
-struct OwnedVariant {
-    VARIANT value;
-    OwnedVariant() { VariantInit(&value); }
-    ~OwnedVariant() { VariantClear(&value); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
 
 } // namespace
 
@@ -108,30 +100,30 @@ HRESULT SelectedSegments::Load(IHandleSet2& handles, IGeoRecordset& recordset) {
         return hr;
     }
     OwnedVariant value;
-    value.value.vt = VT_UNKNOWN;
-    value.value.punkVal = &handles;
+    value.Get().vt = VT_UNKNOWN;
+    value.Get().punkVal = &handles;
     handles.AddRef();
-    hr = parameter->put_Value(value.value);
+    hr = parameter->put_Value(value.Get());
     if (FAILED(hr)) {
         return hr;
     }
     OwnedVariant source;
-    source.value.vt = VT_BSTR;
-    source.value.bstrVal = SysAllocString(u"SELECT * WHERE ID IS \"@p\"");
-    if (source.value.bstrVal == nullptr) {
+    source.Get().vt = VT_BSTR;
+    source.Get().bstrVal = SysAllocString(u"SELECT * WHERE ID IS \"@p\"");
+    if (source.Get().bstrVal == nullptr) {
         return E_OUTOFMEMORY;
     }
     OwnedVariant none;
-    hr = recordset.Open(source.value, none.value, -1, -1, -1);
+    hr = recordset.Open(source.Get(), none.Get(), -1, -1, -1);
     if (SUCCEEDED(hr)) {
         hr = recordset.MoveFirst();
     }
     VARIANT_BOOL eof = VARIANT_TRUE;
     while (SUCCEEDED(hr) && SUCCEEDED(hr = recordset.get_EOF(&eof)) && eof == VARIANT_FALSE) {
         OwnedVariant rows;
-        hr = recordset.GetRows(kBlockRows, none.value, none.value, &rows.value);
+        hr = recordset.GetRows(kBlockRows, none.Get(), none.Get(), &rows.Get());
         if (SUCCEEDED(hr)) {
-            hr = ReadBlock(rows.value);
+            hr = ReadBlock(rows.Get());
         }
     }
     if (FAILED(hr)) {

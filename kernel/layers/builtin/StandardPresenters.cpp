@@ -6,6 +6,9 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/QuietGuard.h"
+
+#include <utility>
 
 namespace builtinlayers {
 
@@ -36,14 +39,17 @@ HRESULT WriteClsid(CLSID* out, const CLSID& clsid) {
     return S_OK;
 }
 
+// A presenter's failure is E_FAIL without error info.
+template <class Body> HRESULT Guarded(Body&& body) noexcept {
+    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
+}
+
 // Runs a locate or unlocate walk; only a throw is a failure.
 template <class Walk> HRESULT Walked(Walk&& walk) noexcept {
-    try {
+    return Guarded([&] {
         walk();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 ComPtr<ITownModel> TownOf(IUnknown* object) {
@@ -126,11 +132,7 @@ template class CStandardPresenter<CTownPresenter>;
 
 HRESULT CPolylinePresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/,
                                               BSTR path) {
-    try {
-        return OpenLayerModel(model, path);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return Guarded([&] { return OpenLayerModel(model, path); });
 }
 
 HRESULT CPolylinePresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* /*mapModel*/) {
@@ -140,7 +142,7 @@ HRESULT CPolylinePresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapMod
 // --- street -------------------------------------------------------------------------------
 
 HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
-    try {
+    return Guarded([&] {
         if (auto* street = dynamic_cast<CStreetModel*>(model)) {
             street->AttachMapModel(mapModel);
         }
@@ -154,26 +156,24 @@ HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMo
             town->put_StreetModel(nullptr);
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CStreetPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* mapModel) {
-    try {
+    // Nothing to report on a failure: the base is already undoing the insertion.
+    Guarded([&] {
         if (const ComPtr<ITownModel> town = TownOf(FindLayerModelByName(mapModel, u"TOWN").Get())) {
             town->put_StreetModel(nullptr);
         }
-    } catch (...) {
-        // Nothing to report: the base is already undoing the insertion.
-    }
+        return S_OK;
+    });
     return S_OK;
 }
 
 // --- town ---------------------------------------------------------------------------------
 
 HRESULT CTownPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
-    try {
+    return Guarded([&] {
         if (const ComPtr<ITownModel> town = TownOf(model)) {
             const ComPtr<IUnknown> street = FindLayerModelByName(mapModel, u"STREET");
             ComPtr<ILayerModel> streetModel;
@@ -185,19 +185,17 @@ HRESULT CTownPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMode
             }
         }
         return OpenLayerModel(model, path);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTownPresenter::DisconnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/) {
-    try {
+    // Nothing to report on a failure: the base is already undoing the insertion.
+    Guarded([&] {
         if (const ComPtr<ITownModel> town = TownOf(model)) {
             town->put_StreetModel(nullptr);
         }
-    } catch (...) {
-        // Nothing to report: the base is already undoing the insertion.
-    }
+        return S_OK;
+    });
     return S_OK;
 }
 

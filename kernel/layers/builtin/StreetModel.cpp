@@ -4,6 +4,7 @@
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/SegmentCoordinates.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <mutex>
 
@@ -89,13 +90,12 @@ HRESULT CStreetModel::put_RoadEditorEnabled(BOOL newVal) {
     if (newVal == FALSE) {
         return m_roadEditor.Enable(false, {}, 0, nullptr);
     }
-    BSTR path = nullptr;
-    const HRESULT hr = get_Path(&path);
+    OwnedBstr path;
+    const HRESULT hr = get_Path(path.Out());
     if (FAILED(hr)) {
         return hr;
     }
-    const std::u16string modelPath = path != nullptr ? path : u"";
-    SysFreeString(path);
+    const std::u16string modelPath = path.Get() != nullptr ? path.Get() : u"";
     return m_roadEditor.Enable(true, modelPath, reinterpret_cast<intptr_t>(Manager()),
                                m_mapModel.Get());
 }

@@ -9,6 +9,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/gdi/Resources.h"
 
 #include <algorithm>
@@ -220,12 +221,12 @@ HRESULT CPolylineView::put_LayerModel(ILayerModel* model) {
             m_kind = PolylineKind::None;
             return S_OK;
         }
-        BSTR name = nullptr;
-        if (FAILED(model->get_Name(&name))) {
+        OwnedBstr name;
+        if (FAILED(model->get_Name(name.Out()))) {
             return E_FAIL;
         }
-        const std::u16string text = name != nullptr ? std::u16string(name) : std::u16string();
-        SysFreeString(name);
+        const std::u16string text =
+            name.Get() != nullptr ? std::u16string(name.Get()) : std::u16string();
         m_kind = KindOfModelName(text, m_kind);
         if (m_kind == PolylineKind::EmissionZone) {
             m_visibleByDefault = false;

@@ -10,6 +10,7 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
 
@@ -121,7 +122,7 @@ CStreetView::~CStreetView() {
 }
 
 HRESULT CStreetView::CreateDetailObjects() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_categoryDetail = nullptr;
         m_widthDetail = nullptr;
         HRESULT hr = CoCreateInstance(CLSID_Detail, nullptr, CLSCTX_ALL, IID_IDetail,
@@ -131,9 +132,7 @@ HRESULT CStreetView::CreateDetailObjects() {
         }
         return CoCreateInstance(CLSID_Detail, nullptr, CLSCTX_ALL, IID_IDetail,
                                 m_widthDetail.PutVoid());
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CStreetView::QueryInterface(REFIID riid, void** ppv) {

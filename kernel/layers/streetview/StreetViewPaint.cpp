@@ -17,6 +17,7 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Gdi.h"
@@ -174,12 +175,11 @@ std::unique_ptr<IRoadAttributeSource> CStreetView::OpenMapRoadAttributes() {
         manager == 0) {
         return nullptr;
     }
-    BSTR path = nullptr;
-    if (FAILED(model->get_Path(&path))) {
+    OwnedBstr path;
+    if (FAILED(model->get_Path(path.Out()))) {
         return nullptr;
     }
-    const ExtBSTR folder(path);
-    SysFreeString(path);
+    const ExtBSTR folder(path.Get());
     // The presenter lends its process-wide manager; the view never frees it.
     return MapRoadAttributes::Open(*reinterpret_cast<CDataAccessManager_Impl*>(manager), // NOLINT
                                    WideString(folder.Get() != nullptr ? folder.Get() : u""));

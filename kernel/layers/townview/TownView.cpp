@@ -12,6 +12,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/OleColor.h"
 #include "platform/gdi/Resources.h"
@@ -617,12 +618,11 @@ void CTownView::DrawSelectedTowns(HDC dc, ITransform* transform) {
     m_recordset->MoveFirst();
     VARIANT_BOOL eof = VARIANT_TRUE;
     while (SUCCEEDED(m_recordset->get_EOF(&eof)) && eof != VARIANT_TRUE) {
-        VARIANT rows;
-        VariantInit(&rows);
-        if (FAILED(m_recordset->GetRows(kSelectedBlock, Missing(), Missing(), &rows))) {
+        OwnedVariant rows;
+        if (FAILED(m_recordset->GetRows(kSelectedBlock, Missing(), Missing(), &rows.Get()))) {
             break;
         }
-        const int32_t read = ForEachTown(rows, [&](const builtinlayers::TownRecord& town) {
+        const int32_t read = ForEachTown(rows.Get(), [&](const builtinlayers::TownRecord& town) {
             POINT at{town.m_x, town.m_y};
             if (FAILED(transform->Trans(cfMERCATOR, cfPIXEL, &at, 1))) {
                 return;
@@ -633,7 +633,7 @@ void CTownView::DrawSelectedTowns(HDC dc, ITransform* transform) {
                 // A label that fails is left out; the others are drawn.
             }
         });
-        VariantClear(&rows);
+        rows = OwnedVariant();
         if (read == 0) {
             break;
         }
@@ -738,11 +738,10 @@ HRESULT CTownView::Set(LONG IDHigh, LONG IDLow) {
         const std::u16string text =
             u"SELECT * WHERE ID IS \"" + std::u16string(digits.begin(), digits.end()) + u"\";";
         const OpenQuery query(*m_recordset, text);
-        VARIANT rows;
-        VariantInit(&rows);
+        OwnedVariant rows;
         bool found = false;
-        if (SUCCEEDED(m_recordset->GetRows(1, Missing(), Missing(), &rows))) {
-            ForEachTown(rows, [&](const builtinlayers::TownRecord& town) {
+        if (SUCCEEDED(m_recordset->GetRows(1, Missing(), Missing(), &rows.Get()))) {
+            ForEachTown(rows.Get(), [&](const builtinlayers::TownRecord& town) {
                 if (!found) {
                     m_temporaryPoint = POINT{town.m_x, town.m_y};
                     m_temporaryCategory = town.m_category;
@@ -750,7 +749,6 @@ HRESULT CTownView::Set(LONG IDHigh, LONG IDLow) {
                 }
             });
         }
-        VariantClear(&rows);
         return found ? S_OK : E_ABORT;
     });
 }

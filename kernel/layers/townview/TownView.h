@@ -40,7 +40,7 @@
 #include "interfaces/map/TownViewInterfaces.h"
 #include "kernel/layers/RenderedLayerView.h"
 #include "kernel/layers/builtin/LayerGeoSearch.h"
-#include "kernel/rendering/TownRenderSetup.h"
+#include "kernel/layers/townview/TownRenderSetup.h"
 #include "platform/com/PropertyPage.h"
 
 #include <array>

@@ -1,8 +1,8 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/sync/SyncObjects.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

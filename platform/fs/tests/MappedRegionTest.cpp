@@ -1,6 +1,6 @@
 #include "platform/fs/MappedRegion.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/sync/BaseTypes.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

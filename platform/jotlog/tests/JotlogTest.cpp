@@ -1,6 +1,6 @@
-#include "platform/fs/tests/TempTree.h"
 #include "platform/jotlog/JotlogConfig.h"
 #include "platform/jotlog/JotlogInterface.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

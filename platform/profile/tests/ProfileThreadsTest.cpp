@@ -1,6 +1,6 @@
 #include "platform/fs/TextCodec.h"
-#include "platform/fs/tests/TempTree.h"
 #include "platform/profile/ProfileStrings.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/emissions/CenCalculator.h"
 
-#include "platform/fs/tests/TempTree.h"
 #include "testing/CenFactorText.h"
 #include "testing/EmissionArchiveWriter.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

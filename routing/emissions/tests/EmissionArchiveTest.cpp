@@ -1,8 +1,8 @@
 #include "routing/emissions/EmissionArchive.h"
 
 #include "common/ini/IniDocument.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/EmissionArchiveWriter.h"
+#include "testing/TempTree.h"
 
 #include "routing/emissions/Blowfish.h"
 

@@ -1,8 +1,8 @@
 #include "routing/emissions/Hbefa21Calculator.h"
 
-#include "platform/fs/tests/TempTree.h"
 #include "testing/EmissionArchiveWriter.h"
 #include "testing/Hbefa21TableText.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

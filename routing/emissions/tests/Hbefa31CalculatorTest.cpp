@@ -1,9 +1,9 @@
 #include "routing/emissions/Hbefa31Calculator.h"
 
 #include "kernel/geoaccess/FileCache.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/Hb31FileWriter.h"
 #include "testing/HeightsFileWriter.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "routing/emissions/HbefaDataFile.h"
 
 #include "kernel/geoaccess/FileCache.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/Hb31FileWriter.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

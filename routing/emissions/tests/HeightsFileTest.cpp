@@ -1,7 +1,7 @@
 #include "routing/emissions/HeightsFile.h"
 
-#include "platform/fs/tests/TempTree.h"
 #include "testing/HeightsFileWriter.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
-#include "platform/fs/tests/TempTree.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
@@ -22,6 +21,7 @@
 #include "testing/Hb31FileWriter.h"
 #include "testing/HeightsFileWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/OwnedBstr.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryListVariant.h"
@@ -113,12 +114,11 @@ void ListerServices::MapPresenterAttached(CRouteLister& /*lister*/, IUnknown* pr
         if (FAILED(presenter->QueryInterface(IID__ICvn5MapPresenter, map.PutVoid())) || !map) {
             return;
         }
-        BSTR version = nullptr;
-        if (FAILED(map->get_KXVersion(&version))) {
+        OwnedBstr version;
+        if (FAILED(map->get_KXVersion(version.Out()))) {
             return;
         }
-        const std::string versionText = ExtBSTR(version).ToNarrow();
-        SysFreeString(version);
+        const std::string versionText = ExtBSTR(version.Get()).ToNarrow();
         intptr_t manager = 0;
         if (FAILED(map->get_DataAccessManager(&manager)) || manager == 0) {
             return;

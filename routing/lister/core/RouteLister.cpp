@@ -11,6 +11,9 @@
 #include "interfaces/map/LanguageId.h"
 #include "kernel/layers/KernelError.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/RegistryText.h"
 #include "platform/com/SafeArray.h"
 #include "platform/registry/Registry.h"
@@ -87,9 +90,6 @@ CRouteLister::~CRouteLister() {
         point.Disconnect();
     }
     m_progressPoint.Disconnect();
-    VariantClear(&m_ferryResult);
-    VariantClear(&m_sync.distances);
-    VariantClear(&m_sync.durations);
     CountObjectLifetime("CRouteLister", false);
 }
 
@@ -288,10 +288,9 @@ ComPtr<CRoute> CRouteLister::FindRouteByName(const ExtBSTR& name) {
     try {
         const std::lock_guard lock(m_routeListLock);
         for (const RouteEntry& entry : m_routes) {
-            BSTR text = nullptr;
-            entry.route->GetIdentifingString(&text);
-            const ExtBSTR own(text);
-            SysFreeString(text);
+            OwnedBstr text;
+            entry.route->GetIdentifingString(text.Out());
+            const ExtBSTR own(text.Get());
             if (own == name) {
                 return entry.route;
             }
@@ -513,7 +512,7 @@ int16_t CRouteLister::LanguageId() {
 }
 
 HRESULT CRouteLister::put_Path(BSTR path) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const HRESULT hr = CLayerModel::put_Path(path);
         if (FAILED(hr)) {
             return E_FAIL;
@@ -524,9 +523,7 @@ HRESULT CRouteLister::put_Path(BSTR path) {
         CloseConnection();
         ExtBSTR none(u"");
         return OpenConnection(m_mapPath.Get(), none.Get(), none.Get(), -1);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::CreateRecordset(IGeoRecordset** out) noexcept {
@@ -534,15 +531,13 @@ HRESULT CRouteLister::CreateRecordset(IGeoRecordset** out) noexcept {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const ListerRecordsetFactory factory = CurrentListerRecordsetFactory();
         if (!factory) {
             return E_NOTIMPL;
         }
         return factory(*this, out);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::put_VisibleName(BSTR name) {
@@ -554,13 +549,11 @@ HRESULT CRouteLister::get_VisibleName(BSTR* name) {
     if (name == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const ExtBSTR& text = m_visibleName.Length() > 0 ? m_visibleName : ExtBSTR(u"Routing");
         *name = SysAllocString(text.Get());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::get_TotalRect(RECT* rect) {
@@ -615,26 +608,24 @@ HRESULT CRouteLister::GetInitializedEntry(VARIANT* entry) {
             field.lVal = r.field;
             LONG at[2] = {row, 1};
             SafeArrayPutElement(array, at, &field);
-            VARIANT value;
-            VariantInit(&value);
-            value.vt = r.type;
+            OwnedVariant value;
+            value.Get().vt = r.type;
             switch (r.type) {
             case VT_BSTR:
-                value.bstrVal = r.text != nullptr ? SysAllocString(r.text) : nullptr;
+                value.Get().bstrVal = r.text != nullptr ? SysAllocString(r.text) : nullptr;
                 break;
             case VT_DATE:
-                value.date = r.number;
+                value.Get().date = r.number;
                 break;
             case VT_R8:
-                value.dblVal = r.number;
+                value.Get().dblVal = r.number;
                 break;
             default:
-                value.lVal = static_cast<LONG>(r.number);
+                value.Get().lVal = static_cast<LONG>(r.number);
                 break;
             }
             at[1] = 2;
-            SafeArrayPutElement(array, at, &value);
-            VariantClear(&value);
+            SafeArrayPutElement(array, at, &value.Get());
         }
         entry->vt = VT_ARRAY | VT_VARIANT;
         entry->parray = array;

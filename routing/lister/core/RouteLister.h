@@ -37,6 +37,7 @@
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/RouterClient.h"
 #include "routing/lister/core/ListerEmissionState.h"
@@ -63,8 +64,8 @@ struct SyncSlot {
     ComPtr<IRoute3> route;
     int32_t result = 0;
     ExtBSTR errorText;
-    VARIANT distances{};
-    VARIANT durations{};
+    OwnedVariant distances;
+    OwnedVariant durations;
 };
 
 class CRouteLister final
@@ -471,7 +472,7 @@ private:
 
     // Network service slots.
     CSyncEvent m_ferryEvent{FALSE};
-    VARIANT m_ferryResult{}; // guarded by m_syncLock
+    OwnedVariant m_ferryResult; // guarded by m_syncLock
     CSyncEvent m_idEvent{FALSE};
     std::array<int32_t, 5> m_idResult{}; // code and four values, guarded by m_syncLock
 

@@ -1,5 +1,7 @@
 // The call guard and the calculation calls of the route lister.
 
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteLock.h"
 #include "routing/lister/core/ListerLog.h"
@@ -15,10 +17,9 @@ const ExtBSTR kBusy(u"RouteLister is busy!");
 ExtBSTR RouterFailureText() {
     ComPtr<IErrorInfo> info;
     if (GetErrorInfo(0, info.ReleaseAndGetAddressOf()) == S_OK && info) {
-        BSTR text = nullptr;
-        if (SUCCEEDED(info->GetDescription(&text)) && text != nullptr) {
-            ExtBSTR description(text);
-            SysFreeString(text);
+        OwnedBstr text;
+        if (SUCCEEDED(info->GetDescription(text.Out())) && text.Get() != nullptr) {
+            ExtBSTR description(text.Get());
             if (description.Length() > 0) {
                 return description;
             }
@@ -200,11 +201,9 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
             call.Abort();
             return E_FAIL;
         }
-        VARIANT stations;
-        VariantInit(&stations);
-        const HRESULT prepared = found->PrepareForRouting(stations, false);
+        OwnedVariant stations;
+        const HRESULT prepared = found->PrepareForRouting(stations.Get(), false);
         if (prepared != S_OK) {
-            VariantClear(&stations);
             throw RtgException(ExtBSTR(), prepared, ExtBSTR());
         }
         found->SetDrawImmediately(drawImmediately);
@@ -215,33 +214,21 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
             lock.Lock();
             found->m_General.LanguageId = static_cast<uint16_t>(language);
         }
-        try {
-            m_steps->AutoSelectScenarios(*this, *found);
-        } catch (...) {
-            // A refused scenario choice ends the request; the station list is not posted.
-            VariantClear(&stations);
-            throw;
-        }
+        // A refused scenario choice ends the request; the station list is not posted.
+        m_steps->AutoSelectScenarios(*this, *found);
         RouteCommand command;
         command.kind = extended ? RouteCommand::Kind::Extended : RouteCommand::Kind::Simple;
         command.route = BlockOf(found);
         command.clientId = m_clientId;
         command.options = options.Get();
-        command.stations = &stations;
+        command.stations = &stations.Get();
         ComPtr<INetState> netState = extended ? RoadEditorNetState() : ComPtr<INetState>();
         command.netState = netState.Get();
         command.receiver = receiver;
         command.iniPath =
             iniPath.Get() != nullptr ? std::u16string(iniPath.Get()) : std::u16string();
         int32_t id = 0;
-        HRESULT hr = E_FAIL;
-        try {
-            hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
-        } catch (...) {
-            VariantClear(&stations);
-            throw;
-        }
-        VariantClear(&stations);
+        const HRESULT hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
         RTG_LISTER_LOG("CalcRouteIntern END");
         return call.Finish(hr, id);
     } catch (RtgException& failure) {
@@ -288,11 +275,9 @@ HRESULT CRouteLister::CalcNextAltRoute(IRoute* route, BOOL drawImmediately) {
         if (!options) {
             throw RtgException(ExtBSTR(), E_FAIL, ExtBSTR());
         }
-        VARIANT stations;
-        VariantInit(&stations);
-        const HRESULT prepared = found->PrepareForRouting(stations, true);
+        OwnedVariant stations;
+        const HRESULT prepared = found->PrepareForRouting(stations.Get(), true);
         if (prepared != S_OK) {
-            VariantClear(&stations);
             throw RtgException(ExtBSTR(u"PrepareForRouting"), prepared, ExtBSTR());
         }
         RouteCommand command;
@@ -300,18 +285,11 @@ HRESULT CRouteLister::CalcNextAltRoute(IRoute* route, BOOL drawImmediately) {
         command.route = BlockOf(found);
         command.clientId = m_clientId;
         command.options = options.Get();
-        command.stations = &stations;
+        command.stations = &stations.Get();
         ComPtr<INetState> netState = RoadEditorNetState();
         command.netState = netState.Get();
         int32_t id = 0;
-        HRESULT hr = E_FAIL;
-        try {
-            hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
-        } catch (...) {
-            VariantClear(&stations);
-            throw;
-        }
-        VariantClear(&stations);
+        const HRESULT hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
         return call.Finish(hr, id);
     });
 }
@@ -355,20 +333,18 @@ HRESULT CRouteLister::CalcIsochrons(IRoute* route, POINT center, LONG type, LONG
         isochrone->put_CenterX(center.x);
         isochrone->put_CenterY(center.y);
         isochrone->put_LimitType(static_cast<ELimitType>(type));
-        VARIANT limits;
-        VariantInit(&limits);
-        limits.vt = VT_ARRAY | VT_VARIANT;
-        limits.parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(borderCount));
+        OwnedVariant limits;
+        limits.Get().vt = VT_ARRAY | VT_VARIANT;
+        limits.Get().parray = SafeArrayCreateVector(VT_VARIANT, 0, static_cast<ULONG>(borderCount));
         for (LONG i = 0; i < borderCount; ++i) {
             LONG at = i;
             VARIANT border;
             VariantInit(&border);
             border.vt = VT_I4;
             border.lVal = borders[i];
-            SafeArrayPutElement(limits.parray, &at, &border);
+            SafeArrayPutElement(limits.Get().parray, &at, &border);
         }
-        hr = isochrone->put_Limits(limits);
-        VariantClear(&limits);
+        hr = isochrone->put_Limits(limits.Get());
         if (FAILED(hr)) {
             return hr;
         }

@@ -336,8 +336,8 @@ int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* r
             if (sync) {
                 {
                     const std::lock_guard lock(m_lister.m_syncLock);
-                    VariantCopy(&m_lister.m_sync.distances, &distances);
-                    VariantCopy(&m_lister.m_sync.durations, &durations);
+                    VariantCopy(&m_lister.m_sync.distances.Get(), &distances);
+                    VariantCopy(&m_lister.m_sync.durations.Get(), &durations);
                 }
                 m_lister.CompleteSync(0, ExtBSTR());
             } else if (receiver != nullptr) {
@@ -425,9 +425,9 @@ void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) 
 void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIANT ferries) {
     {
         const std::lock_guard lock(m_lister.m_syncLock);
-        VariantClear(&m_lister.m_ferryResult);
+        VARIANT* kept = m_lister.m_ferryResult.Out();
         if (result == 0) {
-            VariantCopy(&m_lister.m_ferryResult, &ferries);
+            VariantCopy(kept, &ferries);
         }
     }
     m_lister.m_ferryEvent.Release();

@@ -1,6 +1,9 @@
 // The route lister's route files (saving a calculated route with its route lists, loading one
 // into a new route) and the language of its route-list texts.
 
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/core/RouteListerTemplates.h"
 #include "routing/lister/routefile/RouteFile.h"
@@ -9,8 +12,6 @@
 namespace rtg {
 
 namespace {
-
-constexpr int32_t kAlternatives = 5;
 
 void CheckType(LONG type) {
     if (type != 0 && type != 1) {
@@ -28,10 +29,9 @@ void CheckTypeAndMode(LONG type, LONG mode) {
 }
 
 ExtBSTR SaveNameOf(CRoute& route) {
-    BSTR text = nullptr;
-    route.GetIdentifingString(&text);
-    ExtBSTR name(text);
-    SysFreeString(text);
+    OwnedBstr text;
+    route.GetIdentifingString(text.Out());
+    ExtBSTR name(text.Get());
     return name;
 }
 
@@ -161,12 +161,10 @@ HRESULT CRouteLister::GetSaveNameOfRoute(IRoute* route, BSTR* name) {
 }
 
 HRESULT CRouteLister::put_ActualLanguageID(USHORT newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         m_languageId = static_cast<int16_t>(newVal);
         return m_steps->HasLanguage(*this, newVal) ? S_OK : S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace rtg

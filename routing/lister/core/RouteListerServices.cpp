@@ -104,8 +104,8 @@ HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
             m_sync.route = asRoute3;
             m_sync.result = 0;
             m_sync.errorText = ExtBSTR();
-            VariantClear(&m_sync.distances);
-            VariantClear(&m_sync.durations);
+            m_sync.distances = OwnedVariant();
+            m_sync.durations = OwnedVariant();
         }
         m_syncEvent.Wait(0);
         const HRESULT started = CalcDistanceMatrix(route, startCoords, destCoords);
@@ -120,18 +120,17 @@ HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
             if (result != 0) {
                 text = m_sync.errorText;
             }
+            // The caller's variants take the results over; what it passed in is cleared first.
             if (distances != nullptr) {
                 VariantClear(distances);
-                *distances = m_sync.distances;
-                VariantInit(&m_sync.distances);
+                *distances = m_sync.distances.Release();
             }
             if (durations != nullptr) {
                 VariantClear(durations);
-                *durations = m_sync.durations;
-                VariantInit(&m_sync.durations);
+                *durations = m_sync.durations.Release();
             }
-            VariantClear(&m_sync.distances);
-            VariantClear(&m_sync.durations);
+            m_sync.distances = OwnedVariant();
+            m_sync.durations = OwnedVariant();
         }
     } catch (...) {
         text = ExtBSTR(u"Unknown Error in CalcDistanceMatrixSync");
@@ -263,11 +262,9 @@ HRESULT CRouteLister::DoRoadMatching(IRoute* route, VARIANT trail) {
         if (!options) {
             throw RtgException(ExtBSTR(), E_FAIL, ExtBSTR());
         }
-        VARIANT stations;
-        VariantInit(&stations);
-        const HRESULT prepared = found->PrepareForRouting(stations, false, &trail);
+        OwnedVariant stations;
+        const HRESULT prepared = found->PrepareForRouting(stations.Get(), false, &trail);
         if (prepared != S_OK) {
-            VariantClear(&stations);
             throw RtgException(ExtBSTR(u"PrepareForRouting"), prepared, ExtBSTR());
         }
         RouteCommand command;
@@ -275,19 +272,12 @@ HRESULT CRouteLister::DoRoadMatching(IRoute* route, VARIANT trail) {
         command.route = BlockOf(found);
         command.clientId = m_clientId;
         command.options = options.Get();
-        command.stations = &stations;
+        command.stations = &stations.Get();
         command.trail = &trail;
         command.matchPointDistance = m_matchPointDistance;
         command.matchPointAmount = m_matchPointAmount;
         int32_t id = 0;
-        HRESULT hr = E_FAIL;
-        try {
-            hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
-        } catch (...) {
-            VariantClear(&stations);
-            throw;
-        }
-        VariantClear(&stations);
+        const HRESULT hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
         return call.Finish(hr, id);
     });
 }
@@ -315,8 +305,8 @@ HRESULT CRouteLister::FindFerries(LONG x, LONG y, LONG radius, VARIANT* ferries)
         VariantClear(ferries);
         {
             const std::lock_guard lock(m_syncLock);
-            VariantCopy(ferries, &m_ferryResult);
-            VariantClear(&m_ferryResult);
+            VariantCopy(ferries, &m_ferryResult.Get());
+            m_ferryResult = OwnedVariant();
         }
         return ferries->vt == VT_EMPTY ? S_FALSE : S_OK;
     });

@@ -7,6 +7,8 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 
@@ -47,13 +49,11 @@ std::u16string ToText(const VARIANT& value) {
     if (value.vt == VT_BSTR) {
         return value.bstrVal == nullptr ? std::u16string() : std::u16string(value.bstrVal);
     }
-    VARIANT converted;
-    VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, &value, 0, VT_BSTR))) {
+    OwnedVariant converted;
+    if (FAILED(VariantChangeType(&converted.Get(), &value, 0, VT_BSTR))) {
         return {};
     }
-    std::u16string text = converted.bstrVal == nullptr ? u"" : converted.bstrVal;
-    VariantClear(&converted);
+    std::u16string text = converted.Get().bstrVal == nullptr ? u"" : converted.Get().bstrVal;
     return text;
 }
 
@@ -100,15 +100,6 @@ int32_t RoundHalfAway(double value) {
     return static_cast<int32_t>(std::lround(value));
 }
 
-// A variant cleared when it goes out of scope.
-struct ScopedVariant {
-    VARIANT v;
-    ScopedVariant() { VariantInit(&v); }
-    ~ScopedVariant() { VariantClear(&v); }
-    ScopedVariant(const ScopedVariant&) = delete;
-    ScopedVariant& operator=(const ScopedVariant&) = delete;
-};
-
 // The names of a layer as the answer shows them.
 struct LayerNames {
     std::u16string name;
@@ -127,29 +118,27 @@ LayerNames NamesOf(ILayerCommando* layer, USHORT language) {
     names.name = Take(name);
     if (names.name.find(u"SQL:") == std::u16string::npos) {
         ComPtr<ILayerModel2> model2;
-        BSTR visible = nullptr;
+        OwnedBstr visible;
         if (SUCCEEDED(layer->QueryInterface(IID_ILayerModel2, model2.PutVoid())) && model2) {
-            if (FAILED(model2->get_VisibleNameExt(language, &visible))) {
-                SysFreeString(visible);
+            if (FAILED(model2->get_VisibleNameExt(language, visible.Out()))) {
                 ThrowLayerFailure();
             }
         } else {
-            model->get_VisibleName(&visible);
+            model->get_VisibleName(visible.Out());
         }
-        names.visible = Take(visible);
+        names.visible = visible.Text();
         return names;
     }
     ComPtr<IAMModel2> addresses;
     if (FAILED(layer->QueryInterface(IID_IAMModel2, addresses.PutVoid())) || !addresses) {
         return names;
     }
-    BSTR internal = nullptr;
-    BSTR external = nullptr;
-    BSTR path = nullptr;
-    const HRESULT hr = addresses->get_GeoIndexName(&internal, &external, &path);
-    std::u16string internalName = Take(internal);
-    std::u16string externalName = Take(external);
-    SysFreeString(path);
+    OwnedBstr internal;
+    OwnedBstr external;
+    OwnedBstr path;
+    const HRESULT hr = addresses->get_GeoIndexName(internal.Out(), external.Out(), path.Out());
+    std::u16string internalName = internal.Text();
+    std::u16string externalName = external.Text();
     if (FAILED(hr)) {
         ThrowLayerFailure();
     }
@@ -505,7 +494,7 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
     ILayerCommando* namedLayer = nullptr;
     LayerNames names;
     bool named = false;
-    ScopedVariant cell;
+    OwnedVariant cell;
     while (cursor < m_results.size() && m_results[cursor].position == position) {
         const CorridorElement& e = m_results[cursor];
         if (taken == count) {
@@ -518,21 +507,21 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
             named = true;
         }
         const int32_t row = ++taken;
-        SetInt(cell.v, e.distance);
-        objects.SetAt(cell.v, row, 1);
-        SetText(cell.v, names.visible + u", " + e.description);
-        objects.SetAt(cell.v, row, 2);
-        SetInt(cell.v, e.x);
-        objects.SetAt(cell.v, row, 3);
-        SetInt(cell.v, e.y);
-        objects.SetAt(cell.v, row, 4);
+        SetInt(cell.Get(), e.distance);
+        objects.SetAt(cell.Get(), row, 1);
+        SetText(cell.Get(), names.visible + u", " + e.description);
+        objects.SetAt(cell.Get(), row, 2);
+        SetInt(cell.Get(), e.x);
+        objects.SetAt(cell.Get(), row, 3);
+        SetInt(cell.Get(), e.y);
+        objects.SetAt(cell.Get(), row, 4);
         const std::u16string head =
             m_evaluationFlag == eevVariant2 ? e.additional : std::u16string(ExtBSTR(e.key).Get());
-        SetText(cell.v, head + u"," + names.name);
-        objects.SetAt(cell.v, row, 5);
+        SetText(cell.Get(), head + u"," + names.name);
+        objects.SetAt(cell.Get(), row, 5);
         if (m_evaluationFlag == eevVariant1) {
-            SetText(cell.v, e.additional);
-            objects.SetAt(cell.v, row, 6);
+            SetText(cell.Get(), e.additional);
+            objects.SetAt(cell.Get(), row, 6);
         }
         ++cursor;
     }
@@ -637,7 +626,7 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     std::vector<int32_t> starts;
     std::vector<int32_t> ends;
     const int32_t arrays = perLayer ? entryCount : 1;
-    std::vector<ScopedVariant> rects(static_cast<size_t>(arrays));
+    std::vector<OwnedVariant> rects(static_cast<size_t>(arrays));
     for (int32_t a = 0; a < arrays; ++a) {
         const int32_t distance =
             perLayer ? m_entries[static_cast<size_t>(a)].distance : m_maxDistance;
@@ -646,7 +635,7 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
             throw ScanFailure{E_OUTOFMEMORY,
                               u"ICorridorObject.Scan: No memory available for result array"};
         }
-        VARIANT& target = rects[static_cast<size_t>(a)].v;
+        VARIANT& target = rects[static_cast<size_t>(a)].Get();
         target.vt = VT_ARRAY | VT_I4;
         target.parray = sa;
         LONG* data = nullptr;
@@ -709,16 +698,16 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
                 continue;
             }
         }
-        VARIANT& rect = rects[static_cast<size_t>(perLayer ? k : 0)].v;
-        ScopedVariant answer;
-        const HRESULT searched = model->CorridorSearchExt(&rect, &answer.v);
+        VARIANT& rect = rects[static_cast<size_t>(perLayer ? k : 0)].Get();
+        OwnedVariant answer;
+        const HRESULT searched = model->CorridorSearchExt(&rect, &answer.Get());
         if (FAILED(searched)) {
             ThrowLayerFailure();
         }
         if (searched != S_OK) {
             continue;
         }
-        VariantArray elements(answer.v);
+        VariantArray elements(answer.Get());
         const int32_t m = elements.Rows();
         const bool withAdditional = m_evaluationFlag == eevVariant1 ||
                                     m_evaluationFlag == eevVariant2 ||
@@ -787,9 +776,9 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
         throw ScanFailure{E_FAIL, {}};
     }
 
-    ScopedVariant answer;
+    OwnedVariant answer;
     {
-        VariantArray outer(answer.v, n, 1, -1, 0);
+        VariantArray outer(answer.Get(), n, 1, -1, 0);
         if (!outer.HasData()) {
             throw ScanFailure{E_OUTOFMEMORY,
                               u"CCorridorObject.Scan: No memory available to create SafeArray"};
@@ -813,18 +802,17 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
             if (count <= 0) {
                 continue;
             }
-            ScopedVariant rows;
-            if (FillPoint(rows.v, i, count, cursor) > 0) {
-                outer.SetAt(rows.v, 1 + i);
+            OwnedVariant rows;
+            if (FillPoint(rows.Get(), i, count, cursor) > 0) {
+                outer.SetAt(rows.Get(), 1 + i);
             }
         }
     }
     m_results.clear();
     m_pointCounts.clear();
     if (found != nullptr) {
-        VariantClear(found);
-        *found = answer.v;
-        VariantInit(&answer.v);
+        VariantClear(found); // the caller's value is replaced by the answer
+        *found = answer.Release();
     }
     return S_OK;
 }

@@ -5,6 +5,7 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RtgException.h"
 
 namespace rtg {
@@ -52,14 +53,6 @@ private:
     DWORD m_cookie = 0;
 };
 
-struct OwnedVariant {
-    VARIANT v;
-    OwnedVariant() { VariantInit(&v); }
-    ~OwnedVariant() { VariantClear(&v); }
-    OwnedVariant(const OwnedVariant&) = delete;
-    OwnedVariant& operator=(const OwnedVariant&) = delete;
-};
-
 } // namespace
 
 HRESULT SearchForCorridorObjects(const CorridorScanRequest& request,
@@ -81,7 +74,7 @@ HRESULT SearchForCorridorObjects(const CorridorScanRequest& request,
         OwnedVariant points;
         std::vector<size_t> rowEntries;
         std::vector<int32_t> restRows;
-        HRESULT hr = BuildCorridorScanPoints(entries, &points.v, rowEntries, restRows);
+        HRESULT hr = BuildCorridorScanPoints(entries, &points.Get(), rowEntries, restRows);
         if (hr == E_OUTOFMEMORY) {
             return ReportErrorInfo(
                 E_OUTOFMEMORY, IID_IRouteLister, u"IRouteLister",
@@ -108,14 +101,14 @@ HRESULT SearchForCorridorObjects(const CorridorScanRequest& request,
                 third->put_LanguageID(request.language);
             }
             OwnedVariant found;
-            hr = request.object->Scan(points.v, &found.v);
+            hr = request.object->Scan(points.Get(), &found.Get());
             connection.Disconnect();
             if (hr == S_OK) {
                 OwnedVariant filtered;
-                hr = FilterCorridorObjects(found.v, entries, rowEntries, restRows, maxDistance,
-                                           mode, routeLength, progress, &filtered.v);
+                hr = FilterCorridorObjects(found.Get(), entries, rowEntries, restRows, maxDistance,
+                                           mode, routeLength, progress, &filtered.Get());
                 if (hr == S_OK) {
-                    hr = CorridorObjectsFromResult(filtered.v, request.evaluation, records);
+                    hr = CorridorObjectsFromResult(filtered.Get(), request.evaluation, records);
                 }
             }
         }

@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <cmath>
 #include <map>
@@ -82,22 +83,20 @@ void RowsOf(const std::vector<const KeptObject*>& records, VARIANT& out) {
         return;
     }
     VariantArray rows(out, static_cast<int32_t>(records.size()), 1, 6, 1);
-    VARIANT cell;
-    VariantInit(&cell);
+    OwnedVariant cell;
     int32_t row = 0;
     for (const KeptObject* record : records) {
         ++row;
-        SetInt(cell, record->distance);
-        rows.SetAt(cell, row, 1);
+        SetInt(cell.Get(), record->distance);
+        rows.SetAt(cell.Get(), row, 1);
         rows.SetAt(record->text, row, 2);
-        SetInt(cell, record->x);
-        rows.SetAt(cell, row, 3);
-        SetInt(cell, record->y);
-        rows.SetAt(cell, row, 4);
+        SetInt(cell.Get(), record->x);
+        rows.SetAt(cell.Get(), row, 3);
+        SetInt(cell.Get(), record->y);
+        rows.SetAt(cell.Get(), row, 4);
         rows.SetAt(record->text2, row, 5);
         rows.SetAt(record->info, row, 6);
     }
-    VariantClear(&cell);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/results/Route.h"
@@ -88,13 +89,11 @@ bool KeptBreak(int32_t restType) {
 }
 
 int32_t ReadInt(const VARIANT& value) {
-    VARIANT converted;
-    VariantInit(&converted);
+    OwnedVariant converted;
     int32_t result = 0;
-    if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_I4))) {
-        result = converted.lVal;
+    if (SUCCEEDED(VariantChangeType(&converted.Get(), &value, 0, VT_I4))) {
+        result = converted.Get().lVal;
     }
-    VariantClear(&converted);
     return result;
 }
 
@@ -189,27 +188,23 @@ void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVect
     input.SetAt(element, 1);
     VariantClear(&element);
 
-    VARIANT table;
-    VariantInit(&table);
+    OwnedVariant table;
     {
         const auto rows = static_cast<int32_t>(stations.size());
-        VariantArray cells(table, rows, 0, 4, 0);
+        VariantArray cells(table.Get(), rows, 0, 4, 0);
         for (int32_t row = 0; row < rows; ++row) {
             const tStation& station = stations[static_cast<size_t>(row)];
             cells.SetAt(IntValue(station.XCoord), row, 0);
             cells.SetAt(IntValue(station.YCoord), row, 1);
-            VARIANT text;
-            VariantInit(&text);
-            text.vt = VT_BSTR;
-            text.bstrVal =
+            OwnedVariant text;
+            text.Get().vt = VT_BSTR;
+            text.Get().bstrVal =
                 SysAllocStringLen(station.Description.Get(), station.Description.Length());
-            cells.SetAt(text, row, 2);
-            VariantClear(&text);
+            cells.SetAt(text.Get(), row, 2);
             cells.SetAt(IntValue(station.Buffer), row, 3);
         }
     }
-    input.SetAt(table, 2);
-    VariantClear(&table);
+    input.SetAt(table.Get(), 2);
 
     VARIANT when;
     VariantInit(&when);
@@ -279,15 +274,11 @@ std::vector<BreakRecord> FetchExternalBreaks(IUnknown* calculator,
         !breaks) {
         return {};
     }
-    VARIANT input;
-    VariantInit(&input);
-    BuildBreakInput(legs, stations, dateTime, route, input);
-    VARIANT output;
-    VariantInit(&output);
-    breaks->Calculate(input, &output);
-    std::vector<BreakRecord> result = ReadBreakOutput(output);
-    VariantClear(&output);
-    VariantClear(&input);
+    OwnedVariant input;
+    BuildBreakInput(legs, stations, dateTime, route, input.Get());
+    OwnedVariant output;
+    breaks->Calculate(input.Get(), &output.Get());
+    std::vector<BreakRecord> result = ReadBreakOutput(output.Get());
     return result;
 }
 

@@ -3,6 +3,8 @@
 #include "common/component/ObjectLifetime.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/results/CountryInfo.h"
@@ -733,18 +735,14 @@ HRESULT CRoute::TrailEnds(const VARIANT& trail, POINT& first, POINT& last) {
     const auto read = [&](LONG row, POINT& point) {
         VARIANT varray = trail;
         VariantArray array(varray);
-        VARIANT x;
-        VARIANT y;
-        VariantInit(&x);
-        VariantInit(&y);
+        OwnedVariant x;
+        OwnedVariant y;
         const VARIANT rawX = array.GetAt(row, kXColumn);
         const VARIANT rawY = array.GetAt(row, kYColumn);
         const bool ok = rawX.vt != VT_EMPTY && rawY.vt != VT_EMPTY &&
-                        SUCCEEDED(VariantChangeType(&x, &rawX, 0, VT_I4)) &&
-                        SUCCEEDED(VariantChangeType(&y, &rawY, 0, VT_I4));
-        point = {x.lVal, y.lVal};
-        VariantClear(&x);
-        VariantClear(&y);
+                        SUCCEEDED(VariantChangeType(&x.Get(), &rawX, 0, VT_I4)) &&
+                        SUCCEEDED(VariantChangeType(&y.Get(), &rawY, 0, VT_I4));
+        point = {x.Get().lVal, y.Get().lVal};
         return ok;
     };
     if (upper - lower + 1 < 2 || !read(lower, first) || !read(upper, last)) {
@@ -767,10 +765,9 @@ std::vector<TollVehicleParameter> CRoute::SectionVehicleData() {
 }
 
 void CRoute::SaveProperties() {
-    BSTR name = nullptr;
-    CRouteObjectBase::GetIdentifingString(&name);
-    const ExtBSTR text(name);
-    SysFreeString(name);
+    OwnedBstr name;
+    CRouteObjectBase::GetIdentifingString(name.Out());
+    const ExtBSTR text(name.Get());
     WriteString(ExtBSTR(u"Test"), text);
     SaveOptions(*this);
 }

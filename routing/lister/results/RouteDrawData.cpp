@@ -1,6 +1,7 @@
 #include "routing/lister/results/RouteDrawData.h"
 
 #include "platform/com/SafeArray.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/lister/results/RouteDrawGeometry.h"
 
 #include <algorithm>
@@ -25,7 +26,6 @@ constexpr int16_t kTollExit = 9;  // emtMTExit
 constexpr int32_t kLineResult = 0x01;
 constexpr int32_t kSignResult = 0x09;
 constexpr int32_t kStationResult = 0x11;
-constexpr int32_t kAlternatives = 5;
 constexpr int32_t kLineItemFields = 8;
 constexpr int32_t kStationFields = 5;
 

@@ -1,6 +1,7 @@
 #include "routing/lister/results/RouteListNavigator.h"
 
 #include "platform/com/SafeArray.h"
+#include "routing/base/RouteAlternatives.h"
 
 #include <new>
 
@@ -9,7 +10,6 @@ namespace rtg {
 namespace {
 
 constexpr int32_t kStationKind = 1;
-constexpr int32_t kAlternatives = 5;
 constexpr int32_t kDetailLevel = 2;
 constexpr int32_t kCorridorLevel = 3;
 constexpr double kSecondsPerDay = 86400.0;

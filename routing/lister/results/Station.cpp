@@ -1,6 +1,7 @@
 #include "routing/lister/results/Station.h"
 
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/VariantValues.h"
 #include "routing/base/RtgException.h"
@@ -47,15 +48,13 @@ void SetRow(VariantArray& array, int32_t row, int32_t key, int32_t value) {
 }
 
 void SetRow(VariantArray& array, int32_t row, int32_t key, const ExtBSTR& text) {
-    VARIANT v;
-    VariantInit(&v);
-    v.vt = VT_BSTR;
-    v.bstrVal = SysAllocStringLen(text.Get(), static_cast<UINT>(text.Length()));
-    if (v.bstrVal == nullptr) {
+    OwnedVariant v;
+    v.Get().vt = VT_BSTR;
+    v.Get().bstrVal = SysAllocStringLen(text.Get(), static_cast<UINT>(text.Length()));
+    if (v.Get().bstrVal == nullptr) {
         throw std::bad_alloc();
     }
-    SetRow(array, row, key, v);
-    VariantClear(&v);
+    SetRow(array, row, key, v.Get());
 }
 
 // The parts of a text cut at the separator; a part after the last separator runs to the end.

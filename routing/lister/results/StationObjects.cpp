@@ -3,6 +3,8 @@
 #include "common/component/ObjectLifetime.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/EnumVariant.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 
@@ -82,10 +84,6 @@ BSTR CopyText(const ExtBSTR& text) {
     return copy;
 }
 
-std::u16string_view View(BSTR text) noexcept {
-    return text != nullptr ? std::u16string_view(text, SysStringLen(text)) : std::u16string_view();
-}
-
 // Arguments and results of Invoke.
 HRESULT LongArg(DISPPARAMS& params, UINT position, LONG& out, UINT* argErr) noexcept {
     VARIANT v;
@@ -152,25 +150,22 @@ template <typename Get, typename Put>
 HRESULT TextProperty(WORD flags, DISPPARAMS& params, VARIANT* result, UINT* argErr, Get get,
                      Put put) noexcept {
     if (IsPut(flags)) {
-        VARIANT v;
-        HRESULT hr = DispatchPutValue(params, VT_BSTR, &v, argErr);
+        OwnedVariant v;
+        HRESULT hr = DispatchPutValue(params, VT_BSTR, &v.Get(), argErr);
         if (SUCCEEDED(hr)) {
-            hr = put(v.bstrVal);
-            VariantClear(&v);
+            hr = put(v.Get().bstrVal);
         }
         return hr;
     }
-    BSTR text = nullptr;
-    const HRESULT hr = get(&text);
+    OwnedBstr text;
+    const HRESULT hr = get(text.Out());
     if (FAILED(hr)) {
         return hr;
     }
     if (result != nullptr) {
         VariantInit(result);
         result->vt = VT_BSTR;
-        result->bstrVal = text;
-    } else {
-        SysFreeString(text);
+        result->bstrVal = text.Release();
     }
     return S_OK;
 }
@@ -457,13 +452,10 @@ HRESULT CStation::DispatchInvoke(const IStation3* /*tag*/, DISPID id, WORD flags
     case kDispidSegmentID:
         return E_NOTIMPL;
     case kDispidStationMakeVariant: {
-        VARIANT form;
-        VariantInit(&form);
-        const HRESULT hr = MakeVariant(&form);
+        OwnedVariant form;
+        const HRESULT hr = MakeVariant(&form.Get());
         if (SUCCEEDED(hr) && result != nullptr) {
-            *result = form;
-        } else {
-            VariantClear(&form);
+            *result = form.Release();
         }
         return hr;
     }
@@ -564,18 +556,16 @@ int32_t CStations::Find(const VARIANT& index) const noexcept {
         return position >= 0 && position < count ? position : -1;
     }
     case VT_BSTR: {
-        const std::u16string_view wanted = View(index.bstrVal);
+        const std::u16string_view wanted = com::BstrView(index.bstrVal);
         if (wanted.empty()) {
             return -1;
         }
         for (int32_t i = 0; i < count; ++i) {
-            BSTR text = nullptr;
-            if (FAILED(m_Stations[static_cast<size_t>(i)]->get_Description(&text))) {
+            OwnedBstr text;
+            if (FAILED(m_Stations[static_cast<size_t>(i)]->get_Description(text.Out()))) {
                 return -1; // a description that cannot be read ends the search
             }
-            const bool equal = View(text) == wanted;
-            SysFreeString(text);
-            if (equal) {
+            if (text.View() == wanted) {
                 return i;
             }
         }
@@ -760,15 +750,13 @@ HRESULT CStations::DispatchInvoke(const IStations* /*tag*/, DISPID id, WORD /*fl
         return FAILED(hr) ? hr : LongResult(result, count);
     }
     case DISPID_VALUE: {
-        VARIANT index;
-        VariantInit(&index);
+        OwnedVariant index;
         // A by-reference index names the value it points to.
-        if (first != nullptr && FAILED(hr = VariantCopyInd(&index, first))) {
+        if (first != nullptr && FAILED(hr = VariantCopyInd(&index.Get(), first))) {
             return hr;
         }
         IStation* item = nullptr;
-        hr = get_Item(index, &item);
-        VariantClear(&index);
+        hr = get_Item(index.Get(), &item);
         if (SUCCEEDED(hr) && result != nullptr) {
             VariantInit(result);
             result->vt = VT_DISPATCH;
@@ -793,37 +781,29 @@ HRESULT CStations::DispatchInvoke(const IStations* /*tag*/, DISPID id, WORD /*fl
     case kDispidAdd: {
         LONG x = 0;
         LONG y = 0;
-        VARIANT text;
+        OwnedVariant text;
         if (FAILED(hr = LongArg(params, 0, x, argErr)) ||
             FAILED(hr = LongArg(params, 1, y, argErr)) ||
-            FAILED(hr = DispGetParam(&params, 2, VT_BSTR, &text, argErr))) {
+            FAILED(hr = DispGetParam(&params, 2, VT_BSTR, &text.Get(), argErr))) {
             return hr;
         }
-        hr = Add(x, y, text.bstrVal);
-        VariantClear(&text);
-        return hr;
+        return Add(x, y, text.Get().bstrVal);
     }
     case kDispidRemove:
     case kDispidMoveToEnd: {
-        VARIANT index;
-        VariantInit(&index);
-        if (first != nullptr && FAILED(hr = VariantCopyInd(&index, first))) {
+        OwnedVariant index;
+        if (first != nullptr && FAILED(hr = VariantCopyInd(&index.Get(), first))) {
             return hr;
         }
-        hr = id == kDispidRemove ? Remove(index) : MoveToEnd(index);
-        VariantClear(&index);
-        return hr;
+        return id == kDispidRemove ? Remove(index.Get()) : MoveToEnd(index.Get());
     }
     case kDispidClear:
         return Clear();
     case kDispidMakeVariant: {
-        VARIANT list;
-        VariantInit(&list);
-        hr = MakeVariant(&list);
+        OwnedVariant list;
+        hr = MakeVariant(&list.Get());
         if (SUCCEEDED(hr) && result != nullptr) {
-            *result = list;
-        } else {
-            VariantClear(&list);
+            *result = list.Release();
         }
         return hr;
     }

@@ -1,6 +1,7 @@
 #include "routing/lister/routefile/RouteFile.h"
 
 #include "platform/base/Utf.h"
+#include "platform/com/OwnedBstr.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/results/Route.h"
 #include "routing/lister/routefile/RouteFileRecords.h"
@@ -35,10 +36,9 @@ void ReadRect(RtgStream& stream, GeoRect& rect) {
 }
 
 ExtBSTR MapNameOption(CRoute& route) {
-    BSTR name = nullptr;
-    route.get_MapName(&name);
-    ExtBSTR out(name);
-    SysFreeString(name);
+    OwnedBstr name;
+    route.get_MapName(name.Out());
+    ExtBSTR out(name.Get());
     return out;
 }
 

@@ -8,6 +8,7 @@
 
 #include "interfaces/map/MapViewInterfaces.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/BaseTypes.h"
 
 #include <cmath>
@@ -206,7 +207,7 @@ void CRoutingView::FetchPaintData(RouteViewEntry& entry, const RECT& rect, ITran
 
 HRESULT CRoutingView::OnPaint(LONG dcHandle, LONG, RECT updateRect, ITransform* transform,
                               ULONG priority) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // The whole hook holds the view mutex: the host's thread changes the entries and the
         // settings that the steps read.
         std::lock_guard lock(m_mutex);
@@ -252,9 +253,7 @@ HRESULT CRoutingView::OnPaint(LONG dcHandle, LONG, RECT updateRect, ITransform* 
             m_paintCounter = 0;
         }
         return result;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CRoutingView::DrawStationsAndFlags(HDC dc, double s) {

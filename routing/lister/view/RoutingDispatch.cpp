@@ -6,8 +6,10 @@
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/lister/view/RoutingRecordSet.h"
 
 #include <string>
@@ -19,7 +21,6 @@ namespace {
 
 constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
 constexpr const char16_t* kBusy = u"Routing currently busy!";
-constexpr int32_t kAlternatives = 5;
 // The completion of a connection check whose point the linker moved.
 constexpr HRESULT kConnectionMoved = 1;
 
@@ -564,12 +565,12 @@ HRESULT CRoutingDispatch::get_RouteList(LONG altRoute, LONG detailLevel,
         if (!lister || !route) {
             return PlainError(u"Failed to get route-list", E_FAIL);
         }
-        BSTR saved = nullptr;
-        if (FAILED(lister->GetSaveNameOfRoute(route.Get(), &saved))) {
+        OwnedBstr saved;
+        if (FAILED(lister->GetSaveNameOfRoute(route.Get(), saved.Out()))) {
             return PlainError(u"Failed to get route-list", E_FAIL);
         }
-        const std::u16string name = saved != nullptr ? std::u16string(saved) : std::u16string();
-        SysFreeString(saved);
+        const std::u16string name =
+            saved.Get() != nullptr ? std::u16string(saved.Get()) : std::u16string();
         if (!RouteNameFitsQuery(name)) {
             return PlainError(u"Failed to get route-list", E_INVALIDARG);
         }
@@ -1180,11 +1181,11 @@ HRESULT CRoutingDispatch::CalcDistanceMatrix(VARIANT startStations, VARIANT dest
             FAILED(m_routeLister->QueryInterface(IID__ISyncCommands, sync.PutVoid()))) {
             return ReportDispatchError(u"Unknown Error in CalcDistanceMatrix", E_FAIL);
         }
-        BSTR error = nullptr;
+        OwnedBstr error;
         const HRESULT hr = sync->CalcDistanceMatrixSync(m_route.Get(), startStations, destStations,
-                                                        distances, durations, &error);
-        const std::u16string text = error != nullptr ? std::u16string(error) : std::u16string();
-        SysFreeString(error);
+                                                        distances, durations, error.Out());
+        const std::u16string text =
+            error.Get() != nullptr ? std::u16string(error.Get()) : std::u16string();
         if (FAILED(hr)) {
             return ReportDispatchError(text.c_str(), hr);
         }
@@ -1454,16 +1455,11 @@ bool CRoutingDispatch::IsOwnRoute(IRoute* route) {
         FAILED(own->QueryInterface(IID_IRoute3, b.PutVoid()))) {
         return false;
     }
-    BSTR first = nullptr;
-    BSTR second = nullptr;
-    bool same = false;
-    if (SUCCEEDED(a->GetIdentifingString(&first)) && SUCCEEDED(b->GetIdentifingString(&second)) &&
-        first != nullptr && second != nullptr) {
-        same = std::u16string(first) == std::u16string(second);
-    }
-    SysFreeString(first);
-    SysFreeString(second);
-    return same;
+    OwnedBstr first;
+    OwnedBstr second;
+    return SUCCEEDED(a->GetIdentifingString(first.Out())) &&
+           SUCCEEDED(b->GetIdentifingString(second.Out())) && first.Get() != nullptr &&
+           second.Get() != nullptr && std::u16string(first.Get()) == std::u16string(second.Get());
 }
 
 void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
@@ -1471,6 +1467,7 @@ void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     m_events.FireDispatch(id, &params);
+    // The arguments were handed to this call to own: they go with the event.
     for (VARIANT& v : reversed) {
         VariantClear(&v);
     }
@@ -1495,11 +1492,11 @@ void CRoutingDispatch::RaiseResult(bool success, LONG altRoute, LONG distance, L
     args[2].boolVal = listed ? VARIANT_TRUE : VARIANT_FALSE;
     args[1].vt = VT_BOOL;
     args[1].boolVal = optimized ? VARIANT_TRUE : VARIANT_FALSE;
+    const OwnedBstr textArgument(text != nullptr ? text : u"");
     args[0].vt = VT_BSTR;
-    args[0].bstrVal = SysAllocString(text != nullptr ? text : u"");
+    args[0].bstrVal = textArgument.Get();
     DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
     m_events.FireDispatch(routingeventid::OnResult, &params);
-    VariantClear(&args[0]);
 }
 
 HRESULT CRoutingDispatch::OnCalculated(IRoute* route, LONG /*altRoute*/, LONG distance,
@@ -1654,11 +1651,11 @@ HRESULT CRoutingDispatch::OnConnectionChecked(LONG result, LONG /*objId*/, LONG 
         args[2].lVal = x;
         args[1].vt = VT_I4;
         args[1].lVal = y;
+        const OwnedBstr textArgument(text);
         args[0].vt = VT_BSTR;
-        args[0].bstrVal = SysAllocString(text);
+        args[0].bstrVal = textArgument.Get();
         DISPPARAMS params{args.data(), nullptr, static_cast<UINT>(args.size()), 0};
         m_events.FireDispatch(routingeventid::OnConnectionChecked, &params);
-        VariantClear(&args[0]);
         return S_OK;
     });
 }
@@ -1722,13 +1719,13 @@ HRESULT CRoutingDispatch::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT
         std::array<VARIANT, 2> args{};
         VariantInit(&args[0]);
         VariantInit(&args[1]);
+        const OwnedBstr taskArgument(taskInfo != nullptr ? taskInfo : u"");
         args[1].vt = VT_BSTR;
-        args[1].bstrVal = SysAllocString(taskInfo != nullptr ? taskInfo : u"");
+        args[1].bstrVal = taskArgument.Get();
         args[0].vt = VT_I4;
         args[0].lVal = progress;
         DISPPARAMS params{args.data(), nullptr, 2, 0};
         m_events.FireDispatch(routingeventid::OnNotifyProgress, &params);
-        VariantClear(&args[1]);
         return S_OK;
     });
 }
@@ -1787,17 +1784,16 @@ HRESULT CRoutingDispatch::DispatchInvoke(const IRoutingDispatch* /*tag*/, DISPID
             return hr;
         case routingdispid::Stations: {
             if (IsPut(flags)) {
-                VARIANT value;
-                if (FAILED(hr = DispGetParam(&params, 0, VT_DISPATCH, &value, argErr))) {
+                OwnedVariant value;
+                if (FAILED(hr = DispGetParam(&params, 0, VT_DISPATCH, &value.Get(), argErr))) {
                     return hr;
                 }
                 ComPtr<IStations> stations;
-                if (value.pdispVal == nullptr ||
-                    FAILED(value.pdispVal->QueryInterface(IID_IStations, stations.PutVoid()))) {
-                    VariantClear(&value);
+                IDispatch* const object = value.Get().pdispVal;
+                if (object == nullptr ||
+                    FAILED(object->QueryInterface(IID_IStations, stations.PutVoid()))) {
                     return E_INVALIDARG;
                 }
-                VariantClear(&value);
                 return put_Stations(stations.Get());
             }
             IStations* stations = nullptr;
@@ -1879,13 +1875,10 @@ HRESULT CRoutingDispatch::DispatchInvoke(const IRoutingDispatch* /*tag*/, DISPID
                 FAILED(hr = BoolArg(params, 2, flag, argErr))) {
                 return hr;
             }
-            VARIANT list;
-            VariantInit(&list);
-            hr = get_RouteList(number, level, flag, &list);
+            OwnedVariant list;
+            hr = get_RouteList(number, level, flag, &list.Get());
             if (SUCCEEDED(hr) && result != nullptr) {
-                *result = list;
-            } else {
-                VariantClear(&list);
+                *result = list.Release();
             }
             return hr;
         }

@@ -2,6 +2,8 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/options/DispatchValues.h"
 
 #include <array>
@@ -11,7 +13,6 @@ namespace rtg {
 namespace {
 
 constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
-constexpr int32_t kAlternatives = 5;
 
 bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
@@ -849,13 +850,12 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const IDrawingOptions* /*tag*/, DI
         return InvokeNode<IDispatch>(*this, &Self::get_Corridor, flags, result);
     case IDrawingOptions::dispidQuickInfoText: {
         if (IsPut(flags)) {
-            VARIANT text;
-            HRESULT hr = DispatchPutValue(params, VT_BSTR, &text, argErr);
+            OwnedVariant text;
+            HRESULT hr = DispatchPutValue(params, VT_BSTR, &text.Get(), argErr);
             if (FAILED(hr)) {
                 return hr;
             }
-            hr = put_QuickInfoText(text.bstrVal);
-            VariantClear(&text);
+            hr = put_QuickInfoText(text.Get().bstrVal);
             return hr;
         }
         BSTR text = nullptr;
@@ -933,14 +933,13 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const ISignOptions* /*tag*/, DISPI
                 return hr;
             }
         }
-        VARIANT face;
-        if (FAILED(hr = DispGetParam(&params, 13, VT_BSTR, &face, argErr))) {
+        OwnedVariant face;
+        if (FAILED(hr = DispGetParam(&params, 13, VT_BSTR, &face.Get(), argErr))) {
             return hr;
         }
-        hr =
-            put_Font(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], bytes[0], bytes[1],
-                     bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], face.bstrVal);
-        VariantClear(&face);
+        hr = put_Font(numbers[0], numbers[1], numbers[2], numbers[3], numbers[4], bytes[0],
+                      bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7],
+                      face.Get().bstrVal);
         return hr;
     }
     case ISignOptions::dispidGetFont: {

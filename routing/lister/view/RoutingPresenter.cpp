@@ -3,6 +3,7 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/OwnedBstr.h"
 
 namespace rtg {
 
@@ -27,12 +28,11 @@ HRESULT CRoutingPresenter::Locate(IMapModel* mapModel) {
     if (mapModel == nullptr) {
         return E_INVALIDARG;
     }
-    BSTR folder = nullptr;
-    if (FAILED(mapModel->get_Path(&folder)) || folder == nullptr) {
+    OwnedBstr folder;
+    if (FAILED(mapModel->get_Path(folder.Out())) || folder.Get() == nullptr) {
         return S_OK;
     }
-    (void)LocateLayerModel(mapModel, folder);
-    SysFreeString(folder);
+    (void)LocateLayerModel(mapModel, folder.Get());
     return S_OK;
 }
 
@@ -40,12 +40,11 @@ HRESULT CRoutingPresenter::Unlocate(IMapModel* mapModel) {
     if (mapModel == nullptr) {
         return E_INVALIDARG;
     }
-    BSTR folder = nullptr;
-    if (FAILED(mapModel->get_Path(&folder)) || folder == nullptr) {
+    OwnedBstr folder;
+    if (FAILED(mapModel->get_Path(folder.Out())) || folder.Get() == nullptr) {
         return S_OK;
     }
-    (void)UnlocateLayerModel(mapModel, folder);
-    SysFreeString(folder);
+    (void)UnlocateLayerModel(mapModel, folder.Get());
     return S_OK;
 }
 

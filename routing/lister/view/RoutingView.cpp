@@ -7,6 +7,7 @@
 #include "kernel/layers/LogFontFields.h"
 #include "kernel/layers/PageList.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/OleColor.h"
 #include "platform/gdi/Resources.h"
@@ -270,22 +271,20 @@ int CRoutingView::FindEntry(IUnknown* route) {
     if (!wanted) {
         return -1;
     }
-    BSTR name = nullptr;
-    wanted->GetIdentifingString(&name);
+    OwnedBstr name;
+    wanted->GetIdentifingString(name.Out());
     int found = -1;
     const size_t first = m_entries.front().Route ? 0 : 1;
     for (size_t i = first; i < m_entries.size() && found < 0; ++i) {
         if (!m_entries[i].Route) {
             continue;
         }
-        BSTR other = nullptr;
-        m_entries[i].Route->GetIdentifingString(&other);
-        if (VarBstrCmp(other, name, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
+        OwnedBstr other;
+        m_entries[i].Route->GetIdentifingString(other.Out());
+        if (VarBstrCmp(other.Get(), name.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
             found = static_cast<int>(i);
         }
-        SysFreeString(other);
     }
-    SysFreeString(name);
     return found;
 }
 
@@ -1442,12 +1441,11 @@ void CRoutingView::LoadProperties() {
     }
     LOGFONTW font{};
     ReadFont(u"SignFont", font, LoadDefaultSignFont());
-    BSTR face = SysAllocString(font.lfFaceName);
+    OwnedBstr face = OwnedBstr::Adopt(SysAllocString(font.lfFaceName));
     put_SignFont(font.lfHeight, font.lfWidth, font.lfEscapement, font.lfOrientation, font.lfWeight,
                  font.lfItalic, font.lfUnderline, font.lfStrikeOut, font.lfCharSet,
                  font.lfOutPrecision, font.lfClipPrecision, font.lfQuality, font.lfPitchAndFamily,
-                 face);
-    SysFreeString(face);
+                 face.Get());
 
     std::vector<SignPaletteEntry> initial = InitialSignPalette();
     std::vector<ULONG> text;

@@ -3,6 +3,7 @@
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "kernel/layers/LogFontFields.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/window/Choosers.h"
 #include "routing/lister/view/RoutingView.h"
@@ -342,38 +343,36 @@ void CRoutingPropertypage2::ReadObject(IUnknown* object) {
         basis.Transparencies[static_cast<size_t>(i)] = transparency;
     }
     m_records.push_back(basis);
-    VARIANT routes{};
-    view->get_RoutesConnectedTo(&routes);
-    if (routes.vt == (VT_ARRAY | VT_VARIANT) && routes.parray != nullptr) {
+    OwnedVariant routes;
+    view->get_RoutesConnectedTo(&routes.Get());
+    if (routes.Get().vt == (VT_ARRAY | VT_VARIANT) && routes.Get().parray != nullptr) {
         LONG low = 0;
         LONG high = -1;
-        SafeArrayGetLBound(routes.parray, 1, &low);
-        SafeArrayGetUBound(routes.parray, 1, &high);
+        SafeArrayGetLBound(routes.Get().parray, 1, &low);
+        SafeArrayGetUBound(routes.Get().parray, 1, &high);
         for (LONG k = low; k <= high; ++k) {
-            VARIANT element{};
-            if (FAILED(SafeArrayGetElement(routes.parray, &k, &element)) ||
-                element.vt != VT_UNKNOWN || element.punkVal == nullptr) {
-                VariantClear(&element);
+            OwnedVariant element;
+            if (FAILED(SafeArrayGetElement(routes.Get().parray, &k, &element.Get())) ||
+                element.Get().vt != VT_UNKNOWN || element.Get().punkVal == nullptr) {
                 continue;
             }
             RouteDisplaySettings record;
-            record.Route = ComPtr<IUnknown>(element.punkVal);
+            record.Route = ComPtr<IUnknown>(element.Get().punkVal);
             VARIANT routeMask{};
-            view->get_RoutesToDrawExt(element.punkVal, &routeMask);
+            view->get_RoutesToDrawExt(element.Get().punkVal, &routeMask);
             record.Visible = MaskOf(routeMask);
             for (LONG i = 0; i < 5; ++i) {
                 ULONG colour = 0;
-                view->get_RouteColorExt(element.punkVal, i, &colour);
+                view->get_RouteColorExt(element.Get().punkVal, i, &colour);
                 record.Colours[static_cast<size_t>(i)] = colour;
                 LONG transparency = 0;
-                view->get_RouteTransparency(element.punkVal, i, &transparency);
+                view->get_RouteTransparency(element.Get().punkVal, i, &transparency);
                 record.Transparencies[static_cast<size_t>(i)] = transparency;
             }
             m_records.push_back(record);
-            VariantClear(&element);
         }
     }
-    VariantClear(&routes);
+    routes = OwnedVariant();
     SendMessageW(GetDlgItem(DialogWindow(), kRouteList), CB_RESETCONTENT, 0, 0);
     if (m_records.size() > 1) {
         AddComboText(kRouteList, u"default Route");

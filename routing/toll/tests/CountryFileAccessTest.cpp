@@ -3,7 +3,7 @@
 
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/TollDataFileWriter.h"
 
 #include "common/text/Utf8String.h"

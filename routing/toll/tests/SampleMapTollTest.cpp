@@ -14,12 +14,12 @@
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
-#include "platform/fs/tests/TempTree.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/SampleMapToll.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "common/log/LogClient.h"
 #include "common/log/LogLoader.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

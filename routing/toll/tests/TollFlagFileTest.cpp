@@ -4,7 +4,7 @@
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/TollDataFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "routing/toll/TollScenarios.h"
 #include "routing/toll/TollText.h"
 
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

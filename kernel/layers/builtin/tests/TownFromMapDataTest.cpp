@@ -11,8 +11,8 @@
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/GeoSearch.h"
 #include "kernel/geoaccess/ObjectHandle.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/MapFixtureBuilder.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

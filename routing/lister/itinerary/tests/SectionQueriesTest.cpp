@@ -191,8 +191,7 @@ TEST_F(SectionQueriesTest, ListBuildWaitsForTheOptionsLockBeforeTheDataLock) {
     // Time for the reader to reach its locks; the result does not depend on it.
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     CSyncLock data(route->DataLock());
-    data.Lock(5000);
-    const bool taken = data.IsHeld();
+    const bool taken = data.TryLock(5000);
     data.Unlock();
     options.Unlock();
     reader.join();

@@ -1,4 +1,4 @@
-#include "kernel/rendering/TownRenderSetup.h"
+#include "kernel/layers/townview/TownRenderSetup.h"
 
 #include "kernel/rendering/RenderConfiguration.h"
 
