@@ -121,7 +121,7 @@ const std::vector<Pair>& Pairs(int band) {
 int64_t RouteCost(const rtg::CEngineRoute& leg) {
     int64_t sum = leg.m_RouteLinks[0].approachCost + leg.m_RouteLinks[1].approachCost;
     for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-        sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+        sum += s.cost;
     }
     return sum;
 }

@@ -280,7 +280,7 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
                 ASSERT_EQ(result, 0);
                 int64_t sum = 0;
                 for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                    sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                    sum += s.cost;
                 }
                 EXPECT_EQ(sum, path.cost);
                 if (mode < 2) {
@@ -469,7 +469,7 @@ TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
             ASSERT_TRUE(path.found);
             int64_t sum = 0;
             for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                sum += s.cost;
             }
             EXPECT_GE(sum, path.cost);
             EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
@@ -542,7 +542,16 @@ TEST_F(OneToOneSearch, FerriesAndTeleporters) {
         }
         ASSERT_EQ(leg.m_pSegments.size(), 5U);
         EXPECT_NE(leg.m_pSegments[3].flags & rtg::segmentflag::Teleporter, 0);
-        EXPECT_EQ(leg.m_pSegments[3].cost, 0);
+        // The teleporter costs what the search paid for it, as in every mode: the segments
+        // add up to the route's cost.
+        EXPECT_EQ(leg.m_pSegments[3].cost, 1);
+        int64_t sum = 0;
+        for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+            sum += s.cost;
+        }
+        if (mode < 2) {
+            EXPECT_EQ(sum, leg.m_nRouteCost);
+        }
         EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
         // Against the stored direction the backward side prices the record at the far end.
         ASSERT_EQ(Route(f, a, leg), 0);
