@@ -734,7 +734,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
-            break;
+            continue;
         }
         int32_t c = 0;
         int32_t timeMs = 0;
