@@ -267,4 +267,81 @@ void BM_EmptySearch(benchmark::State& state) {
 }
 BENCHMARK(BM_EmptySearch)->Unit(benchmark::kMicrosecond);
 
+// The default parameter set on the same nodes with main roads that form a connected grid
+// (classes 0 to 3 never left out, closed or one-way), as the levelling scopes expect of a
+// country's roads: found/total per band and the cost over that network's optimum (mean,
+// 99th percentile, maximum, in percent) on the same pairs of node numbers. Registered last:
+// its files become the current map data set, which the benchmarks above do not expect.
+void BM_LegDefaultsOpenMainRoads(benchmark::State& state) {
+    const fixtures::GeneratedNetwork& net = benchnet::MillionNodesOpenMainRoads();
+    benchnet::FilesOpenMainRoads();
+    static fixtures::ReferenceDijkstra reference(net, rtgtest::ReferenceOf(Exact(0)), false);
+    rtg::CRouterImpl& router = benchnet::RouterOpenMainRoads();
+    static const bool taken = [&router] {
+        router.TakeCountryData();
+        return true;
+    }();
+    (void)taken;
+    rtg::RouterParameter parameters;
+    parameters.RoutingMode = static_cast<int32_t>(state.range(1));
+    if (router.SetParams(parameters) != 0) {
+        state.SkipWithError("parameters refused");
+        return;
+    }
+    std::vector<double> over;
+    double ms = 0;
+    double settled = 0;
+    int64_t queries = 0;
+    int64_t unreachable = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : Pairs(static_cast<int>(state.range(0)))) {
+            const fixtures::ReferencePath optimum =
+                reference.ShortestPath({{pair.from, 0}}, {{pair.to, 0}});
+            if (!optimum.found) {
+                ++unreachable;
+                continue;
+            }
+            const CLinkDesc start = NodeWaypoint(net.nodes[pair.from], 0);
+            const CLinkDesc destination = NodeWaypoint(net.nodes[pair.to], 2);
+            const rtg::Continuation none;
+            rtg::CEngineRoute leg;
+            const auto begin = std::chrono::steady_clock::now();
+            const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
+            const double took = Since(begin);
+            ++queries;
+            if (result != 0) {
+                continue;
+            }
+            ms += took;
+            settled += router.LastLegStatistics().expandedNodes;
+            over.push_back(100.0 * double(RouteCost(leg) - optimum.cost) /
+                           double(std::max<int64_t>(optimum.cost, 1)));
+        }
+    }
+    const auto found = static_cast<int64_t>(over.size());
+    state.SetLabel("found " + std::to_string(found) + "/" + std::to_string(queries));
+    state.counters["found"] = double(found);
+    state.counters["failed"] = double(queries - found);
+    state.counters["unreachable"] = double(unreachable);
+    if (found == 0) {
+        return;
+    }
+    state.counters["ms_per_query"] = ms / double(found);
+    state.counters["settled"] = settled / double(found);
+    std::sort(over.begin(), over.end());
+    double mean = 0;
+    for (const double o : over) {
+        mean += o;
+    }
+    state.counters["over_mean_pct"] = mean / double(over.size());
+    state.counters["over_median_pct"] = over[over.size() / 2];
+    state.counters["over_p99_pct"] = over[std::min(over.size() - 1, over.size() * 99 / 100)];
+    state.counters["over_max_pct"] = over.back();
+}
+BENCHMARK(BM_LegDefaultsOpenMainRoads)
+    ->ArgsProduct({{0, 1, 2}, {0, 5}})
+    ->ArgNames({"band", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace
