@@ -1,12 +1,13 @@
 // Contraction hierarchies on the generated network of about 1 000 000 nodes: the data tool's
 // building step (the whole ".chData": mapper, priced graph, contraction, archive) with the
 // search graph's size; queries of the contracted graph as the query program runs them
-// (median and 99th percentile for seeded pairs in three distance bands); mode-6 routes end to
-// end through the router and its query program against the exact one-to-one modes on the
-// same pairs; a 100 x 100 matrix through the query program and through the one-to-many
-// calculator, and the program's matrix computed in process, without the link, with the time
-// of one command through the link. The network, its ".chData" and the loaded program are
-// made once, outside the timed loops.
+// (median and 99th percentile for seeded pairs in three distance bands, drawn among the nodes
+// with edges); mode-6 routes end to end through the router and its query program, with the
+// path and with the totals only, against the exact one-to-one modes on the same pairs (a
+// failed search counted apart); a 100 x 100 matrix through the query program and through the
+// one-to-many calculator, and the program's matrix computed in process, without the link, with the
+// time of one command through the link. The network, its ".chData" and the loaded program are made
+// once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "platform/fs/FileSystem.h"
