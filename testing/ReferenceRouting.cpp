@@ -222,28 +222,69 @@ void AddLengthsAndTimes(const GeneratedNetwork& network, const ReferenceParamete
 ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
                                     const std::vector<ReferenceSeed>& sources,
                                     const std::vector<ReferenceSeed>& targets, bool backward) {
-    const std::vector<std::vector<Arc>> arcs = SearchArcs(network, p, backward);
-    const auto& starts = backward ? targets : sources;
-    const auto& goals = backward ? sources : targets;
+    ReferenceDijkstra search(network, p, backward);
+    return search.ShortestPath(sources, targets);
+}
+
+ReferenceDijkstra::ReferenceDijkstra(const GeneratedNetwork& network, const ReferenceParameters& p,
+                                     bool backward)
+    : m_network(network), m_parameters(p), m_backward(backward) {
+    const auto lists = SearchArcs(network, p, backward);
+    m_first.reserve(lists.size() + 1);
+    for (const auto& list : lists) {
+        m_first.push_back(static_cast<uint32_t>(m_arcs.size()));
+        for (const auto& a : list) {
+            m_arcs.push_back({a.to, a.edge, a.price});
+        }
+    }
+    m_first.push_back(static_cast<uint32_t>(m_arcs.size()));
+    const size_t n = network.nodes.size();
+    m_best.assign(n, std::numeric_limits<int64_t>::max());
+    m_parentEdge.assign(n, -1);
+    m_parentNode.assign(n, 0);
+    m_ties.assign(n, 0);
+    m_done.assign(n, 0);
+    m_goalExtra.assign(n, std::numeric_limits<int64_t>::max());
+}
+
+int64_t ReferenceDijkstra::CostTo(uint32_t node) const {
+    return node < m_done.size() && m_done[node] != 0 ? m_best[node] : -1;
+}
+
+ReferencePath ReferenceDijkstra::ShortestPath(const std::vector<ReferenceSeed>& sources,
+                                              const std::vector<ReferenceSeed>& targets) {
     constexpr int64_t kUnreached = std::numeric_limits<int64_t>::max();
-    std::vector<int64_t> best(network.nodes.size(), kUnreached);
-    std::vector<int64_t> parentEdge(network.nodes.size(), -1);
-    std::vector<uint32_t> parentNode(network.nodes.size(), 0);
-    std::vector<uint8_t> ties(network.nodes.size(), 0);
+    for (const uint32_t v : m_touched) {
+        m_best[v] = kUnreached;
+        m_parentEdge[v] = -1;
+        m_ties[v] = 0;
+        m_done[v] = 0;
+        m_goalExtra[v] = kUnreached;
+    }
+    m_touched.clear();
+    m_settled = 0;
+    const auto touch = [this](uint32_t v) {
+        if (m_best[v] == kUnreached && m_goalExtra[v] == kUnreached) {
+            m_touched.push_back(v);
+        }
+    };
+    const auto& starts = m_backward ? targets : sources;
+    const auto& goals = m_backward ? sources : targets;
     using Entry = std::pair<int64_t, uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
     for (const ReferenceSeed& s : starts) {
-        if (s.cost < best[s.node]) {
-            best[s.node] = s.cost;
-            ties[s.node] = 0;
+        touch(s.node);
+        if (s.cost < m_best[s.node]) {
+            m_best[s.node] = s.cost;
+            m_ties[s.node] = 0;
             queue.push({s.cost, s.node});
-        } else if (s.cost == best[s.node]) {
-            ties[s.node] = 1;
+        } else if (s.cost == m_best[s.node]) {
+            m_ties[s.node] = 1;
         }
     }
-    std::vector<int64_t> goalExtra(network.nodes.size(), kUnreached);
     for (const ReferenceSeed& g : goals) {
-        goalExtra[g.node] = std::min(goalExtra[g.node], g.cost);
+        touch(g.node);
+        m_goalExtra[g.node] = std::min(m_goalExtra[g.node], g.cost);
     }
     ReferencePath path;
     int64_t bestTotal = kUnreached;
@@ -252,32 +293,36 @@ ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const Refer
     while (!queue.empty()) {
         const auto [cost, node] = queue.top();
         queue.pop();
-        if (cost != best[node]) {
+        if (cost != m_best[node]) {
             continue;
         }
         if (cost >= bestTotal) {
             break;
         }
-        if (goalExtra[node] != kUnreached) {
-            const int64_t total = cost + goalExtra[node];
+        m_done[node] = 1;
+        ++m_settled;
+        if (m_goalExtra[node] != kUnreached) {
+            const int64_t total = cost + m_goalExtra[node];
             if (total < bestTotal) {
                 bestTotal = total;
                 bestGoal = node;
-                tie = ties[node] != 0;
+                tie = m_ties[node] != 0;
             } else if (total == bestTotal) {
                 tie = true;
             }
         }
-        for (const Arc& arc : arcs[node]) {
+        for (uint32_t k = m_first[node]; k < m_first[node + 1]; ++k) {
+            const Arc& arc = m_arcs[k];
             const int64_t next = cost + arc.price;
-            if (next < best[arc.to]) {
-                best[arc.to] = next;
-                parentEdge[arc.to] = arc.edge;
-                parentNode[arc.to] = node;
-                ties[arc.to] = ties[node];
+            if (next < m_best[arc.to]) {
+                touch(arc.to);
+                m_best[arc.to] = next;
+                m_parentEdge[arc.to] = arc.edge;
+                m_parentNode[arc.to] = node;
+                m_ties[arc.to] = m_ties[node];
                 queue.push({next, arc.to});
-            } else if (next == best[arc.to]) {
-                ties[arc.to] = 1;
+            } else if (next == m_best[arc.to]) {
+                m_ties[arc.to] = 1;
             }
         }
     }
@@ -287,13 +332,13 @@ ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const Refer
     path.found = true;
     path.cost = bestTotal;
     path.unique = !tie;
-    for (auto n = static_cast<uint32_t>(bestGoal); parentEdge[n] >= 0; n = parentNode[n]) {
-        path.edges.push_back(static_cast<uint32_t>(parentEdge[n]));
+    for (auto n = static_cast<uint32_t>(bestGoal); m_parentEdge[n] >= 0; n = m_parentNode[n]) {
+        path.edges.push_back(static_cast<uint32_t>(m_parentEdge[n]));
     }
-    if (!backward) {
+    if (!m_backward) {
         std::reverse(path.edges.begin(), path.edges.end());
     }
-    AddLengthsAndTimes(network, p, path);
+    AddLengthsAndTimes(m_network, m_parameters, path);
     return path;
 }
 

@@ -63,10 +63,48 @@ struct ReferencePath {
 };
 
 // Node-based Dijkstra (no turn rules) from the sources to the nearest target (forward: along the
-// driving direction; backward: from the targets against it, reported in driving order).
+// driving direction; backward: from the targets against it, reported in driving order). Without
+// targets it settles every node it reaches.
 ReferencePath ReferenceShortestPath(const GeneratedNetwork& network, const ReferenceParameters& p,
                                     const std::vector<ReferenceSeed>& sources,
                                     const std::vector<ReferenceSeed>& targets, bool backward);
+
+// The same search over arcs priced once: the adjacency of the network under one set of
+// parameters in one direction, made by the constructor, and labels that a search resets only
+// where the one before wrote them. For many searches on one network (benchmarks that time
+// the search alone). One object serves one thread at a time; the network must outlive it.
+class ReferenceDijkstra {
+public:
+    ReferenceDijkstra(const GeneratedNetwork& network, const ReferenceParameters& p, bool backward);
+
+    ReferencePath ShortestPath(const std::vector<ReferenceSeed>& sources,
+                               const std::vector<ReferenceSeed>& targets);
+    // The last search's settled nodes, and its cost to a node (-1 where it did not settle it).
+    uint64_t Settled() const { return m_settled; }
+    int64_t CostTo(uint32_t node) const;
+
+    struct Arc {
+        uint32_t to;
+        uint32_t edge;
+        int32_t price;
+    };
+
+private:
+    const GeneratedNetwork& m_network;
+    ReferenceParameters m_parameters;
+    bool m_backward;
+    // Arcs of node v: m_arcs[m_first[v]] .. m_arcs[m_first[v + 1]].
+    std::vector<uint32_t> m_first;
+    std::vector<Arc> m_arcs;
+    std::vector<int64_t> m_best;
+    std::vector<int64_t> m_parentEdge;
+    std::vector<uint32_t> m_parentNode;
+    std::vector<uint8_t> m_ties;
+    std::vector<uint8_t> m_done;
+    std::vector<int64_t> m_goalExtra;
+    std::vector<uint32_t> m_touched;
+    uint64_t m_settled = 0;
+};
 
 // The turn rules of the edge-based search: with considerBans the generated bans hold at their
 // nodes (a node with connections counts as unrestricted); a ban for trucks only (0x01) does not

@@ -95,7 +95,13 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
         }
         return static_cast<uint8_t>(4 + (r + c) % 3);
     };
-    auto addLink = [&](uint32_t a, uint32_t b, uint8_t networkClass, uint32_t extra) {
+    const auto mainRoad = [&settings](uint8_t networkClass) {
+        return settings.openMainRoads && networkClass <= 3;
+    };
+    // A link that only open main roads have takes no seeded draw (drawn false), so that the
+    // links after it come out as in the plain network.
+    auto addLink = [&](uint32_t a, uint32_t b, uint8_t networkClass, uint32_t extra,
+                       bool drawn = true) {
         // The routing tiles hold a link only when its ends lie in the same or neighbouring
         // tiles, one of them at most one column and one row forward of the other.
         const auto dx = static_cast<int32_t>(net.nodes[b].tile >> 16) -
@@ -106,6 +112,15 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
             return;
         }
         GeneratedEdge edge;
+        if (!drawn) {
+            edge.from = a;
+            edge.to = b;
+            edge.networkClass = networkClass;
+            edge.category = static_cast<uint8_t>((a + b) % 8);
+            edge.length = StraightMetres(net.nodes[a], net.nodes[b]) + extra;
+            net.edges.push_back(edge);
+            return;
+        }
         const bool flip = random.Chance(500);
         edge.from = flip ? b : a;
         edge.to = flip ? a : b;
@@ -127,6 +142,11 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
         if (random.Chance(10)) {
             edge.flagWord |= 0x8000;
         }
+        if (mainRoad(networkClass)) {
+            edge.accessWord = 0;
+            edge.restrictionBits = 0;
+            edge.flagWord = static_cast<uint16_t>(edge.flagWord & ~0x8000U);
+        }
         if (random.Chance(300)) {
             edge.flagWord |= 0x0800;
         }
@@ -146,14 +166,20 @@ GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings) {
             }
             const int64_t right = nodeAt(r, c + 1);
             // Links do not cross the border; teleporters and ferries do below.
-            if (right >= 0 && c + 1 != border && random.Chance(920)) {
-                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(right), classOf(r, c, true),
-                        0);
+            if (right >= 0 && c + 1 != border) {
+                const bool drawn = random.Chance(920);
+                if (drawn || mainRoad(classOf(r, c, true))) {
+                    addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(right),
+                            classOf(r, c, true), 0, drawn);
+                }
             }
             const int64_t up = nodeAt(r + 1, c);
-            if (up >= 0 && random.Chance(920)) {
-                addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(up), classOf(r, c, false),
-                        0);
+            if (up >= 0) {
+                const bool drawn = random.Chance(920);
+                if (drawn || mainRoad(classOf(r, c, false))) {
+                    addLink(static_cast<uint32_t>(a), static_cast<uint32_t>(up),
+                            classOf(r, c, false), 0, drawn);
+                }
             }
             // Long winding links beside corridors: 2047 m and more between neighbours.
             if (r % 16 == 0 && c % 8 == 1 && right >= 0 && c + 1 != border) {

@@ -70,6 +70,12 @@ struct RoadNetworkSettings {
     uint32_t nodeCount = 10000;
     uint16_t westCountry = 49;
     uint16_t eastCountry = 43;
+    // With open main roads the classes 0 to 3 form the connected grid that a country's main
+    // roads are: none of their links is left out, closed, blocked or one-way, so that a search
+    // that keeps to them far from its ends (levelling) still finds its way. Without, every
+    // class loses links alike and the main roads fall apart into pieces some kilometres long.
+    // The other links come out the same either way (the turn bans may not).
+    bool openMainRoads = false;
 };
 
 GeneratedNetwork GenerateRoadNetwork(const RoadNetworkSettings& settings);

@@ -1,12 +1,13 @@
 // Contraction hierarchies on the generated network of about 1 000 000 nodes: the data tool's
 // building step (the whole ".chData": mapper, priced graph, contraction, archive) with the
 // search graph's size; queries of the contracted graph as the query program runs them
-// (median and 99th percentile for seeded pairs in three distance bands); mode-6 routes end to
-// end through the router and its query program against the exact one-to-one modes on the
-// same pairs; a 100 x 100 matrix through the query program and through the one-to-many
-// calculator, and the program's matrix computed in process, without the link, with the time
-// of one command through the link. The network, its ".chData" and the loaded program are
-// made once, outside the timed loops.
+// (median and 99th percentile for seeded pairs in three distance bands, drawn among the nodes
+// with edges); mode-6 routes end to end through the router and its query program, with the
+// path and with the totals only, against the exact one-to-one modes on the same pairs (a
+// failed search counted apart); a 100 x 100 matrix through the query program and through the
+// one-to-many calculator, and the program's matrix computed in process, without the link, with the
+// time of one command through the link. The network, its ".chData" and the loaded program are made
+// once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "platform/fs/FileSystem.h"
@@ -146,7 +147,9 @@ BENCHMARK(Preprocessing)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecon
 
 // Seeded pairs of graph nodes in three bands of distance: the mapper numbers the nodes tile
 // by tile, so a partner a few numbers on lies near, one some thousands on farther, and a
-// random one anywhere. Each band reports the median route length of its pairs.
+// random one anywhere. Pairs are drawn among the nodes with edges (a node the mapper gave a
+// number but no edge answers "no route" at once). Each band reports the median route length
+// of its pairs; a pair without route is counted apart and not timed with the others.
 constexpr uint32_t kBandReach[3] = {50, 20000, 0};
 
 void QueryInProgram(benchmark::State& state) {
@@ -155,32 +158,50 @@ void QueryInProgram(benchmark::State& state) {
         state.SkipWithError("no search graph");
         return;
     }
+    std::vector<uint32_t> withEdges;
+    for (uint32_t v = 0; v < h.NodeCount(); ++v) {
+        if (!h.up[v].empty() || !h.down[v].empty()) {
+            withEdges.push_back(v);
+        }
+    }
+    const auto count = static_cast<uint32_t>(withEdges.size());
     const uint32_t reach = kBandReach[state.range(0)];
     std::mt19937 random(2026 + static_cast<uint32_t>(state.range(0)));
-    std::uniform_int_distribution<uint32_t> pick(0, h.NodeCount() - 1);
+    std::uniform_int_distribution<uint32_t> pick(0, count - 1);
     std::uniform_int_distribution<uint32_t> step(1, std::max<uint32_t>(reach, 1));
     std::vector<double> times;
     std::vector<int64_t> lengths;
+    int64_t unrouted = 0;
     for (auto _ : state) {
         times.clear();
         lengths.clear();
+        unrouted = 0;
         for (int i = 0; i < kPairsPerBand; ++i) {
             const uint32_t a = pick(random);
-            const uint32_t b = reach == 0 ? pick(random) : (a + step(random)) % h.NodeCount();
+            const uint32_t b = reach == 0 ? pick(random) : (a + step(random)) % count;
             const auto begin = std::chrono::steady_clock::now();
-            const chtools::RouteAnswer answer = h.Route({{a, 0, 0, 0}}, {{b, 0, 0, 0}});
-            times.push_back(Since(begin));
-            if (answer.cost >= 0) {
-                lengths.push_back(answer.distance);
+            const chtools::RouteAnswer answer =
+                h.Route({{withEdges[a], 0, 0, 0}}, {{withEdges[b], 0, 0, 0}});
+            const double ms = Since(begin);
+            if (answer.cost < 0) {
+                ++unrouted;
+                continue;
             }
+            times.push_back(ms);
+            lengths.push_back(answer.distance);
         }
+    }
+    state.SetLabel("routed " + std::to_string(lengths.size()) + "/" +
+                   std::to_string(kPairsPerBand));
+    state.counters["pairs"] = kPairsPerBand;
+    state.counters["routed"] = static_cast<double>(lengths.size());
+    state.counters["unrouted"] = static_cast<double>(unrouted);
+    if (times.empty()) {
+        return;
     }
     std::sort(times.begin(), times.end());
     std::sort(lengths.begin(), lengths.end());
-    state.counters["pairs"] = static_cast<double>(times.size());
-    state.counters["routed"] = static_cast<double>(lengths.size());
-    state.counters["median_km"] =
-        lengths.empty() ? 0.0 : static_cast<double>(lengths[lengths.size() / 2]) / 1000.0;
+    state.counters["median_km"] = static_cast<double>(lengths[lengths.size() / 2]) / 1000.0;
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
 }
@@ -240,6 +261,9 @@ const std::vector<std::pair<uint32_t, uint32_t>>& RoutePairs() {
     return pairs;
 }
 
+// The second argument: 1 for the route with its path, 0 for the totals only (cost, distance
+// and time, which the contraction-hierarchies mode may answer without the path). A failed
+// route is counted apart and not timed with the others.
 void RouteThroughRouter(benchmark::State& state) {
     ChSetup& s = Setup();
     const int32_t mode = static_cast<int32_t>(state.range(0));
@@ -248,7 +272,7 @@ void RouteThroughRouter(benchmark::State& state) {
         return;
     }
     rtg::RouterParameter parameters = Exact(mode);
-    parameters.OnlyCostDistTimeForCH = false;
+    parameters.OnlyCostDistTimeForCH = state.range(1) == 0;
     if (s.router->SetParams(parameters) != 0) {
         state.SkipWithError("parameters refused");
         return;
@@ -256,6 +280,7 @@ void RouteThroughRouter(benchmark::State& state) {
     const fixtures::GeneratedNetwork& net = MillionNodes();
     std::vector<double> times;
     int64_t failed = 0;
+    int64_t routes = 0;
     for (auto _ : state) {
         for (const auto& [from, to] : RoutePairs()) {
             rtg::C1To1RouteRequest request;
@@ -267,19 +292,30 @@ void RouteThroughRouter(benchmark::State& state) {
             rtg::C1To1RouteResponse response;
             const auto begin = std::chrono::steady_clock::now();
             const int32_t result = s.router->CalcRoute(&request, &response, 0);
-            times.push_back(Since(begin));
-            failed += result != 0 ? 1 : 0;
+            const double ms = Since(begin);
+            ++routes;
+            if (result != 0) {
+                ++failed;
+                continue;
+            }
+            times.push_back(ms);
         }
+    }
+    state.SetLabel("found " + std::to_string(routes - failed) + "/" + std::to_string(routes));
+    state.counters["failed"] = static_cast<double>(failed);
+    if (times.empty()) {
+        return;
     }
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
-    state.counters["failed"] = static_cast<double>(failed);
 }
 BENCHMARK(RouteThroughRouter)
-    ->Arg(rtg::routingmode::ContractionHierarchies)
-    ->Arg(rtg::routingmode::Bi)
-    ->Arg(rtg::routingmode::Uni)
+    ->Args({rtg::routingmode::ContractionHierarchies, 1})
+    ->Args({rtg::routingmode::ContractionHierarchies, 0})
+    ->Args({rtg::routingmode::Bi, 1})
+    ->Args({rtg::routingmode::Uni, 1})
+    ->ArgNames({"mode", "path"})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 

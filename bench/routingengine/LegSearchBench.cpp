@@ -3,11 +3,15 @@
 // bands of straight-line distance (local below 10 km, regional 10 to 80 km, country-wide above
 // 80 km; four of them, twelve of the others). Per search kind (UNI, BI, ASTAR, BISTAR, KSTAR,
 // KBISTAR with exact settings: levelling off, aggressiveness 1.0; and the default parameter set)
-// and band: milliseconds per query, the speed-up over the reference, settled nodes, heap pops,
-// stale pops and the largest heap per query; for the k-best kinds and the defaults the cost over
-// the optimum (mean, 99th percentile, maximum, in percent). The fixed cost of an empty search
-// (start and destination at one node: agency reset, heaps, seeding) is measured on its own. The
-// network, its files and the reference's answers are made once, outside the timed loops.
+// and band: found/total in the label; over the searches that found a route, milliseconds per
+// query, microseconds per settled node, the speed-up over the reference on the same pairs,
+// settled nodes, heap pops, stale pops and the largest heap per query; the failed searches'
+// count and time apart; for the k-best kinds and the defaults the cost over the optimum (mean,
+// 99th percentile, maximum, in percent). The reference runs over an adjacency priced once,
+// outside every timed loop, and is timed in its own benchmark per band as well. The fixed cost
+// of an empty search (start and destination at one node: agency reset, heaps, seeding) is
+// measured on its own. The network, its files and the reference's answers are made once,
+// outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
@@ -20,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,14 +60,27 @@ struct Pair {
     uint32_t from = 0;
     uint32_t to = 0;
     int64_t optimum = 0;      // the reference's cost with levelling off
-    double referenceMs = 0.0; // the reference's time
+    double referenceMs = 0.0; // the reference's time, the search alone
+    uint64_t referenceSettled = 0;
 };
+
+double Since(std::chrono::steady_clock::time_point begin) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+        .count();
+}
+
+// The reference over arcs priced once for the exact parameters.
+fixtures::ReferenceDijkstra& Reference() {
+    static fixtures::ReferenceDijkstra reference(MillionNodes(), rtgtest::ReferenceOf(Exact(0)),
+                                                 false);
+    return reference;
+}
 
 // The seeded pairs of each band with the reference's optimum (node-based, exact parameters).
 const std::vector<Pair>& Pairs(int band) {
     static const std::vector<std::vector<Pair>> bands = [] {
         const fixtures::GeneratedNetwork& net = MillionNodes();
-        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact(0));
+        fixtures::ReferenceDijkstra& reference = Reference();
         std::vector<std::vector<Pair>> out(kBands);
         std::mt19937 random(2026);
         std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
@@ -87,15 +105,12 @@ const std::vector<Pair>& Pairs(int band) {
                 continue;
             }
             const auto begin = std::chrono::steady_clock::now();
-            const fixtures::ReferencePath path =
-                fixtures::ReferenceShortestPath(net, reference, {{from, 0}}, {{to, 0}}, false);
-            const double ms =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-                    .count();
+            const fixtures::ReferencePath path = reference.ShortestPath({{from, 0}}, {{to, 0}});
+            const double ms = Since(begin);
             if (!path.found) {
                 continue;
             }
-            out[pairBand].push_back({from, to, path.cost, ms});
+            out[pairBand].push_back({from, to, path.cost, ms, reference.Settled()});
             filled += out[pairBand].size() == size_t(kPairsPerBand[pairBand]) ? 1 : 0;
         }
         return out;
@@ -106,11 +121,12 @@ const std::vector<Pair>& Pairs(int band) {
 int64_t RouteCost(const rtg::CEngineRoute& leg) {
     int64_t sum = leg.m_RouteLinks[0].approachCost + leg.m_RouteLinks[1].approachCost;
     for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-        sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+        sum += s.cost;
     }
     return sum;
 }
 
+// Found and failed searches are counted apart: a failed search is never timed as a success.
 void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     Files();
     const int band = static_cast<int>(state.range(0));
@@ -128,7 +144,10 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     double largest = 0;
     double engineMs = 0;
     double referenceMs = 0;
+    double referenceSettled = 0;
+    double failedMs = 0;
     int64_t queries = 0;
+    int64_t failed = 0;
     for (auto _ : state) {
         for (const Pair& pair : pairs) {
             const CLinkDesc start = NodeWaypoint(net.nodes[pair.from], 0);
@@ -137,32 +156,42 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
             rtg::CEngineRoute leg;
             const auto begin = std::chrono::steady_clock::now();
             const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
-            engineMs +=
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
-                    .count();
-            referenceMs += pair.referenceMs;
+            const double ms = Since(begin);
             ++queries;
+            if (result != 0) {
+                ++failed;
+                failedMs += ms;
+                continue;
+            }
+            engineMs += ms;
+            referenceMs += pair.referenceMs;
+            referenceSettled += double(pair.referenceSettled);
             const rtg::LegStatistics& s = router.LastLegStatistics();
             settled += s.expandedNodes;
             pops += s.heapPops;
             stale += s.stalePops;
             largest += s.largestHeaps;
-            if (result == 0) {
-                over.push_back(100.0 * double(RouteCost(leg) - pair.optimum) /
-                               double(std::max<int64_t>(pair.optimum, 1)));
-            }
+            over.push_back(100.0 * double(RouteCost(leg) - pair.optimum) /
+                           double(std::max<int64_t>(pair.optimum, 1)));
         }
     }
-    const double n = double(std::max<int64_t>(queries, 1));
-    state.counters["ms_per_query"] = engineMs / n;
-    state.counters["reference_ms"] = referenceMs / n;
-    state.counters["speedup"] = engineMs > 0 ? referenceMs / engineMs : 0.0;
-    state.counters["settled"] = settled / n;
-    state.counters["heap_pops"] = pops / n;
-    state.counters["stale_pops"] = stale / n;
-    state.counters["largest_heap"] = largest / n;
-    state.counters["found_pct"] = 100.0 * double(over.size()) / n;
-    if (!over.empty()) {
+    const auto found = static_cast<int64_t>(over.size());
+    state.SetLabel("found " + std::to_string(found) + "/" + std::to_string(queries));
+    state.counters["found"] = double(found);
+    state.counters["failed"] = double(failed);
+    state.counters["failed_ms"] = failed > 0 ? failedMs / double(failed) : 0.0;
+    if (found > 0) {
+        const double n = double(found);
+        state.counters["ms_per_query"] = engineMs / n;
+        state.counters["reference_ms"] = referenceMs / n;
+        state.counters["speedup"] = engineMs > 0 ? referenceMs / engineMs : 0.0;
+        state.counters["settled"] = settled / n;
+        state.counters["us_per_settled"] = settled > 0 ? 1000.0 * engineMs / settled : 0.0;
+        state.counters["reference_us_per_settled"] =
+            referenceSettled > 0 ? 1000.0 * referenceMs / referenceSettled : 0.0;
+        state.counters["heap_pops"] = pops / n;
+        state.counters["stale_pops"] = stale / n;
+        state.counters["largest_heap"] = largest / n;
         std::sort(over.begin(), over.end());
         double mean = 0;
         for (const double o : over) {
@@ -174,6 +203,34 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     }
     state.SetItemsProcessed(queries);
 }
+
+// The reference alone on each band's pairs, its adjacency priced before the loop.
+void BM_LegReference(benchmark::State& state) {
+    const std::vector<Pair>& pairs = Pairs(static_cast<int>(state.range(0)));
+    fixtures::ReferenceDijkstra& reference = Reference();
+    double ms = 0;
+    double settled = 0;
+    int64_t queries = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : pairs) {
+            const auto begin = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(reference.ShortestPath({{pair.from, 0}}, {{pair.to, 0}}));
+            ms += Since(begin);
+            settled += double(reference.Settled());
+            ++queries;
+        }
+    }
+    state.SetLabel("found " + std::to_string(pairs.size()) + "/" + std::to_string(pairs.size()));
+    state.counters["ms_per_query"] = ms / double(std::max<int64_t>(queries, 1));
+    state.counters["settled"] = settled / double(std::max<int64_t>(queries, 1));
+    state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
+    state.SetItemsProcessed(queries);
+}
+BENCHMARK(BM_LegReference)
+    ->ArgsProduct({{0, 1, 2}})
+    ->ArgNames({"band"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 void BM_LegExact(benchmark::State& state) {
     RunLegs(state, Exact(static_cast<int32_t>(state.range(1))));
@@ -209,5 +266,82 @@ void BM_EmptySearch(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_EmptySearch)->Unit(benchmark::kMicrosecond);
+
+// The default parameter set on the same nodes with main roads that form a connected grid
+// (classes 0 to 3 never left out, closed or one-way), as the levelling scopes expect of a
+// country's roads: found/total per band and the cost over that network's optimum (mean,
+// 99th percentile, maximum, in percent) on the same pairs of node numbers. Registered last:
+// its files become the current map data set, which the benchmarks above do not expect.
+void BM_LegDefaultsOpenMainRoads(benchmark::State& state) {
+    const fixtures::GeneratedNetwork& net = benchnet::MillionNodesOpenMainRoads();
+    benchnet::FilesOpenMainRoads();
+    static fixtures::ReferenceDijkstra reference(net, rtgtest::ReferenceOf(Exact(0)), false);
+    rtg::CRouterImpl& router = benchnet::RouterOpenMainRoads();
+    static const bool taken = [&router] {
+        router.TakeCountryData();
+        return true;
+    }();
+    (void)taken;
+    rtg::RouterParameter parameters;
+    parameters.RoutingMode = static_cast<int32_t>(state.range(1));
+    if (router.SetParams(parameters) != 0) {
+        state.SkipWithError("parameters refused");
+        return;
+    }
+    std::vector<double> over;
+    double ms = 0;
+    double settled = 0;
+    int64_t queries = 0;
+    int64_t unreachable = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : Pairs(static_cast<int>(state.range(0)))) {
+            const fixtures::ReferencePath optimum =
+                reference.ShortestPath({{pair.from, 0}}, {{pair.to, 0}});
+            if (!optimum.found) {
+                ++unreachable;
+                continue;
+            }
+            const CLinkDesc start = NodeWaypoint(net.nodes[pair.from], 0);
+            const CLinkDesc destination = NodeWaypoint(net.nodes[pair.to], 2);
+            const rtg::Continuation none;
+            rtg::CEngineRoute leg;
+            const auto begin = std::chrono::steady_clock::now();
+            const int32_t result = router.Calc1To1Intern(none, start, none, destination, leg, {});
+            const double took = Since(begin);
+            ++queries;
+            if (result != 0) {
+                continue;
+            }
+            ms += took;
+            settled += router.LastLegStatistics().expandedNodes;
+            over.push_back(100.0 * double(RouteCost(leg) - optimum.cost) /
+                           double(std::max<int64_t>(optimum.cost, 1)));
+        }
+    }
+    const auto found = static_cast<int64_t>(over.size());
+    state.SetLabel("found " + std::to_string(found) + "/" + std::to_string(queries));
+    state.counters["found"] = double(found);
+    state.counters["failed"] = double(queries - found);
+    state.counters["unreachable"] = double(unreachable);
+    if (found == 0) {
+        return;
+    }
+    state.counters["ms_per_query"] = ms / double(found);
+    state.counters["settled"] = settled / double(found);
+    std::sort(over.begin(), over.end());
+    double mean = 0;
+    for (const double o : over) {
+        mean += o;
+    }
+    state.counters["over_mean_pct"] = mean / double(over.size());
+    state.counters["over_median_pct"] = over[over.size() / 2];
+    state.counters["over_p99_pct"] = over[std::min(over.size() - 1, over.size() * 99 / 100)];
+    state.counters["over_max_pct"] = over.back();
+}
+BENCHMARK(BM_LegDefaultsOpenMainRoads)
+    ->ArgsProduct({{0, 1, 2}, {0, 5}})
+    ->ArgNames({"band", "mode"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 } // namespace

@@ -38,6 +38,28 @@ inline rtg::CRouterImpl& Router() {
     return *router;
 }
 
+// The same nodes with main roads (classes 0 to 3) that form a connected grid, as a country's
+// do: the network on which the default parameters' levelling is measured.
+inline const fixtures::GeneratedNetwork& MillionNodesOpenMainRoads() {
+    static const fixtures::GeneratedNetwork network = fixtures::GenerateRoadNetwork(
+        {.seed = kNetworkSeed, .nodeCount = kMillionNodes, .openMainRoads = true});
+    return network;
+}
+
+inline rtgtest::GeneratedRoutingFiles& FilesOpenMainRoads() {
+    static rtgtest::GeneratedRoutingFiles files(MillionNodesOpenMainRoads());
+    return files;
+}
+
+inline rtg::CRouterImpl& RouterOpenMainRoads() {
+    static rtg::CRouterImpl* router = [] {
+        auto* r = new rtg::CRouterImpl;
+        r->Init(&FilesOpenMainRoads().Set());
+        return r;
+    }();
+    return *router;
+}
+
 // A waypoint on one main node of the network, without a link point.
 inline CLinkDesc NodeWaypoint(const fixtures::GeneratedNode& node) {
     CLinkDesc waypoint;

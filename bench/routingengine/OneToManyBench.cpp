@@ -1,7 +1,7 @@
 // One matrix row on the generated network of about 1 000 000 nodes: one start against 100
 // seeded destinations, forward, with exact settings (levelling off) and with the default
 // parameter set, against the reference's single-source Dijkstra over the whole network (its
-// arc list built within the timing, as the reference always does). Per search: milliseconds,
+// arcs priced once, before the timed loop). Per search: milliseconds,
 // settled (expanded) nodes, heap pops and the pops of outdated elements; for the defaults the
 // share of destinations whose cost is the exact one. The network and its files are made once,
 // outside the timed loops.
@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -79,6 +80,7 @@ void RunRows(benchmark::State& state, const rtg::RouterParameter& parameters) {
     double stale = 0;
     double same = 0;
     int64_t searches = 0;
+    int64_t failed = 0;
     for (auto _ : state) {
         for (size_t r = 0; r < Rows().size(); ++r) {
             rtg::C1ToNRouteRequest request;
@@ -86,17 +88,20 @@ void RunRows(benchmark::State& state, const rtg::RouterParameter& parameters) {
             rtg::C1ToNRouteResponse response;
             const auto begin = std::chrono::steady_clock::now();
             const int32_t result = router.Calc1ToNRoute(&request, &response, 0);
-            ms +=
+            const double took =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count();
             ++searches;
+            // A failed search is counted apart, never timed as one that answered.
+            if (result != 0) {
+                ++failed;
+                continue;
+            }
+            ms += took;
             const rtg::OneToManyStatistics& s = router.OneToMany().statistics;
             settled += s.expandedNodes;
             pops += s.pops;
             stale += s.stalePops;
-            if (result != 0) {
-                continue;
-            }
             std::vector<int32_t> costs(response.m_pCosts.get(),
                                        response.m_pCosts.get() + response.m_nCount);
             if (recordExact && exact.size() < Rows().size()) {
@@ -109,7 +114,10 @@ void RunRows(benchmark::State& state, const rtg::RouterParameter& parameters) {
             }
         }
     }
-    const double n = double(std::max<int64_t>(searches, 1));
+    const double n = double(std::max<int64_t>(searches - failed, 1));
+    state.SetLabel("answered " + std::to_string(searches - failed) + "/" +
+                   std::to_string(searches));
+    state.counters["failed"] = double(failed);
     state.counters["ms_per_search"] = ms / n;
     state.counters["settled"] = settled / n;
     state.counters["heap_pops"] = pops / n;
@@ -131,15 +139,14 @@ BENCHMARK(BM_RowDefaults)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The reference's single-source Dijkstra over the whole network from each row's start.
 void BM_ReferenceWholeNetwork(benchmark::State& state) {
-    const fixtures::GeneratedNetwork& net = MillionNodes();
-    const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(Exact());
+    static fixtures::ReferenceDijkstra reference(MillionNodes(), rtgtest::ReferenceOf(Exact()),
+                                                 false);
     double ms = 0;
     int64_t searches = 0;
     for (auto _ : state) {
         for (const Row& row : Rows()) {
             const auto begin = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(
-                fixtures::ReferenceShortestPath(net, reference, {{row.start, 0}}, {}, false));
+            benchmark::DoNotOptimize(reference.ShortestPath({{row.start, 0}}, {}));
             ms +=
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
                     .count();

@@ -359,6 +359,7 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         throw;
     }
     file.m_pageLookup.clear();
+    file.m_straddleLookup.clear();
     if (!ReserveLookup(file, static_cast<int32_t>(file.Size()))) {
         file.CloseMapping();
         return -1;
@@ -440,6 +441,8 @@ int32_t FileCache::CloseLocked(int32_t slot) {
     file.m_resolved.Clear();
     file.m_pageLookup.clear();
     file.m_pageLookup.shrink_to_fit();
+    file.m_straddleLookup.clear();
+    file.m_straddleLookup.shrink_to_fit();
     file.m_pArchiveHead.reset();
     file.m_pSpeedupEntry = nullptr;
     file.m_nFileSize = 0;
@@ -493,6 +496,7 @@ int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
         EmptySlot(slot);
     }
     std::fill(file.m_pageLookup.begin(), file.m_pageLookup.end(), -1);
+    std::fill(file.m_straddleLookup.begin(), file.m_straddleLookup.end(), -1);
     return reported ? geoerr::BuffersStillOpen : 0;
 }
 
@@ -621,12 +625,31 @@ bool FileCache::ResolveRange(int32_t fileId, int32_t offset, int32_t& length, Fi
 
 int32_t FileCache::CachedSlot(const FileData& file, int32_t position, int32_t length) const {
     const size_t page = static_cast<size_t>(position) >> m_nPageSizeExp;
+    const auto covers = [&](int32_t index) {
+        if (index == -1) {
+            return false;
+        }
+        const BufferSlot& slot = m_buffers[index];
+        return slot.m_pOwner == &file && slot.m_nOffset <= position &&
+               int64_t{slot.m_nOffset} + slot.m_nLength >= int64_t{position} + length;
+    };
     const int32_t cached = page < file.m_pageLookup.size() ? file.m_pageLookup[page] : -1;
-    if (cached == -1 || int64_t{m_buffers[cached].m_nOffset} + m_buffers[cached].m_nLength <
-                            int64_t{position} + length) {
-        return -1;
+    if (covers(cached)) {
+        return cached;
     }
-    return cached;
+    const int32_t straddling =
+        page < file.m_straddleLookup.size() ? file.m_straddleLookup[page] : -1;
+    return covers(straddling) ? straddling : -1;
+}
+
+void FileCache::ForgetSlot(FileData& file, int32_t index) const {
+    const size_t page = static_cast<size_t>(m_buffers[index].m_nOffset) >> m_nPageSizeExp;
+    if (page < file.m_pageLookup.size() && file.m_pageLookup[page] == index) {
+        file.m_pageLookup[page] = -1;
+    }
+    if (page < file.m_straddleLookup.size() && file.m_straddleLookup[page] == index) {
+        file.m_straddleLookup[page] = -1;
+    }
 }
 
 std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
@@ -676,6 +699,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
         int64_t start = position;
         int64_t size = length;
         bool keep = false;
+        bool straddle = false;
         const int64_t last = length > 0 ? end - 1 : position;
         if (!pageCached && (position >> m_nPageSizeExp) == (last >> m_nPageSizeExp)) {
             start = position & ~(pageSize - 1);
@@ -688,6 +712,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
             if (start + size > fileSize) {
                 start = fileSize - pageSize;
             }
+            straddle = true;
         } else {
             const int64_t mask = GranularityMask();
             const int64_t granular = position & ~mask;
@@ -696,13 +721,19 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
             } else if (granular + pageSize <= fileSize) {
                 start = granular;
                 size = pageSize;
+                straddle = true;
             } else {
                 const int64_t overshoot = granular + pageSize - fileSize;
                 start = std::max<int64_t>(0, granular - (overshoot & ~mask));
                 size = fileSize - start;
+                straddle = true;
             }
         }
-        index = LoadBuffer(*file, static_cast<int32_t>(start), static_cast<int32_t>(size), keep);
+        // A window is found again by the page it starts in: one moved back before the range's
+        // page (near the end of the file) stays transient.
+        straddle = straddle && (start >> m_nPageSizeExp) == (position >> m_nPageSizeExp);
+        index = LoadBuffer(*file, static_cast<int32_t>(start), static_cast<int32_t>(size), keep,
+                           straddle);
         if (index < 0) {
             return nullptr;
         }
@@ -738,18 +769,16 @@ int32_t FileCache::FindFreeBuffer(bool keep) {
     return -1;
 }
 
-int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep) {
-    const int32_t index = FindFreeBuffer(keep);
+int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep,
+                              bool straddle) {
+    const int32_t index = FindFreeBuffer(keep || straddle);
     if (index < 0) {
         return -1;
     }
     BufferSlot& slot = m_buffers[index];
     if (slot.m_pOwner != nullptr) {
         FileData& owner = *slot.m_pOwner;
-        const size_t page = static_cast<size_t>(slot.m_nOffset) >> m_nPageSizeExp;
-        if (page < owner.m_pageLookup.size() && owner.m_pageLookup[page] == index) {
-            owner.m_pageLookup[page] = -1;
-        }
+        ForgetSlot(owner, index);
         owner.UnmapView(slot.m_view);
         EmptySlot(slot);
     }
@@ -772,10 +801,21 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     slot.m_pOwner = &file;
     slot.m_nLength = static_cast<uint32_t>(size);
     slot.m_pData = slot.m_view.data;
-    slot.m_bTransient = keep ? 0 : 1;
-    const bool cachedPage = keep && static_cast<uint32_t>(index) < m_nDesiredBuffers;
+    const bool desired = static_cast<uint32_t>(index) < m_nDesiredBuffers;
+    const bool cachedPage = keep && desired;
+    bool kept = cachedPage;
+    if (straddle && desired) {
+        const size_t page = static_cast<size_t>(start) >> m_nPageSizeExp;
+        if (file.m_straddleLookup.size() <= page) {
+            file.m_straddleLookup.resize(std::max(file.m_pageLookup.size(), page + 1), -1);
+        }
+        // A window kept before for this page is no longer found; the clock takes its slot.
+        file.m_straddleLookup[page] = index;
+        kept = true;
+    }
+    slot.m_bTransient = kept ? 0 : 1;
     // Transient and overflow views go at their last unlock; the caller adds the lock.
-    slot.m_state.store(cachedPage ? 0 : BufferSlot::kDropAtUnlock, std::memory_order_release);
+    slot.m_state.store(kept ? 0 : BufferSlot::kDropAtUnlock, std::memory_order_release);
     if (cachedPage) {
         file.m_pageLookup[static_cast<size_t>(start) >> m_nPageSizeExp] = index;
     }
@@ -828,10 +868,7 @@ void FileCache::DropView(int32_t bufferSlot) {
         return;
     }
     FileData& owner = *slot.m_pOwner;
-    const size_t page = static_cast<size_t>(slot.m_nOffset) >> m_nPageSizeExp;
-    if (page < owner.m_pageLookup.size() && owner.m_pageLookup[page] == bufferSlot) {
-        owner.m_pageLookup[page] = -1;
-    }
+    ForgetSlot(owner, bufferSlot);
     owner.UnmapView(slot.m_view);
     EmptySlot(slot);
 }

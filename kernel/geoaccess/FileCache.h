@@ -3,7 +3,10 @@
 // 350 file slots; bytes are reached by locking a byte range of an open file into one of the
 // buffer slots, each a memory-mapped view of part of the file. Whole pages (2^PageSizeExp
 // bytes) stay mapped between locks in the first DesiredBuffers slots and are evicted by a
-// clock; ranges that cross a page boundary get transient views, dropped at their unlock.
+// clock; a range that crosses a page boundary gets a window of a page's size from its page's
+// granularity boundary on, which stays mapped as a cached page does and serves the ranges
+// inside it (records straddling a page end are read again and again); ranges of a page's size
+// or more get transient views, dropped at their unlock.
 //
 // File identifiers: bits 0-15 the file slot, bits 16-31 the archive member index + 1 (0 for a
 // plain file); -1 means no file. Every operation finds the slot by bits 0-15.
@@ -90,6 +93,9 @@ struct FileData : MappedFile {
     std::unique_ptr<KxFileRO, KxFileRODelete> m_pArchiveHead;
     // Per page of the file: the buffer slot caching it, or -1.
     std::vector<int32_t> m_pageLookup;
+    // Per page of the file: the buffer slot keeping a window that starts in the page and runs
+    // past its end, or -1; sized on the first such window.
+    std::vector<int32_t> m_straddleLookup;
     // Borrowed from the cache's speedup index; null when the file has no entry.
     const SpeedupEntry* m_pSpeedupEntry = nullptr;
 };
@@ -284,7 +290,12 @@ private:
     bool ReserveLookup(FileData& file, int32_t size);
     int32_t CloseLocked(int32_t fileId);
     int32_t ReleaseFileBuffers(FileData& file, int32_t fileSlot);
-    int32_t LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep);
+    // keep: a whole page, kept and found by its page; straddle: a window kept and found by the
+    // page it starts in; neither: a transient view.
+    int32_t LoadBuffer(FileData& file, int32_t start, int32_t size, bool keep,
+                       bool straddle = false);
+    // Forgets the slot in its file's lookups (where it is named there).
+    void ForgetSlot(FileData& file, int32_t index) const;
     int32_t FindFreeBuffer(bool keep);
     void EmptySlot(BufferSlot& slot);
     bool MemberRange(const FileData& file, int32_t member, int64_t& start, int64_t& end) const;

@@ -31,6 +31,8 @@ constexpr uint16_t kEmptyReference = 0x3FFF;
 constexpr int16_t kBlocked = 2501;
 constexpr uint16_t kLinkCallbackCode = 99;
 constexpr int32_t kImpassableCost = 2147483647;
+// A teleporter costs the same wherever its two nodes lie.
+constexpr int32_t kTeleporterCost = 1;
 
 bool TurnRestricted(uint8_t flags) {
     return (flags & kRestrictedNode) != 0 && (flags & kConnectionNode) == 0;
@@ -732,7 +734,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
-            break;
+            continue;
         }
         int32_t c = 0;
         int32_t timeMs = 0;
@@ -1027,7 +1029,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             farFerry.SetFerryRecord(farFerry.Position());
         }
         int64_t duration = 0;
-        int32_t c = 1;
+        int32_t c = kTeleporterCost;
         if (ferries) {
             const FerryCursor& deciding = side == 0 ? nearFerry : farFerry;
             if (m_Router.IsConnectionBlocked(deciding)) {
@@ -1394,6 +1396,10 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                     ApplyMalus(m_Router.FerryExceptionMalus(priced), cost);
                 }
                 segment.cost = cost;
+            } else {
+                // What the search paid for the teleporter, so that the segments add up to the
+                // route's cost.
+                segment.cost = kTeleporterCost;
             }
             previous.Tile().Assign(there.Tile());
             if (!previous.SetNode(there.Record().startNode)) {

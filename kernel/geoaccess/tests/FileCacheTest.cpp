@@ -115,7 +115,10 @@ TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {
     EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
 }
 
-TEST_F(FileCacheTest, PageCrossingLockIsTransientAndItsSlotIsReused) {
+// A range across a page end gets a window that stays mapped and serves the next ranges inside
+// it (a record straddling a page end is read again and again); a range of a page or more gets
+// a view of its own, unmapped at its unlock.
+TEST_F(FileCacheTest, PageCrossingWindowStaysMappedAndServesTheRangesInsideIt) {
     const int32_t file = m_cache->OpenFile(m_path, true);
     const int32_t before = m_cache->GetStatistic(FileCache::kStatMappedSlots);
     int32_t slot = -1;
@@ -123,12 +126,40 @@ TEST_F(FileCacheTest, PageCrossingLockIsTransientAndItsSlotIsReused) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(Bytes(data, 20), Expected(kPage - 6, 20));
     m_cache->UnlockBuffer(slot);
-    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before); // unmapped at the unlock
-    int32_t next = -1;
-    data = m_cache->LockBuffer(file, 2 * kPage - 3, 10, next);
-    EXPECT_EQ(next, slot);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before + 1);
+    int32_t again = -1;
+    data = m_cache->LockBuffer(file, kPage - 2, 12, again);
+    EXPECT_EQ(again, slot);
+    EXPECT_EQ(Bytes(data, 12), Expected(kPage - 2, 12));
+    m_cache->UnlockBuffer(again);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before + 1);
+    // Near the end of the file the window of a page's size starts in the range's page too.
+    int32_t last = -1;
+    data = m_cache->LockBuffer(file, 2 * kPage - 3, 10, last);
+    ASSERT_NE(data, nullptr);
+    EXPECT_NE(last, slot);
     EXPECT_EQ(Bytes(data, 10), Expected(2 * kPage - 3, 10));
-    m_cache->UnlockBuffer(next);
+    m_cache->UnlockBuffer(last);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before + 2);
+    int32_t lastAgain = -1;
+    data = m_cache->LockBuffer(file, 2 * kPage - 1, 4, lastAgain);
+    EXPECT_EQ(lastAgain, last);
+    EXPECT_EQ(Bytes(data, 4), Expected(2 * kPage - 1, 4));
+    m_cache->UnlockBuffer(lastAgain);
+    int32_t longSlot = -1;
+    data = m_cache->LockBuffer(file, 100, kPage + 50, longSlot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, kPage + 50), Expected(100, kPage + 50));
+    m_cache->UnlockBuffer(longSlot);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), before + 2);
+    // The kept windows go with their file.
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), 0);
+    const int32_t reopened = m_cache->OpenFile(m_path, true);
+    data = m_cache->LockBuffer(reopened, kPage - 6, 20, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 20), Expected(kPage - 6, 20));
+    m_cache->UnlockBuffer(slot);
 }
 
 TEST_F(FileCacheTest, LockPastTheEndIsCutAtTheEndAndALockBeyondFails) {

@@ -209,6 +209,7 @@ void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<Hierarc
     first.clear();
     edges.clear();
     values.clear();
+    halves.clear();
     first.reserve(lists.size() + 1);
     for (const uint32_t v : outer) {
         first.push_back(static_cast<uint32_t>(edges.size()));
@@ -268,21 +269,15 @@ void ContractionHierarchy::Flatten() {
     OrderByLevel();
     m_upLists.From(up, m_outer, m_inner);
     m_downLists.From(down, m_outer, m_inner);
+    FindHalves();
     // What the pools kept was sized for the lists before.
     m_spaces.Clear();
     m_buckets.Clear();
 }
 
-void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forward,
-                                  SearchSpace& space) const {
+void ContractionHierarchy::Seed(const std::vector<GroupItem>& items, SearchSpace& space) const {
     space.Prepare(NodeCount());
     std::vector<int64_t>& cost = space.cost;
-    auto& heap = space.heap;
-    // The queue pops the least (cost, graph node) first.
-    const auto push = [&heap, this](int64_t d, uint32_t x) {
-        heap.push_back(SearchSpace::Entry{d, m_outer[x], x});
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    };
     for (const GroupItem& item : items) {
         if (item.node >= NodeCount()) {
             continue;
@@ -296,92 +291,142 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
             space.parent[x] = SearchSpace::kSeed;
             space.distance[x] = item.distance;
             space.time[x] = item.time;
-            push(item.cost, x);
+            space.heap.push_back(SearchSpace::Entry{int64_t{item.cost}, item.node, x});
+            std::push_heap(space.heap.begin(), space.heap.end(), std::greater<>());
         }
     }
-    const FlatLists& relax = forward ? m_upLists : m_downLists;
-    const FlatLists& stall = forward ? m_downLists : m_upLists;
-    while (!heap.empty()) {
+}
+
+// One side of a search, settled one node at a time: up edges forward, down edges backward.
+class ContractionHierarchy::Side {
+public:
+    static constexpr uint32_t kNone = SearchSpace::kSeed;
+
+    Side(const ContractionHierarchy& h, bool forward, SearchSpace& space)
+        : m_outer(h.m_outer), m_relax(forward ? h.m_upLists : h.m_downLists),
+          m_stall(forward ? h.m_downLists : h.m_upLists), m_space(space) {}
+
+    bool Empty() const { return m_space.heap.empty(); }
+    int64_t Least() const { return m_space.heap.front().cost; }
+
+    // Settles the cheapest queued node and relaxes its edges unless a cheaper label above
+    // stalls it; kNone when the entry popped was stale.
+    uint32_t Step() {
+        auto& heap = m_space.heap;
+        std::vector<int64_t>& cost = m_space.cost;
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         const int64_t d = heap.back().cost;
         const uint32_t x = heap.back().inner;
         heap.pop_back();
         if (d != cost[x]) {
-            continue;
+            return kNone;
         }
         // The label is final now: distance and time follow from the node it was reached from.
-        if (const uint32_t from = space.parent[x]; from != SearchSpace::kSeed) {
-            const FlatValues& v = relax.values[relax.first[from] + space.edge[x]];
-            space.distance[x] = space.distance[from] + v.distance;
-            space.time[x] = space.time[from] + v.time;
-        }
-        space.settled.push_back(x);
-        bool stalled = false;
-        for (uint32_t k = stall.first[x]; k < stall.first[x + 1]; ++k) {
-            const FlatEdge& e = stall.edges[k];
+        Complete(x);
+        m_space.settled.push_back(x);
+        for (uint32_t k = m_stall.first[x]; k < m_stall.first[x + 1]; ++k) {
+            const FlatEdge& e = m_stall.edges[k];
             if (cost[e.target] != SearchSpace::kUnreached && cost[e.target] + e.cost < d) {
-                stalled = true;
-                break;
+                return x;
             }
         }
-        if (stalled) {
-            continue;
-        }
-        const uint32_t begin = relax.first[x];
-        const uint32_t end = relax.first[x + 1];
+        const uint32_t begin = m_relax.first[x];
+        const uint32_t end = m_relax.first[x + 1];
         for (uint32_t k = begin; k < end; ++k) {
-            const FlatEdge& e = relax.edges[k];
+            const FlatEdge& e = m_relax.edges[k];
             const int64_t nd = d + e.cost;
             if (nd < cost[e.target]) {
                 if (cost[e.target] == SearchSpace::kUnreached) {
-                    space.touched.push_back(e.target);
+                    m_space.touched.push_back(e.target);
                 }
                 cost[e.target] = nd;
-                space.parent[e.target] = x;
-                space.edge[e.target] = k - begin;
-                push(nd, e.target);
+                m_space.parent[e.target] = x;
+                m_space.edge[e.target] = k - begin;
+                heap.push_back(SearchSpace::Entry{nd, m_outer[e.target], e.target});
+                std::push_heap(heap.begin(), heap.end(), std::greater<>());
             }
         }
+        return x;
     }
-}
 
-const HierarchyEdge* ContractionHierarchy::FindUp(uint32_t from, uint32_t to) const {
-    for (const HierarchyEdge& e : up[from]) {
-        if (e.target == to) {
-            return &e;
+    // Distance and time of a reached node from the settled node it was reached from.
+    void Complete(uint32_t x) {
+        if (const uint32_t from = m_space.parent[x]; from != SearchSpace::kSeed) {
+            const FlatValues& v = m_relax.values[m_relax.first[from] + m_space.edge[x]];
+            m_space.distance[x] = m_space.distance[from] + v.distance;
+            m_space.time[x] = m_space.time[from] + v.time;
         }
     }
-    return nullptr;
+
+private:
+    const std::vector<uint32_t>& m_outer;
+    const FlatLists& m_relax;
+    const FlatLists& m_stall;
+    SearchSpace& m_space;
+};
+
+void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forward,
+                                  SearchSpace& space) const {
+    Seed(items, space);
+    Side side(*this, forward, space);
+    while (!side.Empty()) {
+        side.Step();
+    }
 }
 
-const HierarchyEdge* ContractionHierarchy::FindDown(uint32_t at, uint32_t source) const {
-    for (const HierarchyEdge& e : down[at]) {
-        if (e.target == source) {
-            return &e;
+void ContractionHierarchy::FindHalves() {
+    // A shortcut a -> b over m is made of a -> m, kept in m's down list, and m -> b, kept in
+    // m's up list.
+    const uint32_t n = NodeCount();
+    const auto position = [this, n](const std::vector<std::vector<HierarchyEdge>>& lists,
+                                    const FlatLists& flat, int32_t middle,
+                                    uint32_t target) -> uint32_t {
+        if (middle < 0 || static_cast<uint32_t>(middle) >= n) {
+            return Side::kNone;
+        }
+        const auto m = static_cast<uint32_t>(middle);
+        const std::vector<HierarchyEdge>& list = lists[m];
+        for (size_t i = 0; i < list.size(); ++i) {
+            if (list[i].target == target) {
+                return flat.first[m_inner[m]] + static_cast<uint32_t>(i);
+            }
+        }
+        return Side::kNone;
+    };
+    const auto halves = [&](int32_t middle, uint32_t from, uint32_t to) {
+        const uint32_t first = position(down, m_downLists, middle, from);
+        const uint32_t second = position(up, m_upLists, middle, to);
+        if (first == Side::kNone || second == Side::kNone) {
+            return FlatHalves{-1, 0, 0};
+        }
+        return FlatHalves{middle, first, second};
+    };
+    m_upLists.halves.clear();
+    m_downLists.halves.clear();
+    m_upLists.halves.reserve(m_upLists.edges.size());
+    m_downLists.halves.reserve(m_downLists.edges.size());
+    for (const uint32_t v : m_outer) {
+        for (const HierarchyEdge& e : up[v]) {
+            m_upLists.halves.push_back(halves(e.middle, v, e.target));
+        }
+        for (const HierarchyEdge& e : down[v]) {
+            m_downLists.halves.push_back(halves(e.middle, e.target, v));
         }
     }
-    return nullptr;
 }
 
-// Appends the nodes after `from` of the edge from -> edge.target in original edges.
-void ContractionHierarchy::Unpack(uint32_t from, const HierarchyEdge& edge,
+void ContractionHierarchy::Unpack(bool upward, uint32_t position, uint32_t head,
                                   std::vector<uint32_t>& path, uint32_t depth) const {
     // A shortest path visits every node once at most; a stored graph whose middle nodes lead
     // round in circles is cut off there, and nested no deeper than kMaximumNesting.
-    if (edge.middle < 0 || depth > kMaximumNesting || path.size() > NodeCount()) {
-        path.push_back(edge.target);
+    const FlatHalves& h = (upward ? m_upLists : m_downLists).halves[position];
+    if (h.middle < 0 || depth > kMaximumNesting || path.size() > NodeCount()) {
+        path.push_back(head);
         return;
     }
-    const auto middle = static_cast<uint32_t>(edge.middle);
-    const HierarchyEdge* first = FindDown(middle, from);
-    const HierarchyEdge* second = FindUp(middle, edge.target);
-    if (first == nullptr || second == nullptr) {
-        path.push_back(edge.target);
-        return;
-    }
-    Unpack(from, HierarchyEdge{middle, first->cost, first->distance, first->time, first->middle},
-           path, depth + 1);
-    Unpack(middle, *second, path, depth + 1);
+    const auto middle = static_cast<uint32_t>(h.middle);
+    Unpack(false, h.first, middle, path, depth + 1);
+    Unpack(true, h.second, head, path, depth + 1);
 }
 
 SearchGraph ContractionHierarchy::ToSearchGraph() const {
@@ -422,43 +467,62 @@ void ContractionHierarchy::FromSearchGraph(const SearchGraph& graph) {
 RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
                                         const std::vector<GroupItem>& targets) const {
     RouteAnswer answer;
-    const Borrowed<SearchSpace> forward(m_spaces);
-    const Borrowed<SearchSpace> backward(m_spaces);
-    Search(sources, true, *forward);
-    Search(targets, false, *backward);
+    const Borrowed<SearchSpace> forwardSpace(m_spaces);
+    const Borrowed<SearchSpace> backwardSpace(m_spaces);
+    SearchSpace& forward = *forwardSpace;
+    SearchSpace& backward = *backwardSpace;
+    Seed(sources, forward);
+    Seed(targets, backward);
+    Side sides[2] = {Side(*this, true, forward), Side(*this, false, backward)};
+    const SearchSpace* spaces[2] = {&forward, &backward};
+    // The sides take turns by their least label; a side is done once its least label cannot
+    // make a meeting cheaper than the best one found. Every meeting is a path that the two
+    // labels stand for, so the best one is a route even where a label is not final yet.
     int64_t best = kInfinite;
     int64_t meeting = -1;
-    for (const uint32_t x : forward->settled) {
-        if (backward->cost[x] != kInfinite && forward->cost[x] + backward->cost[x] < best) {
-            best = forward->cost[x] + backward->cost[x];
+    for (;;) {
+        const bool forwardOpen = !sides[0].Empty() && sides[0].Least() < best;
+        const bool backwardOpen = !sides[1].Empty() && sides[1].Least() < best;
+        if (!forwardOpen && !backwardOpen) {
+            break;
+        }
+        const int s =
+            forwardOpen && (!backwardOpen || sides[0].Least() <= sides[1].Least()) ? 0 : 1;
+        const uint32_t x = sides[s].Step();
+        if (x == Side::kNone) {
+            continue;
+        }
+        const int64_t other = spaces[1 - s]->cost[x];
+        if (other != SearchSpace::kUnreached && spaces[s]->cost[x] + other < best) {
+            best = spaces[s]->cost[x] + other;
             meeting = x;
         }
     }
     if (meeting < 0) {
         return answer;
     }
-    // Every node a search reaches it settles, the meeting node on both sides.
     const auto m = static_cast<uint32_t>(meeting);
+    // The side that met the other there last may not have settled the meeting node.
+    sides[0].Complete(m);
+    sides[1].Complete(m);
     answer.cost = best;
-    answer.distance = forward->distance[m] + backward->distance[m];
-    answer.time = forward->time[m] + backward->time[m];
+    answer.distance = forward.distance[m] + backward.distance[m];
+    answer.time = forward.time[m] + backward.time[m];
     // Up to the meeting node: the chain of forward edges, unpacked from the source on. The
-    // chains hold the searches' numbers; the lists and the path graph nodes.
-    std::vector<std::pair<uint32_t, uint32_t>> chain;
-    for (uint32_t x = m; forward->parent[x] != SearchSpace::kSeed; x = forward->parent[x]) {
-        chain.emplace_back(m_outer[forward->parent[x]], forward->edge[x]);
+    // chain holds the searches' numbers; the path holds graph nodes.
+    std::vector<std::pair<uint32_t, uint32_t>> chain; // (node, position of its edge)
+    for (uint32_t x = m; forward.parent[x] != SearchSpace::kSeed; x = forward.parent[x]) {
+        chain.emplace_back(x, m_upLists.first[forward.parent[x]] + forward.edge[x]);
     }
-    answer.path.push_back(chain.empty() ? m_outer[m] : chain.back().first);
+    answer.path.push_back(chain.empty() ? m_outer[m] : m_outer[forward.parent[chain.back().first]]);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Unpack(it->first, up[it->first][it->second], answer.path);
+        Unpack(true, it->second, m_outer[it->first], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
-    for (uint32_t x = m; backward->parent[x] != SearchSpace::kSeed; x = backward->parent[x]) {
-        const uint32_t parent = m_outer[backward->parent[x]];
-        const HierarchyEdge& e = down[parent][backward->edge[x]];
-        Unpack(m_outer[x], HierarchyEdge{parent, e.cost, e.distance, e.time, e.middle},
-               answer.path);
+    for (uint32_t x = m; backward.parent[x] != SearchSpace::kSeed; x = backward.parent[x]) {
+        const uint32_t parent = backward.parent[x];
+        Unpack(false, m_downLists.first[parent] + backward.edge[x], m_outer[parent], answer.path);
     }
     return answer;
 }

@@ -10,8 +10,10 @@
 // time ride along with the cost of every edge.
 //
 // Queries run an upward search from both sides with stall-on-demand. A side starts from a group
-// of items, each a node with an initial cost, distance and time. The route query gives the
-// cheapest meeting and its path unpacked into graph nodes joined by original edges; the matrix
+// of items, each a node with an initial cost, distance and time. The route query runs the two
+// sides by turns and stops once neither queue holds a label cheaper than the best meeting; it
+// gives that meeting and its path unpacked into graph nodes joined by original edges (each
+// shortcut knows where its two halves lie, so unpacking searches no lists); the matrix
 // query uses buckets: one backward search per target group, one forward search per source
 // group, each cell the cheapest over the item pairs of its two groups. Costs are summed in 64
 // bits; without a route the cost is -1. A built hierarchy may be queried from several
@@ -106,10 +108,19 @@ private:
         int32_t distance;
         int32_t time;
     };
+    // Where a shortcut's halves lie: the first in the down lists, the second in the up lists
+    // (positions in `edges`); middle is the graph node between them, -1 for an original edge
+    // or a shortcut whose halves the lists lack.
+    struct FlatHalves {
+        int32_t middle;
+        uint32_t first;
+        uint32_t second;
+    };
     struct FlatLists {
         std::vector<uint32_t> first;
         std::vector<FlatEdge> edges;
         std::vector<FlatValues> values;
+        std::vector<FlatHalves> halves;
         void From(const std::vector<std::vector<HierarchyEdge>>& lists,
                   const std::vector<uint32_t>& outer, const std::vector<uint32_t>& inner);
     };
@@ -123,12 +134,16 @@ private:
     // An upward search from the items: up edges forward, down edges backward. The labels and
     // the settled nodes are left in `space`.
     void Search(const std::vector<GroupItem>& items, bool forward, SearchSpace& space) const;
-    // A stored graph may name middle nodes in a cycle: past 1000 levels of nesting, or once
-    // the path holds more nodes than the graph, an edge is kept as it is.
-    void Unpack(uint32_t from, const HierarchyEdge& edge, std::vector<uint32_t>& path,
+    class Side;
+    void Seed(const std::vector<GroupItem>& items, SearchSpace& space) const;
+    // Appends the graph nodes after the start of the edge at `position` of the up lists
+    // (`upward`) or the down lists, whose end in driving direction is `head`. A stored graph may
+    // name middle nodes in a cycle: past 1000 levels of nesting, or once the path holds more
+    // nodes than the graph, an edge is kept as it is.
+    void Unpack(bool upward, uint32_t position, uint32_t head, std::vector<uint32_t>& path,
                 uint32_t depth = 0) const;
-    const HierarchyEdge* FindUp(uint32_t from, uint32_t to) const;
-    const HierarchyEdge* FindDown(uint32_t at, uint32_t source) const;
+    // Fills the halves of both flat lists.
+    void FindHalves();
 
     std::vector<uint32_t> m_inner;
     std::vector<uint32_t> m_outer;

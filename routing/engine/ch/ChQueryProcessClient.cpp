@@ -186,7 +186,13 @@ int64_t ChQueryProcessClient::ContainerSize(const std::vector<std::vector<ChLink
 bool ChQueryProcessClient::WriteContainer(ChSharedBlock& block,
                                           const std::vector<std::vector<ChLinkItem>>& groups) {
     const int64_t size = ContainerSize(groups);
-    if (size < 0 || !block.Create(static_cast<int32_t>(size))) {
+    if (size < 0) {
+        return false;
+    }
+    // The client's own block is made once and made anew only when a query needs more room:
+    // the program reads as many groups and items as the header names.
+    const bool kept = block.Owner() && block.Mapped() && block.Size() >= size;
+    if (!kept && !block.Create(static_cast<int32_t>(size))) {
         return false;
     }
     std::byte* at = block.Base();

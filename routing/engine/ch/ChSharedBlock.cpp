@@ -16,6 +16,36 @@ void SleepOneMillisecond() {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// A wait's pauses: most answers come within a fraction of a millisecond, so a wait first looks
+// again as soon as the thread gets its turn, for up to kPollWindow, and only then sleeps a
+// millisecond at a time. Tick tells when a millisecond has passed since the last tick, for
+// the checks that need not run at every look (program alive, progress, stall).
+class Pauses {
+public:
+    static constexpr auto kPollWindow = std::chrono::milliseconds(2);
+
+    Pauses() : m_begin(std::chrono::steady_clock::now()), m_lastTick(m_begin) {}
+
+    // Pauses once; true when the pause was a sleep or a millisecond passed since the last tick.
+    bool Pause() {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_begin >= kPollWindow) {
+            SleepOneMillisecond();
+            return true;
+        }
+        std::this_thread::yield();
+        if (now - m_lastTick >= std::chrono::milliseconds(1)) {
+            m_lastTick = now;
+            return true;
+        }
+        return false;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_begin;
+    std::chrono::steady_clock::time_point m_lastTick;
+};
+
 // The wait's clock in whole seconds.
 int64_t NowSeconds() {
     return static_cast<int64_t>(GetMilliseconds() / 1000);
@@ -63,10 +93,13 @@ bool ChSharedBlock::Remove(int32_t tries) {
     bool removed = false;
     for (int32_t i = 0; i < tries; ++i) {
         removed = platform::ipc::NamedSharedMemory::Remove(m_name);
-        SleepOneMillisecond();
         if (removed) {
             m_owner = false;
             break;
+        }
+        // Only between tries: a name that went at once costs no wait.
+        if (i + 1 < tries) {
+            SleepOneMillisecond();
         }
     }
     return removed;
@@ -137,9 +170,12 @@ int32_t ChInterProcessCommunication::WaitForResult() {
     int32_t result = 0;
     bool giveUp = false;
 
+    Pauses pauses;
     // The program takes the command up.
     while (!giveUp && Mapped() && LoadWord(kStatusOffset) == kIdle) {
-        SleepOneMillisecond();
+        if (!pauses.Pause()) {
+            continue;
+        }
         if (ProgramGone()) {
             result = chcode::ProgramFailed;
             giveUp = true;
@@ -150,7 +186,9 @@ int32_t ChInterProcessCommunication::WaitForResult() {
     }
     // It works on it.
     while (!giveUp && Mapped() && LoadWord(kStatusOffset) == kWorking) {
-        SleepOneMillisecond();
+        if (!pauses.Pause()) {
+            continue;
+        }
         const int32_t progress = LoadWord(kProgressOffset);
         if (m_callback != nullptr) {
             m_callback->percent = progress;

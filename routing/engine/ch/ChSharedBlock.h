@@ -56,7 +56,8 @@ public:
     // Maps an existing block of this name whole; this object does not own it then.
     virtual bool Open();
     // Unmaps the block, then tries up to `tries` times, 1 ms apart, to remove its name; the
-    // first success clears the owner flag. Whether the last try succeeded.
+    // first success clears the owner flag and ends the tries at once. Whether the last try
+    // succeeded.
     bool Remove(int32_t tries);
     // The name becomes name + "_" + suffix.
     void AppendNameSuffix(std::string_view suffix);
@@ -110,7 +111,9 @@ public:
     // command is not done ends the wait with -3730.
     void WatchProgram(platform::ipc::ChildProcess* program) noexcept { m_program = program; }
 
-    // Waits until the program has taken the command up and finished it: 0 when it reports done,
+    // Waits until the program has taken the command up and finished it, looking again at once
+    // for the first 2 ms and then once a millisecond; the progress callback, the program and
+    // the time-out are looked at once a millisecond. 0 when it reports done,
     // -3730 when it leaves the working state otherwise, ends or the block is not mapped, -3731
     // when the progress callback cancels, -3732 when the progress stalls past the time-out. On
     // the last two the stop request is set. Status and progress are 0 afterwards.

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,47 @@ TEST(RoadNetworkGenerator, SameSeedSameBytes) {
         EXPECT_EQ(files[i].code, again[i].code);
         EXPECT_EQ(files[i].sections, again[i].sections);
     }
+}
+
+// Open main roads: every grid neighbour on a line of classes 0 to 3 is joined by an open link
+// (no closure, blocked bit or one-way), and the minor roads are the plain network's, link for
+// link.
+TEST(RoadNetworkGenerator, OpenMainRoadsLeaveTheMinorRoadsAsTheyAre) {
+    const fixtures::RoadNetworkSettings plainSettings{.seed = 4, .nodeCount = 2500};
+    fixtures::RoadNetworkSettings openSettings = plainSettings;
+    openSettings.openMainRoads = true;
+    const GeneratedNetwork plain = fixtures::GenerateRoadNetwork(plainSettings);
+    const GeneratedNetwork open = fixtures::GenerateRoadNetwork(openSettings);
+    const auto minor = [](const GeneratedNetwork& net) {
+        std::vector<std::string> lines;
+        for (const GeneratedEdge& e : net.edges) {
+            if (e.kind != fixtures::edgekind::Link || e.networkClass > 3) {
+                lines.push_back(std::to_string(e.from) + " " + std::to_string(e.to) + " " +
+                                std::to_string(e.length) + " " + std::to_string(e.accessWord) +
+                                " " + std::to_string(e.flagWord));
+            }
+        }
+        return lines;
+    };
+    EXPECT_EQ(minor(plain), minor(open));
+    int64_t main = 0;
+    int64_t plainMain = 0;
+    for (const GeneratedEdge& e : plain.edges) {
+        plainMain += e.kind == fixtures::edgekind::Link && e.networkClass <= 3 ? 1 : 0;
+    }
+    for (const GeneratedEdge& e : open.edges) {
+        if (e.kind != fixtures::edgekind::Link || e.networkClass > 3) {
+            continue;
+        }
+        ++main;
+        EXPECT_EQ(e.accessWord, 0);
+        EXPECT_EQ(e.flagWord & 0x8000, 0);
+        EXPECT_EQ(e.restrictionBits, 0);
+    }
+    // 50 x 50 nodes: 13 lines of each direction, 49 links each, less those across the border
+    // (on rows) or between tiles that are not neighbours.
+    EXPECT_GT(main, plainMain);
+    EXPECT_GE(main, 2 * 13 * 49 - 13 - 200);
 }
 
 TEST(RoadNetworkGenerator, LinksAreNoShorterThanTheStraightLine) {

@@ -280,7 +280,7 @@ TEST_F(OneToOneSearch, ExactModesFindTheReferenceOptimum) {
                 ASSERT_EQ(result, 0);
                 int64_t sum = 0;
                 for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                    sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                    sum += s.cost;
                 }
                 EXPECT_EQ(sum, path.cost);
                 if (mode < 2) {
@@ -469,7 +469,7 @@ TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
             ASSERT_TRUE(path.found);
             int64_t sum = 0;
             for (const rtg::CRouteSegment& s : leg.m_pSegments) {
-                sum += s.cost + ((s.flags & rtg::segmentflag::Teleporter) != 0 ? 1 : 0);
+                sum += s.cost;
             }
             EXPECT_GE(sum, path.cost);
             EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
@@ -498,6 +498,40 @@ TEST_F(OneToOneSearch, NoTurnAtAWaypointNode) {
         ASSERT_EQ(Route(a, b, leg), 0);
         EXPECT_EQ(leg.m_nRouteCost, Price(ab, true));
         EXPECT_EQ(Route(a, c, leg), rtg::routererr::RouteNotFound);
+    }
+}
+
+// With the default parameters the search keeps to the main roads (classes 0 to 3) once it is
+// more than the levelling scopes away from both ends; a minor road that levelling turns down
+// at a node must not keep the search from the main roads listed after it there. On a network
+// whose main roads form a connected grid, as a country's do, it finds every route across the
+// country.
+TEST_F(OneToOneSearch, DefaultParametersCrossTheCountryOnConnectedMainRoads) {
+    OpenNetwork(
+        fixtures::GenerateRoadNetwork({.seed = 5, .nodeCount = 40000, .openMainRoads = true}),
+        "main");
+    const RouterParameter defaults;
+    ASSERT_EQ(m_router.SetParams(defaults), 0);
+    const fixtures::ReferenceParameters exact = rtgtest::ReferenceOf(ExactParameters(0));
+    // Corner to corner, side to side and across the border, 60 to 170 km apart.
+    const uint32_t side = 200;
+    const std::pair<uint32_t, uint32_t> pairs[] = {
+        {side + 3, side * (side - 3) - 4},
+        {side * (side / 2) + 2, side * (side / 2) + side - 3},
+        {5 * side + 40, side * (side - 5) + 160},
+        {side * (side - 2) + 6, 3 * side + side - 7},
+    };
+    for (const auto& [from, to] : pairs) {
+        SCOPED_TRACE(testing::Message() << from << " -> " << to);
+        const fixtures::ReferencePath optimum =
+            fixtures::ReferenceShortestPath(m_network, exact, {{from, 0}}, {{to, 0}}, false);
+        ASSERT_TRUE(optimum.found);
+        CEngineRoute leg;
+        ASSERT_EQ(Route(from, to, leg), 0);
+        // Levelling trades cost for speed: a few per cent here, up to some 50 % for the route
+        // along the middle row, which has to find a border crossing on the main roads.
+        EXPECT_GE(leg.m_nRouteCost, optimum.cost);
+        EXPECT_LE(leg.m_nRouteCost, optimum.cost + optimum.cost / 2);
     }
 }
 
@@ -542,7 +576,16 @@ TEST_F(OneToOneSearch, FerriesAndTeleporters) {
         }
         ASSERT_EQ(leg.m_pSegments.size(), 5U);
         EXPECT_NE(leg.m_pSegments[3].flags & rtg::segmentflag::Teleporter, 0);
-        EXPECT_EQ(leg.m_pSegments[3].cost, 0);
+        // The teleporter costs what the search paid for it, as in every mode: the segments
+        // add up to the route's cost.
+        EXPECT_EQ(leg.m_pSegments[3].cost, 1);
+        int64_t sum = 0;
+        for (const rtg::CRouteSegment& s : leg.m_pSegments) {
+            sum += s.cost;
+        }
+        if (mode < 2) {
+            EXPECT_EQ(sum, leg.m_nRouteCost);
+        }
         EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
         // Against the stored direction the backward side prices the record at the far end.
         ASSERT_EQ(Route(f, a, leg), 0);

@@ -96,13 +96,18 @@ protected:
         ASSERT_TRUE(hierarchy.Build(kSide * kSide, edges, ContractionSettings{}));
         for (const InputEdge& e : edges) {
             auto& c = cheapest[{e.from, e.to}];
-            c = c == 0 ? e.cost : std::min(c, e.cost);
+            if (c == 0 || e.cost < c) {
+                c = e.cost;
+                carried[{e.from, e.to}] = {e.distance, e.time};
+            }
         }
     }
     static constexpr uint32_t kSide = 18;
     std::vector<InputEdge> edges;
     ContractionHierarchy hierarchy;
     std::map<std::pair<uint32_t, uint32_t>, int32_t> cheapest;
+    // Distance and time of the cheapest edge between two nodes.
+    std::map<std::pair<uint32_t, uint32_t>, std::pair<int32_t, int32_t>> carried;
 };
 
 TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
@@ -129,11 +134,16 @@ TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
             continue;
         }
         // The path runs from a source item to a target item over original edges.
+        // Its distance and time are those of the items and edges it is made of.
         ASSERT_FALSE(answer.path.empty());
         int64_t sum = -1;
+        int64_t distance = 0;
+        int64_t time = 0;
         for (const GroupItem& s : sources) {
-            if (s.node == answer.path.front()) {
-                sum = sum < 0 ? s.cost : std::min<int64_t>(sum, s.cost);
+            if (s.node == answer.path.front() && (sum < 0 || s.cost < sum)) {
+                sum = s.cost;
+                distance = s.distance;
+                time = s.time;
             }
         }
         ASSERT_GE(sum, 0);
@@ -142,15 +152,22 @@ TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
             ASSERT_NE(found, cheapest.end())
                 << "no edge " << answer.path[k] << " -> " << answer.path[k + 1];
             sum += found->second;
+            distance += carried[found->first].first;
+            time += carried[found->first].second;
         }
-        int64_t last = -1;
+        const GroupItem* last = nullptr;
         for (const GroupItem& t : targets) {
-            if (t.node == answer.path.back()) {
-                last = last < 0 ? t.cost : std::min<int64_t>(last, t.cost);
+            if (t.node == answer.path.back() && (last == nullptr || t.cost < last->cost)) {
+                last = &t;
             }
         }
-        ASSERT_GE(last, 0);
-        EXPECT_EQ(sum + last, answer.cost) << "query " << q;
+        ASSERT_NE(last, nullptr);
+        sum += last->cost;
+        distance += last->distance;
+        time += last->time;
+        EXPECT_EQ(sum, answer.cost) << "query " << q;
+        EXPECT_EQ(distance, answer.distance) << "query " << q;
+        EXPECT_EQ(time, answer.time) << "query " << q;
     }
 }
 

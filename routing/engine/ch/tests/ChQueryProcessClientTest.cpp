@@ -90,6 +90,45 @@ TEST(ChQueryProcessClientTest, ContainersHoldRunningTotalsAndItems) {
               std::vector<int32_t>(words[0].end() - 4, words[0].end()));
 }
 
+// A container's block stays from one query to the next while it has room: a smaller query is
+// read from the front of the kept block, a larger one gets a block of its size.
+TEST(ChQueryProcessClientTest, ContainerBlocksAreKeptWhileTheyHaveRoom) {
+    std::vector<std::vector<int32_t>> words;
+    ProgramSession session([&](int32_t command, FakeQueryProgram& p) {
+        if (command == chcommand::RoutePath) {
+            ChSharedBlock start(p.Client().StartContainerName());
+            EXPECT_TRUE(start.Open());
+            std::vector<int32_t> w(static_cast<size_t>(start.Size()) / 4);
+            std::memcpy(w.data(), start.Base(), w.size() * 4);
+            words.push_back(w);
+        }
+        p.SetResultCode(-3211);
+        return 3;
+    });
+    auto& client = session.client;
+    ASSERT_EQ(0, client->WaitReady());
+    const auto query = [&client](const std::vector<ChLinkItem>& starts) {
+        client->ClearContainers();
+        AddGroup(*client, true, starts);
+        AddGroup(*client, false, {{20, 0, 0, 0}});
+        client->CalcRoutePath();
+    };
+    query({{10, 1, 2, 3}, {11, 4, 5, 6}});
+    query({{12, 7, 8, 9}});
+    query({{13, 1, 1, 1}, {14, 2, 2, 2}, {15, 3, 3, 3}});
+    ASSERT_EQ(3u, words.size());
+    // 8 + 4 + 2 * 16 bytes, kept for the second query.
+    EXPECT_EQ(11u, words[0].size());
+    ASSERT_EQ(11u, words[1].size());
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 1, 12, 7, 8, 9}),
+              std::vector<int32_t>(words[1].begin(), words[1].begin() + 7));
+    ASSERT_EQ(15u, words[2].size());
+    EXPECT_EQ((std::vector<int32_t>{1, 0, 3, 13, 1, 1, 1}),
+              std::vector<int32_t>(words[2].begin(), words[2].begin() + 7));
+    EXPECT_EQ((std::vector<int32_t>{15, 3, 3, 3}),
+              std::vector<int32_t>(words[2].end() - 4, words[2].end()));
+}
+
 TEST(ChQueryProcessClientTest, QueryNeedsOneNonEmptyGroupPerSide) {
     ChQuery base;
     EXPECT_EQ(0, base.CheckQuery());
