@@ -42,6 +42,7 @@ HRESULT CHandleSet::get_Sorted(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_sorted ? 1 : 0;
         return S_OK;
     });
@@ -50,6 +51,7 @@ HRESULT CHandleSet::get_Sorted(LONG* pVal) {
 HRESULT CHandleSet::put_Sorted(LONG newVal) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (newVal == 0) {
             m_sorted = false;
         } else if (!m_sorted) {
@@ -66,6 +68,7 @@ HRESULT CHandleSet::get_AllowDuplicates(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_allowDuplicates ? 1 : 0;
         return S_OK;
     });
@@ -74,6 +77,7 @@ HRESULT CHandleSet::get_AllowDuplicates(LONG* pVal) {
 HRESULT CHandleSet::put_AllowDuplicates(LONG newVal) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (newVal == 0 && m_allowDuplicates) {
             RemoveDuplicatesLocked();
         }
@@ -88,6 +92,7 @@ HRESULT CHandleSet::get_Count(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = static_cast<LONG>(m_list.size());
         return S_OK;
     });
@@ -96,6 +101,7 @@ HRESULT CHandleSet::get_Count(LONG* pVal) {
 HRESULT CHandleSet::put_SetIgnoreLow(LONG newVal) {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         const bool ignoreLow = newVal != 0;
         if (ignoreLow != m_ignoreLow) {
             m_ignoreLow = ignoreLow;
@@ -120,6 +126,7 @@ HRESULT CHandleSet::get_IgnoreLow(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_ignoreLow ? 1 : 0;
         return S_OK;
     });
@@ -137,6 +144,7 @@ HRESULT CHandleSet::InsertHandle(LONG Handle, LONG Pos, LONG* inserted) {
     }
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         *inserted = InsertLocked(selection::Handle{static_cast<ULONG>(Handle), 0}, Pos) ? 1 : 0;
         return S_OK;
     });
@@ -160,6 +168,7 @@ HRESULT CHandleSet::GetHandle(LONG Pos, LONG* Handle) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Handle = ValidPos(Pos) ? static_cast<LONG>(m_list[static_cast<size_t>(Pos - 1)].low) : 0;
         return S_OK;
     });
@@ -170,6 +179,7 @@ HRESULT CHandleSet::GetHandle(LONG Pos, LONG* Handle) {
 HRESULT CHandleSet::DelHandleAtPos(LONG Pos) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (!ValidPos(Pos)) {
             return S_OK;
         }
@@ -189,6 +199,7 @@ HRESULT CHandleSet::SwapHandle(LONG Pos1, LONG Pos2, LONG* swapped) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *swapped = 0;
         if (m_sorted || !ValidPos(Pos1) || !ValidPos(Pos2)) {
             return S_OK;
@@ -202,6 +213,8 @@ HRESULT CHandleSet::SwapHandle(LONG Pos1, LONG Pos2, LONG* swapped) {
 HRESULT CHandleSet::Clear() {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        m_pending.clear();
+        m_pendingKeys.clear();
         m_list.clear();
         m_index.clear();
         return S_OK;
@@ -211,6 +224,7 @@ HRESULT CHandleSet::Clear() {
 HRESULT CHandleSet::Sort() {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         StableSortLocked();
         return S_OK;
     });
@@ -219,6 +233,7 @@ HRESULT CHandleSet::Sort() {
 HRESULT CHandleSet::RemoveDuplicates() {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         RemoveDuplicatesLocked();
         return S_OK;
     });
@@ -241,6 +256,7 @@ HRESULT CHandleSet::HandlePosEx(LONG High, ULONG Low, LONG* Pos) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Pos = -1;
         const Handle h{Low, High};
         if (InIndexLocked(h)) {
@@ -261,6 +277,7 @@ HRESULT CHandleSet::AddHandleEx(LONG High, ULONG Low) {
 HRESULT CHandleSet::DelHandleEx(LONG High, ULONG Low) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         DeleteLocked(Handle{Low, High});
         return S_OK;
     });
@@ -269,6 +286,7 @@ HRESULT CHandleSet::DelHandleEx(LONG High, ULONG Low) {
 HRESULT CHandleSet::InsHandleEx(LONG High, ULONG Low, LONG Pos) {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         InsertLocked(Handle{Low, High}, Pos);
         return S_OK;
     });
@@ -280,6 +298,7 @@ HRESULT CHandleSet::GetHandleHigh(LONG Pos, LONG* High) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *High = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].high : 0;
         return S_OK;
     });
@@ -291,6 +310,7 @@ HRESULT CHandleSet::GetHandleLow(LONG Pos, ULONG* Low) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Low = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].low : 0;
         return S_OK;
     });
@@ -302,6 +322,7 @@ HRESULT CHandleSet::GetHandleEx(LONG Pos, LONG* High, ULONG* Low) {
             return E_POINTER;
         }
         Lock lock(m_lock);
+        FlushLocked();
         if (ValidPos(Pos)) {
             const Handle& h = m_list[static_cast<size_t>(Pos - 1)];
             *High = h.high;
@@ -338,6 +359,7 @@ HRESULT CHandleSet::CopyEx(IHandleSet2** OutSet) {
         ComPtr<CHandleSet> copy = MakeComObject<CHandleSet>();
         {
             Lock lock(m_lock);
+            FlushLocked();
             copy->m_list = m_list;
             copy->m_index = m_index;
             copy->m_sorted = m_sorted;
@@ -409,18 +431,20 @@ HRESULT CHandleSet::SetOperation(Operation operation, IHandleSet2* InSet, IHandl
         if (!identity) {
             return S_OK;
         }
-        const auto* other = static_cast<const CHandleSet*>(identity.Get());
+        auto* other = static_cast<CHandleSet*>(identity.Get());
         // The other set's distinct handles, taken under its own lock alone.
         std::vector<Handle> b;
         bool otherIgnoreLow = false;
         {
             Lock lock(other->m_lock);
+            other->FlushLocked();
             otherIgnoreLow = other->m_ignoreLow;
             b = other->DistinctLocked();
         }
         ComPtr<CHandleSet> result;
         {
             Lock lock(m_lock);
+            FlushLocked();
             if (otherIgnoreLow != m_ignoreLow) {
                 *OutSet = nullptr;
                 return E_UNEXPECTED;
@@ -495,6 +519,7 @@ HRESULT CHandleSet::Load(IStream* pStm) {
             break;
         }
         Lock lock(m_lock);
+        FlushLocked();
         put_AllowDuplicates(1);
         put_Sorted(0);
         Clear();
@@ -515,6 +540,7 @@ HRESULT CHandleSet::Save(IStream* pStm, BOOL) {
         HandleSetRecord record;
         {
             Lock lock(m_lock);
+            FlushLocked();
             record.sorted = m_sorted;
             record.allowDuplicates = m_allowDuplicates;
             record.handles = m_list;
@@ -550,7 +576,56 @@ std::vector<Handle> CHandleSet::DistinctLocked() const {
 bool CHandleSet::InIndexLocked(const Handle& h) const {
     const HandleOrder order{m_ignoreLow};
     const auto at = std::lower_bound(m_index.begin(), m_index.end(), h, order);
-    return at != m_index.end() && order.Equal(*at, h);
+    return (at != m_index.end() && order.Equal(*at, h)) || m_pendingKeys.contains(KeyOf(h));
+}
+
+uint64_t CHandleSet::KeyOf(const Handle& h) const noexcept {
+    const auto high = static_cast<uint64_t>(static_cast<uint32_t>(h.high)) << 32;
+    return m_ignoreLow ? high : high | h.low;
+}
+
+void CHandleSet::FlushLocked() {
+    if (m_pending.empty()) {
+        return;
+    }
+    const HandleOrder order{m_ignoreLow};
+    // A few are placed one by one, as they came.
+    constexpr size_t kMergeFrom = 16;
+    if (m_pending.size() < kMergeFrom) {
+        for (const Handle& h : m_pending) {
+            IndexInsertLocked(h);
+            if (m_sorted) {
+                m_list.insert(std::lower_bound(m_list.begin(), m_list.end(), h, order), h);
+            } else {
+                m_list.push_back(h);
+            }
+        }
+    } else {
+        // The index takes each handle after the equal ones before it: a stable sort of the
+        // new ones, merged after the old ones.
+        std::vector<Handle> incoming = m_pending;
+        std::stable_sort(incoming.begin(), incoming.end(), order);
+        std::vector<Handle> index;
+        index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
+        std::merge(m_index.begin(), m_index.end(), incoming.begin(), incoming.end(),
+                   std::back_inserter(index), order);
+        if (m_sorted) {
+            // A sorted list takes each handle before the equal ones before it: the later of
+            // two equal new ones first, and the new ones before the old.
+            incoming.assign(m_pending.rbegin(), m_pending.rend());
+            std::stable_sort(incoming.begin(), incoming.end(), order);
+            std::vector<Handle> list;
+            list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
+            std::merge(incoming.begin(), incoming.end(), m_list.begin(), m_list.end(),
+                       std::back_inserter(list), order);
+            m_list.swap(list);
+        } else {
+            m_list.insert(m_list.end(), m_pending.begin(), m_pending.end());
+        }
+        m_index.swap(index);
+    }
+    m_pending.clear();
+    m_pendingKeys.clear();
 }
 
 std::vector<Handle>::iterator CHandleSet::IndexInsertLocked(const Handle& h) {
@@ -573,17 +648,13 @@ void CHandleSet::AddLocked(const Handle& h) {
     if (!m_allowDuplicates && InIndexLocked(h)) {
         return;
     }
-    // The index insert comes first: should it fail for memory, the list is untouched.
-    const auto indexed = IndexInsertLocked(h);
+    // Held back until the list or the index is read, so that many additions in any order
+    // cost one sort and merge instead of moving the arrays for each.
+    m_pending.push_back(h);
     try {
-        if (m_sorted) {
-            m_list.insert(
-                std::lower_bound(m_list.begin(), m_list.end(), h, HandleOrder{m_ignoreLow}), h);
-        } else {
-            m_list.push_back(h);
-        }
+        m_pendingKeys.insert(KeyOf(h));
     } catch (...) {
-        m_index.erase(indexed);
+        m_pending.pop_back();
         throw;
     }
 }
