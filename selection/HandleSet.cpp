@@ -214,7 +214,6 @@ HRESULT CHandleSet::Clear() {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
         m_pending.clear();
-        m_pendingKeys.clear();
         m_list.clear();
         m_index.clear();
         return S_OK;
@@ -245,6 +244,7 @@ HRESULT CHandleSet::HandleInEx(LONG High, ULONG Low, LONG* in) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *in = InIndexLocked(Handle{Low, High}) ? 1 : 0;
         return S_OK;
     });
@@ -576,12 +576,7 @@ std::vector<Handle> CHandleSet::DistinctLocked() const {
 bool CHandleSet::InIndexLocked(const Handle& h) const {
     const HandleOrder order{m_ignoreLow};
     const auto at = std::lower_bound(m_index.begin(), m_index.end(), h, order);
-    return (at != m_index.end() && order.Equal(*at, h)) || m_pendingKeys.contains(KeyOf(h));
-}
-
-uint64_t CHandleSet::KeyOf(const Handle& h) const noexcept {
-    const auto high = static_cast<uint64_t>(static_cast<uint32_t>(h.high)) << 32;
-    return m_ignoreLow ? high : high | h.low;
+    return at != m_index.end() && order.Equal(*at, h);
 }
 
 void CHandleSet::FlushLocked() {
@@ -593,6 +588,9 @@ void CHandleSet::FlushLocked() {
     constexpr size_t kMergeFrom = 16;
     if (m_pending.size() < kMergeFrom) {
         for (const Handle& h : m_pending) {
+            if (!m_allowDuplicates && InIndexLocked(h)) {
+                continue;
+            }
             IndexInsertLocked(h);
             if (m_sorted) {
                 m_list.insert(std::lower_bound(m_list.begin(), m_list.end(), h, order), h);
@@ -600,32 +598,82 @@ void CHandleSet::FlushLocked() {
                 m_list.push_back(h);
             }
         }
-    } else {
-        // The index takes each handle after the equal ones before it: a stable sort of the
-        // new ones, merged after the old ones.
-        std::vector<Handle> incoming = m_pending;
-        std::stable_sort(incoming.begin(), incoming.end(), order);
-        std::vector<Handle> index;
-        index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
-        std::merge(m_index.begin(), m_index.end(), incoming.begin(), incoming.end(),
-                   std::back_inserter(index), order);
-        if (m_sorted) {
-            // A sorted list takes each handle before the equal ones before it: the later of
-            // two equal new ones first, and the new ones before the old.
-            incoming.assign(m_pending.rbegin(), m_pending.rend());
-            std::stable_sort(incoming.begin(), incoming.end(), order);
-            std::vector<Handle> list;
-            list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
-            std::merge(incoming.begin(), incoming.end(), m_list.begin(), m_list.end(),
-                       std::back_inserter(list), order);
-            m_list.swap(list);
-        } else {
-            m_list.insert(m_list.end(), m_pending.begin(), m_pending.end());
-        }
-        m_index.swap(index);
+        m_pending.clear();
+        return;
     }
+    // The new handles in the set's order, equal ones in the order they came.
+    struct Arrival {
+        Handle handle;
+        size_t at;
+    };
+    std::vector<Arrival> incoming(m_pending.size());
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        incoming[i] = {m_pending[i], i};
+    }
+    std::stable_sort(incoming.begin(), incoming.end(),
+                     [&](const Arrival& a, const Arrival& b) { return order(a.handle, b.handle); });
+    if (!m_allowDuplicates) {
+        // Of equal ones only the first to come is taken, and none equal to one held already.
+        std::vector<Arrival> kept;
+        kept.reserve(incoming.size());
+        for (size_t i = 0; i < incoming.size(); ++i) {
+            const Handle& h = incoming[i].handle;
+            if ((i == 0 || !order.Equal(incoming[i - 1].handle, h)) && !InIndexLocked(h)) {
+                kept.push_back(incoming[i]);
+            }
+        }
+        incoming.swap(kept);
+    }
+    // The index takes each one after the equal ones before it.
+    std::vector<Handle> index;
+    index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
+    {
+        auto old = m_index.begin();
+        for (const Arrival& a : incoming) {
+            const auto end = std::upper_bound(old, m_index.end(), a.handle, order);
+            index.insert(index.end(), old, end);
+            index.push_back(a.handle);
+            old = end;
+        }
+        index.insert(index.end(), old, m_index.end());
+    }
+    std::vector<Handle> list;
+    list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
+    if (m_sorted) {
+        // A sorted list takes each one before the equal ones before it: of equal new ones
+        // the last to come first, and all before the equal old ones.
+        auto old = m_list.begin();
+        for (size_t run = 0; run < incoming.size();) {
+            size_t end = run + 1;
+            while (end < incoming.size() &&
+                   order.Equal(incoming[run].handle, incoming[end].handle)) {
+                ++end;
+            }
+            const auto before = std::lower_bound(old, m_list.end(), incoming[run].handle, order);
+            list.insert(list.end(), old, before);
+            for (size_t i = end; i-- > run;) {
+                list.push_back(incoming[i].handle);
+            }
+            old = before;
+            run = end;
+        }
+        list.insert(list.end(), old, m_list.end());
+    } else {
+        // An unsorted list takes them at its end as they came.
+        std::vector<bool> taken(m_pending.size(), false);
+        for (const Arrival& a : incoming) {
+            taken[a.at] = true;
+        }
+        list = m_list;
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (taken[i]) {
+                list.push_back(m_pending[i]);
+            }
+        }
+    }
+    m_index.swap(index);
+    m_list.swap(list);
     m_pending.clear();
-    m_pendingKeys.clear();
 }
 
 std::vector<Handle>::iterator CHandleSet::IndexInsertLocked(const Handle& h) {
@@ -645,17 +693,12 @@ std::ptrdiff_t CHandleSet::FindLocked(const Handle& h) const {
 }
 
 void CHandleSet::AddLocked(const Handle& h) {
-    if (!m_allowDuplicates && InIndexLocked(h)) {
-        return;
-    }
-    // Held back until the list or the index is read, so that many additions in any order
-    // cost one sort and merge instead of moving the arrays for each.
+    // Held back until the set is next read, so that many additions in any order cost one sort
+    // and merge instead of moving the arrays for each; bounded by the size of the set, so the
+    // merges stay a fixed share of the work.
     m_pending.push_back(h);
-    try {
-        m_pendingKeys.insert(KeyOf(h));
-    } catch (...) {
-        m_pending.pop_back();
-        throw;
+    if (m_pending.size() >= std::max<size_t>(kReserved, m_index.size())) {
+        FlushLocked();
     }
 }
 

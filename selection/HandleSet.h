@@ -11,9 +11,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/Persist.h"
 
-#include <cstdint>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 namespace selection {
@@ -119,11 +117,9 @@ private:
     HRESULT ForwardOperation(Operation operation, IHandleSet* InSet, IHandleSet** OutSet);
     // The handles of the index in ascending order, of each run of equal ones the first.
     std::vector<Handle> DistinctLocked() const;
-    // Whether the index or the handles held back hold one equal to h.
     bool InIndexLocked(const Handle& h) const;
-    // The key by which the held-back handles are looked up under the set's order.
-    uint64_t KeyOf(const Handle& h) const noexcept;
-    // Places the handles held back into the list and the index, as each addition would have.
+    // Places the handles held back into the list and the index, as each addition would have:
+    // dropped when equal to one held before it without duplicates allowed.
     void FlushLocked();
     // Inserts h after the handles of the index equal to it; answers its place.
     std::vector<Handle>::iterator IndexInsertLocked(const Handle& h);
@@ -144,10 +140,8 @@ private:
     // A sorted array: copies (one per reported change) are a block copy.
     std::vector<Handle> m_index;
     // guarded by m_lock; handles added but not yet in the list and the index, in the order
-    // they came, and their keys. Every method but adding and the membership test places them
-    // first.
+    // they came. Every method but adding places them first.
     std::vector<Handle> m_pending;
-    std::unordered_set<uint64_t> m_pendingKeys;
     bool m_sorted = true;           // guarded by m_lock
     bool m_allowDuplicates = false; // guarded by m_lock
     bool m_ignoreLow = false;       // guarded by m_lock
