@@ -335,6 +335,9 @@ HRESULT CNotificationSet::Operate(LONG notify, LONG param, const Change& change)
 
 HRESULT CNotificationSet::OperateItem(LONG notify, LONG param, LONG high, ULONG low,
                                       const Change& change) {
+    if (notify == 0) {
+        return Operate(notify, param, change);
+    }
     return Guard([&]() -> HRESULT {
         const ComPtr<IHandleSet2> shared = Shared();
         if (!shared) {
@@ -344,7 +347,7 @@ HRESULT CNotificationSet::OperateItem(LONG notify, LONG param, LONG high, ULONG 
         shared->get_IgnoreLow(&ignoreLow);
         ComPtr<IUnknown> own;
         shared->QueryInterface(IID_IHandleSetIdentity, own.PutVoid());
-        if (notify == 0 || ignoreLow != 0 || !own) {
+        if (ignoreLow != 0 || !own) {
             // Under IgnoreLow the reported handle of a high half is the set's own, which only
             // the full comparison finds; a set of another server compares in its own way.
             return Operate(notify, param, change);

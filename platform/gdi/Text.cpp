@@ -140,10 +140,12 @@ public:
         if (known != m_glyphs.end()) {
             return known->second;
         }
-        // Bounded: a face that has drawn more glyphs than this starts afresh.
+        // Bounded: a face that holds more glyphs or more coverage than this starts afresh.
         constexpr size_t kMaxGlyphs = 4096;
-        if (m_glyphs.size() >= kMaxGlyphs) {
+        constexpr size_t kMaxCoverageBytes = size_t{1} << 20;
+        if (m_glyphs.size() >= kMaxGlyphs || m_coverageBytes >= kMaxCoverageBytes) {
             m_glyphs.clear();
+            m_coverageBytes = 0;
         }
         Glyph& glyph = m_glyphs[key];
         if (FT_Load_Char(m_face, c, loadFlags) != 0) {
@@ -161,6 +163,7 @@ public:
             glyph.width = static_cast<int>(bitmap.width);
             glyph.rows = static_cast<int>(bitmap.rows);
             glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+            m_coverageBytes += glyph.coverage.size();
             for (unsigned row = 0; row < bitmap.rows; ++row) {
                 const unsigned char* bits =
                     bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
@@ -184,6 +187,7 @@ private:
     FT_Face m_face;
     std::unordered_map<char32_t, int> m_advances; // guarded by the engine lock
     std::unordered_map<uint64_t, Glyph> m_glyphs; // by escapement and character; engine lock
+    size_t m_coverageBytes = 0;                   // of the glyphs held; engine lock
 };
 
 namespace {
