@@ -610,8 +610,12 @@ void CHandleSet::FlushLocked() {
     for (size_t i = 0; i < m_pending.size(); ++i) {
         incoming[i] = {m_pending[i], i};
     }
-    std::stable_sort(incoming.begin(), incoming.end(),
-                     [&](const Arrival& a, const Arrival& b) { return order(a.handle, b.handle); });
+    const auto byHandle = [&](const Arrival& a, const Arrival& b) {
+        return order(a.handle, b.handle);
+    };
+    if (!std::is_sorted(incoming.begin(), incoming.end(), byHandle)) {
+        std::stable_sort(incoming.begin(), incoming.end(), byHandle);
+    }
     if (!m_allowDuplicates) {
         // Of equal ones only the first to come is taken, and none equal to one held already.
         std::vector<Arrival> kept;
@@ -637,9 +641,25 @@ void CHandleSet::FlushLocked() {
         }
         index.insert(index.end(), old, m_index.end());
     }
+    if (!m_sorted) {
+        // An unsorted list takes them at its end as they came.
+        std::vector<bool> taken(m_pending.size(), false);
+        for (const Arrival& a : incoming) {
+            taken[a.at] = true;
+        }
+        m_list.reserve(m_list.size() + incoming.size());
+        m_index.swap(index);
+        for (size_t i = 0; i < m_pending.size(); ++i) {
+            if (taken[i]) {
+                m_list.push_back(m_pending[i]);
+            }
+        }
+        m_pending.clear();
+        return;
+    }
     std::vector<Handle> list;
     list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
-    if (m_sorted) {
+    {
         // A sorted list takes each one before the equal ones before it: of equal new ones
         // the last to come first, and all before the equal old ones.
         auto old = m_list.begin();
@@ -658,18 +678,6 @@ void CHandleSet::FlushLocked() {
             run = end;
         }
         list.insert(list.end(), old, m_list.end());
-    } else {
-        // An unsorted list takes them at its end as they came.
-        std::vector<bool> taken(m_pending.size(), false);
-        for (const Arrival& a : incoming) {
-            taken[a.at] = true;
-        }
-        list = m_list;
-        for (size_t i = 0; i < m_pending.size(); ++i) {
-            if (taken[i]) {
-                list.push_back(m_pending[i]);
-            }
-        }
     }
     m_index.swap(index);
     m_list.swap(list);
