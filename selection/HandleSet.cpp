@@ -628,10 +628,33 @@ void CHandleSet::FlushLocked() {
         }
         incoming.swap(kept);
     }
-    // The index takes each one after the equal ones before it.
-    std::vector<Handle> index;
-    index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
-    {
+    // New handles all beyond the old ones go on at the ends, in place.
+    const bool beyond =
+        incoming.empty() || m_index.empty() || order(m_index.back(), incoming.front().handle);
+    // Of equal new ones a sorted list takes the last to come first, as each goes before the
+    // equal ones before it; the index takes them as they came.
+    const auto appendRuns = [&](std::vector<Handle>& out) {
+        for (size_t run = 0; run < incoming.size();) {
+            size_t end = run + 1;
+            while (end < incoming.size() &&
+                   order.Equal(incoming[run].handle, incoming[end].handle)) {
+                ++end;
+            }
+            for (size_t k = end; k-- > run;) {
+                out.push_back(incoming[k].handle);
+            }
+            run = end;
+        }
+    };
+    if (beyond) {
+        m_index.reserve(m_index.size() + incoming.size());
+        for (const Arrival& a : incoming) {
+            m_index.push_back(a.handle);
+        }
+    } else {
+        // The index takes each one after the equal ones before it.
+        std::vector<Handle> index;
+        index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
         auto old = m_index.begin();
         for (const Arrival& a : incoming) {
             const auto end = std::upper_bound(old, m_index.end(), a.handle, order);
@@ -640,6 +663,7 @@ void CHandleSet::FlushLocked() {
             old = end;
         }
         index.insert(index.end(), old, m_index.end());
+        m_index.swap(index);
     }
     if (!m_sorted) {
         // An unsorted list takes them at its end as they came.
@@ -648,20 +672,18 @@ void CHandleSet::FlushLocked() {
             taken[a.at] = true;
         }
         m_list.reserve(m_list.size() + incoming.size());
-        m_index.swap(index);
-        for (size_t i = 0; i < m_pending.size(); ++i) {
-            if (taken[i]) {
-                m_list.push_back(m_pending[i]);
+        for (size_t k = 0; k < m_pending.size(); ++k) {
+            if (taken[k]) {
+                m_list.push_back(m_pending[k]);
             }
         }
-        m_pending.clear();
-        return;
-    }
-    std::vector<Handle> list;
-    list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
-    {
-        // A sorted list takes each one before the equal ones before it: of equal new ones
-        // the last to come first, and all before the equal old ones.
+    } else if (beyond) {
+        m_list.reserve(m_list.size() + incoming.size());
+        appendRuns(m_list);
+    } else {
+        // Each run of equal new ones goes before the equal old ones.
+        std::vector<Handle> list;
+        list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
         auto old = m_list.begin();
         for (size_t run = 0; run < incoming.size();) {
             size_t end = run + 1;
@@ -671,16 +693,15 @@ void CHandleSet::FlushLocked() {
             }
             const auto before = std::lower_bound(old, m_list.end(), incoming[run].handle, order);
             list.insert(list.end(), old, before);
-            for (size_t i = end; i-- > run;) {
-                list.push_back(incoming[i].handle);
+            for (size_t k = end; k-- > run;) {
+                list.push_back(incoming[k].handle);
             }
             old = before;
             run = end;
         }
         list.insert(list.end(), old, m_list.end());
+        m_list.swap(list);
     }
-    m_index.swap(index);
-    m_list.swap(list);
     m_pending.clear();
 }
 

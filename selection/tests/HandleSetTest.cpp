@@ -436,7 +436,9 @@ TEST(HandleSet, AgreesWithAPlainListWhenManyAdditionsComeBetweenReads) {
         for (int round = 0; round < 40; ++round) {
             const int additions = static_cast<int>(random() % 60) + 1;
             for (int i = 0; i < additions; ++i) {
-                const Handle h{static_cast<ULONG>(random() % 40), static_cast<LONG>(random() % 5)};
+                // Every other round beyond all the handles before it.
+                const ULONG low = round % 2 == 0 ? random() % 40 : 100 + round * 8 + random() % 8;
+                const Handle h{low, round % 2 == 0 ? static_cast<LONG>(random() % 5) : 9};
                 set->AddHandleEx(h.high, h.low);
                 if (f.allowDuplicates || !contains(h)) {
                     index.insert(std::upper_bound(index.begin(), index.end(), h, order), h);
