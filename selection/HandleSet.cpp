@@ -42,6 +42,7 @@ HRESULT CHandleSet::get_Sorted(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_sorted ? 1 : 0;
         return S_OK;
     });
@@ -50,6 +51,7 @@ HRESULT CHandleSet::get_Sorted(LONG* pVal) {
 HRESULT CHandleSet::put_Sorted(LONG newVal) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (newVal == 0) {
             m_sorted = false;
         } else if (!m_sorted) {
@@ -66,6 +68,7 @@ HRESULT CHandleSet::get_AllowDuplicates(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_allowDuplicates ? 1 : 0;
         return S_OK;
     });
@@ -74,6 +77,7 @@ HRESULT CHandleSet::get_AllowDuplicates(LONG* pVal) {
 HRESULT CHandleSet::put_AllowDuplicates(LONG newVal) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (newVal == 0 && m_allowDuplicates) {
             RemoveDuplicatesLocked();
         }
@@ -88,6 +92,7 @@ HRESULT CHandleSet::get_Count(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = static_cast<LONG>(m_list.size());
         return S_OK;
     });
@@ -96,6 +101,7 @@ HRESULT CHandleSet::get_Count(LONG* pVal) {
 HRESULT CHandleSet::put_SetIgnoreLow(LONG newVal) {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         const bool ignoreLow = newVal != 0;
         if (ignoreLow != m_ignoreLow) {
             m_ignoreLow = ignoreLow;
@@ -120,6 +126,7 @@ HRESULT CHandleSet::get_IgnoreLow(LONG* pVal) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *pVal = m_ignoreLow ? 1 : 0;
         return S_OK;
     });
@@ -137,6 +144,7 @@ HRESULT CHandleSet::InsertHandle(LONG Handle, LONG Pos, LONG* inserted) {
     }
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         *inserted = InsertLocked(selection::Handle{static_cast<ULONG>(Handle), 0}, Pos) ? 1 : 0;
         return S_OK;
     });
@@ -160,6 +168,7 @@ HRESULT CHandleSet::GetHandle(LONG Pos, LONG* Handle) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Handle = ValidPos(Pos) ? static_cast<LONG>(m_list[static_cast<size_t>(Pos - 1)].low) : 0;
         return S_OK;
     });
@@ -170,6 +179,7 @@ HRESULT CHandleSet::GetHandle(LONG Pos, LONG* Handle) {
 HRESULT CHandleSet::DelHandleAtPos(LONG Pos) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         if (!ValidPos(Pos)) {
             return S_OK;
         }
@@ -189,6 +199,7 @@ HRESULT CHandleSet::SwapHandle(LONG Pos1, LONG Pos2, LONG* swapped) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *swapped = 0;
         if (m_sorted || !ValidPos(Pos1) || !ValidPos(Pos2)) {
             return S_OK;
@@ -202,6 +213,7 @@ HRESULT CHandleSet::SwapHandle(LONG Pos1, LONG Pos2, LONG* swapped) {
 HRESULT CHandleSet::Clear() {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        m_pending.clear();
         m_list.clear();
         m_index.clear();
         return S_OK;
@@ -211,6 +223,7 @@ HRESULT CHandleSet::Clear() {
 HRESULT CHandleSet::Sort() {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         StableSortLocked();
         return S_OK;
     });
@@ -219,6 +232,7 @@ HRESULT CHandleSet::Sort() {
 HRESULT CHandleSet::RemoveDuplicates() {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         RemoveDuplicatesLocked();
         return S_OK;
     });
@@ -230,6 +244,7 @@ HRESULT CHandleSet::HandleInEx(LONG High, ULONG Low, LONG* in) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *in = InIndexLocked(Handle{Low, High}) ? 1 : 0;
         return S_OK;
     });
@@ -241,6 +256,7 @@ HRESULT CHandleSet::HandlePosEx(LONG High, ULONG Low, LONG* Pos) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Pos = -1;
         const Handle h{Low, High};
         if (InIndexLocked(h)) {
@@ -261,6 +277,7 @@ HRESULT CHandleSet::AddHandleEx(LONG High, ULONG Low) {
 HRESULT CHandleSet::DelHandleEx(LONG High, ULONG Low) {
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         DeleteLocked(Handle{Low, High});
         return S_OK;
     });
@@ -269,6 +286,7 @@ HRESULT CHandleSet::DelHandleEx(LONG High, ULONG Low) {
 HRESULT CHandleSet::InsHandleEx(LONG High, ULONG Low, LONG Pos) {
     return Guard([&] {
         Lock lock(m_lock);
+        FlushLocked();
         InsertLocked(Handle{Low, High}, Pos);
         return S_OK;
     });
@@ -280,6 +298,7 @@ HRESULT CHandleSet::GetHandleHigh(LONG Pos, LONG* High) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *High = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].high : 0;
         return S_OK;
     });
@@ -291,6 +310,7 @@ HRESULT CHandleSet::GetHandleLow(LONG Pos, ULONG* Low) {
     }
     return Guard([&]() -> HRESULT {
         Lock lock(m_lock);
+        FlushLocked();
         *Low = ValidPos(Pos) ? m_list[static_cast<size_t>(Pos - 1)].low : 0;
         return S_OK;
     });
@@ -302,6 +322,7 @@ HRESULT CHandleSet::GetHandleEx(LONG Pos, LONG* High, ULONG* Low) {
             return E_POINTER;
         }
         Lock lock(m_lock);
+        FlushLocked();
         if (ValidPos(Pos)) {
             const Handle& h = m_list[static_cast<size_t>(Pos - 1)];
             *High = h.high;
@@ -338,6 +359,7 @@ HRESULT CHandleSet::CopyEx(IHandleSet2** OutSet) {
         ComPtr<CHandleSet> copy = MakeComObject<CHandleSet>();
         {
             Lock lock(m_lock);
+            FlushLocked();
             copy->m_list = m_list;
             copy->m_index = m_index;
             copy->m_sorted = m_sorted;
@@ -409,18 +431,20 @@ HRESULT CHandleSet::SetOperation(Operation operation, IHandleSet2* InSet, IHandl
         if (!identity) {
             return S_OK;
         }
-        const auto* other = static_cast<const CHandleSet*>(identity.Get());
+        auto* other = static_cast<CHandleSet*>(identity.Get());
         // The other set's distinct handles, taken under its own lock alone.
         std::vector<Handle> b;
         bool otherIgnoreLow = false;
         {
             Lock lock(other->m_lock);
+            other->FlushLocked();
             otherIgnoreLow = other->m_ignoreLow;
             b = other->DistinctLocked();
         }
         ComPtr<CHandleSet> result;
         {
             Lock lock(m_lock);
+            FlushLocked();
             if (otherIgnoreLow != m_ignoreLow) {
                 *OutSet = nullptr;
                 return E_UNEXPECTED;
@@ -495,6 +519,7 @@ HRESULT CHandleSet::Load(IStream* pStm) {
             break;
         }
         Lock lock(m_lock);
+        FlushLocked();
         put_AllowDuplicates(1);
         put_Sorted(0);
         Clear();
@@ -515,6 +540,7 @@ HRESULT CHandleSet::Save(IStream* pStm, BOOL) {
         HandleSetRecord record;
         {
             Lock lock(m_lock);
+            FlushLocked();
             record.sorted = m_sorted;
             record.allowDuplicates = m_allowDuplicates;
             record.handles = m_list;
@@ -553,6 +579,132 @@ bool CHandleSet::InIndexLocked(const Handle& h) const {
     return at != m_index.end() && order.Equal(*at, h);
 }
 
+void CHandleSet::FlushLocked() {
+    if (m_pending.empty()) {
+        return;
+    }
+    const HandleOrder order{m_ignoreLow};
+    // A few are placed one by one, as they came.
+    constexpr size_t kMergeFrom = 16;
+    if (m_pending.size() < kMergeFrom) {
+        for (const Handle& h : m_pending) {
+            if (!m_allowDuplicates && InIndexLocked(h)) {
+                continue;
+            }
+            IndexInsertLocked(h);
+            if (m_sorted) {
+                m_list.insert(std::lower_bound(m_list.begin(), m_list.end(), h, order), h);
+            } else {
+                m_list.push_back(h);
+            }
+        }
+        m_pending.clear();
+        return;
+    }
+    // The new handles in the set's order, equal ones in the order they came.
+    struct Arrival {
+        Handle handle;
+        size_t at;
+    };
+    std::vector<Arrival> incoming(m_pending.size());
+    for (size_t i = 0; i < m_pending.size(); ++i) {
+        incoming[i] = {m_pending[i], i};
+    }
+    const auto byHandle = [&](const Arrival& a, const Arrival& b) {
+        return order(a.handle, b.handle);
+    };
+    if (!std::is_sorted(incoming.begin(), incoming.end(), byHandle)) {
+        std::stable_sort(incoming.begin(), incoming.end(), byHandle);
+    }
+    if (!m_allowDuplicates) {
+        // Of equal ones only the first to come is taken, and none equal to one held already.
+        std::vector<Arrival> kept;
+        kept.reserve(incoming.size());
+        for (size_t i = 0; i < incoming.size(); ++i) {
+            const Handle& h = incoming[i].handle;
+            if ((i == 0 || !order.Equal(incoming[i - 1].handle, h)) && !InIndexLocked(h)) {
+                kept.push_back(incoming[i]);
+            }
+        }
+        incoming.swap(kept);
+    }
+    // New handles all beyond the old ones go on at the ends, in place.
+    const bool beyond =
+        incoming.empty() || m_index.empty() || order(m_index.back(), incoming.front().handle);
+    // Of equal new ones a sorted list takes the last to come first, as each goes before the
+    // equal ones before it; the index takes them as they came.
+    const auto appendRuns = [&](std::vector<Handle>& out) {
+        for (size_t run = 0; run < incoming.size();) {
+            size_t end = run + 1;
+            while (end < incoming.size() &&
+                   order.Equal(incoming[run].handle, incoming[end].handle)) {
+                ++end;
+            }
+            for (size_t k = end; k-- > run;) {
+                out.push_back(incoming[k].handle);
+            }
+            run = end;
+        }
+    };
+    if (beyond) {
+        m_index.reserve(m_index.size() + incoming.size());
+        for (const Arrival& a : incoming) {
+            m_index.push_back(a.handle);
+        }
+    } else {
+        // The index takes each one after the equal ones before it.
+        std::vector<Handle> index;
+        index.reserve(std::max(m_index.size() + incoming.size(), kReserved));
+        auto old = m_index.begin();
+        for (const Arrival& a : incoming) {
+            const auto end = std::upper_bound(old, m_index.end(), a.handle, order);
+            index.insert(index.end(), old, end);
+            index.push_back(a.handle);
+            old = end;
+        }
+        index.insert(index.end(), old, m_index.end());
+        m_index.swap(index);
+    }
+    if (!m_sorted) {
+        // An unsorted list takes them at its end as they came.
+        std::vector<bool> taken(m_pending.size(), false);
+        for (const Arrival& a : incoming) {
+            taken[a.at] = true;
+        }
+        m_list.reserve(m_list.size() + incoming.size());
+        for (size_t k = 0; k < m_pending.size(); ++k) {
+            if (taken[k]) {
+                m_list.push_back(m_pending[k]);
+            }
+        }
+    } else if (beyond) {
+        m_list.reserve(m_list.size() + incoming.size());
+        appendRuns(m_list);
+    } else {
+        // Each run of equal new ones goes before the equal old ones.
+        std::vector<Handle> list;
+        list.reserve(std::max(m_list.size() + incoming.size(), kReserved));
+        auto old = m_list.begin();
+        for (size_t run = 0; run < incoming.size();) {
+            size_t end = run + 1;
+            while (end < incoming.size() &&
+                   order.Equal(incoming[run].handle, incoming[end].handle)) {
+                ++end;
+            }
+            const auto before = std::lower_bound(old, m_list.end(), incoming[run].handle, order);
+            list.insert(list.end(), old, before);
+            for (size_t k = end; k-- > run;) {
+                list.push_back(incoming[k].handle);
+            }
+            old = before;
+            run = end;
+        }
+        list.insert(list.end(), old, m_list.end());
+        m_list.swap(list);
+    }
+    m_pending.clear();
+}
+
 std::vector<Handle>::iterator CHandleSet::IndexInsertLocked(const Handle& h) {
     return m_index.insert(
         std::upper_bound(m_index.begin(), m_index.end(), h, HandleOrder{m_ignoreLow}), h);
@@ -570,21 +722,12 @@ std::ptrdiff_t CHandleSet::FindLocked(const Handle& h) const {
 }
 
 void CHandleSet::AddLocked(const Handle& h) {
-    if (!m_allowDuplicates && InIndexLocked(h)) {
-        return;
-    }
-    // The index insert comes first: should it fail for memory, the list is untouched.
-    const auto indexed = IndexInsertLocked(h);
-    try {
-        if (m_sorted) {
-            m_list.insert(
-                std::lower_bound(m_list.begin(), m_list.end(), h, HandleOrder{m_ignoreLow}), h);
-        } else {
-            m_list.push_back(h);
-        }
-    } catch (...) {
-        m_index.erase(indexed);
-        throw;
+    // Held back until the set is next read, so that many additions in any order cost one sort
+    // and merge instead of moving the arrays for each; bounded by the size of the set, so the
+    // merges stay a fixed share of the work.
+    m_pending.push_back(h);
+    if (m_pending.size() >= std::max<size_t>(kReserved, m_index.size())) {
+        FlushLocked();
     }
 }
 

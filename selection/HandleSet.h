@@ -118,6 +118,9 @@ private:
     // The handles of the index in ascending order, of each run of equal ones the first.
     std::vector<Handle> DistinctLocked() const;
     bool InIndexLocked(const Handle& h) const;
+    // Places the handles held back into the list and the index, as each addition would have:
+    // dropped when equal to one held before it without duplicates allowed.
+    void FlushLocked();
     // Inserts h after the handles of the index equal to it; answers its place.
     std::vector<Handle>::iterator IndexInsertLocked(const Handle& h);
     // 0-based list position of the first entry equal to h (binary search when Sorted), or -1.
@@ -136,6 +139,9 @@ private:
     // guarded by m_lock; the same handles in the set's order, equal ones in the order they came.
     // A sorted array: copies (one per reported change) are a block copy.
     std::vector<Handle> m_index;
+    // guarded by m_lock; handles added but not yet in the list and the index, in the order
+    // they came. Every method but adding places them first.
+    std::vector<Handle> m_pending;
     bool m_sorted = true;           // guarded by m_lock
     bool m_allowDuplicates = false; // guarded by m_lock
     bool m_ignoreLow = false;       // guarded by m_lock

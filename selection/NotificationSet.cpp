@@ -1,6 +1,7 @@
 #include "selection/NotificationSet.h"
 
 #include "platform/com/Guard.h"
+#include "selection/HandleSet.h"
 #include "selection/NameRegistry.h"
 
 #include <memory>
@@ -187,7 +188,7 @@ HRESULT CNotificationSet::Clear() {
 // ---- item changes -----------------------------------------------------------------------
 
 HRESULT CNotificationSet::AddItemEx(LONG High, ULONG Low, LONG Notify, LONG Param) {
-    return Operate(Notify, Param, [&](IHandleSet2& shared) {
+    return OperateItem(Notify, Param, High, Low, [&](IHandleSet2& shared) {
         LONG in = 0;
         shared.HandleInEx(High, Low, &in);
         return in != 0 ? S_OK : shared.AddHandleEx(High, Low);
@@ -195,7 +196,7 @@ HRESULT CNotificationSet::AddItemEx(LONG High, ULONG Low, LONG Notify, LONG Para
 }
 
 HRESULT CNotificationSet::SubItemEx(LONG High, ULONG Low, LONG Notify, LONG Param) {
-    return Operate(Notify, Param, [&](IHandleSet2& shared) {
+    return OperateItem(Notify, Param, High, Low, [&](IHandleSet2& shared) {
         LONG in = 0;
         shared.HandleInEx(High, Low, &in);
         return in == 0 ? S_OK : shared.DelHandleEx(High, Low);
@@ -203,7 +204,7 @@ HRESULT CNotificationSet::SubItemEx(LONG High, ULONG Low, LONG Notify, LONG Para
 }
 
 HRESULT CNotificationSet::XorItemEx(LONG High, ULONG Low, LONG Notify, LONG Param) {
-    return Operate(Notify, Param, [&](IHandleSet2& shared) {
+    return OperateItem(Notify, Param, High, Low, [&](IHandleSet2& shared) {
         LONG in = 0;
         shared.HandleInEx(High, Low, &in);
         return in != 0 ? shared.DelHandleEx(High, Low) : shared.AddHandleEx(High, Low);
@@ -332,6 +333,51 @@ HRESULT CNotificationSet::Operate(LONG notify, LONG param, const Change& change)
     });
 }
 
+HRESULT CNotificationSet::OperateItem(LONG notify, LONG param, LONG high, ULONG low,
+                                      const Change& change) {
+    if (notify == 0) {
+        return Operate(notify, param, change);
+    }
+    return Guard([&]() -> HRESULT {
+        const ComPtr<IHandleSet2> shared = Shared();
+        if (!shared) {
+            return E_UNEXPECTED;
+        }
+        LONG ignoreLow = 0;
+        shared->get_IgnoreLow(&ignoreLow);
+        ComPtr<IUnknown> own;
+        shared->QueryInterface(IID_IHandleSetIdentity, own.PutVoid());
+        if (ignoreLow != 0 || !own) {
+            // Under IgnoreLow the reported handle of a high half is the set's own, which only
+            // the full comparison finds; a set of another server compares in its own way.
+            return Operate(notify, param, change);
+        }
+        LONG wasIn = 0;
+        shared->HandleInEx(high, low, &wasIn);
+        const HRESULT result = change(*shared);
+        const ComPtr<IHandleSet2> current = Shared();
+        ComPtr<IHandleSet2> added;
+        ComPtr<IHandleSet2> removed;
+        if (current) {
+            LONG isIn = 0;
+            current->HandleInEx(high, low, &isIn);
+            // As the comparison of two sets gives them: unsorted, without duplicates.
+            const auto delta = [&](bool holds) {
+                ComPtr<CHandleSet> set = MakeComObject<CHandleSet>();
+                set->put_Sorted(0);
+                if (holds) {
+                    set->AddHandleEx(high, low);
+                }
+                return ComPtr<IHandleSet2>(set);
+            };
+            added = delta(wasIn == 0 && isIn != 0);
+            removed = delta(wasIn != 0 && isIn == 0);
+        }
+        Broadcast(added.Get(), removed.Get(), param);
+        return result;
+    });
+}
+
 void CNotificationSet::Report(IHandleSet2* before, LONG param) {
     const ComPtr<IHandleSet2> current = Shared();
     ComPtr<IHandleSet2> added;
@@ -340,6 +386,10 @@ void CNotificationSet::Report(IHandleSet2* before, LONG param) {
         current->NotOperationEx(before, added.ReleaseAndGetAddressOf());
         before->NotOperationEx(current.Get(), removed.ReleaseAndGetAddressOf());
     }
+    Broadcast(added.Get(), removed.Get(), param);
+}
+
+void CNotificationSet::Broadcast(IHandleSet2* added, IHandleSet2* removed, LONG param) {
     const BstrHolder name(AllocName(m_registry->Name(*m_entry)));
     // The sets of the name as the report starts, each held, so that a sink may release its
     // own set or make new ones while the others are still to be called.
@@ -348,7 +398,7 @@ void CNotificationSet::Report(IHandleSet2* before, LONG param) {
         // Each sink sees the shared set as it is at its own call: a sink before it may have
         // changed the selection.
         const ComPtr<IHandleSet2> now = Shared();
-        set->Notify(now.Get(), added.Get(), removed.Get(), name.get(), param);
+        set->Notify(now.Get(), added, removed, name.get(), param);
     }
 }
 

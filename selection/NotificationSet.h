@@ -74,11 +74,16 @@ private:
 
     // Applies change to the shared set and, with notify, reports it to every set of the name.
     HRESULT Operate(LONG notify, LONG param, const Change& change);
+    // The same for a change of the one handle (high, low): the report's added and removed
+    // sets follow from its membership before and after, without a copy of the selection.
+    HRESULT OperateItem(LONG notify, LONG param, LONG high, ULONG low, const Change& change);
     // Replaces the shared set by the combination of it with set; a combination that yields
     // no set keeps the shared set and answers the operation's result.
     HRESULT CombineWith(Combine how, IHandleSet2* set, LONG notify, LONG param);
     HRESULT CombineWith(Combine how, IHandleSet* set);
     void Report(IHandleSet2* before, LONG param);
+    // Calls the sink of every set of the name with the change.
+    void Broadcast(IHandleSet2* added, IHandleSet2* removed, LONG param);
     // Calls this set's sink, if it has one.
     void Notify(IHandleSet2* current, IHandleSet2* added, IHandleSet2* removed, BSTR name,
                 LONG param) noexcept;

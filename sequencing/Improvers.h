@@ -8,6 +8,9 @@
 #include "sequencing/SolverBase.h"
 
 #include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
 
 namespace tourvy {
 
@@ -28,6 +31,17 @@ public:
 protected:
     // Evaluates the work route; when it is strictly cheaper it becomes the current route.
     bool TryWork();
+    // Evaluates the current route from the start and takes its cost; false on an error.
+    bool EvaluateCurrent();
+    // Whether a change whose distance and driving come to `bound` could be strictly cheaper
+    // than the current route. Waiting and days only add to a cost whose weights are not
+    // negative, so a change whose distance and driving alone cost as much is never taken
+    // and need not be scheduled; no bound (nullopt) means it must be.
+    bool MayImprove(const std::optional<int32_t>& bound) const noexcept;
+    // The bound of swapping the segments (i, j] and (j, k], the first one reversed when asked.
+    std::optional<int32_t> ExchangeBound(size_t i, size_t j, size_t k, bool reversed) const;
+    // The bound of reversing positions p..q.
+    std::optional<int32_t> ReversalBound(size_t p, size_t q) const;
     // Restores positions [from, to] of the work route from the current route.
     void Restore(size_t from, size_t to);
     void Finish();
@@ -35,6 +49,32 @@ protected:
     Route m_current;
     Route m_work;
     int32_t m_accepted = 0;
+
+private:
+    // The legs between the route's stops, looked up once; the running sums along the current
+    // route are rebuilt when it changes.
+    struct StopLeg {
+        int32_t distance = 0;
+        int32_t minutes = 0;
+    };
+    void BuildLegTable();
+    void BuildSums();
+    const StopLeg& LegAt(size_t from, size_t to) const noexcept {
+        return m_legTable[m_slots[from] * m_stopCount + m_slots[to]];
+    }
+    // The bound from the distance and minutes of a route, or nullopt when a sum leaves the
+    // range in which the schedule's sums are exact.
+    std::optional<int32_t> Bound(int64_t distance, int64_t minutes) const noexcept;
+
+    bool m_bounded = false; // the table and sums hold and the weights allow the bound
+    size_t m_stopCount = 0; // distinct stops on the route
+    std::vector<StopLeg> m_legTable;
+    std::vector<size_t> m_slots; // each position's stop in the table
+    std::unordered_map<const Stop*, size_t> m_slotOf;
+    std::vector<int64_t> m_forwardDistance; // legs 0 -> 1 ... p - 1 -> p
+    std::vector<int64_t> m_forwardMinutes;
+    std::vector<int64_t> m_backwardDistance; // legs 1 -> 0 ... p -> p - 1
+    std::vector<int64_t> m_backwardMinutes;
 };
 
 class SegmentReversalImprover : public ImproverBase {

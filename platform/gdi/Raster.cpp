@@ -532,7 +532,25 @@ void PaintSpanBrush(DeviceContext& dc, const std::vector<RECT>& clip, int y, int
         }
         const int a = std::max(x0, static_cast<int>(box.left));
         const int b = std::min(x1, static_cast<int>(box.right));
+        if (a >= b) {
+            continue;
+        }
         uint32_t* row = surface->Row(y);
+        if (brush.kind == BrushKind::Solid) {
+            // One colour for the whole span.
+            uint32_t pixel = ToPixel(brush.colour);
+            if (mono) {
+                pixel = ToMonochrome(pixel);
+            }
+            if (dc.rop2 == R2_COPYPEN) {
+                std::fill(row + a, row + b, pixel & kPixelMask);
+            } else {
+                for (int x = a; x < b; ++x) {
+                    row[x] = Rop2(dc.rop2, pixel, row[x]);
+                }
+            }
+            continue;
+        }
         for (int x = a; x < b; ++x) {
             uint32_t pixel = 0;
             if (BrushPixel(dc, brush, x, y, pixel)) {
@@ -600,6 +618,77 @@ void FillPolygonSpans(DeviceContext& dc, const std::vector<RECT>& clip, const PO
     }
 }
 
+namespace {
+
+// One row of a blit whose pattern is a single colour: `n` destination pixels combined with
+// the source pixels at `source` (null for an operation without a source). The common
+// operations run as plain loops; any other one goes through the full table, pixel by pixel.
+void CombineRow(uint8_t code, uint32_t pattern, const uint32_t* source, uint32_t* row, int n) {
+    const uint32_t p = pattern;
+    const auto each = [&](auto op) {
+        for (int i = 0; i < n; ++i) {
+            row[i] = op(source ? source[i] : 0u, row[i]) & kPixelMask;
+        }
+    };
+    switch (code) {
+    case 0x00: // BLACKNESS
+        std::fill(row, row + n, 0u);
+        return;
+    case 0xFF: // WHITENESS
+        std::fill(row, row + n, kPixelMask);
+        return;
+    case 0xF0: // PATCOPY
+        std::fill(row, row + n, p & kPixelMask);
+        return;
+    case 0x0F:
+        std::fill(row, row + n, ~p & kPixelMask);
+        return;
+    case 0xCC: // SRCCOPY
+        each([](uint32_t s, uint32_t) { return s; });
+        return;
+    case 0x33: // NOTSRCCOPY
+        each([](uint32_t s, uint32_t) { return ~s; });
+        return;
+    case 0x88: // SRCAND
+        each([](uint32_t s, uint32_t d) { return s & d; });
+        return;
+    case 0xEE: // SRCPAINT
+        each([](uint32_t s, uint32_t d) { return s | d; });
+        return;
+    case 0x66: // SRCINVERT
+        each([](uint32_t s, uint32_t d) { return s ^ d; });
+        return;
+    case 0x44: // SRCERASE
+        each([](uint32_t s, uint32_t d) { return s & ~d; });
+        return;
+    case 0x11: // NOTSRCERASE
+        each([](uint32_t s, uint32_t d) { return ~(s | d); });
+        return;
+    case 0xBB: // MERGEPAINT
+        each([](uint32_t s, uint32_t d) { return ~s | d; });
+        return;
+    case 0xC0: // MERGECOPY
+        each([p](uint32_t s, uint32_t) { return p & s; });
+        return;
+    case 0x5A: // PATINVERT
+        each([p](uint32_t, uint32_t d) { return p ^ d; });
+        return;
+    case 0x55: // DSTINVERT
+        each([](uint32_t, uint32_t d) { return ~d; });
+        return;
+    case 0xAA:
+        each([](uint32_t, uint32_t d) { return d; });
+        return;
+    default:
+        for (int i = 0; i < n; ++i) {
+            row[i] = Rop3(code, p, source ? source[i] : 0u, row[i]);
+        }
+        return;
+    }
+}
+
+} // namespace
+
 bool StretchSurface(DeviceContext& dest, int x32, int y32, int width32, int height32,
                     const Surface* src, COLORREF srcBk, int srcX32, int srcY32, int srcWidth32,
                     int srcHeight32, DWORD rop) {
@@ -643,17 +732,79 @@ bool StretchSurface(DeviceContext& dest, int x32, int y32, int width32, int heig
     if (width == 0 || height == 0 || (usesSource && (srcWidth == 0 || srcHeight == 0))) {
         return true;
     }
+    const bool mono = target->monochrome;
+    const std::vector<RECT> clip = dest.ClipBoxes();
+    // Without stretching, mirroring left to right or a change between colour and monochrome,
+    // and with a pattern of one colour, every row is a run of source pixels combined with a
+    // run of destination pixels.
+    const BrushObject* brush = dest.brush.object.get();
+    const bool plainPattern =
+        !usesPattern || !brush || brush->kind == BrushKind::Null || brush->kind == BrushKind::Solid;
+    const bool rowWise =
+        plainPattern && (!usesSource || (srcWidth == width && srcHeight == height && !flipX &&
+                                         src->monochrome == mono));
+    if (rowWise) {
+        uint32_t pattern = 0;
+        if (usesPattern && brush && brush->kind == BrushKind::Solid) {
+            pattern = ToPixel(brush->colour);
+        }
+        if (mono) {
+            pattern = ToMonochrome(pattern);
+        }
+        // A blit within one surface reads each source row before it is written: rows run
+        // away from the side the source lies on, and each row's source is taken first. Under
+        // several clip boxes or upside down the whole source is copied first instead.
+        const bool inPlace = usesSource && src == target;
+        Surface copy;
+        if (inPlace && (clip.size() > 1 || flipY)) {
+            copy = *src;
+            src = &copy;
+        }
+        const bool upwards = inPlace && src == target && srcY < y;
+        std::vector<uint32_t> scratch;
+        for (const RECT& box : clip) {
+            const int y0 = static_cast<int>(std::max<int64_t>(y, box.top));
+            const int y1 = static_cast<int>(std::min<int64_t>(y + height, box.bottom));
+            int64_t x0 = std::max<int64_t>(x, box.left);
+            int64_t x1 = std::min<int64_t>(x + width, box.right);
+            if (usesSource) {
+                // Destination columns whose source column lies on the source surface.
+                x0 = std::max(x0, x - srcX);
+                x1 = std::min(x1, x - srcX + src->width);
+            }
+            if (x0 >= x1) {
+                continue;
+            }
+            const int n = static_cast<int>(x1 - x0);
+            for (int i = 0; i < y1 - y0; ++i) {
+                const int dy = upwards ? y1 - 1 - i : y0 + i;
+                const uint32_t* source = nullptr;
+                if (usesSource) {
+                    const int64_t v = dy - y;
+                    const int64_t sy = flipY ? srcY + srcHeight - 1 - v : srcY + v;
+                    if (sy < 0 || sy >= src->height) {
+                        continue;
+                    }
+                    source = src->Row(static_cast<int>(sy)) + (x0 - x + srcX);
+                    if (src == target) {
+                        scratch.assign(source, source + n);
+                        source = scratch.data();
+                    }
+                }
+                CombineRow(code, pattern, source, target->Row(dy) + x0, n);
+            }
+        }
+        return true;
+    }
     // A copy within one surface reads the source before anything is written.
     Surface copy;
     if (usesSource && src == target) {
         copy = *src;
         src = &copy;
     }
-    const bool mono = target->monochrome;
     const uint32_t srcBkPixel = ToPixel(srcBk);
     const uint32_t textPixel = ToPixel(dest.textColour);
     const uint32_t bkPixel = ToPixel(dest.bkColour);
-    const std::vector<RECT> clip = dest.ClipBoxes();
     for (const RECT& box : clip) {
         const int y0 = static_cast<int>(std::max<int64_t>(y, box.top));
         const int y1 = static_cast<int>(std::min<int64_t>(y + height, box.bottom));

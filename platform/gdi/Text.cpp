@@ -119,10 +119,75 @@ public:
         return advance;
     }
 
+    // A character as drawn at one escapement: its coverage (0 to 255 a pixel, rows of
+    // `width`), where it lies from the pen and how far it moves the pen (26.6 pixels).
+    struct Glyph {
+        bool loaded = false; // false: the face has no such glyph, and the pen stays
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int rows = 0;
+        FT_Pos advanceX = 0;
+        FT_Pos advanceY = 0;
+        std::vector<uint8_t> coverage;
+    };
+
+    // The glyph of a character at an escapement, loaded and rendered on first use. The caller
+    // holds the engine lock and has set the face's transform for that escapement.
+    const Glyph& GlyphOf(char32_t c, LONG escapement) {
+        const uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(escapement)) << 32) | c;
+        auto known = m_glyphs.find(key);
+        if (known != m_glyphs.end()) {
+            return known->second;
+        }
+        // Bounded: a face that holds more glyphs or more coverage than this starts afresh.
+        constexpr size_t kMaxGlyphs = 4096;
+        constexpr size_t kMaxCoverageBytes = size_t{1} << 20;
+        if (m_glyphs.size() >= kMaxGlyphs || m_coverageBytes >= kMaxCoverageBytes) {
+            m_glyphs.clear();
+            m_coverageBytes = 0;
+        }
+        Glyph& glyph = m_glyphs[key];
+        if (FT_Load_Char(m_face, c, loadFlags) != 0) {
+            return glyph;
+        }
+        FT_GlyphSlot slot = m_face->glyph;
+        if (embolden) {
+            FT_GlyphSlot_Embolden(slot);
+        }
+        glyph.loaded = true;
+        if (FT_Render_Glyph(slot, monochrome ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& bitmap = slot->bitmap;
+            glyph.left = slot->bitmap_left;
+            glyph.top = slot->bitmap_top;
+            glyph.width = static_cast<int>(bitmap.width);
+            glyph.rows = static_cast<int>(bitmap.rows);
+            glyph.coverage.resize(static_cast<size_t>(glyph.width) * glyph.rows);
+            m_coverageBytes += glyph.coverage.size();
+            for (unsigned row = 0; row < bitmap.rows; ++row) {
+                const unsigned char* bits =
+                    bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
+                uint8_t* out = glyph.coverage.data() + static_cast<size_t>(row) * bitmap.width;
+                for (unsigned col = 0; col < bitmap.width; ++col) {
+                    if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+                        out[col] = (bits[col / 8] & (0x80 >> (col % 8))) ? 255 : 0;
+                    } else {
+                        out[col] = bits[col];
+                    }
+                }
+            }
+        }
+        glyph.advanceX = slot->advance.x;
+        glyph.advanceY = slot->advance.y;
+        return glyph;
+    }
+
 private:
     std::shared_ptr<FreeTypeLibrary> m_library;
     FT_Face m_face;
     std::unordered_map<char32_t, int> m_advances; // guarded by the engine lock
+    std::unordered_map<uint64_t, Glyph> m_glyphs; // by escapement and character; engine lock
+    size_t m_coverageBytes = 0;                   // of the glyphs held; engine lock
 };
 
 namespace {
@@ -198,6 +263,28 @@ using FaceKey = std::tuple<std::string, int, int32_t, bool, bool>;
 std::map<FaceKey, std::weak_ptr<FontFace>>& SharedFaces() {
     static std::map<FaceKey, std::weak_ptr<FontFace>> faces;
     return faces;
+}
+
+// The faces used last stay open after their fonts are gone, with their glyphs, so that a
+// font made and deleted for every piece of text finds its face ready. Most recent first;
+// guarded by the engine lock.
+constexpr size_t kRecentFaces = 32;
+std::vector<std::shared_ptr<FontFace>>& RecentFaces() {
+    static std::vector<std::shared_ptr<FontFace>> faces;
+    return faces;
+}
+
+void KeepRecent(const std::shared_ptr<FontFace>& face) {
+    auto& recent = RecentFaces();
+    auto found = std::find(recent.begin(), recent.end(), face);
+    if (found == recent.end()) {
+        if (recent.size() >= kRecentFaces) {
+            recent.pop_back();
+        }
+        recent.insert(recent.begin(), face);
+    } else {
+        std::rotate(recent.begin(), found, found + 1);
+    }
 }
 
 // Sizes an outline face: a negative height is the em size, a positive one the whole cell.
@@ -305,6 +392,7 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     auto known = shared.find(key);
     if (known != shared.end()) {
         if (std::shared_ptr<FontFace> face = known->second.lock()) {
+            KeepRecent(face);
             return face;
         }
     }
@@ -326,6 +414,7 @@ std::shared_ptr<FontFace> Realize(const LOGFONTW& font) {
     realized->loadFlags = monochrome ? FT_LOAD_TARGET_MONO : FT_LOAD_TARGET_NORMAL;
     realized->embolden = embolden;
     shared[key] = realized;
+    KeepRecent(realized);
     return realized;
 }
 
@@ -350,18 +439,11 @@ int TextWidth(FontFace& face, const std::u32string& text) {
     return width;
 }
 
-void BlendPixel(Surface& surface, const std::vector<RECT>& clip, int x, int y, uint32_t colour,
-                unsigned coverage) {
+// Lays `coverage` of `colour` over one pixel inside the clip.
+void BlendPixel(Surface& surface, uint32_t& pixel, uint32_t colour, unsigned coverage) {
     if (coverage == 0) {
         return;
     }
-    const bool inside = std::any_of(clip.begin(), clip.end(), [&](const RECT& r) {
-        return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
-    });
-    if (!inside) {
-        return;
-    }
-    uint32_t& pixel = surface.Row(y)[x];
     if (surface.monochrome || coverage >= 255) {
         if (!surface.monochrome || coverage >= 128) {
             pixel = surface.monochrome ? ToMonochrome(colour) : colour;
@@ -462,42 +544,32 @@ BOOL RenderText(HDC hdc, int x, int y, std::u16string_view text) {
         double penX = originX;
         double penY = originY;
         for (char32_t c : codes) {
-            if (FT_Load_Char(ft, c, face->loadFlags) != 0) {
+            const FontFace::Glyph& glyph = face->GlyphOf(c, font.lfEscapement);
+            if (!glyph.loaded) {
                 continue;
             }
-            FT_GlyphSlot slot = ft->glyph;
-            if (face->embolden) {
-                FT_GlyphSlot_Embolden(slot);
-            }
-            if (FT_Render_Glyph(slot, face->monochrome ? FT_RENDER_MODE_MONO
-                                                       : FT_RENDER_MODE_NORMAL) == 0) {
-                const FT_Bitmap& bitmap = slot->bitmap;
-                const int gx = static_cast<int>(std::lround(penX)) + slot->bitmap_left;
-                const int gy = static_cast<int>(std::lround(penY)) - slot->bitmap_top;
-                for (unsigned row = 0; row < bitmap.rows; ++row) {
-                    const int py = gy + static_cast<int>(row);
-                    if (py < 0 || py >= surface->height) {
-                        continue;
-                    }
-                    const unsigned char* bits =
-                        bitmap.buffer + static_cast<ptrdiff_t>(row) * bitmap.pitch;
-                    for (unsigned col = 0; col < bitmap.width; ++col) {
-                        const int px = gx + static_cast<int>(col);
-                        if (px < 0 || px >= surface->width) {
-                            continue;
-                        }
-                        unsigned coverage = 0;
-                        if (bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
-                            coverage = (bits[col / 8] & (0x80 >> (col % 8))) ? 255 : 0;
-                        } else {
-                            coverage = bits[col];
-                        }
-                        BlendPixel(*surface, clip, px, py, colour, coverage);
+            const int gx = static_cast<int>(std::lround(penX)) + glyph.left;
+            const int gy = static_cast<int>(std::lround(penY)) - glyph.top;
+            // The clip boxes are disjoint and lie on the surface: each pixel inside is
+            // blended once.
+            for (const RECT& box : clip) {
+                const int top = std::max<int>(gy, box.top);
+                const int bottom =
+                    static_cast<int>(std::min<int64_t>(int64_t{gy} + glyph.rows, box.bottom));
+                const int left = std::max<int>(gx, box.left);
+                const int right =
+                    static_cast<int>(std::min<int64_t>(int64_t{gx} + glyph.width, box.right));
+                for (int py = top; py < bottom; ++py) {
+                    const uint8_t* cover =
+                        glyph.coverage.data() + static_cast<size_t>(py - gy) * glyph.width;
+                    uint32_t* pixels = surface->Row(py);
+                    for (int px = left; px < right; ++px) {
+                        BlendPixel(*surface, pixels[px], colour, cover[px - gx]);
                     }
                 }
             }
-            penX += slot->advance.x / 64.0;
-            penY -= slot->advance.y / 64.0;
+            penX += glyph.advanceX / 64.0;
+            penY -= glyph.advanceY / 64.0;
         }
         FT_Set_Transform(ft, nullptr, nullptr);
         const int unitsPerEm = ft->units_per_EM > 0 ? ft->units_per_EM : 2048;

@@ -416,4 +416,66 @@ TEST(HandleSet, AgreesWithAPlainListUnderRandomChanges) {
     }
 }
 
+// Many additions in a row, in any order, leave the list and the index as the same additions
+// one by one: the positions, which of equal handles a deletion takes and which the set algebra
+// reports.
+TEST(HandleSet, AgreesWithAPlainListWhenManyAdditionsComeBetweenReads) {
+    std::mt19937 random(20261230);
+    for (int flags = 0; flags < 8; ++flags) {
+        const Flags f{flags & 1, (flags >> 1) & 1, (flags >> 2) & 1};
+        SCOPED_TRACE(::testing::PrintToString(f));
+        ComPtr<IHandleSet2> set = MakeSet({}, f);
+        const ComPtr<IHandleSet2> empty = MakeSet({}, {0, 0, f.ignoreLow});
+        const selection::HandleOrder order{f.ignoreLow != 0};
+        Handles list;
+        Handles index; // equal handles in the order they came
+        const auto contains = [&](const Handle& h) {
+            return std::any_of(index.begin(), index.end(),
+                               [&](const Handle& e) { return order.Equal(e, h); });
+        };
+        for (int round = 0; round < 40; ++round) {
+            const int additions = static_cast<int>(random() % 60) + 1;
+            for (int i = 0; i < additions; ++i) {
+                // Every other round beyond all the handles before it.
+                const ULONG low = round % 2 == 0 ? random() % 40 : 100 + round * 8 + random() % 8;
+                const Handle h{low, round % 2 == 0 ? static_cast<LONG>(random() % 5) : 9};
+                set->AddHandleEx(h.high, h.low);
+                if (f.allowDuplicates || !contains(h)) {
+                    index.insert(std::upper_bound(index.begin(), index.end(), h, order), h);
+                    if (f.sorted) {
+                        list.insert(std::lower_bound(list.begin(), list.end(), h, order), h);
+                    } else {
+                        list.push_back(h);
+                    }
+                }
+            }
+            ASSERT_EQ(Contents(set.Get()), list) << "round " << round;
+            // The set algebra takes the first of each run of equal handles in the index.
+            Handles distinct;
+            for (const Handle& h : index) {
+                if (distinct.empty() || !order.Equal(distinct.back(), h)) {
+                    distinct.push_back(h);
+                }
+            }
+            ComPtr<IHandleSet2> united;
+            ASSERT_EQ(set->OrOperationEx(empty.Get(), united.ReleaseAndGetAddressOf()), S_OK);
+            ASSERT_EQ(Contents(united.Get()), distinct) << "round " << round;
+            // A few deletions between the rounds.
+            for (int i = 0; i < 5; ++i) {
+                const Handle h{static_cast<ULONG>(random() % 40), static_cast<LONG>(random() % 5)};
+                set->DelHandleEx(h.high, h.low);
+                const auto indexed = std::lower_bound(index.begin(), index.end(), h, order);
+                if (indexed != index.end() && order.Equal(*indexed, h)) {
+                    index.erase(indexed);
+                    const auto listed =
+                        f.sorted ? std::lower_bound(list.begin(), list.end(), h, order)
+                                 : std::find_if(list.begin(), list.end(),
+                                                [&](const Handle& e) { return order.Equal(e, h); });
+                    list.erase(listed);
+                }
+            }
+        }
+    }
+}
+
 } // namespace

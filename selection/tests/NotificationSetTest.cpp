@@ -4,6 +4,8 @@
 #include "selection/NameRegistry.h"
 #include "selection/tests/SelectionTestSupport.h"
 
+#include <random>
+
 namespace {
 
 using namespace seltest;
@@ -122,6 +124,61 @@ TEST_F(NotificationSetTest, ReportsEveryChangeToEverySinkOfTheNameInCreationOrde
     fourth->AddItemEx(0, 7, 0, 1);
     fourth->ClearEx(0, 1);
     EXPECT_TRUE(m_log.calls.empty());
+}
+
+// An item change reports as added and removed what a comparison of the selection before and
+// after gives, whatever the shared set's flags.
+TEST_F(NotificationSetTest, ItemChangesReportWhatTheComparisonOfBeforeAndAfterGives) {
+    std::mt19937 random(7);
+    for (int flags = 0; flags < 8; ++flags) {
+        const Flags f{flags & 1, (flags >> 1) & 1, (flags >> 2) & 1};
+        SCOPED_TRACE(::testing::PrintToString(f));
+        ComPtr<CSink2> sink = MakeComObject<CSink2>(&m_log, 1);
+        ComPtr<INotificationSet2> set = Join2(u"Items", sink.Get());
+        {
+            ComPtr<IHandleSet> shared;
+            ASSERT_EQ(set->get_Set(shared.ReleaseAndGetAddressOf()), S_OK);
+            ComPtr<IHandleSet2> shared2;
+            ASSERT_EQ(shared->QueryInterface(IID_IHandleSet2, shared2.PutVoid()), S_OK);
+            shared2->put_SetIgnoreLow(f.ignoreLow);
+            shared2->put_AllowDuplicates(f.allowDuplicates);
+            shared2->put_Sorted(f.sorted);
+            // Handles of equal high halves, and with duplicates allowed a handle twice.
+            for (const Handle& h : Handles{{5, 1}, {6, 1}, {5, 2}, {5, 2}}) {
+                shared2->AddHandleEx(h.high, h.low);
+            }
+        }
+        for (int step = 0; step < 60; ++step) {
+            const Handle h{static_cast<ULONG>(random() % 4) + 4, static_cast<LONG>(random() % 3)};
+            ComPtr<IHandleSet> shared;
+            set->get_Set(shared.ReleaseAndGetAddressOf());
+            ComPtr<IHandleSet2> before;
+            ComPtr<IHandleSet2> shared2;
+            shared->QueryInterface(IID_IHandleSet2, shared2.PutVoid());
+            ASSERT_EQ(shared2->CopyEx(before.ReleaseAndGetAddressOf()), S_OK);
+            m_log.calls.clear();
+            switch (random() % 3) {
+            case 0:
+                ASSERT_EQ(set->AddItemEx(h.high, h.low, 1, step), S_OK);
+                break;
+            case 1:
+                ASSERT_EQ(set->SubItemEx(h.high, h.low, 1, step), S_OK);
+                break;
+            default:
+                ASSERT_EQ(set->XorItemEx(h.high, h.low, 1, step), S_OK);
+                break;
+            }
+            ComPtr<IHandleSet2> added;
+            ComPtr<IHandleSet2> removed;
+            shared2->NotOperationEx(before.Get(), added.ReleaseAndGetAddressOf());
+            before->NotOperationEx(shared2.Get(), removed.ReleaseAndGetAddressOf());
+            ASSERT_EQ(m_log.calls.size(), 1u);
+            EXPECT_EQ(m_log.calls[0].added, Contents(added.Get())) << "step " << step;
+            EXPECT_EQ(m_log.calls[0].removed, Contents(removed.Get())) << "step " << step;
+            EXPECT_EQ(m_log.calls[0].selection, Contents(shared2.Get())) << "step " << step;
+        }
+        set = nullptr;
+    }
 }
 
 TEST_F(NotificationSetTest, ChangesTheSelectionAsEachOperationSays) {

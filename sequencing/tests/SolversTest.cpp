@@ -286,6 +286,111 @@ TEST(Solvers, CrossCheckAgainstEveryPermutation) {
     }
 }
 
+// The first-improvement searches scheduling every move, the way a change is judged: the tours
+// the improvers find must be exactly these.
+Route PlainSearch(int32_t mode, const SolverSettings& settings, Route route) {
+    const auto evaluate = [&](Route& r) {
+        const int32_t rc = settings.timeWindows == 1
+                               ? EvaluateWithWindows(r, settings.day, *settings.legs)
+                               : Evaluate(r, settings.day, *settings.legs);
+        r.cost = RouteCost(r, settings.weights);
+        return rc;
+    };
+    EXPECT_EQ(evaluate(route), 0);
+    const auto first = static_cast<size_t>(settings.first);
+    const auto last = static_cast<size_t>(settings.last);
+    const auto better = [&](Route& candidate) {
+        if ((settings.pairedStops && !RoutePassesPairTest(candidate)) || evaluate(candidate) < 0 ||
+            candidate.cost >= route.cost) {
+            return false;
+        }
+        route = candidate;
+        return true;
+    };
+    bool changed = true;
+    while (changed) {
+        changed = false;
+        if (mode == 1) {
+            for (size_t p = first; p < last && !changed; ++p) {
+                for (size_t q = p + 1; q <= last && !changed; ++q) {
+                    Route candidate = route;
+                    std::reverse(candidate.entries.begin() + static_cast<std::ptrdiff_t>(p),
+                                 candidate.entries.begin() + static_cast<std::ptrdiff_t>(q + 1));
+                    changed = better(candidate);
+                }
+            }
+            continue;
+        }
+        for (size_t i = first - 1; i + 2 <= last && !changed; ++i) {
+            for (size_t j = i + 1; j + 1 <= last && !changed; ++j) {
+                for (size_t k = j + 1; k <= last && !changed; ++k) {
+                    Route candidate = route;
+                    const auto a = candidate.entries.begin() + static_cast<std::ptrdiff_t>(i + 1);
+                    const auto end = candidate.entries.begin() + static_cast<std::ptrdiff_t>(k + 1);
+                    std::rotate(a, a + static_cast<std::ptrdiff_t>(j - i), end);
+                    changed = better(candidate);
+                    if (!changed) {
+                        std::reverse(a + static_cast<std::ptrdiff_t>(k - j), end);
+                        changed = better(candidate);
+                    }
+                }
+            }
+        }
+    }
+    return route;
+}
+
+TEST(Improvers, FindTheToursOfSchedulingEveryMove) {
+    struct Case {
+        const char* name;
+        CostValues weights;
+        bool windows;
+        bool pairs;
+    };
+    const Case cases[] = {
+        {"distance", {1, 0, 0, 0, 0}, false, false},
+        {"distance, windows", {1, 0, 0, 0, 0}, true, false},
+        {"waiting and days, windows, pairs", {1, 10, 0, 10, 100000}, true, true},
+        {"driving only, windows", {0, 1, 0, 0, 0}, true, false},
+        {"a negative weight", {1, 0, 0, -5, 0}, true, false},
+    };
+    for (const Case& c : cases) {
+        for (uint32_t seed = 1; seed <= 4; ++seed) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            seqfixture::SequencingInstanceOptions options;
+            options.seed = seed;
+            options.stops = 9 + static_cast<int32_t>(seed) * 3;
+            options.timeWindows = c.windows;
+            options.pairs = c.pairs;
+            const seqfixture::SequencingInstance instance =
+                seqfixture::MakeSequencingInstance(options);
+            TourFixture tour(
+                instance.stops, [&instance](const CoordinatePair& a, const CoordinatePair& b) {
+                    const auto at = [&instance](const CoordinatePair& p) {
+                        return static_cast<size_t>(
+                            std::find(instance.locations.begin(), instance.locations.end(), p) -
+                            instance.locations.begin());
+                    };
+                    return instance.cells[at(a) * instance.locations.size() + at(b)];
+                });
+            ASSERT_EQ(PrepareTimeWindows(tour.stops, instance.dayStart, instance.dayEnd), 0);
+            SolverSettings settings = tour.Settings(2, 0, c.windows ? 1 : 0);
+            settings.day = TourDayWindow(instance.dayStart, instance.dayEnd);
+            settings.weights = c.weights;
+            settings.pairedStops = c.pairs;
+            for (const int32_t mode : {1, 2}) {
+                SCOPED_TRACE(mode);
+                auto improver = MakeImprover(mode, settings, tour.route);
+                improver->Run();
+                ASSERT_EQ(improver->Status(), 0);
+                const Route expected = PlainSearch(mode, settings, tour.route);
+                EXPECT_EQ(Ids(improver->Result()), Ids(expected));
+                EXPECT_EQ(improver->Result().cost, expected.cost);
+            }
+        }
+    }
+}
+
 // Orienteering over a settings file written for the test.
 class Orienteering : public ::testing::Test {
 protected:

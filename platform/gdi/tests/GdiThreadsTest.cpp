@@ -50,4 +50,44 @@ TEST(GdiThreads, ContextsOnSeveralThreadsShareFontsAndStockObjects) {
     EXPECT_TRUE(DeleteObject(font));
 }
 
+// Threads that make a font for every piece of text, at sizes and angles of their own and
+// shared, draw what one thread alone draws with the same fonts.
+TEST(GdiThreads, FontsMadeForEveryTextDrawAsOnOneThread) {
+    constexpr int kThreads = 4;
+    constexpr int kRounds = 12;
+    const auto draw = [](int round, int thread) {
+        Canvas canvas(90, 90);
+        const int height = -9 - (round + thread) % 6;
+        HFONT font = CreateFontW(height, 0, thread * 450, thread * 450, FW_NORMAL, 0, 0, 0,
+                                 ANSI_CHARSET, 0, 0, ANTIALIASED_QUALITY, 0, u"Arial");
+        HGDIOBJ old = SelectObject(canvas.Dc(), font);
+        SetTextAlign(canvas.Dc(), TA_LEFT | TA_BASELINE);
+        TextOutW(canvas.Dc(), 45, 45, u"Weg 12", 6);
+        SelectObject(canvas.Dc(), old);
+        DeleteObject(font);
+        return canvas.Pixels();
+    };
+    std::vector<std::vector<std::vector<uint32_t>>> alone(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+        for (int round = 0; round < kRounds; ++round) {
+            alone[t].push_back(draw(round, t));
+        }
+    }
+    std::vector<std::vector<std::vector<uint32_t>>> together(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                together[t].push_back(draw(round, t));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(together[t], alone[t]) << "thread " << t;
+    }
+}
+
 } // namespace

@@ -222,6 +222,134 @@ TEST(GdiRasterOps, TernaryAndBinaryOperationsCombinePatternSourceAndDestination)
     }
 }
 
+// The bits of a ternary operation's code for pattern P, source S and destination D, taken
+// bit by bit from its definition: bit (P << 2 | S << 1 | D) of the code is the result.
+COLORREF TernaryResult(uint8_t code, COLORREF p, COLORREF s, COLORREF d) {
+    COLORREF out = 0;
+    for (int bit = 0; bit < 24; ++bit) {
+        const unsigned index =
+            (((p >> bit) & 1u) << 2) | (((s >> bit) & 1u) << 1) | ((d >> bit) & 1u);
+        out |= static_cast<COLORREF>((code >> index) & 1u) << bit;
+    }
+    return out;
+}
+
+bool ReadsSource(uint8_t code) {
+    return (((code >> 2) ^ code) & 0x33) != 0;
+}
+
+// Every one of the 256 operations, blitted at the same size between two surfaces and within
+// one surface in both directions, changes each pixel as its definition says; destination
+// pixels without a source pixel stay as they were when the operation reads the source.
+TEST(GdiRasterOps, EveryTernaryOperationGivesItsDefinitionOnWholeRows) {
+    constexpr int kW = 6;
+    constexpr int kH = 4;
+    const COLORREF pattern = RGB(0xF0, 0x0F, 0x33);
+    const auto sourceColour = [](int x, int y) {
+        return RGB((x * 0x2B + y * 0x51) & 0xFF, (0xC3 ^ (x * 29)) & 0xFF, (0x5A + 37 * y) & 0xFF);
+    };
+    const auto destColour = [](int x, int y) {
+        return RGB((0x96 ^ (y * 0x3D)) & 0xFF, (x * 0x47 + 0x11) & 0xFF, (x * y * 0x1F) & 0xFF);
+    };
+    for (int code = 0; code < 256; ++code) {
+        SCOPED_TRACE(code);
+        const auto op = static_cast<uint8_t>(code);
+        const DWORD rop = static_cast<DWORD>(code) << 16;
+        {
+            // Between two surfaces; the source is one column short on the right.
+            Canvas source(kW - 1, kH);
+            Canvas dest(kW, kH);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    SetPixel(dest.Dc(), x, y, destColour(x, y));
+                    if (x < kW - 1) {
+                        SetPixel(source.Dc(), x, y, sourceColour(x, y));
+                    }
+                }
+            }
+            Selection brush(dest.Dc(), CreateSolidBrush(pattern));
+            ASSERT_TRUE(BitBlt(dest.Dc(), 0, 0, kW, kH, source.Dc(), 0, 0, rop));
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    const COLORREF d = destColour(x, y);
+                    const COLORREF want =
+                        x == kW - 1 && ReadsSource(op)
+                            ? d
+                            : TernaryResult(op, pattern, x < kW - 1 ? sourceColour(x, y) : 0, d);
+                    ASSERT_EQ(GetPixel(dest.Dc(), x, y), want) << x << ", " << y;
+                }
+            }
+        }
+        // Within one surface, the source overlapping the destination above and below it.
+        for (const int shift : {1, -1}) {
+            SCOPED_TRACE(shift);
+            Canvas canvas(kW, kH);
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    SetPixel(canvas.Dc(), x, y, sourceColour(x, y) ^ destColour(x, y));
+                }
+            }
+            const std::vector<uint32_t> before = canvas.Pixels();
+            const auto old = [&](int x, int y) {
+                const uint32_t v = before[static_cast<size_t>(y) * kW + x];
+                return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+            };
+            Selection brush(canvas.Dc(), CreateSolidBrush(pattern));
+            const int to = shift > 0 ? 1 : 0;
+            const int from = shift > 0 ? 0 : 1;
+            ASSERT_TRUE(BitBlt(canvas.Dc(), to, to, kW - 1, kH - 1, canvas.Dc(), from, from, rop));
+            for (int y = 0; y < kH; ++y) {
+                for (int x = 0; x < kW; ++x) {
+                    const bool inside = x >= to && x < to + kW - 1 && y >= to && y < to + kH - 1;
+                    const COLORREF want =
+                        inside ? TernaryResult(op, pattern, old(x - to + from, y - to + from),
+                                               old(x, y))
+                               : old(x, y);
+                    ASSERT_EQ(GetPixel(canvas.Dc(), x, y), want) << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+// A solid brush fills its rows in every binary raster operation as pixel by pixel.
+TEST(GdiBrushes, SolidFillsCombineWithTheDestinationByTheBinaryOperation) {
+    const COLORREF p = RGB(0xF0, 0x0F, 0x33);
+    const COLORREF d = RGB(0xAA, 0x33, 0x55);
+    for (int mode = R2_BLACK; mode <= R2_WHITE; ++mode) {
+        SCOPED_TRACE(mode);
+        Canvas canvas(6, 3);
+        Selection brush(canvas.Dc(), CreateSolidBrush(p));
+        Selection pen(canvas.Dc(), GetStockObject(NULL_PEN), false);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                SetPixel(canvas.Dc(), x, y, d);
+            }
+        }
+        SetROP2(canvas.Dc(), mode);
+        // Without a pen the rectangle is a pixel smaller on the right and at the bottom.
+        ASSERT_TRUE(Rectangle(canvas.Dc(), 1, 0, 6, 3));
+        // The binary operations' table: bit (P << 1 | D) of mode - 1.
+        COLORREF want = 0;
+        for (int bit = 0; bit < 24; ++bit) {
+            const unsigned index = (((p >> bit) & 1u) << 1) | ((d >> bit) & 1u);
+            want |= static_cast<COLORREF>(((mode - 1) >> index) & 1) << bit;
+        }
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 6; ++x) {
+                const bool inside = x >= 1 && x < 5 && y < 2;
+                ASSERT_EQ(GetPixel(canvas.Dc(), x, y), inside ? want : d) << x << ", " << y;
+            }
+        }
+        // FillRect copies the brush whatever the operation.
+        const RECT all{0, 0, 6, 3};
+        HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+        FillRect(canvas.Dc(), &all, blue);
+        DeleteObject(blue);
+        EXPECT_EQ(canvas.Sketch(), (Rows(3, "bbbbbb")));
+    }
+}
+
 TEST(GdiBrushes, HatchesAndPatternsAreAlignedToTheDeviceOrigin) {
     struct Case {
         int hatch;

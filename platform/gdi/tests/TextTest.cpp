@@ -290,4 +290,43 @@ TEST(GdiText, DrawTextPlacesLinesInARectangle) {
     EXPECT_GT(narrow.Ink().right, 60);
 }
 
+// Text drawn again with a font made anew draws the same pixels, whether its face and glyphs
+// are still at hand from before or had to be opened again after many other fonts came between;
+// turned text in between, with the same face, is drawn turned.
+TEST(GdiText, TextDrawsAlikeFromFreshAndFromKeptFaces) {
+    struct Picture {
+        std::vector<uint32_t> pixels;
+        RECT ink;
+    };
+    const auto draw = [](int escapement, BYTE quality) {
+        Canvas canvas(120, 120);
+        Selection font(canvas.Dc(), Font(u"Arial", -17, FW_BOLD, escapement, quality));
+        SetBkMode(canvas.Dc(), TRANSPARENT);
+        SetTextColor(canvas.Dc(), RGB(0, 0, 160));
+        SetTextAlign(canvas.Dc(), TA_LEFT | TA_BASELINE);
+        Draw(canvas.Dc(), 20, 100, u"Ring 7a");
+        return Picture{canvas.Pixels(), canvas.Ink()};
+    };
+    for (const BYTE quality : {ANTIALIASED_QUALITY, NONANTIALIASED_QUALITY}) {
+        SCOPED_TRACE(static_cast<int>(quality));
+        const Picture first = draw(0, quality);
+        const Picture turned = draw(900, quality);
+        const Picture kept = draw(0, quality);
+        // Other faces and sizes, enough to close the first one.
+        Canvas scratch(40, 40);
+        for (int height = -6; height > -60; --height) {
+            Selection other(scratch.Dc(), Font(u"Arial", height, FW_NORMAL, 0, quality));
+            Draw(scratch.Dc(), 0, 0, u"x");
+        }
+        const Picture fresh = draw(0, quality);
+        EXPECT_EQ(kept.pixels, first.pixels);
+        EXPECT_EQ(fresh.pixels, first.pixels);
+        // Upright it is wider than high; turned a quarter, higher than wide.
+        EXPECT_GT(first.ink.right - first.ink.left, first.ink.bottom - first.ink.top);
+        EXPECT_GT(turned.ink.bottom - turned.ink.top, turned.ink.right - turned.ink.left);
+        const Picture turnedAgain = draw(900, quality);
+        EXPECT_EQ(turnedAgain.pixels, turned.pixels);
+    }
+}
+
 } // namespace
