@@ -199,7 +199,7 @@ function(add_subsystem_tests label)
 endfunction()
 
 # Compiler options of the test programs' own sources only, after the build type's flags (the
-# ci preset sets -O0: a test file costs about a third less to compile unoptimised, while the
+# ci preset sets -O0: a test file costs about a quarter less to compile unoptimised, while the
 # libraries the tests drive keep the build type's optimisation and every sanitizer check).
 set(CARTAVION_TEST_COMPILE_OPTIONS "" CACHE STRING
     "Compiler options of the test programs' own sources (a list)")
