@@ -198,6 +198,12 @@ function(add_subsystem_tests label)
     endif()
 endfunction()
 
+# Compiler options of the test programs' own sources only, after the build type's flags (the
+# ci preset sets -O0: a test file costs about a quarter less to compile unoptimised, while the
+# libraries the tests drive keep the build type's optimisation and every sanitizer check).
+set(CARTAVION_TEST_COMPILE_OPTIONS "" CACHE STRING
+    "Compiler options of the test programs' own sources (a list)")
+
 set(CARTAVION_TEST_PRECOMPILED_HEADERS
     <gmock/gmock.h> <gtest/gtest.h> <algorithm> <atomic> <cstdint> <cstring> <functional>
     <map> <memory> <mutex> <string> <thread> <vector>)
@@ -214,6 +220,7 @@ function(_cartavion_test_pch_host)
     add_executable(cartavion_test_pch_host ${source})
     cartavion_target_defaults(cartavion_test_pch_host)
     target_link_libraries(cartavion_test_pch_host PRIVATE GTest::gmock GTest::gtest)
+    target_compile_options(cartavion_test_pch_host PRIVATE ${CARTAVION_TEST_COMPILE_OPTIONS})
     target_precompile_headers(cartavion_test_pch_host PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
 endfunction()
 
@@ -221,6 +228,7 @@ function(_cartavion_test_exe exe srcs links labels)
     add_executable(${exe} ${srcs})
     set_property(GLOBAL APPEND PROPERTY CARTAVION_TEST_TARGETS ${exe})
     cartavion_target_defaults(${exe})
+    target_compile_options(${exe} PRIVATE ${CARTAVION_TEST_COMPILE_OPTIONS})
     target_link_libraries(${exe} PRIVATE ${links} testing_support testing_gtest GTest::gmock GTest::gtest_main)
     # GoogleTest's headers are most of a test file's compile time: they are parsed once, into
     # one precompiled header that every test program shares. A header of each program's own

@@ -48,6 +48,11 @@ private:
     std::map<std::string, int16_t> m_ids;
 };
 
+// Its own namespace: kernel/geoaccess/tests/CacheTestSupport.h declares another LogCapture,
+// and test programs link sources that include either; two classes of one name would break
+// the one-definition rule.
+namespace locating_tests {
+
 class LogCapture {
 public:
     LogCapture() : m_path(m_tree / "log.txt") {
@@ -66,3 +71,7 @@ private:
     std::string m_path;
     bool m_active = false;
 };
+
+} // namespace locating_tests
+
+using locating_tests::LogCapture;
