@@ -84,15 +84,16 @@ public:
 
     std::string Stem() {
         static const std::array<const char*, 24> western = {
-            "Mar", "Hol", "Ver", "Tal", "Brun", "Kel", "Wend", "Ost", "Lin", "Fal", "Dor", "Rau",
-            "Sel", "Gam", "Hen", "Ilm", "Jor", "Lau", "Mer", "Nor", "Pel", "Rod", "Sten", "Wal"};
-        static const std::array<const char*, 12> westernEnds = {
-            "ing", "en", "au", "ach", "berg", "dorf", "feld", "hain", "stein", "tal", "wald", "heim"};
+            "Mar", "Hol", "Ver", "Tal", "Brun", "Kel", "Wend", "Ost", "Lin", "Fal", "Dor",  "Rau",
+            "Sel", "Gam", "Hen", "Ilm", "Jor",  "Lau", "Mer",  "Nor", "Pel", "Rod", "Sten", "Wal"};
+        static const std::array<const char*, 12> westernEnds = {"ing",   "en",   "au",   "ach",
+                                                                "berg",  "dorf", "feld", "hain",
+                                                                "stein", "tal",  "wald", "heim"};
         static const std::array<const char*, 20> eastern = {
-            "Ask", "Bjer", "Dal", "Fjel", "Grim", "Hol", "Kol", "Lund", "Møl", "Nør",
-            "Ry", "Sand", "Skov", "Tor", "Ulv", "Vig", "Ebbe", "Fri", "Her", "Ål"};
-        static const std::array<const char*, 10> easternEnds = {"by",  "rup", "sted", "løse", "ing",
-                                                                "holm", "vad", "lev", "bæk", "høj"};
+            "Ask", "Bjer", "Dal",  "Fjel", "Grim", "Hol", "Kol",  "Lund", "Møl", "Nør",
+            "Ry",  "Sand", "Skov", "Tor",  "Ulv",  "Vig", "Ebbe", "Fri",  "Her", "Ål"};
+        static const std::array<const char*, 10> easternEnds = {
+            "by", "rup", "sted", "løse", "ing", "holm", "vad", "lev", "bæk", "høj"};
         if (m_eastern) {
             return std::string(eastern[static_cast<size_t>(m_random.Below(eastern.size()))]) +
                    easternEnds[static_cast<size_t>(m_random.Below(easternEnds.size()))];
@@ -102,16 +103,15 @@ public:
     }
 
     std::string Street() {
-        static const std::array<const char*, 8> western = {
-            "straße", "weg", "gasse", "allee", "ring", "damm", "steig", "zeile"};
-        static const std::array<const char*, 6> eastern = {"vej", "gade", "stræde",
-                                                           "allé", "sti", "toft"};
+        static const std::array<const char*, 8> western = {"straße", "weg",  "gasse", "allee",
+                                                           "ring",   "damm", "steig", "zeile"};
+        static const std::array<const char*, 6> eastern = {"vej",  "gade", "stræde",
+                                                           "allé", "sti",  "toft"};
         std::string stem = Stem();
         if (m_eastern) {
             return stem + eastern[static_cast<size_t>(m_random.Below(eastern.size()))];
         }
-        return stem + "er " +
-               western[static_cast<size_t>(m_random.Below(western.size()))];
+        return stem + "er " + western[static_cast<size_t>(m_random.Below(western.size()))];
     }
 
     // A name not given before in the scope (a town's streets, the country's towns).
@@ -363,8 +363,8 @@ private:
                     m_sketcher.Way(piece, way);
                 }
                 if (streets != nullptr) {
-                    streets->push_back({way.name, place.name, Grid(part.front()),
-                                        Grid(part.back()), way.left.last, way.right.last});
+                    streets->push_back({way.name, place.name, Grid(part.front()), Grid(part.back()),
+                                        way.left.last, way.right.last});
                 }
             }
         };
@@ -395,9 +395,11 @@ private:
         const int height = 2 * m_params.capitalBlocksY;
         const int left = Even(m_params.splitColumn / 2 - width / 2);
         const int top = Even(m_params.height / 2 - height / 2);
-        Place capital{"Marnholt", kFirstCountry,
-                      {left + 2 * (m_params.capitalBlocksX / 2), top + 2 * (m_params.capitalBlocksY / 2)},
-                      {left, top, left + width, top + height}};
+        Place capital{
+            "Marnholt",
+            kFirstCountry,
+            {left + 2 * (m_params.capitalBlocksX / 2), top + 2 * (m_params.capitalBlocksY / 2)},
+            {left, top, left + width, top + height}};
         m_region.capital = capital.name;
         m_places.push_back(capital);
         m_taken[kFirstCountry].insert(capital.name);
@@ -408,8 +410,7 @@ private:
         for (int i = 0; i < 4; ++i) {
             const Cell at{i % 2 == 0 ? Even(left + width / 4) : Even(left + 3 * width / 4),
                           i < 2 ? Even(top + height / 4) : Even(top + 3 * height / 4)};
-            AddTown(districts[i], kFirstCountry, "Hauptstadt", at, 4, {postcodes[i]},
-                    capital.name);
+            AddTown(districts[i], kFirstCountry, "Hauptstadt", at, 4, {postcodes[i]}, capital.name);
             m_taken[kFirstCountry].insert(districts[i]);
         }
         const Cell centre = capital.centre;
@@ -448,7 +449,8 @@ private:
         const int row = capital.box.bottom + 3;
         const int size = 2 * m_params.townBlocks;
         const int westLeft = Even(std::max(8, capital.box.left - 60 - size));
-        const int eastLeft = Even(std::min(m_params.splitColumn - 8 - size, capital.box.right + 60));
+        const int eastLeft =
+            Even(std::min(m_params.splitColumn - 8 - size, capital.box.right + 60));
         m_motorwayTowns = {westLeft, eastLeft};
         m_motorwayRow = row;
         const int exits[3] = {westLeft + size / 2 + 1, capital.centre.first + 1,
@@ -497,11 +499,13 @@ private:
                     }
                 }
             }
-            Place town{NamerOf(country).Unique(m_taken[country], false), country,
-                       {box.left + 2 * (m_params.townBlocks / 2), box.top + 2 * (m_params.townBlocks / 2)},
-                       box};
-            const std::string postcode = std::to_string(country == kFirstCountry ? 20000 + 1000 * i
-                                                                                  : 4000 + 100 * i);
+            Place town{
+                NamerOf(country).Unique(m_taken[country], false),
+                country,
+                {box.left + 2 * (m_params.townBlocks / 2), box.top + 2 * (m_params.townBlocks / 2)},
+                box};
+            const std::string postcode =
+                std::to_string(country == kFirstCountry ? 20000 + 1000 * i : 4000 + 100 * i);
             AddTown(town.name, country, country == kFirstCountry ? "Nordmark" : "Østerland",
                     town.centre, 2, {postcode});
             m_places.push_back(town);
@@ -537,10 +541,12 @@ private:
             if (!found) {
                 continue;
             }
-            Place village{NamerOf(country).Unique(m_taken[country], false), country,
-                          {box.left + 2, box.top + 2}, box};
-            const std::string postcode = std::to_string(
-                country == kFirstCountry ? 30000 + 10 * i : 5000 + 10 * (i - 70));
+            Place village{NamerOf(country).Unique(m_taken[country], false),
+                          country,
+                          {box.left + 2, box.top + 2},
+                          box};
+            const std::string postcode =
+                std::to_string(country == kFirstCountry ? 30000 + 10 * i : 5000 + 10 * (i - 70));
             AddTown(village.name, country, country == kFirstCountry ? "Nordmark" : "Østerland",
                     village.centre, 3, {postcode});
             m_places.push_back(village);
@@ -552,7 +558,8 @@ private:
             main.left = {1, 39};
             main.right = {2, 40};
             m_sketcher.Way({{cx - 2, cy}, {cx, cy}, {cx + 2, cy}}, main);
-            SketchWay side = Pattern(RoadClass::Residential, namer.Unique(names, true), village.name);
+            SketchWay side =
+                Pattern(RoadClass::Residential, namer.Unique(names, true), village.name);
             side.left = {1, 19};
             side.right = {2, 20};
             m_sketcher.Way({{cx, cy - 2}, {cx, cy}, {cx, cy + 2}}, side);
@@ -593,9 +600,9 @@ private:
                     nearest = k;
                 }
             }
-            m_sketcher.Way(LatticePath(Entry(m_places[nearest], m_places[i].centre),
-                                       m_places[i].centre),
-                           Pattern(RoadClass::Secondary, "K " + std::to_string(100 + i)));
+            m_sketcher.Way(
+                LatticePath(Entry(m_places[nearest], m_places[i].centre), m_places[i].centre),
+                Pattern(RoadClass::Secondary, "K " + std::to_string(100 + i)));
         }
         // The ferry between the easternmost port of the first country and the westernmost of
         // the second.
@@ -603,10 +610,12 @@ private:
         const Place* east = nullptr;
         for (size_t i = towns; i < m_places.size(); ++i) {
             const Place& p = m_places[i];
-            if (p.country == kFirstCountry && (west == nullptr || p.centre.first > west->centre.first)) {
+            if (p.country == kFirstCountry &&
+                (west == nullptr || p.centre.first > west->centre.first)) {
                 west = &p;
             }
-            if (p.country == kSecondCountry && (east == nullptr || p.centre.first < east->centre.first)) {
+            if (p.country == kSecondCountry &&
+                (east == nullptr || p.centre.first < east->centre.first)) {
                 east = &p;
             }
         }
@@ -652,8 +661,8 @@ private:
         };
         for (const Cell& cell : cells) {
             const auto [x, y] = Grid(cell);
-            const uint32_t here = static_cast<uint32_t>(x / kTileUnits) << 16 |
-                                  static_cast<uint32_t>(y / kTileUnits);
+            const uint32_t here =
+                static_cast<uint32_t>(x / kTileUnits) << 16 | static_cast<uint32_t>(y / kTileUnits);
             if (here != tile) {
                 flush();
                 tile = here;
@@ -699,7 +708,7 @@ private:
                 const int w = m_random.Between(2, 5);
                 const int h = m_random.Between(1, 3);
                 const std::vector<Cell> ring = {{cx - w, cy - h}, {cx + w, cy - h},
-                                                {cx + w + 1, cy},  {cx + w, cy + h},
+                                                {cx + w + 1, cy}, {cx + w, cy + h},
                                                 {cx - w, cy + h}, {cx - w - 1, cy}};
                 const Box box{cx - w - 1, cy - h, cx + w + 1, cy + h};
                 if (!InOneTile(ring) || !Free(box, 2) ||

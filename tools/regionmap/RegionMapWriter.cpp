@@ -2,12 +2,14 @@
 // (testing/RegionMap.h) as a complete map folder into FOLDER, making the folder when needed:
 // the map data of both countries, the layer entries with the first country's address index in
 // the town layer, the routing layer's files and "map.ini". Files of the same names are
-// replaced. Prints the capital's position in map units ("capital NAME at X,Y") and a line per
-// country. Exit code 0, or 1 with a message on standard error.
+// replaced. Prints the capital's position in map units ("capital NAME at X,Y"), the town
+// farthest from it ("farthest town NAME at X,Y") and a line per country. Exit code 0, or 1 with a
+// message on standard error.
 
 #include "common/coord/MercatorGrid.h"
 #include "testing/RegionMap.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -58,6 +60,18 @@ int main(int argc, char** argv) {
                     written.region.towns.size(), written.region.capitalStreets.size(),
                     capital.name.c_str(), coord::ScaleToMercatorOrigin(capital.at.first),
                     coord::ScaleToMercatorOrigin(capital.at.second));
+        // The town farthest from the capital: the other end of a route across the region.
+        const mapfixture::RegionTown* farthest = &capital;
+        const auto distance = [&capital](const mapfixture::RegionTown& town) {
+            return std::hypot(double(town.at.first - capital.at.first),
+                              double(town.at.second - capital.at.second));
+        };
+        for (const mapfixture::RegionTown& town : written.region.towns) {
+            farthest = distance(town) > distance(*farthest) ? &town : farthest;
+        }
+        std::printf("farthest town %s at %d,%d\n", farthest->name.c_str(),
+                    coord::ScaleToMercatorOrigin(farthest->at.first),
+                    coord::ScaleToMercatorOrigin(farthest->at.second));
         for (const mapfixture::BuiltCountry& country : written.map.countries) {
             std::printf("%u %s: %zu tiles, %zu nodes, %zu links, %zu crossings\n",
                         unsigned{country.code}, country.base.c_str(), country.tiles.size(),
