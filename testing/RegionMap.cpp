@@ -693,6 +693,7 @@ private:
         }
         TiledLine("river", "Marn", 7, river);
         std::vector<Cell> border;
+        border.reserve(static_cast<size_t>(m_params.height));
         for (int row = 0; row < m_params.height; ++row) {
             border.emplace_back(m_params.splitColumn - 1, row);
         }
