@@ -620,8 +620,10 @@ private:
             }
         }
         if (west != nullptr && east != nullptr) {
+            m_region.ferryName = "Fähre " + west->name + "–" + east->name;
             m_sketcher.Way({west->centre, east->centre},
-                           Pattern(RoadClass::Ferry, "Fähre " + west->name + "–" + east->name));
+                           Pattern(RoadClass::Ferry, m_region.ferryName));
+            m_region.ferryCourse = {Grid(west->centre), Grid(east->centre)};
         }
         // A road straight across the border on the capital's row.
         const int row = Even(m_places.front().centre.second);
@@ -803,6 +805,10 @@ WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSiz
         // The cache's settings are looked for in the map folder, never in the current one.
         FileCache cache(WideString::FromUtf8((folder + "/KxCacheSettings.ini").c_str()));
         written.map = BuildMap(written.region.sketch, folder, cache, kRegionMapOptions);
+        if (!written.region.ferryCourse.empty()) {
+            WriteFerryCourseFiles(folder, cache, "rgn", written.region.ferryName,
+                                  written.region.ferryCourse);
+        }
     }
     // Each layer entry holds a copy of the map data, as the layer connections open it.
     for (const char* layer : kRegionMapLayers) {

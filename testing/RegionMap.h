@@ -62,6 +62,9 @@ struct Region {
     std::vector<RegionStreet> capitalStreets;
     std::vector<RegionTown> towns; // the capital first
     std::string capital;
+    // The ferry between the countries: its name and its course in grid units.
+    std::string ferryName;
+    std::vector<std::pair<int32_t, int32_t>> ferryCourse;
 };
 
 // The region's sketch for a seed and a size.
@@ -77,8 +80,9 @@ struct WrittenRegion {
 };
 
 // Writes the region as a complete map folder (made when needed): the countries' map data, the
-// layer folders the standard presenters locate with the first country's address index in the
-// town layer, the routing layer's files and "map.ini" (visible name "Generated region"). Files
+// ferry files ("f_rgn.lv1" to ".lv5"), the layer folders the standard presenters locate with the
+// first country's address index in the town layer, the routing layer's files and "map.ini"
+// (visible name "Generated region"). Files
 // of the same names are replaced. Throws as BuildMap does.
 WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSize size);
 

@@ -64,6 +64,9 @@ TEST(RegionMap, SmallRegionOpensAsTheRoutingMapDataSetAndIsTheSameOnEveryRun) {
     }
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Town.twn/Street.N.nam"));
     EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/map.ini"));
+    for (int level = 1; level <= 5; ++level) {
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/f_rgn.lv" + std::to_string(level)));
+    }
 
     CDataAccessManager_Impl manager(WideString::FromUtf8((folder.Path() + "/none.ini").c_str()));
     RtgMapData data(2);
