@@ -171,6 +171,7 @@ std::vector<Piece> CutWays(const Layout& layout) {
         const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
         const std::vector<uint32_t> bendKeys = SketchNodeKeys(way.bends);
         std::vector<Grid> points;
+        points.reserve(keys.size());
         for (const uint32_t key : keys) {
             points.push_back(layout.Position(key));
         }
