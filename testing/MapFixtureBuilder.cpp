@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <unordered_map>
 
 namespace mapfixture {
 
@@ -136,7 +137,22 @@ constexpr uint8_t kPassThroughNodeClass = 15;
 struct Layout {
     const Sketch& sketch;
     const BuildOptions& options;
-    Grid Position(char id) const { return GridPosition(sketch, *sketch.FindNode(id), options); }
+    // Every node's grid position by its key (SketchNodeKey).
+    std::unordered_map<uint32_t, Grid> positions{};
+    Grid Position(uint32_t key) const {
+        const auto found = positions.find(key);
+        if (found == positions.end()) {
+            throw std::runtime_error("the sketch has no node " + std::to_string(key));
+        }
+        return found->second;
+    }
+    Grid Position(char id) const { return Position(uint32_t{static_cast<unsigned char>(id)}); }
+    Grid TownAt(const SketchTown& town) const {
+        return town.atKey != 0 ? Position(town.atKey) : Position(town.at);
+    }
+    Grid JunctionAt(const SketchJunction& junction) const {
+        return junction.atKey != 0 ? Position(junction.atKey) : Position(junction.at);
+    }
     // The grid x of the border after a country's last column.
     double BorderAfter(int column) const {
         return options.originColumn * double{kTileUnits} + (column + 0.5) * kColumnUnits;
@@ -152,9 +168,12 @@ struct Layout {
 std::vector<Piece> CutWays(const Layout& layout) {
     std::vector<Piece> pieces;
     for (const SketchWay& way : layout.sketch.ways) {
+        const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
+        const std::vector<uint32_t> bendKeys = SketchNodeKeys(way.bends);
         std::vector<Grid> points;
-        for (char id : way.nodes) {
-            points.push_back(layout.Position(id));
+        points.reserve(keys.size());
+        for (const uint32_t key : keys) {
+            points.push_back(layout.Position(key));
         }
         double total = 0;
         for (size_t i = 1; i < points.size(); ++i) {
@@ -220,7 +239,7 @@ std::vector<Piece> CutWays(const Layout& layout) {
                 pieces.push_back(piece);
             }
             done += length;
-            continues = way.bends.find(way.nodes[i]) != std::string::npos;
+            continues = std::find(bendKeys.begin(), bendKeys.end(), keys[i]) != bendKeys.end();
         }
     }
     return pieces;
@@ -424,8 +443,9 @@ private:
         std::map<uint32_t, std::vector<std::pair<fixtures::BuildingRecord, int32_t>>> tiles;
         std::vector<std::string> names;
         for (const SketchBuilding& building : m_layout.sketch.buildings) {
-            const Grid a = m_layout.Position(building.corners[0]);
-            const Grid b = m_layout.Position(building.corners[1]);
+            const std::vector<uint32_t> corners = SketchNodeKeys(building.corners);
+            const Grid a = m_layout.Position(corners.at(0));
+            const Grid b = m_layout.Position(corners.at(1));
             if (m_layout.CountryAt(a.first) != m_country.code) {
                 continue;
             }
@@ -537,12 +557,12 @@ private:
         }
         for (const SketchTown& town : m_layout.sketch.towns) {
             if (town.country == m_country.code) {
-                const Grid at = m_layout.Position(town.at);
+                const Grid at = m_layout.TownAt(town);
                 m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].towns.push_back(&town);
             }
         }
         for (const SketchJunction& junction : m_layout.sketch.junctions) {
-            const Grid at = m_layout.Position(junction.at);
+            const Grid at = m_layout.JunctionAt(junction);
             if (m_layout.CountryAt(at.first) == m_country.code) {
                 m_tiles[TileNumber(TileOf(at.first), TileOf(at.second))].junctions.push_back(
                     &junction);
@@ -550,14 +570,15 @@ private:
         }
         for (const SketchArea& area : m_layout.sketch.areas) {
             std::set<uint32_t> tiles;
-            for (char id : area.nodes) {
-                const Grid at = m_layout.Position(id);
+            const std::vector<uint32_t> keys = SketchNodeKeys(area.nodes);
+            for (const uint32_t key : keys) {
+                const Grid at = m_layout.Position(key);
                 tiles.insert(TileNumber(TileOf(at.first), TileOf(at.second)));
             }
             if (tiles.size() != 1) {
                 throw SketchError(area.line, "the area crosses a tile border");
             }
-            const Grid first = m_layout.Position(area.nodes[0]);
+            const Grid first = m_layout.Position(keys.at(0));
             if (m_layout.CountryAt(first.first) == m_country.code) {
                 m_tiles[*tiles.begin()].areas.push_back(&area);
             }
@@ -578,8 +599,9 @@ private:
             if (way.roadClass != RoadClass::Ferry || way.nodes.size() < 2) {
                 continue;
             }
-            const uint16_t first = m_layout.CountryAt(m_layout.Position(way.nodes.front()).first);
-            const uint16_t last = m_layout.CountryAt(m_layout.Position(way.nodes.back()).first);
+            const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
+            const uint16_t first = m_layout.CountryAt(m_layout.Position(keys.front()).first);
+            const uint16_t last = m_layout.CountryAt(m_layout.Position(keys.back()).first);
             if (first != last && (first == m_country.code || last == m_country.code)) {
                 ferries.push_back(&way);
             }
@@ -590,8 +612,9 @@ private:
     // This country's half of a crossing ferry: its own end (L and P) and the other country's
     // end (Q); the two halves pair into one link per direction.
     fixtures::CombinedTransportRecord FerryHalf(const SketchWay& ferry, uint32_t name) const {
-        Grid own = m_layout.Position(ferry.nodes.front());
-        Grid other = m_layout.Position(ferry.nodes.back());
+        const std::vector<uint32_t> keys = SketchNodeKeys(ferry.nodes);
+        Grid own = m_layout.Position(keys.front());
+        Grid other = m_layout.Position(keys.back());
         if (m_layout.CountryAt(own.first) != m_country.code) {
             std::swap(own, other);
         }
@@ -760,8 +783,8 @@ private:
                 encoded.s = static_cast<uint8_t>(area->type);
                 encoded.t = area->filled;
                 encoded.name = name(area->name);
-                for (char id : area->nodes) {
-                    encoded.points.push_back(Offset(place, m_layout.Position(id)));
+                for (const uint32_t key : SketchNodeKeys(area->nodes)) {
+                    encoded.points.push_back(Offset(place, m_layout.Position(key)));
                 }
                 const std::vector<uint8_t> bytes = fixtures::EncodeArea(encoded, 1);
                 areas.insert(areas.end(), bytes.begin(), bytes.end());
@@ -801,7 +824,7 @@ private:
             }
             std::vector<uint8_t> points;
             for (const SketchTown* town : tile.towns) {
-                const fixtures::Point at = Offset(place, m_layout.Position(town->at));
+                const fixtures::Point at = Offset(place, m_layout.TownAt(*town));
                 const std::vector<uint8_t> bytes = fixtures::EncodePoint(
                     {.level = static_cast<uint8_t>(town->townClass),
                      .kind = kTownPointKind,
@@ -811,7 +834,7 @@ private:
                 points.insert(points.end(), bytes.begin(), bytes.end());
             }
             for (const SketchJunction* junction : tile.junctions) {
-                const fixtures::Point at = Offset(place, m_layout.Position(junction->at));
+                const fixtures::Point at = Offset(place, m_layout.JunctionAt(*junction));
                 const std::vector<uint8_t> bytes = fixtures::EncodePoint(
                     {.level = 0,
                      .kind = kJunctionPointKind,
@@ -898,7 +921,12 @@ private:
         }
         SGcdCreateParams create;
         create.path = Wide(path);
-        create.params.nTiles = static_cast<int32_t>(towns.size()) + 4;
+        // A tile entry per tile with towns, regions or house-number groups, and a few spare.
+        size_t tilesWithData = towns.size() + 1;
+        for (const auto& entry : m_tiles) {
+            tilesWithData += entry.second.lines.empty() ? 0 : 1;
+        }
+        create.params.nTiles = static_cast<int32_t>(std::max(towns.size() + 4, tilesWithData));
         create.params.nTileDataBytes = 256 + 128 * static_cast<int32_t>(towns.size());
         for (const auto& [number, tile] : m_tiles) {
             create.params.nTileDataBytes += 64 + 32 * static_cast<int32_t>(tile.lines.size());
@@ -927,7 +955,7 @@ private:
         };
         const Grid home = towns.empty() ? Grid{m_layout.options.originColumn * kTileUnits,
                                                m_layout.options.originRow * kTileUnits}
-                                        : m_layout.Position(towns.front()->at);
+                                        : m_layout.TownAt(*towns.front());
         const TilePlace homeTile{TileOf(home.first), TileOf(home.second)};
         const fixtures::Point homeAt = Offset(homeTile, home);
         const fixtures::ByteReference none{kNoByteDelta, 0, 0};
@@ -968,7 +996,7 @@ private:
         std::map<uint32_t, uint16_t> citiesInTile;
         std::map<std::string, std::pair<TilePlace, uint16_t>> cityOf;
         for (const SketchTown* town : towns) {
-            const Grid at = m_layout.Position(town->at);
+            const Grid at = m_layout.TownAt(*town);
             const TilePlace tile{TileOf(at.first), TileOf(at.second)};
             const fixtures::Point offset = Offset(tile, at);
             fixtures::CityRecord record{};
@@ -1037,13 +1065,13 @@ private:
                     if (!town.postcodes.empty()) {
                         group.postcode = town.postcodes.front();
                     }
-                    const Grid at = m_layout.Position(town.at);
+                    const Grid at = m_layout.TownAt(town);
                     group.grid2[0] = static_cast<int8_t>(TileOf(at.first) - place.column);
                     group.grid2[1] = static_cast<int8_t>(TileOf(at.second) - place.row);
                     group.grid2Offsets[0] = static_cast<uint8_t>(at.first % kTileUnits);
                     group.grid2Offsets[1] = static_cast<uint8_t>(at.second % kTileUnits);
                 }
-                const Grid key = m_layout.Position(way.nodes[0]);
+                const Grid key = m_layout.Position(SketchNodeKeys(way.nodes).front());
                 group.grid1[0] = static_cast<int8_t>(TileOf(key.first) - place.column);
                 group.grid1[1] = static_cast<int8_t>(TileOf(key.second) - place.row);
                 group.grid1Offsets[0] = static_cast<uint8_t>(key.first % kTileUnits);
@@ -1225,7 +1253,10 @@ std::pair<int32_t, int32_t> GridPosition(const Sketch& sketch, const SketchNode&
 
 BuiltMap BuildMap(const Sketch& sketch, const std::string& folder, FileCache& cache,
                   const BuildOptions& options) {
-    const Layout layout{sketch, options};
+    Layout layout{sketch, options};
+    for (const SketchNode& node : sketch.nodes) {
+        layout.positions.emplace(SketchNodeKey(node), GridPosition(sketch, node, options));
+    }
     const std::vector<Piece> pieces = CutWays(layout);
     std::map<Grid, std::set<uint16_t>> owners;
     for (const Piece& piece : pieces) {

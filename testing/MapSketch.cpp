@@ -414,6 +414,52 @@ const SketchNode* Sketch::FindNode(char id) const {
     return nullptr;
 }
 
+void AppendSketchNode(std::string& nodes, uint32_t key) {
+    if (key == 0 || key > 0x1FFFFF) {
+        throw std::invalid_argument("a node key lies between 1 and 0x1FFFFF");
+    }
+    const auto byte = [&nodes](uint32_t value) { nodes.push_back(static_cast<char>(value)); };
+    if (key < 0x80) {
+        byte(key);
+    } else if (key < 0x800) {
+        byte(0xC0 | key >> 6);
+        byte(0x80 | (key & 0x3F));
+    } else if (key < 0x10000) {
+        byte(0xE0 | key >> 12);
+        byte(0x80 | (key >> 6 & 0x3F));
+        byte(0x80 | (key & 0x3F));
+    } else {
+        byte(0xF0 | key >> 18);
+        byte(0x80 | (key >> 12 & 0x3F));
+        byte(0x80 | (key >> 6 & 0x3F));
+        byte(0x80 | (key & 0x3F));
+    }
+}
+
+std::vector<uint32_t> SketchNodeKeys(const std::string& nodes) {
+    std::vector<uint32_t> keys;
+    keys.reserve(nodes.size());
+    for (size_t i = 0; i < nodes.size();) {
+        const auto lead = static_cast<unsigned char>(nodes[i]);
+        const size_t count = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        if (count == 1) {
+            keys.push_back(lead);
+            ++i;
+            continue;
+        }
+        if (i + count > nodes.size()) {
+            throw std::invalid_argument("a node list ends inside a node key");
+        }
+        uint32_t key = lead & (0x7F >> count);
+        for (size_t k = 1; k < count; ++k) {
+            key = key << 6 | (static_cast<unsigned char>(nodes[i + k]) & 0x3F);
+        }
+        keys.push_back(key);
+        i += count;
+    }
+    return keys;
+}
+
 const SketchCountry* Sketch::CountryOfColumn(int column) const {
     for (const SketchCountry& country : countries) {
         if (column >= country.firstColumn && column <= country.lastColumn) {

@@ -95,6 +95,10 @@ struct SketchNode {
     int column = 0;
     int row = 0;
     int line = 0;
+    // A sketch built by code rather than drawn may number its nodes beyond the letters and
+    // digits: a node with a key is named by it (SketchNodeKey), in node lists by its key's
+    // UTF-8 form (AppendSketchNode). 0: the node is named by its id.
+    uint32_t key = 0;
 };
 
 struct SketchWay {
@@ -140,12 +144,14 @@ struct SketchTown {
     char at = 0;
     int townClass = 1;
     int line = 0;
+    uint32_t atKey = 0; // the node's key, in place of at; 0: none
 };
 
 struct SketchJunction {
     std::string name;
     char at = 0;
     int line = 0;
+    uint32_t atKey = 0; // the node's key, in place of at; 0: none
 };
 
 struct SketchTurn {
@@ -196,5 +202,14 @@ inline constexpr int kMaxColumns = 1000;
 inline constexpr int kMaxRows = 500;
 
 Sketch ParseSketch(const std::string& text);
+
+// The key that names a node in node lists: its key, or its id where it has none.
+inline uint32_t SketchNodeKey(const SketchNode& node) {
+    return node.key != 0 ? node.key : static_cast<unsigned char>(node.id);
+}
+// Appends a node's key to a node list in its UTF-8 form (keys up to 0x1FFFFF; a letter or a
+// digit stands for itself), and reads a node list back into keys.
+void AppendSketchNode(std::string& nodes, uint32_t key);
+std::vector<uint32_t> SketchNodeKeys(const std::string& nodes);
 
 } // namespace mapfixture

@@ -87,8 +87,17 @@ std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse() {
 }
 
 std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache) {
+    return WriteFerryCourseFiles(folder, cache, "smp", "Fehmarnbelt", SampleMapFerryCourse());
+}
+
+std::vector<std::string>
+WriteFerryCourseFiles(const std::string& folder, FileCache& cache, const std::string& base,
+                      const std::string& name,
+                      const std::vector<std::pair<int32_t, int32_t>>& course) {
+    if (course.size() < 2) {
+        throw std::invalid_argument("a ferry's course has two points at least");
+    }
     // Every point where the course meets a tile border, in order along it.
-    const std::vector<std::pair<int32_t, int32_t>> course = SampleMapFerryCourse();
     std::vector<std::pair<int32_t, int32_t>> points{course.front()};
     for (size_t i = 0; i + 1 < course.size(); ++i) {
         const auto [ax, ay] = course[i];
@@ -125,14 +134,14 @@ std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, Fil
             fixtures::FerryPiece piece;
             piece.tile = tile;
             piece.points.push_back(local(ax, ay));
-            piece.name = "Fehmarnbelt";
+            piece.name = name;
             pieces.push_back(piece);
         }
         pieces.back().points.push_back(local(bx, by));
     }
     pieces.front().startFlag = true;
     pieces.back().endFlag = true;
-    return fixtures::WriteFerryFiles(cache, folder, "smp", pieces);
+    return fixtures::WriteFerryFiles(cache, folder, base, pieces);
 }
 
 MapUnitsRect SampleMapTotalRect(const BuiltMap& map) {

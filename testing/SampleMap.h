@@ -56,6 +56,13 @@ std::vector<std::pair<int32_t, int32_t>> SampleMapFerryCourse();
 // readers of a folder's map data pass them over (IsFerryFileName), the map renderer draws
 // them as ferry data. Returns the paths, level 1 first.
 std::vector<std::string> WriteSampleMapFerryFiles(const std::string& folder, FileCache& cache);
+// Writes the five ferry files "f_<base>.lv1" to ".lv5" of a ferry's course (grid units, at
+// least two points) in the same form: cut at the tile borders, the first piece marked as a
+// candidate, every piece named. Returns the paths, level 1 first.
+std::vector<std::string>
+WriteFerryCourseFiles(const std::string& folder, FileCache& cache, const std::string& base,
+                      const std::string& name,
+                      const std::vector<std::pair<int32_t, int32_t>>& course);
 
 // The layer entries of the sample map's folder: the town and street layers and the area
 // sub-layers of the kinds the sample has (testing/LayerFolderWriter.h).

@@ -1,0 +1,118 @@
+#include "testing/RegionMap.h"
+
+#include "common/text/WideString.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
+#include "testing/ScratchFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+using mapfixture::RegionSize;
+
+std::string Bytes(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+TEST(SketchNodeKeys, ReadBackEveryWidthAndRefuseKeysOutOfRange) {
+    const std::vector<uint32_t> keys = {'a', 0x7F, 0x80, 0x7FF, 0x800, 0xFFFF, 0x10000, 0x1FFFFF};
+    std::string nodes;
+    for (const uint32_t key : keys) {
+        mapfixture::AppendSketchNode(nodes, key);
+    }
+    EXPECT_EQ(mapfixture::SketchNodeKeys(nodes), keys);
+    // A drawn sketch's letters stand for themselves.
+    EXPECT_EQ(mapfixture::SketchNodeKeys("abc"), (std::vector<uint32_t>{'a', 'b', 'c'}));
+    std::string bad;
+    EXPECT_THROW(mapfixture::AppendSketchNode(bad, 0), std::invalid_argument);
+    EXPECT_THROW(mapfixture::AppendSketchNode(bad, 0x200000), std::invalid_argument);
+    EXPECT_THROW(mapfixture::SketchNodeKeys(nodes.substr(0, nodes.size() - 1)),
+                 std::invalid_argument);
+}
+
+// The small region as the tests use it: two countries, the capital's named streets with house
+// numbers on both sides, a dozen towns and a hundred villages, the whole network open as the
+// routing map data set, every built node where the builder says it is, and the border crossed.
+TEST(RegionMap, SmallRegionOpensAsTheRoutingMapDataSetAndIsTheSameOnEveryRun) {
+    ScratchFolder folder("regionmap");
+    const mapfixture::WrittenRegion written =
+        mapfixture::WriteRegionMap(folder.Path(), 1, RegionSize::Small);
+    const mapfixture::Region& region = written.region;
+    ASSERT_EQ(written.map.countries.size(), 2U);
+    EXPECT_EQ(region.towns.size(), 113U);
+    EXPECT_EQ(region.towns.front().name, region.capital);
+    EXPECT_GT(region.capitalStreets.size(), 100U);
+    std::set<std::string> names;
+    for (const mapfixture::RegionStreet& street : region.capitalStreets) {
+        names.insert(street.name);
+        EXPECT_GT(street.lastLeft, 1U);
+        EXPECT_EQ(street.lastRight, street.lastLeft + 1);
+    }
+    EXPECT_EQ(names.size(), region.capitalStreets.size()) << "a street name given twice";
+    for (const char* layer : mapfixture::kRegionMapLayers) {
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/" + layer + "/vel.rtg")) << layer;
+    }
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/Town.twn/Street.N.nam"));
+    EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/map.ini"));
+    for (int level = 1; level <= 5; ++level) {
+        EXPECT_TRUE(std::filesystem::exists(folder.Path() + "/f_rgn.lv" + std::to_string(level)));
+    }
+
+    CDataAccessManager_Impl manager(WideString::FromUtf8((folder.Path() + "/none.ini").c_str()));
+    RtgMapData data(2);
+    ASSERT_EQ(data.Open(&manager, WideString::FromUtf8(folder.Path().c_str())), 0);
+    ASSERT_EQ(data.CountryCount(), 2);
+    size_t nodes = 0;
+    for (const mapfixture::BuiltCountry& country : written.map.countries) {
+        SCOPED_TRACE(country.base);
+        ASSERT_NE(data.FindCountryIndex(country.code), 65535);
+        for (const mapfixture::BuiltNode& node : country.nodes) {
+            const POINT at =
+                data.GetNodeGridPosition(CUniqueID(country.code, node.tile, node.index));
+            ASSERT_EQ(std::make_pair(int32_t{at.x}, int32_t{at.y}), std::make_pair(node.x, node.y));
+        }
+        nodes += country.nodes.size();
+    }
+    EXPECT_GT(nodes, 2000U);
+    // The roads that cross the border meet in nodes of both countries, joined by teleporters.
+    const auto& [west, east] = std::pair(written.map.countries[0], written.map.countries[1]);
+    std::set<std::pair<int32_t, int32_t>> westNodes;
+    for (const mapfixture::BuiltNode& node : west.nodes) {
+        westNodes.emplace(node.x, node.y);
+    }
+    int border = 0;
+    for (const mapfixture::BuiltNode& node : east.nodes) {
+        border += westNodes.contains({node.x, node.y}) ? 1 : 0;
+    }
+    EXPECT_GE(border, 2);
+    EXPECT_EQ(data.Close(), 0);
+
+    // The same seed writes the same bytes; another seed another region.
+    ScratchFolder again("regionmap");
+    mapfixture::WriteRegionMap(again.Path(), 1, RegionSize::Small);
+    for (const char* file : {"vel.rtg", "vel.lv1", "vel.gcd", "osk.rtg", "Town.twn/Street.N.nam"}) {
+        EXPECT_EQ(Bytes(folder.Path() + "/" + file), Bytes(again.Path() + "/" + file)) << file;
+    }
+    const mapfixture::Region other = mapfixture::GenerateRegion(2, RegionSize::Small);
+    EXPECT_NE(other.capitalStreets.front().name, region.capitalStreets.front().name);
+}
+
+// The country size holds about a million routing nodes: its sketch's nodes and the cuts at the
+// tile borders.
+TEST(RegionMap, CountrySizeHasTheNodesOfACountry) {
+    const mapfixture::Region region = mapfixture::GenerateRegion(1, RegionSize::Country);
+    EXPECT_GT(region.sketch.nodes.size(), 500000U);
+    EXPECT_GT(region.capitalStreets.size(), 2000U);
+}
+
+} // namespace

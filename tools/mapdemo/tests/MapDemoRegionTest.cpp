@@ -1,0 +1,354 @@
+// The generated region as a user meets it: the build's small region drawn by mapdemo around its
+// capital at three scales, an address typed with a typo found in the capital by the geocoder,
+// and routes across it calculated with the default parameters through the routing layer.
+
+#include "common/coord/MercatorGrid.h"
+#include "interfaces/geocoder/GeocoderInterfaces.h"
+#include "interfaces/geocoder/GeocoderTypes.h"
+#include "interfaces/map/MapControlInterfaces.h"
+#include "interfaces/map/MapInterfaces.h"
+#include "interfaces/routing/RouteOptionsInterfaces.h"
+#include "interfaces/routing/RoutingDispatchInterfaces.h"
+#include "interfaces/routing/StationObjectInterfaces.h"
+#include "platform/base/Environment.h"
+#include "platform/base/Utf.h"
+#include "platform/com/Apartment.h"
+#include "platform/com/ComPtr.h"
+#include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/SafeArray.h"
+#include "platform/com/Variant.h"
+#include "platform/window/OleControl.h"
+#include "testing/MapViewHost.h"
+#include "testing/PngWriter.h"
+#include "testing/RegionMap.h"
+#include "testing/ScratchFolder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kLocalRoad = 0xFFFF00; // local streets
+constexpr uint32_t kMainRoad = 0xFF7573;  // primary and secondary roads
+constexpr LONG kListKm = 6;
+
+// The region the build writes (build/<preset>/regionmap): the writer's default seed.
+const mapfixture::Region& BuiltRegion() {
+    static const mapfixture::Region region =
+        mapfixture::GenerateRegion(1, mapfixture::RegionSize::Small);
+    return region;
+}
+
+int RunQuiet(const std::string& registry, const std::string& command) {
+    const std::string line = "CARTAVION_REGISTRY_DIR='" + registry +
+                             "' ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 " + command +
+                             " > /dev/null 2>&1";
+    const int status = std::system(line.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+POINT MapUnits(std::pair<double, double> grid) {
+    return POINT{coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid.first))),
+                 coord::ScaleToMercatorOrigin(static_cast<int32_t>(std::lround(grid.second)))};
+}
+
+std::pair<double, double> Along(const mapfixture::RegionStreet& street, double part) {
+    return {street.from.first + (street.to.first - street.from.first) * part,
+            street.from.second + (street.to.second - street.from.second) * part};
+}
+
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool Inside(LONG x, LONG y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    uint32_t At(LONG x, LONG y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x] & 0xFFFFFF;
+    }
+    bool Near(POINT p, uint32_t colour, int radius) const {
+        for (LONG y = p.y - radius; y <= p.y + radius; ++y) {
+            for (LONG x = p.x - radius; x <= p.x + radius; ++x) {
+                if (Inside(x, y) && At(x, y) == colour) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+    int Count(uint32_t colour) const {
+        return static_cast<int>(std::count_if(pixels.begin(), pixels.end(), [colour](uint32_t p) {
+            return (p & 0xFFFFFF) == colour;
+        }));
+    }
+};
+
+fixtures::MapViewHostOptions HostOptions() {
+    fixtures::MapViewHostOptions options;
+    options.width = 1024;
+    options.height = 768;
+    options.testClock = false;
+    return options;
+}
+
+std::string ArtefactFolder() {
+    const auto setting = platform::base::ReadEnvironment("CARTAVION_TEST_ARTEFACTS");
+    const std::filesystem::path folder =
+        setting ? std::filesystem::path(*setting)
+                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
+    std::filesystem::create_directories(folder);
+    return folder.string();
+}
+
+// The region opened in a map control of the test's process, as mapdemo opens it, with the
+// routing module and the geocoder registered beside the kernel.
+class MapDemoRegionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CoInitialize(nullptr);
+        for (const char* server : {KERNEL_SERVER, PATHREL_SERVER, GEOCODER_SERVER}) {
+            ASSERT_EQ(RunQuiet(Registry(), std::string(REGSERVER_PROGRAM) + " " + server), 0)
+                << server;
+        }
+        ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
+                                   m_ole.PutVoid()),
+                  S_OK);
+        ASSERT_EQ(m_ole->SetClientSite(nullptr), S_OK);
+        RECT client{};
+        GetClientRect(m_host.Window(), &client);
+        ASSERT_EQ(
+            m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
+            S_OK);
+        ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
+        const std::string ini = std::string(REGION_MAP_FOLDER) + "/map.ini";
+        BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
+        ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
+        SysFreeString(dictionary);
+    }
+    void TearDown() override {
+        m_routing.Reset();
+        m_control = nullptr;
+        if (m_ole != nullptr) {
+            m_ole->Close(OLECLOSE_NOSAVE);
+        }
+        m_ole = nullptr;
+        m_host.PumpUntilIdle();
+        CoUninitialize();
+    }
+
+    std::string Registry() const { return m_host.Folder() + "/registry"; }
+
+    // mapdemo's picture of the region at the centre and scale; the control set to the same view.
+    Picture Draw(POINT center, double scale, const std::string& name) {
+        char view[128];
+        std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
+                      static_cast<long>(center.x), static_cast<long>(center.y), scale);
+        const std::string png = m_out.Path() + "/" + name;
+        EXPECT_EQ(RunQuiet(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
+                                           REGION_MAP_FOLDER + " --size 1024x768" + view +
+                                           " --out " + png),
+                  0);
+        Picture picture;
+        EXPECT_TRUE(fixtures::ReadPng(png, picture.width, picture.height, picture.pixels)) << png;
+        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+                                   std::filesystem::copy_options::overwrite_existing);
+        m_control->put_Scaling(scale);
+        m_control->put_CenterX(center.x);
+        m_control->put_CenterY(center.y);
+        return picture;
+    }
+
+    POINT Pixel(POINT map) {
+        POINT out{};
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &out.x, &out.y, &done),
+                  S_OK);
+        return out;
+    }
+
+    // The route's length in metres through the points (grid units), with the routing layer's
+    // default parameters; a negative length when the route is not found.
+    double RouteMetres(const std::vector<std::pair<double, double>>& points) {
+        if (!m_routing) {
+            ComPtr<IMapViewManager> manager;
+            EXPECT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
+            ComPtr<IEnumUnknown> views;
+            EXPECT_EQ(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()), S_OK);
+            IUnknown* next = nullptr;
+            while (views && views->Next(1, &next, nullptr) == S_OK) {
+                if (!m_routing) {
+                    next->QueryInterface(IID_IRoutingDispatch, m_routing.PutVoid());
+                }
+                next->Release();
+            }
+            if (!m_routing) {
+                ADD_FAILURE() << "the region has no routing layer";
+                return -1;
+            }
+        }
+        ComPtr<IStations> stations;
+        EXPECT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        stations->Clear();
+        for (const auto& p : points) {
+            const POINT at = MapUnits(p);
+            BSTR name = SysAllocString(u"Station");
+            EXPECT_EQ(stations->Add(at.x, at.y, name), S_OK);
+            SysFreeString(name);
+        }
+        if (FAILED(m_routing->CalcRoute(VARIANT_FALSE))) {
+            return -1;
+        }
+        VARIANT list;
+        VariantInit(&list);
+        m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list);
+        double km = -1;
+        LONG last = -1;
+        if (list.vt == (VT_ARRAY | VT_VARIANT) && list.parray != nullptr &&
+            SafeArrayGetUBound(list.parray, 2, &last) == S_OK && last >= 0) {
+            VARIANT value;
+            VariantInit(&value);
+            LONG at[2] = {kListKm, last};
+            if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) && value.vt == VT_R8) {
+                km = value.dblVal;
+            }
+            VariantClear(&value);
+        }
+        VariantClear(&list);
+        return km * 1000.0;
+    }
+
+    fixtures::MapViewHost m_host{HostOptions()};
+    ScratchFolder m_out{"mapdemoregion"};
+    ComPtr<IOleObject> m_ole;
+    ComPtr<IMapControl> m_control;
+    ComPtr<IRoutingDispatch> m_routing;
+};
+
+TEST_F(MapDemoRegionTest, TheCapitalIsDrawnAtThreeScalesWithItsStreetsWhereTheRegionPutsThem) {
+    const mapfixture::Region& region = BuiltRegion();
+    const POINT capital = MapUnits(region.towns.front().at);
+    // Close up: the capital's streets in the picture are drawn in the street colour where the
+    // region puts them (but where a name or an arrow is written over one).
+    const Picture close = Draw(capital, 0.1, "region-capital-close.png");
+    int inside = 0;
+    int drawn = 0;
+    for (const mapfixture::RegionStreet& street : region.capitalStreets) {
+        for (const double part : {0.3, 0.7}) {
+            const POINT at = Pixel(MapUnits(Along(street, part)));
+            if (at.x < 20 || at.y < 20 || at.x >= close.width - 20 || at.y >= close.height - 20) {
+                continue;
+            }
+            ++inside;
+            drawn += close.Near(at, kLocalRoad, 2) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inside, 40);
+    EXPECT_GE(drawn * 10, inside * 9) << drawn << " of " << inside;
+    // Between two parallel streets lies a block, not a street.
+    const mapfixture::RegionStreet& first = region.capitalStreets.front();
+    const auto middle = Along(first, 0.5);
+    const POINT block = Pixel(MapUnits({middle.first, middle.second - 32}));
+    EXPECT_FALSE(close.Near(block, kLocalRoad, 2));
+    // The whole capital with the roads that leave it, and the country around it with its main
+    // roads.
+    const Picture town = Draw(capital, 0.4, "region-capital.png");
+    EXPECT_GT(town.Count(kLocalRoad), 20000);
+    EXPECT_GT(town.Count(kMainRoad), 500);
+    const Picture country = Draw(capital, 1.5, "region-country.png");
+    EXPECT_GT(country.Count(kMainRoad), 5000);
+}
+
+TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
+    const mapfixture::Region& region = BuiltRegion();
+    const mapfixture::RegionStreet& street = region.capitalStreets.at(3);
+    // One letter of the street's name left out.
+    std::string typed = street.name;
+    typed.erase(2, 1);
+    ASSERT_NE(typed, street.name);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(REGION_MAP_FOLDER).c_str());
+    ASSERT_EQ(geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    BSTR none = SysAllocString(u"");
+    BSTR town = SysAllocString(platform::base::Utf8ToUtf16(region.capital).c_str());
+    BSTR text = SysAllocString(platform::base::Utf8ToUtf16(typed + " 5").c_str());
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(geocoder->FindCoordinates(none, none, town, none, text, none, cfMERCATOR, &result),
+              S_OK);
+    SysFreeString(none);
+    SysFreeString(town);
+    SysFreeString(text);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT) << typed;
+    LONG lower[2] = {0, 0};
+    SafeArrayGetLBound(result.parray, 1, &lower[0]);
+    SafeArrayGetLBound(result.parray, 2, &lower[1]);
+    const auto cell = [&](LONG column) {
+        LONG at[2] = {lower[0] + column, lower[1]};
+        VARIANT value;
+        VariantInit(&value);
+        std::string out;
+        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
+            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+            out = platform::base::Utf16ToUtf8(value.bstrVal);
+        }
+        VariantClear(&value);
+        return out;
+    };
+    EXPECT_EQ(cell(erpLocation), region.capital);
+    EXPECT_EQ(cell(erpStreet), street.name);
+    // On the street, between its ends.
+    const POINT from = MapUnits(street.from);
+    const POINT to = MapUnits(street.to);
+    const LONG x = std::atol(cell(erpXCoord).c_str());
+    const LONG y = std::atol(cell(erpYCoord).c_str());
+    EXPECT_GE(x, std::min(from.x, to.x) - 50);
+    EXPECT_LE(x, std::max(from.x, to.x) + 50);
+    EXPECT_GE(y, std::min(from.y, to.y) - 50);
+    EXPECT_LE(y, std::max(from.y, to.y) + 50);
+    VariantClear(&result);
+}
+
+TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfTheirGeometry) {
+    const mapfixture::Region& region = BuiltRegion();
+    const double metresPerUnit = mapfixture::kRegionMapOptions.lengthScale;
+    // Along one straight street of the capital, across its crossings: the length along it.
+    const mapfixture::RegionStreet& street = region.capitalStreets.front();
+    const auto a = Along(street, 0.1);
+    const auto b = Along(street, 0.9);
+    const double along = std::hypot(b.first - a.first, b.second - a.second) * metresPerUnit;
+    EXPECT_NEAR(RouteMetres({a, b}), along, metresPerUnit + 1.01);
+    // Across the region, from the capital to the town farthest from it (in the other country):
+    // found, and no shorter than the straight line nor far longer than the roads' detours.
+    const mapfixture::RegionTown* farthest = &region.towns.front();
+    const auto distance = [&region](const mapfixture::RegionTown& town) {
+        return std::hypot(double(town.at.first - region.towns.front().at.first),
+                          double(town.at.second - region.towns.front().at.second));
+    };
+    for (const mapfixture::RegionTown& town : region.towns) {
+        farthest = distance(town) > distance(*farthest) ? &town : farthest;
+    }
+    ASSERT_NE(farthest->country, region.towns.front().country);
+    const double straight = distance(*farthest) * metresPerUnit;
+    const double across = RouteMetres({a, farthest->at});
+    EXPECT_GT(across, straight * 0.95);
+    EXPECT_LT(across, straight * 2.0);
+}
+
+} // namespace
