@@ -110,9 +110,9 @@ const EntryIndex::LoadedEntry& EntryIndex::Load(Loaded& loaded, int64_t p) {
     StatisticsTimer timer(lcActBinarySearchDataAccess);
     ++m_nEntryLoads;
     LoadedEntry entry;
-    ThrowIfError(ReadRecord(p, entry.Record));
-    ThrowIfError(m_pConnection->ReadKey(IndexRecordHandle(entry.Record), entry.Record[4],
-                                        m_bPhonetic, entry.Key, entry.Language));
+    kx::ThrowIfError(ReadRecord(p, entry.Record));
+    kx::ThrowIfError(m_pConnection->ReadKey(IndexRecordHandle(entry.Record), entry.Record[4],
+                                            m_bPhonetic, entry.Key, entry.Language));
     return loaded.emplace(p, std::move(entry)).first->second;
 }
 

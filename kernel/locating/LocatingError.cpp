@@ -114,7 +114,7 @@ const char* ErrorCodeException::what() const noexcept {
 
 } // namespace kx
 
-void ThrowIfError(int32_t code) {
+void kx::ThrowIfError(int32_t code) {
     if (code != 0) {
         throw kx::ErrorCodeException(code);
     }

@@ -82,8 +82,8 @@ private:
     int32_t m_code;
 };
 
-} // namespace kx
-
 // Returns when code is 0; throws kx::ErrorCodeException(code) for any other value, positive
-// ones included.
+// ones included. In this namespace, since the road editor has its own of the same name.
 void ThrowIfError(int32_t code);
+
+} // namespace kx

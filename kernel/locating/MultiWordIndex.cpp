@@ -152,11 +152,11 @@ const MultiWordIndex::LoadedWord& MultiWordIndex::Load(Loaded& loaded, int64_t n
         throw kx::ErrorCodeException(locerr::BadBufferIndex);
     }
     LoadedWord word;
-    ThrowIfError(m_words.Read(static_cast<uint32_t>(n), word.Record));
+    kx::ThrowIfError(m_words.Read(static_cast<uint32_t>(n), word.Record));
     if (!m_pConnection) {
         throw kx::ErrorCodeException(locerr::DataLevelNotInitialized);
     }
-    ThrowIfError(
+    kx::ThrowIfError(
         m_pConnection->ReadWord(locbytes::U32(word.Record.head.data() + 1), phonetic, word.Text));
     return loaded.emplace(n, std::move(word)).first->second;
 }

@@ -56,10 +56,10 @@ TEST(LocatingError, ExceptionCarriesItsCodeBehindOneFixedText) {
 }
 
 TEST(LocatingError, ThrowIfErrorThrowsForEveryNonZeroCode) {
-    EXPECT_NO_THROW(ThrowIfError(0));
+    EXPECT_NO_THROW(kx::ThrowIfError(0));
     for (int32_t code : {-4000, 1}) {
         try {
-            ThrowIfError(code);
+            kx::ThrowIfError(code);
             ADD_FAILURE() << code;
         } catch (const kx::ErrorCodeException& e) {
             EXPECT_EQ(e.Code(), code);
