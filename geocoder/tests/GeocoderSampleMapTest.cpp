@@ -9,7 +9,6 @@
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/base/Environment.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
@@ -20,12 +19,12 @@
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
 #include "testing/SampleMap.h"
+#include "testing/TestArtefacts.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <optional>
 
 namespace {
 
@@ -200,14 +199,7 @@ protected:
 };
 
 TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestionsAndPosition) {
-    const std::optional<std::string> setting =
-        platform::base::ReadSetting("CARTAVION_TEST_ARTEFACTS");
-    const std::filesystem::path folder =
-        setting ? std::filesystem::path(*setting)
-                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
-    std::error_code made;
-    std::filesystem::create_directories(folder, made);
-    std::ofstream artefact(folder / "geocoder-sample-rows.txt");
+    std::ofstream artefact(fixtures::TestArtefactFolder() + "/geocoder-sample-rows.txt");
     auto record = [&](const char* what, const std::vector<std::u16string>& row) {
         artefact << what << ":";
         for (const std::u16string& cell : row) {

@@ -10,7 +10,6 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/StationObjectInterfaces.h"
-#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
@@ -23,6 +22,7 @@
 #include "testing/PngWriter.h"
 #include "testing/RegionMap.h"
 #include "testing/ScratchFolder.h"
+#include "testing/TestArtefacts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,15 +99,6 @@ fixtures::MapViewHostOptions HostOptions() {
     return options;
 }
 
-std::string ArtefactFolder() {
-    const auto setting = platform::base::ReadEnvironment("CARTAVION_TEST_ARTEFACTS");
-    const std::filesystem::path folder =
-        setting ? std::filesystem::path(*setting)
-                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
 // The region opened in a map control of the test's process, as mapdemo opens it, with the
 // routing module and the geocoder registered beside the kernel.
 class MapDemoRegionTest : public ::testing::Test {
@@ -158,7 +149,7 @@ protected:
                   0);
         Picture picture;
         EXPECT_TRUE(fixtures::ReadPng(png, picture.width, picture.height, picture.pixels)) << png;
-        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+        std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo." + name,
                                    std::filesystem::copy_options::overwrite_existing);
         m_control->put_Scaling(scale);
         m_control->put_CenterX(center.x);

@@ -17,7 +17,6 @@
 #include "interfaces/routing/StationObjectInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "platform/base/Environment.h"
 #include "platform/base/Utf.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ComPtr.h"
@@ -41,6 +40,7 @@
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
+#include "testing/TestArtefacts.h"
 #include "testing/XvfbDisplay.h"
 
 #include <algorithm>
@@ -89,15 +89,6 @@ ProgramRun RunProgram(const std::string& registry, const std::string& command) {
     return run;
 }
 
-std::string ArtefactFolder() {
-    const auto setting = platform::base::ReadEnvironment("CARTAVION_TEST_ARTEFACTS");
-    const std::filesystem::path folder =
-        setting ? std::filesystem::path(*setting)
-                : std::filesystem::temp_directory_path() / "cartavion-artefacts";
-    std::filesystem::create_directories(folder);
-    return folder.string();
-}
-
 class MapDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -123,7 +114,7 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     EXPECT_EQ(width, 1024);
     EXPECT_EQ(height, 768);
     // Kept for a person to look at.
-    std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.sample.png",
+    std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo.sample.png",
                                std::filesystem::copy_options::overwrite_existing);
     auto at = [&](int x, int y) { return pixels[static_cast<size_t>(y) * width + x] & 0xFFFFFF; };
     // The copyright stripe: the last 12 rows carry the map's copyright notice in dark text at
@@ -391,7 +382,7 @@ protected:
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
         // Kept for a person to look at.
-        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+        std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo." + name,
                                    std::filesystem::copy_options::overwrite_existing);
         ComPtr<INavigate> navigate;
         m_control->QueryInterface(IID_INavigate, navigate.PutVoid());
@@ -573,7 +564,7 @@ TEST_F(MapDemoPictureTest, StreetsTownsAreasStripeAndScaleBarStandWhereTheMapPut
         diff[i] = same ? (a >> 2 & 0x3F3F3F) + 0x808080 : 0xFF0000;
     }
     if (differing > 0) {
-        const std::string path = ArtefactFolder() + "/MapDemo.golden-diff.png";
+        const std::string path = fixtures::TestArtefactFolder() + "/MapDemo.golden-diff.png";
         fixtures::DefaultPngWriter().Write(path, picture.width, picture.height, diff);
         ADD_FAILURE() << differing << " pixels differ from " << MAPDEMO_GOLDEN << "; see " << path;
     }
@@ -1137,7 +1128,7 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
-        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+        std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo." + name,
                                    std::filesystem::copy_options::overwrite_existing);
         m_control->put_Scaling(kScale);
         m_control->put_CenterX(m_totalCenter.x);
@@ -1300,7 +1291,7 @@ protected:
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
-        std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo." + name,
+        std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo." + name,
                                    std::filesystem::copy_options::overwrite_existing);
         m_control->put_Scaling(kCustomerScale);
         m_control->put_CenterX(m_totalCenter.x);
@@ -2342,7 +2333,7 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
     Picture picture;
     ASSERT_TRUE(picture.Read(png)) << png;
     // Kept for a person to look at.
-    std::filesystem::copy_file(png, ArtefactFolder() + "/MapDemo.route.png",
+    std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo.route.png",
                                std::filesystem::copy_options::overwrite_existing);
     const auto drawnAt = [&picture](LONG x, LONG y) {
         return picture.Inside(x, y) && picture.At(x, y) == kRouteRgb;
