@@ -71,9 +71,16 @@ protected:
     // A layer that registers texts at points while it paints, and the model bound and painted.
     void PaintWithTexts(std::vector<std::pair<POINT, std::u16string>> texts) {
         auto layer = AddLayer("texts", {kBase});
-        layer->onPaintStarted = [this, texts] {
+        // Binding paints once or twice (the window's first paint request may still be pending);
+        // the answers are those of the first paint, and a later paint registers the same texts
+        // again without touching the answers being read.
+        layer->onPaintStarted = [this, texts, first = std::make_shared<std::atomic<bool>>(true)] {
+            const bool record = first->exchange(false);
             for (const auto& [point, text] : texts) {
-                m_answers.push_back(m_view->InsertQuickInfo(point, ExtBSTR(text.c_str()).Get()));
+                const HRESULT hr = m_view->InsertQuickInfo(point, ExtBSTR(text.c_str()).Get());
+                if (record) {
+                    m_answers.push_back(hr);
+                }
             }
         };
         BindPath("");
@@ -108,10 +115,14 @@ TEST_F(MapViewQuickInfoThreadsTest, TextsAreTakenOnlyWhileTheLayersPaint) {
 
 TEST_F(MapViewQuickInfoThreadsTest, OverlaysRegisterTheirTextsWhileTheyPaint) {
     std::vector<HRESULT> answers;
+    std::atomic<bool> first{true};
     auto overlay = AddLayer("overlay", {kOverlay});
     overlay->onPaintStarted = [&] {
-        answers.push_back(m_view->InsertDynamicQuickInfo(POINT{50, 50}, ExtBSTR(u"ov").Get()));
-        answers.push_back(m_view->InsertQuickInfo(POINT{50, 50}, ExtBSTR(u"base").Get()));
+        const HRESULT dynamic = m_view->InsertDynamicQuickInfo(POINT{50, 50}, ExtBSTR(u"ov").Get());
+        const HRESULT base = m_view->InsertQuickInfo(POINT{50, 50}, ExtBSTR(u"base").Get());
+        if (first.exchange(false)) {
+            answers = {dynamic, base};
+        }
     };
     BindPath("");
     WaitForPaint();
@@ -122,6 +133,7 @@ TEST_F(MapViewQuickInfoThreadsTest, OverlaysRegisterTheirTextsWhileTheyPaint) {
 TEST_F(MapViewQuickInfoThreadsTest, TheHoverShowsWhenItsTimerRunsOut) {
     PaintWithTexts({{POINT{108, 95}, u"first"}, {POINT{108, 100}, u"second"}});
     m_host.Move(POINT{100, 100});
+    WaitForPaint();
     EXPECT_TRUE(m_view->HoverTimerArmed());
     m_host.Clock().Advance(299);
     m_host.PumpUntilIdle();
