@@ -237,25 +237,9 @@ function(_cartavion_test_exe exe srcs links labels)
     target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
     # Tests read and write a registry of the build tree's own, never the user's: classes a
     # developer registered by hand must not change what a test finds.
-    gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        TEST_LIST ${exe}_TESTS
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "CARTAVION_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
-    # Discovery splits a list-valued property, so the labels are set by a script that ctest
-    # runs after the discovered tests are declared. Test suites whose name begins with
-    # "Postgres" need the test server and carry the label "postgres" as well.
-    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-    file(WRITE ${label_script}
-        "foreach(t IN LISTS ${exe}_TESTS)\n"
-        "  if(t MATCHES \"^Postgres\")\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};postgres\")\n"
-        "  else()\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
-        "  endif()\n"
-        "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    cartavion_suite_tests(${exe}
+        LABELS ${labels}
+        ENVIRONMENT "CARTAVION_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
 endfunction()
 
 # Stops the configure step when a target links a name that is neither a target nor a library
