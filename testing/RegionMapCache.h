@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -83,8 +84,10 @@ public:
     const char* SizeName() const { return size == RegionSize::Small ? "small" : "country"; }
     // A line for the program's log: the size, the folder, and written or reused.
     std::string Describe() const {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", writeSeconds);
         return std::string("region (") + SizeName() + ") in " + m_folder +
-               (reused ? ": reused" : ": written in " + std::to_string(writeSeconds) + " s");
+               (reused ? ": reused" : std::string(": written in ") + seconds + " s");
     }
     // The grid position of the sketch node with the key.
     std::pair<int32_t, int32_t> Grid(uint32_t key) const {
