@@ -6,13 +6,16 @@
 // ASTAR, BISTAR, KSTAR, KBISTAR) and with the default parameter set in modes 0 and 5; per kind
 // and band: found/total in the label, milliseconds per query, settled nodes and microseconds
 // per settled node over the searches that found a route, the failed searches' count and time
-// apart, and the cost over the exact UNI cost of the same pair (mean and maximum, in percent). Then
-// matrices: rows of one start against 100 seeded destinations, mode 0 with exact settings, 10 rows
-// (a small matrix) and 100 rows (the 100 x 100 matrix); per row milliseconds, settled nodes and the
-// answered cells. The region is written once per build folder (testing/RegionMapCache.h) and opened
-// once, outside the timed loops.
+// apart, and the cost over the exact UNI cost of the same pair (mean and maximum, in percent).
+// Then matrices: rows of one start against 100 seeded destinations, mode 0 with exact
+// settings, 10 rows (a small matrix) and 100 rows (the 100 x 100 matrix); per row
+// milliseconds, settled nodes and the answered cells; beside them a textbook one-to-all
+// Dijkstra over a prebuilt adjacency of the same links from the same starts. The region is
+// written once per build folder (testing/RegionMapCache.h) and opened once, outside the timed
+// loops.
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RouterImpl.h"
@@ -24,10 +27,13 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <queue>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -238,6 +244,155 @@ BENCHMARK(BM_RegionLegDefaults)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 
+// A textbook Dijkstra over an adjacency of the same links, built once: each link read through
+// the network access, an arc per direction it is open in for cars, priced as its straight
+// length at its speed; the nodes of the two countries at one position (the border) joined at
+// no cost. Its weights are not the engine's, but a search from a start to the whole network
+// settles every node it reaches whatever the weights, so its time is the plain figure the
+// engine's rows compare with.
+class PlainDijkstra {
+public:
+    explicit PlainDijkstra(RegionNetwork& net) {
+        std::unordered_map<uint64_t, uint32_t> number;
+        std::map<std::pair<int32_t, int32_t>, std::vector<uint32_t>> at;
+        std::vector<std::vector<uint32_t>> tiles;
+        for (uint32_t i = 0; i < net.nodes.size(); ++i) {
+            const Node& n = net.nodes[i];
+            number.emplace(Key(n.country, n.tile, n.index), i);
+            at[{n.x, n.y}].push_back(i);
+        }
+        std::vector<std::pair<uint32_t, Arc>> arcs;
+        NetAccess access;
+        access.SetMapData(&net.set);
+        std::map<std::pair<uint16_t, uint32_t>, bool> seen;
+        for (const Node& n : net.nodes) {
+            if (seen.emplace(std::pair(n.country, n.tile), true).second) {
+                AddTile(access, net, number, n.country, n.tile, arcs);
+            }
+        }
+        for (const auto& [position, same] : at) {
+            for (size_t a = 0; a < same.size(); ++a) {
+                for (size_t b = 0; b < same.size(); ++b) {
+                    if (a != b) {
+                        arcs.push_back({same[a], {same[b], 0}});
+                    }
+                }
+            }
+        }
+        m_first.assign(net.nodes.size() + 1, 0);
+        for (const auto& [from, arc] : arcs) {
+            ++m_first[from + 1];
+        }
+        for (size_t i = 1; i < m_first.size(); ++i) {
+            m_first[i] += m_first[i - 1];
+        }
+        m_arcs.resize(arcs.size());
+        std::vector<uint32_t> fill(m_first.begin(), m_first.end() - 1);
+        for (const auto& [from, arc] : arcs) {
+            m_arcs[fill[from]++] = arc;
+        }
+        m_best.assign(net.nodes.size(), INT64_MAX);
+    }
+
+    size_t Arcs() const { return m_arcs.size(); }
+
+    // From the start to every node it reaches; the number of nodes settled.
+    uint64_t ToAll(uint32_t start) {
+        std::fill(m_best.begin(), m_best.end(), INT64_MAX);
+        using Entry = std::pair<int64_t, uint32_t>;
+        std::priority_queue<Entry, std::vector<Entry>, std::greater<>> queue;
+        m_best[start] = 0;
+        queue.push({0, start});
+        uint64_t settled = 0;
+        while (!queue.empty()) {
+            const auto [cost, node] = queue.top();
+            queue.pop();
+            if (cost > m_best[node]) {
+                continue;
+            }
+            ++settled;
+            for (uint32_t a = m_first[node]; a < m_first[node + 1]; ++a) {
+                const Arc& arc = m_arcs[a];
+                const int64_t next = cost + arc.price;
+                if (next < m_best[arc.to]) {
+                    m_best[arc.to] = next;
+                    queue.push({next, arc.to});
+                }
+            }
+        }
+        return settled;
+    }
+
+private:
+    struct Arc {
+        uint32_t to = 0;
+        int32_t price = 0; // milliseconds
+    };
+
+    static uint64_t Key(uint16_t country, uint32_t tile, uint16_t index) {
+        return uint64_t{country} << 48 | uint64_t{tile} << 16 | index;
+    }
+
+    static void AddTile(NetAccess& access, const RegionNetwork& net,
+                        const std::unordered_map<uint64_t, uint32_t>& number, uint16_t country,
+                        uint32_t tile, std::vector<std::pair<uint32_t, Arc>>& arcs) {
+        const auto numberOf = [&](const UniqueGeoID& end, uint32_t& out) {
+            CUniqueID id;
+            if (access.FindNode(end, id) != 0) {
+                return false;
+            }
+            const auto found = number.find(Key(id.code, id.number, id.index));
+            if (found == number.end()) {
+                return false;
+            }
+            out = found->second;
+            return true;
+        };
+        for (uint32_t index = 0; index < 65535; ++index) {
+            SegmentInfo info;
+            if (access.GetSegmentInfo(CUniqueID(country, tile, uint16_t(index)), info) != 0) {
+                break;
+            }
+            uint32_t a = 0;
+            uint32_t b = 0;
+            if (!numberOf(info.endA, a) || !numberOf(info.endB, b)) {
+                continue;
+            }
+            const double metres = Metres(net.nodes[a], net.nodes[b]);
+            const auto price = int32_t(metres * 3600.0 / std::max<int>(info.speed, 1));
+            if ((info.carBlocking & 1) == 0) {
+                arcs.push_back({a, {b, price}});
+            }
+            if ((info.carBlocking & 2) == 0) {
+                arcs.push_back({b, {a, price}});
+            }
+        }
+    }
+
+    std::vector<uint32_t> m_first;
+    std::vector<Arc> m_arcs;
+    std::vector<int64_t> m_best;
+};
+
+// The seeded starts and destinations of the matrices.
+struct MatrixEnds {
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> destinations;
+};
+MatrixEnds Ends(uint32_t rows) {
+    const RegionNetwork& net = Network();
+    std::mt19937 random(129);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
+    MatrixEnds ends{std::vector<uint32_t>(rows), std::vector<uint32_t>(kDestinations)};
+    for (uint32_t& s : ends.starts) {
+        s = pick(random);
+    }
+    for (uint32_t& d : ends.destinations) {
+        d = pick(random);
+    }
+    return ends;
+}
+
 // Matrix rows: a seeded start against 100 seeded destinations, forward, mode 0 exact.
 void BM_RegionMatrix(benchmark::State& state) {
     RegionNetwork& net = Network();
@@ -248,16 +403,7 @@ void BM_RegionMatrix(benchmark::State& state) {
     }
     rtg::C1ToNRoutingParam forward;
     net.router.Set1ToNParams(&forward);
-    std::mt19937 random(129);
-    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(net.nodes.size() - 1));
-    std::vector<uint32_t> starts(rows);
-    std::vector<uint32_t> destinations(kDestinations);
-    for (uint32_t& s : starts) {
-        s = pick(random);
-    }
-    for (uint32_t& d : destinations) {
-        d = pick(random);
-    }
+    const auto [starts, destinations] = Ends(rows);
     double ms = 0;
     double settled = 0;
     int64_t answered = 0;
@@ -295,12 +441,44 @@ void BM_RegionMatrix(benchmark::State& state) {
     if (answered > 0) {
         state.counters["ms_per_row"] = ms / double(answered);
         state.counters["settled_per_row"] = settled / double(answered);
+        state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
         state.counters["cells_with_cost_pct"] =
             100.0 * double(cells) / (double(answered) * kDestinations);
     }
     state.SetItemsProcessed(answered + failed);
 }
 BENCHMARK(BM_RegionMatrix)
+    ->Arg(10)
+    ->Arg(100)
+    ->ArgNames({"rows"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The plain one-to-all Dijkstra from the same starts as the matrices' rows, its adjacency built
+// before the timed loop.
+void BM_RegionPlainRows(benchmark::State& state) {
+    static PlainDijkstra plain(Network());
+    const auto rows = uint32_t(state.range(0));
+    const MatrixEnds ends = Ends(rows);
+    double ms = 0;
+    double settled = 0;
+    int64_t searches = 0;
+    for (auto _ : state) {
+        for (const uint32_t s : ends.starts) {
+            const auto begin = std::chrono::steady_clock::now();
+            settled += double(plain.ToAll(s));
+            ms += Since(begin);
+            ++searches;
+        }
+    }
+    state.counters["arcs"] = double(plain.Arcs());
+    state.counters["rows_s"] = ms / 1000.0;
+    state.counters["ms_per_row"] = ms / double(std::max<int64_t>(searches, 1));
+    state.counters["settled_per_row"] = settled / double(std::max<int64_t>(searches, 1));
+    state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
+    state.SetItemsProcessed(searches);
+}
+BENCHMARK(BM_RegionPlainRows)
     ->Arg(10)
     ->Arg(100)
     ->ArgNames({"rows"})
