@@ -5,7 +5,8 @@
 // grid units (10.6 m) per pixel, the whole capital with the roads that leave it (about 0.4 km
 // per centimetre); and the same close frame served from the frame cache. The region is written
 // once per build folder (testing/RegionMapCache.h) and opened once, outside the timed loops; the
-// scale the renderer took is reported beside the one asked for.
+// scale the renderer took is reported beside the one asked for, and the number of the capital's
+// streets found under a grid of pixels of the frame (none fails the benchmark).
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/rendering/MapRenderer.h"
@@ -18,6 +19,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -69,11 +71,38 @@ RegionFrame& Frame() {
     return frame;
 }
 
+// The capital's streets that the renderer finds under a grid of pixels of the last frame: a
+// frame that shows none of them measures the wrong place or an empty map.
+size_t CapitalStreetsSeen(RegionFrame& frame) {
+    std::set<std::string> capital;
+    for (const mapfixture::RegionStreet& street : frame.region.Map().capitalStreets) {
+        capital.insert(street.name);
+    }
+    std::set<std::string> seen;
+    for (int32_t y = kHeight / 48; y < kHeight; y += kHeight / 24) {
+        for (int32_t x = kWidth / 64; x < kWidth; x += kWidth / 32) {
+            std::string name;
+            if (frame.renderer.FindStreetAt({x, y}, name, 1) >= 0 && capital.contains(name)) {
+                seen.insert(name);
+            }
+        }
+    }
+    return seen.size();
+}
+
 void BM_RegionFrameDrawnAnew(benchmark::State& state) {
     RegionFrame& frame = Frame();
     const double asked = kScales[state.range(0)];
     const double taken = frame.renderer.SetScaleFactor(asked);
     CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
+    config.SetChanged(true);
+    frame.renderer.RenderMap(false, true, true, 0, 50000);
+    const size_t streets = CapitalStreetsSeen(frame);
+    if (streets == 0) {
+        state.SkipWithError("the frame shows none of the capital's streets");
+        return;
+    }
+    state.counters["capital_streets_seen"] = double(streets);
     for (auto _ : state) {
         config.SetChanged(true);
         benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
