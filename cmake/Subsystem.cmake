@@ -98,6 +98,43 @@ function(cartavion_target_defaults target)
     endif()
 endfunction()
 
+# cartavion_program_relative_paths(<target> <NAME> <path> [<NAME> <path> ...])
+# The compile definitions NAME="<path>" for files of the build or of the checkout that a test
+# program or benchmark opens, each path given relative to the program folder (bin/ of the
+# build): "../samplemap", "../../../roadeditor/schema". So they read the same in every clone and
+# every preset, and a fresh clone finds the objects in the compiler cache, where an absolute
+# path would make each of them a miss. The program makes them absolute against its own folder
+# (fixtures::FromProgramFolder, testing/BuildPaths.h; apphost's own in apptests/support).
+# A path may be a generator expression of a file of the build ($<TARGET_FILE:...>).
+function(cartavion_program_relative_paths target)
+    set(pairs ${ARGN})
+    list(LENGTH pairs count)
+    math(EXPR odd "${count} % 2")
+    if(count EQUAL 0 OR odd)
+        message(FATAL_ERROR "cartavion_program_relative_paths(${target}): give NAME path pairs")
+    endif()
+    set(bin ${CMAKE_BINARY_DIR}/bin)
+    # The program folder as /proc/self/exe will name it, for paths outside the build folder.
+    file(REAL_PATH ${CMAKE_BINARY_DIR} real_build)
+    set(definitions)
+    while(pairs)
+        list(POP_FRONT pairs name path)
+        if(path MATCHES "\\$<")
+            set(relative "$<PATH:RELATIVE_PATH,${path},${bin}>")
+        else()
+            cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE in_build)
+            if(in_build)
+                file(RELATIVE_PATH relative ${bin} ${path})
+            else()
+                file(REAL_PATH ${path} real_path)
+                file(RELATIVE_PATH relative ${real_build}/bin ${real_path})
+            endif()
+        endif()
+        list(APPEND definitions "${name}=\"${relative}\"")
+    endwhile()
+    target_compile_definitions(${target} PRIVATE ${definitions})
+endfunction()
+
 # add_subsystem_library(<name> [DIR <folder>] [SOURCES ...] [EXCLUDE sub-folders ...]
 #                       [LINKS targets ...])
 # A static, position-independent library with hidden visibility: each component server
