@@ -20,7 +20,8 @@ std::string FromProgramFolder(std::string_view relative) {
     if (path.is_absolute()) {
         return path.string();
     }
-    std::string joined = (std::filesystem::path(ProgramFolder()) / path).lexically_normal().string();
+    std::string joined =
+        (std::filesystem::path(ProgramFolder()) / path).lexically_normal().string();
     // "bin/.." is the build folder itself, not "build/ci/".
     if (joined.size() > 1 && joined.back() == '/') {
         joined.pop_back();
