@@ -20,6 +20,7 @@
 #include "platform/com/Variant.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
@@ -36,6 +37,9 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 constexpr const char* kMarkerFile = "QOR.Logistics.Cartavion.manifest";
 
@@ -223,7 +227,7 @@ class MapModelOfThePresenter : public RegisteredKernel {
 protected:
     void Open(bool withSelectionServer = true) {
         Register(withSelectionServer);
-        std::filesystem::create_directory_symlink(SAMPLE_MAP_FOLDER, m_root.Path() + "/sample.geo");
+        std::filesystem::create_directory_symlink(kSampleMapFolder, m_root.Path() + "/sample.geo");
         std::ofstream(m_root.Path() + "/cartavi.cfg")
             << "[Locator]\r\nLayerPresenter0=TOWN\r\nLayerPresenter1=STREET\r\n";
         ASSERT_EQ(CoCreateInstance(CLSID_ExtMapPresenter, nullptr, CLSCTX_INPROC_SERVER,
@@ -401,7 +405,7 @@ protected:
                   S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
         if (openMap) {
-            const Bstr ini(std::string(SAMPLE_MAP_FOLDER) + "/map.ini");
+            const Bstr ini(kSampleMapFolder + "/map.ini");
             ASSERT_EQ(m_control->put_DataDictionary(ini.Get()), S_OK);
             ComPtr<INavigate> navigate;
             ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);

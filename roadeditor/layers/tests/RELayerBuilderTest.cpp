@@ -8,6 +8,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/RoadEditorImpl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
@@ -23,7 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 
 // The road abcd runs through pass-through nodes across a tile border; gk crosses the country
 // border after column 34, whose node leads from one country into the other (a teleporter).

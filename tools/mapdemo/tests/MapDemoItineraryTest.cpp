@@ -19,6 +19,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapViewHost.h"
 #include "testing/SampleMap.h"
 
@@ -33,6 +34,12 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 // The route list's columns that the tests read.
 constexpr LONG kListCoordinates = 2;
@@ -111,8 +118,8 @@ protected:
     void SetUp() override {
         CoInitialize(nullptr);
         const std::string registry = m_host.Folder() + "/registry";
-        for (const char* server : {KERNEL_SERVER, PATHREL_SERVER}) {
-            ASSERT_EQ(RunQuiet(registry, std::string(REGSERVER_PROGRAM) + " " + server), 0);
+        for (const std::string& server : {kKernelServer, kPathrelServer}) {
+            ASSERT_EQ(RunQuiet(registry, kRegserverProgram + " " + server), 0);
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                    m_ole.PutVoid()),
@@ -124,7 +131,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = std::string(SAMPLE_MAP_FOLDER) + "/map.ini";
+        const std::string ini = kSampleMapFolder + "/map.ini";
         BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);

@@ -18,6 +18,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
 #include "testing/RegionMap.h"
@@ -36,6 +37,14 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kGeocoderServer = fixtures::FromProgramFolder(GEOCODER_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kRegionMapFolder = fixtures::FromProgramFolder(REGION_MAP_FOLDER);
 
 constexpr uint32_t kLocalRoad = 0xFFFF00; // local streets
 constexpr uint32_t kMainRoad = 0xFF7573;  // primary and secondary roads
@@ -105,9 +114,8 @@ class MapDemoRegionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        for (const char* server : {KERNEL_SERVER, PATHREL_SERVER, GEOCODER_SERVER}) {
-            ASSERT_EQ(RunQuiet(Registry(), std::string(REGSERVER_PROGRAM) + " " + server), 0)
-                << server;
+        for (const std::string& server : {kKernelServer, kPathrelServer, kGeocoderServer}) {
+            ASSERT_EQ(RunQuiet(Registry(), kRegserverProgram + " " + server), 0) << server;
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                    m_ole.PutVoid()),
@@ -119,7 +127,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = std::string(REGION_MAP_FOLDER) + "/map.ini";
+        const std::string ini = kRegionMapFolder + "/map.ini";
         BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);
@@ -143,9 +151,8 @@ protected:
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(center.x), static_cast<long>(center.y), scale);
         const std::string png = m_out.Path() + "/" + name;
-        EXPECT_EQ(RunQuiet(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                           REGION_MAP_FOLDER + " --size 1024x768" + view +
-                                           " --out " + png),
+        EXPECT_EQ(RunQuiet(Registry(), kMapdemoProgram + " --map " + kRegionMapFolder +
+                                           " --size 1024x768" + view + " --out " + png),
                   0);
         Picture picture;
         EXPECT_TRUE(fixtures::ReadPng(png, picture.width, picture.height, picture.pixels)) << png;
@@ -273,7 +280,7 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
     VARIANT map;
     VariantInit(&map);
     map.vt = VT_BSTR;
-    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(REGION_MAP_FOLDER).c_str());
+    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(kRegionMapFolder).c_str());
     ASSERT_EQ(geocoder->SetMap(map), S_OK);
     VariantClear(&map);
     BSTR none = SysAllocString(u"");

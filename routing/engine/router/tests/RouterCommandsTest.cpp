@@ -21,6 +21,7 @@
 #include "routing/engine/router/TrafficInformationRows.h"
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -1115,7 +1116,8 @@ TEST(OptimizeExtPlanTest, ExtraStopsTimesAndRefusedArrays) {
 
 TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
     namespace fs = std::filesystem;
-    fs::copy_file(fs::path(FAKE_TOURVY_DIR) / "full" / "libtourvy13.so",
+    fs::copy_file(fs::path(fixtures::FromProgramFolder(FAKE_TOURVY_DIR)) / "full" /
+                      "libtourvy13.so",
                   fs::path(scratch.Path()) / "libtourvy13.so");
     platform::dynlib::Library library(
         platform::dynlib::LoadLibraryFrom(u"tourvy13.dll", scratch.Path()));
