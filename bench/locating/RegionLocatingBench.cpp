@@ -21,6 +21,7 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/ReverseLocatingData.h"
 #include "kernel/locating/ReverseLocator.h"
+#include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 
 #include <algorithm>
@@ -40,7 +41,8 @@ constexpr int kPoints = 1000;
 
 mapfixture::CachedRegion& Region() {
     static mapfixture::CachedRegion& region = [&]() -> mapfixture::CachedRegion& {
-        mapfixture::CachedRegion& r = mapfixture::TheCachedRegion(CARTAVION_BENCH_REGION_DIR);
+        mapfixture::CachedRegion& r =
+            mapfixture::TheCachedRegion(fixtures::FromProgramFolder(CARTAVION_BENCH_REGION_DIR));
         std::fprintf(stderr, "%s; %zu capital streets\n", r.Describe().c_str(),
                      r.Map().capitalStreets.size());
         return r;

@@ -11,6 +11,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
 #include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,8 @@
 namespace {
 
 struct RegionSet {
-    mapfixture::CachedRegion& region = mapfixture::TheCachedRegion(CARTAVION_BENCH_REGION_DIR);
+    mapfixture::CachedRegion& region =
+        mapfixture::TheCachedRegion(fixtures::FromProgramFolder(CARTAVION_BENCH_REGION_DIR));
     CDataAccessManager_Impl manager{WideString::FromUtf8(region.File("none.ini").c_str())};
     RtgMapData set{RtgMapData::modeMapDataWherePresent};
 

@@ -11,6 +11,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,8 @@ constexpr double kScales[] = {0.55, 2.2};
 constexpr int32_t kMargin = 1000;
 
 struct RegionFrame {
-    mapfixture::CachedRegion& region = mapfixture::TheCachedRegion(CARTAVION_BENCH_REGION_DIR);
+    mapfixture::CachedRegion& region =
+        mapfixture::TheCachedRegion(fixtures::FromProgramFolder(CARTAVION_BENCH_REGION_DIR));
     CDataAccessManager_Impl manager{WideString::FromUtf8(region.File("none.ini").c_str())};
     CMapRenderer renderer;
 

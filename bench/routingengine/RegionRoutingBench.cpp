@@ -19,6 +19,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RouterImpl.h"
+#include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>
@@ -54,7 +55,8 @@ constexpr uint32_t kDestinations = 100;
 // The region's routing files as the routing map data set, and a router over them. Never
 // destroyed: the router reads the set until the program ends.
 struct RegionNetwork {
-    mapfixture::CachedRegion& region = mapfixture::TheCachedRegion(CARTAVION_BENCH_REGION_DIR);
+    mapfixture::CachedRegion& region =
+        mapfixture::TheCachedRegion(fixtures::FromProgramFolder(CARTAVION_BENCH_REGION_DIR));
     CDataAccessManager_Impl manager{WideString::FromUtf8(region.File("none.ini").c_str())};
     RtgMapData set{RtgMapData::modeRoutingOnly};
     rtg::CRouterImpl router;
