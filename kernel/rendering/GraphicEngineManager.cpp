@@ -336,6 +336,23 @@ void CGraphicEngineManager::Paint(HDC target) {
     }
 }
 
+void CGraphicEngineManager::CopyToDevice(const HDC* target) {
+    if (target == nullptr || *target == nullptr) {
+        return;
+    }
+    if (m_engineMode == kDeviceContextMode) {
+        // With direct output the engine draws on the target itself: nothing to copy.
+        if (m_deviceEngine && m_deviceEngine->GetHDC() != nullptr &&
+            m_deviceEngine->GetHDC() != *target) {
+            const RECT& v = m_deviceEngine->m_viewRect;
+            BitBlt(*target, v.left, v.top, v.right - v.left, v.bottom - v.top,
+                   m_deviceEngine->GetHDC(), 0, 0, SRCCOPY);
+        }
+        return;
+    }
+    Paint(*target);
+}
+
 int CGraphicEngineManager::SetDeviceRect(const RECT& rect) {
     if (m_projection != nullptr) {
         m_projection->SetDeviceRect({0, 0, rect.right - rect.left, rect.bottom - rect.top});

@@ -72,6 +72,10 @@ public:
 
     HDC GetHDC() const;
     void Paint(HDC target);
+    // Copies the finished drawing to the device context that target points to: in
+    // device-context mode a bit-block copy of the drawing rectangle, in raster mode the raster
+    // surface painted there. Nothing for a null pointer or handle.
+    void CopyToDevice(const HDC* target);
     int SetDeviceRect(const RECT& rect);
     RasterEngine* GetRasterEngine() const;
     void PushRasterEngine(RasterEngine* engine);

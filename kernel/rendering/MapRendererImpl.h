@@ -133,6 +133,8 @@ public:
     bool GetCenter(double* centre) const;
     void MoveCenter(POINT from, POINT to);
     int32_t SetSection(const RECT& rect);
+    // Copies the finished drawing to a device context (the engine manager's CopyToDevice).
+    void CopyToDevice(const HDC* target) const;
     RECT GetSection() const { return m_section; }
     int32_t SetEngineRect(const RECT& rect);
     void SetOverview(bool on);
