@@ -137,6 +137,16 @@ TEST_F(MapViewRemovedLayerTest, ARemovedWaterViewsLakeIsDrawnNoMore) {
     ReleaseDC(m_window, dc);
     const std::vector<COLORREF> after = PixelsAround(InTheLake());
     EXPECT_EQ(std::count(after.begin(), after.end(), ground), 25) << "no lake any more";
+    // The application lets the removed view go: out of its layer model, and off the map view
+    // it was drawn in.
+    ComPtr<ILayerViewManager> linked;
+    ComPtr<ILayerModel> model;
+    ComPtr<ILayerModelManager> views;
+    ASSERT_EQ(water->QueryInterface(IID_ILayerViewManager, linked.PutVoid()), S_OK);
+    ASSERT_EQ(linked->get_LayerModel(model.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(model->QueryInterface(IID_ILayerModelManager, views.PutVoid()), S_OK);
+    EXPECT_EQ(views->RemoveLayerView(water.Get()), S_OK);
+    EXPECT_EQ(water->put_MapView(nullptr), S_OK);
 }
 
 } // namespace
