@@ -608,6 +608,15 @@ int CGraphicEngineManager::CopySurfaceArea(const RasterSurfaceRecord* source, in
     }
     return CALL_ENTRY(CopySurfaceArea, &raster->Surface(), source, kind, params);
 }
+int CGraphicEngineManager::CopySurface(const RasterSurfaceRecord* source,
+                                       const SurfacePlacement& placement) {
+    // The rectangle copy takes pixel (x + i, y + j) of the source to (i, j) of the drawing and
+    // leaves out what lies before the source: a rectangle starting at (-x, -y) so puts the
+    // source's first pixel at (x, y).
+    const int32_t params[] = {-placement.x, -placement.y, placement.x + placement.width,
+                              placement.y + placement.height};
+    return CopySurfaceArea(source, 0, params);
+}
 int CGraphicEngineManager::DrawLabel(int32_t x, int32_t y, LabelRecord* label) {
     return CALL_ENTRY(DrawLabel, x, y, label);
 }
