@@ -23,8 +23,9 @@ using CreateInstanceFn = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 
 // The factory of one class: CreateInstance calls the class's creator, which makes the object
 // part of an outer object when its class allows it and refuses the outer object otherwise
-// (CLASS_E_NOAGGREGATION); LockServer locks the module that built the factory. A factory counts as a live object of its
-// module while it is held, so the module is not unloaded under a client that holds it.
+// (CLASS_E_NOAGGREGATION); LockServer locks the module that built the factory. A factory counts as
+// a live object of its module while it is held, so the module is not unloaded under a client that
+// holds it.
 class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
 public:
     explicit ClassFactory(CreateInstanceFn create) noexcept : m_create(create) {}

@@ -711,6 +711,151 @@ TEST_F(ControlOfTheRegisteredKernel, DrawsTheMapIntoABitmapAndHandsTheSamePictur
     EXPECT_EQ(data->GetData(&icon, &medium), DV_E_DVASPECT);
 }
 
+// A host's advise sink of the control's data: what each notification brought.
+class DataSink final : public ComObject<DataSink, IAdviseSink> {
+public:
+    struct Heard {
+        CLIPFORMAT format;
+        DWORD tymed;
+        size_t colours; // of a bitmap, else 0
+    };
+    void OnDataChange(FORMATETC* format, STGMEDIUM* medium) override {
+        Heard heard{format->cfFormat, medium->tymed, 0};
+        if (medium->tymed == TYMED_GDI) {
+            BITMAP header{};
+            GetObjectW(medium->hBitmap, sizeof header, &header);
+            std::set<uint32_t> seen;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, medium->hBitmap);
+            for (int y = 0; y < header.bmHeight; y += 3) {
+                for (int x = 0; x < header.bmWidth; x += 3) {
+                    seen.insert(GetPixel(dc, x, y));
+                }
+            }
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            heard.colours = seen.size();
+        }
+        m_heard.push_back(heard);
+    }
+    void OnViewChange(DWORD, LONG) override {}
+    void OnRename(IMoniker*) override {}
+    void OnSave() override {}
+    void OnClose() override {}
+    ULONG References() {
+        AddRef();
+        return Release();
+    }
+
+    std::vector<Heard> m_heard;
+};
+
+TEST_F(ControlOfTheRegisteredKernel, TheDataObjectListsItsFormatsAndTellsItsSinksOfNewPictures) {
+    ASSERT_NO_FATAL_FAILURE(Embed(true));
+    HDC screen = GetDC(nullptr);
+    const int resolution = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    SIZEL extent{400 * 2540 / resolution, 300 * 2540 / resolution};
+    ASSERT_EQ(m_ole->SetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+
+    // The formats it lists are the ones it hands out.
+    ComPtr<IEnumFORMATETC> formats;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, formats.ReleaseAndGetAddressOf()), S_OK);
+    FORMATETC listed[4]{};
+    ULONG count = 0;
+    EXPECT_EQ(formats->Next(4, listed, &count), S_FALSE);
+    ASSERT_EQ(count, 3U);
+    const std::pair<CLIPFORMAT, DWORD> expected[] = {
+        {CF_BITMAP, TYMED_GDI}, {CF_ENHMETAFILE, TYMED_ENHMF}, {CF_METAFILEPICT, TYMED_MFPICT}};
+    for (ULONG i = 0; i < count; ++i) {
+        EXPECT_EQ(listed[i].cfFormat, expected[i].first);
+        EXPECT_EQ(listed[i].tymed, expected[i].second);
+        EXPECT_EQ(listed[i].dwAspect, DVASPECT_CONTENT);
+        STGMEDIUM medium{};
+        EXPECT_EQ(data->GetData(&listed[i], &medium), S_OK) << listed[i].cfFormat;
+        EXPECT_EQ(medium.tymed, expected[i].second);
+        ReleaseStgMedium(&medium);
+    }
+    EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, formats.ReleaseAndGetAddressOf()), E_NOTIMPL);
+
+    // Three sinks: the picture at once and on every change, no data, and one notice only.
+    auto pictures = MakeComObject<DataSink>();
+    auto notices = MakeComObject<DataSink>();
+    auto once = MakeComObject<DataSink>();
+    FORMATETC bitmap{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+    FORMATETC metafile{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+    DWORD pictureConnection = 0;
+    DWORD noticeConnection = 0;
+    DWORD onceConnection = 0;
+    ASSERT_EQ(data->DAdvise(&bitmap, ADVF_PRIMEFIRST, pictures.Get(), &pictureConnection), S_OK);
+    ASSERT_EQ(data->DAdvise(&metafile, ADVF_NODATA, notices.Get(), &noticeConnection), S_OK);
+    ASSERT_EQ(data->DAdvise(&bitmap, ADVF_ONLYONCE, once.Get(), &onceConnection), S_OK);
+    EXPECT_NE(pictureConnection, noticeConnection);
+    EXPECT_NE(noticeConnection, onceConnection);
+    ASSERT_EQ(pictures->m_heard.size(), 1U);
+    EXPECT_EQ(pictures->m_heard[0].tymed, TYMED_GDI);
+    EXPECT_GE(pictures->m_heard[0].colours, 4U) << "the first picture is not the map";
+    EXPECT_TRUE(notices->m_heard.empty());
+    EXPECT_TRUE(once->m_heard.empty());
+
+    ComPtr<IEnumSTATDATA> connections;
+    ASSERT_EQ(data->EnumDAdvise(connections.ReleaseAndGetAddressOf()), S_OK);
+    STATDATA made[4]{};
+    count = 0;
+    EXPECT_EQ(connections->Next(4, made, &count), S_FALSE);
+    ASSERT_EQ(count, 3U);
+    EXPECT_EQ(made[0].dwConnection, pictureConnection);
+    EXPECT_EQ(made[0].pAdvSink, static_cast<IAdviseSink*>(pictures.Get()));
+    EXPECT_EQ(made[1].advf, ADVF_NODATA);
+    EXPECT_EQ(made[1].formatetc.cfFormat, CF_ENHMETAFILE);
+    EXPECT_EQ(made[2].dwConnection, onceConnection);
+    for (ULONG i = 0; i < count; ++i) {
+        made[i].pAdvSink->Release();
+    }
+    connections = nullptr;
+
+    // A zoom changes the picture: every sink hears of it, the one-notice sink only once.
+    ComPtr<INavigate> navigate;
+    ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        ASSERT_EQ(navigate->Zoom(0.5, navCHANGE), S_OK);
+        Pump();
+    }
+    ASSERT_EQ(pictures->m_heard.size(), 3U);
+    EXPECT_EQ(pictures->m_heard[2].format, CF_BITMAP);
+    EXPECT_EQ(pictures->m_heard[2].tymed, TYMED_GDI);
+    EXPECT_GE(pictures->m_heard[2].colours, 2U);
+    ASSERT_EQ(notices->m_heard.size(), 2U);
+    EXPECT_EQ(notices->m_heard[0].format, CF_ENHMETAFILE);
+    EXPECT_EQ(notices->m_heard[0].tymed, TYMED_NULL);
+    ASSERT_EQ(once->m_heard.size(), 1U);
+    EXPECT_EQ(once->m_heard[0].tymed, TYMED_GDI);
+    EXPECT_EQ(data->DUnadvise(onceConnection), OLE_E_NOCONNECTION) << "a used-up connection ended";
+
+    // A connection ended hears nothing more; the others still do.
+    EXPECT_EQ(data->DUnadvise(pictureConnection), S_OK);
+    EXPECT_EQ(data->DUnadvise(pictureConnection), OLE_E_NOCONNECTION);
+    EXPECT_EQ(pictures->References(), 1U) << "the ended connection keeps its sink";
+    ASSERT_EQ(navigate->Zoom(2.0, navCHANGE), S_OK);
+    Pump();
+    EXPECT_EQ(pictures->m_heard.size(), 3U);
+    EXPECT_EQ(notices->m_heard.size(), 3U);
+
+    // Formats it cannot hand out and missing sinks are refused.
+    FORMATETC text{1, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    DWORD refused = 7;
+    EXPECT_EQ(data->DAdvise(&text, 0, notices.Get(), &refused), DV_E_FORMATETC);
+    EXPECT_EQ(refused, 0U);
+    EXPECT_EQ(data->DAdvise(&bitmap, 0, nullptr, &refused), E_POINTER);
+
+    // Closing the control lets go of the sinks still connected.
+    EXPECT_GT(notices->References(), 1U);
+    ASSERT_EQ(m_ole->Close(OLECLOSE_NOSAVE), S_OK);
+    EXPECT_EQ(notices->References(), 1U);
+}
+
 TEST_F(ControlOfTheRegisteredKernel, WithoutAMapAPrintAndAPictureFail) {
     ASSERT_NO_FATAL_FAILURE(Embed(false));
     HDC page = CreatePageDC(platform::gdi::PageKind::Printer, 400, 300, 300);
