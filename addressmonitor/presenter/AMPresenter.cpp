@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t kTraceLevel = 300;
 constexpr LONG kModeBindToMap = 2;
 constexpr LONG kModeRemoveFromMap = -1;
-constexpr LONG kModeRemoveAnywhere = -2;
 constexpr LONG kOpenDefaultOptions = -1;
 constexpr std::u16string_view kExtraPathSource = u"AMPresenter::put_ExtraPath";
 constexpr std::u16string_view kLogHead = u"put_ExtraPath: ";

@@ -26,7 +26,6 @@ constexpr std::u16string_view kTemporaryMark = u"__tmp__";
 constexpr std::u16string_view kTemporaryExtension = u".EDT";
 constexpr std::u16string_view kServerPrefix = u"SQL:";
 constexpr LONG kOpenDefaultOptions = -1;
-constexpr int32_t kModeBindToMap = 2;
 constexpr int32_t kModeCloseFromMap = -1;
 constexpr int32_t kModeCloseAnywhere = -2;
 constexpr char kLogChannel[] = "CVN.ME";
