@@ -323,10 +323,9 @@ TEST_F(MapDemoItineraryTest, StationsAreLinkedWithinTheLinkingRadius) {
 }
 
 // The ferry is boarded at its first port and left at its second, and its name is given as
-// the ferry's, never as a street's. Disabled until the engine's list treats the ferry's links
-// as the ferry: today the teleporter at the country border half way is the only transport
-// segment, so the ferry is boarded and left there, and its links read as a street.
-TEST_F(MapDemoItineraryTest, DISABLED_TheFerryIsBoardedAndLeftAtItsPorts) {
+// the ferry's, never as a street's. The kilometres are those of the roads: to the port, and
+// from the other port on; the crossing adds its time, no road length.
+TEST_F(MapDemoItineraryTest, TheFerryIsBoardedAndLeftAtItsPorts) {
     std::vector<ListRow> rows;
     ASSERT_EQ(Calculate({Along('i', 'k', 0.5), Along('q', 't', 0.5)}, rows), S_OK) << m_lastError;
     const auto at = [](const ListRow& row) {
@@ -359,6 +358,13 @@ TEST_F(MapDemoItineraryTest, DISABLED_TheFerryIsBoardedAndLeftAtItsPorts) {
     ASSERT_LT(boarding + 1, rows.size()) << Listing(rows);
     EXPECT_TRUE(near(at(rows[boarding]), 'p')) << Listing(rows);
     EXPECT_TRUE(near(at(rows[boarding + 1]), 'q')) << Listing(rows);
+    const double tolerance = MapLength(1.0) + 1.01;
+    const double toPort = MapLength(GridDistance(Along('i', 'k', 0.5), Grid('k')) +
+                                    GridDistance(Grid('k'), Grid('p')));
+    EXPECT_NEAR(rows[boarding].km * 1000.0, toPort, tolerance) << Listing(rows);
+    EXPECT_NEAR(rows.back().km * 1000.0,
+                toPort + MapLength(GridDistance(Grid('q'), Along('q', 't', 0.5))), tolerance)
+        << Listing(rows);
 }
 
 } // namespace

@@ -39,6 +39,7 @@ namespace {
 
 constexpr uint32_t kLocalRoad = 0xFFFF00; // local streets
 constexpr uint32_t kMainRoad = 0xFF7573;  // primary and secondary roads
+constexpr LONG kListDescription = 3;
 constexpr LONG kListKm = 6;
 
 // The region the build writes (build/<preset>/regionmap): the writer's default seed.
@@ -165,9 +166,16 @@ protected:
         return out;
     }
 
-    // The route's length in metres through the points (grid units), with the routing layer's
-    // default parameters; a negative length when the route is not found.
-    double RouteMetres(const std::vector<std::pair<double, double>>& points) {
+    // One row of a route's itinerary: its kilometre and its description.
+    struct Row {
+        double km = 0.0;
+        std::string description;
+    };
+
+    // The itinerary of the route through the points (grid units), with the routing layer's
+    // default parameters; no rows when the route is not found.
+    std::vector<Row> Itinerary(const std::vector<std::pair<double, double>>& points) {
+        std::vector<Row> rows;
         if (!m_routing) {
             ComPtr<IMapViewManager> manager;
             EXPECT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
@@ -182,7 +190,7 @@ protected:
             }
             if (!m_routing) {
                 ADD_FAILURE() << "the region has no routing layer";
-                return -1;
+                return rows;
             }
         }
         ComPtr<IStations> stations;
@@ -195,25 +203,41 @@ protected:
             SysFreeString(name);
         }
         if (FAILED(m_routing->CalcRoute(VARIANT_FALSE))) {
-            return -1;
+            return rows;
         }
         VARIANT list;
         VariantInit(&list);
         m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list);
-        double km = -1;
         LONG last = -1;
         if (list.vt == (VT_ARRAY | VT_VARIANT) && list.parray != nullptr &&
-            SafeArrayGetUBound(list.parray, 2, &last) == S_OK && last >= 0) {
-            VARIANT value;
-            VariantInit(&value);
-            LONG at[2] = {kListKm, last};
-            if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) && value.vt == VT_R8) {
-                km = value.dblVal;
+            SafeArrayGetUBound(list.parray, 2, &last) == S_OK) {
+            for (LONG r = 0; r <= last; ++r) {
+                Row row;
+                VARIANT value;
+                VariantInit(&value);
+                LONG at[2] = {kListKm, r};
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) && value.vt == VT_R8) {
+                    row.km = value.dblVal;
+                }
+                VariantClear(&value);
+                at[0] = kListDescription;
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
+                    value.vt == VT_BSTR && value.bstrVal != nullptr) {
+                    row.description = platform::base::Utf16ToUtf8(value.bstrVal);
+                }
+                VariantClear(&value);
+                rows.push_back(row);
             }
-            VariantClear(&value);
         }
         VariantClear(&list);
-        return km * 1000.0;
+        return rows;
+    }
+
+    // The route's length in metres through the points (grid units), as its last row gives it;
+    // a negative length when the route is not found.
+    double RouteMetres(const std::vector<std::pair<double, double>>& points) {
+        const std::vector<Row> rows = Itinerary(points);
+        return rows.empty() ? -1.0 : rows.back().km * 1000.0;
     }
 
     fixtures::MapViewHost m_host{HostOptions()};
@@ -340,6 +364,44 @@ TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfThei
     const double across = RouteMetres({a, farthest->at});
     EXPECT_GT(across, straight * 0.95);
     EXPECT_LT(across, straight * 2.0);
+}
+
+// A road that crosses the border is driven on as a road: the itinerary names no ferry there,
+// and its length is the road's.
+TEST_F(MapDemoRegionTest, ARoadAcrossTheBorderIsNoFerry) {
+    const mapfixture::Region& region = BuiltRegion();
+    const auto way =
+        std::find_if(region.sketch.ways.begin(), region.sketch.ways.end(),
+                     [](const mapfixture::SketchWay& w) { return w.name == "Grenzstraße"; });
+    ASSERT_NE(way, region.sketch.ways.end());
+    const auto position = [&region](uint32_t key) {
+        for (const mapfixture::SketchNode& node : region.sketch.nodes) {
+            if (mapfixture::SketchNodeKey(node) == key) {
+                return mapfixture::GridPosition(region.sketch, node, mapfixture::kRegionMapOptions);
+            }
+        }
+        ADD_FAILURE() << "no node " << key;
+        return std::pair<int32_t, int32_t>{};
+    };
+    const std::vector<uint32_t> keys = mapfixture::SketchNodeKeys(way->nodes);
+    const mapfixture::RegionStreet road{"Grenzstraße", "", position(keys.front()),
+                                        position(keys.back())};
+    const auto a = Along(road, 0.25);
+    const auto b = Along(road, 0.75);
+    const std::vector<Row> rows = Itinerary({a, b});
+    ASSERT_GE(rows.size(), 2U);
+    std::string listing;
+    for (const Row& row : rows) {
+        listing += std::to_string(row.km) + " km | " + row.description + "\n";
+    }
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.description.find("ferry"), std::string::npos) << listing;
+    }
+    const double metresPerUnit = mapfixture::kRegionMapOptions.lengthScale;
+    EXPECT_NEAR(rows.back().km * 1000.0,
+                std::hypot(b.first - a.first, b.second - a.second) * metresPerUnit,
+                metresPerUnit + 1.01)
+        << listing;
 }
 
 } // namespace
