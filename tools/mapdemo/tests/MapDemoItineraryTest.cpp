@@ -20,7 +20,9 @@
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
 #include "testing/MapViewHost.h"
+#include "testing/PngWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -365,6 +367,78 @@ TEST_F(MapDemoItineraryTest, TheFerryIsBoardedAndLeftAtItsPorts) {
     EXPECT_NEAR(rows.back().km * 1000.0,
                 toPort + MapLength(GridDistance(Grid('q'), Along('q', 't', 0.5))), tolerance)
         << Listing(rows);
+}
+
+// mapdemo draws the route across the ferry: the route's line on the road to the port and along
+// the crossing, where the map data puts them in the picture.
+TEST_F(MapDemoItineraryTest, MapdemoDrawsTheRouteAcrossTheFerry) {
+    const POINT start = MapUnits(Along('i', 'k', 0.5));
+    const POINT destination = MapUnits(Along('q', 't', 0.5));
+    const POINT center = MapUnits(Along('k', 'q', 0.5));
+    constexpr double kScale = 0.15;
+    ScratchFolder out{"mapdemoferry"};
+    const std::string png = out.Path() + "/ferry-route.png";
+    char arguments[256];
+    std::snprintf(arguments, sizeof arguments,
+                  " --size 640x480 --center %ld,%ld --scale %g --route '%ld,%ld;%ld,%ld' --out ",
+                  static_cast<long>(center.x), static_cast<long>(center.y), kScale,
+                  static_cast<long>(start.x), static_cast<long>(start.y),
+                  static_cast<long>(destination.x), static_cast<long>(destination.y));
+    ASSERT_EQ(RunQuiet(m_host.Folder() + "/registry", std::string(MAPDEMO_PROGRAM) + " --map " +
+                                                          SAMPLE_MAP_FOLDER + arguments + png),
+              0);
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(fixtures::ReadPng(png, width, height, pixels)) << png;
+    m_control->put_Scaling(kScale);
+    m_control->put_CenterX(center.x);
+    m_control->put_CenterY(center.y);
+    const auto pixel = [this](POINT map) {
+        POINT at{};
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &at.x, &at.y, &done),
+                  S_OK);
+        return at;
+    };
+    // The route's blue, whether drawn solid or blended into what lies below.
+    const auto blue = [&](LONG x, LONG y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return false;
+        }
+        const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+        const uint32_t r = p >> 16 & 0xFF;
+        const uint32_t g = p >> 8 & 0xFF;
+        const uint32_t b = p & 0xFF;
+        return b >= 0x80 && r < 0x50 && g < 0x50;
+    };
+    const auto near = [&](POINT at) {
+        for (LONG y = at.y - 3; y <= at.y + 3; ++y) {
+            for (LONG x = at.x - 3; x <= at.x + 3; ++x) {
+                if (blue(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const struct {
+        const char* where;
+        char from, to;
+    } stretches[] = {{"on the road to the port", 'k', 'p'}, {"on the ferry", 'p', 'q'}};
+    for (const auto& stretch : stretches) {
+        for (const double part : {0.3, 0.5, 0.7}) {
+            const POINT at = pixel(MapUnits(Along(stretch.from, stretch.to, part)));
+            ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height) << stretch.where;
+            EXPECT_TRUE(near(at)) << stretch.where << " at " << part << ", pixel " << at.x << ","
+                                  << at.y << "; " << png;
+        }
+    }
+    // Not where the route does not go: west along Berliner Allee, north of k.
+    const POINT off = pixel(MapUnits(Along('h', 'i', 0.3)));
+    if (off.x >= 0 && off.y >= 0 && off.x < width && off.y < height) {
+        EXPECT_FALSE(near(off)) << png;
+    }
 }
 
 } // namespace
