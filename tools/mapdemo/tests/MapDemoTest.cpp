@@ -648,6 +648,25 @@ TEST_F(MapDemoPictureTest, StreetNamesAndOneWayArrowsStandWhereTheMapPutsThem) {
     }
 }
 
+// House numbers stand on the side of the street the map data gives them: Unter den Linden,
+// drawn from d to f, has its odd numbers (1 to 21) on its left and none on its right, so "21"
+// stands north of the street at its eastern end f and nothing south of it.
+TEST_F(MapDemoPictureTest, OddHouseNumbersStandOnTheLeftOfTheStreetsDirection) {
+    const Picture picture = Draw(MapUnits('f'), 0.02, "house-numbers.png");
+    const POINT f = Pixel('f');
+    // The numbers' blue text, distinct from the names' dark grey and the street's colours.
+    const auto numberBlue = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF;
+        const uint32_t g = c >> 8 & 0xFF;
+        const uint32_t b = c & 0xFF;
+        return b >= 0x60 && r < 0x40 && g < 0x40;
+    };
+    const int north = CountIn(picture, f.x - 90, f.y - 30, f.x + 10, f.y - 4, numberBlue);
+    const int south = CountIn(picture, f.x - 90, f.y + 4, f.x + 10, f.y + 30, numberBlue);
+    EXPECT_GT(north, 5) << "north " << north << ", south " << south;
+    EXPECT_EQ(south, 0) << "north " << north << ", south " << south;
+}
+
 // The whole map: the wood Grunewald filled, the motorway wider than a local street, and
 // "Rødby" whole inside the picture.
 TEST_F(MapDemoPictureTest, TheWoodTheMotorwayAndTheEasternTownNameAreDrawnWhole) {
