@@ -2372,6 +2372,36 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
     EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
 }
 
+// The whole map as the README draws it, with the README's route and without: the town name
+// "Berlin", which the route's start label would cover at the town's point, is still written
+// around its point (beside it when the label holds the point).
+TEST_F(MapDemoRouteTest, TheTownNameStaysWithTheRouteDrawn) {
+    const Picture plain = Draw(m_totalCenter, m_totalScale, "whole-without-route.png");
+    char options[256];
+    std::snprintf(options, sizeof options,
+                  " --size 1024x768 --center %ld,%ld --scale %.17g --route \"%ld,%ld;%ld,%ld\"",
+                  static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                  m_totalScale, static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/whole-route.png";
+    const ProgramRun run =
+        RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+                                   options + " --out " + png);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture routed;
+    ASSERT_TRUE(routed.Read(png)) << png;
+    std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo.whole-route.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    // Dark text around b: the name alone without the route; with it the name (moved or not)
+    // and the start's label. Without the name only the label's few pixels stay.
+    const POINT b = Pixel('b');
+    const int without = CountIn(plain, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    const int with = CountIn(routed, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    ASSERT_GT(without, 300) << "no name Berlin on the map without a route";
+    EXPECT_GE(with * 10, without * 9)
+        << with << " dark pixels with the route, " << without << " without";
+}
+
 // A route on a copy of the map whose routing data was cut short: mapdemo fails with the map
 // data access's own text for the damage and the name of the damaged file.
 TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
