@@ -39,6 +39,8 @@ namespace {
 
 constexpr uint32_t kLocalRoad = 0xFFFF00; // local streets
 constexpr uint32_t kMainRoad = 0xFF7573;  // primary and secondary roads
+constexpr uint32_t kRoute = 0x0000A0;     // the basis route's line
+constexpr LONG kListCoordinates = 2;
 constexpr LONG kListDescription = 3;
 constexpr LONG kListKm = 6;
 
@@ -139,13 +141,15 @@ protected:
     std::string Registry() const { return m_host.Folder() + "/registry"; }
 
     // mapdemo's picture of the region at the centre and scale; the control set to the same view.
-    Picture Draw(POINT center, double scale, const std::string& name) {
+    // further: more of mapdemo's options (a route).
+    Picture Draw(POINT center, double scale, const std::string& name,
+                 const std::string& further = "") {
         char view[128];
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(center.x), static_cast<long>(center.y), scale);
         const std::string png = m_out.Path() + "/" + name;
         EXPECT_EQ(RunQuiet(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                           REGION_MAP_FOLDER + " --size 1024x768" + view +
+                                           REGION_MAP_FOLDER + " --size 1024x768" + view + further +
                                            " --out " + png),
                   0);
         Picture picture;
@@ -170,6 +174,7 @@ protected:
     struct Row {
         double km = 0.0;
         std::string description;
+        POINT at{}; // where its stretch begins, map units
     };
 
     // The itinerary of the route through the points (grid units), with the routing layer's
@@ -224,6 +229,17 @@ protected:
                 if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
                     value.vt == VT_BSTR && value.bstrVal != nullptr) {
                     row.description = platform::base::Utf16ToUtf8(value.bstrVal);
+                }
+                VariantClear(&value);
+                at[0] = kListCoordinates;
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
+                    value.vt == VT_BSTR && value.bstrVal != nullptr) {
+                    long x = 0;
+                    long y = 0;
+                    if (std::sscanf(platform::base::Utf16ToUtf8(value.bstrVal).c_str(), "%ld,%ld",
+                                    &x, &y) == 2) {
+                        row.at = {static_cast<LONG>(x), static_cast<LONG>(y)};
+                    }
                 }
                 VariantClear(&value);
                 rows.push_back(row);
@@ -402,6 +418,47 @@ TEST_F(MapDemoRegionTest, ARoadAcrossTheBorderIsNoFerry) {
                 std::hypot(b.first - a.first, b.second - a.second) * metresPerUnit,
                 metresPerUnit + 1.01)
         << listing;
+}
+
+// mapdemo draws the route across the region, as scripts/region-demo asks for it (from the
+// capital to the town farthest from it, in the other country): its line where the itinerary
+// puts the starts of its stretches.
+TEST_F(MapDemoRegionTest, TheRouteAcrossTheRegionIsDrawnWhereItsStretchesLie) {
+    const mapfixture::Region& region = BuiltRegion();
+    const mapfixture::RegionTown* farthest = &region.towns.front();
+    const auto distance = [&region](const mapfixture::RegionTown& town) {
+        return std::hypot(double(town.at.first - region.towns.front().at.first),
+                          double(town.at.second - region.towns.front().at.second));
+    };
+    for (const mapfixture::RegionTown& town : region.towns) {
+        farthest = distance(town) > distance(*farthest) ? &town : farthest;
+    }
+    const POINT from = MapUnits(region.towns.front().at);
+    const POINT to = MapUnits(farthest->at);
+    const std::vector<Row> rows = Itinerary({region.towns.front().at, farthest->at});
+    ASSERT_GE(rows.size(), 4U);
+    char route[96];
+    std::snprintf(route, sizeof route, " --route '%ld,%ld;%ld,%ld'", static_cast<long>(from.x),
+                  static_cast<long>(from.y), static_cast<long>(to.x), static_cast<long>(to.y));
+    const Picture picture =
+        Draw({(from.x + to.x) / 2, (from.y + to.y) / 2}, 1.2, "region-route.png", route);
+    ASSERT_GT(picture.width, 0);
+    // The stations' own rows (the first and the last) stand under their flags.
+    int inside = 0;
+    int drawn = 0;
+    for (size_t i = 1; i + 1 < rows.size(); ++i) {
+        const POINT at = Pixel(rows[i].at);
+        if (!picture.Inside(at.x - 10, at.y - 10) || !picture.Inside(at.x + 10, at.y + 10)) {
+            continue;
+        }
+        ++inside;
+        drawn += picture.Near(at, kRoute, 3) ? 1 : 0;
+    }
+    EXPECT_GT(inside, 5);
+    EXPECT_GE(drawn * 10, inside * 9) << drawn << " of " << inside << " stretches drawn";
+    // No route where it does not go: the route's colour covers a small part of the picture.
+    EXPECT_GT(picture.Count(kRoute), 1000);
+    EXPECT_LT(picture.Count(kRoute), picture.width * picture.height / 5);
 }
 
 } // namespace
