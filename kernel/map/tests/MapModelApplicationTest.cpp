@@ -511,7 +511,7 @@ TEST_F(RegisteredKernel, AnOuterObjectAggregatesTheMapModel) {
         EXPECT_EQ(outerOwn.Get(), static_cast<IPersist*>(&outer));
 
         // The aggregated model works as one created alone.
-        const Bstr path(std::string(SAMPLE_MAP_FOLDER));
+        const Bstr path(kSampleMapFolder);
         EXPECT_EQ(model->put_Path(path.Get()), S_OK);
         RECT total{};
         EXPECT_EQ(model->get_TotalRect(&total), S_OK);

@@ -659,6 +659,25 @@ TEST_F(MapDemoPictureTest, StreetNamesAndOneWayArrowsStandWhereTheMapPutsThem) {
     }
 }
 
+// House numbers stand on the side of the street the map data gives them: Unter den Linden,
+// drawn from d to f, has its odd numbers (1 to 21) on its left and none on its right, so "21"
+// stands north of the street at its eastern end f and nothing south of it.
+TEST_F(MapDemoPictureTest, OddHouseNumbersStandOnTheLeftOfTheStreetsDirection) {
+    const Picture picture = Draw(MapUnits('f'), 0.02, "house-numbers.png");
+    const POINT f = Pixel('f');
+    // The numbers' blue text, distinct from the names' dark grey and the street's colours.
+    const auto numberBlue = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF;
+        const uint32_t g = c >> 8 & 0xFF;
+        const uint32_t b = c & 0xFF;
+        return b >= 0x60 && r < 0x40 && g < 0x40;
+    };
+    const int north = CountIn(picture, f.x - 90, f.y - 30, f.x + 10, f.y - 4, numberBlue);
+    const int south = CountIn(picture, f.x - 90, f.y + 4, f.x + 10, f.y + 30, numberBlue);
+    EXPECT_GT(north, 5) << "north " << north << ", south " << south;
+    EXPECT_EQ(south, 0) << "north " << north << ", south " << south;
+}
+
 // The whole map: the wood Grunewald filled, the motorway wider than a local street, and
 // "Rødby" whole inside the picture.
 TEST_F(MapDemoPictureTest, TheWoodTheMotorwayAndTheEasternTownNameAreDrawnWhole) {
@@ -2361,6 +2380,35 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
         EXPECT_FALSE(OnBothSides({p, 0.0, 1.0}, drawnAt)) << p.x << "," << p.y;
     }
     EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
+}
+
+// The whole map as the README draws it, with the README's route and without: the town name
+// "Berlin", which the route's start label would cover at the town's point, is still written
+// around its point (beside it when the label holds the point).
+TEST_F(MapDemoRouteTest, TheTownNameStaysWithTheRouteDrawn) {
+    const Picture plain = Draw(m_totalCenter, m_totalScale, "whole-without-route.png");
+    char options[256];
+    std::snprintf(options, sizeof options,
+                  " --size 1024x768 --center %ld,%ld --scale %.17g --route \"%ld,%ld;%ld,%ld\"",
+                  static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                  m_totalScale, static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/whole-route.png";
+    const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + kSampleMapFolder +
+                                                      options + " --out " + png);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture routed;
+    ASSERT_TRUE(routed.Read(png)) << png;
+    std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo.whole-route.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    // Dark text around b: the name alone without the route; with it the name (moved or not)
+    // and the start's label. Without the name only the label's few pixels stay.
+    const POINT b = Pixel('b');
+    const int without = CountIn(plain, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    const int with = CountIn(routed, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    ASSERT_GT(without, 300) << "no name Berlin on the map without a route";
+    EXPECT_GE(with * 10, without * 9)
+        << with << " dark pixels with the route, " << without << " without";
 }
 
 // A route on a copy of the map whose routing data was cut short: mapdemo fails with the map
