@@ -175,10 +175,14 @@ int32_t TileSetCategorySorted::Initialize() {
     }
     if (result == 0) {
         m_bOpen = true;
-        if (!m_bReadOnly) {
+        // A file without a tile list opens; its first Access reports the missing section.
+        if (!m_bReadOnly || m_nTableBegin >= 0) {
             result = Access();
             if (result == 0) {
-                result = FillSortHelper();
+                result = CheckEntries();
+                if (result == 0 && !m_bReadOnly) {
+                    result = FillSortHelper();
+                }
                 Unaccess();
             }
         }
@@ -215,6 +219,21 @@ int32_t TileSetCategorySorted::RecordSize(int32_t offset, int32_t& size) {
         return geoerr::BadTileSetFormat;
     }
     size = static_cast<int32_t>(prefixSize + length);
+    return 0;
+}
+
+int32_t TileSetCategorySorted::CheckEntries() {
+    uint32_t previous = 0;
+    for (int32_t position = 0; position < m_nUsed; ++position) {
+        TileEntry entry;
+        if (const int32_t result = ReadEntry(position, entry); result != 0) {
+            return result;
+        }
+        if (position > 0 && entry.tile <= previous) {
+            return geoerr::BadTileSetFormat;
+        }
+        previous = entry.tile;
+    }
     return 0;
 }
 

@@ -97,6 +97,10 @@ protected:
     // the data.
     int32_t RecordSize(int32_t offset, int32_t& size);
     int32_t FillSortHelper();
+    // The entries' tile numbers ascend: lookups search them by halves, so a list out of order
+    // would hide tiles without a word. geoerr::BadTileSetFormat for one that does not. (A
+    // record offset past the tile data fails only that tile's reads, and a writable open.)
+    int32_t CheckEntries();
     int32_t FileId() const { return m_nFileId; }
     FileCache* Cache() const { return m_pCache; }
 

@@ -4,6 +4,7 @@
 #include "kernel/geoaccess/GeoDataCursor.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 
 namespace {
@@ -65,6 +66,35 @@ bool ResolveSegmentInMapData(CUniqueEdge& edge, const RtgMapData& data) {
         }
     }
     return false;
+}
+
+bool ResolveRouteSegmentInMapData(uint64_t segmentId, const RtgMapData& data, CUniqueEdge& edge) {
+    if ((segmentId >> 63U) != 0) {
+        return false;
+    }
+    const CUniqueID link(static_cast<uint16_t>(segmentId >> 48U),
+                         static_cast<uint32_t>((segmentId >> 16U) & 0xFFFFFFFFU),
+                         static_cast<uint16_t>(segmentId & 0xFFFFU));
+    if (data.FindCountryIndex(link.code) == RtgMapData::kNoCountry) {
+        return false;
+    }
+    NetAccess network;
+    network.SetMapData(&data);
+    UniqueGeoID a;
+    UniqueGeoID b;
+    if (network.GetSegmentEnds(link, a, b) != 0) {
+        return false;
+    }
+    // The ends carry the country code in their level field.
+    CUniqueEdge found = MakeEdgeBetweenNodes(a, b);
+    found.dataSetId = static_cast<int16_t>(link.code);
+    found.from.n = CUniqueEdge::kAnyNode;
+    found.to.n = CUniqueEdge::kAnyNode;
+    if (!ResolveSegmentInMapData(found, data)) {
+        return false;
+    }
+    edge = found;
+    return true;
 }
 
 int32_t GetSnippetChain(const CUniqueEdge& snippet, CDataAccess& mapData,

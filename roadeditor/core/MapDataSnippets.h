@@ -26,6 +26,11 @@ int32_t FindSnippet(CUniqueEdge& edge, CDataAccess& mapData, uint16_t countryCod
 // Tries the countries of the set in index order (only the edge's own country unless its code
 // is 65535); the first that holds the segment sets the edge's code and both n bytes.
 bool ResolveSegmentInMapData(CUniqueEdge& edge, const RtgMapData& data);
+// The edge of a segment id as a route lists it (country code in bits 48-63, the network tile
+// in bits 16-47, the link's index in that tile below; bit 63 marks a ferry, which has no edge):
+// the snippet between the link's two end nodes, resolved as ResolveSegmentInMapData does.
+// False when the id names no link of the set or the link's ends name no snippet.
+bool ResolveRouteSegmentInMapData(uint64_t segmentId, const RtgMapData& data, CUniqueEdge& edge);
 // The pieces of the line element that holds the snippet, followed across tile borders, each
 // normalised, and the index of the least piece.
 int32_t GetSnippetChain(const CUniqueEdge& snippet, CDataAccess& mapData,

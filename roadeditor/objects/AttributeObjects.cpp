@@ -231,10 +231,17 @@ RoadEditor& CoSegmentAttributeManager::Core() {
 }
 
 CUniqueEdge CoSegmentAttributeManager::FindSegment(LONG segmentIDHi, LONG segmentIDLo) const {
+    const uint64_t id =
+        uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 | static_cast<uint32_t>(segmentIDLo);
     CUniqueEdge edge;
-    edge.SetKey(uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 |
-                static_cast<uint32_t>(segmentIDLo));
-    if (m_mapData == nullptr || !ResolveSegmentInMapData(edge, *m_mapData)) {
+    edge.SetKey(id);
+    if (m_mapData == nullptr) {
+        throw reobjects::ArgumentError("Failed to find segment");
+    }
+    // An edge key first; else the id as a route lists its segments (the routing network's
+    // link), so that a host can change a segment it took from a calculated route.
+    if (!ResolveSegmentInMapData(edge, *m_mapData) &&
+        !ResolveRouteSegmentInMapData(id, *m_mapData, edge)) {
         throw reobjects::ArgumentError("Failed to find segment");
     }
     return edge;

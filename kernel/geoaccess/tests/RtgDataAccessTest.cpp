@@ -320,6 +320,67 @@ TEST_F(RtgDataAccessTest, ADamagedRecordOffsetKeepsTheFileFromBeingOpenedForWrit
     EXPECT_EQ(reader.TileSet().Unaccess(), 0);
 }
 
+// Lookups search the tile list by halves: a list whose tile numbers do not ascend would hide
+// tiles without a word. Such a file is refused, for reading as for writing.
+TEST_F(RtgDataAccessTest, ATileListOutOfOrderIsRefused) {
+    {
+        CRtgDataAccess access(false, m_cache.get());
+        const Params params = MakeParams(10, 200, 100);
+        ASSERT_EQ(access.Create(Path("order.rtg"), params.data(), kValues), 0);
+        const std::string alpha = "alpha";
+        for (const uint32_t tile : {0x00010001U, 0x00010002U, 0x00020001U}) {
+            ASSERT_EQ(access.TileSet().InsertTile(tile, Data(alpha), 5, nullptr, 3), 0);
+        }
+        ASSERT_EQ(access.Close(), 0);
+    }
+    const Bytes good = ReadSection(*m_cache, Path("order.rtg"), 9);
+    struct Case {
+        const char* name;
+        int32_t at; // bytes after the list's header and its eight bounds
+        uint32_t value;
+    };
+    const std::vector<Case> cases = {
+        {"the first tile number above the second", 0, 0x00010003U},
+        {"the second tile number equal to the first", 8, 0x00010001U},
+        {"the last tile number below the one before", 16, 0x00010000U},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            FileFrame edit(false, m_cache.get());
+            ASSERT_EQ(edit.Open(Path("order.rtg")), 0);
+            const int32_t list = edit.GetSectionOffset(9);
+            ASSERT_EQ(m_cache->WriteBytes(edit.GetFileId(), good.data(), list,
+                                          static_cast<int32_t>(good.size())),
+                      0);
+            const uint8_t value[4] = {
+                static_cast<uint8_t>(c.value), static_cast<uint8_t>(c.value >> 8),
+                static_cast<uint8_t>(c.value >> 16), static_cast<uint8_t>(c.value >> 24)};
+            ASSERT_EQ(m_cache->WriteBytes(edit.GetFileId(), value, list + 12 + 4 * 8 + c.at, 4), 0);
+            ASSERT_EQ(edit.Close(), 0);
+        }
+        for (const bool readOnly : {true, false}) {
+            CRtgDataAccess access(readOnly, m_cache.get());
+            EXPECT_EQ(access.Initialize(Path("order.rtg")), geoerr::BadTileSetFormat);
+            EXPECT_EQ(access.TileSet().AccessState(), 0);
+        }
+    }
+    // The list as written opens and finds its tiles.
+    {
+        FileFrame edit(false, m_cache.get());
+        ASSERT_EQ(edit.Open(Path("order.rtg")), 0);
+        ASSERT_EQ(m_cache->WriteBytes(edit.GetFileId(), good.data(), edit.GetSectionOffset(9),
+                                      static_cast<int32_t>(good.size())),
+                  0);
+        ASSERT_EQ(edit.Close(), 0);
+    }
+    CRtgDataAccess reader(true, m_cache.get());
+    ASSERT_EQ(reader.Initialize(Path("order.rtg")), 0);
+    ASSERT_EQ(reader.TileSet().Access(), 0);
+    EXPECT_EQ(Record(reader.TileSet(), 0x00020001), "alpha");
+    EXPECT_EQ(reader.TileSet().Unaccess(), 0);
+}
+
 TEST_F(RtgDataAccessTest, DamagedFilesAreRefused) {
     struct Case {
         const char* name;

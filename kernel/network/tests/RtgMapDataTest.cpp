@@ -1,11 +1,14 @@
 #include "kernel/network/RtgMapData.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace {
@@ -204,6 +207,42 @@ TEST_F(RtgMapDataTest, NodeLookups) {
     EXPECT_EQ(set.FindTeleporterByEnds(UniqueGeoID(49, 0x00030004, 5, 6, 0),
                                        UniqueGeoID(33, 0x00020004, 7, 8, 1), teleporter),
               neterr::NotFound);
+}
+
+// One damaged word of a country's routing file: the first two tiles of its list exchanged, so
+// that the list no longer ascends. The lookups would miss tiles of the country (and a route
+// would go round them): the set does not open, and names the file.
+TEST(RtgMapDataSampleMap, ARoutingFileWhoseTileListIsOutOfOrderIsRefusedByName) {
+    TempTree tree;
+    {
+        auto builder = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+        mapfixture::BuildSampleMap(tree / "", *builder->GetFileCache());
+    }
+    {
+        FileCache cache(Wide(tree / "none.ini"));
+        FileFrame edit(false, &cache);
+        ASSERT_EQ(edit.Open(Wide(tree / "deu.rtg")), 0);
+        // The list's header (12 bytes) and its category bounds (4 bytes each), then the
+        // 8-byte entries: tile number, record offset.
+        const int32_t list = edit.GetSectionOffset(9);
+        uint8_t header[12] = {};
+        ASSERT_EQ(cache.ReadBytes(edit.GetFileId(), header, list, 12), 0);
+        const int32_t categories = header[8] | header[9] << 8 | header[10] << 16 | header[11] << 24;
+        const int32_t entries = list + 12 + 4 * categories;
+        uint8_t first[4] = {};
+        uint8_t second[4] = {};
+        ASSERT_EQ(cache.ReadBytes(edit.GetFileId(), first, entries, 4), 0);
+        ASSERT_EQ(cache.ReadBytes(edit.GetFileId(), second, entries + 8, 4), 0);
+        ASSERT_EQ(cache.WriteBytes(edit.GetFileId(), second, entries, 4), 0);
+        ASSERT_EQ(cache.WriteBytes(edit.GetFileId(), first, entries + 8, 4), 0);
+        ASSERT_EQ(edit.Close(), 0);
+    }
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    EXPECT_EQ(set.Open(manager.get(), Wide(tree / "")), geoerr::BadTileSetFormat);
+    const std::u16string named(set.LastPath().CStr(), static_cast<size_t>(set.LastPath().Length()));
+    EXPECT_NE(named.find(u"deu.rtg"), std::u16string::npos);
+    set.Close();
 }
 
 } // namespace

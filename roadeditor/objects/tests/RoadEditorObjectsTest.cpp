@@ -5,6 +5,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassFactory.h"
@@ -22,7 +23,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -419,6 +422,56 @@ TEST_F(RoadEditorObjectsTest, SegmentAttributes) {
     EXPECT_EQ(m_segments->GetSegmentAttribute(99, read.ReleaseAndGetAddressOf()), E_FAIL);
     EXPECT_EQ(m_segments->GetSegmentAttribute(1, nullptr), E_POINTER);
     EXPECT_EQ(m_segments->GetSegmentAttributes(hi, lo, 1, nullptr), E_POINTER);
+}
+
+// The id a route lists for a segment (country, network tile and link index) names the same
+// segment as its key; an id of no link, and a ferry's, name none.
+TEST_F(RoadEditorObjectsTest, ASegmentIdOfARouteNamesTheSegmentOfItsLink) {
+    const UniqueGeoID e = Node('e');
+    const UniqueGeoID f = Node('f');
+    NetAccess network;
+    network.SetMapData(m_set.get());
+    std::optional<uint64_t> routeId;
+    for (uint16_t index = 0; index < 16 && !routeId; ++index) {
+        UniqueGeoID a;
+        UniqueGeoID b;
+        if (network.GetSegmentEnds({276, e.tileNumber, index}, a, b) == 0 &&
+            ((a.offset.x == e.offset.x && b.offset.x == f.offset.x) ||
+             (a.offset.x == f.offset.x && b.offset.x == e.offset.x))) {
+            routeId = uint64_t{276} << 48 | uint64_t{e.tileNumber} << 16 | index;
+        }
+    }
+    ASSERT_TRUE(routeId) << "no link e - f in the network";
+    const auto high = static_cast<LONG>(*routeId >> 32);
+    const auto low = static_cast<LONG>(*routeId & 0xFFFFFFFFU);
+    ASSERT_EQ(m_segments->AddSegmentAttributeDirect(high, low, esacIsBlockedForPKW, Bool(true),
+                                                    Bool(true), nullptr, 2, nullptr),
+              S_OK)
+        << Description();
+    // Stored on the segment that its key names.
+    const auto [hi, lo] = KeyFE();
+    VARIANT list;
+    ASSERT_EQ(m_segments->GetSegmentAttributes(hi, lo, 2, &list), S_OK) << Description();
+    {
+        VariantArray array(list);
+        EXPECT_EQ(array.GetAt(esafCode, 0).iVal, esacIsBlockedForPKW);
+    }
+    VariantClear(&list);
+
+    const size_t before = Count("RESegmentAttribute");
+    const std::vector<uint64_t> none = {
+        uint64_t{276} << 48 | uint64_t{e.tileNumber} << 16 | 0xFFFFU, // no such link
+        uint64_t{999} << 48 | uint64_t{e.tileNumber} << 16,           // no such country
+        *routeId | uint64_t{1} << 63};                                // a ferry's id
+    for (const uint64_t id : none) {
+        EXPECT_EQ(m_segments->AddSegmentAttributeDirect(
+                      static_cast<LONG>(id >> 32), static_cast<LONG>(id & 0xFFFFFFFFU),
+                      esacIsBlockedForPKW, Bool(true), Bool(true), nullptr, 2, nullptr),
+                  E_INVALIDARG)
+            << std::hex << id;
+        EXPECT_EQ(Description(), "Failed to find segment");
+    }
+    EXPECT_EQ(Count("RESegmentAttribute"), before);
 }
 
 TEST_F(RoadEditorObjectsTest, FerriesPackTheirNodes) {
