@@ -143,7 +143,8 @@ protected:
     void SetUp() override {
         fs::copy(apphost::SampleMapFolder(), m_mapFolder, fs::copy_options::recursive);
         // The street model links the database "RoadEditor.mdb" beside its layer file.
-        MakeRoadEditorDatabase(m_mapFolder + "/RoadEditor.mdb", APPTESTS_ROADEDITOR_SCHEMA);
+        MakeRoadEditorDatabase(m_mapFolder + "/RoadEditor.mdb",
+                               apphost::FromProgramFolder(APPTESTS_ROADEDITOR_SCHEMA));
         ASSERT_FALSE(HasFatalFailure());
         ASSERT_NE(m_map.Control(), nullptr);
         ASSERT_TRUE(m_map.Open(m_mapFolder));

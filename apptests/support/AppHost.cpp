@@ -49,6 +49,13 @@ std::string ReadKeyDefault(HKEY root, const std::u16string& path) {
     return value;
 }
 
+bool SameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || std::filesystem::equivalent(a, b, error);
+}
+
+} // namespace
+
 // A path the build gives relative to the folder of the test programs, made absolute against the
 // folder of the running program, so that a program started by hand from anywhere finds it.
 std::string FromProgramFolder(const char* relative) {
@@ -63,13 +70,6 @@ std::string FromProgramFolder(const char* relative) {
     }
     return path;
 }
-
-bool SameFile(const std::string& a, const std::string& b) {
-    std::error_code error;
-    return a == b || std::filesystem::equivalent(a, b, error);
-}
-
-} // namespace
 
 std::string BinaryFolder() {
     return FromProgramFolder(APPTESTS_BINARY_FOLDER);

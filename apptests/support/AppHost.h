@@ -18,6 +18,9 @@
 namespace apphost {
 
 // The full path of a module or file of this build, as the build passed it in.
+// A path the build gives relative to the folder of the test programs (see
+// cartavion_program_relative_paths), made absolute against the running program's folder.
+std::string FromProgramFolder(const char* relative);
 std::string BinaryFolder();
 std::string SampleMapFolder();
 std::string KernelServer(); // the kernel as an installed tree lays it out
