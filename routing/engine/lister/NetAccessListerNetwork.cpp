@@ -348,6 +348,49 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
     return &m_Roads;
 }
 
+bool NetAccessListerNetwork::FerryCourse(const std::vector<RouteGeoNodeId>& positions,
+                                         const std::vector<RouteElementId>& ids,
+                                         std::vector<GridPoint>& course) {
+    if (m_pFerries == nullptr || m_pMapData == nullptr) {
+        return false;
+    }
+    std::vector<UniqueGeoID> points;
+    for (const RouteGeoNodeId& node : positions) {
+        points.emplace_back(static_cast<int16_t>(node.country), node.tile, node.x, node.y, node.n);
+    }
+    for (const RouteElementId& node : ids) {
+        UniqueGeoID position;
+        if (m_Access.GetNodePosition(CUniqueID(node.country, node.tile, node.index), position) !=
+            0) {
+            return false;
+        }
+        points.push_back(position);
+    }
+    if (points.size() < 2) {
+        return false;
+    }
+    // The national map data of the two terminals' countries hold the coasts' stumps.
+    const auto national = [this](int32_t country) -> CDataAccess* {
+        const uint16_t index = m_pMapData->FindCountryIndex(static_cast<uint16_t>(country));
+        return index != RtgMapData::kNoCountry ? m_pMapData->GetMapData(index) : nullptr;
+    };
+    std::vector<FerryPoint> trail;
+    const bool found = m_pFerries->MoveTo(points, national(points.front().level),
+                                          national(points.back().level)) == 0 &&
+                       m_pFerries->GetPolyline(trail) >= 2 && trail.size() >= 2;
+    // The access outlives the listing; the national map data are the map data set's.
+    m_pFerries->Reset(true);
+    if (!found) {
+        return false;
+    }
+    course.clear();
+    course.reserve(trail.size());
+    for (const FerryPoint& point : trail) {
+        course.push_back({point.x, point.y});
+    }
+    return true;
+}
+
 void NetAccessListerNetwork::EndListing() {
     m_LineCache.clear();
     m_Roads.ends.clear();
