@@ -355,6 +355,7 @@ bool NetAccessListerNetwork::FerryCourse(const std::vector<RouteGeoNodeId>& posi
         return false;
     }
     std::vector<UniqueGeoID> points;
+    points.reserve(positions.size() + ids.size());
     for (const RouteGeoNodeId& node : positions) {
         points.emplace_back(static_cast<int16_t>(node.country), node.tile, node.x, node.y, node.n);
     }
