@@ -158,6 +158,11 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
     out.attributes[4] = link.b4;
     out.linkWord = link.w2;
     out.directionBits = link.CarBlocking();
+    // The link's keyed flag entry: residents' trucks, delivery, emergency, winter and the rest.
+    LinkRoutingFlags keyed;
+    if (iterator.Record().ReadLinkRoutingFlags(id.index, keyed) == 0) {
+        out.keyedFlags = static_cast<uint8_t>(keyed.flags & 0x7FU);
+    }
     out.from = GridOf(endA);
     out.to = GridOf(endB);
     LineFacts line;

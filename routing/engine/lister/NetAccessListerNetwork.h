@@ -14,9 +14,10 @@
 // The tile's banned turn from a link into the next route segment at the node between them
 // gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
 // is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
-// block), so listed segments on toll links carry the toll bits. The tiles give no exit texts,
-// area names, extra speed limits, keyed flags, closed link-end lists or transport connections;
-// those stay empty. A ferry follows its course in the ferry files when a ferry access is set.
+// block), so listed segments on toll links carry the toll bits, and its keyed flag entry gives
+// the keyed flags. The tiles give no exit texts, area names, extra speed limits, closed
+// link-end lists or transport connections; those stay empty. A ferry follows its course in the
+// ferry files when a ferry access is set.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
