@@ -98,6 +98,43 @@ function(cartavion_target_defaults target)
     endif()
 endfunction()
 
+# cartavion_program_relative_paths(<target> <NAME> <path> [<NAME> <path> ...])
+# The compile definitions NAME="<path>" for files of the build or of the checkout that a test
+# program or benchmark opens, each path given relative to the program folder (bin/ of the
+# build): "../samplemap", "../../../roadeditor/schema". So they read the same in every clone and
+# every preset, and a fresh clone finds the objects in the compiler cache, where an absolute
+# path would make each of them a miss. The program makes them absolute against its own folder
+# (fixtures::FromProgramFolder, testing/BuildPaths.h; apphost's own in apptests/support).
+# A path may be a generator expression of a file of the build ($<TARGET_FILE:...>).
+function(cartavion_program_relative_paths target)
+    set(pairs ${ARGN})
+    list(LENGTH pairs count)
+    math(EXPR odd "${count} % 2")
+    if(count EQUAL 0 OR odd)
+        message(FATAL_ERROR "cartavion_program_relative_paths(${target}): give NAME path pairs")
+    endif()
+    set(bin ${CMAKE_BINARY_DIR}/bin)
+    # The program folder as /proc/self/exe will name it, for paths outside the build folder.
+    file(REAL_PATH ${CMAKE_BINARY_DIR} real_build)
+    set(definitions)
+    while(pairs)
+        list(POP_FRONT pairs name path)
+        if(path MATCHES "\\$<")
+            set(relative "$<PATH:RELATIVE_PATH,${path},${bin}>")
+        else()
+            cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${path} NORMALIZE in_build)
+            if(in_build)
+                file(RELATIVE_PATH relative ${bin} ${path})
+            else()
+                file(REAL_PATH ${path} real_path)
+                file(RELATIVE_PATH relative ${real_build}/bin ${real_path})
+            endif()
+        endif()
+        list(APPEND definitions "${name}=\"${relative}\"")
+    endwhile()
+    target_compile_definitions(${target} PRIVATE ${definitions})
+endfunction()
+
 # add_subsystem_library(<name> [DIR <folder>] [SOURCES ...] [EXCLUDE sub-folders ...]
 #                       [LINKS targets ...])
 # A static, position-independent library with hidden visibility: each component server
@@ -237,25 +274,9 @@ function(_cartavion_test_exe exe srcs links labels)
     target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
     # Tests read and write a registry of the build tree's own, never the user's: classes a
     # developer registered by hand must not change what a test finds.
-    gtest_discover_tests(${exe}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 120
-        TEST_LIST ${exe}_TESTS
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        PROPERTIES ENVIRONMENT "CARTAVION_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
-    # Discovery splits a list-valued property, so the labels are set by a script that ctest
-    # runs after the discovered tests are declared. Test suites whose name begins with
-    # "Postgres" need the test server and carry the label "postgres" as well.
-    set(label_script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-    file(WRITE ${label_script}
-        "foreach(t IN LISTS ${exe}_TESTS)\n"
-        "  if(t MATCHES \"^Postgres\")\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels};postgres\")\n"
-        "  else()\n"
-        "    set_tests_properties(\"\${t}\" PROPERTIES LABELS \"${labels}\")\n"
-        "  endif()\n"
-        "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${label_script})
+    cartavion_suite_tests(${exe}
+        LABELS ${labels}
+        ENVIRONMENT "CARTAVION_REGISTRY_DIR=${CMAKE_BINARY_DIR}/test-registry")
 endfunction()
 
 # Stops the configure step when a target links a name that is neither a target nor a library
@@ -293,4 +314,46 @@ endfunction()
 
 function(cartavion_check_link_targets)
     _cartavion_check_links_in(${CMAKE_SOURCE_DIR})
+endfunction()
+
+# Stops the configure step when a target's compile definition names a folder of this checkout
+# or build: every object of that target would miss the compiler cache in any other clone. Such
+# paths go through cartavion_program_relative_paths.
+function(_cartavion_check_definitions_in dir)
+    get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        set(definitions)
+        if(NOT type STREQUAL "INTERFACE_LIBRARY")
+            get_target_property(own ${target} COMPILE_DEFINITIONS)
+            if(own)
+                list(APPEND definitions ${own})
+            endif()
+        endif()
+        get_target_property(interface ${target} INTERFACE_COMPILE_DEFINITIONS)
+        if(interface)
+            list(APPEND definitions ${interface})
+        endif()
+        foreach(definition IN LISTS definitions)
+            if(NOT definition MATCHES "^[^=]+=\"?(.*)$")
+                continue()
+            endif()
+            set(value "${CMAKE_MATCH_1}")
+            cmake_path(IS_PREFIX CMAKE_SOURCE_DIR "${value}" in_source)
+            cmake_path(IS_PREFIX CMAKE_BINARY_DIR "${value}" in_build)
+            if(in_source OR in_build
+               OR value MATCHES "^\\$<TARGET_(FILE|LINKER_FILE|SONAME_FILE|BUNDLE)")
+                message(FATAL_ERROR "${target}: the compile definition '${definition}' names a "
+                        "path of this checkout; give it with cartavion_program_relative_paths")
+            endif()
+        endforeach()
+    endforeach()
+    get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+    foreach(child IN LISTS children)
+        _cartavion_check_definitions_in(${child})
+    endforeach()
+endfunction()
+
+function(cartavion_check_path_definitions)
+    _cartavion_check_definitions_in(${CMAKE_SOURCE_DIR})
 endfunction()

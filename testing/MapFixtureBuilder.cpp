@@ -71,6 +71,8 @@ constexpr uint32_t kCountryArea = 1;
 constexpr uint32_t kCombinedTransportArea = 5;
 // The passage bits of a combined transport open for every kind of traffic.
 constexpr uint32_t kOpenForAll = 0xFFFFFFFF;
+// The connection type of a charged teleporter that is a ferry (not a piggy-back train).
+constexpr uint8_t kFerryConnection = 0;
 // Between a name variant's text and its language code in a multi-language name.
 constexpr char kNameVariantSeparator = '\x07';
 // The flags of block 4 for a toll for cars and for trucks.
@@ -133,6 +135,12 @@ void CutsAt(double a, double b, double step, double offset, std::set<double>& cu
 }
 
 constexpr uint8_t kPassThroughNodeClass = 15;
+// A ferry crosses at 36 km/h.
+constexpr double kFerryMetresPerSecond = 10.0;
+
+bool IsFerry(const SketchWay& way) {
+    return way.roadClass == RoadClass::Ferry;
+}
 
 struct Layout {
     const Sketch& sketch;
@@ -519,6 +527,9 @@ private:
             const TilePlace place = PieceTile(piece);
             TileContent& tile = m_tiles[TileNumber(place.column, place.row)];
             tile.lines.push_back(&piece);
+            if (IsFerry(*piece.way)) {
+                continue; // drawn as a line; the network joins its ports by a connection
+            }
             const uint32_t number = TileNumber(place.column, place.row);
             fixtures::NetworkLink link;
             auto end = [&](const Grid& point, const Grid& other, uint8_t& step, uint16_t& node) {
@@ -555,6 +566,10 @@ private:
             m_tiles[number].formsOfWay.push_back(way.formOfWay);
             ++m_built.links;
         }
+        // Every port of a ferry in this country is a node, whether or not a road ends there.
+        for (const FerryPort& port : FerryPorts()) {
+            Node(port.at);
+        }
         for (const SketchTown& town : m_layout.sketch.towns) {
             if (town.country == m_country.code) {
                 const Grid at = m_layout.TownAt(town);
@@ -590,6 +605,43 @@ private:
                     {number, static_cast<uint16_t>(i), tile.nodes[i].first, tile.nodes[i].second});
             }
         }
+    }
+
+    // One end of a ferry in this country: its port, the port at the other end, the country
+    // of that port and the crossing's length (metres) and duration (seconds).
+    struct FerryPort {
+        Grid at{};
+        Grid other{};
+        uint16_t otherCountry = 0;
+        uint32_t length = 0;
+        uint32_t duration = 0;
+    };
+    std::vector<FerryPort> FerryPorts() const {
+        std::vector<FerryPort> ports;
+        for (const SketchWay& way : m_layout.sketch.ways) {
+            if (!IsFerry(way) || way.nodes.size() < 2) {
+                continue;
+            }
+            const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
+            double units = 0;
+            for (size_t i = 1; i < keys.size(); ++i) {
+                const Grid a = m_layout.Position(keys[i - 1]);
+                const Grid b = m_layout.Position(keys[i]);
+                units += std::hypot(b.first - a.first, b.second - a.second);
+            }
+            const auto length =
+                static_cast<uint32_t>(std::lround(units * m_layout.options.lengthScale));
+            const auto duration = static_cast<uint32_t>(
+                std::max<long>(1, std::lround(length / kFerryMetresPerSecond)));
+            const Grid first = m_layout.Position(keys.front());
+            const Grid last = m_layout.Position(keys.back());
+            for (const auto& [at, other] : {std::pair{first, last}, std::pair{last, first}}) {
+                if (m_layout.CountryAt(at.first) == m_country.code) {
+                    ports.push_back({at, other, m_layout.CountryAt(other.first), length, duration});
+                }
+            }
+        }
+        return ports;
     }
 
     // The ferries whose first and last node lie in two countries, one of them this one.
@@ -1136,8 +1188,9 @@ private:
                 }
             }
             record.links = tile.links;
-            // A node on a country border leads into each other country's node at the same
-            // place, so that a route may cross (the ferry between the countries).
+            // A node where a road crosses a country border leads into each other country's
+            // node at the same place, so that a route may cross: a free teleporter, no length
+            // and no time.
             for (size_t i = 0; i < tile.nodes.size(); ++i) {
                 const auto owners = m_owners.find(tile.nodes[i]);
                 if (owners == m_owners.end()) {
@@ -1152,11 +1205,31 @@ private:
                         teleporter.endB = {at.first, at.second, 0};
                         teleporter.tileB = number;
                         teleporter.countryB = code;
-                        // The teleporter queries of the network read block 2 alone.
-                        teleporter.charged = true;
                         record.teleporters.push_back(teleporter);
                     }
                 }
+            }
+            // A ferry leads from its port to the port at its other end: a charged teleporter
+            // with the crossing's duration and length, its counterpart at the other port.
+            for (const FerryPort& port : FerryPorts()) {
+                if (TileNumber(TileOf(port.at.first), TileOf(port.at.second)) != number) {
+                    continue;
+                }
+                const auto node = std::find(tile.nodes.begin(), tile.nodes.end(), port.at);
+                const TilePlace otherTile{TileOf(port.other.first), TileOf(port.other.second)};
+                const fixtures::Point at = Offset(place, port.at);
+                const fixtures::Point other = Offset(otherTile, port.other);
+                fixtures::Teleporter ferry;
+                ferry.startNode = static_cast<uint16_t>(node - tile.nodes.begin());
+                ferry.endA = {at.first, at.second, 0};
+                ferry.endB = {other.first, other.second, 0};
+                ferry.tileB = TileNumber(otherTile.column, otherTile.row);
+                ferry.countryB = port.otherCountry;
+                ferry.charged = true;
+                ferry.value1 = port.duration;
+                ferry.value1High = kFerryConnection;
+                ferry.value2 = port.length;
+                record.teleporters.push_back(ferry);
             }
             network[number] = fixtures::BuildNetworkRecord(record);
             fixtures::DescriptionRecord description;
@@ -1260,6 +1333,9 @@ BuiltMap BuildMap(const Sketch& sketch, const std::string& folder, FileCache& ca
     const std::vector<Piece> pieces = CutWays(layout);
     std::map<Grid, std::set<uint16_t>> owners;
     for (const Piece& piece : pieces) {
+        if (IsFerry(*piece.way)) {
+            continue; // a ferry crosses a border without touching land there
+        }
         owners[piece.from].insert(piece.code);
         owners[piece.to].insert(piece.code);
     }

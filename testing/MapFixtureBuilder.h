@@ -10,10 +10,13 @@
 //
 // Geometry: column c of the drawing lies at grid x = origin column x 254 + c x kColumnUnits,
 // row r at grid y = origin row x 254 + (rows - 1 - r) x kRowUnits (north is up). Ways are cut
-// at every tile border and at the border between two countries' columns; each piece is one
-// network link and one line record with the same end points, and every cut point is a node of
-// the network. A node on the border between two countries is a node of both, and each leads
-// into the other by a charged teleporter (block 2, which the network's teleporter queries read). A
+// at every tile border and at the border between two countries' columns; each piece of a road
+// is one network link and one line record with the same end points, and every cut point is a
+// node of the network. A node where a road crosses the border between two countries is a node
+// of both, and each leads into the other by a free teleporter (block 1). A ferry's pieces are
+// line records only: in the network its two ports (its first and last node, nodes of their
+// countries' networks) are joined by a charged teleporter (block 2) each way, with the
+// crossing's length (its drawn length times the length scale) and a duration at 36 km/h. A
 // lake must lie inside one tile.
 //
 // BuildMap throws SketchError (naming the sketch line) for a sketch it cannot honour, and

@@ -7,6 +7,7 @@
 #include "common/log/LogClient.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/KernelError.h"
+#include "kernel/layers/PresenterModels.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "platform/ado/ConnectionString.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int32_t kTraceLevel = 300;
 constexpr LONG kModeBindToMap = 2;
 constexpr LONG kModeRemoveFromMap = -1;
-constexpr LONG kModeRemoveAnywhere = -2;
 constexpr LONG kOpenDefaultOptions = -1;
 constexpr std::u16string_view kExtraPathSource = u"AMPresenter::put_ExtraPath";
 constexpr std::u16string_view kLogHead = u"put_ExtraPath: ";
@@ -38,18 +38,6 @@ constexpr std::u16string_view kInternalErrorText = u"internal error";
 constexpr std::u16string_view kAddressFolder = u"Address";
 constexpr std::u16string_view kAMIniFile = u"\\AM.INI";
 constexpr DWORD kProfileTextLength = 4096;
-
-// Models inserted only into the map model of one map folder. No references: an entry goes
-// when its last model is removed from that map.
-struct MapLayerEntry {
-    std::u16string mapPath;
-    std::vector<ILayerModel*> models;
-};
-
-std::vector<MapLayerEntry>& MapLayerRegistry() {
-    static std::vector<MapLayerEntry> registry;
-    return registry;
-}
 
 using com::TakeText;
 
@@ -73,17 +61,6 @@ private:
 
 std::u16string PathOf(ILayerModel* model) {
     return com::TextProperty(model, &ILayerModel::get_Path);
-}
-
-// The key under which two layer paths name the same layer: a server layer's path upper-cased;
-// a file layer's path as the file system finds it (either separator, each element in the
-// letter case of the entry it names), upper-cased as well.
-std::u16string LayerKeyOf(const std::u16string& path) {
-    const std::u16string trimmed = TrimmedBlanks(path);
-    if (IsServerLayerPath(trimmed)) {
-        return UpperCased(trimmed);
-    }
-    return UpperCased(com::ToUtf16(platform::fs::NativePath(trimmed)));
 }
 
 std::u16string MapPathOf(IMapModel* mapModel) {
@@ -110,26 +87,7 @@ std::u16string GeoIndexNameOf(ILayerModel* model) {
     return name;
 }
 
-// The map models of a map presenter (or the map model itself), each with a reference.
-std::vector<ComPtr<IMapModel>> MapModelsOf(IMapPresenter* mapPresenter) {
-    std::vector<ComPtr<IMapModel>> mapModels;
-    if (mapPresenter == nullptr) {
-        return mapModels;
-    }
-    if (auto single = GetMapModel(mapPresenter)) {
-        mapModels.push_back(std::move(single));
-        return mapModels;
-    }
-    UnknownEnumerator walk;
-    walk.ForMapModels(mapPresenter);
-    ComPtr<IUnknown> next;
-    while (walk.Next(next)) {
-        if (auto mapModel = GetMapModel(next.Get())) {
-            mapModels.push_back(std::move(mapModel));
-        }
-    }
-    return mapModels;
-}
+using layers::MapModelsOf;
 
 bool IsFile(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -226,7 +184,7 @@ CAMPresenter::~CAMPresenter() {
 }
 
 size_t CAMPresenter::MapBindingCount() {
-    return MapLayerRegistry().size();
+    return layers::PresenterModels::BindingCount();
 }
 
 HRESULT CAMPresenter::get_LayerViewCLSID(CLSID* pVal) {
@@ -385,31 +343,17 @@ ComPtr<ILayerModel> CAMPresenter::LastLayerModel() {
 }
 
 HRESULT CAMPresenter::ExistLayerModel(const std::u16string& path, int32_t& index, bool liveList) {
-    const std::u16string wanted = LayerKeyOf(path);
-    const std::vector<ComPtr<ILayerModel>> models =
-        liveList ? layers::LayerModelRegistry::Instance().Snapshot() : m_ownModels;
-    for (size_t i = 0; i < models.size(); ++i) {
-        if (LayerKeyOf(PathOf(models[i].Get())) == wanted) {
-            index = static_cast<int32_t>(i);
-            return S_OK;
-        }
+    const std::optional<size_t> found =
+        m_models.Find(layers::PresenterModels::PathMatch(path), liveList);
+    if (!found) {
+        return E_FAIL;
     }
-    return E_FAIL;
+    index = static_cast<int32_t>(*found);
+    return S_OK;
 }
 
 bool CAMPresenter::IsRegisteredInMap(ILayerModel* model, bool& boundHere) {
-    const std::u16string path = PathOf(model);
-    for (const auto& entry : MapLayerRegistry()) {
-        for (ILayerModel* bound : entry.models) {
-            if (PathOf(bound) == path) {
-                if (entry.mapPath == m_mapPath) {
-                    boundHere = true;
-                }
-                return true;
-            }
-        }
-    }
-    return false;
+    return layers::PresenterModels::IsBound(model, m_mapPath, boundHere);
 }
 
 bool CAMPresenter::IsInMapGroup(ILayerModel* model) {
@@ -553,9 +497,9 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
             }
         }
         if (!locate) {
-            while (!m_ownModels.empty()) {
-                result = LocateOrUnlocate(PathOf(m_ownModels.front().Get()), false);
-                m_ownModels.erase(m_ownModels.begin());
+            while (!m_models.Own().empty()) {
+                result = LocateOrUnlocate(PathOf(m_models.Own().front().Get()), false);
+                m_models.Own().erase(m_models.Own().begin());
             }
             const Text empty(u"");
             CLayerPresenter::put_Path(empty.Get());
@@ -579,88 +523,25 @@ HRESULT CAMPresenter::put_ExtraPath2(IMapPresenter* MapPresenter, BSTR bstrConne
 
 HRESULT CAMPresenter::AddLayerModelToMapModel(IMapPresenter* mapPresenter,
                                               ComPtr<ILayerModel>& model, LONG mode) {
-    model = LastLayerModel();
-    if (!model) {
-        return S_OK;
-    }
-    HRESULT result = S_OK;
-    const std::u16string mapPath = UpperCased(m_mapPath);
-    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
-        if (mode != kModeBindToMap) {
-            result = mapModel->InsertLayerModel(model.Get());
-            continue;
-        }
-        if (UpperCased(MapPathOf(mapModel.Get())) != mapPath) {
-            continue;
-        }
-        result = mapModel->InsertLayerModel(model.Get());
-        if (FAILED(result)) {
-            continue;
-        }
-        auto& registry = MapLayerRegistry();
-        const auto entry =
-            std::find_if(registry.begin(), registry.end(),
-                         [&](const MapLayerEntry& e) { return e.mapPath == m_mapPath; });
-        if (entry != registry.end()) {
-            entry->models.push_back(model.Get());
-        } else {
-            registry.push_back({m_mapPath, {model.Get()}});
-        }
-    }
-    m_ownModels.push_back(model);
-    return result;
+    return m_models.AttachNewest(mapPresenter, m_mapPath, mode, model);
 }
 
 HRESULT CAMPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ComPtr<ILayerModel>& model,
                                         const std::u16string& path, LONG mode) {
-    int32_t index = 0;
-    bool live = false;
-    if (FAILED(ExistLayerModel(path, index, false))) {
-        if (mode != kModeRemoveAnywhere || FAILED(ExistLayerModel(path, index, true))) {
-            RaiseAMError(u"Layer not found - Path: " + path, model.Get());
-            model.Reset();
-            return E_FAIL;
-        }
-        live = true;
-        mode = 0;
+    const auto detached = m_models.Detach(
+        mapPresenter, layers::PresenterModels::PathMatch(path), m_mapPath, mode,
+        [&](const std::u16string& modelPath) { return LocateOrUnlocate(modelPath, false); });
+    if (!detached) {
+        RaiseAMError(u"Layer not found - Path: " + path, model.Get());
+        model.Reset();
+        return E_FAIL;
     }
-    const ComPtr<ILayerModel> found =
-        live ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
-             : m_ownModels.at(static_cast<size_t>(index));
-    HRESULT result = E_FAIL;
-    const std::u16string mapPath = UpperCased(m_mapPath);
-    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
-        if (mode != kModeRemoveFromMap) {
-            result = mapModel->RemoveLayerModel(found.Get());
-            continue;
-        }
-        if (UpperCased(MapPathOf(mapModel.Get())) != mapPath ||
-            FAILED(mapModel->RemoveLayerModel(found.Get()))) {
-            continue;
-        }
-        auto& registry = MapLayerRegistry();
-        const auto entry =
-            std::find_if(registry.begin(), registry.end(),
-                         [&](const MapLayerEntry& e) { return e.mapPath == m_mapPath; });
-        if (entry != registry.end()) {
-            const auto bound = std::find(entry->models.begin(), entry->models.end(), found.Get());
-            if (bound != entry->models.end()) {
-                entry->models.erase(bound);
-            }
-            if (entry->models.empty()) {
-                registry.erase(entry);
-            }
-        }
-        result = S_OK;
-    }
-    const std::u16string modelPath = PathOf(found.Get());
-    if (SUCCEEDED(LocateOrUnlocate(modelPath, false))) {
-        if (!live) {
-            m_ownModels.erase(m_ownModels.begin() + index);
-        }
+    HRESULT result = detached->maps;
+    if (detached->unlocated) {
         result = S_OK;
         int32_t again = 0;
-        if (SUCCEEDED(ExistLayerModel(modelPath, again, true)) && IsServerLayerPath(path)) {
+        if (SUCCEEDED(ExistLayerModel(PathOf(detached->model.Get()), again, true)) &&
+            IsServerLayerPath(path)) {
             // Another presenter or map still uses the model: its shared connection has one
             // user fewer (the one put_ExtraPath added when it handed the model out again).
             ConnectionPool* pool = ConnectionPool::Instance();
@@ -669,7 +550,7 @@ HRESULT CAMPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ComPtr<ILay
             pool->Release(connection);
         }
     }
-    model = found;
+    model = detached->model;
     return result;
 }
 
@@ -814,7 +695,7 @@ HRESULT CAMPresenter::AddServerLayers(IMapPresenter* mapPresenter,
                     continue;
                 }
                 bool open = false;
-                for (const auto& own : m_ownModels) {
+                for (const auto& own : m_models.Own()) {
                     if (UpperCased(GeoIndexNameOf(own.Get())) != *layer) {
                         continue;
                     }
@@ -934,7 +815,7 @@ HRESULT CAMPresenter::RemoveServerLayers(IMapPresenter* mapPresenter, const std:
     if (chosen.empty()) {
         const std::u16string wanted = UpperCased(path);
         std::vector<std::u16string> found;
-        for (const auto& own : m_ownModels) {
+        for (const auto& own : m_models.Own()) {
             const std::u16string modelPath = PathOf(own.Get());
             if (UpperCased(modelPath).find(wanted) == std::u16string::npos) {
                 continue;

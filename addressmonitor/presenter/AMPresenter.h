@@ -17,6 +17,7 @@
 
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "kernel/layers/LayerPresenter.h"
+#include "kernel/layers/PresenterModels.h"
 #include "platform/com/ConnectionPoint.h"
 
 #include <string>
@@ -77,7 +78,7 @@ public:
 
     const std::u16string& MapPath() const noexcept { return m_mapPath; }
     const std::vector<std::u16string>& DBPasswords() const noexcept { return m_dbPasswords; }
-    const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_ownModels; }
+    const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_models.Own(); }
     // The number of map bindings of the module (for tests).
     static size_t MapBindingCount();
 
@@ -117,7 +118,7 @@ private:
     std::vector<std::u16string> m_iniLayers;
     std::vector<std::u16string> m_dbPasswords;
     std::u16string m_mapPath;
-    std::vector<ComPtr<ILayerModel>> m_ownModels;
+    layers::PresenterModels m_models;
 };
 
 } // namespace addressmonitor

@@ -29,7 +29,7 @@ const std::string& Server() {
 }
 
 std::vector<ClassRow> AddressMonitorClasses() {
-    return {
+    std::vector<ClassRow> rows = {
         {"Cartavion5.AddressMonitor.Model",
          CLSID_AMModel,
          {APP_INTERFACE(ILayerModel), APP_INTERFACE(ILayerModel2),
@@ -57,6 +57,9 @@ std::vector<ClassRow> AddressMonitorClasses() {
          MakeGuid("A8B32245-1C01-4F64-9FE5-F66062F85687"),
          {APP_INTERFACE(IPropertyPage)}},
     };
+    // The layer model may be created inside an outer object.
+    rows.front().aggregatable = true;
+    return rows;
 }
 
 class AddressMonitorApp : public ::testing::Test {

@@ -35,6 +35,8 @@
 #include "platform/com/PropertyPage.h"
 #include "platform/window/OleControl.h"
 
+#include <string_view>
+
 namespace kerneltable {
 
 namespace {
@@ -70,19 +72,32 @@ std::vector<InterfaceEntry> With(std::vector<InterfaceEntry> own,
     return own;
 }
 
-// An interactor answers IMapInteractor, its own interfaces and the property store's.
+// An interactor answers IMapInteractor, its own interfaces and the property store's; it may be
+// created inside an outer object.
 ClassRow Interactor(const char* name, REFCLSID clsid, std::vector<InterfaceEntry> own) {
     own.insert(own.begin(), APP_INTERFACE(IMapInteractor));
-    return {name, clsid, With(std::move(own), Persistence())};
+    ClassRow row{name, clsid, With(std::move(own), Persistence())};
+    row.aggregatable = true;
+    return row;
 }
 
 ClassRow Page(const char* name, REFCLSID clsid) {
     return {name, clsid, {APP_INTERFACE(IPropertyPage)}};
 }
 
+// A layer presenter may be created inside an outer object.
 ClassRow Presenter(const char* name, REFCLSID clsid) {
-    return {name, clsid, {APP_INTERFACE(ILayerPresenter)}};
+    ClassRow row{name, clsid, {APP_INTERFACE(ILayerPresenter)}};
+    row.aggregatable = true;
+    return row;
 }
+
+// The classes besides the interactors and presenters that may be created inside an outer
+// object: the map model and the town, street and polyline layers' models and views.
+const char* const kAggregatable[] = {
+    "Cartavion5.Kernel.MapModel",     "Cartavion5.Kernel.Town.Model",
+    "Cartavion5.Kernel.Street.Model", "Cartavion5.Kernel.Polyline.Model",
+    "Cartavion5.Kernel.Town.View",    "Cartavion5.Kernel.PolyLine.View"};
 
 } // namespace
 
@@ -302,6 +317,11 @@ std::vector<ClassRow> KernelClasses() {
                   MakeGuid("50FABACB-CD9A-44A8-814C-1328E4C97FD4")),
         Presenter("Cartavion5.Kernel.Town.Presenter", CLSID_TownPresenter),
     };
+    for (ClassRow& row : rows) {
+        for (const char* name : kAggregatable) {
+            row.aggregatable = row.aggregatable || std::string_view(row.name) == name;
+        }
+    }
     return rows;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/ServerModule.h"
+#include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <system_error>
 
 namespace apphost {
@@ -47,6 +49,21 @@ std::string ReadKeyDefault(HKEY root, const std::u16string& path) {
     return value;
 }
 
+// A path the build gives relative to the folder of the test programs, made absolute against the
+// folder of the running program, so that a program started by hand from anywhere finds it.
+std::string FromProgramFolder(const char* relative) {
+    const std::string program = platform::fs::ProcessFileName();
+    if (program.empty()) {
+        throw std::runtime_error("the folder of the running program is unknown (/proc/self/exe)");
+    }
+    std::string path =
+        (std::filesystem::path(program).parent_path() / relative).lexically_normal().string();
+    if (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
+}
+
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code error;
     return a == b || std::filesystem::equivalent(a, b, error);
@@ -55,15 +72,15 @@ bool SameFile(const std::string& a, const std::string& b) {
 } // namespace
 
 std::string BinaryFolder() {
-    return APPTESTS_BINARY_FOLDER;
+    return FromProgramFolder(APPTESTS_BINARY_FOLDER);
 }
 
 std::string SampleMapFolder() {
-    return APPTESTS_SAMPLE_MAP_FOLDER;
+    return FromProgramFolder(APPTESTS_SAMPLE_MAP_FOLDER);
 }
 
 std::string KernelServer() {
-    return APPTESTS_KERNEL_SERVER;
+    return FromProgramFolder(APPTESTS_KERNEL_SERVER);
 }
 
 HRESULT RegisterModule(const std::string& path) {

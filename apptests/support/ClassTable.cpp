@@ -13,8 +13,8 @@ namespace apphost {
 
 namespace {
 
-// An outer object that an aggregating class would hand its interfaces' reference counts to.
-// The class factory must refuse it, so it is never asked for anything.
+// An outer object that an aggregating class hands its interfaces' reference counts to. It
+// answers only IUnknown itself and asks nothing of the inner object.
 class OuterObject final : public IUnknown {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override {
@@ -76,15 +76,43 @@ void CheckClassRow(const ClassRow& row) {
         asked->Release();
     }
 
-    // The class factory refuses an outer object for every class, and leaves the out pointer
-    // null.
+    // The class factory refuses an outer object for a class that cannot be aggregated, and
+    // leaves the out pointer null. An aggregatable class hands out its inner IUnknown; its
+    // interfaces answer for the outer object and count on it.
     OuterObject outer;
     void* inner = reinterpret_cast<void*>(&outer);
     const HRESULT aggregated =
         CoCreateInstance(row.clsid, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown, &inner);
-    EXPECT_EQ(aggregated, CLASS_E_NOAGGREGATION) << HexCode(aggregated);
-    EXPECT_EQ(inner, nullptr);
-    EXPECT_EQ(outer.Count(), 1U) << "the refused creation keeps a reference to the outer object";
+    if (!row.aggregatable) {
+        EXPECT_EQ(aggregated, CLASS_E_NOAGGREGATION) << HexCode(aggregated);
+        EXPECT_EQ(inner, nullptr);
+    } else {
+        EXPECT_EQ(aggregated, S_OK) << HexCode(aggregated);
+    }
+    if (row.aggregatable && aggregated == S_OK) {
+        auto* held = static_cast<IUnknown*>(inner);
+        EXPECT_NE(held, static_cast<IUnknown*>(&outer));
+        if (!row.interfaces.empty() && held != nullptr) {
+            void* answer = nullptr;
+            if (held->QueryInterface(row.interfaces.front().iid, &answer) == S_OK) {
+                EXPECT_EQ(outer.Count(), 2U) << "the interface counts on the inner object";
+                IUnknown* identity = nullptr;
+                static_cast<IUnknown*>(answer)->QueryInterface(IID_IUnknown,
+                                                               reinterpret_cast<void**>(&identity));
+                EXPECT_EQ(identity, static_cast<IUnknown*>(&outer));
+                if (identity != nullptr) {
+                    identity->Release();
+                }
+                static_cast<IUnknown*>(answer)->Release();
+            } else {
+                ADD_FAILURE() << "the inner object does not answer " << row.interfaces.front().name;
+            }
+        }
+        if (held != nullptr) {
+            EXPECT_EQ(held->Release(), 0U) << "the inner IUnknown is not the object's last";
+        }
+    }
+    EXPECT_EQ(outer.Count(), 1U) << "the creation keeps a reference to the outer object";
 
     if (row.close != nullptr) {
         row.close(object);

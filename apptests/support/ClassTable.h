@@ -2,8 +2,9 @@
 // The class table of a deliverable: every class its module registers, with the interfaces
 // that the class's description lists for it. A row is checked as an application meets the
 // class: created by its class id, asked for each listed interface (one object identity
-// behind all of them), created inside an outer object (which the class factory refuses) and
-// released to its end. The leak checker sees what a release leaves behind.
+// behind all of them), created inside an outer object (which the class factory refuses
+// unless the class is aggregatable) and released to its end. The leak checker sees what a release
+// leaves behind.
 
 #include "platform/com/Guid.h"
 #include "platform/com/Unknown.h"
@@ -37,6 +38,9 @@ struct ClassRow {
     bool singleton = false;
     // What a host calls before its last release (an embedded control is closed), or null.
     void (*close)(IUnknown* object) = nullptr;
+    // The class may be created inside an outer object, as its description says: its factory
+    // then hands out the inner IUnknown, and its interfaces count on the outer object.
+    bool aggregatable = false;
 };
 
 // GoogleTest prints a row by its name.

@@ -6,6 +6,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/layers/RELayerBuilder.h"
+#include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/SqliteFixture.h"
@@ -22,8 +23,10 @@ constexpr int kSegments = 50000; // two attributes each
 constexpr int kAdds = 10000;     // attributes with periods of their own
 constexpr int kCheckedSegments = 10000;
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
-const std::string kPostgresScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
+const std::string kPostgresScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql");
 
 // Segment i: tile kFixtureTile + i / 200, offsets (i % 200, 1) and (i % 200, 2).
 std::vector<std::string> Rows(const std::string& numbers) {

@@ -1,6 +1,7 @@
 #include "coordtrans/Gridmar.h"
 
 #include "platform/dynlib/DynamicLibrary.h"
+#include "testing/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,8 @@ using platform::dynlib::Library;
 
 // The library opened the way the kernel opens it: "gridmar.dll" from the kernel's folder.
 Library LoadGridmar() {
-    return Library(platform::dynlib::LoadLibraryFrom(u"gridmar.dll", GRIDMAR_LIBRARY_DIR));
+    return Library(platform::dynlib::LoadLibraryFrom(
+        u"gridmar.dll", fixtures::FromProgramFolder(GRIDMAR_LIBRARY_DIR)));
 }
 
 } // namespace

@@ -111,9 +111,12 @@ private:
 };
 
 // The ExtMapModel component: the map model that also raises the map-view events and runs the
-// map-wide searches over its layer models (IMapCommando, MapSearch.h).
-class CExtMapModel final : public CMapModel, public IMapCommando {
+// map-wide searches over its layer models (IMapCommando, MapSearch.h). It may be created alone
+// or as part of an outer object.
+class CExtMapModel : public CMapModel, public IMapCommando {
 public:
+    static constexpr bool kAggregatable = true;
+
     CExtMapModel();
     ~CExtMapModel() override;
     CExtMapModel(const CExtMapModel&) = delete;

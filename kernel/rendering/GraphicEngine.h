@@ -136,6 +136,17 @@ public:
     int32_t m_labelerIsGdi = 1;
 };
 
+// Where a raster surface goes onto the drawing: the mode and flags its owner keeps with it, and
+// the place (x, y) and size of the copy in drawing pixels.
+struct SurfacePlacement {
+    int32_t mode = 0;
+    int32_t flags = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 // The labelers' base. Every drawing and measuring operation does nothing here.
 class CLabeler {
 public:

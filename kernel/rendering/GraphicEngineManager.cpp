@@ -336,6 +336,23 @@ void CGraphicEngineManager::Paint(HDC target) {
     }
 }
 
+void CGraphicEngineManager::CopyToDevice(const HDC* target) {
+    if (target == nullptr || *target == nullptr) {
+        return;
+    }
+    if (m_engineMode == kDeviceContextMode) {
+        // With direct output the engine draws on the target itself: nothing to copy.
+        if (m_deviceEngine && m_deviceEngine->GetHDC() != nullptr &&
+            m_deviceEngine->GetHDC() != *target) {
+            const RECT& v = m_deviceEngine->m_viewRect;
+            BitBlt(*target, v.left, v.top, v.right - v.left, v.bottom - v.top,
+                   m_deviceEngine->GetHDC(), 0, 0, SRCCOPY);
+        }
+        return;
+    }
+    Paint(*target);
+}
+
 int CGraphicEngineManager::SetDeviceRect(const RECT& rect) {
     if (m_projection != nullptr) {
         m_projection->SetDeviceRect({0, 0, rect.right - rect.left, rect.bottom - rect.top});
@@ -590,6 +607,15 @@ int CGraphicEngineManager::CopySurfaceArea(const RasterSurfaceRecord* source, in
         return 0;
     }
     return CALL_ENTRY(CopySurfaceArea, &raster->Surface(), source, kind, params);
+}
+int CGraphicEngineManager::CopySurface(const RasterSurfaceRecord* source,
+                                       const SurfacePlacement& placement) {
+    // The rectangle copy takes pixel (x + i, y + j) of the source to (i, j) of the drawing and
+    // leaves out what lies before the source: a rectangle starting at (-x, -y) so puts the
+    // source's first pixel at (x, y).
+    const int32_t params[] = {-placement.x, -placement.y, placement.x + placement.width,
+                              placement.y + placement.height};
+    return CopySurfaceArea(source, 0, params);
 }
 int CGraphicEngineManager::DrawLabel(int32_t x, int32_t y, LabelRecord* label) {
     return CALL_ENTRY(DrawLabel, x, y, label);

@@ -72,6 +72,10 @@ public:
 
     HDC GetHDC() const;
     void Paint(HDC target);
+    // Copies the finished drawing to the device context that target points to: in
+    // device-context mode a bit-block copy of the drawing rectangle, in raster mode the raster
+    // surface painted there. Nothing for a null pointer or handle.
+    void CopyToDevice(const HDC* target);
     int SetDeviceRect(const RECT& rect);
     RasterEngine* GetRasterEngine() const;
     void PushRasterEngine(RasterEngine* engine);
@@ -134,6 +138,10 @@ public:
     int WidePolyline(const RasterPoint* points, int32_t width, int32_t count);
     int ChangeBrightness(RasterSurfaceRecord* surface, int32_t percent);
     int CopySurfaceArea(const RasterSurfaceRecord* source, int32_t kind, const int32_t* params);
+    // Copies the source's first width x height pixels onto the drawing at (x, y) of the
+    // placement, cut to both surfaces, through the rectangle copy of the active engine; 0 and
+    // nothing without a raster engine.
+    int CopySurface(const RasterSurfaceRecord* source, const SurfacePlacement& placement);
     int DrawLabel(int32_t x, int32_t y, LabelRecord* label);
 
     // Labeler forwarders; nothing without a labeler.

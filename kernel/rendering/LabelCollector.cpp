@@ -140,7 +140,15 @@ int32_t CLabelCollector::FontSize(const LabelRecord& record) const {
 void CLabelCollector::BeginFrame() {
     m_positions.clear();
     if (m_configuration.GetScale() <= m_configuration.Town().GetSymbolsNever()) {
+        // No town symbols at this scale: a name stands on its town's point, or, where another
+        // label (a route's station, say) already holds that place, beside it rather than not
+        // at all.
         m_positions.push_back(plcCentre);
+        for (const int32_t position : GetPlacementPositions()) {
+            if (position != plcCentre) {
+                m_positions.push_back(position);
+            }
+        }
     } else {
         m_positions = GetPlacementPositions();
     }

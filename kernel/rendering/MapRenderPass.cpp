@@ -24,6 +24,9 @@ constexpr uint32_t kFerryPriority = 150;
 constexpr uint8_t kBorderType = 33;
 // The share of the view that must be covered before coarser levels are left out.
 constexpr uint8_t kCoveredPercent = 90;
+// The placement mode and flags the inset's copy carries.
+constexpr int32_t kInsetPlacementMode = 3;
+constexpr int32_t kInsetPlacementFlags = 17;
 // The band walk looks at this many boundaries.
 constexpr size_t kMaxBands = 120;
 
@@ -58,11 +61,14 @@ bool CMapRendererImpl::RenderMap(bool fast, bool begin, bool finish, uint32_t fr
         }
         const bool result = reused ? true : RenderBody(fast, begin, finish, from, to, inset);
         if (inset && m_overviewEngine->Pixels() != nullptr) {
-            const int32_t w = m_overviewEngine->Width();
-            const int32_t h = m_overviewEngine->Height();
-            const int32_t placement[] = {0, 0, w, h, 0, 0};
-            ge->CopySurfaceArea(&m_overviewEngine->Surface(), 0, placement);
+            ge->CopySurface(&m_overviewEngine->Surface(), m_overviewPlacement);
             ++m_insetsDrawn;
+            // The inset's labels went to its own surface: the labeler draws on the drawing
+            // again, clipped to the section.
+            if (CLabeler* labeler = ge->GetLabeler()) {
+                labeler->SetDC(ge->GetHDC(), m_section.left, m_section.top, m_section.right,
+                               m_section.bottom);
+            }
         }
         return result;
     } catch (...) {
@@ -409,6 +415,12 @@ bool CMapRendererImpl::InitializeOverview() {
     }
     m_overviewEngine = std::move(engine);
     m_overviewSaved.clear();
+    m_overviewPlacement = {kInsetPlacementMode,
+                           kInsetPlacementFlags,
+                           0,
+                           0,
+                           m_overviewRect.right - m_overviewRect.left,
+                           m_overviewRect.bottom - m_overviewRect.top};
     LogFormat(kChannel, loglevel::Always,
               "CMapRendererImpl::InitializeOverview return (m_pOVQuilEngine != NULL) %s",
               m_overviewEngine ? "true" : "false");

@@ -55,6 +55,7 @@ public:
     void MoveCenter(POINT from, POINT to) { m_impl->MoveCenter(from, to); }
     int32_t SetSection(const RECT& rect) { return m_impl->SetSection(rect); }
     RECT GetSection() const { return m_impl->GetSection(); }
+    void CopyToDevice(const HDC* target) const { m_impl->CopyToDevice(target); }
     int32_t SetEngineRect(const RECT& rect) { return m_impl->SetEngineRect(rect); }
     void SetOverview(bool on) { m_impl->SetOverview(on); }
     void SetFrameCache(bool on) { m_impl->SetFrameCache(on); }

@@ -29,6 +29,7 @@
 
 #include "common/text/WideString.h"
 #include "kernel/rendering/GeoObjectCollector.h"
+#include "kernel/rendering/GraphicEngine.h"
 #include "kernel/rendering/Layer.h"
 #include "kernel/rendering/LevelCollection.h"
 #include "kernel/rendering/LineRecord.h"
@@ -133,6 +134,8 @@ public:
     bool GetCenter(double* centre) const;
     void MoveCenter(POINT from, POINT to);
     int32_t SetSection(const RECT& rect);
+    // Copies the finished drawing to a device context (the engine manager's CopyToDevice).
+    void CopyToDevice(const HDC* target) const;
     RECT GetSection() const { return m_section; }
     int32_t SetEngineRect(const RECT& rect);
     void SetOverview(bool on);
@@ -202,6 +205,8 @@ private:
     int32_t m_labelMode = -1;
     RECT m_section{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
     RECT m_overviewRect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+    // Where the inset goes onto the drawing: mode 3, flags 17, at the origin, its size.
+    SurfacePlacement m_overviewPlacement{};
     double m_widestFactor = 0;
     std::u16string m_mapPath;
 

@@ -141,10 +141,16 @@ int32_t CMapRendererImpl::SetSection(const RECT& rect) {
     if (m_labels) {
         m_labels->SetSection(m_section);
     }
+    // A resized surface is cleared in the map's background colour.
+    ge->SetFillColour(m_config->GetBackgroundColor());
     if (m_overview) {
         InitializeOverview();
     }
     return 0;
+}
+
+void CMapRendererImpl::CopyToDevice(const HDC* target) const {
+    m_config->GetGraphicEngineManager()->CopyToDevice(target);
 }
 
 int32_t CMapRendererImpl::SetEngineRect(const RECT& rect) {
@@ -287,9 +293,19 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
     if (scale >= m_config->GetStreetThreshold(0)) {
         return -1;
     }
+    // The street classes drawn at this scale: up to the last class whose threshold lies above
+    // the scale factor.
+    int32_t streetLevel = 0;
+    for (int32_t i = 0; i < CRenderConfiguration::kNameTypes; ++i) {
+        if (!(scale < m_config->GetStreetThreshold(i))) {
+            break;
+        }
+        streetLevel = i;
+    }
     POINT map{};
     ge->InverseTransformPoints(&pixel, &map, 1);
-    const std::vector<LayerHit> hits = m_streetLayer->NearestSearch(map.x, map.y, 1, argument);
+    const std::vector<LayerHit> hits =
+        m_streetLayer->NearestSearch(map.x, map.y, 1, argument, static_cast<uint16_t>(streetLevel));
     if (hits.empty() || !m_streetLayer->GetObjectName(hits.front().handle, name)) {
         return -1;
     }

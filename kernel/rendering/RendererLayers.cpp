@@ -251,10 +251,10 @@ uint8_t CStreetLayer::GetByteOption() const {
     return m_config != nullptr ? static_cast<uint8_t>(m_config->GetStreetDetail()) : 0;
 }
 
-std::vector<LayerHit> CStreetLayer::NearestSearch(double x, double y, uint8_t level,
-                                                  int32_t count) {
+std::vector<LayerHit> CStreetLayer::NearestSearch(double x, double y, uint8_t level, int32_t count,
+                                                  uint16_t maxCategory) {
     return Nearest(m_search, m_config, geosearch::kLines, geosearch::kLineHandles, x, y, level,
-                   count);
+                   count, maxCategory);
 }
 
 bool CStreetLayer::GetObjectPosition(ObjectHandle handle, POINT& position) {

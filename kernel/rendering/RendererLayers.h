@@ -91,8 +91,9 @@ public:
     void Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_t /*upper*/,
               bool /*finalPass*/) override {}
 
-    // The streets nearest to the map point.
-    std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count);
+    // The streets nearest to the map point, of the line categories up to maxCategory.
+    std::vector<LayerHit> NearestSearch(double x, double y, uint8_t level, int32_t count,
+                                        uint16_t maxCategory = UINT8_MAX);
     bool GetObjectPosition(ObjectHandle handle, POINT& position);
     bool GetObjectName(ObjectHandle handle, std::string& name);
 

@@ -2,6 +2,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "kernel/layers/KernelError.h"
+#include "kernel/layers/PresenterModels.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/connection/DatabaseConnection.h"
 #include "mapeditor/store/GeoIndexDB.h"
@@ -25,7 +26,6 @@ constexpr std::u16string_view kTemporaryMark = u"__tmp__";
 constexpr std::u16string_view kTemporaryExtension = u".EDT";
 constexpr std::u16string_view kServerPrefix = u"SQL:";
 constexpr LONG kOpenDefaultOptions = -1;
-constexpr int32_t kModeBindToMap = 2;
 constexpr int32_t kModeCloseFromMap = -1;
 constexpr int32_t kModeCloseAnywhere = -2;
 constexpr char kLogChannel[] = "CVN.ME";
@@ -38,18 +38,6 @@ constexpr std::u16string_view kTablePrefix = u"MML_";
 constexpr std::u16string_view kIndexSuffix = u"__IDX";
 constexpr DWORD kProfileTextLength = 1000;
 constexpr std::u16string_view kNewLayerName = u"New";
-
-// Models inserted only into the map model of one map path. No references: an entry goes
-// when its last model is destroyed.
-struct MapBinding {
-    std::u16string mapPath;
-    std::vector<ILayerModel*> models;
-};
-
-std::vector<MapBinding>& MapBindingList() {
-    static std::vector<MapBinding> list;
-    return list;
-}
 
 std::u16string TextOf(const ExtBSTR& text) {
     return text.Get() == nullptr ? std::u16string()
@@ -75,22 +63,7 @@ bool NamesEqual(std::u16string_view first, std::u16string_view second) {
     return UpperCased(TrimmedBlanks(first)) == UpperCased(TrimmedBlanks(second));
 }
 
-// The map models of a map presenter, each with a reference.
-std::vector<ComPtr<IMapModel>> MapModelsOf(IMapPresenter* mapPresenter) {
-    std::vector<ComPtr<IMapModel>> mapModels;
-    if (mapPresenter == nullptr) {
-        return mapModels;
-    }
-    UnknownEnumerator walk;
-    walk.ForMapModels(mapPresenter);
-    ComPtr<IUnknown> next;
-    while (walk.Next(next)) {
-        if (auto mapModel = GetMapModel(next.Get())) {
-            mapModels.push_back(std::move(mapModel));
-        }
-    }
-    return mapModels;
-}
+using layers::MapModelsOf;
 
 bool EndsWithNoCase(std::u16string_view text, std::u16string_view end) {
     return text.size() >= end.size() && UpperCased(text.substr(text.size() - end.size())) == end;
@@ -360,17 +333,18 @@ HRESULT CMEPresenter::DisconnectLayerModel(ILayerModel*, IMapModel*) {
 bool CMEPresenter::FindModel(const ExtBSTR& key, int32_t& index, bool processWide,
                              bool compareNames) {
     index = 0;
-    const std::u16string wanted = TextOf(key);
-    const std::vector<ComPtr<ILayerModel>> models =
-        processWide ? layers::LayerModelRegistry::Instance().Snapshot() : m_ownModels;
-    for (const auto& model : models) {
-        const std::u16string text = compareNames ? NameOf(model.Get()) : PathOf(model.Get());
-        if (NamesEqual(text, wanted)) {
-            return true;
-        }
-        ++index;
+    const std::optional<size_t> found = m_models.Find(ModelMatch(key, compareNames), processWide);
+    if (found) {
+        index = static_cast<int32_t>(*found);
     }
-    return false;
+    return found.has_value();
+}
+
+layers::PresenterModels::Match CMEPresenter::ModelMatch(const ExtBSTR& key, bool compareNames) {
+    if (!compareNames) {
+        return layers::PresenterModels::PathMatch(TextOf(key));
+    }
+    return [wanted = TextOf(key)](ILayerModel* model) { return NamesEqual(NameOf(model), wanted); };
 }
 
 ComPtr<ILayerModel> CMEPresenter::NewestLiveModel() {
@@ -382,109 +356,36 @@ void CMEPresenter::AttachNewestModel(IMapPresenter* mapPresenter, ILayerModel** 
     if (model != nullptr) {
         *model = nullptr;
     }
-    ComPtr<ILayerModel> newest = NewestLiveModel();
-    if (!newest) {
-        return;
-    }
-    const std::u16string mapPath = TextOf(m_mapPath);
-    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
-        if (mode != kModeBindToMap) {
-            mapModel->InsertLayerModel(newest.Get());
-            continue;
-        }
-        if (UpperCased(MapPathOf(mapModel.Get())) != UpperCased(mapPath) ||
-            FAILED(mapModel->InsertLayerModel(newest.Get()))) {
-            continue;
-        }
-        auto& bindings = MapBindingList();
-        const auto binding =
-            std::find_if(bindings.begin(), bindings.end(),
-                         [&](const MapBinding& b) { return b.mapPath == mapPath; });
-        if (binding != bindings.end()) {
-            binding->models.push_back(newest.Get());
-        } else {
-            bindings.push_back({mapPath, {newest.Get()}});
-        }
-    }
-    m_ownModels.push_back(newest);
+    ComPtr<ILayerModel> newest;
+    (void)m_models.AttachNewest(mapPresenter, TextOf(m_mapPath), mode, newest);
     if (model != nullptr) {
         *model = newest.Detach();
     }
 }
 
 bool CMEPresenter::IsMapBound(ILayerModel* model, bool& boundHere) {
-    const std::u16string path = PathOf(model);
-    const std::u16string mapPath = TextOf(m_mapPath);
-    bool bound = false;
-    for (const auto& binding : MapBindingList()) {
-        for (ILayerModel* entry : binding.models) {
-            if (PathOf(entry) == path) {
-                bound = true;
-                if (binding.mapPath == mapPath) {
-                    boundHere = true;
-                }
-                break;
-            }
-        }
-        if (boundHere) {
-            break;
-        }
-    }
-    return bound;
+    return layers::PresenterModels::IsBound(model, TextOf(m_mapPath), boundHere);
 }
 
 bool CMEPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ILayerModel** model,
                                      const ExtBSTR& key, int32_t mode, bool compareNames) {
-    int32_t index = 0;
-    bool processWide = false;
-    if (!FindModel(key, index, false, compareNames)) {
-        if (mode != kModeCloseAnywhere || !FindModel(key, index, true, compareNames)) {
-            return false;
-        }
-        processWide = true;
-        mode = 0;
+    const auto detached = m_models.Detach(mapPresenter, ModelMatch(key, compareNames),
+                                          TextOf(m_mapPath), mode, [&](const std::u16string& path) {
+                                              OwnedBstr text = OwnedBstr::Adopt(SysAllocStringLen(
+                                                  path.data(), static_cast<UINT>(path.size())));
+                                              return UnlocateLayerModel(nullptr, text.Get());
+                                          });
+    if (!detached) {
+        return false;
     }
-    const ComPtr<ILayerModel> found =
-        processWide
-            ? layers::LayerModelRegistry::Instance().Snapshot().at(static_cast<size_t>(index))
-            : m_ownModels.at(static_cast<size_t>(index));
-    bool result = true;
-    const std::u16string mapPath = TextOf(m_mapPath);
-    for (const auto& mapModel : MapModelsOf(mapPresenter)) {
-        if (mode == kModeCloseFromMap) {
-            if (UpperCased(MapPathOf(mapModel.Get())) != UpperCased(mapPath) ||
-                FAILED(mapModel->RemoveLayerModel(found.Get()))) {
-                continue;
-            }
-            auto& bindings = MapBindingList();
-            const auto binding =
-                std::find_if(bindings.begin(), bindings.end(),
-                             [&](const MapBinding& b) { return b.mapPath == mapPath; });
-            if (binding != bindings.end()) {
-                const auto entry =
-                    std::find(binding->models.begin(), binding->models.end(), found.Get());
-                if (entry != binding->models.end()) {
-                    binding->models.erase(entry);
-                }
-                if (binding->models.empty()) {
-                    bindings.erase(binding);
-                }
-            }
-        } else {
-            result = SUCCEEDED(mapModel->RemoveLayerModel(found.Get()));
-        }
-    }
-    const std::u16string path = PathOf(found.Get());
-    OwnedBstr pathText =
-        OwnedBstr::Adopt(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
-    const HRESULT hr = UnlocateLayerModel(nullptr, pathText.Get());
-    if (SUCCEEDED(hr)) {
+    // A failed removal from the map models counts only when the model stays located.
+    bool result =
+        detached->mode == kModeCloseFromMap || !detached->triedMaps || SUCCEEDED(detached->maps);
+    if (detached->unlocated) {
         result = true;
-        if (!processWide) {
-            m_ownModels.erase(m_ownModels.begin() + index);
-        }
+        const std::u16string path = PathOf(detached->model.Get());
         int32_t again = 0;
-        if (FindModel(ExtBSTR(path.c_str()), again, processWide, false)) {
+        if (FindModel(ExtBSTR(path.c_str()), again, detached->live, false)) {
             // The connection of that path has one user fewer.
             ConnectionPool* pool = ConnectionPool::Instance();
             DatabaseConnection* connection = pool->Acquire(path);
@@ -493,7 +394,7 @@ bool CMEPresenter::DestroyLayerModel(IMapPresenter* mapPresenter, ILayerModel** 
         }
     }
     if (model != nullptr) {
-        *model = ComPtr<ILayerModel>(found).Detach();
+        *model = ComPtr<ILayerModel>(detached->model).Detach();
     }
     return result;
 }
@@ -585,12 +486,12 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
             }
         }
         if (clearing) {
-            while (!m_ownModels.empty()) {
-                const std::u16string path = PathOf(m_ownModels.front().Get());
+            while (!m_models.Own().empty()) {
+                const std::u16string path = PathOf(m_models.Own().front().Get());
                 OwnedBstr text = OwnedBstr::Adopt(
                     SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
                 UnlocateLayerModel(nullptr, text.Get());
-                m_ownModels.erase(m_ownModels.begin());
+                m_models.Own().erase(m_models.Own().begin());
             }
             OwnedBstr empty = OwnedBstr::Adopt(SysAllocString(u""));
             CLayerPresenter::put_Path(empty.Get());
@@ -646,17 +547,14 @@ HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16strin
             }
         }
     }
-    const std::u16string wanted = UpperCased(layerString);
-    const auto own =
-        std::find_if(m_ownModels.begin(), m_ownModels.end(), [&](const ComPtr<ILayerModel>& model) {
-            return UpperCased(PathOf(model.Get())) == wanted;
-        });
-    BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
-    const auto freeText = [&text] { SysFreeString(text); };
+    // Any spelling of the layer's path names its model.
+    const std::optional<size_t> own =
+        m_models.Find(layers::PresenterModels::PathMatch(layerString), false);
     if (mode != 0) {
-        if (own == m_ownModels.end()) {
-            if (FAILED(LocateLayerModel(nullptr, text))) {
-                freeText();
+        if (!own) {
+            OwnedBstr text = OwnedBstr::Adopt(
+                SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size())));
+            if (FAILED(LocateLayerModel(nullptr, text.Get()))) {
                 return E_FAIL;
             }
             result = NewestLiveModel();
@@ -664,22 +562,21 @@ HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16strin
                 for (const auto& mapModel : MapModelsOf(mapPresenter)) {
                     mapModel->InsertLayerModel(result.Get());
                 }
-                m_ownModels.push_back(result);
+                m_models.Own().push_back(result);
             }
         }
-    } else if (own != m_ownModels.end()) {
-        result = *own;
+    } else if (own) {
+        result = m_models.Own().at(*own);
         for (const auto& mapModel : MapModelsOf(mapPresenter)) {
             mapModel->RemoveLayerModel(result.Get());
         }
-        if (SUCCEEDED(UnlocateLayerModel(nullptr, text))) {
-            m_ownModels.erase(std::find_if(m_ownModels.begin(), m_ownModels.end(),
-                                           [&](const ComPtr<ILayerModel>& model) {
-                                               return UpperCased(PathOf(model.Get())) == wanted;
-                                           }));
+        const std::u16string path = PathOf(result.Get());
+        OwnedBstr text =
+            OwnedBstr::Adopt(SysAllocStringLen(path.data(), static_cast<UINT>(path.size())));
+        if (SUCCEEDED(UnlocateLayerModel(nullptr, text.Get()))) {
+            m_models.Own().erase(m_models.Own().begin() + static_cast<ptrdiff_t>(*own));
         }
     }
-    freeText();
     return S_OK;
 }
 
@@ -709,8 +606,8 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
     if (mode <= 0) {
         if (layers.empty()) {
             const std::u16string wanted = UpperCased(layerString);
-            for (size_t i = 0; i < m_ownModels.size(); ++i) {
-                const std::u16string path = PathOf(m_ownModels[i].Get());
+            for (size_t i = 0; i < m_models.Own().size(); ++i) {
+                const std::u16string path = PathOf(m_models.Own()[i].Get());
                 if (UpperCased(path).find(wanted) == std::u16string::npos) {
                     continue;
                 }
@@ -718,7 +615,7 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
                 if (at != std::u16string::npos) {
                     layers += path.substr(at + kLayerNameKey.size());
                 }
-                if (i + 1 < m_ownModels.size()) {
+                if (i + 1 < m_models.Own().size()) {
                     layers += u',';
                 }
             }
@@ -781,7 +678,7 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
                     continue; // a table the options do not name
                 }
                 bool known = false;
-                for (const auto& model : m_ownModels) {
+                for (const auto& model : m_models.Own()) {
                     std::u16string modelName = NameOf(model.Get());
                     if (!moduleName.empty()) {
                         const size_t at = modelName.find(moduleName);
@@ -1003,5 +900,5 @@ HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) 
 }
 
 size_t CMEPresenter::MapBindingCount() {
-    return MapBindingList().size();
+    return layers::PresenterModels::BindingCount();
 }

@@ -23,6 +23,7 @@
 
 #include "interfaces/mapeditor/MapEditorInterfaces.h"
 #include "kernel/layers/LayerPresenter.h"
+#include "kernel/layers/PresenterModels.h"
 
 #include <string>
 #include <vector>
@@ -79,7 +80,7 @@ public:
 
     const ExtBSTR& MapPath() const noexcept { return m_mapPath; }
     void SetMapPath(const ExtBSTR& path) { m_mapPath = path; }
-    const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_ownModels; }
+    const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_models.Own(); }
 
     // The number of map bindings of the module (for tests).
     static size_t MapBindingCount();
@@ -98,6 +99,10 @@ private:
     HRESULT OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16string layerString, LONG mode,
                               ComPtr<ILayerModel>& result);
 
-    std::vector<ComPtr<ILayerModel>> m_ownModels;
+    // What a key names: the model of the same layer path or, with compareNames, of an equal
+    // name.
+    static layers::PresenterModels::Match ModelMatch(const ExtBSTR& key, bool compareNames);
+
+    layers::PresenterModels m_models;
     ExtBSTR m_mapPath;
 };

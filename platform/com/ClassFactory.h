@@ -21,9 +21,11 @@ protected:
 // Creates one object of a class, asked for riid (see CreateComInstance).
 using CreateInstanceFn = HRESULT (*)(IUnknown* outer, REFIID riid, void** ppv);
 
-// The factory of one class: CreateInstance calls the class's creator (aggregation refused),
-// LockServer locks the module that built the factory. A factory counts as a live object of its
-// module while it is held, so the module is not unloaded under a client that holds it.
+// The factory of one class: CreateInstance calls the class's creator, which makes the object
+// part of an outer object when its class allows it and refuses the outer object otherwise
+// (CLASS_E_NOAGGREGATION); LockServer locks the module that built the factory. A factory counts as
+// a live object of its module while it is held, so the module is not unloaded under a client that
+// holds it.
 class ClassFactory final : public ComObject<ClassFactory, IClassFactory> {
 public:
     explicit ClassFactory(CreateInstanceFn create) noexcept : m_create(create) {}
@@ -33,10 +35,7 @@ public:
             return E_POINTER;
         }
         *ppvObject = nullptr;
-        if (pUnkOuter != nullptr) {
-            return CLASS_E_NOAGGREGATION;
-        }
-        return m_create(nullptr, riid, ppvObject);
+        return m_create(pUnkOuter, riid, ppvObject);
     }
 
     HRESULT LockServer(BOOL fLock) override {

@@ -8,10 +8,12 @@
 // IProvideClassInfo and IProvideClassInfo2, and IPropertyNotifySink, the standard
 // property-change point of a control.
 //
-// Monikers, advise holders, drop targets, menus and accelerators are not offered here: their
-// arguments are opaque and the methods that take them answer E_NOTIMPL on the controls of
-// this system. Every vtable keeps the standard member order, so a control can be called
-// through any of these interfaces as a host expects.
+// IAdviseSink, through which a data object tells its advise sinks that its data changed, and
+// the enumerators of a data object's formats and advise connections are here too. Monikers,
+// drop targets, menus and accelerators are not offered: their arguments are opaque and the
+// methods that take them answer E_NOTIMPL on the controls of this system. Every vtable keeps the
+// standard member order, so a control can be called through any of these interfaces as a host
+// expects.
 
 #include "platform/base/Rect.h"
 #include "platform/com/Dispatch.h"
@@ -37,6 +39,9 @@ inline constexpr IID IID_IDataObject = MakeGuid("0000010E-0000-0000-C000-0000000
 inline constexpr IID IID_IProvideClassInfo = MakeGuid("B196B283-BAB4-101A-B69C-00AA00341D07");
 inline constexpr IID IID_IProvideClassInfo2 = MakeGuid("A6BC3AC0-DBAA-11CE-9DE3-00AA004BB851");
 inline constexpr IID IID_IPropertyNotifySink = MakeGuid("9BFBBC02-EFF1-101A-84ED-00AA00341D07");
+inline constexpr IID IID_IAdviseSink = MakeGuid("0000010F-0000-0000-C000-000000000046");
+inline constexpr IID IID_IEnumFORMATETC = MakeGuid("00000103-0000-0000-C000-000000000046");
+inline constexpr IID IID_IEnumSTATDATA = MakeGuid("00000105-0000-0000-C000-000000000046");
 
 // Verbs of DoVerb.
 inline constexpr LONG OLEIVERB_PRIMARY = 0;
@@ -89,15 +94,24 @@ inline constexpr HRESULT OLE_E_ADVISENOTSUPPORTED = static_cast<HRESULT>(0x80040
 inline constexpr HRESULT DV_E_FORMATETC = static_cast<HRESULT>(0x80040064);
 inline constexpr HRESULT DV_E_TYMED = static_cast<HRESULT>(0x80040069);
 inline constexpr HRESULT DV_E_DVASPECT = static_cast<HRESULT>(0x8004006B);
+inline constexpr HRESULT OLE_E_NOCONNECTION = static_cast<HRESULT>(0x80040004);
+
+// The directions of IDataObject::EnumFormatEtc.
+inline constexpr DWORD DATADIR_GET = 1;
+inline constexpr DWORD DATADIR_SET = 2;
+
+// Flags of a data advise connection: no data with the notification, a first notification
+// at once, one notification only.
+inline constexpr DWORD ADVF_NODATA = 1;
+inline constexpr DWORD ADVF_PRIMEFIRST = 2;
+inline constexpr DWORD ADVF_ONLYONCE = 4;
 
 // Opaque arguments of members that the controls here do not serve.
 class IMoniker;
 class IOleContainer;
 class IDataObject;
-class IAdviseSink;
+class IAdviseSink; // below
 class IEnumOLEVERB;
-class IEnumSTATDATA;
-class IEnumFORMATETC;
 class IDropTarget;
 class IOleInPlaceUIWindow;
 class IFont;
@@ -203,6 +217,15 @@ struct STGMEDIUM {
     IUnknown* pUnkForRelease;
 };
 
+// One advise connection of a data object, as its EnumDAdvise hands it out (pAdvSink with a
+// reference of the caller's).
+struct STATDATA {
+    FORMATETC formatetc;
+    DWORD advf;
+    IAdviseSink* pAdvSink;
+    DWORD dwConnection;
+};
+
 // Frees what a medium holds (the bitmap, the metafile, the global memory) unless an object
 // of the giver's releases it, then that object; the medium is left empty.
 inline void ReleaseStgMedium(STGMEDIUM* medium) {
@@ -237,6 +260,51 @@ inline void ReleaseStgMedium(STGMEDIUM* medium) {
     medium->hGlobal = nullptr;
     medium->pUnkForRelease = nullptr;
 }
+
+// A host's sink of a data object's changes. OnDataChange receives a medium that stays the
+// data object's: the sink copies what it keeps.
+class IAdviseSink : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IAdviseSink;
+    using Base = IUnknown;
+
+    virtual void OnDataChange(FORMATETC* pFormatetc, STGMEDIUM* pStgmed) = 0;
+    virtual void OnViewChange(DWORD dwAspect, LONG lindex) = 0;
+    virtual void OnRename(IMoniker* pmk) = 0;
+    virtual void OnSave() = 0;
+    virtual void OnClose() = 0;
+
+protected:
+    ~IAdviseSink() = default;
+};
+
+class IEnumFORMATETC : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumFORMATETC;
+    using Base = IUnknown;
+
+    virtual HRESULT Next(ULONG celt, FORMATETC* rgelt, ULONG* pceltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumFORMATETC** ppenum) = 0;
+
+protected:
+    ~IEnumFORMATETC() = default;
+};
+
+class IEnumSTATDATA : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IEnumSTATDATA;
+    using Base = IUnknown;
+
+    virtual HRESULT Next(ULONG celt, STATDATA* rgelt, ULONG* pceltFetched) = 0;
+    virtual HRESULT Skip(ULONG celt) = 0;
+    virtual HRESULT Reset() = 0;
+    virtual HRESULT Clone(IEnumSTATDATA** ppenum) = 0;
+
+protected:
+    ~IEnumSTATDATA() = default;
+};
 
 class IOleClientSite : public IUnknown {
 public:

@@ -3,6 +3,7 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "sequencing/GridmarImports.h"
 #include "sequencing/tests/SequencingTestSupport.h"
+#include "testing/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,8 @@ namespace {
 using CountFn = int32_t (*)();
 
 struct FakeDistanceLibrary {
-    FakeDistanceLibrary() : library(LoadLibraryA(FAKEDISTLIB_LIBRARY_FILE)) {}
+    FakeDistanceLibrary()
+        : library(LoadLibraryA(fixtures::FromProgramFolder(FAKEDISTLIB_LIBRARY_FILE).c_str())) {}
     platform::dynlib::Library library;
 };
 

@@ -5,6 +5,7 @@
 
 #include "platform/dynlib/DynamicLibrary.h"
 #include "sequencing/tests/SequencingTestSupport.h"
+#include "testing/BuildPaths.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,8 @@ class Exports : public ::testing::Test {
 protected:
     // Loads the copy, with a settings file holding `ini` unless it is null.
     void Load(const char* ini = nullptr) {
-        std::filesystem::copy_file(TOURVY_LIBRARY_FILE, m_folder.Path() + "/libtourvy13.so");
+        std::filesystem::copy_file(fixtures::FromProgramFolder(TOURVY_LIBRARY_FILE),
+                                   m_folder.Path() + "/libtourvy13.so");
         if (ini != nullptr) {
             std::ofstream(m_folder.Path() + "/libtourvy13.ini") << ini;
         }
@@ -323,7 +325,8 @@ TEST_F(Exports, UnreachableLegIsReportedWithTheRecords) {
 TEST_F(Exports, MatrixFromTheDistanceLibrary) {
     Load();
     init();
-    platform::dynlib::Library fake(LoadLibraryA(FAKEDISTLIB_LIBRARY_FILE));
+    platform::dynlib::Library fake(
+        LoadLibraryA(fixtures::FromProgramFolder(FAKEDISTLIB_LIBRARY_FILE).c_str()));
     ASSERT_TRUE(fake.Loaded());
     EXPECT_EQ(calcMat(fake.Handle(), 0), status::kNoLocations);
     const std::vector<StopRecord> stops = {Record(1, 0, 0), Record(2, 600, 0), Record(3, 60, 0)};

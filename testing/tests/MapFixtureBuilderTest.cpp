@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -166,9 +167,13 @@ struct ReadNetwork {
     size_t references = 0;
     std::set<uint32_t> tollLinks;          // tile << 12 | link, from block 4
     std::map<uint32_t, int32_t> tileLinks; // the tile link value of each tile
-    // Teleporters of block 2: start node position, end B position, country of end B.
-    std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>
-        teleporters;
+    // Teleporters: start node position, end B position, country of end B; the free ones of
+    // block 1 and the charged ones (ferries) of block 2, these with their duration (seconds)
+    // and length (metres).
+    using Teleporter = std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>;
+    std::vector<Teleporter> freeTeleporters;
+    std::vector<Teleporter> teleporters;
+    std::vector<std::pair<uint32_t, uint32_t>> ferryTimesAndLengths;
 };
 
 // The network and description records of every tile of an ".rtg": node positions come from
@@ -235,16 +240,25 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
                 for (uint16_t i = 0; i < count; ++i) {
                     network.tollLinks.insert(tile << 12 | Get16(block + 2 + 3 * i));
                 }
-            } else if ((r[at] & 0x0F) == 2) { // charged teleporters
+            } else if ((r[at] & 0x0F) == 1 || (r[at] & 0x0F) == 2) { // teleporters
+                const bool charged = (r[at] & 0x0F) == 2;
                 for (uint16_t i = 0; i < count; ++i) {
-                    const uint8_t* entry = block + 2 + 22 * i;
+                    const uint8_t* entry = block + 2 + (charged ? 22 : 14) * i;
                     const uint32_t tileB = Get16(entry + 8) | uint32_t{Get16(entry + 10)} << 16;
                     EXPECT_TRUE(r[nodeTable + (Get16(entry) & 0xFFF)] & 0x20);
-                    network.teleporters.emplace_back(
-                        positions[tile].at(Get16(entry) & 0xFFF),
-                        std::make_pair(static_cast<int32_t>(tileB >> 16) * 254 + entry[5],
-                                       static_cast<int32_t>(tileB & 0xFFFF) * 254 + entry[6]),
-                        Get16(entry + 12));
+                    (charged ? network.teleporters : network.freeTeleporters)
+                        .emplace_back(
+                            positions[tile].at(Get16(entry) & 0xFFF),
+                            std::make_pair(static_cast<int32_t>(tileB >> 16) * 254 + entry[5],
+                                           static_cast<int32_t>(tileB & 0xFFFF) * 254 + entry[6]),
+                            Get16(entry + 12));
+                    if (charged) {
+                        const auto value24 = [](const uint8_t* b) {
+                            return uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16;
+                        };
+                        network.ferryTimesAndLengths.emplace_back(value24(entry + 14),
+                                                                  value24(entry + 18));
+                    }
                 }
             } else {
                 ADD_FAILURE() << "block " << (r[at] & 0x0F);
@@ -609,12 +623,12 @@ countries:
         EXPECT_EQ(links, expected[c]);
         EXPECT_EQ(network.nodes, expected[c].size() + 1);
         EXPECT_EQ(network.references, 2 * expected[c].size());
-        // The node on the country border leads into the other country.
+        // The node on the country border leads into the other country, as a road does: by a
+        // free teleporter, no ferry.
         const std::pair<int32_t, int32_t> border = {countryBorder, a.second};
-        EXPECT_EQ(
-            network.teleporters,
-            (std::vector<std::tuple<std::pair<int32_t, int32_t>, std::pair<int32_t, int32_t>, int>>{
-                {border, border, c == 0 ? 45 : 49}}));
+        EXPECT_EQ(network.freeTeleporters,
+                  (std::vector<ReadNetwork::Teleporter>{{border, border, c == 0 ? 45 : 49}}));
+        EXPECT_TRUE(network.teleporters.empty());
         if (c == 0) {
             // The tiles at x and x + 1 are one running index apart, each way.
             const uint32_t first =
@@ -649,25 +663,57 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensAsTheRoutingMapDataSet) {
             EXPECT_TRUE(found == id);
         }
     }
-    // The ferry's border node: the one node of Germany that Denmark has too.
+    // No road crosses the border, so the countries share no node; the ferry leads from its
+    // port p in Germany to its port q in Denmark.
     const BuiltCountry& germany = built.countries[0];
     const BuiltCountry& denmark = built.countries[1];
-    int border = 0;
     for (const mapfixture::BuiltNode& a : germany.nodes) {
         for (const mapfixture::BuiltNode& b : denmark.nodes) {
-            if (a.x == b.x && a.y == b.y) {
-                ++border;
-                UniqueGeoID endA;
-                UniqueGeoID endB;
-                ASSERT_EQ(data.GetNodePosition(CUniqueID(49, a.tile, a.index), endA), 0);
-                ASSERT_EQ(data.GetNodePosition(CUniqueID(45, b.tile, b.index), endB), 0);
-                CUniqueID teleporter;
-                EXPECT_EQ(data.FindTeleporterByEnds(endA, endB, teleporter), 0);
-            }
+            EXPECT_FALSE(a.x == b.x && a.y == b.y) << a.x << "," << a.y;
         }
     }
-    EXPECT_EQ(border, 1);
+    const auto port = [](const BuiltCountry& country, char id) {
+        const auto at = mapfixture::SampleMapNodePosition(id);
+        const auto found = std::find_if(
+            country.nodes.begin(), country.nodes.end(),
+            [at](const mapfixture::BuiltNode& n) { return n.x == at.first && n.y == at.second; });
+        return found != country.nodes.end() ? CUniqueID(country.code, found->tile, found->index)
+                                            : CUniqueID();
+    };
+    UniqueGeoID endA;
+    UniqueGeoID endB;
+    ASSERT_EQ(data.GetNodePosition(port(germany, 'p'), endA), 0);
+    ASSERT_EQ(data.GetNodePosition(port(denmark, 'q'), endB), 0);
+    CUniqueID teleporter;
+    EXPECT_EQ(data.FindTeleporterByEnds(endA, endB, teleporter), 0);
     EXPECT_EQ(data.Close(), 0);
+}
+
+// A ferry is no road: its ports are joined by a charged teleporter each way, with the
+// crossing's length in metres and its duration at 36 km/h, and no link lies along it.
+TEST_F(MapFixtureBuilderTest, AFerryJoinsItsPortsByOneChargedConnection) {
+    const BuiltMap built = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    const auto p = mapfixture::SampleMapNodePosition('p');
+    const auto q = mapfixture::SampleMapNodePosition('q');
+    const auto metres = static_cast<uint32_t>(std::lround(
+        std::hypot(q.first - p.first, q.second - p.second) * mapfixture::kSampleMapMetresPerUnit));
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    for (size_t c = 0; c < 2; ++c) {
+        SCOPED_TRACE(built.countries[c].base);
+        CRtgDataAccess* rtg = nullptr;
+        ASSERT_EQ(manager.GetRtgDataAccess(Wide(built.countries[c].rtg), rtg, true), 0);
+        const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+        EXPECT_EQ(network.teleporters, (std::vector<ReadNetwork::Teleporter>{
+                                           c == 0 ? ReadNetwork::Teleporter{p, q, 45}
+                                                  : ReadNetwork::Teleporter{q, p, 49}}));
+        EXPECT_EQ(network.ferryTimesAndLengths,
+                  (std::vector<std::pair<uint32_t, uint32_t>>{{(metres + 5) / 10, metres}}));
+        EXPECT_TRUE(network.freeTeleporters.empty());
+        for (const ReadLink& link : network.links) {
+            EXPECT_NE(link.networkClass, 7) << link.a.first << "," << link.a.second;
+        }
+        EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+    }
 }
 
 // The sample map lies where the waypoint linker takes positions, so that routes can be

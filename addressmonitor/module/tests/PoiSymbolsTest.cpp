@@ -7,6 +7,7 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/Resources.h"
+#include "testing/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ struct Variant {
 // Resource name -> expected variant, from the symbol table the build writes them from.
 std::map<std::string, Variant> TableVariants() {
     std::map<std::string, Variant> variants;
-    std::ifstream table(CARTAVION_AM_SYMBOL_TABLE);
+    std::ifstream table(fixtures::FromProgramFolder(CARTAVION_AM_SYMBOL_TABLE));
     std::string line;
     while (std::getline(table, line)) {
         if (line.empty() || line[0] == '#') {

@@ -266,6 +266,34 @@ TEST_F(PresenterTest, ModesBindToMapsAndLocateAndUnlocateFollowTheBindings) {
     EXPECT_EQ(CAMPresenter::MapBindingCount(), 0u);
 }
 
+// Two presenters bind one geo index to two maps: each finds the layer in its own map's group,
+// whichever binding came first.
+TEST_F(PresenterTest, ALayerBoundToTwoMapsIsInTheGroupOfEach) {
+    const std::u16string shops = WriteGeoIndex("shops", ".MDB");
+    auto maps = MakeComObject<FakeMapPresenter>();
+    maps->AddMap(u"/maps/one");
+    maps->AddMap(u"/maps/two");
+    auto other = MakeComObject<CAMPresenter>();
+    Bstr toFirst(u"MAPPATH=/maps/one;" + shops);
+    ILayerModel* opened = nullptr;
+    ASSERT_EQ(other->put_ExtraPath(maps.Get(), toFirst.b, 2, &opened), S_OK);
+    const ComPtr<ILayerModel> firstModel(opened);
+    opened->Release();
+    ComPtr<ILayerModel> secondModel;
+    ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + shops, 2, &secondModel), S_OK);
+    EXPECT_EQ(CAMPresenter::MapBindingCount(), 2u);
+    EXPECT_TRUE(other->IsInMapGroup(firstModel.Get()));
+    EXPECT_TRUE(m_presenter->IsInMapGroup(secondModel.Get()));
+
+    EXPECT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + shops, -1), S_OK);
+    ILayerModel* closed = nullptr;
+    EXPECT_EQ(other->put_ExtraPath(maps.Get(), toFirst.b, -1, &closed), S_OK);
+    if (closed != nullptr) {
+        closed->Release();
+    }
+    EXPECT_EQ(CAMPresenter::MapBindingCount(), 0u);
+}
+
 TEST_F(PresenterTest, ModeMinusTwoFindsAModelAnotherPresenterLocated) {
     const std::u16string shops = WriteGeoIndex("shops", ".MDB");
     auto maps = MakeComObject<FakeMapPresenter>();

@@ -2,8 +2,10 @@
 
 #include "kernel/geoquery/GeoQueryLexer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace builtinlayers {
 
@@ -60,6 +62,18 @@ double MapToGridX(double x, double scale) noexcept {
     return (x + kMercatorOffset) / scale;
 }
 
+double ShapeToGridX(double x, double shapeEast, double scale) noexcept {
+    return shapeEast < -kMercatorOffset ? MapToGridX(x, scale) : (x + kMercatorOffset) / scale;
+}
+
+double EastOf(const std::vector<POINT>& points) noexcept {
+    double east = std::numeric_limits<double>::lowest();
+    for (const POINT& p : points) {
+        east = std::max(east, static_cast<double>(p.x));
+    }
+    return east;
+}
+
 double MapToGridY(double y, double scale) noexcept {
     return (y + kMercatorOffset) / scale;
 }
@@ -110,10 +124,12 @@ template <class Record> bool NearestEngine<Record>::Execute() {
     request.keepTies = m_maxElements < 0;
     request.layerSwitch = IsTown(static_cast<const Record*>(nullptr));
     request.mapLevel = static_cast<uint8_t>(m_mapLevel);
-    request.limit = GeoRect{static_cast<int32_t>(MapToGridX(m_searchLimit.left, scale)),
-                            static_cast<int32_t>(MapToGridY(m_searchLimit.top, scale)),
-                            static_cast<int32_t>(MapToGridX(m_searchLimit.right, scale)),
-                            static_cast<int32_t>(MapToGridY(m_searchLimit.bottom, scale))};
+    const double limitEast = std::max(m_searchLimit.left, m_searchLimit.right);
+    request.limit =
+        GeoRect{static_cast<int32_t>(ShapeToGridX(m_searchLimit.left, limitEast, scale)),
+                static_cast<int32_t>(MapToGridY(m_searchLimit.top, scale)),
+                static_cast<int32_t>(ShapeToGridX(m_searchLimit.right, limitEast, scale)),
+                static_cast<int32_t>(MapToGridY(m_searchLimit.bottom, scale))};
     const std::vector<double> distances = m_source.Nearest(request);
     {
         DataLockScope lock(m_dataLock);
@@ -159,15 +175,17 @@ template <class Record> bool RangeEngine<Record>::Execute() {
     size_t hits = 0;
     if (m_shape == geoquery::tokPOLYGON) {
         request.form = 3;
+        const double east = EastOf(m_points);
         for (const POINT& p : m_points) {
-            request.polygon.emplace_back(MapToGridX(p.x, scale), MapToGridY(p.y, scale));
+            request.polygon.emplace_back(ShapeToGridX(p.x, east, scale), MapToGridY(p.y, scale));
         }
         hits = m_source.Form(request);
     } else if (m_shape == geoquery::tokRECTANGLE || m_shape == geoquery::tokELLIPSE) {
         request.form = m_shape == geoquery::tokRECTANGLE ? 1 : 2;
-        request.rect[0] = MapToGridX(m_boundingRect.left, scale);
+        const double east = std::max(m_boundingRect.left, m_boundingRect.right);
+        request.rect[0] = ShapeToGridX(m_boundingRect.left, east, scale);
         request.rect[1] = MapToGridY(m_boundingRect.top, scale);
-        request.rect[2] = MapToGridX(m_boundingRect.right, scale);
+        request.rect[2] = ShapeToGridX(m_boundingRect.right, east, scale);
         request.rect[3] = MapToGridY(m_boundingRect.bottom, scale);
         hits = m_source.Form(request);
     }

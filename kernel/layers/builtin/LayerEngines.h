@@ -72,6 +72,12 @@ public:
 
 // Map units to map-grid units: (v + 20015087) / scale, x below -20015087 wrapped once.
 double MapToGridX(double x, double scale) noexcept;
+// The x of a corner of a shape whose easternmost x is shapeEast, in map-grid units. A shape
+// crosses the western edge of the map as a whole: only a shape that lies entirely beyond it is
+// wrapped, since wrapping one corner alone turns the shape into the rest of the world.
+double ShapeToGridX(double x, double shapeEast, double scale) noexcept;
+// The easternmost x of the points (in map units); the lowest double for none.
+double EastOf(const std::vector<POINT>& points) noexcept;
 double MapToGridY(double y, double scale) noexcept;
 // A distance keyed to int32, halves away from zero.
 int32_t DistanceKey(double distance) noexcept;

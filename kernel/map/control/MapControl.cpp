@@ -256,6 +256,7 @@ HRESULT CMapControl::CloseControl() {
     // does not know it, and the two parts would keep each other.
     CMapPresenter::RemoveMapModel(static_cast<IMapModel*>(this));
     Deactivate();
+    m_dataAdvise.Clear();
     m_site = nullptr;
     return S_OK;
 }
@@ -392,7 +393,10 @@ HRESULT CMapControl::FireNavigationChanged() {
 
 HRESULT CMapControl::FireLogicalRectChanged(const RECT& rect) {
     m_controlEvents.LogicalRectChanged(rect);
-    return CMapView::FireLogicalRectChanged(rect);
+    const HRESULT hr = CMapView::FireLogicalRectChanged(rect);
+    // The picture of the data object changed with the section.
+    m_dataAdvise.SendOnDataChange(*static_cast<IDataObject*>(m_active));
+    return hr;
 }
 
 // The window

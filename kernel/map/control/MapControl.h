@@ -19,12 +19,14 @@
 // SetObjectRects, a message handed over as the window would take it), IOleInPlaceActiveObject,
 // IViewObject, IViewObject2 and IViewObjectEx (Draw into a device context, the extent, an
 // opaque view, hit tests against the bounds), IDataObject (the picture as a bitmap, an
-// enhanced metafile or a metafile picture, drawn at the extent), IOleControl, IQuickActivate
+// enhanced metafile or a metafile picture, drawn at the extent; its advise sinks hear of each
+// new section), IOleControl, IQuickActivate
 // (the site and the property and event sinks in one call), IProvideClassInfo and
 // IProvideClassInfo2 (the class's type information made from its registration, as it has no
 // type library: IMapControl its default interface, IMapControlEvents its default source) and
-// ISpecifyPropertyPages (the map view's pages). Monikers, advise sinks, drop targets and
-// mnemonics answer E_NOTIMPL. QueryInterface for IMapControlEvents answers E_NOINTERFACE.
+// ISpecifyPropertyPages (the map view's pages). Monikers, view and object advise sinks, drop
+// targets and mnemonics answer E_NOTIMPL. QueryInterface for IMapControlEvents answers
+// E_NOINTERFACE.
 //
 // Events: every paint and navigation hook of the view raises the IMapControlEvents event
 // first (kernel/map/control/MapControlEvents.h) and then the view's own map events; a host
@@ -51,6 +53,7 @@
 #include "kernel/map/control/MapControlEvents.h"
 #include "kernel/map/control/NavigationObjects.h"
 #include "kernel/map/view/MapView.h"
+#include "platform/window/DataAdviseHolder.h"
 #include "platform/window/OleControl.h"
 
 #include <atomic>
@@ -185,6 +188,8 @@ private:
     CMapPrintEventSource m_printEvents;
     CMapControlEventSource m_controlEvents;
     CEventConnectionPoint m_propertyNotify;
+    // The data object's advise connections.
+    DataAdviseHolder m_dataAdvise;
     CMapGeoSearch m_geoSearch;
     CMapCommando m_commando;
 

@@ -6,6 +6,7 @@
 #include "platform/com/Guard.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace maps {
 
@@ -351,6 +352,38 @@ HRESULT CMapControl::ActivePart::QueryGetData(FORMATETC* pformatetc) {
         return DV_E_TYMED;
     }
     return S_OK;
+}
+
+HRESULT CMapControl::ActivePart::EnumFormatEtc(DWORD dwDirection,
+                                               IEnumFORMATETC** ppenumFormatEtc) {
+    if (ppenumFormatEtc == nullptr) {
+        return E_POINTER;
+    }
+    *ppenumFormatEtc = nullptr;
+    if (dwDirection == DATADIR_SET) {
+        return E_NOTIMPL;
+    }
+    if (dwDirection != DATADIR_GET) {
+        return E_INVALIDARG;
+    }
+    const std::vector<FORMATETC> formats{
+        {CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI},
+        {CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF},
+        {CF_METAFILEPICT, nullptr, DVASPECT_CONTENT, -1, TYMED_MFPICT}};
+    return CreateFormatEnumerator(formats, ppenumFormatEtc);
+}
+
+HRESULT CMapControl::ActivePart::DAdvise(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink,
+                                         DWORD* pdwConnection) {
+    return m_control.m_dataAdvise.Advise(*this, pformatetc, advf, pAdvSink, pdwConnection);
+}
+
+HRESULT CMapControl::ActivePart::DUnadvise(DWORD dwConnection) {
+    return m_control.m_dataAdvise.Unadvise(dwConnection);
+}
+
+HRESULT CMapControl::ActivePart::EnumDAdvise(IEnumSTATDATA** ppenumAdvise) {
+    return m_control.m_dataAdvise.EnumAdvise(ppenumAdvise);
 }
 
 HRESULT CMapControl::ActivePart::GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) {

@@ -262,18 +262,19 @@ public:
 
     // IDataObject: the content as a bitmap (CF_BITMAP in TYMED_GDI), an enhanced metafile
     // (CF_ENHMETAFILE in TYMED_ENHMF) or a metafile picture (CF_METAFILEPICT in TYMED_MFPICT),
-    // drawn at the control's extent.
+    // drawn at the control's extent. Its advise sinks hear of every change of the section the
+    // control shows (a map opened, a zoom, a pan), with the picture drawn anew.
     HRESULT GetData(FORMATETC* pformatetcIn, STGMEDIUM* pmedium) override;
     HRESULT GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
     HRESULT QueryGetData(FORMATETC* pformatetc) override;
     HRESULT GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
     HRESULT SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-    HRESULT EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-    HRESULT DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-        return OLE_E_ADVISENOTSUPPORTED;
-    }
-    HRESULT DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-    HRESULT EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+    // The three formats for DATADIR_GET; the control takes no data (DATADIR_SET: E_NOTIMPL).
+    HRESULT EnumFormatEtc(DWORD dwDirection, IEnumFORMATETC** ppenumFormatEtc) override;
+    HRESULT DAdvise(FORMATETC* pformatetc, DWORD advf, IAdviseSink* pAdvSink,
+                    DWORD* pdwConnection) override;
+    HRESULT DUnadvise(DWORD dwConnection) override;
+    HRESULT EnumDAdvise(IEnumSTATDATA** ppenumAdvise) override;
 
     // IProvideClassInfo, IProvideClassInfo2: the class's type information made from its
     // registration (platform/com/ClassInfo.h), as it has no type library.

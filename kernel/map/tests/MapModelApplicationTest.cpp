@@ -2,6 +2,7 @@
 // case needs it, the selection server) registered in a registry of the test's own, every object
 // created by its class id and driven through its published interfaces only, on the sample map.
 
+#include "interfaces/kernel/LocatingEngineInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
@@ -14,12 +15,14 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Memory.h"
+#include "platform/com/Persist.h"
 #include "platform/com/PropertyPage.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/ServerModule.h"
 #include "platform/com/Variant.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
@@ -36,6 +39,9 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 constexpr const char* kMarkerFile = "QOR.Logistics.Cartavion.manifest";
 
@@ -223,7 +229,7 @@ class MapModelOfThePresenter : public RegisteredKernel {
 protected:
     void Open(bool withSelectionServer = true) {
         Register(withSelectionServer);
-        std::filesystem::create_directory_symlink(SAMPLE_MAP_FOLDER, m_root.Path() + "/sample.geo");
+        std::filesystem::create_directory_symlink(kSampleMapFolder, m_root.Path() + "/sample.geo");
         std::ofstream(m_root.Path() + "/cartavi.cfg")
             << "[Locator]\r\nLayerPresenter0=TOWN\r\nLayerPresenter1=STREET\r\n";
         ASSERT_EQ(CoCreateInstance(CLSID_ExtMapPresenter, nullptr, CLSCTX_INPROC_SERVER,
@@ -364,6 +370,78 @@ TEST_F(MapModelOfThePresenter, AnswersTheMapWideSearchesOverItsLayers) {
     }
 }
 
+// The sample map lies at the western edge of the map units, so a wide shape around Berlin
+// reaches beyond it: the town layer and the map-wide search still find Berlin in it.
+TEST_F(MapModelOfThePresenter, AWideShapeAroundBerlinFindsBerlin) {
+    ASSERT_NO_FATAL_FAILURE(Open());
+    ASSERT_EQ(m_model->QueryInterface(IID_IMapCommando, m_commando.PutVoid()), S_OK);
+    ComPtr<IEnumUnknown> towns;
+    ASSERT_EQ(m_model->EnumLayerModels(CLSID_TownModel, nullptr, towns.ReleaseAndGetAddressOf()),
+              S_OK);
+    IUnknown* first = nullptr;
+    ASSERT_EQ(towns->Next(1, &first, nullptr), S_OK);
+    ComPtr<IUnknown> townLayer;
+    townLayer.Attach(first);
+    ComPtr<ILayerGeoSearch> search;
+    ASSERT_EQ(townLayer->QueryInterface(IID_ILayerGeoSearch, search.PutVoid()), S_OK);
+
+    const POINT berlin = MapUnits('b');
+    Variant nearest;
+    ASSERT_EQ(search->NearestSearch(berlin, 1, &nearest.v), S_OK);
+    ASSERT_EQ(Records(nearest.v), 1);
+    const auto handleOf = [](const VARIANT& table, LONG row) {
+        VARIANT high = Cell(table, 0, row);
+        VARIANT low = Cell(table, 1, row);
+        VariantChangeType(&high, &high, 0, VT_I4);
+        VariantChangeType(&low, &low, 0, VT_I4);
+        return std::pair<LONG, LONG>{high.lVal, low.lVal};
+    };
+    const auto berlinHandle = handleOf(nearest.v, 0);
+    const auto contains = [&](const VARIANT& table) {
+        for (LONG row = 0; table.vt == (VT_ARRAY | VT_VARIANT) && row < Records(table); ++row) {
+            if (handleOf(table, row) == berlinHandle) {
+                return true;
+            }
+        }
+        return false;
+    };
+
+    for (const LONG half : {2000L, 200000L, 400000L}) {
+        const RECT box{berlin.x - half, berlin.y + half, berlin.x + half, berlin.y - half};
+        ASSERT_TRUE(half < 200000 || box.left < -20015087) << "the shape stays inside the edge";
+        Variant ellipse;
+        EXPECT_EQ(search->EllipseSearch(box, &ellipse.v), S_OK) << half;
+        EXPECT_TRUE(contains(ellipse.v)) << "ellipse of " << half;
+        POINT rectangle[4] = {{box.left, box.top},
+                              {box.right, box.top},
+                              {box.right, box.bottom},
+                              {box.left, box.bottom}};
+        Variant inRectangle;
+        EXPECT_EQ(search->PolygonSearch(rectangle, 4, &inRectangle.v), S_OK) << half;
+        EXPECT_TRUE(contains(inRectangle.v)) << "rectangle of " << half;
+        POINT pentagon[5] = {{box.left, box.top},
+                             {box.right, box.top},
+                             {box.right + half / 2, berlin.y},
+                             {box.right, box.bottom},
+                             {box.left, box.bottom}};
+        Variant inPentagon;
+        EXPECT_EQ(search->PolygonSearch(pentagon, 5, &inPentagon.v), S_OK) << half;
+        EXPECT_TRUE(contains(inPentagon.v)) << "pentagon of " << half;
+
+        Variant mapWide;
+        ASSERT_EQ(m_commando->EllipseSearch(cfMERCATOR, box, &mapWide.v), S_OK) << half;
+        const auto mapWideHits = Hits(mapWide.v);
+        const LayerHits* inTowns = Layer(mapWideHits, "Town");
+        ASSERT_NE(inTowns, nullptr) << half;
+        bool found = false;
+        for (const auto& [high, low] : inTowns->handles) {
+            found = found ||
+                    (high == berlinHandle.first && static_cast<LONG>(low) == berlinHandle.second);
+        }
+        EXPECT_TRUE(found) << "map-wide ellipse of " << half;
+    }
+}
+
 TEST_F(MapModelOfThePresenter, WithoutTheSelectionServerASearchFailsNamingIt) {
     ASSERT_NO_FATAL_FAILURE(Open(false));
     ASSERT_EQ(m_model->QueryInterface(IID_IMapCommando, m_commando.PutVoid()), S_OK);
@@ -371,6 +449,89 @@ TEST_F(MapModelOfThePresenter, WithoutTheSelectionServerASearchFailsNamingIt) {
     EXPECT_TRUE(FAILED(m_commando->NearestSearch(cfMERCATOR, MapUnits('b'), 2, &nearest.v)));
     const fixtures::ThreadError error = fixtures::TakeThreadError();
     EXPECT_NE(error.description.find(u"Alertis.HandleSet"), std::u16string::npos);
+}
+
+// An object of an application's own that aggregates the registered map model: its IPersist is
+// its own, every other interface the model's; it counts the references itself and holds the
+// model's inner IUnknown.
+class OuterObject final : public IPersist {
+public:
+    HRESULT QueryInterface(REFIID riid, void** ppv) override {
+        if (ppv == nullptr) {
+            return E_POINTER;
+        }
+        if (riid == IID_IUnknown || riid == IID_IPersist) {
+            *ppv = static_cast<IPersist*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return m_inner != nullptr ? m_inner->QueryInterface(riid, ppv) : E_NOINTERFACE;
+    }
+    ULONG AddRef() override { return ++m_refs; }
+    ULONG Release() override { return --m_refs; }
+    HRESULT GetClassID(CLSID* id) override {
+        *id = CLSID_NULL;
+        return S_OK;
+    }
+
+    ULONG m_refs = 1;
+    ComPtr<IUnknown> m_inner;
+};
+
+TEST_F(RegisteredKernel, AnOuterObjectAggregatesTheMapModel) {
+    ASSERT_NO_FATAL_FAILURE(Register(true));
+    OuterObject outer;
+    ComPtr<IMapModel> refused;
+    EXPECT_EQ(CoCreateInstance(CLSID_ExtMapModel, &outer, CLSCTX_INPROC_SERVER, IID_IMapModel,
+                               refused.PutVoid()),
+              E_INVALIDARG);
+    EXPECT_EQ(refused, nullptr);
+    ASSERT_EQ(CoCreateInstance(CLSID_ExtMapModel, &outer, CLSCTX_INPROC_SERVER, IID_IUnknown,
+                               outer.m_inner.PutVoid()),
+              S_OK);
+    ASSERT_NE(outer.m_inner, nullptr);
+    EXPECT_EQ(outer.m_refs, 1U) << "the model's creation counts on the outer object";
+
+    {
+        // The model's interfaces count on the outer object and answer for it.
+        ComPtr<IMapCommando> commando;
+        ASSERT_EQ(outer.QueryInterface(IID_IMapCommando, commando.PutVoid()), S_OK);
+        EXPECT_EQ(outer.m_refs, 2U);
+        ComPtr<IMapModel> model;
+        ASSERT_EQ(commando->QueryInterface(IID_IMapModel, model.PutVoid()), S_OK);
+        EXPECT_EQ(outer.m_refs, 3U);
+        ComPtr<IMapModelManager> manager;
+        EXPECT_EQ(model->QueryInterface(IID_IMapModelManager, manager.PutVoid()), S_OK);
+        ComPtr<IUnknown> identity;
+        ASSERT_EQ(model->QueryInterface(IID_IUnknown, identity.PutVoid()), S_OK);
+        EXPECT_EQ(identity.Get(), static_cast<IUnknown*>(&outer));
+        ComPtr<IPersist> outerOwn;
+        EXPECT_EQ(commando->QueryInterface(IID_IPersist, outerOwn.PutVoid()), S_OK);
+        EXPECT_EQ(outerOwn.Get(), static_cast<IPersist*>(&outer));
+
+        // The aggregated model works as one created alone.
+        const Bstr path(kSampleMapFolder);
+        EXPECT_EQ(model->put_Path(path.Get()), S_OK);
+        RECT total{};
+        EXPECT_EQ(model->get_TotalRect(&total), S_OK);
+        EXPECT_LT(total.left, total.right);
+        Variant nothing;
+        EXPECT_EQ(commando->NearestSearch(cfMERCATOR, MapUnits('b'), 1, &nothing.v), S_FALSE);
+    }
+    EXPECT_EQ(outer.m_refs, 1U) << "every reference the model's interfaces took is given back";
+
+    // The inner IUnknown counts the model's own references: its last release ends the model.
+    IUnknown* inner = outer.m_inner.Get();
+    ComPtr<IUnknown> innerIdentity;
+    ASSERT_EQ(inner->QueryInterface(IID_IUnknown, innerIdentity.PutVoid()), S_OK);
+    EXPECT_EQ(innerIdentity.Get(), inner);
+    EXPECT_EQ(outer.m_refs, 1U);
+    innerIdentity = nullptr;
+    outer.m_inner = nullptr;
+    const auto canUnload = m_kernel.Function<PFN_DllCanUnloadNow>("DllCanUnloadNow");
+    ASSERT_NE(canUnload, nullptr);
+    EXPECT_EQ(canUnload(), S_OK) << "the model outlived its inner IUnknown";
 }
 
 // The map control of the registered kernel embedded in a host window of 400 x 300 pixels, as
@@ -401,7 +562,7 @@ protected:
                   S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
         if (openMap) {
-            const Bstr ini(std::string(SAMPLE_MAP_FOLDER) + "/map.ini");
+            const Bstr ini(kSampleMapFolder + "/map.ini");
             ASSERT_EQ(m_control->put_DataDictionary(ini.Get()), S_OK);
             ComPtr<INavigate> navigate;
             ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
@@ -552,6 +713,151 @@ TEST_F(ControlOfTheRegisteredKernel, DrawsTheMapIntoABitmapAndHandsTheSamePictur
     EXPECT_EQ(data->QueryGetData(&text), DV_E_FORMATETC);
     FORMATETC icon{CF_BITMAP, nullptr, DVASPECT_ICON, -1, TYMED_GDI};
     EXPECT_EQ(data->GetData(&icon, &medium), DV_E_DVASPECT);
+}
+
+// A host's advise sink of the control's data: what each notification brought.
+class DataSink final : public ComObject<DataSink, IAdviseSink> {
+public:
+    struct Heard {
+        CLIPFORMAT format;
+        DWORD tymed;
+        size_t colours; // of a bitmap, else 0
+    };
+    void OnDataChange(FORMATETC* format, STGMEDIUM* medium) override {
+        Heard heard{format->cfFormat, medium->tymed, 0};
+        if (medium->tymed == TYMED_GDI) {
+            BITMAP header{};
+            GetObjectW(medium->hBitmap, sizeof header, &header);
+            std::set<uint32_t> seen;
+            HDC dc = CreateCompatibleDC(nullptr);
+            HGDIOBJ previous = SelectObject(dc, medium->hBitmap);
+            for (int y = 0; y < header.bmHeight; y += 3) {
+                for (int x = 0; x < header.bmWidth; x += 3) {
+                    seen.insert(GetPixel(dc, x, y));
+                }
+            }
+            SelectObject(dc, previous);
+            DeleteDC(dc);
+            heard.colours = seen.size();
+        }
+        m_heard.push_back(heard);
+    }
+    void OnViewChange(DWORD, LONG) override {}
+    void OnRename(IMoniker*) override {}
+    void OnSave() override {}
+    void OnClose() override {}
+    ULONG References() {
+        AddRef();
+        return Release();
+    }
+
+    std::vector<Heard> m_heard;
+};
+
+TEST_F(ControlOfTheRegisteredKernel, TheDataObjectListsItsFormatsAndTellsItsSinksOfNewPictures) {
+    ASSERT_NO_FATAL_FAILURE(Embed(true));
+    HDC screen = GetDC(nullptr);
+    const int resolution = GetDeviceCaps(screen, LOGPIXELSX);
+    ReleaseDC(nullptr, screen);
+    SIZEL extent{400 * 2540 / resolution, 300 * 2540 / resolution};
+    ASSERT_EQ(m_ole->SetExtent(DVASPECT_CONTENT, &extent), S_OK);
+    ComPtr<IDataObject> data;
+    ASSERT_EQ(m_ole->QueryInterface(IID_IDataObject, data.PutVoid()), S_OK);
+
+    // The formats it lists are the ones it hands out.
+    ComPtr<IEnumFORMATETC> formats;
+    ASSERT_EQ(data->EnumFormatEtc(DATADIR_GET, formats.ReleaseAndGetAddressOf()), S_OK);
+    FORMATETC listed[4]{};
+    ULONG count = 0;
+    EXPECT_EQ(formats->Next(4, listed, &count), S_FALSE);
+    ASSERT_EQ(count, 3U);
+    const std::pair<CLIPFORMAT, DWORD> expected[] = {
+        {CF_BITMAP, TYMED_GDI}, {CF_ENHMETAFILE, TYMED_ENHMF}, {CF_METAFILEPICT, TYMED_MFPICT}};
+    for (ULONG i = 0; i < count; ++i) {
+        EXPECT_EQ(listed[i].cfFormat, expected[i].first);
+        EXPECT_EQ(listed[i].tymed, expected[i].second);
+        EXPECT_EQ(listed[i].dwAspect, DVASPECT_CONTENT);
+        STGMEDIUM medium{};
+        EXPECT_EQ(data->GetData(&listed[i], &medium), S_OK) << listed[i].cfFormat;
+        EXPECT_EQ(medium.tymed, expected[i].second);
+        ReleaseStgMedium(&medium);
+    }
+    EXPECT_EQ(data->EnumFormatEtc(DATADIR_SET, formats.ReleaseAndGetAddressOf()), E_NOTIMPL);
+
+    // Three sinks: the picture at once and on every change, no data, and one notice only.
+    auto pictures = MakeComObject<DataSink>();
+    auto notices = MakeComObject<DataSink>();
+    auto once = MakeComObject<DataSink>();
+    FORMATETC bitmap{CF_BITMAP, nullptr, DVASPECT_CONTENT, -1, TYMED_GDI};
+    FORMATETC metafile{CF_ENHMETAFILE, nullptr, DVASPECT_CONTENT, -1, TYMED_ENHMF};
+    DWORD pictureConnection = 0;
+    DWORD noticeConnection = 0;
+    DWORD onceConnection = 0;
+    ASSERT_EQ(data->DAdvise(&bitmap, ADVF_PRIMEFIRST, pictures.Get(), &pictureConnection), S_OK);
+    ASSERT_EQ(data->DAdvise(&metafile, ADVF_NODATA, notices.Get(), &noticeConnection), S_OK);
+    ASSERT_EQ(data->DAdvise(&bitmap, ADVF_ONLYONCE, once.Get(), &onceConnection), S_OK);
+    EXPECT_NE(pictureConnection, noticeConnection);
+    EXPECT_NE(noticeConnection, onceConnection);
+    ASSERT_EQ(pictures->m_heard.size(), 1U);
+    EXPECT_EQ(pictures->m_heard[0].tymed, TYMED_GDI);
+    EXPECT_GE(pictures->m_heard[0].colours, 4U) << "the first picture is not the map";
+    EXPECT_TRUE(notices->m_heard.empty());
+    EXPECT_TRUE(once->m_heard.empty());
+
+    ComPtr<IEnumSTATDATA> connections;
+    ASSERT_EQ(data->EnumDAdvise(connections.ReleaseAndGetAddressOf()), S_OK);
+    STATDATA made[4]{};
+    count = 0;
+    EXPECT_EQ(connections->Next(4, made, &count), S_FALSE);
+    ASSERT_EQ(count, 3U);
+    EXPECT_EQ(made[0].dwConnection, pictureConnection);
+    EXPECT_EQ(made[0].pAdvSink, static_cast<IAdviseSink*>(pictures.Get()));
+    EXPECT_EQ(made[1].advf, ADVF_NODATA);
+    EXPECT_EQ(made[1].formatetc.cfFormat, CF_ENHMETAFILE);
+    EXPECT_EQ(made[2].dwConnection, onceConnection);
+    for (ULONG i = 0; i < count; ++i) {
+        made[i].pAdvSink->Release();
+    }
+    connections = nullptr;
+
+    // A zoom changes the picture: every sink hears of it, the one-notice sink only once.
+    ComPtr<INavigate> navigate;
+    ASSERT_EQ(m_control->QueryInterface(IID_INavigate, navigate.PutVoid()), S_OK);
+    for (int zoom = 0; zoom < 2; ++zoom) {
+        ASSERT_EQ(navigate->Zoom(0.5, navCHANGE), S_OK);
+        Pump();
+    }
+    ASSERT_EQ(pictures->m_heard.size(), 3U);
+    EXPECT_EQ(pictures->m_heard[2].format, CF_BITMAP);
+    EXPECT_EQ(pictures->m_heard[2].tymed, TYMED_GDI);
+    EXPECT_GE(pictures->m_heard[2].colours, 2U);
+    ASSERT_EQ(notices->m_heard.size(), 2U);
+    EXPECT_EQ(notices->m_heard[0].format, CF_ENHMETAFILE);
+    EXPECT_EQ(notices->m_heard[0].tymed, TYMED_NULL);
+    ASSERT_EQ(once->m_heard.size(), 1U);
+    EXPECT_EQ(once->m_heard[0].tymed, TYMED_GDI);
+    EXPECT_EQ(data->DUnadvise(onceConnection), OLE_E_NOCONNECTION) << "a used-up connection ended";
+
+    // A connection ended hears nothing more; the others still do.
+    EXPECT_EQ(data->DUnadvise(pictureConnection), S_OK);
+    EXPECT_EQ(data->DUnadvise(pictureConnection), OLE_E_NOCONNECTION);
+    EXPECT_EQ(pictures->References(), 1U) << "the ended connection keeps its sink";
+    ASSERT_EQ(navigate->Zoom(2.0, navCHANGE), S_OK);
+    Pump();
+    EXPECT_EQ(pictures->m_heard.size(), 3U);
+    EXPECT_EQ(notices->m_heard.size(), 3U);
+
+    // Formats it cannot hand out and missing sinks are refused.
+    FORMATETC text{1, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    DWORD refused = 7;
+    EXPECT_EQ(data->DAdvise(&text, 0, notices.Get(), &refused), DV_E_FORMATETC);
+    EXPECT_EQ(refused, 0U);
+    EXPECT_EQ(data->DAdvise(&bitmap, 0, nullptr, &refused), E_POINTER);
+
+    // Closing the control lets go of the sinks still connected.
+    EXPECT_GT(notices->References(), 1U);
+    ASSERT_EQ(m_ole->Close(OLECLOSE_NOSAVE), S_OK);
+    EXPECT_EQ(notices->References(), 1U);
 }
 
 TEST_F(ControlOfTheRegisteredKernel, WithoutAMapAPrintAndAPictureFail) {

@@ -56,7 +56,8 @@ HRESULT CMapView::AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, U
     if (pPoints == nullptr || pID == nullptr) {
         return E_POINTER;
     }
-    if (PointCount < 3) {
+    // Drawn as a line: two points make one (a ferry's straight crossing in a route).
+    if (PointCount < 2) {
         return E_INVALIDARG;
     }
     try {

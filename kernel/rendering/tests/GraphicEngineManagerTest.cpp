@@ -1,11 +1,13 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 
 #include "kernel/rendering/GdiLabeler.h"
+#include "kernel/rendering/RasterEngine.h"
 
 #include "platform/gdi/tests/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -165,6 +167,45 @@ TEST(GraphicEngineManager, SwitchingModesCopiesThePictureOneWay) {
     EXPECT_NE(GetPixel(again.Dc(), 5, 35), RGB(255, 0, 0)); // starts cleared
     EXPECT_NE(GetPixel(again.Dc(), 45, 15), RGB(0, 0, 255));
     EXPECT_EQ(manager.SetPenColour(RGB(0, 255, 0)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GraphicEngineManager, ASurfaceGoesOntoTheDrawingWhereItsPlacementSays) {
+    constexpr uint32_t kGround = 0xFFFFFF;
+    constexpr uint32_t kInset = 0x123456;
+    BufferRasterEngine source;
+    ASSERT_EQ(source.Initialize(nullptr, 0, 0, 8, 4), 0);
+    std::fill(source.Pixels(), source.Pixels() + (8 * 4), kInset);
+    const struct {
+        SurfacePlacement placement;
+        RECT covered; // the drawing pixels that take the source (rows top to bottom - 1)
+    } cases[] = {
+        {{3, 17, 0, 0, 8, 4}, {0, 0, 8, 4}},       // at the origin, whole
+        {{3, 17, 10, 5, 8, 4}, {10, 5, 18, 9}},    // moved
+        {{3, 17, 0, 0, 5, 2}, {0, 0, 5, 2}},       // its first 5 x 2 pixels only
+        {{3, 17, 36, 28, 8, 4}, {36, 28, 40, 30}}, // cut at the drawing's corner
+        {{3, 17, -3, 0, 8, 4}, {0, 0, 5, 4}},      // before the drawing: its last columns
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.placement.x * 1000 + c.placement.y);
+        CGraphicEngineManager manager;
+        ASSERT_EQ(manager.Initialize({0, 0, 40, 30}), 0);
+        manager.SetFillColour(kGround);
+        manager.Clear();
+        EXPECT_EQ(manager.CopySurface(&source.Surface(), c.placement), 0);
+        int32_t wrong = 0;
+        for (int32_t y = 0; y < 30; ++y) {
+            for (int32_t x = 0; x < 40; ++x) {
+                const bool inside = x >= c.covered.left && x < c.covered.right &&
+                                    y >= c.covered.top && y < c.covered.bottom;
+                wrong += PixelAt(manager, x, y) != (inside ? kInset : kGround) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
 
 } // namespace

@@ -229,6 +229,12 @@ TEST_F(MapRendererSampleTest, OverviewInsetUnlessFixedLevelOutput) {
     const uint32_t inner = picture[static_cast<size_t>(kHeight - 1 - 20) * kWidth + 20];
     EXPECT_NE(inner, background);
     EXPECT_LT(inner & 0xFF, background & 0xFF);
+    // After the inset the labeler draws on the drawing again, clipped to the section.
+    CGraphicEngineManager* ge = m_renderer.GetGraphicEngineManager();
+    EXPECT_EQ(ge->GetLabeler()->GetDC(), ge->GetHDC());
+    const RECT clip = ge->GetLabeler()->GetClipRect();
+    EXPECT_EQ(clip.right - clip.left, kWidth);
+    EXPECT_EQ(clip.bottom - clip.top, kHeight);
 
     CRenderConfiguration& config = *m_renderer.GetRenderConfiguration();
     config.SetFixedLevelOutput(true);

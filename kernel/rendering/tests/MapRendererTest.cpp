@@ -10,6 +10,7 @@
 #include "kernel/rendering/tests/IniText.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
 #include "platform/base/Utf.h"
+#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/sync/Clock.h"
 #include "testing/BmpWriter.h"
 #include "testing/BuildingFileWriter.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <filesystem>
 #include <map>
@@ -622,6 +624,145 @@ TEST_F(MapRendererTest, TownLookupNamesATownOfTheClassesDrawnAtTheScale) {
         EXPECT_GE(renderer.FindTownAt(pixel, name, &townClass, 1), 0);
         EXPECT_EQ(name, c.name);
     }
+    renderer.Uninitialize();
+}
+
+constexpr char kTwoStreetsMap[] = R"(map:
+  a---------------------------b
+  c---------------------------d
+ways:
+  ab "Nordautobahn" class=motorway
+  cd "Gartenweg" class=residential
+countries:
+  49 "Germany" deu columns=0-39
+)";
+
+TEST_F(MapRendererTest, StreetLookupNamesAStreetOfTheClassesDrawnAtTheScale) {
+    std::filesystem::create_directories(m_tree / "streets");
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kTwoStreetsMap);
+    mapfixture::BuildMap(sketch, m_tree / "streets/", *m_cache);
+    const auto [cx, cy] = mapfixture::GridPosition(sketch, *sketch.FindNode('c'), {});
+    const auto [dx, dy] = mapfixture::GridPosition(sketch, *sketch.FindNode('d'), {});
+    CMapRenderer renderer;
+    renderer.GetRenderConfiguration()->SetTotalRect(
+        {cx - 50000, cy + 50000, dx + 50000, cy - 50000});
+    ASSERT_EQ(Init(renderer, m_tree / "streets"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 400, 200}), 0);
+    // Streets of name type 1 (the motorway, category 1) are drawn below 1.1, the others (the
+    // residential street: name type 6, category 5) below 0.5; nothing is looked up from 1.2 on.
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    config.SetStreetThreshold(0, 1.2);
+    config.SetStreetThreshold(1, 1.1);
+    for (int32_t type = 2; type < CRenderConfiguration::kNameTypes; ++type) {
+        config.SetStreetThreshold(type, 0.5);
+    }
+    // The click is on the residential street, 32 units south of the motorway.
+    const struct {
+        double scale;
+        const char* name; // empty: no lookup at this scale
+    } cases[] = {{0.2, "Gartenweg"},
+                 {0.45, "Gartenweg"},
+                 {0.5, "Nordautobahn"},
+                 {1.0, "Nordautobahn"},
+                 {1.2, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale);
+        ASSERT_EQ(renderer.SetScaleFactor(c.scale), c.scale);
+        renderer.SetCenter((cx + dx) / 2, cy);
+        ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+        POINT map{(cx + dx) / 2, cy};
+        POINT pixel{};
+        renderer.GetGraphicEngineManager()->TransformPoints(&map, &pixel, 1);
+        std::string name;
+        const int32_t distance = renderer.FindStreetAt(pixel, name, 1);
+        if (*c.name == '\0') {
+            EXPECT_EQ(distance, -1);
+            EXPECT_TRUE(name.empty());
+        } else {
+            EXPECT_GE(distance, 0);
+            EXPECT_EQ(name, c.name);
+        }
+    }
+    renderer.Uninitialize();
+}
+
+// The pixel (x, y) of the engines (rows counted upwards) as a device context shows it.
+COLORREF DevicePixel(gdi_test::Canvas& canvas, int32_t height, int32_t x, int32_t y) {
+    return GetPixel(canvas.Dc(), x, height - 1 - y);
+}
+
+TEST_F(MapRendererTest, TheSectionTakesTheBackgroundColourAndTheDrawingCopiesToADevice) {
+    constexpr int32_t kW = 200;
+    constexpr int32_t kH = 100;
+    const mapfixture::Sketch sketch = mapfixture::ParseSketch(kSmallMap);
+    const auto [ax, ay] = mapfixture::GridPosition(sketch, *sketch.FindNode('a'), {});
+    const auto [bx, by] = mapfixture::GridPosition(sketch, *sketch.FindNode('b'), {});
+    CMapRenderer renderer;
+    renderer.GetRenderConfiguration()->SetTotalRect({ax - 5000, ay + 5000, bx + 5000, ay - 5000});
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    CRenderConfiguration& config = *renderer.GetRenderConfiguration();
+    CGraphicEngineManager& ge = *renderer.GetGraphicEngineManager();
+    // Each section clears in the background colour the configuration holds at that moment.
+    for (const COLORREF background : {RGB(10, 200, 30), RGB(250, 240, 5)}) {
+        config.SetBackgroundColor(background);
+        ASSERT_EQ(renderer.SetSection({0, 0, kW, kH}), 0);
+        ge.Clear();
+        gdi_test::Canvas device(kW, kH);
+        const HDC dc = device.Dc();
+        renderer.CopyToDevice(&dc);
+        EXPECT_EQ(DevicePixel(device, kH, 3, 3), background);
+        EXPECT_EQ(DevicePixel(device, kH, kW - 3, kH - 3), background);
+    }
+    // A refused section applies nothing.
+    config.SetBackgroundColor(RGB(1, 2, 3));
+    EXPECT_EQ(renderer.SetSection({5, 0, 5, 10}), CMapRendererImpl::kEmptySection);
+    ge.Clear();
+    gdi_test::Canvas refused(kW, kH);
+    const HDC refusedDc = refused.Dc();
+    renderer.CopyToDevice(&refusedDc);
+    EXPECT_EQ(DevicePixel(refused, kH, 3, 3), RGB(250, 240, 5));
+
+    // The drawn map reaches the device as the raster holds it, in both engine modes.
+    ASSERT_EQ(renderer.SetSection({0, 0, kW, kH}), 0);
+    renderer.SetScaleFactor(0.5);
+    renderer.SetCenter((ax + bx) / 2, (ay + by) / 2);
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    const RasterEngine* raster = ge.GetRasterEngine();
+    ASSERT_NE(raster, nullptr);
+    std::vector<COLORREF> drawn;
+    for (int32_t y = 0; y < kH; ++y) {
+        for (int32_t x = 0; x < kW; ++x) {
+            const uint32_t rgb = raster->Pixels()[static_cast<size_t>(y) * kW + x];
+            drawn.push_back(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+        }
+    }
+    ASSERT_GT(
+        std::count_if(drawn.begin(), drawn.end(), [](COLORREF c) { return c != RGB(1, 2, 3); }), 50)
+        << "the street is drawn";
+    const auto same = [&](gdi_test::Canvas& device) {
+        int32_t differ = 0;
+        for (int32_t y = 0; y < kH; ++y) {
+            for (int32_t x = 0; x < kW; ++x) {
+                differ +=
+                    DevicePixel(device, kH, x, y) != drawn[static_cast<size_t>(y) * kW + x] ? 1 : 0;
+            }
+        }
+        return differ;
+    };
+    gdi_test::Canvas fromRaster(kW, kH);
+    const HDC fromRasterDc = fromRaster.Dc();
+    renderer.CopyToDevice(&fromRasterDc);
+    EXPECT_EQ(same(fromRaster), 0);
+    ge.SetEngineMode(CGraphicEngineManager::kDeviceContextMode);
+    gdi_test::Canvas fromDevice(kW, kH);
+    const HDC fromDeviceDc = fromDevice.Dc();
+    renderer.CopyToDevice(&fromDeviceDc);
+    EXPECT_EQ(same(fromDevice), 0);
+    // No target: nothing happens.
+    renderer.CopyToDevice(nullptr);
+    const HDC none = nullptr;
+    renderer.CopyToDevice(&none);
+    ge.SetEngineMode(CGraphicEngineManager::kRasterMode);
     renderer.Uninitialize();
 }
 

@@ -361,6 +361,21 @@ TEST_F(Discovery, FileLayerStrings) {
     EXPECT_EQ(map->removed.size(), 1u);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
 
+    // The path it was opened with, and other spellings of it, close it too.
+    for (const std::u16string& spelling :
+         {m_root + u"/MapEdit/B.edt", m_root + u"/MAPEDIT/b.EDT/B.mdb"}) {
+        SCOPED_TRACE(com::ToUtf8(spelling));
+        ASSERT_EQ(Extra(m_root + u"/MapEdit/B.edt", 1, &model, mapPresenter.Get()), S_OK);
+        ASSERT_EQ(m_presenter->OwnModels().size(), 1u);
+        EXPECT_EQ(Extra(spelling, 0, &model, mapPresenter.Get()), S_OK);
+        EXPECT_TRUE(model);
+        EXPECT_TRUE(m_presenter->OwnModels().empty());
+        while (!m_presenter->OwnModels().empty()) {
+            const std::u16string stored = com::ToUtf16(PathText(m_presenter->OwnModels()[0].Get()));
+            ASSERT_EQ(Extra(stored, 0, &model, mapPresenter.Get()), S_OK);
+        }
+    }
+
     EXPECT_EQ(Extra(m_root + u"/MapEdit/Empty.edt", 1), E_INVALIDARG);
     const auto error = fixtures::TakeThreadError();
     EXPECT_EQ(error.iid, IID_IMEPresenter);

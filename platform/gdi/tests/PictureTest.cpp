@@ -1,5 +1,6 @@
 #include "platform/gdi/tests/GdiTestSupport.h"
 #include "testing/BmpWriter.h"
+#include "testing/BuildPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -82,8 +83,9 @@ TEST(GdiPicture, MapDrawnThroughAMemoryContextIsKeptAsBmp) {
     ASSERT_EQ(width, kWidth);
     ASSERT_EQ(height, kHeight);
     EXPECT_EQ(pixels[static_cast<size_t>(100) * kWidth + 200], 0x00DC2828u); // the town symbol
-    std::filesystem::create_directories(GDI_ARTEFACT_DIR);
-    const std::string path = std::string(GDI_ARTEFACT_DIR) + "/gdi-map.bmp";
+    const std::string folder = fixtures::FromProgramFolder(GDI_ARTEFACT_DIR);
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + "/gdi-map.bmp";
     ASSERT_TRUE(fixtures::WriteBmpFile(path, width, height, pixels, 24));
     EXPECT_EQ(std::filesystem::file_size(path), 14u + 40u + kWidth * 3u * kHeight);
 }

@@ -5,6 +5,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RoadEditorDatabase.h"
@@ -18,7 +19,8 @@
 
 namespace {
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 
 // A road abcd across a tile border and a short road ef.
 const char* const kSketch = R"(map:
@@ -55,7 +57,8 @@ SegmentAttributeValue Period(SegmentAttributeValue value, int32_t begin, int32_t
     return value;
 }
 
-const std::string kPostgresScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql";
+const std::string kPostgresScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql");
 
 // The fixture database on one engine: made from that engine's shipped script with the data
 // set, read back without going through the objects under test.

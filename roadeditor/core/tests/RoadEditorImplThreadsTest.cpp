@@ -4,6 +4,7 @@
 #include "roadeditor/core/RoadEditorImpl.h"
 
 #include "kernel/network/RtgMapData.h"
+#include "testing/BuildPaths.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/SqliteFixture.h"
 
@@ -26,8 +27,9 @@ CUniqueEdge Key(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 TEST(RoadEditorImplThreads, AddsAndReadsFromTwoThreadsKeepTheirTransactions) {
     fixtures::TemporaryFolder folder;
     const std::string path = folder / "RoadEditor.mdb";
-    fixtures::WriteRoadEditorSqlite(path, CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql",
-                                    true);
+    fixtures::WriteRoadEditorSqlite(
+        path, fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql"),
+        true);
     RtgMapData noMap(RtgMapData::modeWithMapData);
     RoadEditorImpl editor;
     ASSERT_EQ(editor.Init(MakeJetInitString(path), &noMap), 0);

@@ -7,6 +7,7 @@
 #include "kernel/network/SegmentAttribute.h"
 #include "platform/base/Utf.h"
 #include "roadeditor/core/REError.h"
+#include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RecordingDatabase.h"
 #include "testing/RoadEditorDatabase.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 
 std::string Text(const AnsiString& text) {
     return text.IsEmpty() ? std::string() : std::string(text.CStr());
@@ -389,8 +391,8 @@ TEST(PostgresREDBAccess, TheServerHintAndBoundValuesOnTheServer) {
         GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
     }
     fixtures::PostgresDatabase db(*server);
-    for (const std::string& statement :
-         fixtures::SchemaStatements(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql")) {
+    for (const std::string& statement : fixtures::SchemaStatements(fixtures::FromProgramFolder(
+             CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql"))) {
         db.Execute(statement);
     }
     for (const std::string& row : fixtures::RoadEditorFixtureRows()) {

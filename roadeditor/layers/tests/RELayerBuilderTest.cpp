@@ -8,6 +8,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "roadeditor/core/RoadEditorImpl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
 #include "testing/ScratchFolder.h"
@@ -23,17 +24,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 
 // The road abcd runs through pass-through nodes across a tile border; gk crosses the country
-// border after column 34, whose node leads from one country into the other (a teleporter).
+// border after column 34 as a road; the ferry pq joins a port of each country (a charged
+// teleporter each way).
 const char* const kSketch = R"(map:
   a-------b-----------c-------d
 
                               g---------k
+
+                          p~~~~~~~~~~~~~~~q
 ways:
   abcd "Lange Straße" class=local
   gk "Grenzweg" class=local
+  pq "Grenzfähre" class=ferry
 countries:
   276 "Germany" deu columns=0-34
   40 "Austria" aut columns=35-60
@@ -60,6 +66,12 @@ public:
 
 class RELayerBuilderTest : public ::testing::Test {
 protected:
+    // The node of a ferry's port: its country and its place in its tile.
+    UniqueGeoID Port(int16_t country, char id) const {
+        const auto [x, y] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id), kOptions);
+        return {country, static_cast<uint32_t>(x / 254) << 16 | static_cast<uint32_t>(y / 254),
+                static_cast<uint8_t>(x % 254), static_cast<uint8_t>(y % 254), 0};
+    }
     void SetUp() override {
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(
@@ -220,12 +232,8 @@ TEST_F(RELayerBuilderTest, AMissingAttributeSet) {
 }
 
 TEST_F(RELayerBuilderTest, ARefusedFerryPropertyIsReportedAfterTheLayerIsWritten) {
-    const auto [gx, gy] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('g'), kOptions);
-    const int32_t border = gx + (34 - m_sketch.FindNode('g')->column) * 16 + 8;
-    const UniqueGeoID g(276, static_cast<uint32_t>(border / 254) << 16 | (gy / 254),
-                        static_cast<uint8_t>(border % 254), static_cast<uint8_t>(gy % 254), 0);
-    UniqueGeoID h = g;
-    h.level = 40;
+    const UniqueGeoID g = Port(276, 'p');
+    const UniqueGeoID h = Port(40, 'q');
     NetAccess net;
     net.SetMapData(m_set.get());
     CUniqueID ferry;
@@ -240,12 +248,8 @@ TEST_F(RELayerBuilderTest, ARefusedFerryPropertyIsReportedAfterTheLayerIsWritten
 }
 
 TEST_F(RELayerBuilderTest, AFerryAttributeWithAPeriodOfItsOwnGoesIntoTheLayer) {
-    const auto [gx, gy] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('g'), kOptions);
-    const int32_t border = gx + (34 - m_sketch.FindNode('g')->column) * 16 + 8;
-    const UniqueGeoID g(276, static_cast<uint32_t>(border / 254) << 16 | (gy / 254),
-                        static_cast<uint8_t>(border % 254), static_cast<uint8_t>(gy % 254), 0);
-    UniqueGeoID h = g;
-    h.level = 40;
+    const UniqueGeoID g = Port(276, 'p');
+    const UniqueGeoID h = Port(40, 'q');
     SegmentAttributeValue value(20, AttributeValue::Int(30));
     value.period.begin = 100; // no segment attribute shares this period
     ASSERT_EQ(m_editor.AddTeleporterAttribute(m_setID, g, h, value), 0) << Last();

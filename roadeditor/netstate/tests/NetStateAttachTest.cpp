@@ -5,6 +5,7 @@
 
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
+#include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
 
 #include <gtest/gtest.h>
@@ -441,8 +442,8 @@ TEST_F(PostgresNetStateTest, ASqlServerConnectionOpensTheServerDatabase) {
         GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
     }
     fixtures::PostgresDatabase db(*server);
-    for (const std::string& statement :
-         fixtures::SchemaStatements(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql")) {
+    for (const std::string& statement : fixtures::SchemaStatements(fixtures::FromProgramFolder(
+             CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.postgresql.sql"))) {
         db.Execute(statement);
     }
     for (const std::string& row : fixtures::RoadEditorFixtureRows()) {

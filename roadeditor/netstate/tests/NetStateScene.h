@@ -22,6 +22,7 @@
 #include "roadeditor/layers/RELayerInfo.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/layers/tests/LayerManagementFakes.h"
+#include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/FixtureCheck.h"
 #include "testing/MapFixtureBuilder.h"
@@ -43,7 +44,8 @@ inline rtg::LayerAccess* LentLayerAccess(intptr_t address) {
     return kernel != nullptr ? static_cast<rtg::KernelLayerAccess*>(kernel)->Bound() : nullptr;
 }
 
-inline const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+inline const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 inline const char* const kSketch = R"(map:
   a-------b
   e---f

@@ -11,6 +11,7 @@
 #include "platform/fs/FileSystem.h"
 #include "roadeditor/core/RoadEditorImpl.h"
 #include "roadeditor/layers/RELayerBuilder.h"
+#include "testing/BuildPaths.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/RoadEditorDatabase.h"
@@ -28,7 +29,8 @@ namespace {
 const ::testing::Environment* const kRecordingLog =
     ::testing::AddGlobalTestEnvironment(new fixtures::RecordingLogEnvironment);
 
-const std::string kSqliteScript = CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql";
+const std::string kSqliteScript =
+    fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql");
 
 const char* const kSketch = R"(map:
   a-------b

@@ -29,6 +29,7 @@
 #include "platform/image/Image.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
@@ -50,6 +51,13 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kRoutingServer = fixtures::FromProgramFolder(ROUTING_SERVER);
+const std::string kRoadEditorServer = fixtures::FromProgramFolder(ROADEDITOR_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 namespace fs = std::filesystem;
 
@@ -158,18 +166,18 @@ protected:
         fs::create_directories(m_tmp);
         ::setenv("TMPDIR", m_tmp.c_str(), 1);
 
-        fs::copy(SAMPLE_MAP_FOLDER, m_map, fs::copy_options::recursive);
+        fs::copy(kSampleMapFolder, m_map, fs::copy_options::recursive);
         // The street model looks for the database beside its layer "Street.str", in the folder
         // of the layer's path.
-        fixtures::WriteRoadEditorSqlite(m_map + "/RoadEditor.mdb",
-                                        CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql",
-                                        false);
+        fixtures::WriteRoadEditorSqlite(
+            m_map + "/RoadEditor.mdb",
+            fixtures::FromProgramFolder(CARTAVION_ROADEDITOR_SCHEMA_DIR "/roadeditor.sqlite.sql"),
+            false);
 
         CoInitialize(nullptr);
-        for (const char* server : {KERNEL_SERVER, ROUTING_SERVER, ROADEDITOR_SERVER}) {
+        for (const std::string& server : {kKernelServer, kRoutingServer, kRoadEditorServer}) {
             std::string output;
-            ASSERT_EQ(RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + server, output),
-                      0)
+            ASSERT_EQ(RunProgram(Registry(), kRegserverProgram + " " + server, output), 0)
                 << output;
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,

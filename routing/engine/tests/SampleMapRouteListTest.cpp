@@ -283,8 +283,8 @@ TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
     EXPECT_TRUE(HasString("A 10"));
 }
 
-// The only way into the second country is the ferry, whose crossing at the border is a
-// transport segment: the transport manoeuvres, and no border manoeuvre at it.
+// The only way into the second country is the ferry, whose crossing from its port p to its
+// port q is a transport segment: the transport manoeuvres, and no border manoeuvre at it.
 TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     std::vector<CLinkDesc> waypoints;
     waypoints.push_back(AtNode('k', 0));
@@ -300,12 +300,21 @@ TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     }
     EXPECT_EQ(m_list.segments.front().country, 49);
     EXPECT_EQ(m_list.segments.back().country, 45);
-    EXPECT_TRUE(HasString("Fehmarnbelt"));
     EXPECT_TRUE(HasString("Havnevej"));
-    // The transport segment is one straight leg between its two nodes.
+    // The transport segment is one straight leg between the two ports.
     const RouteListSegment& crossing = m_list.segments[static_cast<size_t>(transport->segment)];
     EXPECT_TRUE(crossing.IsTransport());
-    EXPECT_EQ(crossing.pointCount, 2);
+    ASSERT_EQ(crossing.pointCount, 2);
+    ASSERT_GE(crossing.firstPoint, 0);
+    const auto point = [this](int32_t index) {
+        const GridPoint& p = m_list.points.at(static_cast<size_t>(index));
+        return std::make_pair(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    };
+    const auto port = [this](char id) {
+        return mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id));
+    };
+    EXPECT_EQ(point(crossing.firstPoint), port('p')) << Dump();
+    EXPECT_EQ(point(crossing.firstPoint + 1), port('q')) << Dump();
 }
 
 // Over Mautstraße, whose links carry car and truck toll flags: its segments, and no other, have

@@ -12,6 +12,7 @@
 #include "platform/base/Environment.h"
 #include "platform/dynlib/DynamicLibrary.h"
 #include "routing/engine/facade/EngineFacade.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -74,7 +75,8 @@ protected:
             scope = -1;
         }
 
-        std::filesystem::copy_file(TOURVY_LIBRARY_FILE, m_folder.Path() + "/libtourvy13.so");
+        std::filesystem::copy_file(fixtures::FromProgramFolder(TOURVY_LIBRARY_FILE),
+                                   m_folder.Path() + "/libtourvy13.so");
         m_library =
             platform::dynlib::Library(LoadLibraryA((m_folder.Path() + "/tourvy13.dll").c_str()));
         ASSERT_TRUE(m_library.Loaded());

@@ -19,8 +19,11 @@
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapViewHost.h"
+#include "testing/PngWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,13 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 // The route list's columns that the tests read.
 constexpr LONG kListCoordinates = 2;
@@ -111,8 +121,8 @@ protected:
     void SetUp() override {
         CoInitialize(nullptr);
         const std::string registry = m_host.Folder() + "/registry";
-        for (const char* server : {KERNEL_SERVER, PATHREL_SERVER}) {
-            ASSERT_EQ(RunQuiet(registry, std::string(REGSERVER_PROGRAM) + " " + server), 0);
+        for (const std::string& server : {kKernelServer, kPathrelServer}) {
+            ASSERT_EQ(RunQuiet(registry, kRegserverProgram + " " + server), 0);
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                    m_ole.PutVoid()),
@@ -124,7 +134,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = std::string(SAMPLE_MAP_FOLDER) + "/map.ini";
+        const std::string ini = kSampleMapFolder + "/map.ini";
         BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);
@@ -323,10 +333,9 @@ TEST_F(MapDemoItineraryTest, StationsAreLinkedWithinTheLinkingRadius) {
 }
 
 // The ferry is boarded at its first port and left at its second, and its name is given as
-// the ferry's, never as a street's. Disabled until the engine's list treats the ferry's links
-// as the ferry: today the teleporter at the country border half way is the only transport
-// segment, so the ferry is boarded and left there, and its links read as a street.
-TEST_F(MapDemoItineraryTest, DISABLED_TheFerryIsBoardedAndLeftAtItsPorts) {
+// the ferry's, never as a street's. The kilometres are those of the roads: to the port, and
+// from the other port on; the crossing adds its time, no road length.
+TEST_F(MapDemoItineraryTest, TheFerryIsBoardedAndLeftAtItsPorts) {
     std::vector<ListRow> rows;
     ASSERT_EQ(Calculate({Along('i', 'k', 0.5), Along('q', 't', 0.5)}, rows), S_OK) << m_lastError;
     const auto at = [](const ListRow& row) {
@@ -359,6 +368,85 @@ TEST_F(MapDemoItineraryTest, DISABLED_TheFerryIsBoardedAndLeftAtItsPorts) {
     ASSERT_LT(boarding + 1, rows.size()) << Listing(rows);
     EXPECT_TRUE(near(at(rows[boarding]), 'p')) << Listing(rows);
     EXPECT_TRUE(near(at(rows[boarding + 1]), 'q')) << Listing(rows);
+    const double tolerance = MapLength(1.0) + 1.01;
+    const double toPort = MapLength(GridDistance(Along('i', 'k', 0.5), Grid('k')) +
+                                    GridDistance(Grid('k'), Grid('p')));
+    EXPECT_NEAR(rows[boarding].km * 1000.0, toPort, tolerance) << Listing(rows);
+    EXPECT_NEAR(rows.back().km * 1000.0,
+                toPort + MapLength(GridDistance(Grid('q'), Along('q', 't', 0.5))), tolerance)
+        << Listing(rows);
+}
+
+// mapdemo draws the route across the ferry: the route's line on the road to the port and along
+// the crossing, where the map data puts them in the picture.
+TEST_F(MapDemoItineraryTest, MapdemoDrawsTheRouteAcrossTheFerry) {
+    const POINT start = MapUnits(Along('i', 'k', 0.5));
+    const POINT destination = MapUnits(Along('q', 't', 0.5));
+    const POINT center = MapUnits(Along('k', 'q', 0.5));
+    constexpr double kScale = 0.15;
+    ScratchFolder out{"mapdemoferry"};
+    const std::string png = out.Path() + "/ferry-route.png";
+    char arguments[256];
+    std::snprintf(arguments, sizeof arguments,
+                  " --size 640x480 --center %ld,%ld --scale %g --route '%ld,%ld;%ld,%ld' --out ",
+                  static_cast<long>(center.x), static_cast<long>(center.y), kScale,
+                  static_cast<long>(start.x), static_cast<long>(start.y),
+                  static_cast<long>(destination.x), static_cast<long>(destination.y));
+    ASSERT_EQ(RunQuiet(m_host.Folder() + "/registry",
+                       kMapdemoProgram + " --map " + kSampleMapFolder + arguments + png),
+              0);
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(fixtures::ReadPng(png, width, height, pixels)) << png;
+    m_control->put_Scaling(kScale);
+    m_control->put_CenterX(center.x);
+    m_control->put_CenterY(center.y);
+    const auto pixel = [this](POINT map) {
+        POINT at{};
+        VARIANT_BOOL done = VARIANT_FALSE;
+        EXPECT_EQ(m_control->Transform(cfLOGICAL, map.x, map.y, cfPIXEL, &at.x, &at.y, &done),
+                  S_OK);
+        return at;
+    };
+    // The route's blue, whether drawn solid or blended into what lies below.
+    const auto blue = [&](LONG x, LONG y) {
+        if (x < 0 || y < 0 || x >= width || y >= height) {
+            return false;
+        }
+        const uint32_t p = pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + x];
+        const uint32_t r = p >> 16 & 0xFF;
+        const uint32_t g = p >> 8 & 0xFF;
+        const uint32_t b = p & 0xFF;
+        return b >= 0x80 && r < 0x50 && g < 0x50;
+    };
+    const auto near = [&](POINT at) {
+        for (LONG y = at.y - 3; y <= at.y + 3; ++y) {
+            for (LONG x = at.x - 3; x <= at.x + 3; ++x) {
+                if (blue(x, y)) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    const struct {
+        const char* where;
+        char from, to;
+    } stretches[] = {{"on the road to the port", 'k', 'p'}, {"on the ferry", 'p', 'q'}};
+    for (const auto& stretch : stretches) {
+        for (const double part : {0.3, 0.5, 0.7}) {
+            const POINT at = pixel(MapUnits(Along(stretch.from, stretch.to, part)));
+            ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height) << stretch.where;
+            EXPECT_TRUE(near(at)) << stretch.where << " at " << part << ", pixel " << at.x << ","
+                                  << at.y << "; " << png;
+        }
+    }
+    // Not where the route does not go: west along Berliner Allee, north of k.
+    const POINT off = pixel(MapUnits(Along('h', 'i', 0.3)));
+    if (off.x >= 0 && off.y >= 0 && off.x < width && off.y < height) {
+        EXPECT_FALSE(near(off)) << png;
+    }
 }
 
 } // namespace

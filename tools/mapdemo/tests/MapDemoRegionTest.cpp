@@ -18,6 +18,7 @@
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/window/OleControl.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
 #include "testing/RegionMap.h"
@@ -37,8 +38,19 @@
 
 namespace {
 
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kGeocoderServer = fixtures::FromProgramFolder(GEOCODER_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kRegionMapFolder = fixtures::FromProgramFolder(REGION_MAP_FOLDER);
+
 constexpr uint32_t kLocalRoad = 0xFFFF00; // local streets
 constexpr uint32_t kMainRoad = 0xFF7573;  // primary and secondary roads
+constexpr uint32_t kRoute = 0x0000A0;     // the basis route's line
+constexpr LONG kListCoordinates = 2;
+constexpr LONG kListDescription = 3;
 constexpr LONG kListKm = 6;
 
 // The region the build writes (build/<preset>/regionmap): the writer's default seed.
@@ -105,9 +117,8 @@ class MapDemoRegionTest : public ::testing::Test {
 protected:
     void SetUp() override {
         CoInitialize(nullptr);
-        for (const char* server : {KERNEL_SERVER, PATHREL_SERVER, GEOCODER_SERVER}) {
-            ASSERT_EQ(RunQuiet(Registry(), std::string(REGSERVER_PROGRAM) + " " + server), 0)
-                << server;
+        for (const std::string& server : {kKernelServer, kPathrelServer, kGeocoderServer}) {
+            ASSERT_EQ(RunQuiet(Registry(), kRegserverProgram + " " + server), 0) << server;
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                    m_ole.PutVoid()),
@@ -119,7 +130,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = std::string(REGION_MAP_FOLDER) + "/map.ini";
+        const std::string ini = kRegionMapFolder + "/map.ini";
         BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);
@@ -138,14 +149,15 @@ protected:
     std::string Registry() const { return m_host.Folder() + "/registry"; }
 
     // mapdemo's picture of the region at the centre and scale; the control set to the same view.
-    Picture Draw(POINT center, double scale, const std::string& name) {
+    // further: more of mapdemo's options (a route).
+    Picture Draw(POINT center, double scale, const std::string& name,
+                 const std::string& further = "") {
         char view[128];
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(center.x), static_cast<long>(center.y), scale);
         const std::string png = m_out.Path() + "/" + name;
-        EXPECT_EQ(RunQuiet(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                           REGION_MAP_FOLDER + " --size 1024x768" + view +
-                                           " --out " + png),
+        EXPECT_EQ(RunQuiet(Registry(), kMapdemoProgram + " --map " + kRegionMapFolder +
+                                           " --size 1024x768" + view + further + " --out " + png),
                   0);
         Picture picture;
         EXPECT_TRUE(fixtures::ReadPng(png, picture.width, picture.height, picture.pixels)) << png;
@@ -165,9 +177,17 @@ protected:
         return out;
     }
 
-    // The route's length in metres through the points (grid units), with the routing layer's
-    // default parameters; a negative length when the route is not found.
-    double RouteMetres(const std::vector<std::pair<double, double>>& points) {
+    // One row of a route's itinerary: its kilometre and its description.
+    struct Row {
+        double km = 0.0;
+        std::string description;
+        POINT at{}; // where its stretch begins, map units
+    };
+
+    // The itinerary of the route through the points (grid units), with the routing layer's
+    // default parameters; no rows when the route is not found.
+    std::vector<Row> Itinerary(const std::vector<std::pair<double, double>>& points) {
+        std::vector<Row> rows;
         if (!m_routing) {
             ComPtr<IMapViewManager> manager;
             EXPECT_EQ(m_control->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
@@ -182,7 +202,7 @@ protected:
             }
             if (!m_routing) {
                 ADD_FAILURE() << "the region has no routing layer";
-                return -1;
+                return rows;
             }
         }
         ComPtr<IStations> stations;
@@ -195,25 +215,52 @@ protected:
             SysFreeString(name);
         }
         if (FAILED(m_routing->CalcRoute(VARIANT_FALSE))) {
-            return -1;
+            return rows;
         }
         VARIANT list;
         VariantInit(&list);
         m_routing->get_RouteList(0, 3, VARIANT_FALSE, &list);
-        double km = -1;
         LONG last = -1;
         if (list.vt == (VT_ARRAY | VT_VARIANT) && list.parray != nullptr &&
-            SafeArrayGetUBound(list.parray, 2, &last) == S_OK && last >= 0) {
-            VARIANT value;
-            VariantInit(&value);
-            LONG at[2] = {kListKm, last};
-            if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) && value.vt == VT_R8) {
-                km = value.dblVal;
+            SafeArrayGetUBound(list.parray, 2, &last) == S_OK) {
+            for (LONG r = 0; r <= last; ++r) {
+                Row row;
+                VARIANT value;
+                VariantInit(&value);
+                LONG at[2] = {kListKm, r};
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) && value.vt == VT_R8) {
+                    row.km = value.dblVal;
+                }
+                VariantClear(&value);
+                at[0] = kListDescription;
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
+                    value.vt == VT_BSTR && value.bstrVal != nullptr) {
+                    row.description = platform::base::Utf16ToUtf8(value.bstrVal);
+                }
+                VariantClear(&value);
+                at[0] = kListCoordinates;
+                if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
+                    value.vt == VT_BSTR && value.bstrVal != nullptr) {
+                    long x = 0;
+                    long y = 0;
+                    if (std::sscanf(platform::base::Utf16ToUtf8(value.bstrVal).c_str(), "%ld,%ld",
+                                    &x, &y) == 2) {
+                        row.at = {static_cast<LONG>(x), static_cast<LONG>(y)};
+                    }
+                }
+                VariantClear(&value);
+                rows.push_back(row);
             }
-            VariantClear(&value);
         }
         VariantClear(&list);
-        return km * 1000.0;
+        return rows;
+    }
+
+    // The route's length in metres through the points (grid units), as its last row gives it;
+    // a negative length when the route is not found.
+    double RouteMetres(const std::vector<std::pair<double, double>>& points) {
+        const std::vector<Row> rows = Itinerary(points);
+        return rows.empty() ? -1.0 : rows.back().km * 1000.0;
     }
 
     fixtures::MapViewHost m_host{HostOptions()};
@@ -273,7 +320,7 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
     VARIANT map;
     VariantInit(&map);
     map.vt = VT_BSTR;
-    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(REGION_MAP_FOLDER).c_str());
+    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(kRegionMapFolder).c_str());
     ASSERT_EQ(geocoder->SetMap(map), S_OK);
     VariantClear(&map);
     BSTR none = SysAllocString(u"");
@@ -340,6 +387,85 @@ TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfThei
     const double across = RouteMetres({a, farthest->at});
     EXPECT_GT(across, straight * 0.95);
     EXPECT_LT(across, straight * 2.0);
+}
+
+// A road that crosses the border is driven on as a road: the itinerary names no ferry there,
+// and its length is the road's.
+TEST_F(MapDemoRegionTest, ARoadAcrossTheBorderIsNoFerry) {
+    const mapfixture::Region& region = BuiltRegion();
+    const auto way =
+        std::find_if(region.sketch.ways.begin(), region.sketch.ways.end(),
+                     [](const mapfixture::SketchWay& w) { return w.name == "Grenzstraße"; });
+    ASSERT_NE(way, region.sketch.ways.end());
+    const auto position = [&region](uint32_t key) {
+        for (const mapfixture::SketchNode& node : region.sketch.nodes) {
+            if (mapfixture::SketchNodeKey(node) == key) {
+                return mapfixture::GridPosition(region.sketch, node, mapfixture::kRegionMapOptions);
+            }
+        }
+        ADD_FAILURE() << "no node " << key;
+        return std::pair<int32_t, int32_t>{};
+    };
+    const std::vector<uint32_t> keys = mapfixture::SketchNodeKeys(way->nodes);
+    const mapfixture::RegionStreet road{"Grenzstraße", "", position(keys.front()),
+                                        position(keys.back())};
+    const auto a = Along(road, 0.25);
+    const auto b = Along(road, 0.75);
+    const std::vector<Row> rows = Itinerary({a, b});
+    ASSERT_GE(rows.size(), 2U);
+    std::string listing;
+    for (const Row& row : rows) {
+        listing += std::to_string(row.km) + " km | " + row.description + "\n";
+    }
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.description.find("ferry"), std::string::npos) << listing;
+    }
+    const double metresPerUnit = mapfixture::kRegionMapOptions.lengthScale;
+    EXPECT_NEAR(rows.back().km * 1000.0,
+                std::hypot(b.first - a.first, b.second - a.second) * metresPerUnit,
+                metresPerUnit + 1.01)
+        << listing;
+}
+
+// mapdemo draws the route across the region, as scripts/region-demo asks for it (from the
+// capital to the town farthest from it, in the other country): its line where the itinerary
+// puts the starts of its stretches.
+TEST_F(MapDemoRegionTest, TheRouteAcrossTheRegionIsDrawnWhereItsStretchesLie) {
+    const mapfixture::Region& region = BuiltRegion();
+    const mapfixture::RegionTown* farthest = &region.towns.front();
+    const auto distance = [&region](const mapfixture::RegionTown& town) {
+        return std::hypot(double(town.at.first - region.towns.front().at.first),
+                          double(town.at.second - region.towns.front().at.second));
+    };
+    for (const mapfixture::RegionTown& town : region.towns) {
+        farthest = distance(town) > distance(*farthest) ? &town : farthest;
+    }
+    const POINT from = MapUnits(region.towns.front().at);
+    const POINT to = MapUnits(farthest->at);
+    const std::vector<Row> rows = Itinerary({region.towns.front().at, farthest->at});
+    ASSERT_GE(rows.size(), 4U);
+    char route[96];
+    std::snprintf(route, sizeof route, " --route '%ld,%ld;%ld,%ld'", static_cast<long>(from.x),
+                  static_cast<long>(from.y), static_cast<long>(to.x), static_cast<long>(to.y));
+    const Picture picture =
+        Draw({(from.x + to.x) / 2, (from.y + to.y) / 2}, 1.2, "region-route.png", route);
+    ASSERT_GT(picture.width, 0);
+    // The stations' own rows (the first and the last) stand under their flags.
+    int inside = 0;
+    int drawn = 0;
+    for (size_t i = 1; i + 1 < rows.size(); ++i) {
+        const POINT at = Pixel(rows[i].at);
+        if (!picture.Inside(at.x - 10, at.y - 10) || !picture.Inside(at.x + 10, at.y + 10)) {
+            continue;
+        }
+        ++inside;
+        drawn += picture.Near(at, kRoute, 3) ? 1 : 0;
+    }
+    EXPECT_GT(inside, 5);
+    EXPECT_GE(drawn * 10, inside * 9) << drawn << " of " << inside << " stretches drawn";
+    // No route where it does not go: the route's colour covers a small part of the picture.
+    EXPECT_GT(picture.Count(kRoute), 1000);
+    EXPECT_LT(picture.Count(kRoute), picture.width * picture.height / 5);
 }
 
 } // namespace

@@ -30,6 +30,7 @@
 #include "platform/window/Window.h"
 #include "testing/AMGeocoderFakes.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/BuildPaths.h"
 #include "testing/FixtureBytes.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -65,6 +66,18 @@
 
 namespace {
 
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kRasterServer = fixtures::FromProgramFolder(RASTER_SERVER);
+const std::string kConverterServer = fixtures::FromProgramFolder(CONVERTER_SERVER);
+const std::string kAddressServer = fixtures::FromProgramFolder(ADDRESS_SERVER);
+const std::string kGeocoderServer = fixtures::FromProgramFolder(GEOCODER_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
+const std::string kMapdemoGolden = fixtures::FromProgramFolder(MAPDEMO_GOLDEN);
+
 struct ProgramRun {
     int exitCode = -1;
     std::string output;
@@ -93,7 +106,7 @@ class MapDemoTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const ProgramRun registered =
-            RunProgram(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " " + KERNEL_SERVER);
+            RunProgram(m_registry.Path(), kRegserverProgram + " " + kKernelServer);
         ASSERT_EQ(registered.exitCode, 0) << registered.output;
     }
 
@@ -104,7 +117,7 @@ protected:
 TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
     const std::string png = m_out.Path() + "/sample.png";
     const ProgramRun run =
-        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+        RunProgram(m_registry.Path(), kMapdemoProgram + " --map " + kSampleMapFolder +
                                           " --size 1024x768 --out " + png);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     int width = 0;
@@ -152,7 +165,7 @@ TEST_F(MapDemoTest, TheSampleMapIsDrawnToAPngOfTheGivenSize) {
 
 TEST_F(MapDemoTest, AFolderWithoutAMapEndsWithAMessage) {
     const ProgramRun run =
-        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + m_out.Path() +
+        RunProgram(m_registry.Path(), kMapdemoProgram + " --map " + m_out.Path() +
                                           "/nothing --out " + m_out.Path() + "/none.png");
     EXPECT_NE(run.exitCode, 0);
     EXPECT_NE(run.output.find("no map located"), std::string::npos) << run.output;
@@ -163,8 +176,8 @@ TEST_F(MapDemoTest, AnAddressLayerTheControlRefusesEndsWithAMessage) {
     // The kernel alone serves no address monitor presenter, so no presenter takes the layer.
     const std::string png = m_out.Path() + "/refused.png";
     const ProgramRun run = RunProgram(
-        m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
-                               " --address-layer " + m_out.Path() + "/KUNDEN.INI --out " + png);
+        m_registry.Path(), kMapdemoProgram + " --map " + kSampleMapFolder + " --address-layer " +
+                               m_out.Path() + "/KUNDEN.INI --out " + png);
     EXPECT_EQ(run.exitCode, 5) << run.output;
     EXPECT_NE(run.output.find("refuses the address layer"), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(png));
@@ -174,7 +187,7 @@ TEST_F(MapDemoTest, ARouteWithoutARoutingLayerEndsWithAMessage) {
     // The kernel alone serves no routing presenter, so the map has no routing layer.
     const std::string png = m_out.Path() + "/noroute.png";
     const ProgramRun run =
-        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
+        RunProgram(m_registry.Path(), kMapdemoProgram + " --map " + kSampleMapFolder +
                                           " --route \"100,200;300,400\" --itinerary --out " + png);
     EXPECT_EQ(run.exitCode, 6) << run.output;
     EXPECT_NE(run.output.find("no routing layer"), std::string::npos) << run.output;
@@ -184,16 +197,15 @@ TEST_F(MapDemoTest, ARouteWithoutARoutingLayerEndsWithAMessage) {
 TEST_F(MapDemoTest, BadRouteStationsEndWithTheUsage) {
     for (const char* route : {"100,200", "100,200;300", "100;200,300", "a,b;c,d"}) {
         SCOPED_TRACE(route);
-        const ProgramRun run = RunProgram(
-            m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --map x --route \"" + route + "\"");
+        const ProgramRun run =
+            RunProgram(m_registry.Path(), kMapdemoProgram + " --map x --route \"" + route + "\"");
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("usage: mapdemo"), std::string::npos) << run.output;
     }
 }
 
 TEST_F(MapDemoTest, BadArgumentsEndWithTheUsage) {
-    const ProgramRun run =
-        RunProgram(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " --size 10x10 --map x");
+    const ProgramRun run = RunProgram(m_registry.Path(), kMapdemoProgram + " --size 10x10 --map x");
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.output.find("usage: mapdemo"), std::string::npos) << run.output;
 }
@@ -204,7 +216,7 @@ TEST_F(MapDemoTest, AWindowWithoutADisplayIsNotShownAndThePictureIsWrittenAllThe
     // The loader's trace of the files the program loads: no display back-end among them.
     const ProgramRun run =
         RunProgram(m_registry.Path(), "env -u DISPLAY LD_DEBUG=files LD_DEBUG_OUTPUT=" + trace +
-                                          " " + MAPDEMO_PROGRAM + " --map " + SAMPLE_MAP_FOLDER +
+                                          " " + kMapdemoProgram + " --map " + kSampleMapFolder +
                                           " --size 320x240 --out " + png + " --window");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("mapdemo: no display (DISPLAY is not set); no window is shown"),
@@ -235,8 +247,8 @@ TEST_F(MapDemoTest, OnADisplayTheWindowShowsTheMapUntilItIsClosed) {
     const std::string log = m_out.Path() + "/shown.log";
     FILE* program = ::popen(
         ("DISPLAY=" + display.Name() + " CARTAVION_REGISTRY_DIR='" + m_registry.Path() +
-         "' ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 " + MAPDEMO_PROGRAM + " --map " +
-         SAMPLE_MAP_FOLDER + " --size 400x300 --out " + png + " --window > " + log + " 2>&1")
+         "' ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 " + kMapdemoProgram + " --map " +
+         kSampleMapFolder + " --size 400x300 --out " + png + " --window > " + log + " 2>&1")
             .c_str(),
         "r");
     ASSERT_NE(program, nullptr);
@@ -327,10 +339,9 @@ protected:
 
     void SetUp() override {
         CoInitialize(nullptr);
-        m_servers.insert(m_servers.begin(), KERNEL_SERVER);
+        m_servers.insert(m_servers.begin(), kKernelServer);
         for (const std::string& server : m_servers) {
-            const ProgramRun registered =
-                RunProgram(Registry(), std::string(REGSERVER_PROGRAM) + " " + server);
+            const ProgramRun registered = RunProgram(Registry(), kRegserverProgram + " " + server);
             ASSERT_EQ(registered.exitCode, 0) << registered.output;
         }
         ASSERT_EQ(CoCreateInstance(CLSID_MapControl, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
@@ -343,7 +354,7 @@ protected:
             m_ole->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, nullptr, 0, m_host.Window(), &client),
             S_OK);
         ASSERT_EQ(m_ole->QueryInterface(IID_IMapControl, m_control.PutVoid()), S_OK);
-        const std::string ini = std::string(SAMPLE_MAP_FOLDER) + "/map.ini";
+        const std::string ini = kSampleMapFolder + "/map.ini";
         BSTR dictionary = SysAllocString(std::u16string(ini.begin(), ini.end()).c_str());
         ASSERT_EQ(m_control->put_DataDictionary(dictionary), S_OK);
         SysFreeString(dictionary);
@@ -370,14 +381,14 @@ protected:
     // Draws the sample map (or the map in folder) with mapdemo at the centre and scale into
     // the named PNG, and sets the in-process control to the same view.
     Picture Draw(POINT center, double scale, const std::string& name,
-                 const std::string& folder = SAMPLE_MAP_FOLDER) {
+                 const std::string& folder = kSampleMapFolder) {
         char view[128];
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(center.x), static_cast<long>(center.y), scale);
         const std::string png = m_out.Path() + "/" + name;
         const ProgramRun run =
-            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + folder +
-                                       " --size 1024x768" + view + " --out " + png);
+            RunProgram(Registry(), kMapdemoProgram + " --map " + folder + " --size 1024x768" +
+                                       view + " --out " + png);
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
@@ -546,7 +557,7 @@ TEST_F(MapDemoPictureTest, StreetsTownsAreasStripeAndScaleBarStandWhereTheMapPut
     // The whole picture against the golden one, channel by channel with a tolerance; a diff
     // image (differing pixels red) is written when they differ.
     Picture golden;
-    ASSERT_TRUE(golden.Read(MAPDEMO_GOLDEN)) << MAPDEMO_GOLDEN;
+    ASSERT_TRUE(golden.Read(kMapdemoGolden)) << kMapdemoGolden;
     ASSERT_EQ(golden.width, picture.width);
     ASSERT_EQ(golden.height, picture.height);
     std::vector<uint32_t> diff(picture.pixels.size());
@@ -566,7 +577,7 @@ TEST_F(MapDemoPictureTest, StreetsTownsAreasStripeAndScaleBarStandWhereTheMapPut
     if (differing > 0) {
         const std::string path = fixtures::TestArtefactFolder() + "/MapDemo.golden-diff.png";
         fixtures::DefaultPngWriter().Write(path, picture.width, picture.height, diff);
-        ADD_FAILURE() << differing << " pixels differ from " << MAPDEMO_GOLDEN << "; see " << path;
+        ADD_FAILURE() << differing << " pixels differ from " << kMapdemoGolden << "; see " << path;
     }
 }
 
@@ -646,6 +657,25 @@ TEST_F(MapDemoPictureTest, StreetNamesAndOneWayArrowsStandWhereTheMapPutsThem) {
         ASSERT_GT(count, 5) << "no arrow between rows " << from.y << " and " << to.y;
         EXPECT_LT(sum / count, (first + last) / 2.0) << "the arrow points north";
     }
+}
+
+// House numbers stand on the side of the street the map data gives them: Unter den Linden,
+// drawn from d to f, has its odd numbers (1 to 21) on its left and none on its right, so "21"
+// stands north of the street at its eastern end f and nothing south of it.
+TEST_F(MapDemoPictureTest, OddHouseNumbersStandOnTheLeftOfTheStreetsDirection) {
+    const Picture picture = Draw(MapUnits('f'), 0.02, "house-numbers.png");
+    const POINT f = Pixel('f');
+    // The numbers' blue text, distinct from the names' dark grey and the street's colours.
+    const auto numberBlue = [](uint32_t c) {
+        const uint32_t r = c >> 16 & 0xFF;
+        const uint32_t g = c >> 8 & 0xFF;
+        const uint32_t b = c & 0xFF;
+        return b >= 0x60 && r < 0x40 && g < 0x40;
+    };
+    const int north = CountIn(picture, f.x - 90, f.y - 30, f.x + 10, f.y - 4, numberBlue);
+    const int south = CountIn(picture, f.x - 90, f.y + 4, f.x + 10, f.y + 30, numberBlue);
+    EXPECT_GT(north, 5) << "north " << north << ", south " << south;
+    EXPECT_EQ(south, 0) << "north " << north << ", south " << south;
 }
 
 // The whole map: the wood Grunewald filled, the motorway wider than a local street, and
@@ -734,13 +764,13 @@ RECT TileRect() {
 // registered, on a copy of the sample map.
 class MapDemoLayersTest : public MapDemoPictureTest {
 protected:
-    MapDemoLayersTest() : MapDemoPictureTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER}) {}
+    MapDemoLayersTest() : MapDemoPictureTest({kRasterServer, kConverterServer, kAddressServer}) {}
     explicit MapDemoLayersTest(std::vector<std::string> servers)
         : MapDemoPictureTest(std::move(servers)) {}
 
     void SetUp() override {
         MapDemoPictureTest::SetUp();
-        std::filesystem::copy(SAMPLE_MAP_FOLDER, m_map, std::filesystem::copy_options::recursive);
+        std::filesystem::copy(kSampleMapFolder, m_map, std::filesystem::copy_options::recursive);
     }
 
     // The tile as a user places it beside the map: the PNG and its world file, the list line
@@ -921,9 +951,9 @@ TEST_F(MapDemoLayersTest, ElevenHundredRasterLayersDrawUnderTheUsualDescriptorLi
     std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g", static_cast<long>(middle.x),
                   static_cast<long>(middle.y), scale);
     const std::string png = m_out.Path() + "/raster-many.png";
-    const ProgramRun run = RunProgram(
-        Registry(), "sh -c 'ulimit -n 1024 && exec " + std::string(MAPDEMO_PROGRAM) + " --map " +
-                        m_map + " --size 1024x768" + view + " --out " + png + "'");
+    const ProgramRun run =
+        RunProgram(Registry(), "sh -c 'ulimit -n 1024 && exec " + kMapdemoProgram + " --map " +
+                                   m_map + " --size 1024x768" + view + " --out " + png + "'");
     ASSERT_EQ(run.exitCode, 0) << run.output;
     Picture picture;
     ASSERT_TRUE(picture.Read(png)) << png;
@@ -1123,8 +1153,8 @@ TEST_F(MapDemoLayersTest, AUsersAddressesAreGreenSquaresOnTheMap) {
                       static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
                       kScale);
         const ProgramRun run =
-            RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map +
-                                       " --size 1024x768" + view + layerPath + " --out " + png);
+            RunProgram(Registry(), kMapdemoProgram + " --map " + m_map + " --size 1024x768" + view +
+                                       layerPath + " --out " + png);
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
@@ -1233,7 +1263,7 @@ std::map<std::string, POINT> PositionsOf(const std::vector<std::vector<std::stri
 class MapDemoGeocodingTest : public MapDemoLayersTest {
 protected:
     MapDemoGeocodingTest()
-        : MapDemoLayersTest({RASTER_SERVER, CONVERTER_SERVER, ADDRESS_SERVER, GEOCODER_SERVER}) {}
+        : MapDemoLayersTest({kRasterServer, kConverterServer, kAddressServer, kGeocoderServer}) {}
 
     void SetUp() override {
         MapDemoLayersTest::SetUp();
@@ -1285,9 +1315,9 @@ protected:
         std::snprintf(view, sizeof view, " --center %ld,%ld --scale %.17g",
                       static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
                       kCustomerScale);
-        const ProgramRun run = RunProgram(
-            Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + m_map + " --size 1024x768" +
-                            view + " --address-layer '" + layer + "' --out " + png);
+        const ProgramRun run =
+            RunProgram(Registry(), kMapdemoProgram + " --map " + m_map + " --size 1024x768" + view +
+                                       " --address-layer '" + layer + "' --out " + png);
         Picture picture;
         EXPECT_EQ(run.exitCode, 0) << run.output;
         EXPECT_TRUE(picture.Read(png)) << png;
@@ -1865,7 +1895,7 @@ std::vector<uint8_t> Bytes(const std::string& path) {
 // geocoder, bound to the map's folder as a host binds it, finds an address on it.
 class MapDemoSampleAddressTest : public MapDemoPictureTest {
 protected:
-    MapDemoSampleAddressTest() : MapDemoPictureTest({GEOCODER_SERVER}) {}
+    MapDemoSampleAddressTest() : MapDemoPictureTest({kGeocoderServer}) {}
 };
 
 TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleMap) {
@@ -1875,7 +1905,7 @@ TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleM
     ASSERT_EQ(
         CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
         S_OK);
-    const std::string folder = SAMPLE_MAP_FOLDER;
+    const std::string folder = kSampleMapFolder;
     VARIANT map;
     VariantInit(&map);
     map.vt = VT_BSTR;
@@ -1926,7 +1956,7 @@ TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleM
 // back, and drawn, in the control of the test's process and by mapdemo.
 class MapDemoRouteTest : public MapDemoPictureTest {
 protected:
-    MapDemoRouteTest() : MapDemoPictureTest({PATHREL_SERVER}) {}
+    MapDemoRouteTest() : MapDemoPictureTest({kPathrelServer}) {}
 
     void SetUp() override {
         MapDemoPictureTest::SetUp();
@@ -2199,7 +2229,7 @@ TEST_F(MapDemoRouteTest, ASavedRouteLoadsIntoASecondListerEqualAndSavesTheSameBy
               S_OK);
     ComPtr<ILayerModel> otherModel;
     ASSERT_EQ(other->QueryInterface(IID_ILayerModel, otherModel.PutVoid()), S_OK);
-    BSTR mapFolder = text(SAMPLE_MAP_FOLDER);
+    BSTR mapFolder = text(kSampleMapFolder);
     EXPECT_EQ(otherModel->put_Path(mapFolder), S_OK);
     SysFreeString(mapFolder);
     ComPtr<IRoute> loaded;
@@ -2324,9 +2354,8 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
                   RouteScale(), static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
                   static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
     const std::string png = m_out.Path() + "/route.png";
-    const ProgramRun run =
-        RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + SAMPLE_MAP_FOLDER +
-                                   options + " --out " + png);
+    const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + kSampleMapFolder +
+                                                      options + " --out " + png);
     ASSERT_EQ(run.exitCode, 0) << run.output;
     EXPECT_NE(run.output.find("turn right onto Friedrichstra\u00dfe"), std::string::npos)
         << run.output;
@@ -2353,11 +2382,40 @@ TEST_F(MapDemoRouteTest, TheRouteIsDrawnInTheControlAndByMapdemoWithItsItinerary
     EXPECT_EQ(picture.At(destination.x + 3, destination.y - 15), 0xFF0000U);
 }
 
+// The whole map as the README draws it, with the README's route and without: the town name
+// "Berlin", which the route's start label would cover at the town's point, is still written
+// around its point (beside it when the label holds the point).
+TEST_F(MapDemoRouteTest, TheTownNameStaysWithTheRouteDrawn) {
+    const Picture plain = Draw(m_totalCenter, m_totalScale, "whole-without-route.png");
+    char options[256];
+    std::snprintf(options, sizeof options,
+                  " --size 1024x768 --center %ld,%ld --scale %.17g --route \"%ld,%ld;%ld,%ld\"",
+                  static_cast<long>(m_totalCenter.x), static_cast<long>(m_totalCenter.y),
+                  m_totalScale, static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/whole-route.png";
+    const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + kSampleMapFolder +
+                                                      options + " --out " + png);
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    Picture routed;
+    ASSERT_TRUE(routed.Read(png)) << png;
+    std::filesystem::copy_file(png, fixtures::TestArtefactFolder() + "/MapDemo.whole-route.png",
+                               std::filesystem::copy_options::overwrite_existing);
+    // Dark text around b: the name alone without the route; with it the name (moved or not)
+    // and the start's label. Without the name only the label's few pixels stay.
+    const POINT b = Pixel('b');
+    const int without = CountIn(plain, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    const int with = CountIn(routed, b.x - 120, b.y - 25, b.x + 120, b.y + 25, Dark);
+    ASSERT_GT(without, 300) << "no name Berlin on the map without a route";
+    EXPECT_GE(with * 10, without * 9)
+        << with << " dark pixels with the route, " << without << " without";
+}
+
 // A route on a copy of the map whose routing data was cut short: mapdemo fails with the map
 // data access's own text for the damage and the name of the damaged file.
 TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
     const std::string map = m_out.Path() + "/damaged";
-    std::filesystem::copy(SAMPLE_MAP_FOLDER, map, std::filesystem::copy_options::recursive);
+    std::filesystem::copy(kSampleMapFolder, map, std::filesystem::copy_options::recursive);
     const std::string rtg = map + "/deu.rtg";
     std::filesystem::resize_file(rtg, std::filesystem::file_size(rtg) / 2);
     char route[128];
@@ -2365,8 +2423,8 @@ TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
                   static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
                   static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
     const std::string png = m_out.Path() + "/damaged.png";
-    const ProgramRun run = RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " + map +
-                                                      route + " --out " + png);
+    const ProgramRun run =
+        RunProgram(Registry(), kMapdemoProgram + " --map " + map + route + " --out " + png);
     EXPECT_EQ(run.exitCode, 6) << run.output;
     EXPECT_NE(run.output.find(GeoAccessErrorText(geoerr::FileTruncated)), std::string::npos)
         << run.output;
@@ -2382,8 +2440,8 @@ TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {
                   static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
                   static_cast<long>(sea.x), static_cast<long>(sea.y));
     const std::string png = m_out.Path() + "/unreachable.png";
-    const ProgramRun run = RunProgram(Registry(), std::string(MAPDEMO_PROGRAM) + " --map " +
-                                                      SAMPLE_MAP_FOLDER + route + " --out " + png);
+    const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + kSampleMapFolder +
+                                                      route + " --out " + png);
     EXPECT_EQ(run.exitCode, 6) << run.output;
     EXPECT_NE(run.output.find("the route cannot be calculated: "), std::string::npos) << run.output;
     EXPECT_FALSE(std::filesystem::exists(png));

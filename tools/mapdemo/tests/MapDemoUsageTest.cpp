@@ -1,6 +1,7 @@
 // mapdemo and regserver as a new user first meets them: their usage, the picture's format, the
 // warnings and messages they print and their exit codes under the sanitizers of this build.
 
+#include "testing/BuildPaths.h"
 #include "testing/PngWriter.h"
 #include "testing/ScratchFolder.h"
 
@@ -14,6 +15,13 @@
 #include <vector>
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kPathrelServer = fixtures::FromProgramFolder(PATHREL_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 struct CommandRun {
     int exitCode = -1;
@@ -55,12 +63,12 @@ class MapDemoUsageTest : public ::testing::Test {
 protected:
     void SetUp() override {
         const CommandRun registered =
-            RunCommand(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " " + KERNEL_SERVER);
+            RunCommand(m_registry.Path(), kRegserverProgram + " " + kKernelServer);
         ASSERT_EQ(registered.exitCode, 0) << registered.errors;
     }
 
     CommandRun MapDemo(const std::string& arguments, bool leaks = true) {
-        return RunCommand(m_registry.Path(), std::string(MAPDEMO_PROGRAM) + " " + arguments, leaks);
+        return RunCommand(m_registry.Path(), kMapdemoProgram + " " + arguments, leaks);
     }
 
     ScratchFolder m_registry{"mapdemousagereg"};
@@ -78,13 +86,11 @@ TEST_F(MapDemoUsageTest, HelpPrintsTheUsageWithTheScaleUnit) {
             << run.output;
         EXPECT_EQ(run.errors.find("missing value"), std::string::npos) << run.errors;
     }
-    const CommandRun registry =
-        RunCommand(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " --help");
+    const CommandRun registry = RunCommand(m_registry.Path(), kRegserverProgram + " --help");
     EXPECT_EQ(registry.exitCode, 0) << registry.errors;
     EXPECT_NE(registry.output.find("usage: regserver"), std::string::npos) << registry.output;
     EXPECT_EQ(registry.errors.find("cannot load"), std::string::npos) << registry.errors;
-    const CommandRun unknown =
-        RunCommand(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " --verbose x.so");
+    const CommandRun unknown = RunCommand(m_registry.Path(), kRegserverProgram + " --verbose x.so");
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_NE(unknown.errors.find("unknown option --verbose"), std::string::npos) << unknown.errors;
 }
@@ -106,7 +112,7 @@ TEST_F(MapDemoUsageTest, ThePictureIsWrittenInTheFormatItsExtensionNames) {
         SCOPED_TRACE(c.file);
         const std::string path = m_out.Path() + "/" + c.file;
         const CommandRun run =
-            MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER + " --size 320x240 --out " + path);
+            MapDemo(std::string("--map ") + kSampleMapFolder + " --size 320x240 --out " + path);
         ASSERT_EQ(run.exitCode, 0) << run.errors;
         EXPECT_EQ(Head(path, c.magic.size()), c.magic);
     }
@@ -114,7 +120,7 @@ TEST_F(MapDemoUsageTest, ThePictureIsWrittenInTheFormatItsExtensionNames) {
         SCOPED_TRACE(refused);
         const std::string path = m_out.Path() + "/" + refused;
         const CommandRun run =
-            MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER + " --size 320x240 --out " + path);
+            MapDemo(std::string("--map ") + kSampleMapFolder + " --size 320x240 --out " + path);
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.errors.find("--out takes a file name ending in .png, .jpg, .jpeg or .bmp"),
                   std::string::npos)
@@ -127,14 +133,14 @@ TEST_F(MapDemoUsageTest, ThePictureIsWrittenInTheFormatItsExtensionNames) {
 // program ends with 0.
 TEST_F(MapDemoUsageTest, ARefusedScaleOrCentreIsAWarning) {
     const std::string png = m_out.Path() + "/refused.png";
-    const CommandRun scale = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+    const CommandRun scale = MapDemo(std::string("--map ") + kSampleMapFolder +
                                      " --size 320x240 --scale 1e12 --out " + png);
     EXPECT_EQ(scale.exitCode, 0) << scale.errors;
     EXPECT_NE(scale.errors.find("mapdemo: warning: the map view does not take the scale 1e+12"),
               std::string::npos)
         << scale.errors;
     EXPECT_TRUE(std::filesystem::exists(png));
-    const CommandRun centre = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+    const CommandRun centre = MapDemo(std::string("--map ") + kSampleMapFolder +
                                       " --size 320x240 --center 0,0 --out " + png);
     EXPECT_EQ(centre.exitCode, 0) << centre.errors;
     EXPECT_NE(centre.errors.find("mapdemo: warning: the map view does not take the centre 0,0"),
@@ -143,7 +149,7 @@ TEST_F(MapDemoUsageTest, ARefusedScaleOrCentreIsAWarning) {
     // A scale and a centre on the map are taken, as the view rounds them to its pixels.
     for (const char* view : {" --scale 0.5", " --scale 0.05 --center -19892694,769"}) {
         SCOPED_TRACE(view);
-        const CommandRun taken = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+        const CommandRun taken = MapDemo(std::string("--map ") + kSampleMapFolder +
                                          " --size 320x240" + view + " --out " + png);
         EXPECT_EQ(taken.exitCode, 0) << taken.errors;
         EXPECT_EQ(taken.errors.find("warning"), std::string::npos) << taken.errors;
@@ -154,11 +160,11 @@ TEST_F(MapDemoUsageTest, ARefusedScaleOrCentreIsAWarning) {
 // the suppression of the system library's one-time allocation.
 TEST_F(MapDemoUsageTest, CleanRunsExitWithZeroUnderTheLeakChecker) {
     const std::string png = m_out.Path() + "/clean.png";
-    const CommandRun run = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER + " --out " + png);
+    const CommandRun run = MapDemo(std::string("--map ") + kSampleMapFolder + " --out " + png);
     EXPECT_EQ(run.exitCode, 0) << run.errors;
     EXPECT_EQ(run.errors.find("LeakSanitizer"), std::string::npos) << run.errors;
     const CommandRun registered =
-        RunCommand(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " " + PATHREL_SERVER);
+        RunCommand(m_registry.Path(), kRegserverProgram + " " + kPathrelServer);
     EXPECT_EQ(registered.exitCode, 0) << registered.errors;
     EXPECT_EQ(registered.errors.find("LeakSanitizer"), std::string::npos) << registered.errors;
 }
@@ -168,7 +174,7 @@ TEST_F(MapDemoUsageTest, CleanRunsExitWithZeroUnderTheLeakChecker) {
 TEST_F(MapDemoUsageTest, AMapWithNothingToDrawEndsWithAMessage) {
     const std::string folder = m_out.Path() + "/bare";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(SAMPLE_MAP_FOLDER) + "/map.ini", folder + "/map.ini");
+    std::filesystem::copy_file(kSampleMapFolder + "/map.ini", folder + "/map.ini");
     const std::string png = m_out.Path() + "/bare.png";
     const CommandRun run = MapDemo("--map " + folder + " --out " + png);
     EXPECT_EQ(run.exitCode, 2);
@@ -181,7 +187,7 @@ TEST_F(MapDemoUsageTest, AMapWithNothingToDrawEndsWithAMessage) {
 // An address layer file that is not there is named as the reason, not the registration.
 TEST_F(MapDemoUsageTest, AMissingAddressLayerFileIsNamed) {
     const std::string layer = m_out.Path() + "/KUNDEN.INI";
-    const CommandRun run = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER + " --address-layer " +
+    const CommandRun run = MapDemo(std::string("--map ") + kSampleMapFolder + " --address-layer " +
                                    layer + " --out " + m_out.Path() + "/layer.png");
     EXPECT_EQ(run.exitCode, 5);
     EXPECT_NE(run.errors.find("the file " + layer + " does not exist"), std::string::npos)
@@ -193,10 +199,10 @@ TEST_F(MapDemoUsageTest, AMissingAddressLayerFileIsNamed) {
 // A route to a station that cannot be linked says which station, in a user's words.
 TEST_F(MapDemoUsageTest, AStationThatCannotBeLinkedIsNamed) {
     const CommandRun registered =
-        RunCommand(m_registry.Path(), std::string(REGSERVER_PROGRAM) + " " + PATHREL_SERVER);
+        RunCommand(m_registry.Path(), kRegserverProgram + " " + kPathrelServer);
     ASSERT_EQ(registered.exitCode, 0) << registered.errors;
     // Hauptstraße, and a point far out at sea.
-    const CommandRun run = MapDemo(std::string("--map ") + SAMPLE_MAP_FOLDER +
+    const CommandRun run = MapDemo(std::string("--map ") + kSampleMapFolder +
                                    " --route \"-19892694,769;-19892694,2000769\" --out " +
                                    m_out.Path() + "/unlinked.png");
     EXPECT_EQ(run.exitCode, 6);

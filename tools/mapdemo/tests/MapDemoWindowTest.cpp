@@ -1,6 +1,7 @@
 // mapdemo --window on a virtual display as a desktop user leaves it: shown and idle it costs
 // next to no processor time, and it ends when its window is destroyed by another client.
 
+#include "testing/BuildPaths.h"
 #include "testing/ScratchFolder.h"
 #include "testing/XvfbDisplay.h"
 
@@ -19,6 +20,12 @@
 #include "testing/X11TestClient.h"
 
 namespace {
+
+// The programs, modules and files of the build, found from the test program's folder.
+const std::string kMapdemoProgram = fixtures::FromProgramFolder(MAPDEMO_PROGRAM);
+const std::string kRegserverProgram = fixtures::FromProgramFolder(REGSERVER_PROGRAM);
+const std::string kKernelServer = fixtures::FromProgramFolder(KERNEL_SERVER);
+const std::string kSampleMapFolder = fixtures::FromProgramFolder(SAMPLE_MAP_FOLDER);
 
 // User and system time of a process so far, in clock ticks; -1 when it is gone.
 long long CpuTicks(long pid) {
@@ -61,12 +68,12 @@ TEST(MapDemoWindowTest, AnIdleWindowCostsNoProcessorTimeAndADestroyedOneEndsTheP
     ScratchFolder out("mapdemowin");
     const std::string environment = "CARTAVION_REGISTRY_DIR='" + registry.Path() +
                                     "' ASAN_OPTIONS=detect_leaks=0:intercept_tls_get_addr=0 ";
-    ASSERT_EQ(std::system((environment + REGSERVER_PROGRAM + " " + KERNEL_SERVER).c_str()), 0);
+    ASSERT_EQ(std::system((environment + kRegserverProgram + " " + kKernelServer).c_str()), 0);
     const std::string log = out.Path() + "/window.log";
     // The shell prints the pid of the time limit, whose child is mapdemo.
     FILE* program =
         ::popen(("echo $$; DISPLAY=" + display.Name() + " " + environment + "exec timeout 60 " +
-                 MAPDEMO_PROGRAM + " --map " + SAMPLE_MAP_FOLDER + " --size 1024x768 --out " +
+                 kMapdemoProgram + " --map " + kSampleMapFolder + " --size 1024x768 --out " +
                  out.Path() + "/window.png --window > " + log + " 2>&1")
                     .c_str(),
                 "r");

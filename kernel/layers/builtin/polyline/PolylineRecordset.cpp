@@ -158,15 +158,17 @@ bool PolylineRangeEngine::Execute() {
     size_t hits = 0;
     if (m_shape == geoquery::tokRECTANGLE) {
         request.form = geosearch::kFormRectangle;
-        request.rect[0] = MapToGridX(m_boundingRect.left, scale);
+        const double east = std::max(m_boundingRect.left, m_boundingRect.right);
+        request.rect[0] = ShapeToGridX(m_boundingRect.left, east, scale);
         request.rect[1] = MapToGridY(m_boundingRect.top, scale);
-        request.rect[2] = MapToGridX(m_boundingRect.right, scale);
+        request.rect[2] = ShapeToGridX(m_boundingRect.right, east, scale);
         request.rect[3] = MapToGridY(m_boundingRect.bottom, scale);
         hits = m_source.Form(request);
     } else if (m_shape == geoquery::tokPOLYGON) {
         request.form = geosearch::kFormPolygon;
+        const double east = EastOf(m_points);
         for (const POINT& p : m_points) {
-            request.polygon.emplace_back(MapToGridX(p.x, scale), MapToGridY(p.y, scale));
+            request.polygon.emplace_back(ShapeToGridX(p.x, east, scale), MapToGridY(p.y, scale));
         }
         hits = m_source.Form(request);
     }

@@ -15,7 +15,10 @@ TEST_F(MapViewPolygonsTest, WithoutAMapAPolygonIsRefusedAndTheIdKept) {
     LONG id = 77;
     EXPECT_EQ(polygons->AddKXPolygon(square, 4, 1, 0xFF, 0, 100, &id), E_FAIL);
     EXPECT_EQ(id, 77);
-    EXPECT_EQ(polygons->AddKXPolygon(square, 2, 1, 0xFF, 0, 100, &id), E_INVALIDARG);
+    // A line of two points is taken as any other (here refused for want of a map); one
+    // point makes no line.
+    EXPECT_EQ(polygons->AddKXPolygon(square, 2, 1, 0xFF, 0, 100, &id), E_FAIL);
+    EXPECT_EQ(polygons->AddKXPolygon(square, 1, 1, 0xFF, 0, 100, &id), E_INVALIDARG);
     EXPECT_EQ(polygons->AddKXPolygon(nullptr, 4, 1, 0xFF, 0, 100, &id), E_POINTER);
     EXPECT_EQ(polygons->RemoveKXPolygon(1), S_OK);
     EXPECT_EQ(polygons->RenderKXPolygons(0, 0, 100), S_OK);

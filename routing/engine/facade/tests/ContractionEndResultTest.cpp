@@ -35,7 +35,7 @@ namespace {
 constexpr mapfixture::BuildOptions kEquator{.originColumn = 16384, .originRow = 16384};
 constexpr uint32_t kMatrixSide = 100;
 constexpr uint32_t kPositionSeed = 84;
-constexpr int32_t kShortHorizon = 120; // seconds
+constexpr int32_t kShortHorizon = 80; // seconds
 constexpr int32_t kLongHorizon = 300;
 
 // The exact parameter set that the data is built with and both modes run with.

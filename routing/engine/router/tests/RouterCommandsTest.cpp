@@ -21,6 +21,7 @@
 #include "routing/engine/router/TrafficInformationRows.h"
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/RouteOptions.h"
+#include "testing/BuildPaths.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -362,12 +363,16 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
 
     ASSERT_FALSE(ferries.empty());
     EXPECT_NE(ferries[0][0], ferries[0][1]); // between the two countries
-    // The ferry's teleporter stands where its line crosses the border, over 1000 map units
-    // from every town, and its line names no ports: the ports stay unnamed, the ferry takes
-    // its line's name.
+    // The ferry leads from its port p, near Potsdam, to its port q, near Rødby, and back; its
+    // line names no ports, so each port takes the name of the town near it, the departure
+    // first, and the ferry takes its line's name.
     ASSERT_EQ(ferryNames.size(), ferries.size());
-    for (const auto& names : ferryNames) {
-        EXPECT_EQ(names, (std::array<std::u16string, 3>{u"", u"", u"Fehmarnbelt"}));
+    for (size_t k = 0; k < ferries.size(); ++k) {
+        EXPECT_EQ(ferryNames[k],
+                  (ferries[k][0] == 49
+                       ? std::array<std::u16string, 3>{u"Potsdam", u"Rødby", u"Fehmarnbelt"}
+                       : std::array<std::u16string, 3>{u"Rødby", u"Potsdam", u"Fehmarnbelt"}))
+            << ferries[k][0];
     }
     reads.clear();
     countries.clear();
@@ -382,9 +387,9 @@ TEST_F(RouterCommandsTest, SegmentReadAndFerrySearchOnTheMap) {
 }
 
 // The ferry search with radius 0 on a map whose ferry crosses the border between two towns
-// near it: every ferry of the tiles around the point, each with both port names and the name
-// of its line. Both ends of a ferry stand at the border, where its teleporter is, so the end
-// searched first takes the nearer town (Nordby) and the other end Sydby, in either direction.
+// at its ports: every ferry of the tiles around the point, each with both port names and the
+// name of its line. The ferry leads from Nordby to Sydby and back, each way naming its
+// departure's town first.
 TEST_F(RouterCommandsTest, FerrySearchNamesBothPortsOfEveryFerryAround) {
     const mapfixture::Sketch ports = mapfixture::ParseSketch(R"(
 map:
@@ -440,10 +445,16 @@ towns:
                        0, 0x0407);
     Drain();
     EXPECT_EQ(answer, 0);
+    const std::vector<std::pair<int32_t, int32_t>> listed = countries;
     std::sort(countries.begin(), countries.end());
     EXPECT_EQ(countries, (std::vector<std::pair<int32_t, int32_t>>{{45, 49}, {49, 45}}));
-    for (const auto& names : rows) {
-        EXPECT_EQ(names, (std::array<std::u16string, 3>{u"Nordby", u"Sydby", u"Nordfærgen"}));
+    ASSERT_EQ(rows.size(), 2U);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k],
+                  (listed[k].first == 49
+                       ? std::array<std::u16string, 3>{u"Nordby", u"Sydby", u"Nordfærgen"}
+                       : std::array<std::u16string, 3>{u"Sydby", u"Nordby", u"Nordfærgen"}))
+            << listed[k].first;
     }
 }
 
@@ -1115,7 +1126,8 @@ TEST(OptimizeExtPlanTest, ExtraStopsTimesAndRefusedArrays) {
 
 TEST_F(SetCommandsTest, ExtendedSequencingDeliversTheLibrarysPositions) {
     namespace fs = std::filesystem;
-    fs::copy_file(fs::path(FAKE_TOURVY_DIR) / "full" / "libtourvy13.so",
+    fs::copy_file(fs::path(fixtures::FromProgramFolder(FAKE_TOURVY_DIR)) / "full" /
+                      "libtourvy13.so",
                   fs::path(scratch.Path()) / "libtourvy13.so");
     platform::dynlib::Library library(
         platform::dynlib::LoadLibraryFrom(u"tourvy13.dll", scratch.Path()));

@@ -1,6 +1,7 @@
 #include "routing/engine/router/SequenceOptimizer.h"
 
 #include "routing/base/RtgException.h"
+#include "testing/BuildPaths.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -16,7 +17,8 @@ namespace fs = std::filesystem;
 class SequenceOptimizerTest : public ::testing::Test {
 protected:
     SequenceOptimizerTest() {
-        fs::copy_file(fs::path(FAKE_TOURVY_DIR) / "full" / "libtourvy13.so",
+        fs::copy_file(fs::path(fixtures::FromProgramFolder(FAKE_TOURVY_DIR)) / "full" /
+                          "libtourvy13.so",
                       fs::path(scratch.Path()) / "libtourvy13.so");
         library = platform::dynlib::Library(
             platform::dynlib::LoadLibraryFrom(u"tourvy13.dll", scratch.Path()));

@@ -1,5 +1,6 @@
 #include "routing/engine/router/SequencerBinding.h"
 
+#include "testing/BuildPaths.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +18,13 @@ class ModuleFolder {
 public:
     ModuleFolder(const char* variant, bool withGridmar) : m_scratch("rtgbinding") {
         if (variant != nullptr) {
-            fs::copy_file(fs::path(FAKE_TOURVY_DIR) / variant / "libtourvy13.so",
+            fs::copy_file(fs::path(fixtures::FromProgramFolder(FAKE_TOURVY_DIR)) / variant /
+                              "libtourvy13.so",
                           fs::path(m_scratch.Path()) / "libtourvy13.so");
         }
         if (withGridmar) {
-            fs::copy_file(GRIDMAR_LIBRARY_FILE, fs::path(m_scratch.Path()) / "libgridmar.so");
+            fs::copy_file(fixtures::FromProgramFolder(GRIDMAR_LIBRARY_FILE),
+                          fs::path(m_scratch.Path()) / "libgridmar.so");
         }
     }
     const std::string& Path() const { return m_scratch.Path(); }

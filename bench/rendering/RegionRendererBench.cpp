@@ -1,0 +1,134 @@
+// One 1024 x 768 frame of the generated region (testing/RegionMap.h, the country size unless
+// CARTAVION_REGION_SIZE=small) through the map renderer, centred on the capital, drawn anew
+// (the settings marked changed before each frame) at two scales: 0.55 grid units (2.6 m) per
+// pixel, the capital's streets with their names (about 0.1 km per screen centimetre), and 2.2
+// grid units (10.6 m) per pixel, the whole capital with the roads that leave it (about 0.4 km
+// per centimetre); and the same close frame served from the frame cache. The region is written
+// once per build folder (testing/RegionMapCache.h) and opened once, outside the timed loops; the
+// scale the renderer took is reported beside the one asked for, and the number of the capital's
+// streets found under a grid of pixels of the frame (none fails the benchmark).
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "testing/BuildPaths.h"
+#include "testing/RegionMapCache.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int32_t kWidth = 1024;
+constexpr int32_t kHeight = 768;
+// Grid units per pixel of the two frames, as the renderer takes its scale.
+constexpr double kScales[] = {0.55, 2.2};
+// Around the region's nodes, in grid units.
+constexpr int32_t kMargin = 1000;
+
+struct RegionFrame {
+    mapfixture::CachedRegion& region =
+        mapfixture::TheCachedRegion(fixtures::FromProgramFolder(CARTAVION_BENCH_REGION_DIR));
+    CDataAccessManager_Impl manager{WideString::FromUtf8(region.File("none.ini").c_str())};
+    CMapRenderer renderer;
+
+    RegionFrame() {
+        int32_t left = INT32_MAX;
+        int32_t right = INT32_MIN;
+        int32_t bottom = INT32_MAX;
+        int32_t top = INT32_MIN;
+        for (const mapfixture::BuiltCountry& country : region.written.map.countries) {
+            for (const mapfixture::BuiltNode& node : country.nodes) {
+                left = std::min(left, node.x);
+                right = std::max(right, node.x);
+                bottom = std::min(bottom, node.y);
+                top = std::max(top, node.y);
+            }
+        }
+        renderer.GetRenderConfiguration()->SetTotalRect(
+            {left - kMargin, top + kMargin, right + kMargin, bottom - kMargin});
+        const std::string path = region.Folder();
+        if (renderer.Initialize(std::u16string(path.begin(), path.end()), &manager) != 0 ||
+            renderer.SetSection({0, 0, kWidth, kHeight}) != 0) {
+            throw std::runtime_error("the region does not open for rendering");
+        }
+        const auto [x, y] = region.Map().towns.front().at;
+        renderer.SetCenter(x, y);
+        std::fprintf(stderr, "%s\n", region.Describe().c_str());
+    }
+    ~RegionFrame() { renderer.Uninitialize(); }
+    RegionFrame(const RegionFrame&) = delete;
+    RegionFrame& operator=(const RegionFrame&) = delete;
+};
+
+RegionFrame& Frame() {
+    static RegionFrame frame;
+    return frame;
+}
+
+// The capital's streets that the renderer finds under a grid of pixels of the last frame: a
+// frame that shows none of them measures the wrong place or an empty map.
+size_t CapitalStreetsSeen(RegionFrame& frame) {
+    std::set<std::string> capital;
+    for (const mapfixture::RegionStreet& street : frame.region.Map().capitalStreets) {
+        capital.insert(street.name);
+    }
+    std::set<std::string> seen;
+    for (int32_t y = kHeight / 48; y < kHeight; y += kHeight / 24) {
+        for (int32_t x = kWidth / 64; x < kWidth; x += kWidth / 32) {
+            std::string name;
+            if (frame.renderer.FindStreetAt({x, y}, name, 1) >= 0 && capital.contains(name)) {
+                seen.insert(name);
+            }
+        }
+    }
+    return seen.size();
+}
+
+void BM_RegionFrameDrawnAnew(benchmark::State& state) {
+    RegionFrame& frame = Frame();
+    const double asked = kScales[state.range(0)];
+    const double taken = frame.renderer.SetScaleFactor(asked);
+    CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
+    config.SetChanged(true);
+    frame.renderer.RenderMap(false, true, true, 0, 50000);
+    const size_t streets = CapitalStreetsSeen(frame);
+    if (streets == 0) {
+        state.SkipWithError("the frame shows none of the capital's streets");
+        return;
+    }
+    state.counters["capital_streets_seen"] = double(streets);
+    for (auto _ : state) {
+        config.SetChanged(true);
+        benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
+    }
+    state.counters["grid_per_pixel"] = taken;
+    state.counters["metres_per_pixel"] = taken * mapfixture::kRegionMapOptions.lengthScale;
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegionFrameDrawnAnew)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgNames({"scale"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_RegionFrameFromCache(benchmark::State& state) {
+    RegionFrame& frame = Frame();
+    frame.renderer.SetScaleFactor(kScales[0]);
+    frame.renderer.GetRenderConfiguration()->SetChanged(true);
+    frame.renderer.RenderMap(false, true, true, 0, 50000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_RegionFrameFromCache)->Unit(benchmark::kMillisecond);
+
+} // namespace

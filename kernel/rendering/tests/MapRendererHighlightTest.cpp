@@ -1,0 +1,139 @@
+// Streets asked for by key (the street view's and the road editor's highlighting) drawn by the
+// level renderers of a coarser level, on a map whose street lies only in its level-1 data.
+
+#include "kernel/rendering/MapRenderer.h"
+
+#include "kernel/geoaccess/DataAccess.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "kernel/rendering/GraphicEngineManager.h"
+#include "kernel/rendering/RenderConfiguration.h"
+#include "testing/TwoLevelMap.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Map = mapfixture::TwoLevelMap;
+
+constexpr int32_t kSize = 240;
+// A scale of the second level (4 to 20 units a pixel).
+constexpr double kScale = 4.0;
+constexpr uint32_t kHighlight = 0xFF00FF; // the hook's pen, a colour reference
+constexpr uint32_t kHighlightRgb = 0xFF00FF;
+
+// The street view's side: highlights the segments of the level-1 tile it selected.
+struct Highlighter {
+    static bool Style(void* context, const SegmentKey& key, int32_t /*roadClass*/,
+                      HookLineStyle& style) {
+        auto* self = static_cast<Highlighter*>(context);
+        if (key.tileX != Map::kColumn || key.tileY != Map::kRow) {
+            return false;
+        }
+        ++self->asked;
+        style.pen = static_cast<int32_t>(kHighlight);
+        style.widthFactor = 1.0;
+        return true;
+    }
+    int32_t asked = 0;
+};
+
+class MapRendererHighlightTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_cache = std::make_unique<FileCache>(Wide(m_tree / "none.ini"));
+        std::filesystem::create_directories(m_tree / "levels");
+        mapfixture::WriteTwoLevelMap(m_tree / "levels", *m_cache);
+        const std::string folder = m_tree / "levels";
+        const int32_t x = Map::kColumn * mapfixture::kTileUnits;
+        const int32_t y = Map::kRow * mapfixture::kTileUnits;
+        m_renderer.GetRenderConfiguration()->SetTotalRect(
+            {x - 20000, y + 20000, x + 20000, y - 20000});
+        ASSERT_EQ(m_renderer.Initialize(std::u16string(folder.begin(), folder.end()), &m_manager),
+                  0);
+        ASSERT_EQ(m_renderer.SetSection({0, 0, kSize, kSize}), 0);
+        ASSERT_EQ(m_renderer.SetScaleFactor(kScale), kScale);
+        m_renderer.SetCenter((Map::kStreetFromX + Map::kStreetToX) / 2.0,
+                             (Map::kStreetFromY + Map::kStreetToY) / 2.0);
+        m_renderer.SetSegmentHook2(&Highlighter::Style, &m_highlighter);
+        // Every frame is drawn anew: a new request alone leaves the configuration unchanged,
+        // so a kept frame would be served again.
+        m_renderer.SetFrameCache(false);
+        const std::string lv1 = m_tree / "levels/deu.lv1";
+        ASSERT_EQ(m_manager.GetDataAccess(Wide(lv1), m_level1, true, true), 0);
+    }
+    void TearDown() override {
+        m_renderer.SetSegmentHook2(nullptr, nullptr);
+        m_renderer.CollectSegments(0, nullptr);
+        m_manager.ReleaseDataAccess(m_level1);
+        m_renderer.Uninitialize();
+    }
+    void Draw() { ASSERT_TRUE(m_renderer.RenderMap(false, true, true, 0, 50000)); }
+    // The drawn colour (0x00RRGGBB) at a map point.
+    uint32_t ColourAt(int32_t x, int32_t y) {
+        POINT map{x, y};
+        POINT pixel{};
+        m_renderer.GetGraphicEngineManager()->TransformPoints(&map, &pixel, 1);
+        const RasterEngine* raster = m_renderer.GetGraphicEngineManager()->GetRasterEngine();
+        if (raster == nullptr || pixel.x < 0 || pixel.y < 0 || pixel.x >= raster->Width() ||
+            pixel.y >= raster->Height()) {
+            return 0xFFFFFFFF;
+        }
+        return raster->Pixels()[(static_cast<size_t>(pixel.y) * raster->Width()) + pixel.x] &
+               0xFFFFFF;
+    }
+    // How many of the points between the street's ends (leaving its last tenths out) are
+    // drawn in the highlight colour, shifted by (dx, dy) map units.
+    int32_t HighlightedAlongTheStreet(int32_t dx, int32_t dy) {
+        int32_t count = 0;
+        for (int32_t k = 1; k < 10; ++k) {
+            const int32_t x = Map::kStreetFromX + ((Map::kStreetToX - Map::kStreetFromX) * k / 10);
+            const int32_t y = Map::kStreetFromY + ((Map::kStreetToY - Map::kStreetFromY) * k / 10);
+            count += ColourAt(x + dx, y + dy) == kHighlightRgb ? 1 : 0;
+        }
+        return count;
+    }
+
+    TempTree m_tree;
+    std::unique_ptr<FileCache> m_cache;
+    CDataAccessManager_Impl m_manager;
+    CMapRenderer m_renderer;
+    Highlighter m_highlighter;
+    CDataAccess* m_level1 = nullptr;
+};
+
+TEST_F(MapRendererHighlightTest, ARequestedStreetIsDrawnHighlightedAtACoarserLevel) {
+    Draw();
+    ASSERT_EQ(m_renderer.GetRenderConfiguration()->GetLevel(), 2);
+    // The level-2 data holds the motorway, not the street.
+    const uint32_t background = ColourAt(Map::kStreetFromX - 100, Map::kStreetToY);
+    EXPECT_NE(ColourAt((Map::kMotorwayFromX + Map::kMotorwayToX) / 2, Map::kMotorwayY), background)
+        << "the motorway of level 2 is drawn";
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+
+    const int32_t keys[] = {static_cast<int32_t>(Map::kStreetTile)};
+    const SegmentCollectRequest request{1, keys, m_level1};
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    EXPECT_GT(m_highlighter.asked, 0);
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 9);
+    // Off the street's course (12 pixels aside) the highlight does not show, nor on the
+    // motorway.
+    EXPECT_EQ(HighlightedAlongTheStreet(-12 * 4, 12 * 4), 0);
+    EXPECT_NE(ColourAt((Map::kMotorwayFromX + Map::kMotorwayToX) / 2, Map::kMotorwayY),
+              kHighlightRgb);
+
+    // A request for another tile highlights nothing.
+    const int32_t otherKeys[] = {static_cast<int32_t>(Map::kStreetTile + 1)};
+    const SegmentCollectRequest other{1, otherKeys, m_level1};
+    m_renderer.CollectSegments(1, &other);
+    Draw();
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+}
+
+} // namespace
