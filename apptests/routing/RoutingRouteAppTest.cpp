@@ -301,12 +301,10 @@ public:
     ULONG m_references = 1;
 };
 
-// Routing: segment reads, matrices after a change of levelling, isochrones over ferries, route
-// lists with their texts, and a dispatch facade that never throws. The facade reports the
-// isochrone of 800 m around the address as calculated (success TRUE) and hands an empty
-// VARIANT as its isochrones; not yet traced to the lister or to the facade. Turned on when the
-// host receives the isochrones.
-TEST_F(RoutingRouteApp, DISABLED_AnIsochroneAroundAnAddressIsCalculatedAndReported) {
+// The area within 800 m of road around an address: one horizon, so the event's VARIANT is the
+// 2 x n array of the outline itself. Its corners lie no farther from the centre than the road
+// distance allows (give or take the edge tiles), and the outline encloses the centre.
+TEST_F(RoutingRouteApp, AnIsochroneAroundAnAddressIsCalculatedAndReported) {
     const auto start = Address("Berlin", "Hauptstraße 12");
     ASSERT_TRUE(start.has_value());
     const auto options = apphost::Query<IRoutingOptions>(m_layer);
@@ -341,7 +339,39 @@ TEST_F(RoutingRouteApp, DISABLED_AnIsochroneAroundAnAddressIsCalculatedAndReport
     point->Unadvise(cookie);
     ASSERT_TRUE(events.m_isochronesDone) << "no isochrone event within 20 seconds";
     EXPECT_TRUE(events.m_success);
-    EXPECT_NE(events.m_isochrones.vt & VT_ARRAY, 0) << "the isochrones come as an array";
+    ASSERT_EQ(events.m_isochrones.vt, VT_ARRAY | VT_I4) << "one horizon comes as its outline";
+    SAFEARRAY* outline = events.m_isochrones.parray;
+    ASSERT_EQ(SafeArrayGetDim(outline), 2U);
+    LONG rows = 0;
+    LONG last = -1;
+    ASSERT_EQ(SafeArrayGetUBound(outline, 1, &rows), S_OK);
+    ASSERT_EQ(SafeArrayGetUBound(outline, 2, &last), S_OK);
+    ASSERT_EQ(rows, 1) << "x and y of each corner";
+    ASSERT_GE(last, 2) << "an area has at least three corners";
+    std::vector<POINT> corners;
+    for (LONG i = 0; i <= last; ++i) {
+        POINT corner{};
+        LONG at[2] = {0, i};
+        ASSERT_EQ(SafeArrayGetElement(outline, at, &corner.x), S_OK);
+        at[0] = 1;
+        ASSERT_EQ(SafeArrayGetElement(outline, at, &corner.y), S_OK);
+        corners.push_back(corner);
+    }
+    bool inside = false;
+    for (size_t i = 0, j = corners.size() - 1; i < corners.size(); j = i++) {
+        const POINT& a = corners[i];
+        const POINT& b = corners[j];
+        if ((a.y > start->y) != (b.y > start->y) &&
+            start->x < (b.x - a.x) * static_cast<double>(start->y - a.y) / (b.y - a.y) + a.x) {
+            inside = !inside;
+        }
+        double straight = 0.0;
+        ASSERT_EQ(m_map.Control()->GetDistance(start->x, start->y, a.x, a.y, &straight), S_OK);
+        // The outline runs through the reached nodes and the centres of the reached tiles at
+        // its edge, so a corner may lie somewhat beyond the limit, never far.
+        EXPECT_LE(straight, 800.0 * 1.5) << "corner " << i << " at " << a.x << ", " << a.y;
+    }
+    EXPECT_TRUE(inside) << "the outline encloses its centre";
 }
 
 TEST_F(RoutingRouteApp, ARouteWithoutStationsOrWithAStationOffTheRoadsIsRefusedWithErrorInfo) {

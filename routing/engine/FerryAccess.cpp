@@ -148,6 +148,10 @@ void FerryAccess::Reset(bool dropNational) {
     m_Segments.clear();
     m_Trail.clear();
     if (dropNational) {
+        // The national map data are borrowed for one search: their cursors let go of them
+        // while they are still open.
+        m_Cursors[5].Close();
+        m_Cursors[6].Close();
         m_pNational1 = nullptr;
         m_pNational2 = nullptr;
     }

@@ -82,6 +82,8 @@ public:
     int32_t GetPolyCount();
     // Appends the course in map units; the number of points appended.
     int32_t GetPolyline(std::vector<FerryPoint>& out);
+    // Forgets the last search; with dropNational also the national map data it was given, so
+    // that they may be closed.
     void Reset(bool dropNational);
 
     FerryTraceSink& TraceSink() { return m_Sink; }

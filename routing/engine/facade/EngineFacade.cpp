@@ -751,6 +751,8 @@ void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitTyp
     request.m_pWaypoints = std::move(m_linkResponse.m_pLinkDescList);
     m_linkResponse.m_nLinkDescCount = 0;
     request.m_nLimitType = limitType;
+    // The host gets the areas; the search itself only fills what the request asks for.
+    request.m_bCreatePolygons = true;
     CIsochroneRouteResponse response;
     // A failed search must not come back as an empty isochrone.
     CheckEngineResult(m_router->CalcIsochrone(&request, &response), "CalcIsochrone()");

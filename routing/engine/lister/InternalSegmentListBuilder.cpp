@@ -566,6 +566,48 @@ void InternalSegmentListBuilder::specialSegment(size_t s, const CRouteSegment& s
     current.attributes.flags |=
         segment.flags < 0x40 ? segmentbit::TransportLow : segmentbit::TransportHigh;
     if (m_Parameters.polygons) {
+        // The ferry's course between the nodes around it, from the connection's terminals
+        // where it names them.
+        const auto around = [&](const auto& nodes, auto& out) {
+            if (s > 0 && s - 1 < nodes.size()) {
+                out.push_back(nodes[s - 1]);
+            }
+            for (size_t k = s; k <= s + 1 && k < nodes.size(); ++k) {
+                out.push_back(nodes[k]);
+            }
+            if (s + 2 < nodes.size()) {
+                out.push_back(nodes[s + 2]);
+            }
+        };
+        std::vector<RouteGeoNodeId> positions;
+        std::vector<RouteElementId> ids;
+        if (!geo.empty()) {
+            around(geo, positions);
+            if (current.connection && !positions.empty()) {
+                if (s > 0) {
+                    positions.front() = current.connection->firstNode;
+                } else {
+                    positions.insert(positions.begin(), current.connection->firstNode);
+                }
+                if (s + 2 < geo.size()) {
+                    positions.back() = current.connection->secondNode;
+                } else {
+                    positions.push_back(current.connection->secondNode);
+                }
+            }
+        } else {
+            around(m_Route.m_pNodeIDs, ids);
+        }
+        std::vector<GridPoint> course;
+        if (positions.size() + ids.size() >= 2 && m_Network.FerryCourse(positions, ids, course) &&
+            !course.empty()) {
+            // The course starts where the route reached the terminal: the first segment's
+            // course replaces the polygon's first point, a later one goes on behind the last.
+            if (m_nSegment == 0 && !m_Out.points.empty()) {
+                m_Out.points.pop_back();
+            }
+            m_Out.points.insert(m_Out.points.end(), course.begin(), course.end());
+        }
         if (m_Out.points.size() == 1 && s > 1) {
             m_Out.points[0] = nodePosition(s - 2);
         }

@@ -72,6 +72,15 @@ public:
     virtual bool IsFlagCode(uint8_t code) = 0;
     virtual std::shared_ptr<const TransportConnectionInfo>
     Connection(const RouteGeoNodeId& first, const RouteGeoNodeId& second, int16_t language) = 0;
+    // The course of a ferry in map units from its first terminal to its last, given the
+    // ferry's nodes in travel order (terminals first and last) by their positions or, for a
+    // route without them, by their ids; false when the network knows no course for them, and
+    // the ferry is drawn straight.
+    virtual bool FerryCourse(const std::vector<RouteGeoNodeId>& /*positions*/,
+                             const std::vector<RouteElementId>& /*ids*/,
+                             std::vector<GridPoint>& /*course*/) {
+        return false;
+    }
     // Called when a listing ends, however it ends: the network gives back what it held in use
     // for the listing.
     virtual void EndListing() {}

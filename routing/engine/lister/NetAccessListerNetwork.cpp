@@ -158,6 +158,11 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
     out.attributes[4] = link.b4;
     out.linkWord = link.w2;
     out.directionBits = link.CarBlocking();
+    // The link's keyed flag entry: residents' trucks, delivery, emergency, winter and the rest.
+    LinkRoutingFlags keyed;
+    if (iterator.Record().ReadLinkRoutingFlags(id.index, keyed) == 0) {
+        out.keyedFlags = static_cast<uint8_t>(keyed.flags & 0x7FU);
+    }
     out.from = GridOf(endA);
     out.to = GridOf(endB);
     LineFacts line;
@@ -346,6 +351,50 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
         }
     }
     return &m_Roads;
+}
+
+bool NetAccessListerNetwork::FerryCourse(const std::vector<RouteGeoNodeId>& positions,
+                                         const std::vector<RouteElementId>& ids,
+                                         std::vector<GridPoint>& course) {
+    if (m_pFerries == nullptr || m_pMapData == nullptr) {
+        return false;
+    }
+    std::vector<UniqueGeoID> points;
+    points.reserve(positions.size() + ids.size());
+    for (const RouteGeoNodeId& node : positions) {
+        points.emplace_back(static_cast<int16_t>(node.country), node.tile, node.x, node.y, node.n);
+    }
+    for (const RouteElementId& node : ids) {
+        UniqueGeoID position;
+        if (m_Access.GetNodePosition(CUniqueID(node.country, node.tile, node.index), position) !=
+            0) {
+            return false;
+        }
+        points.push_back(position);
+    }
+    if (points.size() < 2) {
+        return false;
+    }
+    // The national map data of the two terminals' countries hold the coasts' stumps.
+    const auto national = [this](int32_t country) -> CDataAccess* {
+        const uint16_t index = m_pMapData->FindCountryIndex(static_cast<uint16_t>(country));
+        return index != RtgMapData::kNoCountry ? m_pMapData->GetMapData(index) : nullptr;
+    };
+    std::vector<FerryPoint> trail;
+    const bool found = m_pFerries->MoveTo(points, national(points.front().level),
+                                          national(points.back().level)) == 0 &&
+                       m_pFerries->GetPolyline(trail) >= 2 && trail.size() >= 2;
+    // The access outlives the listing; the national map data are the map data set's.
+    m_pFerries->Reset(true);
+    if (!found) {
+        return false;
+    }
+    course.clear();
+    course.reserve(trail.size());
+    for (const FerryPoint& point : trail) {
+        course.push_back({point.x, point.y});
+    }
+    return true;
 }
 
 void NetAccessListerNetwork::EndListing() {

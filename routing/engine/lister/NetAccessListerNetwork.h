@@ -14,9 +14,10 @@
 // The tile's banned turn from a link into the next route segment at the node between them
 // gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
 // is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
-// block), so listed segments on toll links carry the toll bits. The tiles give no exit texts,
-// area names, extra speed limits, keyed flags, closed link-end lists or transport connections;
-// those stay empty.
+// block), so listed segments on toll links carry the toll bits, and its keyed flag entry gives
+// the keyed flags. The tiles give no exit texts, area names, extra speed limits, closed
+// link-end lists or transport connections; those stay empty. A ferry follows its course in the
+// ferry files when a ferry access is set.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
@@ -27,6 +28,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentNameReader.h"
+#include "routing/engine/FerryAccess.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 
@@ -58,8 +60,13 @@ public:
     std::shared_ptr<const TransportConnectionInfo> Connection(const RouteGeoNodeId& first,
                                                               const RouteGeoNodeId& second,
                                                               int16_t language) override;
+    bool FerryCourse(const std::vector<RouteGeoNodeId>& positions,
+                     const std::vector<RouteElementId>& ids,
+                     std::vector<GridPoint>& course) override;
     // Gives back the map data the lines were read from.
     void EndListing() override;
+    // The ferry files' courses (borrowed; null: ferries are drawn straight).
+    void SetFerryAccess(FerryAccess* ferries) { m_pFerries = ferries; }
     // The road-editor layer a link's attribute entries come from (borrowed; null: none). Its
     // codes switched on for segments are the flag codes.
     void SetAttributeProvider(LayerAccess* provider) { m_pProvider = provider; }
@@ -105,6 +112,7 @@ private:
 
     const RtgMapData* m_pMapData;
     LayerAccess* m_pProvider = nullptr;
+    FerryAccess* m_pFerries = nullptr;
     // The lines read during the listing by link (country, tile, index): a link is read as a
     // route segment and again as a road at its nodes.
     std::map<std::tuple<uint16_t, uint32_t, uint16_t>, LineFacts> m_LineCache;

@@ -68,6 +68,7 @@ int32_t CRouteListerImpl::Init(RtgMapData* mapData) {
     if (mapData != nullptr) {
         m_pTiles = std::make_unique<NetAccessListerNetwork>(mapData);
         m_pTiles->SetAttributeProvider(m_pAttributeProvider);
+        m_pTiles->SetFerryAccess(m_ferries.get());
     }
     LogText("Router", loglevel::Trace, "<-- CRouteListerImpl::Init()");
     return result;
@@ -90,6 +91,9 @@ int32_t CRouteListerImpl::Exit() {
 
 int32_t CRouteListerImpl::SetFerryAccess(std::shared_ptr<FerryAccess> access) {
     m_ferries = std::move(access);
+    if (m_pTiles) {
+        m_pTiles->SetFerryAccess(m_ferries.get());
+    }
     return 0;
 }
 

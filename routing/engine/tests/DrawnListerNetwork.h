@@ -87,6 +87,13 @@ public:
                                                               int16_t /*language*/) override {
         return nullptr;
     }
+    bool FerryCourse(const std::vector<RouteGeoNodeId>& nodes,
+                     const std::vector<RouteElementId>& /*ids*/,
+                     std::vector<GridPoint>& course) override {
+        ferryAsked = nodes;
+        course = ferryCourse;
+        return !ferryCourse.empty();
+    }
 
     GridPoint Position(uint8_t n) const {
         const auto moved = positions.find(n);
@@ -109,6 +116,9 @@ public:
     std::map<uint16_t, ListerLink> links;
     std::map<uint8_t, GridPoint> positions;
     std::map<uint8_t, std::vector<uint8_t>> nodeEditor;
+    // The course a ferry follows (empty: none known) and the nodes it was last asked for.
+    std::vector<GridPoint> ferryCourse;
+    std::vector<RouteGeoNodeId> ferryAsked;
 };
 
 // A route over nodes 0 .. n - 1, segment s on link s driven along, 100 units and 10 s each.

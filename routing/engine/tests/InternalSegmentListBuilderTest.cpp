@@ -118,6 +118,55 @@ TEST(InternalSegmentListBuilder, SegmentAfterTransportMovesItsFirstNode) {
               (GridPoint{2000, 0}));
 }
 
+// A ferry with a known course is drawn along it, from the route's last point before the ferry
+// to its far terminal; the network is asked with the nodes around the ferry in travel order.
+// As the first segment of a route, the course starts the polygon.
+TEST(InternalSegmentListBuilder, AFerryFollowsItsCourse) {
+    const struct {
+        size_t ferry;
+        std::vector<GridPoint> course;
+        std::vector<GridPoint> drawn; // the ferry's points
+        std::vector<GridPoint> points;
+        std::vector<uint8_t> asked;
+    } cases[] = {
+        {1,
+         {{1000, 0}, {1300, 400}, {1700, 400}, {2000, 0}},
+         {{1000, 0}, {1000, 0}, {1300, 400}, {1700, 400}, {2000, 0}, {2000, 0}},
+         {{0, 0}, {1000, 0}, {1000, 0}, {1300, 400}, {1700, 400}, {2000, 0}, {2000, 0}, {3000, 0}},
+         {0, 1, 2, 3}},
+        {0,
+         {{0, 0}, {300, 400}, {700, 400}, {1000, 0}},
+         {{0, 0}, {300, 400}, {700, 400}, {1000, 0}, {1000, 0}},
+         {{0, 0}, {300, 400}, {700, 400}, {1000, 0}, {1000, 0}, {2000, 0}},
+         {0, 1, 2}},
+    };
+    for (const auto& c : cases) {
+        DrawnNetwork network;
+        network.ferryCourse = c.course;
+        for (uint16_t s = 0; s < 3; ++s) {
+            network.Link(s, static_cast<uint8_t>(s), static_cast<uint8_t>(s + 1));
+        }
+        CEngineRoute route = Route(c.ferry == 0 ? 3 : 4);
+        route.m_pSegments[c.ferry].flags = 0x02 | segmentflag::Along;
+        ListerDetailParameter parameters;
+        parameters.polygons = true;
+        const Listing listing = Build(route, network, parameters);
+        ASSERT_EQ(listing.result, 0);
+        std::vector<uint8_t> asked;
+        for (const RouteGeoNodeId& node : network.ferryAsked) {
+            asked.push_back(node.n);
+        }
+        EXPECT_EQ(asked, c.asked) << "ferry " << c.ferry;
+        EXPECT_EQ(listing.out.points, c.points) << "ferry " << c.ferry;
+        const RouteListSegment& ferry = listing.out.segments[c.ferry];
+        ASSERT_TRUE(ferry.IsTransport());
+        ASSERT_GE(ferry.firstPoint, 0);
+        const auto first = listing.out.points.begin() + ferry.firstPoint;
+        EXPECT_EQ(std::vector<GridPoint>(first, first + ferry.pointCount), c.drawn)
+            << "ferry " << c.ferry;
+    }
+}
+
 TEST(InternalSegmentListBuilder, WaypointsCutTheShape) {
     DrawnNetwork network;
     // A shape of five points, four legs of 100 units along y = 0 from x = 0.

@@ -97,9 +97,54 @@ TEST(NetAccessListerNetwork, WalkOverGeneratedLinks) {
         EXPECT_EQ((response.segments[k].attributes.flags & segmentbit::Urban) != 0,
                   (edge.flagWord & 0x0800) != 0)
             << k;
+        // The link's keyed flags (residents' trucks, delivery, emergency, winter) in bits 24-30.
+        EXPECT_EQ((response.segments[k].attributes.flags >> 24) & 0x7FU, edge.restrictionBits) << k;
     }
     EXPECT_EQ(response.waypoints.back().length, totalLength);
     EXPECT_EQ(response.waypoints.back().time, 7 * static_cast<int32_t>(edges.size()));
+}
+
+// Links with keyed flags, one of each flag value the network holds, each listed as a route of
+// its own: the listed segment carries the link's flags in bits 24-30, in either direction.
+TEST(NetAccessListerNetwork, KeyedFlagsOfALinkReachItsListedSegment) {
+    const fixtures::GeneratedNetwork network =
+        fixtures::GenerateRoadNetwork({.seed = 5, .nodeCount = 400});
+    rtgtest::GeneratedRoutingFiles files(network);
+    CRouteListerImpl lister;
+    ASSERT_EQ(lister.Init(&files.Set()), kListerLevel1Missing);
+    std::set<uint8_t> values;
+    for (uint32_t e = 0; e < network.edges.size(); ++e) {
+        const fixtures::GeneratedEdge& edge = network.edges[e];
+        if (edge.kind != fixtures::edgekind::Link || edge.restrictionBits == 0 ||
+            !values.insert(edge.restrictionBits).second) {
+            continue;
+        }
+        for (const bool along : {true, false}) {
+            SCOPED_TRACE(::testing::Message() << "edge " << e << (along ? " along" : " against"));
+            auto route = std::make_unique<CEngineRoute>();
+            route->SetNodeCount(2, true, false);
+            CRouteSegment& segment = route->m_pSegments[0];
+            segment.id = {network.nodes[edge.from].country, files.Stored()[e].tile,
+                          files.Stored()[e].index};
+            segment.flags = along ? segmentflag::Along : 0;
+            segment.length = static_cast<uint16_t>(edge.length);
+            for (size_t k = 0; k < 2; ++k) {
+                const fixtures::GeneratedNode& node =
+                    network.nodes[(k == 0) == along ? edge.from : edge.to];
+                route->m_pNodeIDs[k] = {node.country, node.tile, node.index};
+            }
+            route->m_RouteLinks.assign(2, CRouteLink{});
+            C1To1RouteResponse routed;
+            routed.m_pRoute = std::move(route);
+            RouteListRequest request;
+            request.route = &routed;
+            CRouteListResponse response;
+            ASSERT_EQ(lister.Calc(&request, &response), 0);
+            ASSERT_EQ(response.segments.size(), 1U);
+            EXPECT_EQ((response.segments[0].attributes.flags >> 24) & 0x7FU, edge.restrictionBits);
+        }
+    }
+    EXPECT_GE(values.size(), 2U) << "the network holds links with keyed flags";
 }
 
 } // namespace

@@ -8,8 +8,10 @@
 #include "routing/engine/CostModel.h"
 #include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
+#include "routing/engine/RouteLister.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/lister/RouteListResponse.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 
@@ -368,6 +370,55 @@ TEST_F(SampleMapLegs, FerryFilesGiveTheDrawnCourse) {
     for (size_t i = 1; i < polyline.size(); ++i) {
         EXPECT_NE(polyline[i], polyline[i - 1]) << i;
     }
+}
+
+// The route list of a route over the ferry draws the crossing along the ferry's course in the
+// ferry files, over its bend; without the files the crossing is a straight line.
+TEST_F(SampleMapLegs, TheRouteListDrawsTheFerryAlongItsCourse) {
+    RouterParameter r;
+    r.RoutingMode = routingmode::Uni;
+    for (int16_t& scope : r.NetworkClassLevellingScope) {
+        scope = -1;
+    }
+    ASSERT_EQ(m_router.SetParams(r), 0);
+    C1To1RouteRequest calculation;
+    calculation.m_nWaypointCount = 2;
+    calculation.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+    calculation.m_pWaypoints[0] = OnLink('h', 'j', 500);
+    calculation.m_pWaypoints[1] = OnLink('t', 'u', 500, 45);
+    calculation.m_pWaypoints[1].m_nWaypointType = 2; // the destination
+    const char ends[2][2] = {{'h', 'j'}, {'t', 'u'}};
+    for (size_t i = 0; i < 2; ++i) {
+        const auto a = mapfixture::SampleMapNodePosition(ends[i][0]);
+        const auto b = mapfixture::SampleMapNodePosition(ends[i][1]);
+        calculation.m_pWaypoints[i].m_pLinkList[0].m_pLinkPoint = std::make_unique<LinkPoint>(
+            LinkPoint{(a.first + b.first) / 2.0, (a.second + b.second) / 2.0});
+    }
+    C1To1RouteResponse route;
+    ASSERT_EQ(m_router.CalcRoute(&calculation, &route, 0), 0);
+    ASSERT_TRUE(route.m_pRoute);
+    const auto course = mapfixture::SampleMapFerryCourse();
+    const RouteListPolygonPoint bend{course[1].first, course[1].second};
+    const auto drawn = [&](bool withFerryFiles) {
+        std::unique_ptr<RouteLister> lister = CreateRouteLister();
+        EXPECT_EQ(lister->Init(m_set.get()), 0);
+        if (withFerryFiles) {
+            auto ferries = std::make_shared<FerryAccess>();
+            EXPECT_EQ(ferries->Init(WideString::FromUtf8(m_folder.Path().c_str()), m_manager.get()),
+                      0);
+            lister->SetFerryAccess(ferries);
+        }
+        RouteListRequest request;
+        request.route = &route;
+        CRouteListResponse response;
+        EXPECT_GE(lister->Calc(&request, &response), 0);
+        EXPECT_FALSE(response.m_Polygon.empty());
+        return std::any_of(
+            response.m_Polygon.begin(), response.m_Polygon.end(),
+            [&](const RouteListPolygonPoint& p) { return p.x == bend.x && p.y == bend.y; });
+    };
+    EXPECT_TRUE(drawn(true)) << "the ferry's bend is on the route's polygon";
+    EXPECT_FALSE(drawn(false));
 }
 
 } // namespace

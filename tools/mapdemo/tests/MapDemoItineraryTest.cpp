@@ -378,7 +378,7 @@ TEST_F(MapDemoItineraryTest, TheFerryIsBoardedAndLeftAtItsPorts) {
 }
 
 // mapdemo draws the route across the ferry: the route's line on the road to the port and along
-// the crossing, where the map data puts them in the picture.
+// the crossing's course in the ferry files, where the map data puts them in the picture.
 TEST_F(MapDemoItineraryTest, MapdemoDrawsTheRouteAcrossTheFerry) {
     const POINT start = MapUnits(Along('i', 'k', 0.5));
     const POINT destination = MapUnits(Along('q', 't', 0.5));
@@ -430,17 +430,27 @@ TEST_F(MapDemoItineraryTest, MapdemoDrawsTheRouteAcrossTheFerry) {
         }
         return false;
     };
+    // The road to the port, and the crossing along the ferry's course over its bend.
+    const auto course = mapfixture::SampleMapFerryCourse();
+    const auto onCourse = [&course](size_t leg, double part) {
+        const auto& a = course[leg];
+        const auto& b = course[leg + 1];
+        return std::pair<double, double>{a.first + (b.first - a.first) * part,
+                                         a.second + (b.second - a.second) * part};
+    };
     const struct {
         const char* where;
-        char from, to;
-    } stretches[] = {{"on the road to the port", 'k', 'p'}, {"on the ferry", 'p', 'q'}};
-    for (const auto& stretch : stretches) {
-        for (const double part : {0.3, 0.5, 0.7}) {
-            const POINT at = pixel(MapUnits(Along(stretch.from, stretch.to, part)));
-            ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height) << stretch.where;
-            EXPECT_TRUE(near(at)) << stretch.where << " at " << part << ", pixel " << at.x << ","
-                                  << at.y << "; " << png;
-        }
+        std::pair<double, double> grid;
+    } points[] = {{"on the road to the port", Along('k', 'p', 0.3)},
+                  {"on the road to the port", Along('k', 'p', 0.5)},
+                  {"on the road to the port", Along('k', 'p', 0.7)},
+                  {"on the ferry", onCourse(0, 0.5)},
+                  {"on the ferry at its bend", onCourse(1, 0.0)},
+                  {"on the ferry", onCourse(1, 0.5)}};
+    for (const auto& point : points) {
+        const POINT at = pixel(MapUnits(point.grid));
+        ASSERT_TRUE(at.x >= 0 && at.y >= 0 && at.x < width && at.y < height) << point.where;
+        EXPECT_TRUE(near(at)) << point.where << ", pixel " << at.x << "," << at.y << "; " << png;
     }
     // Not where the route does not go: west along Berliner Allee, north of k.
     const POINT off = pixel(MapUnits(Along('h', 'i', 0.3)));

@@ -160,7 +160,14 @@ TEST_F(IsochroneTest, ParametersReachTheRouter) {
         EXPECT_EQ(1, p->PolyCalcMode);
         return 0;
     });
-    Script({});
+    // The search fills only what the request asks for: without polygons the host got nothing.
+    EXPECT_CALL(*router_, CalcIsochrone(_, _))
+        .WillOnce([](const CIsochroneRouteRequest* request, CIsochroneRouteResponse*) {
+            EXPECT_TRUE(request->m_bCreatePolygons);
+            EXPECT_EQ(1, request->m_nLimitType);
+            EXPECT_EQ(std::vector<int32_t>{600}, request->m_Horizons);
+            return 0;
+        });
     Limits limits({600});
     m_facade.CreateIsochrones(m_centre, 1, limits.variant, 3, 0.5, 0.25, 1, &m_result);
 }
