@@ -170,7 +170,8 @@ uint32_t CountAt(const Histogram& histogram, int red, int green, int blue) {
 // cell's colour; an empty box adds nothing (it has no colour to give).
 void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t pixels,
                std::vector<Colour>& palette) {
-    if (colours <= 0) {
+    // The count handed down is the box's own, so an empty box is known without a scan.
+    if (colours <= 0 || pixels == 0) {
         return;
     }
     const bool oneCell = box.low == box.high;
