@@ -170,7 +170,8 @@ uint32_t CountAt(const Histogram& histogram, int red, int green, int blue) {
 // cell's colour; an empty box adds nothing (it has no colour to give).
 void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t pixels,
                std::vector<Colour>& palette) {
-    if (colours <= 0) {
+    // The count handed down is the box's own, so an empty box is known without a scan.
+    if (colours <= 0 || pixels == 0) {
         return;
     }
     const bool oneCell = box.low == box.high;
@@ -492,14 +493,21 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
     } else {
         // The most frequent cells, the first in cell order on ties. A chosen cell leaves the
         // race, so rarer colours get the entries left instead of copies of a chosen one.
-        Histogram counts = histogram;
-        for (int i = 0; i < entries; ++i) {
-            const auto top = std::max_element(counts.begin(), counts.end());
-            if (*top == 0) {
-                break;
+        std::vector<int> occupied;
+        for (int cell = 0; cell < kCells; ++cell) {
+            if (histogram[static_cast<size_t>(cell)] > 0) {
+                occupied.push_back(cell);
             }
-            const int cell = static_cast<int>(top - counts.begin());
-            *top = 0;
+        }
+        const auto chosen = occupied.begin() +
+                            std::min<ptrdiff_t>(entries, static_cast<ptrdiff_t>(occupied.size()));
+        std::partial_sort(occupied.begin(), chosen, occupied.end(), [&](int a, int b) {
+            const uint32_t countA = histogram[static_cast<size_t>(a)];
+            const uint32_t countB = histogram[static_cast<size_t>(b)];
+            return countA != countB ? countA > countB : a < b;
+        });
+        for (auto it = occupied.begin(); it != chosen; ++it) {
+            const int cell = *it;
             palette.push_back({cell / (kCubeSide * kCubeSide) * 8,
                                (cell / kCubeSide % kCubeSide) * 8, (cell % kCubeSide) * 8});
         }
@@ -509,15 +517,19 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
         palette.push_back({0, 0, 0});
     }
 
-    // Cell map: occupied cells (all of them when dithering moves pixels to other cells).
-    std::vector<uint8_t> cellMap(kCells, 0);
-    for (int cell = 0; cell < kCells; ++cell) {
-        if (dither || histogram[static_cast<size_t>(cell)] > 0) {
-            cellMap[static_cast<size_t>(cell)] = static_cast<uint8_t>(
-                Nearest(palette, cell / (kCubeSide * kCubeSide) * 8,
-                        (cell / kCubeSide % kCubeSide) * 8, (cell % kCubeSide) * 8));
+    // Cell map: each cell's nearest palette entry, looked up the first time a pixel (or a
+    // pixel that dithering moved) falls in it, so a small bitmap does not pay for the cube.
+    constexpr int16_t kUnmapped = -1;
+    std::vector<int16_t> cellMap(kCells, kUnmapped);
+    const auto mapped = [&](int cell) {
+        int16_t& entry = cellMap[static_cast<size_t>(cell)];
+        if (entry == kUnmapped) {
+            entry = static_cast<int16_t>(Nearest(palette, cell / (kCubeSide * kCubeSide) * 8,
+                                                 (cell / kCubeSide % kCubeSide) * 8,
+                                                 (cell % kCubeSide) * 8));
         }
-    }
+        return static_cast<uint8_t>(entry);
+    };
 
     const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;
     OwnedBlock reduced(NewEightBitDib(h.biWidth, h.biHeight, layout.rows, stride));
@@ -541,7 +553,7 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
         uint8_t* dst = out + y * stride;
         for (int x = 0; x < width; ++x) {
             uint8_t* px = row + ptrdiff_t{3} * x;
-            const uint8_t index = cellMap[static_cast<size_t>(Cell(px[2], px[1], px[0]))];
+            const uint8_t index = mapped(Cell(px[2], px[1], px[0]));
             dst[x] = index;
             if (!dither) {
                 continue;

@@ -420,8 +420,10 @@ bool CFreeType::ResetStrings(double scale) {
 }
 
 void CFreeType::ReleaseSlotImages() {
-    for (auto& images : m_slotImages)
-        for (FT_Glyph& image : images)
+    // Only the slots handed out since the last reset hold images; the rest were cleared then.
+    const size_t used = std::min(static_cast<size_t>(std::max(m_nextSlot, 0)), m_slotImages.size());
+    for (size_t slot = 0; slot < used; ++slot)
+        for (FT_Glyph& image : m_slotImages[slot])
             if (image != nullptr) {
                 FT_Done_Glyph(image);
                 image = nullptr;

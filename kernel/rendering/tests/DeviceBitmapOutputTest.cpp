@@ -291,6 +291,21 @@ TEST(DeviceBitmapDib, PopularColoursFillThePaletteOnceEachInCountOrder) {
               (std::vector<uint8_t>{0, 0, 0, 0, 0, 1, 1, 1, 2}));
 }
 
+TEST(DeviceBitmapDib, PopularColoursOfEqualCountGoInCellOrder) {
+    // Red, green and blue twice each, two entries: blue's cell comes first, then green's; red
+    // is as near to both and takes the first.
+    Block dib(fixtures::PackedDibBytes(
+        6, 1, {0xFF0000, 0x00FF00, 0x0000FF, 0xFF0000, 0x00FF00, 0x0000FF}, 24));
+    Block reduced(DDBDib::ReduceColours(dib.handle, 1, 0));
+    ASSERT_NE(reduced.handle, nullptr);
+    const std::vector<uint8_t> bytes = reduced.Bytes();
+    const uint8_t* table = bytes.data() + kHeader;
+    EXPECT_EQ(std::vector<uint8_t>(table, table + 8),
+              (std::vector<uint8_t>{248, 0, 0, 0, 0, 248, 0, 0}));
+    const uint8_t* rows = table + 1024;
+    EXPECT_EQ(std::vector<uint8_t>(rows, rows + 6), (std::vector<uint8_t>{0, 1, 0, 0, 1, 0}));
+}
+
 TEST(DeviceBitmapDib, MedianCutSplitsAtTheMedianSlice) {
     Block dib(fixtures::PackedDibBytes(4, 1, {0xFF0000, 0x0000FF, 0xFF0000, 0x0000FF}, 24));
     Block reduced(DDBDib::ReduceColours(dib.handle, 1, DDBDib::kMedianCut));

@@ -83,6 +83,13 @@ ItemIo::ItemIo(int32_t mode, int32_t index, std::string& key, std::string& value
     m_legacy = false;
 }
 
+ItemIo::ItemIo(const Visit& visit, bool withValues, std::string& key, std::string& value,
+               bool& legacy)
+    : m_mode(0), m_index(-1), m_visit(&visit), m_withValues(withValues), m_key(key), m_value(value),
+      m_legacy(legacy) {
+    m_legacy = false;
+}
+
 bool ItemIo::Take(const std::string& key, bool legacy) {
     if (m_position++ != m_index) {
         return false;
@@ -181,6 +188,20 @@ bool ItemIo::EnumValue(const char* key, int32_t& value, const std::vector<EnumNa
 
 void ItemIo::Custom(const std::string& key, const std::function<std::string()>& write,
                     const std::function<void(const std::string&)>& parse, bool legacy) {
+    if (m_visit != nullptr) {
+        m_hit = true;
+        m_key = key;
+        m_legacy = legacy;
+        m_value.clear();
+        if (m_withValues) {
+            m_value = write();
+        }
+        std::string supplied;
+        if ((*m_visit)(m_key, m_value, legacy, supplied)) {
+            parse(supplied);
+        }
+        return;
+    }
     if (!Take(key, legacy)) {
         return;
     }
@@ -199,33 +220,34 @@ bool ParamSection::HandleItem(int32_t mode, int32_t index, std::string& key, std
     return io.Hit();
 }
 
+// Writing and reading walk the items once: a walk per item would run the section's whole
+// item list for each of its items.
 bool ParamSection::ExportItems(ParamVisitor& visitor) {
-    std::string key;
-    std::string value;
-    for (int32_t index = 0;; ++index) {
-        value.clear();
-        if (!HandleItem(0, index, key, value)) {
-            return true;
-        }
-        if (!m_legacyItem) {
+    const ItemIo::Visit visit = [&visitor](const std::string& key, const std::string& value,
+                                           bool legacy, std::string& /*supplied*/) {
+        if (!legacy) {
             visitor.PutItem(key, value);
         }
-    }
+        return false;
+    };
+    std::string key;
+    std::string value;
+    ItemIo io(visit, true, key, value, m_legacyItem);
+    Items(io);
+    return true;
 }
 
 bool ParamSection::ImportItems(ParamVisitor& visitor, bool currentOnly) {
+    const ItemIo::Visit visit = [&visitor, currentOnly](const std::string& key,
+                                                        const std::string& /*value*/, bool legacy,
+                                                        std::string& supplied) {
+        return (!currentOnly || !legacy) && visitor.GetItem(key, supplied);
+    };
     std::string key;
     std::string value;
-    for (int32_t index = 0;; ++index) {
-        value.clear();
-        if (!HandleItem(0, index, key, value)) {
-            return true;
-        }
-        std::string supplied;
-        if ((!currentOnly || !m_legacyItem) && visitor.GetItem(key, supplied)) {
-            HandleItem(1, index, key, supplied);
-        }
-    }
+    ItemIo io(visit, false, key, value, m_legacyItem);
+    Items(io);
+    return true;
 }
 
 // Text helpers -----------------------------------------------------------------------------

@@ -90,10 +90,16 @@ struct EnumName {
 };
 
 // The item walk of one HandleItem call: every item helper advances the position and acts only
-// on the requested index (mode 0 writes key and value, mode 1 parses the value).
+// on the requested index (mode 0 writes key and value, mode 1 parses the value). A whole walk
+// instead shows every item in turn to a visit, which gets the key, the legacy mark and (when
+// asked for) the current value text, and answers true with a text to parse into the item.
 class ItemIo {
 public:
+    using Visit = std::function<bool(const std::string& key, const std::string& value, bool legacy,
+                                     std::string& supplied)>;
+
     ItemIo(int32_t mode, int32_t index, std::string& key, std::string& value, bool& legacy);
+    ItemIo(const Visit& visit, bool withValues, std::string& key, std::string& value, bool& legacy);
 
     bool Hit() const noexcept { return m_hit; }
 
@@ -127,6 +133,8 @@ private:
 
     int32_t m_mode;
     int32_t m_index;
+    const Visit* m_visit = nullptr;
+    bool m_withValues = false;
     int32_t m_position = 0;
     std::string& m_key;
     std::string& m_value;
