@@ -6,6 +6,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/Geocoding.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
@@ -218,36 +219,7 @@ protected:
 
     // The position (map units) of an address, as the geocoder finds it on the sample map.
     std::optional<POINT> Address(const std::string& town, const std::string& street) const {
-        const auto geocoder = apphost::Create<IGeocoder>(CLSID_Geocoder);
-        if (!geocoder) {
-            return std::nullopt;
-        }
-        VARIANT map;
-        VariantInit(&map);
-        map.vt = VT_BSTR;
-        map.bstrVal = SysAllocString(OwnedBstr(m_mapFolder).Get());
-        EXPECT_EQ(geocoder->SetMap(map), S_OK);
-        VariantClear(&map);
-        const OwnedBstr none("");
-        const OwnedBstr townText(town);
-        const OwnedBstr streetText(street);
-        VARIANT found;
-        VariantInit(&found);
-        std::optional<POINT> position;
-        if (geocoder->FindCoordinates(none.Get(), none.Get(), townText.Get(), none.Get(),
-                                      streetText.Get(), none.Get(), cfMERCATOR, &found) == S_OK &&
-            found.vt == (VT_ARRAY | VT_VARIANT)) {
-            LONG lower[2] = {0, 0};
-            SafeArrayGetLBound(found.parray, 1, &lower[0]);
-            SafeArrayGetLBound(found.parray, 2, &lower[1]);
-            VARIANT x = Cell(found.parray, lower[0] + erpXCoord, lower[1], VT_R8);
-            VARIANT y = Cell(found.parray, lower[0] + erpYCoord, lower[1], VT_R8);
-            if (x.vt == VT_R8 && y.vt == VT_R8) {
-                position = POINT{static_cast<LONG>(x.dblVal), static_cast<LONG>(y.dblVal)};
-            }
-        }
-        VariantClear(&found);
-        return position;
+        return apphost::GeocodedAddress(m_mapFolder, town, street);
     }
 
     // The route between the two points at the test's time, as the routing layer lists it.

@@ -4,6 +4,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/Geocoding.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/geocoder/GeocoderTypes.h"
 #include "interfaces/map/MapInterfaces.h"
@@ -96,35 +97,7 @@ protected:
 
     // The position (map units) of an address, as the geocoder finds it on the sample map.
     static std::optional<POINT> Address(const std::string& town, const std::string& street) {
-        const auto geocoder = apphost::Create<IGeocoder>(CLSID_Geocoder);
-        if (!geocoder) {
-            return std::nullopt;
-        }
-        VARIANT map;
-        VariantInit(&map);
-        map.vt = VT_BSTR;
-        const OwnedBstr folder(apphost::SampleMapFolder());
-        map.bstrVal = SysAllocString(folder.Get());
-        EXPECT_EQ(geocoder->SetMap(map), S_OK);
-        VariantClear(&map);
-        const OwnedBstr none("");
-        const OwnedBstr townText(town);
-        const OwnedBstr streetText(street);
-        VARIANT found;
-        VariantInit(&found);
-        std::optional<POINT> position;
-        if (geocoder->FindCoordinates(none.Get(), none.Get(), townText.Get(), none.Get(),
-                                      streetText.Get(), none.Get(), cfMERCATOR, &found) == S_OK &&
-            found.vt == (VT_ARRAY | VT_VARIANT)) {
-            LONG lower[2] = {0, 0};
-            SafeArrayGetLBound(found.parray, 1, &lower[0]);
-            SafeArrayGetLBound(found.parray, 2, &lower[1]);
-            position =
-                POINT{static_cast<LONG>(CellNumber(found.parray, lower[0] + erpXCoord, lower[1])),
-                      static_cast<LONG>(CellNumber(found.parray, lower[0] + erpYCoord, lower[1]))};
-        }
-        VariantClear(&found);
-        return position;
+        return apphost::GeocodedAddress(apphost::SampleMapFolder(), town, street);
     }
 
     apphost::EmbeddedMap m_map{640, 480};
