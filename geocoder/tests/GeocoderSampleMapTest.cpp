@@ -15,6 +15,7 @@
 #include "testing/AddressIndexBuilder.h"
 
 #include "testing/GeocoderEventSinks.h"
+#include "testing/MapFixtureBuilder.h"
 #include "testing/MapRootWriter.h"
 #include "testing/PrivateRegistry.h"
 #include "testing/RecordingLog.h"
@@ -53,6 +54,29 @@ struct SampleMap {
 
 const SampleMap& Sample() {
     static const SampleMap map;
+    return map;
+}
+
+// The sample map with Potsdam's postcode written with a leading zero, 01467, as a town layer
+// folder with its address index. Written once per program.
+struct LeadingZeroMap {
+    ScratchFolder scratch{"geocoder-leading-zero-map"};
+    std::string townLayer = scratch.Path() + "/Town.twn";
+
+    LeadingZeroMap() {
+        std::filesystem::create_directories(townLayer);
+        CDataAccessManager_Impl manager{WideString::FromUtf8((townLayer + "/none.ini").c_str())};
+        std::string sketch = mapfixture::SampleMapSketch();
+        const std::string postcode = "postcodes=14467";
+        sketch.replace(sketch.find(postcode), postcode.size(), "postcodes=01467");
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), townLayer + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(townLayer, "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const LeadingZeroMap& LeadingZero() {
+    static const LeadingZeroMap map;
     return map;
 }
 
@@ -191,12 +215,122 @@ protected:
         return position;
     }
 
+    // The town and postcode of every row that the town layer of the folder answers for a
+    // postcode alone, searched with the request flags given.
+    static std::vector<std::pair<std::u16string, std::u16string>>
+    TownsOfPostcode(const std::string& townLayer, const char16_t* postcode, ULONG flags) {
+        std::vector<std::pair<std::u16string, std::u16string>> towns;
+        ComPtr<IGeoConnection> connection;
+        EXPECT_EQ(CoCreateInstance(CLSID_TownModel, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_IGeoConnection, connection.PutVoid()),
+                  S_OK);
+        if (!connection) {
+            return towns;
+        }
+        const Bstr path(townLayer + "/");
+        EXPECT_EQ(connection->Open(path.value, nullptr, nullptr, 0), S_OK);
+        ComPtr<_ILocatingEngineProvider> engine;
+        EXPECT_EQ(connection->QueryInterface(IID__ILocatingEngineProvider, engine.PutVoid()), S_OK);
+        if (engine) {
+            OwnedVariant request;
+            VariantArray pairs(request.Get(), 2, 0, 2, 0);
+            VARIANT cell;
+            VariantInit(&cell);
+            cell.vt = VT_I4;
+            cell.lVal = 1;
+            pairs.SetAt(cell, 0, 0);
+            cell.lVal = 8;
+            pairs.SetAt(cell, 1, 0);
+            cell.vt = VT_BSTR;
+            cell.bstrVal = SysAllocString(postcode);
+            pairs.SetAt(cell, 0, 1);
+            VariantClear(&cell);
+            cell.vt = VT_UI4;
+            cell.ulVal = flags;
+            pairs.SetAt(cell, 1, 1);
+            ComPtr<IGeoRecordset> rows;
+            EXPECT_EQ(engine->executeSearch(1, request.Get(), rows.ReleaseAndGetAddressOf()), S_OK);
+            VARIANT_BOOL eof = VARIANT_TRUE;
+            while (rows && rows->get_EOF(&eof) == S_OK && eof == VARIANT_FALSE) {
+                towns.emplace_back(FieldText(*rows.Get(), u"Town"),
+                                   FieldText(*rows.Get(), u"PostCode"));
+                if (FAILED(rows->MoveNext())) {
+                    break;
+                }
+            }
+        }
+        connection->Close();
+        return towns;
+    }
+
+    static std::u16string FieldText(IGeoRecordset& rows, const char16_t* name) {
+        ComPtr<IGeoFields> fields;
+        if (FAILED(rows.get_Fields(fields.ReleaseAndGetAddressOf())) || !fields) {
+            return {};
+        }
+        VARIANT index;
+        VariantInit(&index);
+        index.vt = VT_BSTR;
+        index.bstrVal = SysAllocString(name);
+        ComPtr<IGeoField> field;
+        const HRESULT found = fields->get_Item(index, field.ReleaseAndGetAddressOf());
+        VariantClear(&index);
+        OwnedVariant value;
+        if (found != S_OK || FAILED(field->get_Value(&value.Get())) || value.Get().vt != VT_BSTR) {
+            return {};
+        }
+        return Text(value.Get().bstrVal);
+    }
+
     PrivateRegistry m_registry;
     ScratchFolder m_modules{"geocoder-sample-modules"};
     platform::base::SharedObject m_kernel;
     platform::base::SharedObject m_findara;
     ComPtr<IGeocoder> m_geocoder;
 };
+
+// A postcode typed alone finds its town under the postcode typed, where the town carries
+// several, and a postcode typed without its leading zero finds the town whose postcode has it:
+// with each of the request profiles (choice and best match, each with and without the exact
+// postcode) of the town layer, and through the geocoder.
+TEST_F(GeocoderOnTheSampleMap, APostcodeAloneFindsItsTownUnderThatPostcodeWithEveryProfile) {
+    const struct {
+        const char* what;
+        std::string townLayer;
+        const char16_t* typed;
+        std::pair<std::u16string, std::u16string> expected;
+    } cases[] = {
+        {"Berlin's first postcode", Sample().townLayer, u"10115", {u"Berlin", u"10115"}},
+        {"Berlin's second postcode", Sample().townLayer, u"10117", {u"Berlin", u"10117"}},
+        {"without its leading zero", LeadingZero().townLayer, u"1467", {u"Potsdam", u"01467"}},
+    };
+    const struct {
+        const char* name;
+        ULONG flags;
+    } profiles[] = {{"choice", 0x04},
+                    {"choice, exact postcode", 0x06},
+                    {"best match", 0x0C},
+                    {"best match, exact postcode", 0x0E}};
+    for (const auto& c : cases) {
+        for (const auto& profile : profiles) {
+            SCOPED_TRACE(std::string(c.what) + ", " + profile.name);
+            const auto towns = TownsOfPostcode(c.townLayer, c.typed, profile.flags);
+            ASSERT_FALSE(towns.empty());
+            EXPECT_EQ(towns.front(), c.expected);
+        }
+    }
+
+    const Bstr none(u"");
+    const Bstr postcode(u"10117");
+    OwnedVariant found;
+    ASSERT_EQ(m_geocoder->FindCoordinates(none.value, postcode.value, none.value, none.value,
+                                          none.value, none.value, cfMERCATOR, &found.Get()),
+              S_OK);
+    ASSERT_GE(VariantArray(found.Get()).Columns(), 1);
+    const std::vector<std::u16string> first = Row(found.Get(), 0);
+    EXPECT_EQ(first[erpLocation], u"Berlin");
+    EXPECT_EQ(first[erpPostCode], u"10117");
+}
 
 TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestionsAndPosition) {
     std::ofstream artefact(fixtures::TestArtefactFolder() + "/geocoder-sample-rows.txt");

@@ -13,13 +13,16 @@
 #include "kernel/geoquery/SearchProfiles.h"
 #include "kernel/geoquery/StreetAddress.h"
 #include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/LocatingError.h"
 #include "kernel/locating/ParameterSet.h"
+#include "kernel/locating/ResultFields.h"
 #include "kernel/locating/ResultSet.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 
 #include <exception>
+#include <map>
 
 namespace geoquery {
 
@@ -52,22 +55,48 @@ Utf8String Utf8(const std::u16string& text) {
     return Utf8String::FromUtf8(platform::base::Utf16ToUtf8(text).c_str());
 }
 
-// One engine result read by key.
+// One engine result read by key. The engine hands out one current result at a time and
+// refills it with every GetResult, so each result keeps its own copy of the values.
 class FieldSetResult final : public LocatingEngineResult {
 public:
-    explicit FieldSetResult(const CResultFieldSet& fields) : m_fields(fields) {}
+    explicit FieldSetResult(const CResultFieldSet& fields) {
+        static const std::vector<std::pair<int32_t, Utf8String>> schema =
+            ResultFieldTypes().ListFields();
+        for (const auto& [type, name] : schema) {
+            if (type == ptLONG) {
+                int32_t value = 0;
+                if (fields.GetLong(name, value) == 0) {
+                    m_longs.emplace(name.CStr(), value);
+                }
+            } else if (type == ptSTRING) {
+                Utf8String text;
+                if (fields.GetString(name, text) == 0) {
+                    m_texts.emplace(name.CStr(), text.CStr() != nullptr ? text.CStr() : "");
+                }
+            }
+        }
+    }
     int32_t GetLong(const char* key, int32_t& value) const override {
-        return m_fields.GetLong(Utf8String(key), value);
+        const auto found = m_longs.find(key);
+        if (found == m_longs.end()) {
+            return locerr::InvalidParameter;
+        }
+        value = found->second;
+        return 0;
     }
     int32_t GetString(const char* key, std::string& value) const override {
-        Utf8String text;
-        const int32_t status = m_fields.GetString(Utf8String(key), text);
-        value = text.CStr() != nullptr ? text.CStr() : "";
-        return status;
+        const auto found = m_texts.find(key);
+        if (found == m_texts.end()) {
+            value.clear();
+            return locerr::InvalidParameter;
+        }
+        value = found->second;
+        return 0;
     }
 
 private:
-    const CResultFieldSet& m_fields;
+    std::map<std::string, int32_t, std::less<>> m_longs;
+    std::map<std::string, std::string, std::less<>> m_texts;
 };
 
 // The kernel's transform object, when its class is registered.

@@ -41,8 +41,42 @@ void OrderHouseNumberRange(HNrPrimData& record) {
 }
 
 template <typename Level> typename Level::Cursor& PrimaryDataResult<Level>::PositionCursor() {
-    level->Reader().GetRecord(handle.GeoAccessHandle, cursor);
+    if (level->Reader().GetRecord(handle.GeoAccessHandle, cursor) == locerr::NoError) {
+        if constexpr (std::is_same_v<Level, City2Level> || std::is_same_v<Level, TownLevel>) {
+            level->MoveToPostcodeStep(handle, cursor);
+        }
+    }
     return cursor;
+}
+
+template <typename Level>
+void PrimaryDataAccess<Level>::MoveToPostcodeStep(const Handle& handle, Cursor& cursor) {
+    if constexpr (std::is_same_v<Level, City2Level> || std::is_same_v<Level, TownLevel>) {
+        // A town's postcodes are further steps of its map record under the record's own
+        // handle: an entry for one of them stands on the step of that postcode, so that the
+        // object read through it carries the entry's postcode.
+        Utf8String wanted;
+        if (handle.PostcodeOffset == 0 || m_N.Read(handle.PostcodeOffset, wanted) != 0 ||
+            wanted.IsEmpty()) {
+            return;
+        }
+        GeoObjectId own;
+        if (cursor.GetID(own) != 0) {
+            return;
+        }
+        GeoObjectId at = own;
+        do {
+            Utf8String postcode;
+            if (cursor.GetPostcode(postcode) == 0 && postcode == wanted) {
+                return;
+            }
+        } while (cursor.MoveNext() == 0 && cursor.GetID(at) == 0 && at == own);
+        // Not among the record's postcodes: back on the record's first step.
+        cursor.MoveToRecord(static_cast<uint32_t>(own.low), own.high);
+    } else {
+        (void)handle;
+        (void)cursor;
+    }
 }
 
 template <typename Level>

@@ -169,6 +169,9 @@ public:
     // Resolves a handle entry and language offset into the record.
     int32_t Fill(Record& record, const Handle& handle, uint8_t languageOffset,
                  uint32_t multiWordOffset, int32_t type);
+    // Moves a cursor that stands on a town's map record on to the step of the entry's postcode,
+    // when the entry has one and the record lists it; the cursor stays where it is otherwise.
+    void MoveToPostcodeStep(const Handle& handle, Cursor& cursor);
 
     StringFile& N() { return m_N; }
     LanguageFile& SN() { return m_SN; }

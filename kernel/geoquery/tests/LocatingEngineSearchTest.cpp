@@ -278,4 +278,18 @@ TEST(LocatingEngineSearch, ASearchThatTimedOutStillYieldsItsRows) {
     EXPECT_EQ(Text(rows[0].m_street.View()), u"Hauptstraße");
 }
 
+// The engine lists the street's house and, after it, Berlin under the postcode typed: each row
+// keeps its own result, though the engine hands out one current result at a time.
+TEST(LocatingEngineSearch, EveryRowKeepsItsOwnEngineResult) {
+    const std::unique_ptr<ILocatingEngine> engine = SampleEngine();
+    SearchInfo info({{1, u"10117"}, {2, u"Berlin"}, {4, u"Unter den Linden"}, {5, u"15"}}, 0x04);
+    CLocatingEngineSearch node(engine.get(), nullptr, 0, nullptr, info.Get(), 0, 50);
+    const std::vector<CLocatingResultRecord> rows = Rows(node);
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(Text(rows[0].m_city.View()), u"Berlin");
+    EXPECT_EQ(Text(rows[0].m_street.View()), u"Unter den Linden");
+    EXPECT_EQ(Text(rows[0].m_houseNr.View()), u"15");
+    EXPECT_TRUE(rows[0].m_detailLevel9);
+}
+
 } // namespace geoquery

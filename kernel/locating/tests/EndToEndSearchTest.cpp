@@ -365,8 +365,8 @@ std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
 
 } // namespace
 
-// Towns by prefix of name or postcode, one text per display text (Berlin's three town records
-// give one "Berlin"; the sample's towns carry no postcode of their own); streets after a comma
+// Towns by prefix of name or postcode, one text per display text (Berlin's town records by
+// name give one "Berlin", its records by postcode show their postcodes); streets after a comma
 // for the towns named exactly so, else the towns; more than one comma gives nothing.
 TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
     SampleEngine engine;
@@ -377,7 +377,7 @@ TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
     } cases[] = {
         {"be", {"Berlin"}},
         {"Pots", {"Potsdam"}},
-        {"1", {"Berlin"}},
+        {"1", {"Berlin", "10115 Berlin", "10117 Berlin"}},
         {"Berlin, Haupt", {"Berlin, Hauptstraße"}},
         {"Berlin, Xyz", {"Berlin"}},
         {"Be,a", {"Berlin"}},
@@ -701,7 +701,7 @@ TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
 // That town-level result sets the town bound to 440 or 560, above which the queue drops every
 // other task: the fuzzy street searches start at 500 (fuzzy street penalty 50), and for
 // "Berln" the house-number search after the fuzzy street hit comes at 680. The town comes back
-// first, with the postcode typed.
+// first under the postcode typed, at the postcode's detail level.
 TEST(EndToEndSearch, WithoutPhoneticSearchAPostcodeBesideTyposGivesTheTown) {
     for (const char* city : {"Berlin", "Berln"}) {
         SampleEngine engine;
@@ -718,7 +718,7 @@ TEST(EndToEndSearch, WithoutPhoneticSearchAPostcodeBesideTyposGivesTheTown) {
         EXPECT_EQ(first.city, "Berlin") << city;
         EXPECT_EQ(first.postcode, "10115") << city;
         EXPECT_EQ(first.street, "") << city;
-        EXPECT_EQ(first.level, 3) << city;
+        EXPECT_EQ(first.level, 5) << city;
     }
 }
 
