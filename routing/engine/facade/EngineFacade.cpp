@@ -7,6 +7,7 @@
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
+#include "kernel/geoaccess/SuperSegmentExpander.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
@@ -1686,10 +1687,77 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool from
     edge.tileNumber = key.number;
     edge.from.Set(static_cast<uint8_t>(a[0]), static_cast<uint8_t>(a[1]), info.endA.offset.n);
     edge.to.Set(static_cast<uint8_t>(b[0]), static_cast<uint8_t>(b[1]), info.endB.offset.n);
+    AddFurtherPieces(edge, country, out);
     if (fromRoadEditor) {
         ReadRoadEditorAttributes(edge, key, out);
     } else {
         ApplyRoadEditorAttributes({}, m_routerParameters.VehicleType, out);
+    }
+}
+
+void EngineFacade::AddFurtherPieces(const CUniqueEdge& read, uint16_t country, SegmentRecord& out) {
+    const auto countryCode = static_cast<uint16_t>(read.dataSetId);
+    CDataAccess* lines = m_mapData.FindMapDataByCountry(countryCode);
+    if (lines == nullptr) {
+        return;
+    }
+    // The road the piece belongs to, in road order, followed across the tile borders it is cut
+    // at. A piece without a line of its own (or a road of one piece) keeps the record as read.
+    SuperSegmentExpander expander;
+    expander.SetDataAccess(lines);
+    std::vector<CUniqueEdge> pieces;
+    int32_t least = 0;
+    if (expander.Expand(read, pieces, least, nullptr) != 0 || pieces.size() < 2) {
+        return;
+    }
+    const auto samePiece = [](const CUniqueEdge& e, const CUniqueEdge& f) {
+        const auto at = [](const XYNOffset& p, const XYNOffset& q) {
+            return p.x == q.x && p.y == q.y;
+        };
+        return e.tileNumber == f.tileNumber &&
+               ((at(e.from, f.from) && at(e.to, f.to)) || (at(e.from, f.to) && at(e.to, f.from)));
+    };
+    const auto self = std::find_if(pieces.begin(), pieces.end(),
+                                   [&](const CUniqueEdge& e) { return samePiece(e, read); });
+    if (self == pieces.end()) {
+        return;
+    }
+    const auto code = static_cast<int16_t>(read.dataSetId);
+    const auto addPiece = [&](const CUniqueEdge& piece, int32_t joinMode) {
+        // A cut end on the tile's far border is a node of the neighbouring tile.
+        UniqueGeoID from(code, piece.tileNumber, piece.from.x, piece.from.y, piece.from.n);
+        UniqueGeoID to(code, piece.tileNumber, piece.to.x, piece.to.y, piece.to.n);
+        from.Normalize();
+        to.Normalize();
+        SegmentInfo info;
+        CheckEngineResult(LinkInfo().GetSegmentInfo(from, to, info, nullptr), "getSegment");
+        out.length += info.length;
+        std::vector<std::array<int32_t, 2>> points{{piece.from.x, piece.from.y},
+                                                   {piece.to.x, piece.to.y}};
+        SegmentNameReader names;
+        if (names.Open(piece.tileNumber, country) == 0) {
+            SegmentNameFacts facts;
+            std::vector<qorlib::CPointI> shape;
+            if (names.FindLine({piece.from.x, piece.from.y, piece.from.n},
+                               {piece.to.x, piece.to.y, piece.to.n}, facts, &shape) == 0 &&
+                facts.lineFound && shape.size() >= 2) {
+                points.clear();
+                for (const qorlib::CPointI& p : shape) {
+                    points.push_back({p.x, p.y});
+                }
+            }
+            names.Close();
+        }
+        out.AddPiece(points, joinMode, piece.tileNumber, countryCode, piece.from.n, piece.to.n);
+    };
+    // The pieces after the read one, then those before it: each joins the polyline's end, which
+    // is turned round once for each direction when the read piece runs against the road.
+    for (auto it = self + 1; it != pieces.end(); ++it) {
+        addPiece(*it, it == self + 1 ? SegmentRecord::jmMayReverse : SegmentRecord::jmAppend);
+    }
+    for (auto it = std::make_reverse_iterator(self); it != pieces.rend(); ++it) {
+        addPiece(*it, it == std::make_reverse_iterator(self) ? SegmentRecord::jmMayReverse
+                                                             : SegmentRecord::jmAppend);
     }
 }
 
@@ -1841,9 +1909,12 @@ void SegmentRecord::AddPiece(std::span<const std::array<int32_t, 2>> points, int
         piece.push_back(
             {static_cast<int32_t>(std::lround(x)), static_cast<int32_t>(std::lround(y))});
     }
+    // A point on the tile's far border is the node of the neighbouring tile.
     const auto nodeKey = [&](const std::array<int32_t, 2>& p, uint8_t n) {
-        return GeoIdKey(UniqueGeoID(static_cast<int16_t>(country), tile, static_cast<uint8_t>(p[0]),
-                                    static_cast<uint8_t>(p[1]), n));
+        UniqueGeoID node(static_cast<int16_t>(country), tile, static_cast<uint8_t>(p[0]),
+                         static_cast<uint8_t>(p[1]), n);
+        node.Normalize();
+        return GeoIdKey(node);
     };
     if (joinMode == jmFirst || polygon.empty()) {
         polygon = std::move(piece);

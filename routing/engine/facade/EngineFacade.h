@@ -387,6 +387,9 @@ public:
 
 private:
     // The road-editor attributes of the segment (its edge and id) into the record.
+    // Sums into the record the lengths and joins the points of the other pieces of the read
+    // piece's road across the tile borders it is cut at.
+    void AddFurtherPieces(const CUniqueEdge& read, uint16_t country, SegmentRecord& out);
     void ReadRoadEditorAttributes(const CUniqueEdge& edge, const CUniqueID& id, SegmentRecord& out);
     // The road-editor layer's attributes of the ferry connection (its teleporter id).
     void ReadFerryEditorAttributes(const CUniqueID& id, SegmentRecord& out);

@@ -15,9 +15,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace rtg {
@@ -160,6 +163,77 @@ countries:
     EXPECT_EQ(structures, (std::map<std::u16string, uint8_t>{{u"Feldweg", ebtNothing},
                                                              {u"Talbruecke", ebtBridge},
                                                              {u"Bergtunnel", ebtTunnel}}));
+}
+
+// A street that runs across two tile borders is stored as three pieces; a read of any of them
+// gives the whole street: the pieces' lengths summed and one polyline from end to end.
+TEST_F(EngineFacadeTest, ASegmentReadSpansTheStreetsPiecesAcrossTiles) {
+    const std::string folder = m_folder.Path() + "/acrosstiles";
+    std::filesystem::create_directories(folder);
+    m_sketch = mapfixture::ParseSketch(R"(map:
+  a---------------------------------------b
+ways:
+  ab "Langestrasse" class=local
+countries:
+  49 "Germany" deu columns=0-60
+)");
+    const mapfixture::BuiltMap built = mapfixture::BuildMap(
+        m_sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(), kEquator);
+    ASSERT_TRUE(m_facade.InitSession(WideString::FromUtf8((folder + "/").c_str())));
+    ASSERT_EQ(built.countries.size(), 1U);
+    ASSERT_EQ(built.countries[0].tiles.size(), 3U);
+
+    const auto mapUnits = [&](char id) {
+        const auto [gx, gy] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode(id), kEquator);
+        double x = gx;
+        double y = gy;
+        BriskUnitsToMercator(x, y);
+        return std::array<int32_t, 2>{static_cast<int32_t>(std::lround(x)),
+                                      static_cast<int32_t>(std::lround(y))};
+    };
+    const auto [ax, ay] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('a'), kEquator);
+    const auto [bx, by] = mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('b'), kEquator);
+    const double gridLength = std::hypot(bx - ax, by - ay);
+    const std::set<std::array<int32_t, 2>> ends{mapUnits('a'), mapUnits('b')};
+
+    std::vector<SegmentRecord> reads;
+    for (const uint32_t tile : built.countries[0].tiles) {
+        for (uint16_t index = 0; index < 16; ++index) {
+            SegmentRecord record;
+            try {
+                m_facade.ReadSegment(49ULL << 48U | uint64_t{tile} << 16U | index, record);
+            } catch (const RtgException&) {
+                break;
+            }
+            SCOPED_TRACE(::testing::Message() << "tile " << tile << " link " << index);
+            EXPECT_EQ(record.text, u"Langestrasse");
+            EXPECT_EQ(record.length, static_cast<int32_t>(std::lround(gridLength)));
+            ASSERT_GE(record.polygon.size(), 2U);
+            EXPECT_EQ((std::set{record.polygon.front(), record.polygon.back()}), ends);
+            double drawn = 0.0;
+            for (size_t i = 1; i < record.polygon.size(); ++i) {
+                const double dx = record.polygon[i][0] - record.polygon[i - 1][0];
+                const double dy = record.polygon[i][1] - record.polygon[i - 1][1];
+                EXPECT_GT(std::hypot(dx, dy), 0.0) << "point " << i << " doubled";
+                drawn += std::hypot(dx, dy);
+            }
+            EXPECT_NEAR(drawn, gridLength * 4.809543, 2.0);
+            reads.push_back(std::move(record));
+        }
+    }
+    ASSERT_EQ(reads.size(), 3U);
+    // Every piece reads as the same street: one polyline and the same two end nodes, the
+    // start node at the polyline's first point.
+    for (const SegmentRecord& record : reads) {
+        const bool same = record.node1 == reads[0].node1;
+        EXPECT_EQ(same ? record.node2 : record.node1, reads[0].node2);
+        std::vector<std::array<int32_t, 2>> polygon = record.polygon;
+        if (!same) {
+            std::reverse(polygon.begin(), polygon.end());
+        }
+        EXPECT_EQ(polygon, reads[0].polygon);
+    }
+    EXPECT_NE(reads[0].node1, reads[0].node2);
 }
 
 TEST_F(EngineFacadeTest, FolderWithoutRoutingFilesFailsAndStaysFailed) {
