@@ -397,17 +397,27 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
             first + segment.pointCount > request->points.size() || segment.pointCount < 2) {
             continue;
         }
-        // A requested segment's points are map coordinates already.
+        // A requested segment's points are map coordinates already; its record keeps them as
+        // tile offsets, as a collected line does, so the hooks see the key they see while the
+        // level holding the street draws it.
         LineRecord line;
         line.widthType = segment.roadClass;
         line.nameType = nameType;
         line.tileX = segment.keyHigh;
         line.tileY = segment.keyLow;
-        line.points.assign(request->points.begin() + static_cast<std::ptrdiff_t>(first),
-                           request->points.begin() +
-                               static_cast<std::ptrdiff_t>(first + segment.pointCount));
-        std::vector<POINT> pixels(line.points.size());
-        m_config->GetGraphicEngineManager()->TransformPoints(line.points.data(), pixels.data(),
+        line.attributeA = static_cast<uint8_t>(segment.value1);
+        line.attributeB = segment.value2;
+        const std::vector<POINT> map(request->points.begin() + static_cast<std::ptrdiff_t>(first),
+                                     request->points.begin() +
+                                         static_cast<std::ptrdiff_t>(first + segment.pointCount));
+        const int32_t unit = int32_t{1} << request->shift;
+        line.points.reserve(map.size());
+        for (const POINT& p : map) {
+            line.points.push_back(POINT{(p.x / unit) - (line.tileX * kTileSpan),
+                                        (p.y / unit) - (line.tileY * kTileSpan)});
+        }
+        std::vector<POINT> pixels(map.size());
+        m_config->GetGraphicEngineManager()->TransformPoints(map.data(), pixels.data(),
                                                              static_cast<int32_t>(pixels.size()));
         std::vector<RasterPoint> raster;
         raster.reserve(pixels.size());
@@ -416,11 +426,11 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         }
         if (m_hooks->hook1 != nullptr && m_config->GetShowStreetName() &&
             m_config->AreStreetSymbolsVisible()) {
-            m_hooks->hook1(m_hooks->context1, KeyOf(line),
-                           Midpoint(line.points.front(), line.points.back()), line.widthType);
+            m_hooks->hook1(m_hooks->context1, KeyOf(line), Midpoint(map.front(), map.back()),
+                           line.widthType);
         }
         DrawStyledLine(line, raster, casingPass);
-        DrawHookLine(line, line.points, raster);
+        DrawHookLine(line, map, raster);
     }
 }
 

@@ -312,11 +312,33 @@ int32_t CMapRendererImpl::FindStreetAt(POINT pixel, std::string& name, int32_t a
     return static_cast<int32_t>(hits.front().distance);
 }
 
+namespace {
+
+bool SameSegments(const SegmentRequest& a, const SegmentRequest& b) {
+    const auto sameSegment = [](const CollectedSegment& x, const CollectedSegment& y) {
+        return x.keyHigh == y.keyHigh && x.keyLow == y.keyLow && x.roadClass == y.roadClass &&
+               x.kind == y.kind && x.pointCount == y.pointCount && x.firstPoint == y.firstPoint &&
+               x.value1 == y.value1 && x.value2 == y.value2 && x.dataSet == y.dataSet;
+    };
+    const auto samePoint = [](const POINT& x, const POINT& y) { return x.x == y.x && x.y == y.y; };
+    return a.category == b.category && a.shift == b.shift &&
+           std::equal(a.segments.begin(), a.segments.end(), b.segments.begin(), b.segments.end(),
+                      sameSegment) &&
+           std::equal(a.points.begin(), a.points.end(), b.points.begin(), b.points.end(),
+                      samePoint);
+}
+
+} // namespace
+
 void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* requests) {
     if (n == 0 || n >= SegmentHookBlock::kMaxRequests || requests == nullptr) {
         if (m_hooks.hook0 == nullptr && m_hooks.hook1 == nullptr && m_hooks.hook2 == nullptr) {
             for (SegmentRequest& request : m_hooks.requests) {
                 request = SegmentRequest{};
+            }
+            if (m_hooks.requestCount != 0) {
+                // A kept frame still shows the highlight of the dropped requests.
+                m_config->SetChanged(true);
             }
             m_hooks.requestCount = 0;
         }
@@ -325,16 +347,22 @@ void CMapRendererImpl::CollectSegments(int32_t n, const SegmentCollectRequest* r
     if (n < 0) {
         return;
     }
+    bool changed = n != m_hooks.requestCount;
     m_hooks.requestCount = n;
     m_config->RefreshCellRect();
     for (int32_t i = 0; i < n; ++i) {
         SegmentRequest& entry = m_hooks.requests[static_cast<size_t>(i)];
-        entry.segments.clear();
-        entry.points.clear();
-        entry.segments.reserve(kLabelCapacity);
-        entry.points.reserve(kPointBufferCapacity);
-        entry.category = 0;
-        CollectRequest(requests[i], entry);
+        SegmentRequest collected;
+        collected.segments.reserve(kLabelCapacity);
+        collected.points.reserve(kPointBufferCapacity);
+        CollectRequest(requests[i], collected);
+        changed = changed || !SameSegments(entry, collected);
+        entry = std::move(collected);
+    }
+    // The street view and the road editor ask again at every frame; only a request that
+    // collects other segments makes the next frame draw anew rather than serve the kept one.
+    if (changed) {
+        m_config->SetChanged(true);
     }
 }
 
@@ -356,6 +384,7 @@ void CMapRendererImpl::CollectRequest(const SegmentCollectRequest& request, Segm
     const std::set<uint32_t> keys(request.keys, request.keys + request.count);
     const int32_t level = std::max(access->GetMapLevel(), 1);
     const int32_t shift = 2 * (level - 1);
+    entry.shift = shift;
     const RECT tiles = ShiftToLevel(m_config->GetCellRect(), level);
     TileSetBase& table = access->GetTileSet();
     TileRangeWalk walk(&table, ClampTile(tiles.left), ClampTile(tiles.top), ClampTile(tiles.right),

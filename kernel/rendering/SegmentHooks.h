@@ -66,6 +66,7 @@ struct SegmentRequest {
     int32_t category = 0; // the data set identifier of the request's data access object
     std::vector<CollectedSegment> segments;
     std::vector<POINT> points; // map coordinates
+    int32_t shift = 0;         // of the request's map level: map coordinate = tile offset << shift
 };
 
 class CDataAccess;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,12 +37,33 @@ struct Highlighter {
             return false;
         }
         ++self->asked;
+        self->keys.push_back(key);
         style.pen = static_cast<int32_t>(kHighlight);
         style.widthFactor = 1.0;
         return true;
     }
     int32_t asked = 0;
+    std::vector<SegmentKey> keys;
 };
+
+// The key as text, for comparing what the hook saw.
+std::string Text(const SegmentKey& k) {
+    return std::to_string(k.category) + "/" + std::to_string(k.tileX) + "," +
+           std::to_string(k.tileY) + " (" + std::to_string(k.firstX) + "," +
+           std::to_string(k.firstY) + ")-(" + std::to_string(k.lastX) + "," +
+           std::to_string(k.lastY) + ") " + std::to_string(k.attributeA) + "/" +
+           std::to_string(k.attributeB);
+}
+
+std::vector<std::string> Texts(const std::vector<SegmentKey>& keys) {
+    std::vector<std::string> out;
+    for (const SegmentKey& k : keys) {
+        out.push_back(Text(k));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
 
 class MapRendererHighlightTest : public ::testing::Test {
 protected:
@@ -61,9 +83,6 @@ protected:
         m_renderer.SetCenter((Map::kStreetFromX + Map::kStreetToX) / 2.0,
                              (Map::kStreetFromY + Map::kStreetToY) / 2.0);
         m_renderer.SetSegmentHook2(&Highlighter::Style, &m_highlighter);
-        // Every frame is drawn anew: a new request alone leaves the configuration unchanged,
-        // so a kept frame would be served again.
-        m_renderer.SetFrameCache(false);
         const std::string lv1 = m_tree / "levels/deu.lv1";
         ASSERT_EQ(m_manager.GetDataAccess(Wide(lv1), m_level1, true, true), 0);
     }
@@ -134,6 +153,63 @@ TEST_F(MapRendererHighlightTest, ARequestedStreetIsDrawnHighlightedAtACoarserLev
     m_renderer.CollectSegments(1, &other);
     Draw();
     EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+}
+
+// Whole frames are kept and served again while nothing changed; a new request of segments
+// changes what the frame shows, so the next frame is drawn anew, and asking again for the same
+// segments keeps the kept frame.
+TEST_F(MapRendererHighlightTest, AKeptFrameShowsTheHighlightOfTheLatestRequest) {
+    ASSERT_TRUE(m_renderer.GetDisplayStep());
+    Draw();
+    Draw();
+    ASSERT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+
+    const int32_t keys[] = {static_cast<int32_t>(Map::kStreetTile)};
+    const SegmentCollectRequest request{1, keys, m_level1};
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 9) << "the highlight shows after the request";
+    const int32_t asked = m_highlighter.asked;
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 9);
+    EXPECT_EQ(m_highlighter.asked, asked) << "the same request serves the kept frame";
+
+    // Requests that collect nothing: the highlight goes.
+    const SegmentCollectRequest none{0, keys, m_level1};
+    m_renderer.CollectSegments(1, &none);
+    Draw();
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0) << "the highlight goes with the request";
+
+    // Asked for again, then the request dropped (with no hook left the buffers are freed).
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    ASSERT_EQ(HighlightedAlongTheStreet(0, 0), 9);
+    m_renderer.SetSegmentHook2(nullptr, nullptr);
+    m_renderer.CollectSegments(0, nullptr);
+    Draw();
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+}
+
+// The hooks know a segment by its key, whichever level draws it: a requested street drawn at a
+// coarser level has the key its own level gives it (tile offsets of its ends and its two
+// attribute values).
+TEST_F(MapRendererHighlightTest, ARequestedStreetHasTheKeyOfItsOwnLevel) {
+    Draw();
+    const int32_t keys[] = {static_cast<int32_t>(Map::kStreetTile)};
+    const SegmentCollectRequest request{1, keys, m_level1};
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    ASSERT_EQ(m_renderer.GetRenderConfiguration()->GetLevel(), 2);
+    const std::vector<std::string> requested = Texts(m_highlighter.keys);
+    ASSERT_FALSE(requested.empty());
+
+    m_highlighter.keys.clear();
+    m_renderer.CollectSegments(0, nullptr); // kept: a hook is set
+    ASSERT_EQ(m_renderer.SetScaleFactor(1.0), 1.0);
+    Draw();
+    ASSERT_EQ(m_renderer.GetRenderConfiguration()->GetLevel(), 1);
+    EXPECT_EQ(Texts(m_highlighter.keys), requested);
 }
 
 } // namespace

@@ -129,6 +129,10 @@ TEST_F(MapViewRemovedLayerTest, ARemovedWaterViewsLakeIsDrawnNoMore) {
     EXPECT_EQ(std::count(before.begin(), before.end(), *brush), 25)
         << "the lake in the water view's colour";
 
+    const auto references = [&water] {
+        water->AddRef();
+        return water->Release();
+    };
     ASSERT_EQ(Manager()->RemoveLayerView(water.Get()), S_OK);
     PaintNow();
     // The lake's place shows the ground, as a corner of the window far from the map's data.
@@ -137,8 +141,8 @@ TEST_F(MapViewRemovedLayerTest, ARemovedWaterViewsLakeIsDrawnNoMore) {
     ReleaseDC(m_window, dc);
     const std::vector<COLORREF> after = PixelsAround(InTheLake());
     EXPECT_EQ(std::count(after.begin(), after.end(), ground), 25) << "no lake any more";
-    // The application lets the removed view go: out of its layer model, and off the map view
-    // it was drawn in.
+    // A caller that removes a view from the map view by itself also takes it out of its layer
+    // model and off the map view it was drawn in, as the map model does when it drops a view.
     ComPtr<ILayerViewManager> linked;
     ComPtr<ILayerModel> model;
     ComPtr<ILayerModelManager> views;
@@ -147,6 +151,9 @@ TEST_F(MapViewRemovedLayerTest, ARemovedWaterViewsLakeIsDrawnNoMore) {
     ASSERT_EQ(model->QueryInterface(IID_ILayerModelManager, views.PutVoid()), S_OK);
     EXPECT_EQ(views->RemoveLayerView(water.Get()), S_OK);
     EXPECT_EQ(water->put_MapView(nullptr), S_OK);
+    // Neither the map view nor the control's layers hold the removed view any more.
+    linked = nullptr;
+    EXPECT_EQ(references(), 1U) << "only the application holds the removed view";
 }
 
 } // namespace
