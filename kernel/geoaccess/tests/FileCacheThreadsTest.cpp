@@ -130,8 +130,9 @@ TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
     ASSERT_GE(file, 0);
     std::atomic<bool> done{false};
     std::atomic<int> wrong{0};
+    std::atomic<int> steps{0};
     std::thread changer([&] {
-        for (int i = 0; i < 200; ++i) {
+        for (int i = 0; i < 200; ++i, ++steps) {
             if (cache->ResizeFile(file, i % 2 == 0 ? kChunk : kFull) != 0) {
                 ++wrong;
             }
@@ -147,12 +148,23 @@ TEST(FileCacheThreads, WritesRaceNoCloseOrResizeOfTheirFile) {
     });
     const std::string chunk(kChunk, 'w');
     int written = 0;
+    int sinceStep = 0;
     while (!done) {
         const int32_t result = cache->WriteBytes(file, chunk.data(), kFull - kChunk, kChunk);
         if (result != 0 && result != geoerr::Unknown) {
             ++wrong;
         }
         written += result == 0 ? 1 : 0;
+        // The cache's lock is not fair: a writer that never paused would take it back at once
+        // and keep the changer waiting for minutes on an otherwise idle machine. A few writes
+        // per step of the changer keep both going.
+        if (++sinceStep >= 4) {
+            const int seen = steps.load();
+            while (!done && steps.load() == seen) {
+                std::this_thread::yield();
+            }
+            sinceStep = 0;
+        }
     }
     changer.join();
     EXPECT_EQ(wrong.load(), 0);
