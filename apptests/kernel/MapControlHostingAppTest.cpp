@@ -348,18 +348,23 @@ TEST_F(MapControlHosting, TheObjectSinksHearOfTheSaveTheNewNameAndTheClose) {
 }
 
 TEST_F(MapControlHosting, ACloseSavesOnlyWhenAsked) {
+    // A site that saves nothing (E_NOTIMPL) lets the control close unsaved.
     struct Case {
         DWORD option;
+        HRESULT saveResult;
         int saves;
         std::vector<std::string> heard;
     };
-    for (const Case& c :
-         {Case{OLECLOSE_NOSAVE, 0, {"close"}}, Case{OLECLOSE_SAVEIFDIRTY, 1, {"save", "close"}},
-          Case{OLECLOSE_PROMPTSAVE, 1, {"save", "close"}}}) {
-        SCOPED_TRACE("option " + std::to_string(c.option));
+    for (const Case& c : {Case{OLECLOSE_NOSAVE, S_OK, 0, {"close"}},
+                          Case{OLECLOSE_SAVEIFDIRTY, S_OK, 1, {"save", "close"}},
+                          Case{OLECLOSE_PROMPTSAVE, S_OK, 1, {"save", "close"}},
+                          Case{OLECLOSE_SAVEIFDIRTY, E_NOTIMPL, 1, {"close"}}}) {
+        SCOPED_TRACE("option " + std::to_string(c.option) + ", save answers " +
+                     apphost::HexCode(c.saveResult));
         apphost::EmbeddedMap map(200, 150);
         ASSERT_NE(map.Control(), nullptr);
         auto site = MakeComObject<Site>();
+        site->m_saveResult = c.saveResult;
         ASSERT_EQ(map.Ole()->SetClientSite(site.Get()), S_OK);
         auto sink = MakeComObject<RecordingSink>();
         DWORD cookie = 0;

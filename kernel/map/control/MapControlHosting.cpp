@@ -73,14 +73,17 @@ HRESULT CMapControl::OlePart::GetClientSite(IOleClientSite** ppClientSite) {
 HRESULT CMapControl::OlePart::Close(DWORD dwSaveOption) {
     try {
         // The control always counts as changed (IsDirty): unless told not to save, its site
-        // saves it first. A save that fails keeps the control open, so nothing is lost.
+        // saves it first. A save that fails keeps the control open, so nothing is lost; a
+        // site that saves nothing (E_NOTIMPL) closes it unsaved.
         if ((dwSaveOption == OLECLOSE_SAVEIFDIRTY || dwSaveOption == OLECLOSE_PROMPTSAVE) &&
             m_control.m_site != nullptr) {
             const HRESULT saved = ComPtr<IOleClientSite>(m_control.m_site)->SaveObject();
-            if (FAILED(saved)) {
+            if (FAILED(saved) && saved != E_NOTIMPL) {
                 return saved;
             }
-            m_control.m_oleAdvise.SendOnSave();
+            if (SUCCEEDED(saved)) {
+                m_control.m_oleAdvise.SendOnSave();
+            }
         }
         return m_control.CloseControl();
     } catch (...) {
