@@ -89,14 +89,22 @@ public:
         SelectObject(memory, previous);
         DeleteObject(dib);
         DeleteDC(memory);
+        if (m_letGoWhenDrawn) {
+            m_view->SetAdvise(DVASPECT_CONTENT, 0, nullptr);
+        }
     }
     void OnRename(IMoniker*) override {}
     void OnSave() override {}
     void OnClose() override {}
+    ULONG References() {
+        AddRef();
+        return Release();
+    }
 
     IViewObject* m_view;
     int m_width;
     int m_height;
+    bool m_letGoWhenDrawn = false;
     std::vector<HRESULT> m_results;
     std::vector<size_t> m_colours;
 };
@@ -233,6 +241,12 @@ TEST_F(MapControlHosting, TheViewSinkHearsEachRepaintOfTheContentUntilItIsLetGo)
     ASSERT_EQ(redrawing->m_results.size(), 2U);
     EXPECT_EQ(redrawing->m_results[1], S_OK);
     EXPECT_GE(redrawing->m_colours[1], 3U) << "drawn without a window";
+    // A container that lets go of the sink from inside its notice.
+    redrawing->m_letGoWhenDrawn = true;
+    ASSERT_EQ(navigate->Zoom(0.5, navCHANGE), S_OK);
+    ASSERT_EQ(navigate->Zoom(2.0, navCHANGE), S_OK);
+    EXPECT_EQ(redrawing->m_results.size(), 3U);
+    EXPECT_EQ(redrawing->References(), 1U);
 
     // A closed control lets its view sink go and tells it nothing of the close.
     auto last = MakeComObject<RecordingSink>();
