@@ -8,12 +8,12 @@
 // IProvideClassInfo and IProvideClassInfo2, and IPropertyNotifySink, the standard
 // property-change point of a control.
 //
-// IAdviseSink, through which a data object tells its advise sinks that its data changed, and
-// the enumerators of a data object's formats and advise connections are here too. Monikers,
-// drop targets, menus and accelerators are not offered: their arguments are opaque and the
-// methods that take them answer E_NOTIMPL on the controls of this system. Every vtable keeps the
-// standard member order, so a control can be called through any of these interfaces as a host
-// expects.
+// IAdviseSink, through which an object tells its advise sinks that its data or its view
+// changed, that it was saved, closed or renamed, and the enumerators of a data object's formats
+// and advise connections are here too. A moniker is handed around as a name only (IMoniker
+// with its IUnknown members: nothing here binds, composes or displays one). Drop targets, menus
+// and accelerators are not offered: their arguments are opaque. Every vtable keeps the standard
+// member order, so a control can be called through any of these interfaces as a host expects.
 
 #include "platform/base/Rect.h"
 #include "platform/com/Dispatch.h"
@@ -42,6 +42,7 @@ inline constexpr IID IID_IPropertyNotifySink = MakeGuid("9BFBBC02-EFF1-101A-84ED
 inline constexpr IID IID_IAdviseSink = MakeGuid("0000010F-0000-0000-C000-000000000046");
 inline constexpr IID IID_IEnumFORMATETC = MakeGuid("00000103-0000-0000-C000-000000000046");
 inline constexpr IID IID_IEnumSTATDATA = MakeGuid("00000105-0000-0000-C000-000000000046");
+inline constexpr IID IID_IMoniker = MakeGuid("0000000F-0000-0000-C000-000000000046");
 
 // Verbs of DoVerb.
 inline constexpr LONG OLEIVERB_PRIMARY = 0;
@@ -106,8 +107,23 @@ inline constexpr DWORD ADVF_NODATA = 1;
 inline constexpr DWORD ADVF_PRIMEFIRST = 2;
 inline constexpr DWORD ADVF_ONLYONCE = 4;
 
+// Which moniker SetMoniker and GetMoniker name: the container's, the object's relative to its
+// container, or the object's full moniker.
+inline constexpr DWORD OLEWHICHMK_CONTAINER = 1;
+inline constexpr DWORD OLEWHICHMK_OBJREL = 2;
+inline constexpr DWORD OLEWHICHMK_OBJFULL = 3;
+// How GetMoniker may come by one: only an assigned one, assigned on demand, or one for display.
+// Unassigning is for the client site only.
+inline constexpr DWORD OLEGETMONIKER_ONLYIFTHERE = 1;
+inline constexpr DWORD OLEGETMONIKER_FORCEASSIGN = 2;
+inline constexpr DWORD OLEGETMONIKER_UNASSIGN = 3;
+inline constexpr DWORD OLEGETMONIKER_TEMPFORUSER = 4;
+
+// CONTROLINFO::dwFlags: the control keeps Return or Escape while it has the focus.
+inline constexpr DWORD CTRLINFO_EATS_RETURN = 1;
+inline constexpr DWORD CTRLINFO_EATS_ESCAPE = 2;
+
 // Opaque arguments of members that the controls here do not serve.
-class IMoniker;
 class IOleContainer;
 class IDataObject;
 class IAdviseSink; // below
@@ -125,8 +141,8 @@ class IPropertyNotifySink;
 class IOleClientSite;
 struct DVTARGETDEVICE;
 struct LOGPALETTE;
-struct tagMSG;
-using LPMSG = tagMSG*;
+struct MSG; // platform/sync/MessageQueue.h
+using LPMSG = MSG*;
 using HACCEL = void*;
 
 struct SIZEL {
@@ -261,8 +277,20 @@ inline void ReleaseStgMedium(STGMEDIUM* medium) {
     medium->pUnkForRelease = nullptr;
 }
 
-// A host's sink of a data object's changes. OnDataChange receives a medium that stays the
-// data object's: the sink copies what it keeps.
+// The name of an object as its container gives it. Only the IUnknown members are declared:
+// the controls pass a moniker on and never call it.
+class IMoniker : public IUnknown {
+public:
+    static constexpr const IID& kIid = IID_IMoniker;
+    using Base = IUnknown;
+
+protected:
+    ~IMoniker() = default;
+};
+
+// A host's sink of an object's changes: its data, its view (the aspect drawn anew), its new
+// full moniker, a save and its closing. OnDataChange receives a medium that stays the data
+// object's: the sink copies what it keeps.
 class IAdviseSink : public IUnknown {
 public:
     static constexpr const IID& kIid = IID_IAdviseSink;

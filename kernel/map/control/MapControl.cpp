@@ -53,6 +53,8 @@ CMapControl::CMapControl()
 }
 
 CMapControl::~CMapControl() {
+    // The view sink hears nothing of the teardown.
+    m_viewAdvise.Clear();
     // A host that still holds one of the objects finds it detached from the control.
     m_navigation.DetachAll();
     m_controlEvents.SetControl(nullptr);
@@ -248,6 +250,8 @@ ComPtr<ILocator> CMapControl::HeldLocator() {
 }
 
 HRESULT CMapControl::CloseControl() {
+    // A closed control draws no more: its view sink is let go first.
+    m_viewAdvise.Clear();
     CMapModel::RemoveMapView(static_cast<IMapViewCursor*>(this));
     if (ComPtr<ILocator> locator = HeldLocator()) {
         locator->Finalize();
@@ -258,6 +262,9 @@ HRESULT CMapControl::CloseControl() {
     Deactivate();
     m_dataAdvise.Clear();
     m_site = nullptr;
+    // The object's sinks hear of the close, then the control lets go of them as of the others.
+    m_oleAdvise.SendOnClose();
+    m_oleAdvise.Clear();
     return S_OK;
 }
 
@@ -273,6 +280,14 @@ HRESULT CMapControl::Unlocate() {
 
 HRESULT CMapControl::put_OwnerWindow(LONG) {
     return E_FAIL;
+}
+
+HRESULT CMapControl::Refresh(char onlyTopPriorities) {
+    const HRESULT hr = CMapView::Refresh(onlyTopPriorities);
+    // Without a window (a host that only draws the control) the view cannot repaint, but the
+    // content changed all the same.
+    m_viewAdvise.SendOnViewChange(DVASPECT_CONTENT, -1);
+    return hr;
 }
 
 HRESULT CMapControl::put_MapModel(IMapModel* newVal) {

@@ -14,18 +14,23 @@
 // IMapControlEvents), and the hosting interfaces below.
 //
 // Hosting: IOleObject (SetClientSite with a site or null, DoVerb to activate in place into a
-// parent window, which creates the control's child window, Close, the extent), IOleWindow,
+// parent window, which creates the control's child window, Close, which has the site save the
+// control first unless told not to, the extent, monikers: SetMoniker tells the advise sinks
+// the new full name, GetMoniker is the site's; advise sinks that hear of the save, the close
+// and a new name), IOleWindow,
 // IOleInPlaceObject and IOleInPlaceObjectWindowless (the child window, InPlaceDeactivate,
 // SetObjectRects, a message handed over as the window would take it), IOleInPlaceActiveObject,
 // IViewObject, IViewObject2 and IViewObjectEx (Draw into a device context, the extent, an
-// opaque view, hit tests against the bounds), IDataObject (the picture as a bitmap, an
+// opaque view, hit tests against the bounds, one view advise sink that hears of every
+// repaint of the content), IDataObject (the picture as a bitmap, an
 // enhanced metafile or a metafile picture, drawn at the extent; its advise sinks hear of each
 // new section), IOleControl, IQuickActivate
 // (the site and the property and event sinks in one call), IProvideClassInfo and
 // IProvideClassInfo2 (the class's type information made from its registration, as it has no
 // type library: IMapControl its default interface, IMapControlEvents its default source) and
-// ISpecifyPropertyPages (the map view's pages). Monikers, view and object advise sinks, drop
-// targets and mnemonics answer E_NOTIMPL. QueryInterface for IMapControlEvents answers
+// ISpecifyPropertyPages (the map view's pages). The control has no mnemonics (no
+// accelerators in GetControlInfo; OnMnemonic answers E_NOTIMPL) and takes no drops
+// (GetDropTarget answers E_NOTIMPL). QueryInterface for IMapControlEvents answers
 // E_NOINTERFACE.
 //
 // Events: every paint and navigation hook of the view raises the IMapControlEvents event
@@ -54,6 +59,7 @@
 #include "kernel/map/control/NavigationObjects.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/window/DataAdviseHolder.h"
+#include "platform/window/OleAdviseHolder.h"
 #include "platform/window/OleControl.h"
 
 #include <atomic>
@@ -84,6 +90,8 @@ public:
 
     // IMapView: the control's window is its own.
     HRESULT put_OwnerWindow(LONG newVal) override;
+    // The view's repaint; the view advise sink hears that the content changed.
+    HRESULT Refresh(char onlyTopPriorities) override;
     // IMapViewManager
     HRESULT put_MapModel(IMapModel* newVal) override;
     HRESULT InsertLayerView(ILayerView* layerView) override;
@@ -188,8 +196,10 @@ private:
     CMapPrintEventSource m_printEvents;
     CMapControlEventSource m_controlEvents;
     CEventConnectionPoint m_propertyNotify;
-    // The data object's advise connections.
+    // The data object's advise connections, the object's and the view's.
     DataAdviseHolder m_dataAdvise;
+    OleAdviseHolder m_oleAdvise;
+    ViewAdviseHolder m_viewAdvise;
     CMapGeoSearch m_geoSearch;
     CMapCommando m_commando;
 

@@ -540,7 +540,7 @@ HRESULT Part::GetDeviceRect(LONG* left, LONG* top, LONG* right, LONG* bottom) {
 }
 
 HRESULT Part::Refresh(VARIANT onlyTopLayers) {
-    return m_control.CMapView::Refresh(OptionalFlag(onlyTopLayers, false) ? 1 : 0);
+    return m_control.Refresh(OptionalFlag(onlyTopLayers, false) ? 1 : 0);
 }
 
 HRESULT Part::ZoomIn(VARIANT onlyCheck, VARIANT_BOOL* pVal) {

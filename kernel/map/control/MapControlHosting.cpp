@@ -70,12 +70,96 @@ HRESULT CMapControl::OlePart::GetClientSite(IOleClientSite** ppClientSite) {
     return S_OK;
 }
 
-HRESULT CMapControl::OlePart::Close(DWORD) {
+HRESULT CMapControl::OlePart::Close(DWORD dwSaveOption) {
     try {
+        // The control always counts as changed (IsDirty): unless told not to save, its site
+        // saves it first. A save that fails keeps the control open, so nothing is lost; a
+        // site that saves nothing (E_NOTIMPL) closes it unsaved.
+        if ((dwSaveOption == OLECLOSE_SAVEIFDIRTY || dwSaveOption == OLECLOSE_PROMPTSAVE) &&
+            m_control.m_site != nullptr) {
+            const HRESULT saved = ComPtr<IOleClientSite>(m_control.m_site)->SaveObject();
+            if (FAILED(saved) && saved != E_NOTIMPL) {
+                return saved;
+            }
+            if (SUCCEEDED(saved)) {
+                m_control.m_oleAdvise.SendOnSave();
+            }
+        }
         return m_control.CloseControl();
     } catch (...) {
         return E_FAIL;
     }
+}
+
+HRESULT CMapControl::OlePart::SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) {
+    if (pmk == nullptr || dwWhichMoniker < OLEWHICHMK_CONTAINER ||
+        dwWhichMoniker > OLEWHICHMK_OBJFULL) {
+        return E_INVALIDARG;
+    }
+    try {
+        // The container's moniker or the relative one alone do not name the control: its full
+        // moniker is the site's.
+        ComPtr<IMoniker> full;
+        if (dwWhichMoniker == OLEWHICHMK_OBJFULL) {
+            full = pmk;
+        } else if (ComPtr<IOleClientSite> site = m_control.m_site) {
+            if (FAILED(site->GetMoniker(OLEGETMONIKER_ONLYIFTHERE, OLEWHICHMK_OBJFULL,
+                                        full.ReleaseAndGetAddressOf()))) {
+                full = nullptr;
+            }
+        }
+        if (full == nullptr) {
+            return E_FAIL;
+        }
+        m_control.m_oleAdvise.SendOnRename(full.Get());
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapControl::OlePart::GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, IMoniker** ppmk) {
+    if (ppmk == nullptr) {
+        return E_POINTER;
+    }
+    *ppmk = nullptr;
+    if (dwAssign < OLEGETMONIKER_ONLYIFTHERE || dwAssign > OLEGETMONIKER_TEMPFORUSER ||
+        dwAssign == OLEGETMONIKER_UNASSIGN || dwWhichMoniker < OLEWHICHMK_CONTAINER ||
+        dwWhichMoniker > OLEWHICHMK_OBJFULL) {
+        return E_INVALIDARG;
+    }
+    try {
+        // An object that is not embedded has no name.
+        ComPtr<IOleClientSite> site = m_control.m_site;
+        if (site == nullptr) {
+            return E_UNEXPECTED;
+        }
+        ComPtr<IMoniker> moniker;
+        const HRESULT hr =
+            site->GetMoniker(dwAssign, dwWhichMoniker, moniker.ReleaseAndGetAddressOf());
+        if (FAILED(hr)) {
+            return hr;
+        }
+        if (moniker == nullptr) {
+            return E_FAIL;
+        }
+        *ppmk = moniker.Detach();
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapControl::OlePart::Advise(IAdviseSink* pAdvSink, DWORD* pdwConnection) {
+    return m_control.m_oleAdvise.Advise(pAdvSink, pdwConnection);
+}
+
+HRESULT CMapControl::OlePart::Unadvise(DWORD dwConnection) {
+    return m_control.m_oleAdvise.Unadvise(dwConnection);
+}
+
+HRESULT CMapControl::OlePart::EnumAdvise(IEnumSTATDATA** ppenumAdvise) {
+    return m_control.m_oleAdvise.EnumAdvise(ppenumAdvise);
 }
 
 HRESULT CMapControl::OlePart::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LONG,
@@ -180,7 +264,33 @@ HRESULT CMapControl::OlePart::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lP
     }
 }
 
+HRESULT CMapControl::OlePart::GetDropTarget(IDropTarget** ppDropTarget) {
+    if (ppDropTarget == nullptr) {
+        return E_POINTER;
+    }
+    *ppDropTarget = nullptr;
+    return E_NOTIMPL;
+}
+
 // IViewObject
+
+HRESULT CMapControl::OlePart::SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* pAdvSink) {
+    // The control draws its content only.
+    if (pAdvSink != nullptr && (aspects & DVASPECT_CONTENT) == 0) {
+        return DV_E_DVASPECT;
+    }
+    try {
+        m_control.m_viewAdvise.Set(aspects, advf, pAdvSink, DVASPECT_CONTENT);
+        return S_OK;
+    } catch (...) {
+        return E_FAIL;
+    }
+}
+
+HRESULT CMapControl::OlePart::GetAdvise(DWORD* pAspects, DWORD* pAdvf, IAdviseSink** ppAdvSink) {
+    m_control.m_viewAdvise.Get(pAspects, pAdvf, ppAdvSink);
+    return S_OK;
+}
 
 HRESULT CMapControl::OlePart::Draw(DWORD dwDrawAspect, LONG, void*, DVTARGETDEVICE*, HDC,
                                    HDC hdcDraw, const RECT* lprcBounds, const RECT*, ContinueFn,
@@ -279,6 +389,10 @@ HRESULT CMapControl::ActivePart::GetControlInfo(CONTROLINFO* pCI) {
     pCI->cAccel = 0;
     pCI->dwFlags = 0;
     return S_OK;
+}
+
+HRESULT CMapControl::ActivePart::OnMnemonic(LPMSG pMsg) {
+    return pMsg == nullptr ? E_INVALIDARG : E_NOTIMPL;
 }
 
 HRESULT CMapControl::ActivePart::FreezeEvents(BOOL bFreeze) {

@@ -170,8 +170,11 @@ public:
     HRESULT GetClientSite(IOleClientSite** ppClientSite) override;
     HRESULT SetHostNames(LPCOLESTR, LPCOLESTR) override { return S_OK; }
     HRESULT Close(DWORD dwSaveOption) override;
-    HRESULT SetMoniker(DWORD, IMoniker*) override { return E_NOTIMPL; }
-    HRESULT GetMoniker(DWORD, DWORD, IMoniker**) override { return E_NOTIMPL; }
+    // The container names the control: its new full moniker (given, or asked from the site)
+    // goes to the object's advise sinks.
+    HRESULT SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) override;
+    // The moniker the client site gives for the control.
+    HRESULT GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, IMoniker** ppmk) override;
     HRESULT InitFromData(IDataObject*, BOOL, DWORD) override { return E_NOTIMPL; }
     HRESULT GetClipboardData(DWORD, IDataObject**) override { return E_NOTIMPL; }
     HRESULT DoVerb(LONG iVerb, LPMSG lpmsg, IOleClientSite* pActiveSite, LONG lindex,
@@ -184,9 +187,10 @@ public:
     // The content's extent in 0.01 mm.
     HRESULT SetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
     HRESULT GetExtent(DWORD dwDrawAspect, SIZEL* psizel) override;
-    HRESULT Advise(IAdviseSink*, DWORD*) override { return E_NOTIMPL; }
-    HRESULT Unadvise(DWORD) override { return E_NOTIMPL; }
-    HRESULT EnumAdvise(IEnumSTATDATA**) override { return E_NOTIMPL; }
+    // The sinks that hear of the control's save, close and new name.
+    HRESULT Advise(IAdviseSink* pAdvSink, DWORD* pdwConnection) override;
+    HRESULT Unadvise(DWORD dwConnection) override;
+    HRESULT EnumAdvise(IEnumSTATDATA** ppenumAdvise) override;
     HRESULT GetMiscStatus(DWORD dwAspect, DWORD* pdwStatus) override;
     HRESULT SetColorScheme(LOGPALETTE*) override { return E_NOTIMPL; }
 
@@ -199,7 +203,8 @@ public:
     HRESULT ReactivateAndUndo() override { return E_NOTIMPL; }
     // The message as the control's window would take it.
     HRESULT OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* plResult) override;
-    HRESULT GetDropTarget(IDropTarget**) override { return E_NOTIMPL; }
+    // The control takes no drops: E_NOTIMPL, no drop target.
+    HRESULT GetDropTarget(IDropTarget** ppDropTarget) override;
 
     // IViewObject, IViewObject2, IViewObjectEx
     HRESULT Draw(DWORD dwDrawAspect, LONG lindex, void* pvAspect, DVTARGETDEVICE* ptd,
@@ -210,8 +215,10 @@ public:
     }
     HRESULT Freeze(DWORD, LONG, void*, DWORD*) override { return E_NOTIMPL; }
     HRESULT Unfreeze(DWORD) override { return E_NOTIMPL; }
-    HRESULT SetAdvise(DWORD, DWORD, IAdviseSink*) override { return E_NOTIMPL; }
-    HRESULT GetAdvise(DWORD*, DWORD*, IAdviseSink**) override { return E_NOTIMPL; }
+    // The one sink that hears when the content is drawn anew (a new section, a repaint the
+    // host, the view or the model asks for).
+    HRESULT SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* pAdvSink) override;
+    HRESULT GetAdvise(DWORD* pAspects, DWORD* pAdvf, IAdviseSink** ppAdvSink) override;
     HRESULT GetExtent(DWORD dwDrawAspect, LONG lindex, DVTARGETDEVICE* ptd,
                       SIZEL* lpsizel) override;
     HRESULT GetRect(DWORD, RECTL*) override { return E_NOTIMPL; }
@@ -251,7 +258,8 @@ public:
 
     // IOleControl
     HRESULT GetControlInfo(CONTROLINFO* pCI) override;
-    HRESULT OnMnemonic(LPMSG) override { return E_NOTIMPL; }
+    // The control has no mnemonics: a call is the caller's mistake (E_NOTIMPL).
+    HRESULT OnMnemonic(LPMSG pMsg) override;
     HRESULT OnAmbientPropertyChange(DISPID) override { return S_OK; }
     HRESULT FreezeEvents(BOOL bFreeze) override;
 
