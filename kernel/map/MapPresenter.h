@@ -20,9 +20,9 @@
 // Threads: the layer-presenter list and the map-model list each have a recursive mutex, held
 // through their insert, remove and enumerate operations and the events these raise.
 
+#include "common/component/LanguageIdDual.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
-#include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapEvents.h"
 #include "kernel/map/MapEventSource.h"
 #include "platform/com/ComObject.h"
@@ -41,7 +41,7 @@ DataAccessManagerHolder& KernelDataAccess();
 // The process-wide language of geographic names (kernel/layers/GeoLanguage.h).
 USHORT GeoLanguageID() noexcept;
 
-class CMapPresenter : public ComObject<CMapPresenter, IMapPresenter3, ILanguageID,
+class CMapPresenter : public ComObject<CMapPresenter, IMapPresenter3, LanguageIdDual,
                                        IMapPresenterManager, _ICvn5MapPresenter, _ICvn5KXSettings> {
 public:
     CMapPresenter();
