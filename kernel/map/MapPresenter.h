@@ -9,6 +9,9 @@
 // that are not listed; E_ABORT for a listener's veto; E_FAIL when something fails
 // unexpectedly. Null out-pointers answer E_POINTER. Enumerations answer snapshots.
 //
+// ILanguageID is its one dual interface, so QueryInterface for IDispatch answers it: script
+// hosts read and set the languages late-bound.
+//
 // CExtMapPresenter (the ExtMapPresenter component) adds the event sources: it answers
 // IConnectionPointContainer, IMapEvents to IMapEvents4 and IMapPrintEvents, raises the
 // map-model events outside its map-model lock, and, when its last reference goes, removes its
