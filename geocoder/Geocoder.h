@@ -26,6 +26,7 @@
 // and lock themselves.
 
 #include "common/bstr/ExtBSTR.h"
+#include "common/component/LanguageIdDual.h"
 #include "geocoder/GeocoderSettings.h"
 #include "geocoder/RefTable.h"
 #include "geocoder/ResultList.h"
@@ -53,11 +54,10 @@ inline constexpr int32_t kDefaultMinimalCharacters = 3;
 // The name of the table that SetMap makes of a map model.
 inline constexpr const char16_t* kSingleMapTable = u"SingleMap";
 
-// The geocoder's ILanguageID is the kernel presenter's interface, which is custom only.
 class CGeocoder final
     : public ComObject<CGeocoder, DualInterface<IGeocoder>, DualInterface<ICountryCode>,
-                       DualInterface<IAdditionalFlags>, DualInterface<IGeocodingFlags>, ILanguageID,
-                       DualInterface<ILanguageID_5_3_2>, DualInterface<_IProfile>,
+                       DualInterface<IAdditionalFlags>, DualInterface<IGeocodingFlags>,
+                       LanguageIdDual, DualInterface<ILanguageID_5_3_2>, DualInterface<_IProfile>,
                        DualInterface<IGeocoderAdmin>, DualInterface<ITableGeocoder>,
                        DualInterface<IReverseGeocoder>, ISupportErrorInfo,
                        IConnectionPointContainer> {

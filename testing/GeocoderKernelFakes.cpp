@@ -221,7 +221,7 @@ HRESULT FunctionFactory::CreateInstance(IUnknown* outer, REFIID riid, void** ppv
 }
 
 HRESULT FakeMapPresenter::QueryInterface(REFIID riid, void** ppv) {
-    if (riid == IID_ILanguageID && !answersLanguage) {
+    if ((riid == IID_ILanguageID || riid == IID_IDispatch) && !answersLanguage) {
         if (ppv != nullptr) {
             *ppv = nullptr;
         }

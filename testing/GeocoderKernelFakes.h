@@ -18,9 +18,9 @@
 // (CARTAVION_REGISTRY_DIR, restored afterwards), so no class of a real registration is found.
 // One GeocoderKernel at a time, on the test's thread.
 
+#include "common/component/LanguageIdDual.h"
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
-#include "interfaces/map/LanguageId.h"
 #include "interfaces/map/LocatorInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/TransformInterfaces.h"
@@ -54,7 +54,7 @@ private:
 };
 
 class FakeMapPresenter final
-    : public ComObject<FakeMapPresenter, IMapPresenter, IMapPresenterManager, ILanguageID> {
+    : public ComObject<FakeMapPresenter, IMapPresenter, IMapPresenterManager, LanguageIdDual> {
 public:
     HRESULT QueryInterface(REFIID riid, void** ppv) override;
 

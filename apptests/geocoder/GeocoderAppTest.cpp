@@ -3,6 +3,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/ClassTable.h"
+#include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "interfaces/map/LanguageId.h"
 #include "platform/com/ClassRegistry.h"
@@ -55,6 +56,43 @@ TEST_F(GeocoderApp, TheProgramIdLeadsToTheClass) {
     CLSID clsid{};
     EXPECT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
     EXPECT_EQ(clsid, CLSID_Geocoder);
+}
+
+TEST_F(GeocoderApp, ItsLanguagesAreTheKernelPresentersEarlyAndLateBound) {
+    const auto geocoder = apphost::Create<IUnknown>(CLSID_Geocoder);
+    ASSERT_TRUE(geocoder);
+    apphost::CheckLanguageIdBothWays(geocoder.Get());
+
+    // LanguageID put late-bound reaches the kernel's one language of geographic names, as a
+    // presenter of the host's own reads it; the geocoder's ILanguageID reads it late-bound.
+    const auto presenter = apphost::Create<ILanguageID>(CLSID_ExtMapPresenter);
+    ASSERT_TRUE(presenter);
+    LONG saved = 0;
+    ASSERT_EQ(presenter->get_GeoLanguageID(&saved), S_OK);
+    const LONG other = saved == 7 ? 8 : 7;
+    const auto older = apphost::Query<ILanguageID_5_3_2>(geocoder);
+    ASSERT_TRUE(older);
+    DISPID id = 0;
+    ASSERT_EQ(apphost::DispatchIdOf(older.Get(), u"LanguageID", id), S_OK);
+    EXPECT_EQ(apphost::DispatchPut(older.Get(), id, apphost::LongValue(other).Get()), S_OK);
+    LONG seen = 0;
+    EXPECT_EQ(presenter->get_GeoLanguageID(&seen), S_OK);
+    EXPECT_EQ(seen, other);
+    const auto language = apphost::Query<ILanguageID>(geocoder);
+    ASSERT_TRUE(language);
+    OwnedVariant read;
+    EXPECT_EQ(apphost::DispatchGet(language.Get(), dispidGeoLanguageID, read), S_OK);
+    EXPECT_EQ(read.Get().vt, VT_I4);
+    EXPECT_EQ(read.Get().lVal, other);
+    EXPECT_EQ(presenter->put_GeoLanguageID(saved), S_OK);
+
+    // The object's IDispatch stays its default interface's.
+    const auto dispatch = apphost::Query<IDispatch>(geocoder);
+    const auto main = apphost::Query<IGeocoder>(geocoder);
+    ASSERT_TRUE(dispatch);
+    EXPECT_EQ(static_cast<IUnknown*>(dispatch.Get()), static_cast<IUnknown*>(main.Get()));
+    EXPECT_EQ(apphost::DispatchIdOf(dispatch.Get(), u"FindSuggestions", id), S_OK);
+    EXPECT_EQ(id, dispidFindSuggestions);
 }
 
 } // namespace

@@ -128,7 +128,7 @@ std::vector<ClassRow> KernelClasses() {
          {APP_INTERFACE(IMapPresenter), APP_INTERFACE(IMapPresenter2),
           APP_INTERFACE(IMapPresenter3), APP_INTERFACE(IMapPresenterManager),
           APP_INTERFACE(ILanguageID), APP_INTERFACE(_ICvn5MapPresenter),
-          APP_INTERFACE(_ICvn5KXSettings)}},
+          APP_INTERFACE(_ICvn5KXSettings), APP_INTERFACE(IDispatch)}},
         {"Cartavion5.Kernel.MapView", CLSID_ExtMapView,
          With({APP_INTERFACE(IMapView),       APP_INTERFACE(IMapView2),
                APP_INTERFACE(IMapView3),      APP_INTERFACE(IMapView4),

@@ -5,6 +5,7 @@
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
+#include "apptests/support/LanguageIdCalls.h"
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/kernel/LocatingEngineInterfaces.h"
@@ -281,6 +282,38 @@ TEST_F(KernelMapApp, TwoMapControlsOnOneMapCloseInEitherOrder) {
         first.reset();
         second.reset();
     }
+}
+
+TEST_F(KernelMapApp, ThePresentersLanguagesAnswerEarlyAndLateBound) {
+    // The presenter, and the map control, which is a presenter too.
+    for (const CLSID& clsid : {CLSID_ExtMapPresenter, CLSID_MapControl}) {
+        SCOPED_TRACE(apphost::ClassDescription(clsid));
+        const auto object = apphost::Create<IUnknown>(clsid);
+        ASSERT_TRUE(object);
+        apphost::CheckLanguageIdBothWays(object.Get());
+    }
+
+    // The language of geographic names set late-bound on one presenter is every presenter's.
+    const auto first = apphost::Create<ILanguageID>(CLSID_ExtMapPresenter);
+    const auto second = apphost::Create<ILanguageID>(CLSID_ExtMapPresenter);
+    ASSERT_TRUE(first && second);
+    LONG saved = 0;
+    ASSERT_EQ(second->get_GeoLanguageID(&saved), S_OK);
+    const LONG other = saved == 0x0413 ? 0x0414 : 0x0413;
+    EXPECT_EQ(
+        apphost::DispatchPut(first.Get(), dispidGeoLanguageID, apphost::LongValue(other).Get()),
+        S_OK);
+    LONG seen = 0;
+    EXPECT_EQ(second->get_GeoLanguageID(&seen), S_OK);
+    EXPECT_EQ(seen, other);
+    EXPECT_EQ(second->put_GeoLanguageID(saved), S_OK);
+
+    // The map control's IDispatch stays its scripting interface.
+    const auto control = apphost::Create<IDispatch>(CLSID_MapControl);
+    ASSERT_TRUE(control);
+    DISPID id = 0;
+    EXPECT_EQ(apphost::DispatchIdOf(control.Get(), u"MapName", id), S_OK);
+    EXPECT_EQ(apphost::DispatchIdOf(control.Get(), u"GeoLanguageIDs", id), DISP_E_UNKNOWNNAME);
 }
 
 } // namespace

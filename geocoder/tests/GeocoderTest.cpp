@@ -396,6 +396,32 @@ TEST_F(GeocoderObject, LateBoundCallsReachTheMethods) {
     EXPECT_EQ(result.cVal, 1);
 }
 
+TEST_F(GeocoderObject, LateBoundLanguageIdsAreThePresentersAndFailWithoutIt) {
+    const ComPtr<CGeocoder> geocoder = CreateGeocoder();
+    ASSERT_TRUE(geocoder);
+    ComPtr<ILanguageID> language;
+    ASSERT_EQ(geocoder->QueryInterface(IID_ILanguageID, language.PutVoid()), S_OK);
+    {
+        Invocation put;
+        put.Long(0x0413);
+        EXPECT_EQ(put.Call(language.Get(), dispidGuiLanguageID, DISPATCH_PROPERTYPUT, nullptr),
+                  S_OK);
+    }
+    EXPECT_EQ(kernel.presenter->guiLanguage, 0x0413);
+    kernel.presenter->geoLanguage = 12;
+    VARIANT result;
+    VariantInit(&result);
+    Invocation get;
+    EXPECT_EQ(get.Call(language.Get(), dispidGeoLanguageID, DISPATCH_PROPERTYGET, &result), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 12);
+    kernel.presenter->answersLanguage = false;
+    EXPECT_EQ(get.Call(language.Get(), dispidGeoLanguageID, DISPATCH_PROPERTYGET, &result), E_FAIL);
+    Invocation put;
+    put.Long(1);
+    EXPECT_EQ(put.Call(language.Get(), dispidGuiLanguageID, DISPATCH_PROPERTYPUT, nullptr), E_FAIL);
+}
+
 // The nine required arguments of GeocodeTable with the script engine's forms of leaving the
 // optional ones out.
 Invocation& NineArguments(Invocation& call) {

@@ -9,6 +9,9 @@
 // that are not listed; E_ABORT for a listener's veto; E_FAIL when something fails
 // unexpectedly. Null out-pointers answer E_POINTER. Enumerations answer snapshots.
 //
+// ILanguageID is its one dual interface, so QueryInterface for IDispatch answers it: script
+// hosts read and set the languages late-bound.
+//
 // CExtMapPresenter (the ExtMapPresenter component) adds the event sources: it answers
 // IConnectionPointContainer, IMapEvents to IMapEvents4 and IMapPrintEvents, raises the
 // map-model events outside its map-model lock, and, when its last reference goes, removes its
@@ -20,9 +23,9 @@
 // Threads: the layer-presenter list and the map-model list each have a recursive mutex, held
 // through their insert, remove and enumerate operations and the events these raise.
 
+#include "common/component/LanguageIdDual.h"
 #include "common/sync/SyncObject.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
-#include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapEvents.h"
 #include "kernel/map/MapEventSource.h"
 #include "platform/com/ComObject.h"
@@ -41,7 +44,7 @@ DataAccessManagerHolder& KernelDataAccess();
 // The process-wide language of geographic names (kernel/layers/GeoLanguage.h).
 USHORT GeoLanguageID() noexcept;
 
-class CMapPresenter : public ComObject<CMapPresenter, IMapPresenter3, ILanguageID,
+class CMapPresenter : public ComObject<CMapPresenter, IMapPresenter3, LanguageIdDual,
                                        IMapPresenterManager, _ICvn5MapPresenter, _ICvn5KXSettings> {
 public:
     CMapPresenter();

@@ -4,7 +4,7 @@
 // enumerator registered for in-process creation and a temporary folder for ini files.
 
 #include "common/bstr/ExtBSTR.h"
-#include "interfaces/map/LanguageId.h"
+#include "common/component/LanguageIdDual.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "kernel/layers/LayerPresenter.h"
@@ -114,7 +114,7 @@ private:
 };
 
 // A map presenter that tells its GUI language through ILanguageID.
-class FakeMapPresenter : public ComObject<FakeMapPresenter, IMapPresenter, ILanguageID> {
+class FakeMapPresenter : public ComObject<FakeMapPresenter, IMapPresenter, LanguageIdDual> {
 public:
     HRESULT InsertLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }
     HRESULT RemoveLayerPresenter(ILayerPresenter*) override { return E_NOTIMPL; }

@@ -4,8 +4,8 @@
 // answers the interface language and passes the view's events to a recording listener. The
 // listener adds `hostEntries` menu entries to the context menu it is told of.
 
+#include "common/component/LanguageIdDual.h"
 #include "common/module/ModuleGlobals.h"
-#include "interfaces/map/LanguageId.h"
 #include "kernel/map/interactors/PanningInteractor.h"
 #include "kernel/map/interactors/PopupInteractor.h"
 #include "kernel/map/interactors/ScaleInteractor.h"
@@ -40,7 +40,7 @@ public:
     std::vector<LONG> commands;
 };
 
-class LanguagePresenter : public ComObject<LanguagePresenter, IMapPresenter, ILanguageID> {
+class LanguagePresenter : public ComObject<LanguagePresenter, IMapPresenter, LanguageIdDual> {
 public:
     explicit LanguagePresenter(MenuListener* listener) : m_listener(listener) {}
     HRESULT QueryInterface(REFIID riid, void** ppv) override {

@@ -4,7 +4,7 @@
 
 #include "kernel/map/pages/MapViewPages.h"
 
-#include "interfaces/map/LanguageId.h"
+#include "common/component/LanguageIdDual.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/gdi/Printer.h"
@@ -23,7 +23,7 @@ using mappages::CNavigationPropertyPage;
 using testing_fakes::PageDriver;
 
 // A map presenter with the two languages a page reads and writes.
-class LanguagePresenter : public ComObject<LanguagePresenter, IMapPresenter, ILanguageID> {
+class LanguagePresenter : public ComObject<LanguagePresenter, IMapPresenter, LanguageIdDual> {
 public:
     CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
     CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))

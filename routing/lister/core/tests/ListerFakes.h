@@ -6,9 +6,9 @@
 // route-list step double that records and can block. Records are read under their lock; Wait
 // waits on a condition, never by sleeping.
 
+#include "common/component/LanguageIdDual.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/Cvn5MapPresenter.h"
-#include "interfaces/map/LanguageId.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "routing/lister/core/RouteLister.h"
@@ -195,7 +195,7 @@ private:
     HRESULT m_answer;
 };
 
-class Presenter final : public ComObject<Presenter, ILanguageID, _ICvn5MapPresenter> {
+class Presenter final : public ComObject<Presenter, LanguageIdDual, _ICvn5MapPresenter> {
 public:
     explicit Presenter(LONG language) : m_language(language) {}
     HRESULT put_GuiLanguageID(LONG) override { return E_NOTIMPL; }

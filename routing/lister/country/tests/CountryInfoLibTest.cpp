@@ -3,7 +3,7 @@
 #include "routing/lister/country/CountryEntryOps.h"
 
 #include "common/bstr/LanguageCodes.h"
-#include "interfaces/map/LanguageId.h"
+#include "common/component/LanguageIdDual.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "platform/base/Environment.h"
 #include "routing/lister/core/tests/ListerFixture.h"
@@ -65,7 +65,7 @@ public:
 };
 
 // The host's map presenter: its language and one map model with the given views.
-class ViewPresenter final : public ComObject<ViewPresenter, IMapPresenterManager, ILanguageID> {
+class ViewPresenter final : public ComObject<ViewPresenter, IMapPresenterManager, LanguageIdDual> {
 public:
     ComPtr<ViewModel> model = MakeComObject<ViewModel>();
     LONG language = 9;
