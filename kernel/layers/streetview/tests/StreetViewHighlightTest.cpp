@@ -6,8 +6,6 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/draw/GdiBitmap.h"
-#include "interfaces/map/Cvn5MapPresenter.h"
-#include "interfaces/map/MapInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/StringPool.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
@@ -15,7 +13,6 @@
 #include "kernel/rendering/MapRenderer.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
-#include "testing/FakeNotUsed.h"
 #include "testing/Lv1LevelWriter.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapRecordWriter.h"
@@ -70,39 +67,6 @@ void WriteSecondLevel(FileCache& cache, const std::string& path) {
         },
         fixtures::Lv1Room{16, 1 << 14, 1 << 14});
 }
-
-// A map model that is its own presenter and lends the test's data access manager.
-class LendingMapModel
-    : public ComObject<LendingMapModel, IMapModel, IMapPresenter, _ICvn5MapPresenter> {
-public:
-    HRESULT get_Path(BSTR* out) override {
-        *out = SysAllocString(path.c_str());
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
-    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
-    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
-    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(get_KXVersion(BSTR*))
-    HRESULT get_DataAccessManager(intptr_t* out) override {
-        *out = reinterpret_cast<intptr_t>(manager);
-        return S_OK;
-    }
-
-    std::u16string path;
-    CDataAccessManager_Impl* manager = nullptr;
-};
 
 // The map view's facade over a real renderer.
 class RendererFacade final : public MapRendererFacade {
@@ -235,7 +199,8 @@ protected:
     RECT m_update{};
     mapfakes::ClassRegistration m_detailClass{CLSID_Detail, &CDetail::Create};
     ComPtr<streetviewtest::ScaledMapView> m_map = MakeComObject<streetviewtest::ScaledMapView>();
-    ComPtr<LendingMapModel> m_model = MakeComObject<LendingMapModel>();
+    ComPtr<streetviewtest::LendingMapModel> m_model =
+        MakeComObject<streetviewtest::LendingMapModel>();
     ComPtr<CStreetView> m_view;
     HMODULE m_previousModule = nullptr;
     HMODULE m_signs = nullptr;
