@@ -3,8 +3,8 @@
 #include "platform/fs/TextCodec.h"
 
 #include <limits>
-#include <new>
 #include <memory>
+#include <new>
 #include <utility>
 
 MappedFile::~MappedFile() {
