@@ -105,12 +105,11 @@ FileCache::~FileCache() {
     }
     for (int32_t index = 0; index < kBufferSlots; ++index) {
         BufferSlot& slot = m_buffers[index];
-        if (slot.m_pOwner != nullptr || slot.m_view.region.Mapped()) {
+        if (slot.m_pOwner != nullptr || slot.m_view.Mapped()) {
             LogFormat(kChannel, loglevel::Error, "Buffer %d was open though its file is closed",
                       index);
         }
-        slot.m_view.region.Unmap();
-        slot.m_view.data = nullptr;
+        slot.m_view.Release();
         slot.m_pData = nullptr;
         slot.m_pOwner = nullptr;
         slot.m_nOffset = -1;
@@ -862,8 +861,7 @@ void FileCache::DropView(int32_t bufferSlot) {
     }
     if (slot.m_pOwner == nullptr) {
         // A view that outlived its file's close or resize.
-        slot.m_view.region.Unmap();
-        slot.m_view.data = nullptr;
+        slot.m_view.Release();
         EmptySlot(slot);
         return;
     }
