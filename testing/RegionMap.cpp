@@ -597,11 +597,11 @@ private:
 
     // Trunk roads from the capital to the towns, primary roads between the towns (one a toll
     // road, one across the border), secondary roads to the villages, and the ferry: each place
-    // joined to the nearest place before it and, where that is not much farther, to the second
-    // nearest, so that the main roads form a mesh rather than a tree. The main roads run on as
-    // roads of their class: round the capital on its ring road, through a town along its
-    // through streets to their crossing, through a village's crossroads; so each class with
-    // the classes above it is one network, as on a real country's map.
+    // joined to the nearest place before it and, where that is at most twice as far, to the
+    // second nearest, so that the main roads form a mesh rather than a tree. The main roads run on
+    // as roads of their class: round the capital on its ring road, through a town along its through
+    // streets to their crossing, through a village's crossroads; so each class with the classes
+    // above it is one network, as on a real country's map.
     void Roads() {
         const size_t towns = 13; // the capital and the twelve towns
         RingRoad();

@@ -10,8 +10,8 @@
 // town it passes runs from the capital east and west (one stretch in a tunnel, one on a bridge
 // over the river), trunk and primary roads join the towns, one of them a toll road, secondary
 // roads lead to the villages, a primary road crosses the border and a ferry joins a port of
-// each country. Each place is joined to the nearest place before it and, where that is not much
-// farther, to the second nearest. The main roads run on as roads of their class: round the
+// each country. Each place is joined to the nearest place before it and, where that is at most
+// twice as far, to the second nearest. The main roads run on as roads of their class: round the
 // capital on its ring road, with roads into its streets (which keep their class); through a
 // town along its through streets (its middle row and the two-way column nearest its middle,
 // which take the class of the roads that reach them); through a village's crossroads. So the
