@@ -13,6 +13,8 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -105,6 +107,65 @@ TEST(RegionMap, SmallRegionOpensAsTheRoutingMapDataSetAndIsTheSameOnEveryRun) {
     }
     const mapfixture::Region other = mapfixture::GenerateRegion(2, RegionSize::Small);
     EXPECT_NE(other.capitalStreets.front().name, region.capitalStreets.front().name);
+}
+
+// The pieces that the roads of classes 0 to k fall into, for k from the motorways to the
+// secondary roads (the ferry is not a road).
+std::vector<size_t> PiecesUpToClass(const mapfixture::Sketch& sketch) {
+    std::vector<size_t> pieces;
+    for (int k = 0; k <= static_cast<int>(mapfixture::RoadClass::Secondary); ++k) {
+        std::unordered_map<uint32_t, uint32_t> parent;
+        const auto root = [&parent](uint32_t key) {
+            uint32_t r = key;
+            while (parent.at(r) != r) {
+                r = parent.at(r);
+            }
+            while (parent.at(key) != r) {
+                key = std::exchange(parent.at(key), r);
+            }
+            return r;
+        };
+        for (const mapfixture::SketchWay& way : sketch.ways) {
+            if (static_cast<int>(way.roadClass) > k) {
+                continue;
+            }
+            const std::vector<uint32_t> keys = mapfixture::SketchNodeKeys(way.nodes);
+            for (const uint32_t key : keys) {
+                parent.emplace(key, key);
+            }
+            for (size_t i = 1; i < keys.size(); ++i) {
+                parent.at(root(keys[i])) = root(keys[0]);
+            }
+        }
+        std::set<uint32_t> roots;
+        for (const auto& [key, up] : parent) {
+            roots.insert(root(key));
+        }
+        pieces.push_back(roots.size());
+    }
+    return pieces;
+}
+
+// The road hierarchy of a real country, which the routing's levelling relies on far from both
+// ends of a route: the motorway, the motorway with the trunk roads, and so on down to the
+// secondary roads, each one network across both countries (through the towns and villages and
+// round the capital), while the capital's streets keep their class.
+TEST(RegionMap, EachRoadClassWithTheClassesAboveItIsOneNetwork) {
+    for (const RegionSize size : {RegionSize::Small, RegionSize::Country}) {
+        SCOPED_TRACE(size == RegionSize::Small ? "small" : "country");
+        const mapfixture::Region region = mapfixture::GenerateRegion(1, size);
+        EXPECT_EQ(PiecesUpToClass(region.sketch), (std::vector<size_t>{1, 1, 1, 1}))
+            << "pieces of the network of classes 0 to k, k = 0 to 3";
+        std::set<std::string> streets;
+        for (const mapfixture::RegionStreet& street : region.capitalStreets) {
+            streets.insert(street.name);
+        }
+        for (const mapfixture::SketchWay& way : region.sketch.ways) {
+            if (way.town == region.capital && streets.contains(way.name)) {
+                EXPECT_EQ(way.roadClass, mapfixture::RoadClass::Local) << way.name;
+            }
+        }
+    }
 }
 
 // The country size holds about a million routing nodes: its sketch's nodes and the cuts at the

@@ -387,6 +387,29 @@ TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfThei
     const double across = RouteMetres({a, farthest->at});
     EXPECT_GT(across, straight * 0.95);
     EXPECT_LT(across, straight * 2.0);
+    // In each country, between its two places farthest apart: found, over the main roads
+    // through the towns and villages between them.
+    for (const uint16_t country : {region.towns.front().country, farthest->country}) {
+        SCOPED_TRACE(country);
+        std::pair<const mapfixture::RegionTown*, const mapfixture::RegionTown*> ends{};
+        double longest = 0.0;
+        for (const mapfixture::RegionTown& from : region.towns) {
+            for (const mapfixture::RegionTown& to : region.towns) {
+                const double d = std::hypot(double(from.at.first - to.at.first),
+                                            double(from.at.second - to.at.second));
+                if (from.country == country && to.country == country && !from.capital &&
+                    !to.capital && d > longest) {
+                    longest = d;
+                    ends = {&from, &to};
+                }
+            }
+        }
+        ASSERT_NE(ends.first, nullptr);
+        SCOPED_TRACE(ends.first->name + " -> " + ends.second->name);
+        const double metres = RouteMetres({ends.first->at, ends.second->at});
+        EXPECT_GT(metres, longest * metresPerUnit * 0.95);
+        EXPECT_LT(metres, longest * metresPerUnit * 2.0);
+    }
 }
 
 // A road that crosses the border is driven on as a road: the itinerary names no ferry there,
