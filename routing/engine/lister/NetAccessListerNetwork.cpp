@@ -6,6 +6,8 @@
 #include "kernel/network/TollFlagHandler.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 namespace rtg::lister {
@@ -15,6 +17,15 @@ namespace {
 constexpr uint8_t kContinuationNode = 15;
 constexpr uint8_t kStructureTunnel = 7;
 constexpr uint8_t kStructureBridge = 8;
+// Attribute byte 0's bit for a link with an exit text.
+constexpr uint8_t kHasExitText = 0x40;
+// The route description field of a link's junction location code.
+constexpr int kLocationCodeField = 11;
+// The sub-text kinds of a line: its exit text, its built-up area's name.
+constexpr int32_t kExitTextKind = 0;
+constexpr int32_t kAreaNameKind = 6;
+// The most extra speed limits a link lists.
+constexpr size_t kMaxSpeedLimits = 16;
 
 GridPoint GridOf(const UniqueGeoID& position) {
     return TileGridPoint(position.tileNumber, position.offset.x, position.offset.y);
@@ -84,6 +95,8 @@ bool NetAccessListerNetwork::ReadLine(const CUniqueID& link, const UniqueGeoID& 
     if (CLineReader* reader = m_Lines.Reader()) {
         reader->GetFlag(1, bridge);
         reader->GetFlag(2, tunnel);
+        reader->GetSubTexts(kExitTextKind, out.exitText);
+        reader->GetSubTexts(kAreaNameKind, out.areaName);
     }
     out.structure = tunnel != 0 ? kStructureTunnel : (bridge != 0 ? kStructureBridge : 0);
     entry = out;
@@ -170,6 +183,32 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
         out.shape = std::move(line.shape);
         out.name = line.name;
         out.attributes[2] = line.structure;
+        if (!line.exitText.IsEmpty()) {
+            out.attributes[0] |= kHasExitText;
+            out.exitText = line.exitText;
+        }
+        if (!line.areaName.IsEmpty()) {
+            out.areaName = line.areaName;
+        }
+    }
+    NetRouteDescription description;
+    if (m_Access.GetRouteDescription(id, description) == 0) {
+        out.locationCode = description.fields[kLocationCodeField - 1];
+    }
+    // The link's extra speed limits: its entries in the tile's speed limit block.
+    std::array<uint16_t, kMaxSpeedLimits> indexes{};
+    size_t limits = 0;
+    ExtraSpeedLimitBlock block;
+    if (iterator.Record().ExtraSpeedLimitsOf(id.index, indexes.data(), indexes.size(), limits) ==
+            0 &&
+        limits > 0 && iterator.Record().ExtraSpeedLimits(block) == 0 && block.table != nullptr) {
+        const std::span<const uint8_t> table(block.table, block.end);
+        for (size_t k = 0; k < std::min(limits, indexes.size()); ++k) {
+            packed::ExtraSpeedLimit limit;
+            if (packed::ReadExtraSpeedLimit(table, indexes[k], limit)) {
+                out.speedLimits.push_back(limit);
+            }
+        }
     }
     if (!forward) {
         std::swap(out.from, out.to);

@@ -15,9 +15,11 @@
 // gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
 // is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
 // block), so listed segments on toll links carry the toll bits, and its keyed flag entry gives
-// the keyed flags. The tiles give no exit texts, area names, extra speed limits, closed
-// link-end lists or transport connections; those stay empty. A ferry follows its course in the
-// ferry files when a ferry access is set.
+// the keyed flags. A link's line gives its exit text (the line's sub-text of kind 0; the link's
+// attribute byte 0 then has bit 6) and the name of the built-up area it lies in (sub-text of
+// kind 6, the same in every language); its route description field 11 its junction location
+// code; its entries in the tile's block 7 its extra speed limits. A ferry follows its course in
+// the ferry files when a ferry access is set.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
@@ -74,11 +76,14 @@ public:
 private:
     // A link's line in the map data: its points from end A to end B in map units, its name and
     // its structure type (7 tunnel, 8 bridge, 0 neither).
+    // Its sub-texts give the exit text (kind 0) and the built-up area's name (kind 6).
     struct LineFacts {
         bool found = false;
         std::vector<GridPoint> shape;
         Utf8String name;
         uint8_t structure = 0;
+        Utf8String exitText;
+        Utf8String areaName;
     };
     // A link end at a node with the ids the roads need to go on from it.
     struct TileEnd {

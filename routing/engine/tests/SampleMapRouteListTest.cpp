@@ -283,6 +283,73 @@ TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
     EXPECT_TRUE(HasString("A 10"));
 }
 
+// Off the motorway at B onto the ramp signposted "Potsdam": the ramp's links are a motorway
+// exit, and the exit text of their lines is the direction text of the manoeuvres along it.
+TEST_F(SampleMapRouteList, TheRampOffTheMotorwayShowsItsExitText) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('r', 0));
+    waypoints.push_back(AtNode('h', 2));
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    m_lister.SetParameters(parameters);
+    RouteAndList(std::move(waypoints));
+    const Manoeuvre* off = FirstOfKind(manoeuvrekind::LeaveClass0);
+    ASSERT_NE(off, nullptr) << Dump();
+    size_t signposted = 0;
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        if (m.directionText == kNone) {
+            continue;
+        }
+        ++signposted;
+        EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m.directionText)),
+                  Utf8String::FromUtf8("Potsdam"));
+        EXPECT_EQ(m.locationType, 2); // a motorway exit
+        EXPECT_GT(m.segment, off->segment) << "only the ramp is signposted\n" << Dump();
+        EXPECT_EQ(m_list.segments[static_cast<size_t>(m.segment)].networkClass, 1);
+    }
+    EXPECT_GT(signposted, 0U) << Dump();
+}
+
+// Hauptstraße into Friedrichstraße lies in the built-up area "Berlin", named by the first
+// manoeuvre when urban information is wanted; Friedrichstraße has an extra speed limit of 30,
+// listed when its network class (4) is within the classes wanted.
+TEST_F(SampleMapRouteList, TheReadmeRouteLiesInBerlinWithASpeedLimit) {
+    struct Case {
+        bool urbanInfo;
+        int32_t maximumClass;
+        bool named;
+        bool limited;
+    };
+    for (const Case& c : {Case{true, 4, true, true}, Case{false, 2, false, false}}) {
+        SCOPED_TRACE(c.urbanInfo);
+        std::vector<CLinkDesc> waypoints;
+        waypoints.push_back(AtNode('a', 0));
+        waypoints.push_back(AtNode('e', 2));
+        ListerDetailParameter parameters;
+        parameters.urbanInfo = c.urbanInfo;
+        parameters.maximumNetworkClassForSpeedLimits = c.maximumClass;
+        m_lister.SetParameters(parameters);
+        RouteAndList(std::move(waypoints));
+        ASSERT_EQ(m_list.segments.size(), 2U) << Dump();
+        for (const RouteListSegment& segment : m_list.segments) {
+            EXPECT_NE(segment.attributes.flags & segmentbit::Urban, 0U);
+        }
+        EXPECT_TRUE(m_list.segments[0].attributes.speedLimits.empty());
+        const std::vector<SpeedLimitEntry> limits =
+            c.limited ? std::vector<SpeedLimitEntry>{{30, 0, 0}} : std::vector<SpeedLimitEntry>{};
+        EXPECT_EQ(m_list.segments[1].attributes.speedLimits, limits);
+        EXPECT_EQ(HasString("Berlin"), c.named) << Dump();
+        if (c.named) {
+            ASSERT_FALSE(m_list.manoeuvres.empty());
+            const Manoeuvre& first = m_list.manoeuvres.front();
+            EXPECT_EQ(first.locationType, location::BuiltUpArea);
+            ASSERT_NE(first.directionText, kNone);
+            EXPECT_EQ(m_list.stringAt(static_cast<size_t>(first.directionText)),
+                      Utf8String::FromUtf8("Berlin"));
+        }
+    }
+}
+
 // The only way into the second country is the ferry, whose crossing from its port p to its
 // port q is a transport segment: the transport manoeuvres, and no border manoeuvre at it.
 TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
