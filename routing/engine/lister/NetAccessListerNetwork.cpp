@@ -389,7 +389,45 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
             exitDirection = end.end.direction;
         }
     }
+    CloseBannedEnds(arrivingForward ? endB : endA, arrivingId, arrivingForward, leavingId);
     return &m_Roads;
+}
+
+void NetAccessListerNetwork::CloseBannedEnds(const UniqueGeoID& position, const CUniqueID& arriving,
+                                             bool arrivingForward, const CUniqueID& leaving) {
+    m_Roads.closed.clear();
+    // The arriving link's end at the node: a link travelled along ends here.
+    const auto from =
+        std::find_if(m_Roads.ends.begin(), m_Roads.ends.end(), [&](const TileEnd& end) {
+            return end.link == arriving && end.end.startsAtNode != arrivingForward;
+        });
+    CUniqueID node;
+    NodeInfo info;
+    if (from == m_Roads.ends.end() || m_Access.GetNodeInfo(position, info, &node) != 0 ||
+        info.hasBannedTurns == 0) {
+        return;
+    }
+    const RtgTileLinkTable table(node.code, node.number, node.index);
+    NetworkTileRecord record;
+    BannedTurnList turns;
+    if (!table.IsNodeValid() ||
+        record.Attach(table.Cursor().Record(), table.Cursor().RecordEnd()) != 0 ||
+        record.BannedTurnsOf(node.index, turns) != 0) {
+        return;
+    }
+    for (uint8_t k = 0; k < turns.count; ++k) {
+        if ((turns.turns[k] & 0x0F) != from->end.position) {
+            continue;
+        }
+        const auto to = static_cast<uint8_t>(turns.turns[k] >> 4);
+        for (const TileEnd& end : m_Roads.ends) {
+            // The route's own exit stays open: the route was allowed to take it.
+            if (end.end.position == to && !(end.link == leaving)) {
+                m_Roads.closed.push_back(
+                    static_cast<uint8_t>((end.end.startsAtNode ? 1 : 0) | (to << 4)));
+            }
+        }
+    }
 }
 
 bool NetAccessListerNetwork::FerryCourse(const std::vector<RouteGeoNodeId>& positions,
@@ -440,6 +478,7 @@ void NetAccessListerNetwork::EndListing() {
     m_LineCache.clear();
     m_Roads.ends.clear();
     m_Roads.continued.clear();
+    m_Roads.closed.clear();
     m_Lines.Close();
 }
 

@@ -12,7 +12,9 @@
 //
 // With an attribute provider, a link's road-editor attribute entries come from its layer.
 // The tile's banned turn from a link into the next route segment at the node between them
-// gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
+// gives the link its banned-turn flags (0 without a flag block); the node's other banned turns
+// out of the arriving link close the link ends they lead into (the route's own exit stays
+// open), so those roads are no alternatives. A link's dynamic attribute byte
 // is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
 // block), so listed segments on toll links carry the toll bits, and its keyed flag entry gives
 // the keyed flags. A link's line gives its exit text (the line's sub-text of kind 0; the link's
@@ -95,11 +97,14 @@ private:
     public:
         explicit TileRoads(NetAccessListerNetwork& network) : m_Network(network) {}
         std::vector<LinkEnd> LinkEnds() override;
-        std::span<const uint8_t> ClosedEnds() override { return {}; }
+        std::span<const uint8_t> ClosedEnds() override { return closed; }
         bool ContinueOver(const LinkEnd& from, LinkEnd& next) override;
 
         std::vector<TileEnd> ends;      // the node's own link ends
         std::vector<TileEnd> continued; // link ends reached over continuation nodes
+        // The link ends the node's banned turns close for the arriving link (direction flag
+        // | position << 4).
+        std::vector<uint8_t> closed;
 
     private:
         NetAccessListerNetwork& m_Network;
@@ -111,6 +116,9 @@ private:
     // the node cannot be read.
     bool NodeEnds(const UniqueGeoID& position, std::vector<TileEnd>& out);
     bool IsContinuationNode(const UniqueGeoID& position);
+    // Fills the roads' closed list from the node's banned turns out of the arriving link.
+    void CloseBannedEnds(const UniqueGeoID& position, const CUniqueID& arriving,
+                         bool arrivingForward, const CUniqueID& leaving);
     // The flags of the node's banned turn from the one link into the other, or none.
     std::optional<uint8_t> BannedTurn(const UniqueGeoID& position, const CUniqueID& from,
                                       const CUniqueID& to);

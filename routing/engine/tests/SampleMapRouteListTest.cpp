@@ -11,6 +11,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -547,6 +548,47 @@ TEST_F(DrawnMapRouteList, BannedTurnIntoTheNextSegmentIsMarked) {
             << letters;
         EXPECT_EQ(m_list.segments[0].attributes.turn & 0x0FU, 0U) << letters;
         EXPECT_EQ(m_list.segments[1].attributes.flags & segmentbit::BannedTurn, 0U) << letters;
+    }
+}
+
+// At b the turn from c towards g is banned: for a route arriving from c the road to g is a
+// closed link end and no alternative, for one arriving from a it stays open; the route's own
+// exit is never closed, even where it takes the banned turn.
+TEST_F(DrawnMapRouteList, ABannedTurnClosesTheRoadItLeadsInto) {
+    NetAccessListerNetwork network(m_set.get());
+    const auto id = [&](char from, char to) {
+        const CUniqueID link = LinkBetween(from, to);
+        return RouteElementId{link.code, link.number, link.index};
+    };
+    const GridPoint g = [&] {
+        GridPoint at;
+        Node('g', 49, &at);
+        return at;
+    }();
+    struct Case {
+        char from, leave;
+        bool gOpen;
+    };
+    for (const Case& c : {Case{'c', 'a', false}, Case{'a', 'c', true}, Case{'c', 'g', true}}) {
+        SCOPED_TRACE((std::string{c.from, 'b', c.leave}));
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        UniqueGeoID endA;
+        UniqueGeoID endB;
+        UniqueGeoID b;
+        ASSERT_EQ(net.GetSegmentEnds(LinkBetween(c.from, 'b'), endA, endB), 0);
+        ASSERT_EQ(net.GetNodePosition(Node('b'), b), 0);
+        uint16_t exitLink = 0;
+        uint8_t exitDirection = 0;
+        RoadSource* roads = network.RoadsAt(id(c.from, 'b'), endB == b, id('b', c.leave), true,
+                                            exitLink, exitDirection);
+        ASSERT_NE(roads, nullptr);
+        const std::vector<LinkEnd> ends = roads->LinkEnds();
+        const auto toG = std::find_if(ends.begin(), ends.end(),
+                                      [&](const LinkEnd& end) { return end.farNode == g; });
+        ASSERT_NE(toG, ends.end());
+        EXPECT_EQ(RoadAllowed(*toG, roads->ClosedEnds()), c.gOpen);
+        network.EndListing();
     }
 }
 
