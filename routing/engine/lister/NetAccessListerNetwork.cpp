@@ -491,8 +491,48 @@ bool NetAccessListerNetwork::IsFlagCode(uint8_t code) {
 }
 
 std::shared_ptr<const TransportConnectionInfo>
-NetAccessListerNetwork::Connection(const RouteGeoNodeId& /*first*/,
-                                   const RouteGeoNodeId& /*second*/, int16_t /*language*/) {
+NetAccessListerNetwork::Connection(const RouteGeoNodeId& first, const RouteGeoNodeId& second,
+                                   int16_t language) {
+    if (m_pMapData == nullptr) {
+        return nullptr;
+    }
+    // The ports of a combined transport are the network nodes at its two ends, named by their
+    // place: the same place in both countries' tiles.
+    const auto samePlace = [](const UniqueGeoID& a, const RouteGeoNodeId& b) {
+        int32_t ax = 0;
+        int32_t ay = 0;
+        a.GetXY(ax, ay);
+        const GridPoint at = TileGridPoint(b.tile, b.x, b.y);
+        return ax == at.x && ay == at.y;
+    };
+    const CombinedTransports& transports = m_pMapData->GetCombinedTransports();
+    for (size_t i = 0; i < transports.GetCount(); ++i) {
+        const CombinedTransport& record = transports.GetAt(i);
+        if (!samePlace(record.nodeA, first) || !samePlace(record.nodeB, second)) {
+            continue;
+        }
+        auto info = std::make_shared<TransportConnectionInfo>();
+        info->firstNode = first;
+        info->secondNode = second;
+        bool found = false;
+        int32_t used = 0;
+        info->firstText = record.nameA.GetText(language, found, used);
+        info->secondText = record.nameB.GetText(language, found, used);
+        int32_t index = 0;
+        record.name.GetTextByIndex(0, info->text, index);
+        info->languageText = record.name.GetText(language, found, used);
+        if (found) {
+            info->language = static_cast<int16_t>(used);
+        }
+        // The record's values: V, the transport's type and level, its blocked flags (bit k
+        // set when passage k is blocked).
+        int32_t blocked = 0;
+        for (size_t k = 0; k < record.blocked.size(); ++k) {
+            blocked |= record.blocked[k] != 0 ? (1 << k) : 0;
+        }
+        info->values = {record.value, record.type, record.level, blocked, 0, 0};
+        return info;
+    }
     return nullptr;
 }
 

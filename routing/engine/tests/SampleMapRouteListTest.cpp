@@ -385,6 +385,32 @@ TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     EXPECT_EQ(point(crossing.firstPoint + 1), port('q')) << Dump();
 }
 
+// With geographic node ids the ferry's crossing finds its combined transport record in the
+// map data: the connection joins the two ports and carries the ferry's name.
+TEST_F(SampleMapRouteList, TheFerrysConnectionComesFromTheMapData) {
+    m_geoNodeIds = true;
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('k', 0));
+    waypoints.push_back(AtNode('t', 2, 45));
+    RouteAndList(std::move(waypoints));
+    const auto crossing =
+        std::find_if(m_list.segments.begin(), m_list.segments.end(),
+                     [](const RouteListSegment& segment) { return segment.IsTransport(); });
+    ASSERT_NE(crossing, m_list.segments.end()) << Dump();
+    ASSERT_NE(crossing->connection, nullptr) << Dump();
+    const TransportConnectionInfo& connection = *crossing->connection;
+    const auto place = [](const RouteGeoNodeId& node) {
+        const GridPoint at = TileGridPoint(node.tile, node.x, node.y);
+        return std::make_pair(at.x, at.y);
+    };
+    EXPECT_EQ(place(connection.firstNode),
+              mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('p')));
+    EXPECT_EQ(place(connection.secondNode),
+              mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('q')));
+    EXPECT_EQ(connection.text, Utf8String::FromUtf8("Fehmarnbelt"));
+    EXPECT_EQ(connection.values[1], 0); // a ferry
+}
+
 // Over Mautstraße, whose links carry car and truck toll flags: its segments, and no other, have
 // the car and truck toll bits in their flag words; with geographic node ids asked for, every
 // listed node has one, at the node's position in its tile.
