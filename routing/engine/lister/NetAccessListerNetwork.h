@@ -20,8 +20,9 @@
 // the keyed flags. A link's line gives its exit text (the line's sub-text of kind 0; the link's
 // attribute byte 0 then has bit 6) and the name of the built-up area it lies in (sub-text of
 // kind 6, the same in every language); its route description field 11 its junction location
-// code; its entries in the tile's block 7 its extra speed limits. A ferry follows its course in
-// the ferry files when a ferry access is set.
+// code; its entries in the tile's block 7 its extra speed limits. A transport segment's
+// connection is the map data set's combined transport whose ports lie at its two nodes (in
+// travel order). A ferry follows its course in the ferry files when a ferry access is set.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
