@@ -2179,7 +2179,9 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
             if (!street.empty() && (listed.streets.empty() || listed.streets.back() != street)) {
                 listed.streets.push_back(street);
             }
-            listed.turns += description == u"turn right onto Friedrichstra\u00dfe " ? 1 : 0;
+            // The route starts in the built-up area of Berlin, and the turn names it.
+            listed.turns +=
+                description == u"in Berlin turn right onto Friedrichstra\u00dfe " ? 1 : 0;
         }
         listed.first = ListText(rowsOfList.parray, kListSymbol, 0);
         listed.last = ListText(rowsOfList.parray, kListSymbol, rows - 1);
