@@ -49,7 +49,8 @@ struct SampleMap {
         std::ofstream(folder + "/map.ini") << ini.Text();
         CDataAccessManager_Impl manager{WideString::FromUtf8((townLayer + "/none.ini").c_str())};
         mapfixture::BuildSampleMap(townLayer + "/", *manager.GetFileCache());
-        addressindex::BuildAddressIndex(townLayer, "deu", manager, RelationFilesOf(manager));
+        addressindex::BuildAddressIndex(townLayer, addressindex::kSampleMapDataSets, manager,
+                                        RelationFilesOf(manager));
     }
 };
 
@@ -514,6 +515,51 @@ TEST_F(GeocoderOnTheSampleMap, ReverseGeocodingNeverAnswersTheFerryAsAnAddress) 
         SCOPED_TRACE(Narrow(row[colSTREET]) + " " + Narrow(row[colTOWN]));
         EXPECT_NE(row[colSTREET], u"Fehmarnbelt");
         EXPECT_NE(row[colTOWN], u"Fehmarnbelt");
+    }
+}
+
+// Both countries' addresses are found through one index: a Danish one with its country and
+// postcode, a German one as before, and a Danish house number by its own field.
+TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
+    const struct {
+        const char* what;
+        const char16_t* town;
+        const char16_t* street;
+        const char16_t* number;
+        const char16_t* country;
+        const char16_t* postcode;
+    } cases[] = {
+        {"a Danish street", u"Rødby", u"Vestergade", u"", u"45", u"4970"},
+        {"a Danish house", u"Rødby", u"Vestergade", u"7", u"45", u"4970"},
+        {"a German house", u"Berlin", u"Hauptstraße", u"12", u"49", u"10115"},
+        {"a German street of the second town", u"Potsdam", u"Lindenweg", u"", u"49", u"14467"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bstr none(u"");
+        const Bstr town(c.town);
+        const Bstr street(c.street);
+        const Bstr number(c.number);
+        OwnedVariant found;
+        ASSERT_EQ(m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                              street.value, number.value, cfMERCATOR,
+                                              &found.Get()),
+                  S_OK);
+        ASSERT_GE(VariantArray(found.Get()).Columns(), 1);
+        const std::vector<std::u16string> first = Row(found.Get(), 0);
+        EXPECT_EQ(first[erpLocation], c.town);
+        EXPECT_EQ(first[erpStreet], c.street);
+        EXPECT_EQ(first[erpHouseNo], c.number);
+        EXPECT_EQ(first[erpCountryCode], c.country);
+        EXPECT_EQ(first[erpPostCode], c.postcode);
+        EXPECT_NE(first[erpXCoord], u"0");
+        // One answer per address: the other country's database does not answer it again.
+        for (int32_t r = 1; r < VariantArray(found.Get()).Columns(); ++r) {
+            const std::vector<std::u16string> row = Row(found.Get(), r);
+            EXPECT_FALSE(row[erpLocation] == first[erpLocation] &&
+                         row[erpStreet] == first[erpStreet] && row[erpHouseNo] == first[erpHouseNo])
+                << r;
+        }
     }
 }
 
