@@ -179,9 +179,13 @@ MapContent WalkMap(CAddressDatabase& database, size_t dataSet) {
             GeoObjectId parent{0, 0};
             region.GetParentID(parent);
             content.regions.push_back(
-                {RegionKey(dataSet, HandleOf(id)), HandleOf(id), name.CStr(), region.GetType(),
+                {RegionKey(dataSet, HandleOf(id)),
+                 HandleOf(id),
+                 name.CStr(),
+                 region.GetType(),
                  HandleOf(parent) == HandleOf(id) ? 0 : RegionKey(dataSet, HandleOf(parent)),
-                 {}, dataSet});
+                 {},
+                 dataSet});
         }
     }
     // The index numbers its regions by their depth below the country, whatever type the map
@@ -223,8 +227,11 @@ MapContent WalkMap(CAddressDatabase& database, size_t dataSet) {
         if (known == content.towns.end()) {
             GeoObjectId parentTown{0, 0};
             town.GetParentRecord(parentTown);
-            content.towns.push_back({handle, name.CStr(), RegionKey(dataSet, HandleOf(parent)),
-                                     HandleOf(parentTown), {}});
+            content.towns.push_back({handle,
+                                     name.CStr(),
+                                     RegionKey(dataSet, HandleOf(parent)),
+                                     HandleOf(parentTown),
+                                     {}});
             known = content.towns.end() - 1;
         }
         Utf8String postcode;

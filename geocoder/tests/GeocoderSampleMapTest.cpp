@@ -542,8 +542,7 @@ TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
         const Bstr number(c.number);
         OwnedVariant found;
         ASSERT_EQ(m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
-                                              street.value, number.value, cfMERCATOR,
-                                              &found.Get()),
+                                              street.value, number.value, cfMERCATOR, &found.Get()),
                   S_OK);
         ASSERT_GE(VariantArray(found.Get()).Columns(), 1);
         const std::vector<std::u16string> first = Row(found.Get(), 0);

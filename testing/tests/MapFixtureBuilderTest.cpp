@@ -417,8 +417,9 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(id, 49);
 
     // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
-    // the reader gives a line's B side (left of its direction) before its A side (right). Friedrichstraße
-    // has no numbers: one entry with its town and key, so that it is indexed under its town.
+    // the reader gives a line's B side (left of its direction) before its A side (right).
+    // Friedrichstraße has no numbers: one entry with its town and key, so that it is indexed under
+    // its town.
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),

@@ -367,10 +367,9 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
 // geocoder where the region put it.
 TEST_F(MapDemoRegionTest, ATownOfTheSecondCountryIsFound) {
     const mapfixture::Region& region = BuiltRegion();
-    const auto second = std::find_if(region.towns.begin(), region.towns.end(),
-                                     [&](const mapfixture::RegionTown& t) {
-                                         return t.country != region.towns.front().country;
-                                     });
+    const auto second = std::find_if(
+        region.towns.begin(), region.towns.end(),
+        [&](const mapfixture::RegionTown& t) { return t.country != region.towns.front().country; });
     ASSERT_NE(second, region.towns.end());
     CLSID clsid{};
     ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
