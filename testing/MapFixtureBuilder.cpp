@@ -886,8 +886,11 @@ private:
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
                 if (left.first != 0 || right.first != 0) {
-                    std::vector<uint8_t> numbers = {0x80 | 8};
-                    for (uint16_t value : {left.first, left.second, right.first, right.second}) {
+                    // Two sides of 16-bit values, the A side (right of the line's direction)
+                    // first, then the B side (left); with the parity flag, so that a range of
+                    // odd or of even numbers interpolates to numbers of its kind.
+                    std::vector<uint8_t> numbers = {0x80 | 0x40 | 8};
+                    for (uint16_t value : {right.first, right.second, left.first, left.second}) {
                         fixtures::AppendLE(numbers, value, 2);
                     }
                     line.houseNumbers = numbers;

@@ -971,11 +971,15 @@ WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSiz
             }
         }
     }
-    // The town layer's copy carries the first country's address index.
+    // The town layer's copy carries the address index of both countries.
     {
         const std::string town = folder + "/Town.twn";
         CDataAccessManager_Impl manager{WideString::FromUtf8((town + "/none.ini").c_str())};
-        addressindex::BuildAddressIndex(town, written.map.countries.front().base, manager,
+        std::vector<std::string> bases;
+        for (const BuiltCountry& country : written.map.countries) {
+            bases.push_back(country.base);
+        }
+        addressindex::BuildAddressIndex(town, bases, manager,
                                         addressindex::RelationFilesOf(manager));
     }
     WriteSampleMapRoutingFiles(folder);

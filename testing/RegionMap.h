@@ -89,7 +89,7 @@ struct WrittenRegion {
 
 // Writes the region as a complete map folder (made when needed): the countries' map data, the
 // ferry files ("f_rgn.lv1" to ".lv5"), the layer folders the standard presenters locate with the
-// first country's address index in the town layer, the routing layer's files and "map.ini"
+// address index of both countries in the town layer, the routing layer's files and "map.ini"
 // (visible name "Generated region"). Files
 // of the same names are replaced. Throws as BuildMap does.
 WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSize size);

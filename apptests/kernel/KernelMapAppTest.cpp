@@ -359,14 +359,32 @@ ComPtr<IGeoRecordset> TownSearch(apphost::EmbeddedMap& map, const char* town, co
     return rows;
 }
 
+// In either country of the sample map: the town layer opens both countries' data against the
+// one address index of its folder.
 TEST_F(KernelMapApp, TheTownLayerFindsAnAddressDownToItsHouseNumber) {
     apphost::EmbeddedMap map(320, 240);
     ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
-    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstraße", "12");
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(FieldText(*rows.Get(), "Town"), "Berlin");
-    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
-    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+    const struct {
+        const char* town;
+        const char* street;
+        const char* number;
+        const char* postcode;
+        const char* country;
+    } cases[] = {
+        {"Berlin", "Hauptstra\u00dfe", "12", "10115", "49"},
+        {"Potsdam", "Lindenweg", "3", "14467", "49"},
+        {"R\u00f8dby", "Vestergade", "7", "4970", "45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.street);
+        const ComPtr<IGeoRecordset> rows = TownSearch(map, c.town, c.street, c.number);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(FieldText(*rows.Get(), "Town"), c.town);
+        EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), c.street);
+        EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), c.number);
+        EXPECT_EQ(FieldText(*rows.Get(), "Postcode"), c.postcode);
+        EXPECT_EQ(FieldText(*rows.Get(), "CountryCode"), c.country);
+    }
 }
 
 // The town layer's own geocoding searches with no request flags, which turns the phonetic and

@@ -438,11 +438,12 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(lines[2].name, "Hauptstraße");
     EXPECT_EQ(lines[2].points, (std::vector<std::pair<int32_t, int32_t>>{at('a'), at('b')}));
     EXPECT_EQ(lines[3].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('c')}));
-    // Five numbers a side, split at b by length: two on a-b, three on b-c.
+    // Five numbers a side, split at b by length: two on a-b, three on b-c; the A side (right of
+    // the line's direction, the even numbers) first, then the B side (left, the odd ones).
     EXPECT_EQ(std::vector<int32_t>(lines[2].numbers, lines[2].numbers + 4),
-              (std::vector<int32_t>{1, 3, 2, 4}));
+              (std::vector<int32_t>{2, 4, 1, 3}));
     EXPECT_EQ(std::vector<int32_t>(lines[3].numbers, lines[3].numbers + 4),
-              (std::vector<int32_t>{5, 9, 6, 10}));
+              (std::vector<int32_t>{6, 10, 5, 9}));
     ASSERT_EQ(map.points.size(), 1u);
     EXPECT_EQ(map.points[0].first, "Berlin");
     EXPECT_EQ(map.points[0].second, at('b'));
@@ -452,8 +453,9 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(id, 49);
 
     // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
-    // the reader gives the right side (B) of a line before its left side (A). Friedrichstraße
-    // has no numbers: one entry with its town and key, so that it is indexed under its town.
+    // the reader gives a line's B side (left of its direction) before its A side (right).
+    // Friedrichstraße has no numbers: one entry with its town and key, so that it is indexed under
+    // its town.
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
@@ -462,8 +464,8 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
               (std::vector<std::string>{
-                  "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
-                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key,
+                  "Hauptstraße 1-3 10115, 0, " + key, "Hauptstraße 2-4 10115, 0, " + key,
+                  "Hauptstraße 5-9 10115, 0, " + key, "Hauptstraße 6-10 10115, 0, " + key,
                   "Friedrichstraße - 10115, 0, " + std::to_string(at('b').first) + " " +
                       std::to_string(at('b').second)}));
     EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);

@@ -363,6 +363,58 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
     VariantClear(&result);
 }
 
+// The town layer's index holds both countries: a town of the second one is found by the
+// geocoder where the region put it.
+TEST_F(MapDemoRegionTest, ATownOfTheSecondCountryIsFound) {
+    const mapfixture::Region& region = BuiltRegion();
+    const auto second = std::find_if(
+        region.towns.begin(), region.towns.end(),
+        [&](const mapfixture::RegionTown& t) { return t.country != region.towns.front().country; });
+    ASSERT_NE(second, region.towns.end());
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(kRegionMapFolder).c_str());
+    ASSERT_EQ(geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    BSTR none = SysAllocString(u"");
+    BSTR town = SysAllocString(platform::base::Utf8ToUtf16(second->name).c_str());
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(geocoder->FindCoordinates(none, none, town, none, none, none, cfMERCATOR, &result),
+              S_OK);
+    SysFreeString(none);
+    SysFreeString(town);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT) << second->name;
+    LONG lower[2] = {0, 0};
+    SafeArrayGetLBound(result.parray, 1, &lower[0]);
+    SafeArrayGetLBound(result.parray, 2, &lower[1]);
+    const auto cell = [&](LONG column) {
+        LONG at[2] = {lower[0] + column, lower[1]};
+        VARIANT value;
+        VariantInit(&value);
+        std::string out;
+        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
+            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+            out = platform::base::Utf16ToUtf8(value.bstrVal);
+        }
+        VariantClear(&value);
+        return out;
+    };
+    EXPECT_EQ(cell(erpLocation), second->name);
+    // Where the region put the town.
+    const POINT at = MapUnits(second->at);
+    EXPECT_NEAR(std::atol(cell(erpXCoord).c_str()), at.x, 50) << cell(erpCountryCode);
+    EXPECT_NEAR(std::atol(cell(erpYCoord).c_str()), at.y, 50);
+    VariantClear(&result);
+}
+
 TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfTheirGeometry) {
     const mapfixture::Region& region = BuiltRegion();
     const double metresPerUnit = mapfixture::kRegionMapOptions.lengthScale;

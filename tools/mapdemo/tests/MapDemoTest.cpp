@@ -1276,7 +1276,7 @@ protected:
             const std::string townLayer = m_map + "/Town.twn";
             CDataAccessManager_Impl manager{
                 WideString::FromUtf8((townLayer + "/none.ini").c_str())};
-            addressindex::BuildAddressIndex(townLayer, "deu", manager,
+            addressindex::BuildAddressIndex(townLayer, addressindex::kSampleMapDataSets, manager,
                                             addressindex::RelationFilesOf(manager));
         }
         const std::string ini = m_map + "/map.ini";
