@@ -151,9 +151,7 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
             roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
         }
         if (m_config->AreHouseNumbersVisible() && line.houseNumbers) {
-            // The A side of the map data's ranges lies right of the line's direction, the B
-            // side left of it.
-            reader.GetHouseNumbers(line.firstRight, line.lastRight, line.firstLeft, line.lastLeft);
+            reader.GetHouseNumbers(line.firstLeft, line.lastLeft, line.firstRight, line.lastRight);
         }
         uint8_t flag = 0;
         reader.GetFlag(kBridgeFlag, flag);
