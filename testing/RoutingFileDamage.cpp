@@ -13,6 +13,12 @@ constexpr int32_t kFrameVersion = 4;
 constexpr int32_t kMaxSections = 10;
 constexpr int32_t kTileList = 9;
 constexpr int32_t kTileData = 8;
+constexpr int32_t kDescVector = 12;
+constexpr int32_t kDescData = 11;
+constexpr int64_t kDescHeader = 16;
+// The description record header's link value table end (bytes 3 and 4).
+constexpr size_t kLinkValuesField = 3;
+constexpr size_t kDescriptionHeader = 7;
 // The record header's link reference table end (bytes 5 and 6 of a network record).
 constexpr size_t kReferencesField = 5;
 constexpr size_t kNetworkHeader = 11;
@@ -81,24 +87,50 @@ int64_t SectionStart(const std::vector<uint8_t>& bytes, int32_t id) {
     throw std::runtime_error("the routing file has no section " + std::to_string(id));
 }
 
-int64_t RecordOffsetIn(const std::vector<uint8_t>& bytes, uint32_t tile) {
+// The tile's entry in the tile list (its running index) and the entry's position in the file.
+int64_t TileEntryAt(const std::vector<uint8_t>& bytes, uint32_t tile, uint32_t& index) {
     const int64_t list = SectionStart(bytes, kTileList);
-    const int64_t data = SectionStart(bytes, kTileData);
     const uint32_t tiles = U32(bytes, list + 4);
     const uint32_t categories = U32(bytes, list + 8);
     const int64_t entries = list + 12 + int64_t{4} * categories;
     for (uint32_t k = 0; k < tiles; ++k) {
         const int64_t entry = entries + int64_t{8} * k;
-        if (U32(bytes, entry) != tile) {
-            continue;
+        if (U32(bytes, entry) == tile) {
+            index = k;
+            return entry;
         }
-        const auto offset = static_cast<int32_t>(U32(bytes, entry + 4));
-        if (offset < 0) {
-            throw std::runtime_error("the tile has no record");
-        }
-        return data + offset;
     }
     throw std::runtime_error("the routing file has no tile " + std::to_string(tile));
+}
+
+int64_t RecordOffsetIn(const std::vector<uint8_t>& bytes, uint32_t tile) {
+    uint32_t index = 0;
+    const int64_t entry = TileEntryAt(bytes, tile, index);
+    const auto offset = static_cast<int32_t>(U32(bytes, entry + 4));
+    if (offset < 0) {
+        throw std::runtime_error("the tile has no record");
+    }
+    return SectionStart(bytes, kTileData) + offset;
+}
+
+// Points at the first byte of a record's payload after checking that the record (a 16-bit
+// length and that many bytes; a tile record of 65535 bytes or more has 0xFFFF and a 32-bit
+// length) holds at least `header` bytes inside the file.
+size_t PayloadOf(const std::vector<uint8_t>& bytes, int64_t record, size_t header, bool longForm) {
+    const auto at = static_cast<size_t>(record);
+    if (record < 0 || at + 2 > bytes.size()) {
+        throw std::runtime_error("the tile's record lies past the file");
+    }
+    size_t length = bytes[at] | bytes[at + 1] << 8;
+    size_t prefix = 2;
+    if (longForm && length == 0xFFFF) {
+        length = U32(bytes, record + 2);
+        prefix = 6;
+    }
+    if (length < header || at + prefix + length > bytes.size()) {
+        throw std::runtime_error("the tile's record is too short to damage");
+    }
+    return at + prefix;
 }
 
 } // namespace
@@ -109,23 +141,29 @@ int64_t TileRecordOffset(const std::string& path, uint32_t tile) {
 
 void DamageTileRecord(const std::string& path, uint32_t tile) {
     std::vector<uint8_t> bytes = ReadAll(path);
-    const int64_t record = RecordOffsetIn(bytes, tile);
-    const auto at = static_cast<size_t>(record);
-    if (at + 2 > bytes.size()) {
-        throw std::runtime_error("the tile's record lies past the file");
-    }
-    size_t length = bytes[at] | bytes[at + 1] << 8;
-    size_t prefix = 2;
-    if (length == 0xFFFF) {
-        length = U32(bytes, record + 2);
-        prefix = 6;
-    }
-    if (length < kNetworkHeader || at + prefix + length > bytes.size()) {
-        throw std::runtime_error("the tile's record is too short to damage");
-    }
-    const size_t field = at + prefix + kReferencesField;
+    const size_t field =
+        PayloadOf(bytes, RecordOffsetIn(bytes, tile), kNetworkHeader, true) + kReferencesField;
     bytes[field] = 0xFF;
     bytes[field + 1] = 0x3F;
+    WriteAll(path, bytes);
+}
+
+void DamageDescriptionRecord(const std::string& path, uint32_t tile) {
+    std::vector<uint8_t> bytes = ReadAll(path);
+    uint32_t index = 0;
+    TileEntryAt(bytes, tile, index);
+    const int64_t vector = SectionStart(bytes, kDescVector);
+    const uint32_t categories = U32(bytes, vector + 8);
+    const auto entry =
+        static_cast<int32_t>(U32(bytes, vector + kDescHeader + int64_t{4} * (categories + index)));
+    if (entry < 0) {
+        throw std::runtime_error("the tile has no description record");
+    }
+    const size_t field =
+        PayloadOf(bytes, SectionStart(bytes, kDescData) + entry, kDescriptionHeader, false) +
+        kLinkValuesField;
+    bytes[field] = 0xFF;
+    bytes[field + 1] = 0xFF;
     WriteAll(path, bytes);
 }
 

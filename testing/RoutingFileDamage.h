@@ -22,6 +22,11 @@ int64_t TileRecordOffset(const std::string& path, uint32_t tile);
 // finds a header that does not fit the record.
 void DamageTileRecord(const std::string& path, uint32_t tile);
 
+// Overwrites the description record header of the tile so that its link values end past the
+// record (the record keeps its length): a reader of the tile's node positions finds a header
+// that does not fit the record.
+void DamageDescriptionRecord(const std::string& path, uint32_t tile);
+
 // Gives the section of id `from` the id `to` in the file's frame, as a damaged word of the
 // frame's section list does: the section is then missing under its own id.
 void RenumberSection(const std::string& path, int32_t from, int32_t to);

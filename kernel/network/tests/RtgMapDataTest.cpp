@@ -343,4 +343,37 @@ TEST_F(DamagedSampleMap, ADamagedTileRecordIsNotedOnItsFile) {
     EXPECT_EQ(set.Close(), 0);
 }
 
+// A description record whose header does not fit it: the node positions of the tile cannot be
+// read, the reader says why, and the file is noted as damaged.
+TEST_F(DamagedSampleMap, ADamagedDescriptionRecordIsRefusedAndNoted) {
+    const uint32_t tile = mapfixture::SampleMapTile(0, 0);
+    fixtures::DamageDescriptionRecord(Rtg(), tile);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+    const RtgMapData::DamageMark start = set.MarkDamage();
+    EXPECT_EQ(set.GetNodeGridPosition(CUniqueID(49, tile, 0)).x, 0);
+    int32_t code = 0;
+    WideString path;
+    ASSERT_TRUE(set.DamageSince(start, code, path));
+    EXPECT_EQ(code, geoerr::BadTileData);
+    EXPECT_TRUE(NamesGermany(path));
+    {
+        CRtgDataAccess* data = set.FindRtgDataByCountry(49);
+        ASSERT_NE(data, nullptr);
+        RtgTileSetUse use(data);
+        ASSERT_EQ(use.Result(), 0);
+        RtgTileAccessor accessor;
+        accessor.Set(data, tile);
+        RtgRecordHolder holder;
+        EXPECT_EQ(RtgTileIterator::LoadCurrentTile(accessor, holder), geoerr::BadTileData);
+        EXPECT_FALSE(holder.IsLocked());
+        // The network record of the same tile is sound.
+        NetworkTileRecord record;
+        ASSERT_EQ(RtgTileData::ReadNetworkRecord(accessor, holder), 0);
+        EXPECT_EQ(AttachNetworkRecord(accessor, holder, record), 0);
+    }
+    EXPECT_EQ(set.Close(), 0);
+}
+
 } // namespace
