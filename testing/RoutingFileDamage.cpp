@@ -13,6 +13,7 @@ constexpr int32_t kFrameVersion = 4;
 constexpr int32_t kMaxSections = 10;
 constexpr int32_t kTileList = 9;
 constexpr int32_t kTileData = 8;
+constexpr int32_t kTileLinks = 10;
 constexpr int32_t kDescVector = 12;
 constexpr int32_t kDescData = 11;
 constexpr int64_t kDescHeader = 16;
@@ -164,6 +165,14 @@ void DamageDescriptionRecord(const std::string& path, uint32_t tile) {
         kLinkValuesField;
     bytes[field] = 0xFF;
     bytes[field + 1] = 0xFF;
+    WriteAll(path, bytes);
+}
+
+void DamageTileLink(const std::string& path, uint32_t tile) {
+    std::vector<uint8_t> bytes = ReadAll(path);
+    uint32_t index = 0;
+    TileEntryAt(bytes, tile, index);
+    PutU32(bytes, SectionStart(bytes, kTileLinks) + int64_t{4} * index, 0);
     WriteAll(path, bytes);
 }
 

@@ -27,6 +27,10 @@ void DamageTileRecord(const std::string& path, uint32_t tile);
 // that does not fit the record.
 void DamageDescriptionRecord(const std::string& path, uint32_t tile);
 
+// Sets the tile's link value (its running index steps to the neighbours at x - 1 and x + 1) to
+// 0, as a damaged word of the tile links does: a step along it no longer reaches the neighbour.
+void DamageTileLink(const std::string& path, uint32_t tile);
+
 // Gives the section of id `from` the id `to` in the file's frame, as a damaged word of the
 // frame's section list does: the section is then missing under its own id.
 void RenumberSection(const std::string& path, int32_t from, int32_t to);

@@ -88,7 +88,17 @@ bool RtgTileAccessor::Step(int64_t index, uint32_t expected) {
                        tiles.ReadEntry(static_cast<int32_t>(index), entry) == 0 &&
                        entry.tile == expected;
     // A step that does not reach the expected tile leaves no entry, so that nothing is read
-    // from a tile that is not the neighbour.
+    // from a tile that is not the neighbour. When the neighbour is there all the same, the tile
+    // link that led past it is damaged: the file is told, so that the calculation fails rather
+    // than go round the tile.
+    if (!found) {
+        const int32_t position = tiles.FindTile(expected);
+        TileEntry there;
+        if (position >= 0 && position < tiles.UsedCount() &&
+            tiles.ReadEntry(position, there) == 0 && there.tile == expected) {
+            m_pData->NoteDamage(geoerr::BadTileLinkFormat);
+        }
+    }
     m_nPosition = found ? static_cast<int32_t>(index) : -1;
     m_nTile = found ? expected : 0;
     return found;

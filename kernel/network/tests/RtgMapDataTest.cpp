@@ -376,4 +376,38 @@ TEST_F(DamagedSampleMap, ADamagedDescriptionRecordIsRefusedAndNoted) {
     EXPECT_EQ(set.Close(), 0);
 }
 
+// A damaged tile link: the step from a tile to its neighbour at x + 1 lands on another tile.
+// The step finds no neighbour, as at the edge of the map; but the neighbour is there, so the file
+// is noted as damaged. A step to a neighbour that the map lacks notes nothing.
+TEST_F(DamagedSampleMap, AStepThatMissesAnExistingNeighbourNotesADamagedTileLink) {
+    const uint32_t tile = mapfixture::SampleMapTile(0, 0);
+    fixtures::DamageTileLink(Rtg(), tile);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+    int32_t code = 0;
+    WideString path;
+    {
+        CRtgDataAccess* data = set.FindRtgDataByCountry(49);
+        ASSERT_NE(data, nullptr);
+        RtgTileSetUse use(data);
+        ASSERT_EQ(use.Result(), 0);
+        const RtgMapData::DamageMark start = set.MarkDamage();
+        RtgTileAccessor accessor;
+        accessor.Set(data, mapfixture::SampleMapTile(0, 0));
+        EXPECT_TRUE(accessor.StepUp(3)) << "the row step needs no tile link";
+        EXPECT_FALSE(set.DamageSince(start, code, path));
+        accessor.Set(data, mapfixture::SampleMapTile(0, 1));
+        EXPECT_FALSE(accessor.StepUp(3)) << "the sample map has one row above the first";
+        EXPECT_FALSE(set.DamageSince(start, code, path));
+
+        accessor.Set(data, tile);
+        EXPECT_FALSE(accessor.StepUp(1));
+        ASSERT_TRUE(set.DamageSince(start, code, path));
+        EXPECT_EQ(code, geoerr::BadTileLinkFormat);
+        EXPECT_TRUE(NamesGermany(path));
+    }
+    EXPECT_EQ(set.Close(), 0);
+}
+
 } // namespace
