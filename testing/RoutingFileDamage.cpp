@@ -176,6 +176,17 @@ void DamageTileLink(const std::string& path, uint32_t tile) {
     WriteAll(path, bytes);
 }
 
+void InvertSectionWord(const std::string& path, int32_t section, int32_t offset) {
+    std::vector<uint8_t> bytes = ReadAll(path);
+    const int64_t at = SectionStart(bytes, section) + offset;
+    if (offset < 0 || static_cast<uint64_t>(at) + 2 > bytes.size()) {
+        throw std::runtime_error("the word lies past the file");
+    }
+    bytes[static_cast<size_t>(at)] ^= 0xFF;
+    bytes[static_cast<size_t>(at) + 1] ^= 0xFF;
+    WriteAll(path, bytes);
+}
+
 void RenumberSection(const std::string& path, int32_t from, int32_t to) {
     std::vector<uint8_t> bytes = ReadAll(path);
     for (const FrameEntry& entry : Sections(bytes)) {

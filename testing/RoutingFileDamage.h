@@ -31,6 +31,9 @@ void DamageDescriptionRecord(const std::string& path, uint32_t tile);
 // 0, as a damaged word of the tile links does: a step along it no longer reaches the neighbour.
 void DamageTileLink(const std::string& path, uint32_t tile);
 
+// Inverts every bit of the 16-bit word at `offset` bytes into the section of id `section`.
+void InvertSectionWord(const std::string& path, int32_t section, int32_t offset);
+
 // Gives the section of id `from` the id `to` in the file's frame, as a damaged word of the
 // frame's section list does: the section is then missing under its own id.
 void RenumberSection(const std::string& path, int32_t from, int32_t to);

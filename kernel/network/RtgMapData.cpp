@@ -207,6 +207,15 @@ int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly)
     uint16_t right = 0;
     uint16_t bottom = 0;
     meta.GetTileRect(left, top, right, bottom);
+    // An inverted tile rectangle holds no tile: the country's stations would link nowhere.
+    if (left > right || bottom > top) {
+        m_pManager->ReleaseRtgDataAccess(m_rtg[i]);
+        m_rtg[i] = nullptr;
+        m_pManager->ReleaseRtgDataAccess(m_glx[i]);
+        m_glx[i] = nullptr;
+        m_lastPath = base + u".rtg";
+        return geoerr::BadTileSetFormat;
+    }
     CountryRectangle& rect = m_rects[i];
     rect.code = meta.GetDataSetId();
     rect.left = left * kGrid;

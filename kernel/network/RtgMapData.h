@@ -21,9 +21,10 @@
 // geoerr::NoSuchSection a routing data file without one of the sections that every routing data
 // file has (its meta information, common meta information, tile list, tile data, tile links and
 // description sections: a damaged section id would otherwise open it as an empty country of code
-// 0); and the data access manager's codes. Every index is checked against this set's own count: an
-// index at or past it answers as for a missing country. The data access objects are borrowed
-// from the manager (which must outlive the set) and given back at Close; the road editor's
+// 0); geoerr::BadTileSetFormat a file whose tile rectangle is inverted (left past right, bottom
+// past top); and the data access manager's codes. Every index is checked against this set's own
+// count: an index at or past it answers as for a missing country. The data access objects are
+// borrowed from the manager (which must outlive the set) and given back at Close; the road editor's
 // objects are borrowed. Open, Close and the setters run on one thread; the lookups may run in
 // parallel once the set is open.
 

@@ -297,6 +297,24 @@ TEST_F(DamagedSampleMap, ARoutingFileLackingASectionIsRefusedByName) {
     }
 }
 
+// One bad word of the common meta information's tile rectangle (left, top, right, bottom as
+// 32-bit words from offset 60) inverts it: no station could link in the country, and the route
+// came out as 0.00 km, found. The set refuses the file and names it.
+TEST_F(DamagedSampleMap, ARoutingFileWithAnInvertedTileRectangleIsRefusedByName) {
+    for (const int32_t offset : {60, 72}) {
+        SCOPED_TRACE(offset);
+        fixtures::InvertSectionWord(Rtg(), CRtgDataAccess::sidCommonMetaInfo, offset);
+        auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        RtgMapData set(RtgMapData::modeRoutingOnly);
+        EXPECT_EQ(set.Open(manager.get(), Wide(m_tree / "")), geoerr::BadTileSetFormat);
+        EXPECT_TRUE(NamesGermany(set.LastPath()));
+        EXPECT_EQ(set.Close(), 0);
+        fixtures::InvertSectionWord(Rtg(), CRtgDataAccess::sidCommonMetaInfo, offset);
+        ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.Close(), 0);
+    }
+}
+
 // A tile record whose header does not fit it reads as no tile; the file keeps a note of it,
 // which a calculation that met it finds since its mark, with the damage's code and the file.
 TEST_F(DamagedSampleMap, ADamagedTileRecordIsNotedOnItsFile) {
