@@ -14,6 +14,7 @@ namespace {
 
 // Logs a damaged tile the first time it is met in this process.
 void LogDamagedOnce(uint16_t countryIndex, uint32_t tile) {
+    RtgMapData::NoteDamagedTile(countryIndex); // the calculation that met it fails
     static std::mutex lock;
     static std::set<std::pair<uint16_t, uint32_t>> logged;
     {

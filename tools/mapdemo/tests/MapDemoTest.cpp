@@ -38,6 +38,7 @@
 #include "testing/PngWriter.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RasterTileWriter.h"
+#include "testing/RoutingFileDamage.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
@@ -2432,6 +2433,28 @@ TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
         << run.output;
     EXPECT_NE(run.output.find("deu.rtg"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("unknown kx-error"), std::string::npos) << run.output;
+}
+
+// A route on a copy of the map whose tile of both stations has a damaged network record: the
+// route must not go round the tile as if it were empty (it did, 5.57 km for the 0.11 km route,
+// reported as found); mapdemo fails with the map data access's text and the file's name.
+TEST_F(MapDemoRouteTest, ARouteOverADamagedTileRecordNamesTheFileAndTheDamage) {
+    const std::string map = m_out.Path() + "/damaged-tile";
+    std::filesystem::copy(kSampleMapFolder, map, std::filesystem::copy_options::recursive);
+    fixtures::DamageTileRecord(map + "/deu.rtg", mapfixture::SampleMapTile(0, 0));
+    char route[128];
+    std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\" --itinerary",
+                  static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/damaged-tile.png";
+    const ProgramRun run =
+        RunProgram(Registry(), kMapdemoProgram + " --map " + map + route + " --out " + png);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find(std::string(GeoAccessErrorText(geoerr::BadTileData)) + " (" + map +
+                              "/deu.rtg)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find(" km "), std::string::npos) << run.output;
 }
 
 TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {
