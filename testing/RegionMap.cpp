@@ -285,20 +285,23 @@ int Distance(const Cell& a, const Cell& b) {
 class RegionBuilder {
 public:
     RegionBuilder(uint32_t seed, RegionSize size)
-        : m_params(ParamsOf(size)), m_random(seed), m_sketcher(m_params, m_region.sketch),
-          m_west(m_random, false), m_east(m_random, true) {}
+        : m_params(ParamsOf(size)), m_random(seed), m_riverRandom(seed ^ 0x5249564EU),
+          m_sketcher(m_params, m_region.sketch), m_west(m_random, false), m_east(m_random, true) {}
 
     Region Build() {
         Countries();
         Capital();
         Motorway();
         Towns();
+        ExitTexts();
         Villages();
         Roads();
         Waters();
         if (m_params.lanes) {
             Lanes();
         }
+        TownsAndLimits();
+        Bridges();
         return std::move(m_region);
     }
 
@@ -470,7 +473,9 @@ private:
     }
 
     // The motorway "A 1" south of the capital, on the odd rows, from a town west of it to a
-    // town east of it, with ramps at each of the three and a named exit at each ramp.
+    // town east of it, with ramps at each of the three and a named exit at each ramp. Between the
+    // western town and the capital it runs through a tunnel; east of the capital it crosses the
+    // river on a bridge.
     void Motorway() {
         const Place& capital = m_places.front();
         const int row = capital.box.bottom + 3;
@@ -485,11 +490,20 @@ private:
                               capital.centre.first + 1,
                               ThroughColumn(eastLeft, m_params.townBlocks) + 1};
         m_riverColumn = (capital.box.right + eastLeft) / 2 | 1;
-        for (int i = 0; i < 2; ++i) {
+        River();
+        // The tunnel's ends and the bridge's ends: nodes of the motorway's odd lattice.
+        const int tunnelMiddle = (exits[0] + exits[1]) / 2 | 1;
+        const int crossing = RiverColumnAt(row);
+        const int bridgeWest = (crossing & 1) != 0 ? crossing - 2 : crossing - 1;
+        const std::array<int, 7> stops = {exits[0],   tunnelMiddle - 8, tunnelMiddle + 8, exits[1],
+                                          bridgeWest, bridgeWest + 4,   exits[2]};
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
             SketchWay way = Pattern(RoadClass::Motorway, "A 1");
-            way.tunnel = i == 0;
-            way.bridge = i == 1;
-            m_sketcher.Way({{exits[i], row}, {exits[i + 1], row}}, way);
+            way.tunnel = i == 1;
+            if (way.tunnel) {
+                way.speedLimit = 100;
+            }
+            m_sketcher.Way({{stops[i], row}, {stops[i + 1], row}}, way);
         }
         for (int i = 0; i < 3; ++i) {
             const Cell on{exits[i], row};
@@ -497,12 +511,57 @@ private:
             SketchWay ramp = Pattern(RoadClass::Trunk);
             ramp.ramp = true;
             m_sketcher.Way({on, off}, ramp);
+            m_ramps.push_back(m_sketcher.WayCount() - 1);
             m_sketcher.Way({off, {off.first, row - 3}}, Pattern(RoadClass::Primary));
             SketchJunction junction;
             junction.atKey = m_sketcher.Node(on);
             junction.name = "Anschluss " + std::to_string(i + 1);
             m_exits.push_back(junction.name);
             S().junctions.push_back(junction);
+        }
+    }
+
+    // The river "Marn" from north to south, meandering round its column: its points on odd
+    // columns and odd rows, so that it never runs along a street; a step aside goes two columns
+    // over four rows, so that it passes between the streets' nodes. Drawn from a generator of its
+    // own, so that the river leaves the places and roads where they are.
+    void River() {
+        int column = m_riverColumn;
+        int row = 1;
+        m_river.emplace_back(column, row);
+        for (;;) {
+            int step = 2 * (m_riverRandom.Below(3) - 1);
+            if (std::abs(column + step - m_riverColumn) > 4) {
+                step = 0;
+            }
+            const int next = row + (step == 0 ? 2 : 4);
+            if (next >= m_params.height - 1) {
+                break;
+            }
+            column += step;
+            row = next;
+            m_river.emplace_back(column, row);
+        }
+    }
+
+    // Where the river crosses the row.
+    int RiverColumnAt(int row) const {
+        for (size_t i = 0; i + 1 < m_river.size(); ++i) {
+            const Cell& a = m_river[i];
+            const Cell& b = m_river[i + 1];
+            if (a.second <= row && row <= b.second) {
+                return a.first + (b.first - a.first) * (row - a.second) / (b.second - a.second);
+            }
+        }
+        return m_riverColumn;
+    }
+
+    // The motorway's exits are signposted with the places they serve: the western town, the
+    // capital, the eastern town.
+    void ExitTexts() {
+        const std::array<size_t, 3> served = {1, 0, 2};
+        for (size_t i = 0; i < m_ramps.size() && served[i] < m_places.size(); ++i) {
+            S().ways[m_ramps[i]].exitText = m_places[served[i]].name;
         }
     }
 
@@ -835,15 +894,7 @@ private:
     }
 
     void Waters() {
-        // The river from north to south, meandering, under the motorway's bridge.
-        std::vector<Cell> river;
-        int column = m_riverColumn;
-        for (int row = 1; row < m_params.height - 1; row += 2) {
-            river.emplace_back(column, row);
-            column += m_random.Below(3) - 1;
-            column = std::clamp(column, m_riverColumn - 3, m_riverColumn + 3);
-        }
-        TiledLine("river", "Marn", 7, river);
+        TiledLine("river", "Marn", 7, m_river);
         std::vector<Cell> border;
         border.reserve(static_cast<size_t>(m_params.height));
         for (int row = 0; row < m_params.height; ++row) {
@@ -917,9 +968,110 @@ private:
         lines(false);
     }
 
+    // Every way of a place lies in the place's built-up area, named after it; the capital's
+    // streets have a limit of 30 km/h, the through roads of the towns and villages 50 and the
+    // capital's ring road 70.
+    void TownsAndLimits() {
+        const std::string& capital = m_places.front().name;
+        const std::string ring = capital + "er Ring";
+        for (SketchWay& way : S().ways) {
+            if (way.name == ring) {
+                way.speedLimit = 70;
+            }
+            if (way.town.empty()) {
+                continue;
+            }
+            way.builtUpArea = way.town;
+            if (way.town == capital) {
+                way.speedLimit = 30;
+            } else if (way.roadClass <= RoadClass::Secondary) {
+                way.speedLimit = 50;
+            }
+        }
+    }
+
+    // Whether the segment between the cells crosses the river (or touches it).
+    bool CrossesRiver(const Cell& a, const Cell& b) const {
+        const auto side = [](const Cell& p, const Cell& q, const Cell& r) {
+            const int64_t cross = int64_t{q.first - p.first} * (r.second - p.second) -
+                                  int64_t{q.second - p.second} * (r.first - p.first);
+            return (cross > 0) - (cross < 0);
+        };
+        if (std::max(a.first, b.first) < m_riverColumn - 6 ||
+            std::min(a.first, b.first) > m_riverColumn + 6) {
+            return false;
+        }
+        for (size_t i = 0; i + 1 < m_river.size(); ++i) {
+            const Cell& c = m_river[i];
+            const Cell& d = m_river[i + 1];
+            if (std::max(a.second, b.second) < c.second ||
+                std::min(a.second, b.second) > d.second) {
+                continue;
+            }
+            const int ab = side(a, b, c) * side(a, b, d);
+            const int cd = side(c, d, a) * side(c, d, b);
+            if (ab <= 0 && cd <= 0 && !(side(a, b, c) == 0 && side(a, b, d) == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Each road crosses the river on a bridge: the segments that cross it become ways of their
+    // own with the bridge flag (named "Marnbrücke" where the road has no name, since a line
+    // carries the flag with its name). Streets with house numbers keep the river out of their
+    // places, so no way with numbers is cut.
+    void Bridges() {
+        std::vector<SketchWay> ways;
+        ways.reserve(S().ways.size());
+        for (SketchWay& way : S().ways) {
+            const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
+            std::vector<bool> over(keys.size(), false);
+            bool any = false;
+            if (way.roadClass != RoadClass::Ferry && way.left.first == 0 && way.right.first == 0) {
+                for (size_t i = 0; i + 1 < keys.size(); ++i) {
+                    over[i] = CrossesRiver(CellOf(keys[i]), CellOf(keys[i + 1]));
+                    any = any || over[i];
+                }
+            }
+            if (!any) {
+                ways.push_back(std::move(way));
+                continue;
+            }
+            for (size_t first = 0; first + 1 < keys.size();) {
+                size_t last = first + 1;
+                while (last + 1 < keys.size() && over[last] == over[first]) {
+                    ++last;
+                }
+                SketchWay piece = way;
+                piece.nodes.clear();
+                for (size_t k = first; k <= last; ++k) {
+                    AppendSketchNode(piece.nodes, keys[k]);
+                }
+                if (over[first]) {
+                    piece.bridge = true;
+                    if (piece.name.empty()) {
+                        piece.name = "Marnbrücke";
+                    }
+                }
+                ways.push_back(std::move(piece));
+                first = last;
+            }
+        }
+        S().ways = std::move(ways);
+    }
+
+    Cell CellOf(uint32_t key) const {
+        const SketchNode& node = m_region.sketch.nodes[key - kFirstKey];
+        return {node.column, node.row};
+    }
+
     Params m_params;
     Region m_region;
     Random m_random;
+    Random m_riverRandom;
+    std::vector<Cell> m_river;   // the river's course, north to south
+    std::vector<size_t> m_ramps; // the motorway's ramps, west to east
     Sketcher m_sketcher;
     Namer m_west;
     Namer m_east;

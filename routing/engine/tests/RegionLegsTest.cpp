@@ -2,11 +2,14 @@
 // program: with the default parameters the router finds the routes between places far apart
 // in each country and across the border, at most a few per cent dearer than the exact route
 // (levelling off), since far from both ends levelling keeps the main roads and those run on
-// through the towns and villages.
+// through the towns and villages. Listed by the engine's route lister, a route shows the
+// region's speed limits and bridges.
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/RegionMap.h"
 #include "testing/ScratchFolder.h"
 
@@ -14,6 +17,7 @@
 
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -157,6 +161,102 @@ TEST_F(RegionLegs, DefaultParametersFindTheRoutesBetweenFarPlacesWithinAFewPerCe
                 EXPECT_GE(cost, optimum);
                 EXPECT_LE(cost, optimum + optimum / 20) << "optimum " << optimum;
             }
+        }
+    }
+}
+
+// The same region opened with its map data, for routes listed by the engine's route lister.
+class RegionRouteList : public RegionLegs {
+protected:
+    void SetUp() override {
+        const WrittenSmallRegion& region = SmallRegion();
+        RtgMapData::SetCurrent(nullptr);
+        m_manager = std::make_unique<CDataAccessManager_Impl>(
+            WideString::FromUtf8((region.folder.Path() + "/none.ini").c_str()));
+        m_set = std::make_unique<RtgMapData>(RtgMapData::modeWithMapData);
+        ASSERT_EQ(m_set->Open(m_manager.get(),
+                              WideString::FromUtf8((region.folder.Path() + "/").c_str())),
+                  0);
+        RtgMapData::SetCurrent(m_set.get());
+        ASSERT_EQ(m_router.Init(m_set.get()), 0);
+        ASSERT_EQ(m_lister.Init(m_set.get()), 0);
+    }
+
+    // Routes from one place to another and lists the route.
+    void RouteAndList(const mapfixture::RegionTown& from, const mapfixture::RegionTown& to,
+                      const lister::ListerDetailParameter& parameters) {
+        C1To1RouteRequest request;
+        request.m_nWaypointCount = 2;
+        request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+        request.m_pWaypoints[0] = AtNode(from.country, At(from), 0);
+        request.m_pWaypoints[1] = AtNode(to.country, At(to), 2);
+        ASSERT_EQ(m_router.CalcRoute(&request, &m_route, 0), 0);
+        m_lister.SetParameters(parameters);
+        RouteListRequest list;
+        list.route = &m_route;
+        ASSERT_EQ(m_lister.Calc(&list, &m_list), 0);
+    }
+    std::string Name(const lister::RouteListSegment& segment) const {
+        return segment.name < 0 ? std::string()
+                                : m_list.stringAt(static_cast<size_t>(segment.name)).CStr();
+    }
+
+    lister::CRouteListerImpl m_lister;
+    C1To1RouteResponse m_route;
+    CRouteListResponse m_list;
+};
+
+// From the capital to the town east of it across the river: the capital's streets list their
+// limit of 30 km/h and the town's through road its 50 where the speed limits of their classes
+// are wanted, and the road over the river is read as a bridge, for as long as the bridge.
+TEST_F(RegionRouteList, ARouteOverTheRiverListsTheBridgeAndTheStreetsSpeedLimits) {
+    const mapfixture::WrittenRegion& written = SmallRegion().written;
+    const mapfixture::Region& region = written.region;
+    std::set<std::string> capitalStreets;
+    for (const mapfixture::RegionStreet& street : region.capitalStreets) {
+        capitalStreets.insert(street.name);
+    }
+    lister::ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    parameters.maximumNetworkClassForSpeedLimits = 4;
+    RouteAndList(region.towns.front(), region.towns.at(2), parameters);
+    size_t inCapital = 0;
+    size_t limitedTo50 = 0;
+    size_t bridges = 0;
+    std::string listing;
+    for (const lister::RouteListSegment& segment : m_list.segments) {
+        listing += Name(segment) + " class " + std::to_string(segment.networkClass) +
+                   " structure " + std::to_string(segment.attributes.structureType) + " to " +
+                   std::to_string(segment.length) + " m\n";
+    }
+    int32_t before = 0; // a segment's length is the route's length to its end
+    for (const lister::RouteListSegment& segment : m_list.segments) {
+        const std::string name = Name(segment);
+        if (capitalStreets.contains(name)) {
+            ++inCapital;
+            EXPECT_EQ(segment.attributes.speedLimits,
+                      (std::vector<lister::SpeedLimitEntry>{{30, 0, 0}}))
+                << name;
+        }
+        for (const lister::SpeedLimitEntry& limit : segment.attributes.speedLimits) {
+            limitedTo50 += limit.speed == 50 ? 1 : 0;
+        }
+        if (segment.attributes.structureType == 8) {
+            ++bridges;
+            // A bridge spans the river, not the land beside it: a step of the lattice.
+            EXPECT_LT(segment.length - before, 400) << listing;
+        }
+        before = segment.length;
+    }
+    EXPECT_GT(inCapital, 0U) << listing;
+    EXPECT_GT(limitedTo50, 0U) << listing;
+    EXPECT_EQ(bridges, 1U) << listing;
+    // Without the classes of the streets, their limits are not listed.
+    parameters.maximumNetworkClassForSpeedLimits = 2;
+    RouteAndList(region.towns.front(), region.towns.at(2), parameters);
+    for (const lister::RouteListSegment& segment : m_list.segments) {
+        if (capitalStreets.contains(Name(segment))) {
+            EXPECT_TRUE(segment.attributes.speedLimits.empty()) << Name(segment);
         }
     }
 }

@@ -1,6 +1,7 @@
 // The generated region as a user meets it: the build's small region drawn by mapdemo around its
 // capital at three scales, an address typed with a typo found in the capital by the geocoder,
-// and routes across it calculated with the default parameters through the routing layer.
+// and routes across it calculated with the default parameters through the routing layer, with
+// itineraries that name the motorway's exits and the towns a route enters.
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
@@ -462,6 +463,37 @@ TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfThei
         EXPECT_GT(metres, longest * metresPerUnit * 0.95);
         EXPECT_LT(metres, longest * metresPerUnit * 2.0);
     }
+}
+
+// Along the motorway from the town west of the capital to a street of the one east of it: the
+// itinerary leaves the motorway at the exit signposted with the town's name, then reads "in" the
+// town.
+TEST_F(MapDemoRegionTest, OffTheMotorwayAtTheTownsExitAndInTheTown) {
+    const mapfixture::Region& region = BuiltRegion();
+    const mapfixture::RegionTown& west = region.towns.at(1);
+    const mapfixture::RegionTown& east = region.towns.at(2);
+    // Two blocks west and a block south of the town's middle: never on its through roads.
+    const std::pair<double, double> street{east.at.first - 2 * mapfixture::kColumnUnits * 2,
+                                           east.at.second - 2 * mapfixture::kRowUnits};
+    const std::vector<Row> rows = Itinerary({west.at, street});
+    std::string listing;
+    for (const Row& row : rows) {
+        listing += std::to_string(row.km) + " km | " + row.description + "\n";
+    }
+    ASSERT_GE(rows.size(), 3U) << listing;
+    const auto reads = [&rows](const std::string& text) {
+        return std::find_if(rows.begin(), rows.end(), [&text](const Row& row) {
+            return row.description.find(text) != std::string::npos;
+        });
+    };
+    const auto onto = reads("onto A 1");
+    const auto exit = reads("at AS " + east.name + " ");
+    const auto in = reads("in " + east.name + " ");
+    ASSERT_NE(onto, rows.end()) << listing;
+    ASSERT_NE(exit, rows.end()) << listing;
+    ASSERT_NE(in, rows.end()) << listing;
+    EXPECT_LT(onto, exit) << listing;
+    EXPECT_LT(exit, in) << listing;
 }
 
 // A road that crosses the border is driven on as a road: the itinerary names no ferry there,
