@@ -1,8 +1,8 @@
 // Random text read as an engine parameter file, with and without the version block in front,
 // then written back and read again: nothing may fail beyond the documented codes. Byte 0 picks
-// what is written back (one section by its place in the list of sections, or all of them); the
-// rest is the file's text. The file as it stands is read from disk, the versioned text from
-// memory, and what was written back from disk again.
+// what is written back (one section by its place in the list of sections, or all of them when
+// it is 0xFF); the rest is the file's text. The file as it stands is read from disk, the versioned
+// text from memory, and what was written back from disk again.
 
 #include "common/text/WideString.h"
 #include "routing/engine/params/ParamManager.h"
@@ -38,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const std::vector<std::string>& sections = SectionNames();
-    const size_t pick = data[0] % (sections.size() + 1);
-    const std::string writeBack = pick < sections.size() ? sections[pick] : std::string();
+    // Writing all of them costs as much as a dozen inputs that write one.
+    const std::string writeBack =
+        data[0] == 0xFF ? std::string() : sections[data[0] % sections.size()];
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     static const std::string path = Folder().File("params.ini");
     static const WideString widePath = WideString::FromUtf8(path.c_str());
