@@ -51,9 +51,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             &height);
     engine->DrawText(&label, text.c_str(), static_cast<int32_t>(text.size()), 10, 10);
     engine->MeasureText(nullptr, text.c_str(), static_cast<int32_t>(text.size()), &width, &height);
-    // The laid-out string and any extra work bitmap are let go, as the labeler does after a
-    // drawing: the next input starts from the same engine, and an input that keeps nothing
-    // spares the fuzzer a leak check of the whole heap.
-    engine->ResetStrings(engine->Scale());
     return 0;
 }
