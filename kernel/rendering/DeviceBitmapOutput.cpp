@@ -491,6 +491,7 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
     std::vector<Colour> palette;
     if (flags & kMedianCut) {
         std::vector<Occupied> cells;
+        cells.reserve(occupied.size());
         for (const int cell : occupied) {
             cells.push_back(
                 {{cell / (kCubeSide * kCubeSide), cell / kCubeSide % kCubeSide, cell % kCubeSide},
