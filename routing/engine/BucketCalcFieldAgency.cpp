@@ -4,6 +4,7 @@
 #include "routing/engine/RouterError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace rtg {
@@ -59,7 +60,9 @@ int32_t TileOffset(uint32_t a, uint32_t b, uint8_t& code) {
 BucketCalcFieldAgency::BucketCalcFieldAgency(bool storeTravelTime, bool storeRouteDistance,
                                              bool storeDestinationIndex)
     : m_bTravelTime(storeTravelTime), m_bRouteDistance(storeRouteDistance),
-      m_bDestinationIndex(storeDestinationIndex) {}
+      m_bDestinationIndex(storeDestinationIndex) {
+    ForgetCachedTiles();
+}
 
 int32_t BucketCalcFieldAgency::Fail(const char* message) {
     LogText(kChannel, loglevel::Error, message);
@@ -252,6 +255,10 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
 }
 
 void BucketCalcFieldAgency::ForgetCachedTiles() {
+    static std::atomic<uint64_t> epochs{0};
+    m_nEpoch = ++epochs;
+    m_nAllocations[0] = 0;
+    m_nAllocations[1] = 0;
     if (++m_nCacheGeneration == 0) {
         // After the generations ran round, no old entry may pass for a current one.
         std::fill_n(m_pCachedTiles.get(), size_t{1} << kCachedTileBits, CachedTile{});
@@ -278,6 +285,25 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
     const auto b = static_cast<uint32_t>(cached.blocks.side1);
     own = side == 0 ? a : b;
     other = side == 0 ? b : a;
+}
+
+void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
+                                     uint32_t& other, TileBlockMemo& memo) {
+    const uint8_t s = side == 0 ? 0 : 1;
+    const uint8_t o = 1 - s;
+    if (memo.epoch == m_nEpoch &&
+        (memo.first[s] != 0 || memo.allocations[s] == m_nAllocations[s]) &&
+        (memo.first[o] != 0 || memo.allocations[o] == m_nAllocations[o])) {
+        own = static_cast<uint32_t>(memo.first[s]);
+        other = static_cast<uint32_t>(memo.first[o]);
+        return;
+    }
+    FindTile(key, side, own, other);
+    memo.epoch = m_nEpoch;
+    memo.first[s] = static_cast<int32_t>(own);
+    memo.first[o] = static_cast<int32_t>(other);
+    memo.allocations[0] = m_nAllocations[0];
+    memo.allocations[1] = m_nAllocations[1];
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
@@ -307,7 +333,9 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         present = m_TileTable.Find(key, blocks);
     }
     const uint32_t start = m_nNextFree;
-    (side == 0 ? blocks.side0 : blocks.side1) = static_cast<int32_t>(start);
+    int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
+    const bool replaced = sideFirst != 0;
+    sideFirst = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
     const bool stored = present ? m_TileTable.Update(key, blocks) : m_TileTable.Insert(key, blocks);
     if (!stored) {
@@ -337,6 +365,11 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
     CacheTile(key, blocks);
+    if (replaced) {
+        // A block made anew for a side that had one: no memo may keep the old one.
+        ForgetCachedTiles();
+    }
+    ++m_nAllocations[side == 0 ? 0 : 1];
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     return routererr::Ok;

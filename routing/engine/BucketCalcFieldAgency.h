@@ -14,6 +14,7 @@
 
 #include "routing/engine/BlockHashTable.h"
 #include "routing/engine/CalcField.h"
+#include "routing/engine/TileRecordPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +68,11 @@ public:
     int32_t Init(int32_t tileTableHint, uint16_t bucketSlots, uint32_t bucketSize);
     int32_t Reset(bool travelTime, bool routeDistance, bool destinationIndex);
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other);
+    // The same through the tile's memo, which answers without a lookup while it holds and is
+    // filled afresh when it does not: a side's block, once made, stays until the next Reset, and
+    // a side that has no block keeps none while that side allocates nothing.
+    void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
+                  TileBlockMemo& memo);
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
                          uint32_t& other);
     // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
@@ -123,6 +129,10 @@ private:
     std::unique_ptr<CachedTile[]> m_pCachedTiles =
         std::make_unique<CachedTile[]>(size_t{1} << kCachedTileBits);
     uint16_t m_nCacheGeneration = 1;
+    // Memos hold while they carry the epoch, unique in the process, that began when the
+    // blocks were last forgotten; the blocks allocated per side since then.
+    uint64_t m_nEpoch = 0;
+    uint32_t m_nAllocations[2] = {0, 0};
 };
 
 } // namespace rtg

@@ -148,29 +148,40 @@ void Step(RtgRecordCursor& records, const RtgRecordCursor& from, uint8_t code, b
     }
 }
 
+// Remembers that the step (forward or backward, code 1 to 3) leads from one record of the
+// pool to another, and the opposite step back.
+void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
+                  const SharedTileRecord& to) {
+    if (from.scope != to.scope) {
+        return;
+    }
+    from.steps[forward ? 0 : 1][code - 1] = &to;
+    to.steps[forward ? 1 : 0][code - 1] = &from;
+}
+
 } // namespace
 
 void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
     // Inside the pool a step is mostly one the search took before: the record it led to is
     // remembered by the record it started from.
     const SharedTileRecord* from = other.m_pShared;
-    const SharedTileRecord** remembered = nullptr;
-    if (from != nullptr && code <= 3) {
-        if (code == 0) {
-            SetShared(from);
-            return;
-        }
-        remembered = &from->steps[forward ? 0 : 1][code - 1];
-        if (*remembered != nullptr && !(*remembered)->forgotten) {
-            SetShared(*remembered);
+    const bool remember = from != nullptr && code >= 1 && code <= 3;
+    if (from != nullptr && code == 0) {
+        SetShared(from);
+        return;
+    }
+    if (remember) {
+        const SharedTileRecord* known = from->steps[forward ? 0 : 1][code - 1];
+        if (known != nullptr && !known->forgotten) {
+            SetShared(known);
             return;
         }
     }
     const bool known = other.IsLoaded() && code <= 3;
     const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
     if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
-        if (remembered != nullptr && m_pShared != nullptr) {
-            *remembered = m_pShared;
+        if (remember && m_pShared != nullptr) {
+            RememberStep(*from, forward, code, *m_pShared);
         }
         return;
     }
@@ -188,8 +199,8 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
             }
         }
         if (found != nullptr) {
-            if (remembered != nullptr) {
-                *remembered = found;
+            if (remember) {
+                RememberStep(*from, forward, code, *found);
             }
             SetShared(found);
             return;

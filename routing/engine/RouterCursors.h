@@ -50,6 +50,8 @@ public:
                TileNumber() == other.TileNumber();
     }
     const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
+    // The pool's record the cursor stands on, or null outside a pool (or a full one).
+    const SharedTileRecord* Shared() const { return m_pShared; }
     // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
     void RefuseDamagedRecord();
 

@@ -86,6 +86,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
         ++m_nLive;
     }
     m_nBytes += record->size;
+    record->scope = m_nScope;
     slot = Slot{key, record.get()};
     m_Owned.push_back(std::move(record));
     return slot.record;
@@ -106,6 +107,7 @@ void TileRecordPool::Clear() {
         }
     }
     m_Owned.clear();
+    ++m_nScope;
     m_Slots.clear();
     m_nUsed = 0;
     m_nLive = 0;

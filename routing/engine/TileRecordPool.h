@@ -30,6 +30,15 @@
 
 namespace rtg {
 
+// What a search's calc-field store last found for a tile: the first field index of each
+// side's block (0 = none) as of the store's epoch and its count of blocks allocated per side.
+// Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when it still holds.
+struct TileBlockMemo {
+    uint64_t epoch = 0; // 0: never filled
+    int32_t first[2] = {0, 0};
+    uint32_t allocations[2] = {0, 0};
+};
+
 // One tile's network record, copied out of the file cache, with its checked view; its bytes
 // never change once made. The cursor keeps the country's data in use and the tile's position
 // (to step to neighbours from) but holds no lock in the file cache.
@@ -42,8 +51,13 @@ struct SharedTileRecord {
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
+    // The pool's count of ended scopes when it took the record: steps are remembered only
+    // between records of one scope, which end together.
+    uint64_t scope = 0;
     // Set when a cursor found the record damaged: it is no longer handed out.
     mutable bool forgotten = false;
+    // The search's field blocks of the tile, so that a node met again finds them at once.
+    mutable TileBlockMemo blocks;
 };
 
 class TileRecordPool {
@@ -100,6 +114,7 @@ private:
     size_t m_nUsed = 0;        // slots with a key, forgotten ones included
     size_t m_nLive = 0;
     size_t m_nBytes = 0;
+    uint64_t m_nScope = 0;
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
     // Records of ended scopes that cursors still stood on.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;

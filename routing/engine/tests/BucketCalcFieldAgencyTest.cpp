@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -105,6 +106,55 @@ TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
     // Another country's tile of the same number has no block.
     agency.FindTile(TileKey{1, 9}, 0, own, other);
     EXPECT_EQ(own, 0U);
+}
+
+// A tile's memo answers as the table does at every step: blocks that either side allocates
+// later, on this tile or another, after a reset, and for a memo last filled by another agency.
+TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
+    const TileKey key{0, 0x00030004};
+    rtg::TileBlockMemo memo;
+    BucketCalcFieldAgency second{false, false, false};
+    ASSERT_EQ(second.Init(101, 1, 100), 0);
+    const auto expect = [&](uint8_t side) {
+        uint32_t own = 7;
+        uint32_t other = 7;
+        uint32_t tableOwn = 9;
+        uint32_t tableOther = 9;
+        agency.FindTile(key, side, own, other, memo);
+        agency.FindTile(key, side, tableOwn, tableOther);
+        EXPECT_EQ(own, tableOwn);
+        EXPECT_EQ(other, tableOther);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"no block yet", [] {}},
+        {"side 0 allocates another tile",
+         [&] {
+             Allocate(TileKey{0, 1}, 4, 0);
+         }},
+        {"side 0 allocates the tile", [&] { Allocate(key, 3, 0); }},
+        {"side 1 allocates another tile",
+         [&] {
+             Allocate(TileKey{0, 2}, 4, 1);
+         }},
+        {"side 1 allocates the tile", [&] { Allocate(key, 3, 1); }},
+        {"another agency fills the memo",
+         [&] {
+             uint32_t own = 0;
+             uint32_t other = 0;
+             second.FindTile(key, 0, own, other, memo);
+         }},
+        {"reset", [&] { ASSERT_EQ(agency.Reset(false, false, false), 0); }},
+        {"side 1 allocates the tile first", [&] { Allocate(key, 5, 1); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        expect(0);
+        expect(1);
+    }
 }
 
 TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
