@@ -131,6 +131,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
     m_nTileTableSize = LargestPrimeAtMost(tileTableHint);
+    ForgetHeld();
     if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
         result = routererr::OutOfMemory;
     }
@@ -181,6 +182,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
     m_nNextFree = 1;
     ForgetCachedTiles();
+    ForgetHeld();
     if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
         result = routererr::OutOfMemory;
     }
@@ -254,6 +256,35 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
     return routererr::Ok;
 }
 
+void BucketCalcFieldAgency::NoteHeld(const TileKey& key) {
+    if (m_Held.empty()) {
+        try {
+            m_Held.assign(size_t{1} << (kHeldBits - 6), 0);
+        } catch (const std::bad_alloc&) {
+            // Without the bits every tile may be held: the table alone answers.
+            m_bHeldUnknown = true;
+            return;
+        }
+    }
+    const uint32_t bit = HeldBit(key);
+    uint64_t& word = m_Held[bit >> 6];
+    if (word == 0 && m_HeldWords.size() < m_Held.size() / 8) {
+        m_HeldWords.push_back(bit >> 6);
+    }
+    word |= uint64_t{1} << (bit & 63);
+}
+
+void BucketCalcFieldAgency::ForgetHeld() {
+    if (m_HeldWords.size() < m_Held.size() / 8) {
+        for (const uint32_t w : m_HeldWords) {
+            m_Held[w] = 0;
+        }
+    } else {
+        std::fill(m_Held.begin(), m_Held.end(), 0);
+    }
+    m_HeldWords.clear();
+}
+
 void BucketCalcFieldAgency::ForgetCachedTiles() {
     static std::atomic<uint64_t> epochs{0};
     m_nEpoch = ++epochs;
@@ -276,7 +307,7 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
     if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
         cached.country != key.country) {
         TileBlocks blocks;
-        if (!m_TileTable.Find(key, blocks)) {
+        if (!MayHold(key) || !m_TileTable.Find(key, blocks)) {
             blocks = TileBlocks{};
         }
         cached = {key.tile, key.country, m_nCacheGeneration, blocks};
@@ -330,7 +361,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         blocks = cached.blocks;
         present = blocks.side0 != 0 || blocks.side1 != 0;
     } else {
-        present = m_TileTable.Find(key, blocks);
+        present = MayHold(key) && m_TileTable.Find(key, blocks);
     }
     const uint32_t start = m_nNextFree;
     int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
@@ -338,6 +369,9 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     sideFirst = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
     const bool stored = present ? m_TileTable.Update(key, blocks) : m_TileTable.Insert(key, blocks);
+    if (stored && !present) {
+        NoteHeld(key);
+    }
     if (!stored) {
         // Nothing of this block is handed out; the bucket added for it is given back.
         for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {

@@ -126,6 +126,27 @@ private:
     }
     void ForgetCachedTiles();
     void CacheTile(const TileKey& key, const TileBlocks& blocks);
+    // The tile table's hash keeps a column's consecutive tiles in consecutive slots, so the
+    // probe runs of a search's tiles grow long, and a tile that is absent costs a whole run.
+    // One bit per hash of the key (made on the first insert) tells most absent tiles at once;
+    // a tile whose bit is set may be in the table.
+    static constexpr uint32_t kHeldBits = 22;
+    static uint32_t HeldBit(const TileKey& key) noexcept {
+        const uint64_t k = uint64_t{key.country} << 32 | key.tile;
+        return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - kHeldBits));
+    }
+    bool MayHold(const TileKey& key) const noexcept {
+        if (m_Held.empty()) {
+            return m_bHeldUnknown;
+        }
+        const uint32_t bit = HeldBit(key);
+        return (m_Held[bit >> 6] >> (bit & 63) & 1U) != 0;
+    }
+    void NoteHeld(const TileKey& key);
+    void ForgetHeld();
+    std::vector<uint64_t> m_Held;
+    std::vector<uint32_t> m_HeldWords; // the words set since the last ForgetHeld, while few
+    bool m_bHeldUnknown = false;       // the bits could not be made
     std::unique_ptr<CachedTile[]> m_pCachedTiles =
         std::make_unique<CachedTile[]>(size_t{1} << kCachedTileBits);
     uint16_t m_nCacheGeneration = 1;

@@ -157,6 +157,39 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
     }
 }
 
+// More tiles than the cache in front of the table has entries, in the consecutive columns and
+// rows of a search: every one is found on both sides after the table grew, none after a reset,
+// and the ones allocated again after it.
+TEST_F(Agency, EveryTileOfALargeSearchIsFoundPastTheCache) {
+    std::vector<TileKey> keys;
+    for (uint32_t column = 0; column < 400; ++column) {
+        for (uint32_t row = 0; row < 250; ++row) {
+            keys.push_back(TileKey{static_cast<uint16_t>(column % 2), column << 16 | row});
+        }
+    }
+    for (size_t n = 0; n < keys.size(); ++n) {
+        Allocate(keys[n], 1, static_cast<uint8_t>(n % 2));
+    }
+    for (size_t n = 0; n < keys.size(); ++n) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile(keys[n], static_cast<uint8_t>(n % 2), own, other);
+        ASSERT_EQ(own, n + 1) << n;
+        ASSERT_EQ(other, 0U) << n;
+        agency.FindTile(TileKey{static_cast<uint16_t>(keys[n].country + 2), keys[n].tile}, 0, own,
+                        other);
+        ASSERT_EQ(own, 0U) << "another country's tile " << n;
+    }
+    ASSERT_EQ(agency.Reset(false, false, false), 0);
+    Allocate(keys[7], 1, 1);
+    for (size_t n = 0; n < keys.size(); ++n) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile(keys[n], 1, own, other);
+        ASSERT_EQ(own, n == 7 ? 1U : 0U) << n;
+    }
+}
+
 TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     Allocate(TileKey{0, 1}, kBucket - 1);
     Allocate(TileKey{0, 2}, kBucket);
