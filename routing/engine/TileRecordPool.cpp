@@ -85,7 +85,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
     } else if (slot.record->forgotten) {
         ++m_nLive;
     }
-    m_nBytes += record->size;
+    m_nBytes += sizeof(SharedTileRecord) + record->size;
     record->scope = m_nScope;
     slot = Slot{key, record.get()};
     m_Owned.push_back(std::move(record));

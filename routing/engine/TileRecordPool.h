@@ -10,9 +10,9 @@
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
 // holds. The pool owns its records until the last scope ends and hands them out by plain
 // pointer; a record also remembers the records of the neighbouring tiles that cursors stepped
-// to from it, so a step between tiles of the pool costs no lookup. Once the copies reach
-// kMaxBytes the pool is full: cursors read further tiles into their own records, which bounds
-// the pool's memory on a map larger than a search should copy.
+// to from it, so a step between tiles of the pool costs no lookup. Once the records and their
+// copies reach kMaxBytes the pool is full: cursors read further tiles into their own records,
+// which bounds the pool's memory on a map larger than a search should copy.
 //
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
@@ -62,7 +62,7 @@ struct SharedTileRecord {
 
 class TileRecordPool {
 public:
-    // The copies' bytes the pool keeps at most.
+    // The bytes of records and their copies that the pool keeps at most.
     static constexpr size_t kMaxBytes = size_t{256} << 20;
 
     // Makes the thread's pool active while any scope is open on the thread; the pool forgets
@@ -94,7 +94,7 @@ public:
     void Forget(uint64_t key);
     // The records held.
     size_t Size() const { return m_nLive; }
-    // The copies' bytes held.
+    // The bytes of the records and copies held.
     size_t Bytes() const { return m_nBytes; }
     bool Full() const { return m_nBytes >= kMaxBytes; }
     // Forgets every record; records that cursors stand on live until they let go.

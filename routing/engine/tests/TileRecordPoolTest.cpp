@@ -69,7 +69,8 @@ TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
     }
     pool.Keep(KeyOf(3), Record(TileRecordPool::kMaxBytes / 4));
     EXPECT_TRUE(pool.Full());
-    EXPECT_EQ(pool.Bytes(), TileRecordPool::kMaxBytes);
+    EXPECT_EQ(pool.Bytes(), TileRecordPool::kMaxBytes + 4 * sizeof(SharedTileRecord))
+        << "a record counts with its copy";
 }
 
 TEST(TileRecordPoolTest, TheLastScopeEmptiesThePoolButHeldRecordsLive) {
