@@ -2,10 +2,11 @@
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
 // fields of its turn-restricted nodes; blocks are found through the tile table, and the tiles
-// looked up last are cached in a direct-mapped table of 65,536 entries in front of it. Beside
-// each field the agency keeps, only when the search asks for them, a travel time (ms), a route
-// distance (m) and a destination index (-1 = none). Fields are never freed one by one: Reset
-// empties the store before every search and keeps bucket 0.
+// looked up last are cached in a direct-mapped table of 65,536 entries in front of it; a search
+// that keeps a memo with each tile's record (TileBlockMemo) finds a tile met again through it.
+// Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
+// a route distance (m) and a destination index (-1 = none). Fields are never freed one by
+// one: Reset empties the store before every search and keeps bucket 0.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
