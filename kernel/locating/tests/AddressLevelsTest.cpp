@@ -9,7 +9,7 @@
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/tests/LocFileTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 using namespace addressindex;

@@ -7,7 +7,7 @@
 
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/tests/LocFileTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 using addressindex::LocFileBytes;

@@ -11,7 +11,7 @@
 #include "kernel/locating/Dictionaries.h"
 #include "kernel/locating/tests/FakeTermCursors.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 inline constexpr uint16_t kTestGerman = 7;

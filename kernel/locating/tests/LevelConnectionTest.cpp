@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/tests/IndexTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 // An entry index over a street level written to disk: its keys are the streets' names in the

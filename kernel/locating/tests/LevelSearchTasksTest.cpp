@@ -17,7 +17,7 @@
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SampleIndexSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
 

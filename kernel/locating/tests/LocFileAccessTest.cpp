@@ -6,7 +6,7 @@
 
 #include "kernel/locating/BufferedLocFile.h"
 #include "kernel/locating/LocatingError.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 using namespace addressindex;

@@ -12,7 +12,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/locating/LanguageResolver.h"
 #include "kernel/locating/SearchClock.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 // Installs a clock that reads Now() for the life of the object.
 class FakeSearchClock {

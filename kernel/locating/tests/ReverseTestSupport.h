@@ -5,7 +5,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/ReverseLocatingData.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 

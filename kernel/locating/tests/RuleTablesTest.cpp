@@ -7,7 +7,7 @@
 
 #include "kernel/locating/IndexDataFile.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 
 using namespace addressindex;

@@ -15,7 +15,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
 

@@ -13,7 +13,7 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/Scheduler.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
 
