@@ -6,8 +6,8 @@
 
 #include "kernel/locating/BufferedLocFile.h"
 #include "kernel/locating/LocatingError.h"
-#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using namespace addressindex;
 

@@ -7,8 +7,8 @@
 
 #include "kernel/locating/IndexDataFile.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "testing/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using namespace addressindex;
 

@@ -58,21 +58,11 @@ constexpr const char* kSketch = "map:\n"
 // A map folder written from the sketch, removed at the end.
 class SketchFolder {
 public:
-    SketchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "streetmap.XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~SketchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    SketchFolder(const SketchFolder&) = delete;
-    SketchFolder& operator=(const SketchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
+    SketchFolder() : m_folder("streetmap") {}
+    const std::string& Path() const { return m_folder.Path(); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder;
 };
 
 // The keys the renderer gives for the links of the tile whose ends lie in the column (grid x),
