@@ -1,8 +1,8 @@
 #include "common/draw/SmoothText.h"
 
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "testing/FakeConverter.h"
+#include "testing/GdiTestSupport.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
