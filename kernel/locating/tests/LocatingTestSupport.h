@@ -48,7 +48,7 @@ private:
     std::map<std::string, int16_t> m_ids;
 };
 
-// Its own namespace: kernel/geoaccess/tests/CacheTestSupport.h declares another LogCapture,
+// Its own namespace: testing/CacheTestSupport.h declares another LogCapture,
 // and test programs link sources that include either; two classes of one name would break
 // the one-definition rule.
 namespace locating_tests {

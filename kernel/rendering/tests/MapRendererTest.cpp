@@ -1,7 +1,6 @@
 #include "kernel/rendering/MapRenderer.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LevelCollection.h"
 #include "kernel/rendering/MapLevelRenderer.h"
@@ -13,6 +12,7 @@
 #include "platform/sync/Clock.h"
 #include "testing/BmpWriter.h"
 #include "testing/BuildingFileWriter.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/GdiTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
