@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>
