@@ -7,6 +7,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 #include "common/text/Utf8String.h"
@@ -72,10 +73,16 @@ struct MapTown {
 };
 
 struct MapRegion {
-    uint64_t handle = 0;
+    uint64_t handle = 0;    // unique among the data sets indexed together (RegionKey)
+    uint64_t mapHandle = 0; // the region's object handle in its own data set
     std::string name;
     int32_t type = 0;    // region type of the index, from its depth below the country
     uint64_t parent = 0; // the region holding it; 0 for none
+    // A country's codes from its map's country record, as the Region level's name types 1 to
+    // 4 hold them: ISO2, ISO3, vehicle code, dialling code. Empty for other regions and when
+    // the map has no record.
+    std::array<std::string, 4> countryCodes;
+    size_t dataSet = 0; // the number of its data set among those indexed together
 };
 
 // One step of the street line walk: one house-number range of a street line.
@@ -89,10 +96,7 @@ struct MapLine {
 };
 
 struct MapContent {
-    std::vector<MapRegion> regions; // by type, in walk order within a type
-    // The country's codes from the map's country record, as the Region level's name types 1 to
-    // 4 hold them: ISO2, ISO3, vehicle code, dialling code. Empty when the map has no record.
-    std::array<std::string, 4> countryCodes;
+    std::vector<MapRegion> regions; // by type, in name order within a type
     std::vector<MapTown> towns;
     std::vector<MapLine> lines;
 };
@@ -137,9 +141,34 @@ std::array<std::string, 4> CountryCodesOf(CAddressDatabase& database) {
     return codes;
 }
 
-MapContent WalkMap(CAddressDatabase& database) {
+// The key of a region of the data set numbered dataSet among those indexed together: its object
+// handle, except that a region record of the data set's global part (tile 0), whose handles
+// every data set numbers alike, is told apart by its data set in the tile part.
+uint64_t RegionKey(size_t dataSet, uint64_t handle) {
+    if (dataSet == 0 || handle == 0 || (handle & 0xFFFFFFFFu) != 0) {
+        return handle;
+    }
+    return handle | (0xFFFF0000u | (dataSet & 0xFFFFu));
+}
+
+// Sorts the regions as the region type index needs them: the records of a type together, and
+// within a type's range in name order for its searches by name. The countries of several data
+// sets keep the order of their data sets instead: the searches that start from a database's
+// country (the suggestions, the town-level searches) look for it at the first Region record,
+// which so stays the first data set's.
+void SortRegions(std::vector<MapRegion>& regions) {
+    std::stable_sort(regions.begin(), regions.end(), [](const MapRegion& a, const MapRegion& b) {
+        const size_t first = a.type == kCountryType ? a.dataSet : 0;
+        const size_t second = b.type == kCountryType ? b.dataSet : 0;
+        return std::tuple(a.type, first, NormalisedName(a.name)) <
+               std::tuple(b.type, second, NormalisedName(b.name));
+    });
+}
+
+// The content of the data set numbered dataSet among those indexed together.
+MapContent WalkMap(CAddressDatabase& database, size_t dataSet) {
     MapContent content;
-    content.countryCodes = CountryCodesOf(database);
+    const std::array<std::string, 4> countryCodes = CountryCodesOf(database);
     RegionRecordCursor region(nullptr);
     for (int32_t code = database.Region().Reader().First(region); code == 0;
          code = database.Region().Reader().Next(region)) {
@@ -149,8 +178,14 @@ MapContent WalkMap(CAddressDatabase& database) {
         if (region.GetName(0, name, found) == 0 && region.GetID(id) == 0 && !name.IsEmpty()) {
             GeoObjectId parent{0, 0};
             region.GetParentID(parent);
-            content.regions.push_back({HandleOf(id), name.CStr(), region.GetType(),
-                                       HandleOf(parent) == HandleOf(id) ? 0 : HandleOf(parent)});
+            content.regions.push_back(
+                {RegionKey(dataSet, HandleOf(id)),
+                 HandleOf(id),
+                 name.CStr(),
+                 region.GetType(),
+                 HandleOf(parent) == HandleOf(id) ? 0 : RegionKey(dataSet, HandleOf(parent)),
+                 {},
+                 dataSet});
         }
     }
     // The index numbers its regions by their depth below the country, whatever type the map
@@ -169,14 +204,11 @@ MapContent WalkMap(CAddressDatabase& database) {
             ++depth;
         }
         held.type = kCountryType + depth;
+        if (held.type == kCountryType) {
+            held.countryCodes = countryCodes;
+        }
     }
-    // The region type index needs the records of a type together, and its searches by name
-    // within a type's range need them in name order: its entries are the records in this order.
-    std::stable_sort(content.regions.begin(), content.regions.end(),
-                     [](const MapRegion& a, const MapRegion& b) {
-                         return std::pair(a.type, NormalisedName(a.name)) <
-                                std::pair(b.type, NormalisedName(b.name));
-                     });
+    SortRegions(content.regions);
     CityRecordCursor town(nullptr);
     for (int32_t code = database.City().Reader().First(town); code == 0;
          code = database.City().Reader().Next(town)) {
@@ -195,8 +227,11 @@ MapContent WalkMap(CAddressDatabase& database) {
         if (known == content.towns.end()) {
             GeoObjectId parentTown{0, 0};
             town.GetParentRecord(parentTown);
-            content.towns.push_back(
-                {handle, name.CStr(), HandleOf(parent), HandleOf(parentTown), {}});
+            content.towns.push_back({handle,
+                                     name.CStr(),
+                                     RegionKey(dataSet, HandleOf(parent)),
+                                     HandleOf(parentTown),
+                                     {}});
             known = content.towns.end() - 1;
         }
         Utf8String postcode;
@@ -319,13 +354,13 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
         RegionHandle entry;
         entry.LanguageIndex = index;
         entry.Length = 1;
-        entry.GeoAccessHandle = handle;
+        entry.GeoAccessHandle = region.mapHandle;
         // Name types 1 to 4 of a country are its codes; type 5 and every other region's types
         // are its name.
         entry.NameOffset.fill(offset);
         if (region.type == kCountryType) {
-            for (size_t type = 0; type < content.countryCodes.size(); ++type) {
-                const std::string& code = content.countryCodes[type];
+            for (size_t type = 0; type < region.countryCodes.size(); ++type) {
+                const std::string& code = region.countryCodes[type];
                 if (!code.empty()) {
                     Check("writing a country code",
                           level.AppendName(Utf8String::FromUtf8(NormalisedName(code).c_str()),
@@ -636,20 +671,38 @@ std::string NormalisedName(const std::string& name) {
 std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std::string& base,
                                            CDataAccessManager_Impl& manager,
                                            const std::vector<RelationFiles>& relations) {
+    return BuildAddressIndex(folder, std::vector<std::string>{base}, manager, relations);
+}
+
+std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
+                                           const std::vector<std::string>& bases,
+                                           CDataAccessManager_Impl& manager,
+                                           const std::vector<RelationFiles>& relations) {
+    if (bases.empty()) {
+        throw std::invalid_argument("address index builder: no data set to index");
+    }
     const std::string dir = folder + "/";
     const WideString wideFolder = WideString::FromUtf8(folder.c_str());
+    // The files the levels are created with are named by the folder alone; the first data set
+    // lends them its map data.
+    const std::string& base = bases.front();
     const WideString wideBase = WideString::FromUtf8(base.c_str());
     WriteEmptyAddressIndex(folder, relations);
 
     MapContent content;
-    {
+    for (size_t dataSet = 0; dataSet < bases.size(); ++dataSet) {
         // The empty index opens, and its levels walk the map data.
         CAddressDatabase database{&manager};
-        Check("setting the database path", database.SetPath(wideFolder, wideBase));
+        Check("setting the database path",
+              database.SetPath(wideFolder, WideString::FromUtf8(bases[dataSet].c_str())));
         Check("opening the empty index", database.Open(0));
-        content = WalkMap(database);
+        MapContent own = WalkMap(database, dataSet);
         database.Close();
+        content.regions.insert(content.regions.end(), own.regions.begin(), own.regions.end());
+        content.towns.insert(content.towns.end(), own.towns.begin(), own.towns.end());
+        content.lines.insert(content.lines.end(), own.lines.begin(), own.lines.end());
     }
+    SortRegions(content.regions);
     const std::vector<MapStreet> streets = StreetsOf(content);
     std::map<uint64_t, uint32_t> regionNumbers;
     std::map<uint64_t, uint32_t> townNumbers;
@@ -1070,12 +1123,12 @@ std::vector<RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager) {
 std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folder) {
     CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
     mapfixture::BuildSampleMap(folder + "/", *manager.GetFileCache());
-    return BuildAddressIndex(folder, "deu", manager, RelationFilesOf(manager));
+    return BuildAddressIndex(folder, kSampleMapDataSets, manager, RelationFilesOf(manager));
 }
 
 std::vector<IndexedName> BuildSampleMapTownIndex(const std::string& folder) {
     CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
-    return BuildAddressIndex(folder, "deu", manager, RelationFilesOf(manager));
+    return BuildAddressIndex(folder, kSampleMapDataSets, manager, RelationFilesOf(manager));
 }
 
 } // namespace addressindex

@@ -65,19 +65,29 @@ std::string NormalisedName(const std::string& name);
 std::vector<IndexedName> BuildAddressIndex(const std::string& folder, const std::string& base,
                                            CDataAccessManager_Impl& manager,
                                            const std::vector<RelationFiles>& relations);
+// Builds one address index of every data set folder/base of bases (at least one) together: the
+// index files of a folder carry no data set's name, and the address search opens a database
+// per data set of the folder over those same files, each reading the records of its own data
+// set's map objects. The regions, towns and streets of all of them, in the order given.
+std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
+                                           const std::vector<std::string>& bases,
+                                           CDataAccessManager_Impl& manager,
+                                           const std::vector<RelationFiles>& relations);
+
+// The sample map's data sets: Germany and Denmark.
+inline const std::vector<std::string> kSampleMapDataSets = {"deu", "dnk"};
 
 // The relation indices of an address database over manager, with the multi-word ones marked,
 // as BuildAddressIndex takes them.
 std::vector<RelationFiles> RelationFilesOf(CDataAccessManager_Impl& manager);
 
-// Writes the sample map into folder (without a final "/") and builds its address index "deu"
-// there, through a data access manager of its own; the names indexed.
+// Writes the sample map into folder (without a final "/") and builds the address index of both
+// its countries there, through a data access manager of its own; the names indexed.
 std::vector<IndexedName> BuildSampleMapWithAddressIndex(const std::string& folder);
 
-// Builds the address index "deu" of the sample map in folder (without a final "/"), which
-// holds the sample map's data already, through a data access manager of its own; the names
-// indexed. A folder holds one address index (its files carry no data set's name), so
-// Denmark's would need a folder of its own.
+// Builds the address index of both countries of the sample map in folder (without a final
+// "/"), which holds the sample map's data already, through a data access manager of its own;
+// the names indexed.
 std::vector<IndexedName> BuildSampleMapTownIndex(const std::string& folder);
 
 } // namespace addressindex

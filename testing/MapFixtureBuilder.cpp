@@ -66,6 +66,11 @@ constexpr uint8_t kJunctionPointValue = 100;
 constexpr uint32_t kBridgeFlag = 1U << 25;
 constexpr uint32_t kTunnelFlag = 1U << 26;
 constexpr uint32_t kOnewayFlag = 1U << 28;
+// The junction location code of a link with an exit text: a motorway exit.
+constexpr uint8_t kMotorwayExit = 2;
+// The marker bytes before a line's sub-texts: an exit text, a built-up area's name.
+constexpr char kExitTextMarker = '\x16';
+constexpr char kAreaNameMarker = '\x15';
 constexpr uint32_t kCountryArea = 1;
 // The global area of the ".lv1" that lists the halves of the combined transports.
 constexpr uint32_t kCombinedTransportArea = 5;
@@ -300,7 +305,8 @@ struct TileContent {
     std::vector<std::vector<uint16_t>> references;
     std::vector<std::vector<Grid>> referenceEnds; // per reference: the link's other end
     std::vector<fixtures::NetworkLink> links;
-    std::vector<uint8_t> formsOfWay; // per link
+    std::vector<uint8_t> formsOfWay;    // per link
+    std::vector<uint8_t> locationCodes; // per link: route description field 11
 };
 
 using Tiles = std::map<uint32_t, TileContent>;
@@ -554,6 +560,11 @@ private:
                 link.tollFlags = way.truckToll ? kCarToll | kTruckToll : kCarToll;
             }
             link.ramp = way.ramp;
+            link.urban = !way.builtUpArea.empty();
+            if (way.speedLimit != 0) {
+                // A record of the short kind: the limit in its third byte.
+                link.extraSpeedLimits.push_back({0, 0, way.speedLimit});
+            }
             link.residentsOnly = way.residents;
             if (way.routingFlags != 0) {
                 link.routingFlags = way.routingFlags;
@@ -564,6 +575,7 @@ private:
                 static_cast<uint32_t>(std::lround(piece.length * m_layout.options.lengthScale));
             m_tiles[number].links.push_back(link);
             m_tiles[number].formsOfWay.push_back(way.formOfWay);
+            m_tiles[number].locationCodes.push_back(way.exitText.empty() ? 0 : kMotorwayExit);
             ++m_built.links;
         }
         // Every port of a ferry in this country is a node, whether or not a road ends there.
@@ -858,11 +870,27 @@ private:
                                       (way.tunnel ? kTunnelFlag : 0U) |
                                       (way.oneway ? kOnewayFlag : 0U);
                 }
+                // The exit text and the built-up area's name are the line's sub-texts: the exit
+                // text of kind 0 (after the byte 22), the area name of kind 6 (after 21).
+                std::string subTexts;
+                if (!way.exitText.empty()) {
+                    subTexts += kExitTextMarker + way.exitText;
+                }
+                if (!way.builtUpArea.empty()) {
+                    subTexts += kAreaNameMarker + way.builtUpArea;
+                }
+                if (!subTexts.empty()) {
+                    line.extended = true;
+                    line.subText = static_cast<uint32_t>(pool.InsertString(subTexts));
+                }
                 const auto left = NumbersOf(way.left, piece->along0, piece->along1);
                 const auto right = NumbersOf(way.right, piece->along0, piece->along1);
                 if (left.first != 0 || right.first != 0) {
-                    std::vector<uint8_t> numbers = {0x80 | 8};
-                    for (uint16_t value : {left.first, left.second, right.first, right.second}) {
+                    // Two sides of 16-bit values, the A side (right of the line's direction)
+                    // first, then the B side (left); with the parity flag, so that a range of
+                    // odd or of even numbers interpolates to numbers of its kind.
+                    std::vector<uint8_t> numbers = {0x80 | 0x40 | 8};
+                    for (uint16_t value : {right.first, right.second, left.first, left.second}) {
                         fixtures::AppendLE(numbers, value, 2);
                     }
                     line.houseNumbers = numbers;
@@ -1237,12 +1265,13 @@ private:
                 const fixtures::Point at = Offset(place, node);
                 description.nodes.push_back({at.first, at.second, 0});
             }
-            // Route descriptions carry the form of way (field 6); link values nothing the
-            // sketch draws.
+            // Route descriptions carry the form of way (field 6) and the junction location
+            // code (field 11); link values nothing the sketch draws.
             description.routeDescriptions.assign(tile.links.size(), 0);
             for (size_t i = 0; i < tile.formsOfWay.size(); ++i) {
                 uint8_t fields[16] = {};
                 fields[5] = tile.formsOfWay[i];
+                fields[10] = tile.locationCodes[i];
                 description.routeDescriptions[i] = fixtures::PackRouteDescription(fields);
             }
             description.linkValues.assign(tile.links.size(), 0);

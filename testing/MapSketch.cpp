@@ -185,6 +185,15 @@ void ParseWay(Sketch& sketch, const std::vector<std::string>& words, int line) {
             way.right = Range(value.substr(comma + 1), line);
         } else if (key == "town") {
             way.town = value;
+        } else if (key == "exit" && !value.empty()) {
+            way.exitText = value;
+        } else if (key == "builtup" && !value.empty()) {
+            way.builtUpArea = value;
+        } else if (key == "speedlimit") {
+            way.speedLimit = static_cast<uint8_t>(Number(value, line, "speed limit", 255));
+            if (way.speedLimit == 0) {
+                throw SketchError(line, "a speed limit is above 0");
+            }
         } else if (key == "bends") {
             for (char id : value) {
                 const size_t at = way.nodes.find(id);

@@ -33,19 +33,21 @@
 // trucks), ramp, bridge, tunnel, the
 // routing flags routing=delivery,emergency,winter,residenttrucks (any of them), residents,
 // fow=N the form of way of the links (0..15), hn=LEFT,RIGHT house number ranges (first-last, either
-// may be "-"), town. The line records carry oneway, bridge and tunnel as flags of their name word,
-// so a way with one of them needs a name. A town has a class (class=N, 0..15, default 1) for its
-// point. A country owns the drawing's columns in its range; its base name (three lower-case
-// letters, so never one of the height, S or F name classes that the search and the renderer skip)
-// names its files. A town stands at a node; an area is a closed ring of nodes: a lake or a wood
-// (filled polygons; lake of type= and a wood of type 1, woodland, unless type= says otherwise), or
-// a line of at least two nodes: a river (area type 7), a rail (9) or a border (20, the border
-// between countries). A junction is a motorway junction point with its name at a node. A turn names
-// three nodes: at the middle one the turn from the way coming from the first onto the way towards
-// the third is banned. A way's closed=N (1 forward, 2 backward, 3 both, in the way's direction)
-// sets the closure pair of vehicle type 0 of its links, in place of the one oneway gives. A town
-// within another (listed before it) is a part of that town: its city record refers to the other's
-// as its parent.
+// may be "-"), town, exit="TEXT" the exit text of its links (a motorway exit's signposted
+// destination), builtup="NAME" the links lie in the built-up area of that name (their urban
+// bit and the area's name), speedlimit=N an extra speed limit of N km/h on each of its links. The
+// line records carry oneway, bridge and tunnel as flags of their name word, so a way with one of
+// them needs a name. A town has a class (class=N, 0..15, default 1) for its point. A country owns
+// the drawing's columns in its range; its base name (three lower-case letters, so never one of the
+// height, S or F name classes that the search and the renderer skip) names its files. A town stands
+// at a node; an area is a closed ring of nodes: a lake or a wood (filled polygons; lake of type=
+// and a wood of type 1, woodland, unless type= says otherwise), or a line of at least two nodes: a
+// river (area type 7), a rail (9) or a border (20, the border between countries). A junction is a
+// motorway junction point with its name at a node. A turn names three nodes: at the middle one the
+// turn from the way coming from the first onto the way towards the third is banned. A way's
+// closed=N (1 forward, 2 backward, 3 both, in the way's direction) sets the closure pair of vehicle
+// type 0 of its links, in place of the one oneway gives. A town within another (listed before it)
+// is a part of that town: its city record refers to the other's as its parent.
 //
 // A way's bends=NODES names inner nodes of the way that are only points of its line: the link runs
 // on through them, so a bend lies inside one tile and belongs to no other way.
@@ -121,7 +123,10 @@ struct SketchWay {
     HouseNumberRange left{};
     HouseNumberRange right{};
     std::string town;
-    std::string bends; // nodes of the way that are line points only, not network nodes
+    std::string exitText;    // exit=
+    std::string builtUpArea; // builtup=: the name of the built-up area the links lie in
+    uint8_t speedLimit = 0;  // speedlimit= in km/h; 0: none
+    std::string bends;       // nodes of the way that are line points only, not network nodes
     int line = 0;
 };
 

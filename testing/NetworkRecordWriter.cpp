@@ -112,6 +112,49 @@ std::vector<uint8_t> TeleporterBlock(const NetworkRecord& record, bool charged) 
     return block;
 }
 
+// Block 7: the link entries, then the table with the 3-byte records first.
+std::vector<uint8_t> ExtraSpeedLimitBlock(const NetworkRecord& record) {
+    std::vector<uint8_t> shortRecords;
+    std::vector<uint8_t> longRecords;
+    uint16_t shortCount = 0;
+    uint16_t longCount = 0;
+    for (const NetworkLink& link : record.links) {
+        for (const std::vector<uint8_t>& limit : link.extraSpeedLimits) {
+            if (limit.size() == 3) {
+                ++shortCount;
+            } else if (limit.size() == 11) {
+                ++longCount;
+            } else {
+                throw std::invalid_argument("an extra speed limit record has 3 or 11 bytes");
+            }
+        }
+    }
+    if (shortCount + longCount == 0) {
+        return {};
+    }
+    std::vector<uint8_t> entries;
+    uint16_t nextShort = 0;
+    auto nextLong = shortCount;
+    for (size_t i = 0; i < record.links.size(); ++i) {
+        for (const std::vector<uint8_t>& limit : record.links[i].extraSpeedLimits) {
+            AppendLE(entries, static_cast<uint32_t>(i & 0xFFF), 2);
+            const bool isShort = limit.size() == 3;
+            AppendLE(entries, isShort ? nextShort++ : nextLong++, 2);
+            std::vector<uint8_t>& into = isShort ? shortRecords : longRecords;
+            into.insert(into.end(), limit.begin(), limit.end());
+        }
+    }
+    std::vector<uint8_t> block;
+    AppendLE(block, Narrow(entries.size() / 4), 2);
+    block.insert(block.end(), entries.begin(), entries.end());
+    AppendLE(block, 0, 2); // no variable entries
+    AppendLE(block, shortCount, 2);
+    AppendLE(block, longCount, 2);
+    block.insert(block.end(), shortRecords.begin(), shortRecords.end());
+    block.insert(block.end(), longRecords.begin(), longRecords.end());
+    return block;
+}
+
 // Block 6: its own directory of sub-blocks 1 to 3, each with a count header.
 std::vector<uint8_t> LinkExtensionBlock(const NetworkRecord& record) {
     std::map<uint8_t, std::vector<uint8_t>> subBlocks;
@@ -302,6 +345,9 @@ std::vector<uint8_t> BuildNetworkRecord(const NetworkRecord& record) {
     }
     if (auto block = LinkExtensionBlock(record); !block.empty()) {
         blocks[6] = std::move(block);
+    }
+    if (auto block = ExtraSpeedLimitBlock(record); !block.empty()) {
+        blocks[7] = std::move(block);
     }
     if (!blocks.empty()) {
         const size_t directory = AppendDirectory(out, blocks);

@@ -11,7 +11,8 @@
 // entries {tag | 0x10 on the last, uint16 offset from the directory}) and the blocks in tag
 // order: 0 banned turns, 1 free and 2 charged teleporters, 3 long lengths, 4 toll flags,
 // 6 the link extension block (sub-blocks 1 link-end coordinates, 2 green-zone values,
-// 3 routing flags), 10 banned-turn flags.
+// 3 routing flags), 7 extra speed limits (link entries {link, table index}, then the table
+// {n = 0, t1, t2} with the 3-byte records before the 11-byte ones), 10 banned-turn flags.
 //
 //     NetworkRecord r;
 //     r.nodes = {{.references = {LinkReference(0)}}, {.references = {LinkReference(0)}}};
@@ -107,6 +108,8 @@ struct NetworkLink {
     std::optional<uint16_t> greenZone{};   // sub-block 2 value
     std::optional<uint8_t> routingFlags{}; // sub-block 3 flag byte
     std::optional<uint8_t> tollFlags{};    // block 4 flag byte
+    // Extra speed limit records of block 7, each of 3 or 11 bytes, in the link's order.
+    std::vector<std::vector<uint8_t>> extraSpeedLimits{};
 };
 
 struct Teleporter {

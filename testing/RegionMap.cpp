@@ -15,7 +15,6 @@
 #include <set>
 #include <stdexcept>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 namespace mapfixture {
@@ -173,8 +172,17 @@ public:
 
     bool Occupied(const Cell& a, const Cell& b) { return m_segments.contains(Segment(a, b)); }
 
+    size_t WayCount() const { return m_sketch.ways.size(); }
+    // The ways [first, last) keep their class when a main road runs along them.
+    void KeepClasses(size_t first, size_t last) {
+        m_keepFrom = first;
+        m_keepTo = last;
+    }
+
     // A way through the cells, as the template says; segments already drawn are left to the
-    // ways that hold them, so that the way is split around them. Returns the ways added.
+    // ways that hold them, so that the way is split around them. A main road that runs along a
+    // lesser road takes it into its class (a town's street that carries it through the town),
+    // unless that way keeps its class or is one-way. Returns the ways added.
     int Way(const std::vector<Cell>& cells, const SketchWay& pattern) {
         int added = 0;
         std::vector<Cell> run;
@@ -194,7 +202,10 @@ public:
             if (cells[i] == cells[i + 1]) {
                 continue;
             }
-            if (!m_segments.insert(Segment(cells[i], cells[i + 1])).second) {
+            const auto [held, fresh] =
+                m_segments.emplace(Segment(cells[i], cells[i + 1]), m_sketch.ways.size());
+            if (!fresh) {
+                Raise(held->second, pattern);
                 flush();
                 continue;
             }
@@ -216,6 +227,17 @@ public:
     }
 
 private:
+    void Raise(size_t index, const SketchWay& road) {
+        SketchWay& held = m_sketch.ways[index];
+        if (road.roadClass > RoadClass::Secondary || held.roadClass <= road.roadClass ||
+            held.roadClass == RoadClass::Ferry) {
+            return;
+        }
+        if ((index < m_keepFrom || index >= m_keepTo) && !held.oneway) {
+            held.roadClass = road.roadClass;
+        }
+    }
+
     uint64_t Segment(const Cell& a, const Cell& b) {
         const uint64_t x = Node(a);
         const uint64_t y = Node(b);
@@ -225,8 +247,10 @@ private:
     const Params& m_params;
     Sketch& m_sketch;
     std::unordered_map<int64_t, uint32_t> m_keys;
-    std::unordered_set<uint64_t> m_segments;
+    std::unordered_map<uint64_t, size_t> m_segments; // the way that holds each segment
     uint32_t m_next = kFirstKey;
+    size_t m_keepFrom = 0;
+    size_t m_keepTo = 0;
 };
 
 SketchWay Pattern(RoadClass roadClass, std::string name = {}, std::string town = {}) {
@@ -261,20 +285,23 @@ int Distance(const Cell& a, const Cell& b) {
 class RegionBuilder {
 public:
     RegionBuilder(uint32_t seed, RegionSize size)
-        : m_params(ParamsOf(size)), m_random(seed), m_sketcher(m_params, m_region.sketch),
-          m_west(m_random, false), m_east(m_random, true) {}
+        : m_params(ParamsOf(size)), m_random(seed), m_riverRandom(seed ^ 0x5249564EU),
+          m_sketcher(m_params, m_region.sketch), m_west(m_random, false), m_east(m_random, true) {}
 
     Region Build() {
         Countries();
         Capital();
         Motorway();
         Towns();
+        ExitTexts();
         Villages();
         Roads();
         Waters();
         if (m_params.lanes) {
             Lanes();
         }
+        TownsAndLimits();
+        Bridges();
         return std::move(m_region);
     }
 
@@ -414,6 +441,8 @@ private:
             m_taken[kFirstCountry].insert(districts[i]);
         }
         const Cell centre = capital.centre;
+        // The main roads go round the capital on its ring road; its streets keep their class.
+        const size_t firstStreet = m_sketcher.WayCount();
         StreetGrid(capital, m_params.streetBlocks, m_streetNames[capital.name],
                    &m_region.capitalStreets, &centre);
         // The roundabout on the central square, counter-clockwise as seen on the map.
@@ -423,6 +452,7 @@ private:
         const auto [cx, cy] = centre;
         m_sketcher.Way({{cx - 1, cy}, {cx, cy + 1}, {cx + 1, cy}, {cx, cy - 1}, {cx - 1, cy}},
                        ring);
+        m_sketcher.KeepClasses(firstStreet, m_sketcher.WayCount());
         // Named buildings on the corners of the central blocks.
         const std::array<const char*, 4> names = {"Rathaus Marnholt", "Nationaltheater",
                                                   "Hauptbahnhof", "Staatsbibliothek"};
@@ -443,7 +473,9 @@ private:
     }
 
     // The motorway "A 1" south of the capital, on the odd rows, from a town west of it to a
-    // town east of it, with ramps at each of the three and a named exit at each ramp.
+    // town east of it, with ramps at each of the three and a named exit at each ramp. Between the
+    // western town and the capital it runs through a tunnel; east of the capital it crosses the
+    // river on a bridge.
     void Motorway() {
         const Place& capital = m_places.front();
         const int row = capital.box.bottom + 3;
@@ -453,14 +485,25 @@ private:
             Even(std::min(m_params.splitColumn - 8 - size, capital.box.right + 60));
         m_motorwayTowns = {westLeft, eastLeft};
         m_motorwayRow = row;
-        const int exits[3] = {westLeft + size / 2 + 1, capital.centre.first + 1,
-                              eastLeft + size / 2 + 1};
+        // The ramps lead onto the towns' through streets.
+        const int exits[3] = {ThroughColumn(westLeft, m_params.townBlocks) + 1,
+                              capital.centre.first + 1,
+                              ThroughColumn(eastLeft, m_params.townBlocks) + 1};
         m_riverColumn = (capital.box.right + eastLeft) / 2 | 1;
-        for (int i = 0; i < 2; ++i) {
+        River();
+        // The tunnel's ends and the bridge's ends: nodes of the motorway's odd lattice.
+        const int tunnelMiddle = (exits[0] + exits[1]) / 2 | 1;
+        const int crossing = RiverColumnAt(row);
+        const int bridgeWest = (crossing & 1) != 0 ? crossing - 2 : crossing - 1;
+        const std::array<int, 7> stops = {exits[0],   tunnelMiddle - 8, tunnelMiddle + 8, exits[1],
+                                          bridgeWest, bridgeWest + 4,   exits[2]};
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
             SketchWay way = Pattern(RoadClass::Motorway, "A 1");
-            way.tunnel = i == 0;
-            way.bridge = i == 1;
-            m_sketcher.Way({{exits[i], row}, {exits[i + 1], row}}, way);
+            way.tunnel = i == 1;
+            if (way.tunnel) {
+                way.speedLimit = 100;
+            }
+            m_sketcher.Way({{stops[i], row}, {stops[i + 1], row}}, way);
         }
         for (int i = 0; i < 3; ++i) {
             const Cell on{exits[i], row};
@@ -468,12 +511,57 @@ private:
             SketchWay ramp = Pattern(RoadClass::Trunk);
             ramp.ramp = true;
             m_sketcher.Way({on, off}, ramp);
-            m_sketcher.Way({off, {off.first, row - 3}}, Pattern(RoadClass::Secondary));
+            m_ramps.push_back(m_sketcher.WayCount() - 1);
+            m_sketcher.Way({off, {off.first, row - 3}}, Pattern(RoadClass::Primary));
             SketchJunction junction;
             junction.atKey = m_sketcher.Node(on);
             junction.name = "Anschluss " + std::to_string(i + 1);
             m_exits.push_back(junction.name);
             S().junctions.push_back(junction);
+        }
+    }
+
+    // The river "Marn" from north to south, meandering round its column: its points on odd
+    // columns and odd rows, so that it never runs along a street; a step aside goes two columns
+    // over four rows, so that it passes between the streets' nodes. Drawn from a generator of its
+    // own, so that the river leaves the places and roads where they are.
+    void River() {
+        int column = m_riverColumn;
+        int row = 1;
+        m_river.emplace_back(column, row);
+        for (;;) {
+            int step = 2 * (m_riverRandom.Below(3) - 1);
+            if (std::abs(column + step - m_riverColumn) > 4) {
+                step = 0;
+            }
+            const int next = row + (step == 0 ? 2 : 4);
+            if (next >= m_params.height - 1) {
+                break;
+            }
+            column += step;
+            row = next;
+            m_river.emplace_back(column, row);
+        }
+    }
+
+    // Where the river crosses the row.
+    int RiverColumnAt(int row) const {
+        for (size_t i = 0; i + 1 < m_river.size(); ++i) {
+            const Cell& a = m_river[i];
+            const Cell& b = m_river[i + 1];
+            if (a.second <= row && row <= b.second) {
+                return a.first + (b.first - a.first) * (row - a.second) / (b.second - a.second);
+            }
+        }
+        return m_riverColumn;
+    }
+
+    // The motorway's exits are signposted with the places they serve: the western town, the
+    // capital, the eastern town.
+    void ExitTexts() {
+        const std::array<size_t, 3> served = {1, 0, 2};
+        for (size_t i = 0; i < m_ramps.size() && served[i] < m_places.size(); ++i) {
+            S().ways[m_ramps[i]].exitText = m_places[served[i]].name;
         }
     }
 
@@ -567,19 +655,19 @@ private:
     }
 
     // Trunk roads from the capital to the towns, primary roads between the towns (one a toll
-    // road, one across the border), secondary roads to the villages, and the ferry.
+    // road, one across the border), secondary roads to the villages, and the ferry: each place
+    // joined to the nearest place before it and, where that is at most twice as far, to the
+    // second nearest, so that the main roads form a mesh rather than a tree. The main roads run on
+    // as roads of their class: round the capital on its ring road, through a town along its through
+    // streets to their crossing, through a village's crossroads; so each class with the classes
+    // above it is one network, as on a real country's map.
     void Roads() {
         const size_t towns = 13; // the capital and the twelve towns
+        RingRoad();
         int number = 1;
         for (size_t i = 1; i < towns && i < m_places.size(); ++i) {
             // Each place joins the nearest one joined before it.
-            size_t nearest = 0;
-            for (size_t k = 0; k < i; ++k) {
-                if (Distance(m_places[k].centre, m_places[i].centre) <
-                    Distance(m_places[nearest].centre, m_places[i].centre)) {
-                    nearest = k;
-                }
-            }
+            const size_t nearest = NearestBefore(i);
             const bool trunk = nearest == 0;
             SketchWay road = Pattern(trunk ? RoadClass::Trunk : RoadClass::Primary,
                                      (trunk ? "B " : "L ") + std::to_string(number++));
@@ -588,21 +676,33 @@ private:
                 road.toll = true;
                 road.truckToll = true;
             }
-            m_sketcher.Way(LatticePath(Entry(m_places[nearest], m_places[i].centre),
-                                       Entry(m_places[i], m_places[nearest].centre)),
-                           road);
+            MainRoad(Approach(nearest, m_places[i].centre), m_places[nearest].centre, i, road);
+        }
+        for (size_t i = 2; i < towns && i < m_places.size(); ++i) {
+            const size_t second = NearestBefore(i, NearestBefore(i));
+            if (Distance(m_places[second].centre, m_places[i].centre) <=
+                2 * Distance(m_places[NearestBefore(i)].centre, m_places[i].centre)) {
+                MainRoad(Approach(second, m_places[i].centre), m_places[second].centre, i,
+                         Pattern(RoadClass::Primary, "L " + std::to_string(number++)));
+            }
+        }
+        // The motorway's ramps lead onto the towns' north-south through streets.
+        for (size_t i = 1; i <= 2 && i < m_places.size(); ++i) {
+            const Place& town = m_places[i];
+            const Cell crossing = Crossing(town);
+            m_sketcher.Way(LatticePath(crossing, {crossing.first, town.box.bottom}),
+                           Pattern(RoadClass::Primary));
         }
         for (size_t i = towns; i < m_places.size(); ++i) {
-            size_t nearest = 0;
-            for (size_t k = 0; k < i; ++k) {
-                if (Distance(m_places[k].centre, m_places[i].centre) <
-                    Distance(m_places[nearest].centre, m_places[i].centre)) {
-                    nearest = k;
-                }
+            const size_t nearest = NearestBefore(i);
+            MainRoad(Approach(nearest, m_places[i].centre), m_places[nearest].centre, i,
+                     Pattern(RoadClass::Secondary, "K " + std::to_string(100 + i)));
+            const size_t second = NearestBefore(i, nearest);
+            if (Distance(m_places[second].centre, m_places[i].centre) <=
+                2 * Distance(m_places[nearest].centre, m_places[i].centre)) {
+                MainRoad(Approach(second, m_places[i].centre), m_places[second].centre, i,
+                         Pattern(RoadClass::Secondary, "K " + std::to_string(300 + i)));
             }
-            m_sketcher.Way(
-                LatticePath(Entry(m_places[nearest], m_places[i].centre), m_places[i].centre),
-                Pattern(RoadClass::Secondary, "K " + std::to_string(100 + i)));
         }
         // The ferry between the easternmost port of the first country and the westernmost of
         // the second.
@@ -625,7 +725,8 @@ private:
                            Pattern(RoadClass::Ferry, m_region.ferryName));
             m_region.ferryCourse = {Grid(west->centre), Grid(east->centre)};
         }
-        // A road straight across the border on the capital's row.
+        // A road straight across the border on the capital's row, joined at each end to the
+        // nearest town of its country.
         const int row = Even(m_places.front().centre.second);
         std::vector<Cell> crossing;
         for (int column = m_params.splitColumn - 20; column <= m_params.splitColumn + 20;
@@ -633,16 +734,124 @@ private:
             crossing.emplace_back(column, row);
         }
         m_sketcher.Way(crossing, Pattern(RoadClass::Primary, "Grenzstraße"));
+        for (const Cell& end : {crossing.front(), crossing.back()}) {
+            const uint16_t country = CountryOf(end);
+            size_t nearest = m_places.size();
+            for (size_t k = 0; k < towns && k < m_places.size(); ++k) {
+                if (m_places[k].country == country &&
+                    (nearest == m_places.size() ||
+                     Distance(m_places[k].centre, end) < Distance(m_places[nearest].centre, end))) {
+                    nearest = k;
+                }
+            }
+            if (nearest < m_places.size()) {
+                MainRoad({end}, end, nearest, Pattern(RoadClass::Primary));
+            }
+        }
     }
 
-    // Where a road towards a cell leaves a place: a town's edge nearest to it, a village's
-    // crossroads.
-    static Cell Entry(const Place& place, const Cell& towards) {
-        if (place.box.right - place.box.left <= 4) {
-            return place.centre;
+    // The place before the i-th nearest to it, but the one to skip (SIZE_MAX: none).
+    size_t NearestBefore(size_t i, size_t skip = SIZE_MAX) const {
+        size_t nearest = SIZE_MAX;
+        for (size_t k = 0; k < i; ++k) {
+            if (k != skip && (nearest == SIZE_MAX ||
+                              Distance(m_places[k].centre, m_places[i].centre) <
+                                  Distance(m_places[nearest].centre, m_places[i].centre))) {
+                nearest = k;
+            }
         }
-        return {std::clamp(towards.first, place.box.left, place.box.right),
-                std::clamp(towards.second, place.box.top, place.box.bottom)};
+        return nearest;
+    }
+
+    // The box of the capital's ring road: two columns and two rows round its streets.
+    Box Ring() const {
+        const Box& b = m_places.front().box;
+        return {b.left - 2, b.top - 2, b.right + 2, b.bottom + 2};
+    }
+
+    // The ring road round the capital, with a road into the capital's streets every eight
+    // blocks of its sides.
+    void RingRoad() {
+        const Box r = Ring();
+        std::vector<Cell> cells;
+        for (int x = r.left; x < r.right; x += 2) {
+            cells.emplace_back(x, r.top);
+        }
+        for (int y = r.top; y < r.bottom; y += 2) {
+            cells.emplace_back(r.right, y);
+        }
+        for (int x = r.right; x > r.left; x -= 2) {
+            cells.emplace_back(x, r.bottom);
+        }
+        for (int y = r.bottom; y >= r.top; y -= 2) {
+            cells.emplace_back(r.left, y);
+        }
+        m_sketcher.Way(cells, Pattern(RoadClass::Trunk, m_places.front().name + "er Ring"));
+        const Box& b = m_places.front().box;
+        for (int x = b.left + 8; x < b.right; x += 16) {
+            Spur({x, r.top});
+            Spur({x, r.bottom});
+        }
+        for (int y = b.top + 8; y < b.bottom; y += 16) {
+            Spur({r.left, y});
+            Spur({r.right, y});
+        }
+    }
+
+    // A road from the ring road into the capital's streets.
+    void Spur(const Cell& on) {
+        const Box& b = m_places.front().box;
+        const Cell in{std::clamp(on.first, b.left, b.right),
+                      std::clamp(on.second, b.top, b.bottom)};
+        m_sketcher.Way({on, in}, Pattern(RoadClass::Secondary));
+    }
+
+    // Where a town's through streets cross: its middle row and the two-way column nearest its
+    // middle.
+    Cell Crossing(const Place& town) const {
+        return {ThroughColumn(town.box.left, m_params.townBlocks), town.centre.second};
+    }
+    static int ThroughColumn(int left, int blocks) {
+        const int middle = left + 2 * (blocks / 2);
+        // Every fourth north-south street is one-way (StreetGrid).
+        return (middle - left) / 2 % 4 == 2 ? middle + 2 : middle;
+    }
+
+    // How a main road towards a cell leaves a place, from where it starts in the place: from
+    // a town's crossing along a through street to the town's edge nearest to the cell, from a
+    // village's crossroads, from the capital's ring road where it is nearest to the cell.
+    std::vector<Cell> Approach(size_t index, const Cell& towards) {
+        const Place& place = m_places[index];
+        if (index == 0) {
+            const Box r = Ring();
+            const Cell gate{std::clamp(towards.first, r.left, r.right),
+                            std::clamp(towards.second, r.top, r.bottom)};
+            Spur(gate);
+            return {gate};
+        }
+        if (place.box.right - place.box.left <= 4) {
+            return {place.centre};
+        }
+        const Cell crossing = Crossing(place);
+        const Box& b = place.box;
+        const std::array<Cell, 4> gates = {
+            Cell{b.left, crossing.second}, Cell{b.right, crossing.second},
+            Cell{crossing.first, b.top}, Cell{crossing.first, b.bottom}};
+        const Cell gate =
+            *std::min_element(gates.begin(), gates.end(), [&](const Cell& a, const Cell& c) {
+                return Distance(a, towards) < Distance(c, towards);
+            });
+        return LatticePath(crossing, gate);
+    }
+
+    // A main road from the cells of one place's approach on to another place (the index),
+    // which it enters from the side of `from`.
+    void MainRoad(std::vector<Cell> cells, const Cell& from, size_t index, const SketchWay& road) {
+        std::vector<Cell> back = Approach(index, from);
+        std::vector<Cell> between = LatticePath(cells.back(), back.back());
+        cells.insert(cells.end(), between.begin() + 1, between.end());
+        cells.insert(cells.end(), back.rbegin() + 1, back.rend());
+        m_sketcher.Way(cells, road);
     }
 
     // Lists a line of cells as one area per tile (an area lies inside one tile).
@@ -685,15 +894,7 @@ private:
     }
 
     void Waters() {
-        // The river from north to south, meandering, under the motorway's bridge.
-        std::vector<Cell> river;
-        int column = m_riverColumn;
-        for (int row = 1; row < m_params.height - 1; row += 2) {
-            river.emplace_back(column, row);
-            column += m_random.Below(3) - 1;
-            column = std::clamp(column, m_riverColumn - 3, m_riverColumn + 3);
-        }
-        TiledLine("river", "Marn", 7, river);
+        TiledLine("river", "Marn", 7, m_river);
         std::vector<Cell> border;
         border.reserve(static_cast<size_t>(m_params.height));
         for (int row = 0; row < m_params.height; ++row) {
@@ -767,9 +968,110 @@ private:
         lines(false);
     }
 
+    // Every way of a place lies in the place's built-up area, named after it; the capital's
+    // streets have a limit of 30 km/h, the through roads of the towns and villages 50 and the
+    // capital's ring road 70.
+    void TownsAndLimits() {
+        const std::string& capital = m_places.front().name;
+        const std::string ring = capital + "er Ring";
+        for (SketchWay& way : S().ways) {
+            if (way.name == ring) {
+                way.speedLimit = 70;
+            }
+            if (way.town.empty()) {
+                continue;
+            }
+            way.builtUpArea = way.town;
+            if (way.town == capital) {
+                way.speedLimit = 30;
+            } else if (way.roadClass <= RoadClass::Secondary) {
+                way.speedLimit = 50;
+            }
+        }
+    }
+
+    // Whether the segment between the cells crosses the river (or touches it).
+    bool CrossesRiver(const Cell& a, const Cell& b) const {
+        const auto side = [](const Cell& p, const Cell& q, const Cell& r) {
+            const int64_t cross = int64_t{q.first - p.first} * (r.second - p.second) -
+                                  int64_t{q.second - p.second} * (r.first - p.first);
+            return (cross > 0) - (cross < 0);
+        };
+        if (std::max(a.first, b.first) < m_riverColumn - 6 ||
+            std::min(a.first, b.first) > m_riverColumn + 6) {
+            return false;
+        }
+        for (size_t i = 0; i + 1 < m_river.size(); ++i) {
+            const Cell& c = m_river[i];
+            const Cell& d = m_river[i + 1];
+            if (std::max(a.second, b.second) < c.second ||
+                std::min(a.second, b.second) > d.second) {
+                continue;
+            }
+            const int ab = side(a, b, c) * side(a, b, d);
+            const int cd = side(c, d, a) * side(c, d, b);
+            if (ab <= 0 && cd <= 0 && !(side(a, b, c) == 0 && side(a, b, d) == 0)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Each road crosses the river on a bridge: the segments that cross it become ways of their
+    // own with the bridge flag (named "Marnbrücke" where the road has no name, since a line
+    // carries the flag with its name). Streets with house numbers keep the river out of their
+    // places, so no way with numbers is cut.
+    void Bridges() {
+        std::vector<SketchWay> ways;
+        ways.reserve(S().ways.size());
+        for (SketchWay& way : S().ways) {
+            const std::vector<uint32_t> keys = SketchNodeKeys(way.nodes);
+            std::vector<bool> over(keys.size(), false);
+            bool any = false;
+            if (way.roadClass != RoadClass::Ferry && way.left.first == 0 && way.right.first == 0) {
+                for (size_t i = 0; i + 1 < keys.size(); ++i) {
+                    over[i] = CrossesRiver(CellOf(keys[i]), CellOf(keys[i + 1]));
+                    any = any || over[i];
+                }
+            }
+            if (!any) {
+                ways.push_back(std::move(way));
+                continue;
+            }
+            for (size_t first = 0; first + 1 < keys.size();) {
+                size_t last = first + 1;
+                while (last + 1 < keys.size() && over[last] == over[first]) {
+                    ++last;
+                }
+                SketchWay piece = way;
+                piece.nodes.clear();
+                for (size_t k = first; k <= last; ++k) {
+                    AppendSketchNode(piece.nodes, keys[k]);
+                }
+                if (over[first]) {
+                    piece.bridge = true;
+                    if (piece.name.empty()) {
+                        piece.name = "Marnbrücke";
+                    }
+                }
+                ways.push_back(std::move(piece));
+                first = last;
+            }
+        }
+        S().ways = std::move(ways);
+    }
+
+    Cell CellOf(uint32_t key) const {
+        const SketchNode& node = m_region.sketch.nodes[key - kFirstKey];
+        return {node.column, node.row};
+    }
+
     Params m_params;
     Region m_region;
     Random m_random;
+    Random m_riverRandom;
+    std::vector<Cell> m_river;   // the river's course, north to south
+    std::vector<size_t> m_ramps; // the motorway's ramps, west to east
     Sketcher m_sketcher;
     Namer m_west;
     Namer m_east;
@@ -821,11 +1123,15 @@ WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSiz
             }
         }
     }
-    // The town layer's copy carries the first country's address index.
+    // The town layer's copy carries the address index of both countries.
     {
         const std::string town = folder + "/Town.twn";
         CDataAccessManager_Impl manager{WideString::FromUtf8((town + "/none.ini").c_str())};
-        addressindex::BuildAddressIndex(town, written.map.countries.front().base, manager,
+        std::vector<std::string> bases;
+        for (const BuiltCountry& country : written.map.countries) {
+            bases.push_back(country.base);
+        }
+        addressindex::BuildAddressIndex(town, bases, manager,
                                         addressindex::RelationFilesOf(manager));
     }
     WriteSampleMapRoutingFiles(folder);

@@ -7,11 +7,22 @@
 // roundabout on its central square, one-way streets and named buildings; country "Oskaland"
 // (code 62, files "osk.*") lies east of it. A dozen towns (street grids of their own) and a
 // hundred villages (a crossroads each) are spread over both. A motorway with ramps at every
-// town it passes runs from the capital east and west (one stretch in a tunnel, one on a bridge
-// over the river), trunk and primary roads join the towns, one of them a toll road, secondary
-// roads lead to the villages, a primary road crosses the border and a ferry joins a port of
-// each country. Rivers, lakes and woods lie in the open country. Street names are drawn from
-// invented syllables per country; every street has house numbers on both sides.
+// town it passes runs from the capital east and west (through a tunnel west of the capital),
+// each ramp signposted with the place it serves; trunk and primary roads join the towns, one of
+// them a toll road, secondary roads lead to the villages, a primary road crosses the border and
+// a ferry joins a port of each country. Each place is joined to the nearest place before it and,
+// where that is at most twice as far, to the second nearest. The main roads run on as roads of
+// their class: round the capital on its ring road, with roads into its streets (which keep their
+// class); through a town along its through streets (its middle row and the two-way column nearest
+// its middle, which take the class of the roads that reach them); through a village's crossroads.
+// So the motorway, the motorway with the trunk roads, and so on down to the secondary roads, each
+// form one network across both countries, as a real country's do and as the routing's levelling
+// expects far from both ends of a route. A river, lakes and woods lie in the open country; every
+// road crosses the river on a bridge as long as the crossing. Every street of a place lies in
+// the place's built-up area, named after it. Speed limits: 30 km/h on the capital's streets, 50
+// on the through roads of the towns and villages, 70 on the capital's ring road, 100 in the
+// tunnel. Street names are drawn from invented syllables per country; every street has house
+// numbers on both sides.
 //
 // Every street node lies on a lattice of even columns and even rows of the drawing; motorway
 // nodes lie on odd columns and rows, so that a motorway meets the streets it crosses only at
@@ -81,7 +92,7 @@ struct WrittenRegion {
 
 // Writes the region as a complete map folder (made when needed): the countries' map data, the
 // ferry files ("f_rgn.lv1" to ".lv5"), the layer folders the standard presenters locate with the
-// first country's address index in the town layer, the routing layer's files and "map.ini"
+// address index of both countries in the town layer, the routing layer's files and "map.ini"
 // (visible name "Generated region"). Files
 // of the same names are replaced. Throws as BuildMap does.
 WrittenRegion WriteRegionMap(const std::string& folder, uint32_t seed, RegionSize size);

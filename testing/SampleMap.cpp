@@ -28,11 +28,11 @@ ways:
   ABC  "A 10" class=motorway
   Ar   class=trunk ramp
   ra   class=trunk ramp
-  Bs   class=trunk ramp
-  sh   class=trunk ramp
-  abc  "Hauptstraße" class=local hn=1-99,2-98 town=Berlin
-  bem  "Friedrichstraße" class=local oneway town=Berlin
-  def  "Unter den Linden" class=local hn=1-21,- town=Berlin
+  Bs   class=trunk ramp exit="Potsdam"
+  sh   class=trunk ramp exit="Potsdam"
+  abc  "Hauptstraße" class=local hn=1-99,2-98 town=Berlin builtup=Berlin
+  bem  "Friedrichstraße" class=local oneway town=Berlin builtup=Berlin speedlimit=30
+  def  "Unter den Linden" class=local hn=1-21,- town=Berlin builtup=Berlin
   cghi "Berliner Allee" class=secondary
   hj   "Potsdamer Weg" class=residential town=Potsdam
   jk   "Lindenweg" class=residential hn=1-9,2-10 town=Potsdam

@@ -5,13 +5,14 @@
 // Germany (49, files "deu.*"): the state "Berlin" with the town "Berlin" (district "Mitte",
 // postcodes "10115" and "10117") and the state "Brandenburg" with "Potsdam". In Berlin
 // "Hauptstraße" (1-99 odd on the left, 2-98 even on the right) crossed by the one-way
-// "Friedrichstraße", and "Unter den Linden"; "Berliner Allee" runs through both towns; a
-// motorway "A 10" with two ramps; the toll road "Mautstraße" (toll for cars and trucks) to the
-// ferry port; a lake "Müggelsee", a wood "Grunewald", a river "Spree" and the border line
-// "Staatsgrenze" at the edge of Germany's columns; a town point (class 1) per town; two buildings
-// in Berlin, the second cut by the border between tiles 100 and 101. Denmark (45, files "dnk.*"):
-// the town "Rødby" with "Havnevej" and "Vestergade". The ferry "Fehmarnbelt" joins the two
-// countries.
+// "Friedrichstraße" (an extra speed limit of 30 km/h), and "Unter den Linden", the three in the
+// built-up area "Berlin"; "Berliner Allee" runs through both towns; a motorway "A 10" with two
+// ramps, the one towards Potsdam signposted as the exit "Potsdam"; the toll road "Mautstraße" (toll
+// for cars and trucks) to the ferry port; a lake "Müggelsee", a wood "Grunewald", a river "Spree"
+// and the border line "Staatsgrenze" at the edge of Germany's columns; a town point (class 1) per
+// town; two buildings in Berlin, the second cut by the border between tiles 100 and 101. Denmark
+// (45, files "dnk.*"): the town "Rødby" with "Havnevej" and "Vestergade". The ferry "Fehmarnbelt"
+// joins the two countries.
 
 #include "testing/MapFixtureBuilder.h"
 

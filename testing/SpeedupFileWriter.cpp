@@ -1,5 +1,7 @@
 #include "testing/SpeedupFileWriter.h"
 
+#include "common/text/Utf8String.h"
+#include "kernel/geoaccess/SpeedupFile.h"
 #include "testing/FixtureBytes.h"
 
 namespace fixtures {
@@ -28,6 +30,28 @@ std::vector<uint8_t> BuildSpeedupFile(const SpeedupFileLayout& layout) {
     bytes.insert(bytes.end(), data.begin(), data.end());
     bytes.insert(bytes.end(), list.begin(), list.end());
     return bytes;
+}
+
+SpeedupFileLayout RecordedLayout(const SpeedupFile& recorded) {
+    SpeedupFileLayout layout;
+    const CKXVector<uint8_t>& data = recorded.Data();
+    for (const SpeedupEntry& entry : recorded.Entries()) {
+        SpeedupFileEntry written;
+        written.path = Utf8String(entry.RelativePath()).CStr();
+        written.size = entry.Size();
+        for (const SpeedupBlock& block : entry.Blocks()) {
+            if (uint64_t{block.dataOffset} + block.length > data.size()) {
+                continue;
+            }
+            std::string bytes(block.length, '\0');
+            for (uint32_t i = 0; i < block.length; ++i) {
+                bytes[i] = static_cast<char>(data[block.dataOffset + i]);
+            }
+            written.reads.push_back({block.offset, std::move(bytes)});
+        }
+        layout.entries.push_back(std::move(written));
+    }
+    return layout;
 }
 
 } // namespace fixtures

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+class SpeedupFile;
+
 namespace fixtures {
 
 struct SpeedupRead {
@@ -32,5 +34,10 @@ struct SpeedupFileLayout {
 };
 
 std::vector<uint8_t> BuildSpeedupFile(const SpeedupFileLayout& layout);
+
+// The layout of what a speedup index in recording mode collected (FileCache::CopyRangeTo):
+// its entries in order, each block with the bytes recorded for it. A block whose copy the
+// index does not hold is left out.
+SpeedupFileLayout RecordedLayout(const SpeedupFile& recorded);
 
 } // namespace fixtures

@@ -115,6 +115,40 @@ TEST_F(GeocoderAddressApp, AnAddressWithATypoIsFoundDownToItsHouseNumberAndTurne
     VariantClear(&address);
 }
 
+// The sample map's second country is indexed with the first: a Danish address is found with
+// its country and postcode, and its position turned back gives the same street.
+TEST_F(GeocoderAddressApp, AnAddressOfTheSecondCountryIsFoundWithItsCountry) {
+    ASSERT_EQ(SetMap(apphost::SampleMapFolder()), S_OK);
+    const OwnedBstr none("");
+    const OwnedBstr town("R\u00f8dby");
+    const OwnedBstr street("Vestergade 7");
+    VARIANT found;
+    VariantInit(&found);
+    ASSERT_EQ(m_geocoder->FindCoordinates(none.Get(), none.Get(), town.Get(), none.Get(),
+                                          street.Get(), none.Get(), cfMERCATOR, &found),
+              S_OK);
+    ASSERT_GE(Rows(found), 1);
+    EXPECT_EQ(Cell(found, erpLocation), "R\u00f8dby");
+    EXPECT_EQ(Cell(found, erpStreet), "Vestergade");
+    EXPECT_EQ(Cell(found, erpHouseNo), "7");
+    EXPECT_EQ(Cell(found, erpCountryCode), "45");
+    EXPECT_EQ(Cell(found, erpPostCode), "4970");
+    const LONG x = std::atol(Cell(found, erpXCoord).c_str());
+    const LONG y = std::atol(Cell(found, erpYCoord).c_str());
+    VariantClear(&found);
+
+    const auto reverse = apphost::Query<IReverseGeocoder>(m_geocoder);
+    ASSERT_TRUE(reverse);
+    ASSERT_EQ(reverse->put_coordFormat(cfMERCATOR), S_OK);
+    VARIANT address;
+    VariantInit(&address);
+    ASSERT_EQ(reverse->SearchAddress(x, y, &address), S_OK);
+    ASSERT_GE(Rows(address), 1);
+    EXPECT_EQ(Cell(address, colTOWN), "R\u00f8dby");
+    EXPECT_EQ(Cell(address, colSTREET), "Vestergade");
+    VariantClear(&address);
+}
+
 TEST_F(GeocoderAddressApp, CallsBeforeAMapNullOutPointersAndWrongMapsAreRefusedWithTheirCodes) {
     const auto reverse = apphost::Query<IReverseGeocoder>(m_geocoder);
     ASSERT_TRUE(reverse);

@@ -1,7 +1,7 @@
 // The kernel's map as an application shows it: the locator on a map presenter of its own,
 // and the map control embedded in a window, opened on the sample map through its data
 // dictionary and drawn into a bitmap, with the street layer's objects where the map data
-// puts them.
+// puts them and the toll road in the colour the street view is given for it.
 
 #include "apptests/support/AppHost.h"
 #include "apptests/support/EmbeddedMap.h"
@@ -14,6 +14,7 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/map/MapSearchInterfaces.h"
 #include "interfaces/map/MapViewInterfaces.h"
+#include "interfaces/map/StreetViewInterfaces.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
@@ -167,6 +168,125 @@ TEST_F(KernelMapApp, TheMapControlDrawsTheSampleMapsStreetsWhereTheMapDataPutsTh
         << "nothing is drawn at the street's point " << pixel.x << "," << pixel.y;
 }
 
+// The street layer's objects of the map the control shows, by their description: the
+// reference point (map units, a point of the object's line) of every object inside the
+// rectangle whose description holds the name.
+std::vector<POINT> StreetPointsNamed(IMapControl& control, RECT r, const std::string& name) {
+    std::vector<POINT> points;
+    const auto maps = apphost::Query<IMapPresenterManager>(ComPtr<IMapControl>(&control));
+    ComPtr<IEnumUnknown> models;
+    if (!maps || FAILED(maps->EnumMapModels(models.ReleaseAndGetAddressOf()))) {
+        return points;
+    }
+    const ComPtr<IMapModel> map = FirstOf<IMapModel>(models.Get());
+    ComPtr<IEnumUnknown> layers;
+    if (!map ||
+        FAILED(map->EnumLayerModels(CLSID_StreetModel, nullptr, layers.ReleaseAndGetAddressOf()))) {
+        return points;
+    }
+    const ComPtr<ILayerCommando> streets = FirstOf<ILayerCommando>(layers.Get());
+    if (!streets) {
+        return points;
+    }
+    POINT corners[4] = {{r.left, r.top}, {r.right, r.top}, {r.right, r.bottom}, {r.left, r.bottom}};
+    VARIANT found;
+    VariantInit(&found);
+    const HRESULT hr = streets->PolygonSearch(corners, 4, &found);
+    if (hr != S_OK || found.vt != (VT_ARRAY | VT_VARIANT) || found.parray == nullptr) {
+        ADD_FAILURE() << "the street layer's polygon search answers " << apphost::HexCode(hr);
+        VariantClear(&found);
+        return points;
+    }
+    LONG field = 0;
+    LONG first = 0;
+    LONG last = -1;
+    SafeArrayGetLBound(found.parray, 1, &field);
+    SafeArrayGetLBound(found.parray, 2, &first);
+    SafeArrayGetUBound(found.parray, 2, &last);
+    for (LONG row = first; row <= last; ++row) {
+        LONG high[2] = {field, row};
+        LONG low[2] = {field + 1, row};
+        VARIANT idHigh;
+        VARIANT idLow;
+        VariantInit(&idHigh);
+        VariantInit(&idLow);
+        if (SUCCEEDED(SafeArrayGetElement(found.parray, high, &idHigh)) &&
+            SUCCEEDED(SafeArrayGetElement(found.parray, low, &idLow))) {
+            apphost::OwnedBstr description;
+            POINT reference{};
+            if (streets->GetDescription(idHigh.lVal, idLow.lVal, 0, description.Put()) == S_OK &&
+                description.Utf8().find(name) != std::string::npos &&
+                streets->GetReferencePoint(idHigh.lVal, idLow.lVal, &reference) == S_OK) {
+                points.push_back(reference);
+            }
+        }
+        VariantClear(&idHigh);
+        VariantClear(&idLow);
+    }
+    VariantClear(&found);
+    return points;
+}
+
+// The street view of the map the control shows, or null.
+ComPtr<IStreetView6> StreetViewOf(IMapControl& control) {
+    const auto manager = apphost::Query<IMapViewManager>(ComPtr<IMapControl>(&control));
+    ComPtr<IEnumUnknown> views;
+    if (!manager || FAILED(manager->EnumLayerViews(views.ReleaseAndGetAddressOf()))) {
+        return {};
+    }
+    return FirstOf<IStreetView6>(views.Get());
+}
+
+// Switched on through the street view, the sample map's toll road shows in the toll colour
+// along its course in the next picture; the streets without toll do not.
+TEST_F(KernelMapApp, TheStreetViewShowsTheTollRoadInTheTollColour) {
+    constexpr uint32_t kTollColour = 0xFF00FF; // magenta reads the same as RGB and as BGR
+    apphost::EmbeddedMap map(640, 480);
+    ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
+    LONG left = 0;
+    LONG top = 0;
+    LONG right = 0;
+    LONG bottom = 0;
+    ASSERT_EQ(map.Control()->GetLogicalRect(&left, &top, &right, &bottom), S_OK);
+    const RECT view{left, top, right, bottom};
+    const std::vector<POINT> toll = StreetPointsNamed(*map.Control(), view, "Mautstra");
+    const std::vector<POINT> free = StreetPointsNamed(*map.Control(), view, "Hauptstra");
+    ASSERT_FALSE(toll.empty()) << "the toll road is not in view";
+    ASSERT_FALSE(free.empty());
+    // How many of the points show the toll colour within 2 pixels.
+    const auto tollColoured = [&](const apphost::Picture& picture,
+                                  const std::vector<POINT>& points) {
+        size_t count = 0;
+        for (const POINT& point : points) {
+            const POINT pixel = map.Pixel(point);
+            bool near = false;
+            for (int dy = -2; dy <= 2 && !near; ++dy) {
+                for (int dx = -2; dx <= 2 && !near; ++dx) {
+                    const int x = pixel.x + dx;
+                    const int y = pixel.y + dy;
+                    near = x >= 0 && y >= 0 && x < picture.width && y < picture.height &&
+                           picture.At(x, y) == kTollColour;
+                }
+            }
+            count += near ? 1 : 0;
+        }
+        return count;
+    };
+
+    EXPECT_EQ(tollColoured(map.Draw(), toll), 0U) << "no toll colour before it is switched on";
+
+    const ComPtr<IStreetView6> streets = StreetViewOf(*map.Control());
+    ASSERT_TRUE(streets);
+    ULONG flags = 0;
+    ASSERT_EQ(streets->get_SymbolFlags(&flags), S_OK);
+    ASSERT_EQ(streets->put_SymbolFlags(flags | sfTOLLROUTE), S_OK);
+    ASSERT_TRUE(SUCCEEDED(streets->put_SymbolRange(sfTOLLROUTE, 1.0e9)));
+    ASSERT_EQ(streets->put_ColorTollRoute(kTollColour), S_OK);
+    const apphost::Picture picture = map.Draw();
+    EXPECT_EQ(tollColoured(picture, toll), toll.size()) << "every piece of the toll road";
+    EXPECT_EQ(tollColoured(picture, free), 0U);
+}
+
 } // namespace
 
 namespace {
@@ -239,14 +359,32 @@ ComPtr<IGeoRecordset> TownSearch(apphost::EmbeddedMap& map, const char* town, co
     return rows;
 }
 
+// In either country of the sample map: the town layer opens both countries' data against the
+// one address index of its folder.
 TEST_F(KernelMapApp, TheTownLayerFindsAnAddressDownToItsHouseNumber) {
     apphost::EmbeddedMap map(320, 240);
     ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
-    const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstraße", "12");
-    ASSERT_TRUE(rows);
-    EXPECT_EQ(FieldText(*rows.Get(), "Town"), "Berlin");
-    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "Hauptstra\u00dfe");
-    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "12");
+    const struct {
+        const char* town;
+        const char* street;
+        const char* number;
+        const char* postcode;
+        const char* country;
+    } cases[] = {
+        {"Berlin", "Hauptstra\u00dfe", "12", "10115", "49"},
+        {"Potsdam", "Lindenweg", "3", "14467", "49"},
+        {"R\u00f8dby", "Vestergade", "7", "4970", "45"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.street);
+        const ComPtr<IGeoRecordset> rows = TownSearch(map, c.town, c.street, c.number);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(FieldText(*rows.Get(), "Town"), c.town);
+        EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), c.street);
+        EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), c.number);
+        EXPECT_EQ(FieldText(*rows.Get(), "Postcode"), c.postcode);
+        EXPECT_EQ(FieldText(*rows.Get(), "CountryCode"), c.country);
+    }
 }
 
 // The town layer's own geocoding searches with no request flags, which turns the phonetic and

@@ -6,7 +6,8 @@
 // ASTAR, BISTAR, KSTAR, KBISTAR) and with the default parameter set in modes 0 and 5; per kind
 // and band: found/total in the label, milliseconds per query, settled nodes and microseconds
 // per settled node over the searches that found a route, the failed searches' count and time
-// apart, and the cost over the exact UNI cost of the same pair (mean and maximum, in percent).
+// apart, and the cost over the exact UNI cost of the same pair (mean, minimum, median and
+// maximum, in percent).
 // Then matrices: rows of one start against 100 seeded destinations, mode 0 with exact
 // settings, 10 rows (a small matrix) and 100 rows (the 100 x 100 matrix); per row
 // milliseconds, settled nodes and the answered cells; beside them a textbook one-to-all
@@ -214,12 +215,18 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters, bo
         state.counters["us_per_settled"] = run.settled > 0 ? 1000.0 * run.ms / run.settled : 0.0;
     }
     if (!run.over.empty()) {
+        std::vector<double> over = run.over;
+        std::sort(over.begin(), over.end());
         double mean = 0;
-        for (const double o : run.over) {
+        for (const double o : over) {
             mean += o;
         }
-        state.counters["over_mean_pct"] = mean / double(run.over.size());
-        state.counters["over_max_pct"] = *std::max_element(run.over.begin(), run.over.end());
+        const size_t n = over.size();
+        state.counters["over_mean_pct"] = mean / double(n);
+        state.counters["over_min_pct"] = over.front();
+        state.counters["over_median_pct"] =
+            n % 2 == 1 ? over[n / 2] : (over[n / 2 - 1] + over[n / 2]) / 2.0;
+        state.counters["over_max_pct"] = over.back();
     }
     state.SetItemsProcessed(run.found + run.failed);
 }

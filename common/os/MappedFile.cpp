@@ -3,6 +3,9 @@
 #include "platform/fs/TextCodec.h"
 
 #include <limits>
+#include <memory>
+#include <new>
+#include <utility>
 
 MappedFile::~MappedFile() {
     m_file.Close();
@@ -57,7 +60,7 @@ bool MappedFile::MapView(MappedView& view, uint32_t offset) {
     if (!m_bMapping) {
         return false;
     }
-    if (view.region.Mapped()) {
+    if (view.Mapped()) {
         // The record is reused: its old view goes first.
         UnmapView(view);
     }
@@ -73,6 +76,12 @@ bool MappedFile::MapView(MappedView& view, uint32_t offset) {
     if (uint64_t{offset} + view.length > m_nSize) {
         return false;
     }
+    if (m_bReadOnly && MapWhole()) {
+        view.whole = m_whole;
+        view.data = m_whole->Data() + offset;
+        ++m_nViews;
+        return true;
+    }
     const uint64_t aligned = offset - offset % granularity;
     const size_t lead = static_cast<size_t>(offset - aligned);
     if (!view.region.Map(m_file, aligned, view.length + lead, !m_bReadOnly)) {
@@ -83,8 +92,28 @@ bool MappedFile::MapView(MappedView& view, uint32_t offset) {
     return true;
 }
 
+bool MappedFile::MapWhole() {
+    if (m_whole != nullptr) {
+        return true;
+    }
+    // Without the memory for the mapping's record, or where the system refuses one mapping of
+    // the whole file, each view is mapped on its own.
+    try {
+        auto whole = std::make_shared<platform::fs::MappedRegion>();
+        if (!whole->Map(m_file, 0, m_nSize, false)) {
+            return false;
+        }
+        m_whole = std::move(whole);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 bool MappedFile::UnmapView(MappedView& view) {
-    if (!view.region.Mapped() || !view.region.Unmap()) {
+    if (view.whole != nullptr) {
+        view.whole.reset();
+    } else if (!view.region.Mapped() || !view.region.Unmap()) {
         return false;
     }
     view.data = nullptr;
@@ -105,6 +134,7 @@ bool MappedFile::Resize(uint32_t newSize) {
         return false;
     }
     m_bMapping = false;
+    m_whole.reset();
     const bool resized = m_file.Resize(newSize);
     // The mapping is prepared again either way, so a refused size leaves the object usable.
     const bool mapped = CreateMapping();
@@ -113,6 +143,8 @@ bool MappedFile::Resize(uint32_t newSize) {
 
 void MappedFile::CloseMapping() {
     m_bMapping = false;
+    // Views still held keep the mapping of a read-only file alive.
+    m_whole.reset();
     m_file.Close();
     m_nSize = 0;
     m_nViews = 0;

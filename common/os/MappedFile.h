@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 // One view, owned by the caller. Destroying a record that is still mapped unmaps it; the file
 // object's view count is then the caller's to keep right with UnmapView.
@@ -19,9 +20,25 @@ struct MappedView {
     uint32_t length = 0;
     // The platform's view, which starts at the offset rounded down to the granularity.
     platform::fs::MappedRegion region;
+    // A view of a read-only file is a part of the file's one mapping of all of it, which
+    // lives as long as the file is open or a view of it is held.
+    std::shared_ptr<const platform::fs::MappedRegion> whole;
 
     // The address of the view's start; null when not mapped.
-    std::byte* Base() const { return region.Data(); }
+    std::byte* Base() const {
+        if (whole == nullptr) {
+            return region.Data();
+        }
+        const size_t offset = static_cast<size_t>(data - whole->Data());
+        return data - offset % platform::fs::MappingGranularity();
+    }
+    bool Mapped() const { return region.Mapped() || whole != nullptr; }
+    // Lets the view go without its file (one that outlived the file's close).
+    void Release() {
+        region.Unmap();
+        whole.reset();
+        data = nullptr;
+    }
 };
 
 class MappedFile {
@@ -42,7 +59,8 @@ public:
     // an exclusive lock tells the file is in use. False when nothing is open or it is refused.
     bool LockShared();
     // Maps length bytes from offset (see MappedView). False when nothing is open or the range
-    // does not lie inside the file.
+    // does not lie inside the file. A read-only file is mapped whole at its first view and
+    // every view points into that mapping, so views come and go without a system call.
     bool MapView(MappedView& view, uint32_t offset);
     // False when the view is not mapped or the platform refuses.
     bool UnmapView(MappedView& view);
@@ -63,6 +81,8 @@ public:
 
 private:
     bool CreateMapping();
+    // Makes the mapping of the whole read-only file; false leaves views to be mapped one by one.
+    bool MapWhole();
 
     WideString m_path;
     platform::fs::FileDescriptor m_file;
@@ -71,4 +91,6 @@ private:
     bool m_bReadOnly = false;
     uint32_t m_nSize = 0;
     uint32_t m_nViews = 0;
+    // The mapping of the whole read-only file, made at its first view.
+    std::shared_ptr<platform::fs::MappedRegion> m_whole;
 };

@@ -65,6 +65,7 @@ void ReadRecord(CLineReader& reader) {
     reader.GetName(0, text, language);
     reader.GetNameForEntry(text, 0, 1, language);
     reader.GetSubTexts(0, text);
+    reader.GetSubTexts(6, text);
     (void)sink;
 }
 

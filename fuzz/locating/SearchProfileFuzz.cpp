@@ -1,8 +1,8 @@
 // Random profile texts loaded into a parameter set and a sort order: loading must never crash,
 // read out of bounds or leave the set with other names than it was built with. Each input is
-// loaded as it stands and, to reach past the parser into the sections, spliced into one of the
-// built-in profiles: byte 0 picks the profile, bytes 1 and 2 the place, the rest replaces the
-// bytes there.
+// loaded as it stands and then, to reach past the parser into the sections, spliced into one of
+// the built-in profiles (over what the first load left): byte 0 picks the profile, bytes 1 and
+// 2 the place, the rest replaces the bytes there.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,9 +17,7 @@
 
 namespace {
 
-void Load(const std::string& text) {
-    CLocatingParameters parameters;
-    CSortingOrder order;
+void Load(CLocatingParameters& parameters, CSortingOrder& order, const std::string& text) {
     const int32_t result = LoadProfileText(parameters, order, AnsiString(text.c_str()));
     if (result != 0 && result != -4019) {
         __builtin_trap();
@@ -29,8 +27,12 @@ void Load(const std::string& text) {
     if (count != 155 || order.Count() > 100000) {
         __builtin_trap();
     }
-    int32_t sortResult = 0;
-    ProfileText(parameters, order, sortResult);
+    // A text that did not load leaves the set much as it was built, and writing it out again
+    // would only repeat the same output; what a profile read in full holds is written back.
+    if (result == 0) {
+        int32_t sortResult = 0;
+        ProfileText(parameters, order, sortResult);
+    }
 }
 
 } // namespace
@@ -39,7 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The XML platform stays up for the whole run instead of starting for every load.
     static const bool started = XmlLib::Initialize();
     (void)started;
-    Load(std::string(reinterpret_cast<const char*>(data), size));
+    // Building the set is the costly part of an input: both texts load into the same one.
+    CLocatingParameters parameters;
+    CSortingOrder order;
+    Load(parameters, order, std::string(reinterpret_cast<const char*>(data), size));
     if (size < 3) {
         return 0;
     }
@@ -47,6 +52,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text(profiles[data[0] % profiles.size()].text);
     const size_t at = (static_cast<size_t>(data[1]) << 8 | data[2]) % text.size();
     text.replace(at, size - 3, reinterpret_cast<const char*>(data + 3), size - 3);
-    Load(text);
+    Load(parameters, order, text);
     return 0;
 }

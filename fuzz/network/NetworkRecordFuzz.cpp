@@ -69,6 +69,14 @@ void CheckNetwork(const std::vector<uint8_t>& bytes) {
         Expect(record.GreenZoneOf(l, number, value));
         LinkRoutingFlags flags;
         Expect(record.ReadLinkRoutingFlags(l, flags));
+        uint16_t limits[4] = {};
+        size_t limitCount = 0;
+        Expect(record.ExtraSpeedLimitsOf(l, limits, 4, limitCount));
+    }
+    ExtraSpeedLimitBlock speedLimits;
+    Expect(record.ExtraSpeedLimits(speedLimits));
+    if (speedLimits.table != nullptr && speedLimits.table < speedLimits.end) {
+        static_cast<void>(speedLimits.table[0]);
     }
     uint16_t count = 0;
     Expect(record.TeleporterCount(count));
@@ -131,7 +139,8 @@ const std::vector<uint8_t>& FullNetworkRecord() {
                     .coordinateA = fixtures::LinkEndCoordinate{},
                     .greenZone = 7,
                     .routingFlags = 2,
-                    .tollFlags = 1},
+                    .tollFlags = 1,
+                    .extraSpeedLimits = {{0, 0, 50}, std::vector<uint8_t>(11, 3)}},
                    {.nodeA = 1,
                     .nodeB = fixtures::kNoNode,
                     .coordinateB = fixtures::LinkEndCoordinate{3, {1, 2, 3}}}};

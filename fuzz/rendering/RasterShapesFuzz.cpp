@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "kernel/rendering/HatchPattern.h"
@@ -78,7 +79,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_surfaces[0] = pixels;
     g_surfaces[1] = second.data();
 
-    auto core = std::make_unique<RasterCore>();
+    // A new core for every input, built in the same memory each time: the core's polygon
+    // tables are large, and fresh pages for them cost more than the drawing.
+    alignas(RasterCore) static unsigned char storage[sizeof(RasterCore)];
+    const std::unique_ptr<RasterCore, void (*)(RasterCore*)> core(
+        new (storage) RasterCore(), [](RasterCore* built) { built->~RasterCore(); });
     RasterSurfaceRecord record;
     RasterSurfaceRecord other;
     core->AttachSurface(record, pixels, kWidth, kHeight);

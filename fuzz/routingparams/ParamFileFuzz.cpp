@@ -1,5 +1,8 @@
 // Random text read as an engine parameter file, with and without the version block in front,
-// then written back and read again: nothing may fail beyond the documented codes.
+// then written back and read again: nothing may fail beyond the documented codes. Byte 0 picks
+// what is written back (one section by its place in the list of sections, or all of them when
+// it is 0xFF); the rest is the file's text. The file as it stands is read from disk, the versioned
+// text from memory, and what was written back from disk again.
 
 #include "common/text/WideString.h"
 #include "routing/engine/params/ParamManager.h"
@@ -10,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,26 +22,50 @@ const ScratchFolder& Folder() {
     return folder;
 }
 
+const std::vector<std::string>& SectionNames() {
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> list;
+        rtg::params::ParamManager().ListSections(list);
+        return list;
+    }();
+    return names;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string path = Folder().File("params.ini");
-    const WideString widePath = WideString::FromUtf8(path.c_str());
-    rtg::params::ParamManager manager;
-    for (const std::string& content : {text, "[Version]\nVersion = 2.0.0.0\n" + text}) {
-        std::ofstream(path, std::ios::binary | std::ios::trunc) << content;
-        const int32_t code = manager.ReadFile(widePath, true);
-        if (code != 0 && code != rtg::params::paramcode::WrongVersion) {
-            __builtin_trap();
-        }
+    if (size == 0) {
+        return 0;
     }
-    std::ostringstream written;
-    if (manager.WriteSections(written, std::string()) != 0) {
+    const std::vector<std::string>& sections = SectionNames();
+    // Writing all of them costs as much as a dozen inputs that write one.
+    const std::string writeBack =
+        data[0] == 0xFF ? std::string() : sections[data[0] % sections.size()];
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    static const std::string path = Folder().File("params.ini");
+    static const WideString widePath = WideString::FromUtf8(path.c_str());
+    rtg::params::ParamManager manager;
+
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    int32_t code = manager.ReadFile(widePath, true);
+    if (code != 0 && code != rtg::params::paramcode::WrongVersion) {
         __builtin_trap();
     }
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << written.str();
-    if (manager.ReadFile(widePath, false) != 0) {
+    // The text may set a version of its own.
+    code = manager.ReadText("[Version]\nVersion = 2.0.0.0\n" + text, true);
+    if (code != 0 && code != rtg::params::paramcode::WrongVersion) {
+        __builtin_trap();
+    }
+
+    std::ostringstream written;
+    if (manager.WriteSections(written, writeBack) != 0) {
+        __builtin_trap();
+    }
+    // A single section is written without the version block; the reader wants it in front.
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        << (writeBack.empty() ? "" : "[Version]\nVersion = 2.0.0.0\n") << written.str();
+    code = manager.ReadFile(widePath, false);
+    if (code != 0) {
         __builtin_trap();
     }
     return 0;

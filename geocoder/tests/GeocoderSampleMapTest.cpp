@@ -5,6 +5,7 @@
 // "geocoder-sample-rows.txt" in the test artefact folder (the setting CARTAVION_TEST_ARTEFACTS,
 // else <temporary folder>/cartavion-artefacts), never beside the test program.
 
+#include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "kernel/geoaccess/DataAccessManager.h"
@@ -48,7 +49,8 @@ struct SampleMap {
         std::ofstream(folder + "/map.ini") << ini.Text();
         CDataAccessManager_Impl manager{WideString::FromUtf8((townLayer + "/none.ini").c_str())};
         mapfixture::BuildSampleMap(townLayer + "/", *manager.GetFileCache());
-        addressindex::BuildAddressIndex(townLayer, "deu", manager, RelationFilesOf(manager));
+        addressindex::BuildAddressIndex(townLayer, addressindex::kSampleMapDataSets, manager,
+                                        RelationFilesOf(manager));
     }
 };
 
@@ -426,6 +428,137 @@ TEST_F(GeocoderOnTheSampleMap, FindsHauptstrasse12InBerlinByFieldsTextSuggestion
         const std::vector<std::u16string> back = Row(addresses.Get(), 0);
         record("SearchAddress", back);
         EXPECT_EQ(back[colTOWN], u"Berlin");
+    }
+}
+
+// The map position (map units, metres) of a point of the sketch's geometry: the given share of
+// the way from node `from` to node `to`, moved `left` metres to the left of that direction
+// (negative: to the right).
+std::pair<LONG, LONG> BesideTheWay(char from, char to, double share, double left) {
+    const auto a = mapfixture::SampleMapNodePosition(from);
+    const auto b = mapfixture::SampleMapNodePosition(to);
+    const double ax = coord::ScaleToMercatorOrigin(a.first);
+    const double ay = coord::ScaleToMercatorOrigin(a.second);
+    const double dx = coord::ScaleToMercatorOrigin(b.first) - ax;
+    const double dy = coord::ScaleToMercatorOrigin(b.second) - ay;
+    const double length = std::hypot(dx, dy);
+    return {static_cast<LONG>(std::lround(ax + share * dx - dy / length * left)),
+            static_cast<LONG>(std::lround(ay + share * dy + dx / length * left))};
+}
+
+// Reverse geocoding beside a street answers a number of the side the point lies on: the sketch
+// gives each street its odd numbers on the left of its direction and its even ones on the right.
+TEST_F(GeocoderOnTheSampleMap, ReverseGeocodingBesideAStreetAnswersANumberOfItsSide) {
+    ComPtr<IReverseGeocoder> reverse;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid()), S_OK);
+    const struct {
+        const char* what;
+        char from;
+        char to;
+        double left; // metres
+        const char16_t* street;
+        const char16_t* town;
+        int parity; // 1 odd, 0 even
+    } cases[] = {
+        {"left of Hauptstraße", 'a', 'b', 15, u"Hauptstraße", u"Berlin", 1},
+        {"right of Hauptstraße", 'a', 'b', -15, u"Hauptstraße", u"Berlin", 0},
+        {"left of Hauptstraße beyond b", 'b', 'c', 15, u"Hauptstraße", u"Berlin", 1},
+        {"right of Hauptstraße beyond b", 'b', 'c', -15, u"Hauptstraße", u"Berlin", 0},
+        {"left of Lindenweg", 'j', 'k', 15, u"Lindenweg", u"Potsdam", 1},
+        {"right of Lindenweg", 'j', 'k', -15, u"Lindenweg", u"Potsdam", 0},
+        {"left of Vestergade", 't', 'u', 15, u"Vestergade", u"Rødby", 1},
+        {"right of Vestergade", 't', 'u', -15, u"Vestergade", u"Rødby", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto [x, y] = BesideTheWay(c.from, c.to, 0.5, c.left);
+        OwnedVariant addresses;
+        ASSERT_EQ(reverse->SearchAddress(x, y, &addresses.Get()), S_OK);
+        ASSERT_GE(VariantArray(addresses.Get()).Columns(), 1);
+        EXPECT_EQ(Row(addresses.Get(), 0)[colSTREET], c.street);
+        // Both sides' records of the street are answered; only the point's own side has a
+        // number, and it is one of that side.
+        std::vector<std::string> numbers;
+        for (int32_t r = 0; r < VariantArray(addresses.Get()).Columns(); ++r) {
+            const std::vector<std::u16string> row = Row(addresses.Get(), r);
+            if (row[colSTREET] == c.street && !row[colHOUSENR].empty()) {
+                EXPECT_EQ(row[colTOWN], c.town);
+                numbers.push_back(Narrow(row[colHOUSENR]));
+            }
+        }
+        ASSERT_FALSE(numbers.empty());
+        for (const std::string& number : numbers) {
+            EXPECT_EQ(std::stoi(number) % 2, c.parity) << number;
+        }
+    }
+}
+
+// The ferry is no road: a point far from every road, north of the ferry's course, is never
+// answered with the ferry's name as its street.
+TEST_F(GeocoderOnTheSampleMap, ReverseGeocodingNeverAnswersTheFerryAsAnAddress) {
+    ComPtr<IReverseGeocoder> reverse;
+    ASSERT_EQ(m_geocoder->QueryInterface(IID_IReverseGeocoder, reverse.PutVoid()), S_OK);
+    // Half way between the ports and one row north of the course's bend: over 600 m from the
+    // motorway's end and from the toll road at the western port.
+    const auto course = mapfixture::SampleMapFerryCourse();
+    const LONG x = coord::ScaleToMercatorOrigin(course[1].first);
+    const LONG y = coord::ScaleToMercatorOrigin(course[1].second + mapfixture::kRowUnits);
+    const auto motorwayEnd = mapfixture::SampleMapNodePosition('C');
+    EXPECT_GT(std::hypot(double(x - coord::ScaleToMercatorOrigin(motorwayEnd.first)),
+                         double(y - coord::ScaleToMercatorOrigin(motorwayEnd.second))),
+              500.0);
+    OwnedVariant addresses;
+    ASSERT_EQ(reverse->SearchAddress(x, y, &addresses.Get()), S_OK);
+    ASSERT_EQ(addresses.Get().vt, VT_ARRAY | VT_VARIANT);
+    for (int32_t r = 0; r < VariantArray(addresses.Get()).Columns(); ++r) {
+        const std::vector<std::u16string> row = Row(addresses.Get(), r);
+        SCOPED_TRACE(Narrow(row[colSTREET]) + " " + Narrow(row[colTOWN]));
+        EXPECT_NE(row[colSTREET], u"Fehmarnbelt");
+        EXPECT_NE(row[colTOWN], u"Fehmarnbelt");
+    }
+}
+
+// Both countries' addresses are found through one index: a Danish one with its country and
+// postcode, a German one as before, and a Danish house number by its own field.
+TEST_F(GeocoderOnTheSampleMap, FindsTheAddressesOfBothCountries) {
+    const struct {
+        const char* what;
+        const char16_t* town;
+        const char16_t* street;
+        const char16_t* number;
+        const char16_t* country;
+        const char16_t* postcode;
+    } cases[] = {
+        {"a Danish street", u"Rødby", u"Vestergade", u"", u"45", u"4970"},
+        {"a Danish house", u"Rødby", u"Vestergade", u"7", u"45", u"4970"},
+        {"a German house", u"Berlin", u"Hauptstraße", u"12", u"49", u"10115"},
+        {"a German street of the second town", u"Potsdam", u"Lindenweg", u"", u"49", u"14467"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Bstr none(u"");
+        const Bstr town(c.town);
+        const Bstr street(c.street);
+        const Bstr number(c.number);
+        OwnedVariant found;
+        ASSERT_EQ(m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                              street.value, number.value, cfMERCATOR, &found.Get()),
+                  S_OK);
+        ASSERT_GE(VariantArray(found.Get()).Columns(), 1);
+        const std::vector<std::u16string> first = Row(found.Get(), 0);
+        EXPECT_EQ(first[erpLocation], c.town);
+        EXPECT_EQ(first[erpStreet], c.street);
+        EXPECT_EQ(first[erpHouseNo], c.number);
+        EXPECT_EQ(first[erpCountryCode], c.country);
+        EXPECT_EQ(first[erpPostCode], c.postcode);
+        EXPECT_NE(first[erpXCoord], u"0");
+        // One answer per address: the other country's database does not answer it again.
+        for (int32_t r = 1; r < VariantArray(found.Get()).Columns(); ++r) {
+            const std::vector<std::u16string> row = Row(found.Get(), r);
+            EXPECT_FALSE(row[erpLocation] == first[erpLocation] &&
+                         row[erpStreet] == first[erpStreet] && row[erpHouseNo] == first[erpHouseNo])
+                << r;
+        }
     }
 }
 

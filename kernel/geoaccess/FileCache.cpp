@@ -105,12 +105,11 @@ FileCache::~FileCache() {
     }
     for (int32_t index = 0; index < kBufferSlots; ++index) {
         BufferSlot& slot = m_buffers[index];
-        if (slot.m_pOwner != nullptr || slot.m_view.region.Mapped()) {
+        if (slot.m_pOwner != nullptr || slot.m_view.Mapped()) {
             LogFormat(kChannel, loglevel::Error, "Buffer %d was open though its file is closed",
                       index);
         }
-        slot.m_view.region.Unmap();
-        slot.m_view.data = nullptr;
+        slot.m_view.Release();
         slot.m_pData = nullptr;
         slot.m_pOwner = nullptr;
         slot.m_nOffset = -1;
@@ -251,6 +250,10 @@ int32_t FileCache::GetStatistic(int32_t kind) {
         return count;
     case kStatFileSlots:
         return kFileSlots;
+    case kStatViewLoads:
+        return m_nViewLoads.load(std::memory_order_relaxed);
+    case kStatSpeedupReads:
+        return m_nSpeedupReads.load(std::memory_order_relaxed);
     default:
         return -1;
     }
@@ -674,6 +677,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
             if (hit >= 0) {
                 BufferSlot& slot = m_buffers[hit];
                 slot.m_state.fetch_add(1, std::memory_order_acq_rel);
+                CountSpeedupRead(fileId, file);
                 bufferSlot = hit;
                 grantedLength = cut;
                 return slot.m_pData + (position - slot.m_nOffset);
@@ -740,6 +744,7 @@ std::byte* FileCache::LockBuffer(int32_t fileId, int32_t offset, int32_t length,
     }
     BufferSlot& slot = m_buffers[index];
     slot.m_state.fetch_add(1, std::memory_order_acq_rel);
+    CountSpeedupRead(fileId, file);
     bufferSlot = index;
     grantedLength = length;
     return slot.m_pData + (position - slot.m_nOffset);
@@ -797,6 +802,7 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
         EmptySlot(slot);
         return -1;
     }
+    m_nViewLoads.fetch_add(1, std::memory_order_relaxed);
     slot.m_nOffset = start;
     slot.m_pOwner = &file;
     slot.m_nLength = static_cast<uint32_t>(size);
@@ -862,8 +868,7 @@ void FileCache::DropView(int32_t bufferSlot) {
     }
     if (slot.m_pOwner == nullptr) {
         // A view that outlived its file's close or resize.
-        slot.m_view.region.Unmap();
-        slot.m_view.data = nullptr;
+        slot.m_view.Release();
         EmptySlot(slot);
         return;
     }

@@ -125,6 +125,8 @@ public:
     static constexpr int32_t kStatMaxBuffers = 8;     // the MaxBuffers setting
     static constexpr int32_t kStatFilesInUse = 9;     // file slots in use
     static constexpr int32_t kStatFileSlots = 10;     // the number of file slots
+    static constexpr int32_t kStatViewLoads = 11;     // views mapped since construction
+    static constexpr int32_t kStatSpeedupReads = 12;  // locks served by the speedup file
     // The count or setting of a kStat kind; -1 for any other kind.
     int32_t GetStatistic(int32_t kind);
 
@@ -197,6 +199,9 @@ public:
     void LoadSpeedupFile(const WideString& path);
     // Clips the range to the file, locks it and records it in a speedup index.
     int32_t CopyRangeTo(int32_t fileId, int32_t offset, int32_t length, SpeedupIndex& recorder);
+    // True when the loaded speedup file holds a copy of the file's bytes from offset on
+    // (member coordinates), which a lock of at most 40 bytes there is served from.
+    bool HasSpeedupCopy(int32_t fileId, int32_t offset);
 
     // The names other callers use for the same operations.
     void GetPageGeometry(int32_t fileId, int32_t position, int32_t& pageSize, int32_t& boundary) {
@@ -304,6 +309,12 @@ private:
     int32_t OpenFromArchives(const WideString& path);
     void AttachSpeedupEntry(FileData& file);
     bool RedirectToSpeedup(FileData*& file, int32_t& position, int32_t length);
+    // Counts a lock of fileId that ResolveRange sent to another file (the speedup file).
+    void CountSpeedupRead(int32_t fileId, const FileData* file) {
+        if (file != &m_files[fileId & 0xFFFF]) {
+            m_nSpeedupReads.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
 
     uint8_t m_nPageSizeExp = kDefaultPageSizeExp;
     int32_t m_nReserved = kBufferSlots;
@@ -324,4 +335,7 @@ private:
     // Keys of paths being created: opens of them fail until the creation is done. Guarded by
     // m_lock.
     std::vector<WideString> m_creating;
+    // Counts for GetStatistic: views mapped, and locks served from the speedup file.
+    std::atomic<int32_t> m_nViewLoads{0};
+    std::atomic<int32_t> m_nSpeedupReads{0};
 };

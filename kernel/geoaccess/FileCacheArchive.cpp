@@ -5,6 +5,7 @@
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include <algorithm>
+#include <climits>
 #include <memory>
 #include <new>
 #include <string>
@@ -245,6 +246,21 @@ bool FileCache::RedirectToSpeedup(FileData*& file, int32_t& position, int32_t le
     file = &speedup;
     position = static_cast<int32_t>(copy);
     return true;
+}
+
+bool FileCache::HasSpeedupCopy(int32_t fileId, int32_t offset) {
+    if (offset < 0 || fileId == -1) {
+        return false;
+    }
+    const int64_t position = GetMemberOffset(fileId, offset);
+    ReadGuard guard(*this);
+    FileData* file = SlotOf(fileId);
+    if (file == nullptr || !file->m_bInUse || file->m_pSpeedupEntry == nullptr ||
+        m_nSpeedupFileId < 0 || position > INT32_MAX) {
+        return false;
+    }
+    uint32_t dataOffset = 0;
+    return file->m_pSpeedupEntry->FindBlock(static_cast<uint32_t>(position), 1, dataOffset);
 }
 
 int32_t FileCache::CopyRangeTo(int32_t fileId, int32_t offset, int32_t length,

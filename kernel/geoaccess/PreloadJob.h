@@ -47,6 +47,7 @@ public:
     int32_t AddRange(int32_t fileId, int32_t begin, int32_t end);
     int32_t AddAndMark(int32_t fileId, int32_t begin, int32_t end);
 
+    FileCache* Cache() const { return m_pCache; }
     int32_t GetRangeCount() const { return m_nCount; }
     const OffsetRange& GetRange(int32_t index) const {
         return m_ranges[static_cast<size_t>(index)];

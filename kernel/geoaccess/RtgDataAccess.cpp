@@ -362,3 +362,9 @@ int32_t CRtgDataAccess::Create(const WideString& path, const int32_t* params,
     }
     return m_tileSet.Create(params);
 }
+
+void CRtgDataAccess::NoteDamage(int32_t code) noexcept {
+    int32_t none = 0;
+    m_firstDamage.compare_exchange_strong(none, code, std::memory_order_acq_rel);
+    m_damageCount.fetch_add(1, std::memory_order_acq_rel);
+}

@@ -38,6 +38,7 @@
 #include "kernel/geoaccess/RtgTileSet.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 class FileCache;
@@ -129,6 +130,19 @@ public:
     FileFrame& Frame() { return m_FileFrame; }
     FileCache* Cache() const { return m_pCache; }
 
+    // The damaged records that readers met in this file (a record or an entry that does not fit
+    // its data): how many so far, and the code of the first. A failed read answers the reader
+    // alone; a calculation compares the count before and after it, so that a damaged tile fails
+    // the calculation instead of passing for an empty one. Any thread.
+    void NoteDamage(int32_t code) noexcept;
+    uint32_t DamageCount() const noexcept { return m_damageCount.load(std::memory_order_acquire); }
+    // 0 while no damage was noted.
+    int32_t FirstDamage() const noexcept { return m_firstDamage.load(std::memory_order_acquire); }
+    // The codes that a reader notes as damage: geoerr::BadTileData and geoerr::BadTileSetFormat.
+    static bool IsDamage(int32_t code) noexcept {
+        return code == geoerr::BadTileData || code == geoerr::BadTileSetFormat;
+    }
+
 private:
     FileFrame m_FileFrame;
     FileCache* m_pCache; // borrowed
@@ -137,4 +151,6 @@ private:
     RtgTileSet m_tileSet;
     AnsiString m_baseName;
     bool m_bReadOnly;
+    std::atomic<int32_t> m_firstDamage{0};
+    std::atomic<uint32_t> m_damageCount{0};
 };

@@ -287,22 +287,28 @@ void AddToResultListTask::FillHouseNumber(ResultAddress& address) {
     if (GetDatabase()->HNr().GetRecord(hit->HandleId, 0, record) != 0 || record == nullptr) {
         return;
     }
-    const HNrPrimData values = record->record;
     LineRecordCursor& line = record->PositionCursor();
     const uint64_t handle = line.GetHandle();
     address.HouseNrHandle = {static_cast<int32_t>(static_cast<uint32_t>(handle)),
                              static_cast<int32_t>(static_cast<uint32_t>(handle >> 32))};
     AdminPosition(address.HouseNrHandle, true, address);
     HouseNr(address) = m_houseNrText;
-    address.HouseNrEndFormat = values.HNrEndFormat;
-    uint8_t side = 0;
-    if (line.GetSide(side) == 0) {
-        address.HouseNrSide = side;
+    // The formats, the side and the structure are the house-number line's own (its
+    // address-link record's bytes 43, 45, 42 and 44), not those of whichever record the
+    // level's shared result was last filled with.
+    uint8_t value = 0;
+    if (line.GetLinkByte43(value) == 0) {
+        address.HouseNrEndFormat = value;
     }
-    address.HouseNrStartFormat = values.HNrStartFormat;
+    if (line.GetSide(value) == 0) {
+        address.HouseNrSide = value;
+    }
+    if (line.GetLinkByte42(value) == 0) {
+        address.HouseNrStartFormat = value;
+    }
     // Values above the known structures keep what the address held.
-    if (values.HNrStructure >= 0 && values.HNrStructure <= kLargestStructure) {
-        address.HouseNrStructure = values.HNrStructure;
+    if (line.GetParityCode(value) == 0 && value <= kLargestStructure) {
+        address.HouseNrStructure = value;
     }
     switch (address.DetailLevel) {
     case dlHNrSection:

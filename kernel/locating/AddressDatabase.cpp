@@ -10,6 +10,7 @@
 #include "kernel/geoaccess/GcdTableCursors.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/locating/AddressResultDatabase.h"
 #include "kernel/locating/LevelConnection.h"
 #include "kernel/locating/MultiWordIndex.h"
@@ -523,6 +524,58 @@ int32_t CAddressDatabase::PreloadSource() {
     return m_pSource->Preload();
 }
 
+int32_t CAddressDatabase::MarkUsage(CPreloadJob& usageMap) {
+    auto mark = [&](const auto& level) {
+        return level.MarkUsage(usageMap) | level.MarkNameUsage(usageMap);
+    };
+    int32_t result = mark(m_region) | mark(m_city) | mark(m_city2) | mark(m_street) | mark(m_hnr) |
+                     mark(*m_pTown);
+    for (const auto& index : m_indices) {
+        if (index->WasUsed()) {
+            result |= index->MarkUsage(usageMap);
+        }
+    }
+    return result;
+}
+
+int32_t CAddressDatabase::Preload(SpeedupIndex& collector) {
+    int32_t result = m_region.Preload(collector) | m_city.Preload(collector) |
+                     m_city2.Preload(collector) | m_street.Preload(collector) |
+                     m_hnr.Preload(collector) | m_pTown->Preload(collector);
+    for (const auto& index : m_indices) {
+        if (index->WasUsed()) {
+            result |= index->Preload(collector);
+        }
+    }
+    return result;
+}
+
+int32_t CAddressDatabase::PreloadIndexUsage() {
+    FileCache* cache = m_pManager == nullptr ? nullptr : m_pManager->GetFileCache();
+    if (cache == nullptr) {
+        return 0;
+    }
+    CPreloadJob job(cache);
+    auto mark = [&](const auto& level) {
+        if (level.HasSpeedupCopy()) {
+            level.MarkUsage(job);
+            level.MarkNameUsage(job);
+        }
+    };
+    mark(m_region);
+    mark(m_city);
+    mark(m_city2);
+    mark(m_street);
+    mark(m_hnr);
+    mark(*m_pTown);
+    for (const auto& index : m_indices) {
+        if (index->HasSpeedupCopy()) {
+            index->MarkUsage(job);
+        }
+    }
+    return job.GetRangeCount() == 0 ? 0 : job.Execute(0);
+}
+
 int32_t CAddressDatabase::Open(int32_t options) {
     ClearIndexCaches();
     m_searchData[kStandardData] = 1;
@@ -620,6 +673,10 @@ int32_t CAddressDatabase::Open(int32_t options) {
             openedWell(kAdditionalStreetDirectory[1])) {
             LogFormat(kChannel, loglevel::Detail, "Found additional street directory indices.");
         }
+    }
+    if ((options & kPreloadOption) != 0) {
+        // A read-ahead that fails costs time only: the search reads the files on demand.
+        PreloadIndexUsage();
     }
     m_pExtendedPostcodes->Open(m_directory + m_baseName + u".kxi", 1);
     LogFormat(kChannel, loglevel::Detail, "Extended postcode index (*.kxi):     %s",

@@ -33,7 +33,9 @@
 
 class AddressResultDatabase;
 class CDataAccessManager_Impl;
+class CPreloadJob;
 class GeoAccessSource;
+class SpeedupIndex;
 
 // A relation index searched as a data level: a query's selector is the parent record.
 class RelationDataLevel : public CDataLevel {
@@ -128,6 +130,16 @@ public:
     // Releases the levels' cursors and the accessed map data; the OR of the results.
     int32_t ReleaseDataCaches();
 
+    // What a search read, for the map data cache to read ahead next time: MarkUsage marks, in
+    // the usage map, the ranges of the six levels' handle, language and name files and of the
+    // three files of every relation index a search, count or listing has used since
+    // construction;
+    // Preload hands the head areas of the levels' files and of those indices' files to the
+    // collector (a speedup index recording for the speedup file). Only files read from the
+    // folder's block container take part; the OR of the results.
+    int32_t MarkUsage(CPreloadJob& usageMap);
+    int32_t Preload(SpeedupIndex& collector);
+
     bool HasStreetDirectory() const noexcept { return m_openFlags[2] != 0; }
     bool HasCityParts() const noexcept { return m_openFlags[0] != 0; }
     bool HasGcx() const noexcept { return m_openFlags[1] != 0; }
@@ -141,6 +153,10 @@ protected:
     // Preloads the map data of the opened source (option 0x10000 of Open): 0 or a map data
     // code. A derived database may stand in for the source here.
     virtual int32_t PreloadSource();
+    // Reads ahead (option 0x10000 of Open) the container ranges of the levels and relation
+    // indices whose heads the loaded speedup file holds copies of, as MarkUsage marks them: the
+    // number of blocks read, or a map data code.
+    int32_t PreloadIndexUsage();
 
     CDataAccessManager_Impl* m_pManager; // borrowed
     CPreprocessor m_preprocessor;        // with the default word separators

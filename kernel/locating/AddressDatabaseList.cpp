@@ -277,3 +277,19 @@ int32_t CAddressDatabaseList::GetNextDatabase(CAddressDatabase*& database) {
 bool CAddressDatabaseList::AreAllDatabasesTownDatabases() const {
     return m_nStreetDirectories == m_entries.size();
 }
+
+int32_t CAddressDatabaseList::MarkUsage(CPreloadJob& usageMap) {
+    int32_t result = locerr::NoError;
+    for (const DatabaseEntry& entry : m_entries) {
+        result |= entry.database->MarkUsage(usageMap);
+    }
+    return result;
+}
+
+int32_t CAddressDatabaseList::Preload(SpeedupIndex& collector) {
+    int32_t result = locerr::NoError;
+    for (const DatabaseEntry& entry : m_entries) {
+        result |= entry.database->Preload(collector);
+    }
+    return result;
+}

@@ -60,6 +60,11 @@ public:
     int32_t GetNextDatabase(CAddressDatabase*& database);
     // True when every database has a street directory (also for an empty list).
     bool AreAllDatabasesTownDatabases() const;
+    // Every open database's MarkUsage and Preload (AddressDatabase.h): what the searches so far
+    // read from the block containers, for the map data cache's read-ahead and the speedup file
+    // of the map folder. The OR of the results.
+    int32_t MarkUsage(CPreloadJob& usageMap);
+    int32_t Preload(SpeedupIndex& collector);
 
     // Positions in the list for the engines that walk the databases themselves, apart from
     // the GetFirstDatabase cursor: EntriesBegin() up to EntriesEnd(), by one.

@@ -173,6 +173,37 @@ public:
     // when the entry has one and the record lists it; the cursor stays where it is otherwise.
     void MoveToPostcodeStep(const Handle& handle, Cursor& cursor);
 
+    // Marks the ranges of S and SN in the usage map (files read from a block container); the OR
+    // of both results.
+    int32_t MarkUsage(CPreloadJob& usageMap) const {
+        const int32_t handles = m_S.MarkUsage(usageMap);
+        return handles | m_SN.MarkUsage(usageMap);
+    }
+    // Hands the head areas of the level's files to the collector: N and SN (not on the
+    // house-number level), S, then P and SP (neither on the house-number nor the region level);
+    // the OR of the results.
+    int32_t Preload(SpeedupIndex& collector) const {
+        constexpr bool kNames = Level::kId != 64;
+        constexpr bool kPhonetic = kNames && Level::kId != 2;
+        int32_t result = 0;
+        if (kNames) {
+            result |= m_N.CollectHeaders(collector) | m_SN.CollectHeaders(collector);
+        }
+        result |= m_S.CollectHeaders(collector);
+        if (kPhonetic) {
+            result |= m_P.CollectHeaders(collector) | m_SP.CollectHeaders(collector);
+        }
+        return result;
+    }
+    // Marks the ranges of the name files N and P in the usage map (a search reads the names of
+    // the records it compares there); the OR of both results.
+    int32_t MarkNameUsage(CPreloadJob& usageMap) const {
+        const int32_t names = m_N.MarkUsage(usageMap);
+        return names | m_P.MarkUsage(usageMap);
+    }
+    // True when the speedup file holds a copy of the head of S.
+    bool HasSpeedupCopy() const { return m_S.HasSpeedupCopy(); }
+
     StringFile& N() { return m_N; }
     LanguageFile& SN() { return m_SN; }
     typename Level::HandleFile& S() { return m_S; }

@@ -689,3 +689,22 @@ int32_t BufferedLocFile::AppendString(const Utf8String& text, uint32_t& position
     return WriteBytes(reinterpret_cast<const uint8_t*>(units), position / m_nBufferSize,
                       position % m_nBufferSize, 0, length);
 }
+
+int32_t BufferedLocFile::MarkMemberUsage(CPreloadJob& usageMap) const {
+    return IsMember() ? m_pHandle->Member().MarkUsage(usageMap) : 0;
+}
+
+int32_t BufferedLocFile::CollectHeaders(SpeedupIndex& collector) const {
+    if (!IsMember()) {
+        return 0;
+    }
+    const BlockContainerMember& member = m_pHandle->Member();
+    const uint32_t header = locfile::kFileHeaderSize;
+    return member.CollectRange(0, header, collector) |
+           member.CollectRange(header, m_nHeaderLength, collector) |
+           member.CollectRange(header + m_nHeaderLength, m_nExtensionLength, collector);
+}
+
+bool BufferedLocFile::HasSpeedupCopy() const {
+    return IsMember() && m_pHandle->Member().HasSpeedupCopy(0);
+}

@@ -122,6 +122,15 @@ public:
     // Inserts length zero bytes at the file position and reopens the file.
     int32_t InsertBytes(uint32_t position, uint32_t length);
 
+    // Preload support for files read from a block container (a plain file does nothing and
+    // answers 0, so does a closed one): marks the member's whole range in the usage map, and
+    // hands the three areas at the member's head (the 34-byte file header, the header and the
+    // header extension, those present) to the collector, the OR of their results.
+    int32_t MarkMemberUsage(CPreloadJob& usageMap) const;
+    int32_t CollectHeaders(SpeedupIndex& collector) const;
+    // True for a member whose file header the map data cache's speedup file holds a copy of.
+    bool HasSpeedupCopy() const;
+
     bool IsOpen() const { return m_pHandle != nullptr; }
     bool IsReadOnly() const { return m_bReadOnly; }
     bool IsMember() const { return m_pHandle != nullptr && m_pHandle->IsMember(); }

@@ -72,6 +72,18 @@ int32_t EntryIndex::Close() {
     return m_file.Close();
 }
 
+int32_t EntryIndex::MarkUsage(CPreloadJob& usageMap) {
+    return m_file.MarkUsage(usageMap);
+}
+
+int32_t EntryIndex::CollectHeaders(SpeedupIndex& collector) {
+    return m_file.CollectHeaders(collector);
+}
+
+bool EntryIndex::HasSpeedupCopy() const {
+    return m_file.HasSpeedupCopy();
+}
+
 int32_t EntryIndex::Create(const VersionHeader& header) {
     return m_file.Create(m_directory + m_name) | m_file.WriteVersionHeader(header);
 }

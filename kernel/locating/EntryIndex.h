@@ -73,6 +73,9 @@ public:
     int32_t WriteHeader(const VersionHeader& header) override;
     int32_t Open() override;
     int32_t ClearCache() override;
+    int32_t MarkUsage(CPreloadJob& usageMap) override;
+    int32_t CollectHeaders(SpeedupIndex& collector) override;
+    bool HasSpeedupCopy() const override;
     // Appends the index record {record number, flag} in the file's record length.
     int32_t AppendEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position) override;
 

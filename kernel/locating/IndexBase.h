@@ -98,6 +98,13 @@ public:
     virtual int32_t AppendPosting(int32_t /*handle*/, uint32_t& /*number*/) {
         return locerr::FeatureNotSupported;
     }
+    // Marks the ranges of the index's own files in the usage map, and hands their head areas to
+    // the collector (for files read from a block container; 0 for plain files); the OR of the
+    // files' results.
+    virtual int32_t MarkUsage(CPreloadJob& /*usageMap*/) { return 0; }
+    virtual int32_t CollectHeaders(SpeedupIndex& /*collector*/) { return 0; }
+    // True when the speedup file holds a copy of the head of one of the index's files.
+    virtual bool HasSpeedupCopy() const { return false; }
     // Records read from the files for searches since construction (tests and benchmarks).
     uint64_t EntryLoads() const noexcept { return m_nEntryLoads; }
 

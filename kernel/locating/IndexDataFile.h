@@ -63,6 +63,14 @@ public:
     // The file layer's object; null before Create or an open.
     BufferedLocFile* File() const { return m_pFile.get(); }
     bool IsRecordFile() const { return m_nRecordFile != 0; }
+    // The file layer's preload support (BufferedLocFile.h); 0 and false when no file is open.
+    int32_t MarkUsage(CPreloadJob& usageMap) const {
+        return m_pFile ? m_pFile->MarkMemberUsage(usageMap) : 0;
+    }
+    int32_t CollectHeaders(SpeedupIndex& collector) const {
+        return m_pFile ? m_pFile->CollectHeaders(collector) : 0;
+    }
+    bool HasSpeedupCopy() const { return m_pFile && m_pFile->HasSpeedupCopy(); }
 
 protected:
     IndexDataFile(std::string extension, uint32_t recordSize, bool scrambled);

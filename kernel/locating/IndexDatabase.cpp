@@ -28,6 +28,8 @@ void IndexDatabase::SetLocation(const std::string& directory, const std::string&
 }
 
 int32_t IndexDatabase::GetFirstListEntry(int32_t parent) {
+    // Every search, count and listing of children starts here.
+    m_bUsed = true;
     ConnectorRecord record;
     if (parent < 0 || m_connector.Read(static_cast<uint32_t>(parent), record) != 0) {
         return 0;
@@ -127,6 +129,23 @@ int32_t IndexDatabase::Open() {
     return m_pEntryIndex->Open();
 }
 
+int32_t IndexDatabase::MarkUsage(CPreloadJob& usageMap) {
+    const int32_t connector = m_connector.MarkUsage(usageMap);
+    const int32_t list = m_list.MarkUsage(usageMap);
+    return connector | list | m_pEntryIndex->MarkUsage(usageMap);
+}
+
+int32_t IndexDatabase::Preload(SpeedupIndex& collector) {
+    const int32_t connector = m_connector.CollectHeaders(collector);
+    const int32_t list = m_list.CollectHeaders(collector);
+    return connector | list | m_pEntryIndex->CollectHeaders(collector);
+}
+
+bool IndexDatabase::HasSpeedupCopy() const {
+    return m_connector.HasSpeedupCopy() || m_list.HasSpeedupCopy() ||
+           m_pEntryIndex->HasSpeedupCopy();
+}
+
 int32_t IndexDatabase::Close() {
     m_connector.Close();
     m_list.Close();
@@ -189,6 +208,18 @@ HouseNumberEntryIndex::HouseNumberEntryIndex() : EntryIndex(aftHOUSENR, false) {
 
 int32_t HouseNumberEntryIndex::Close() {
     return m_houseNumbers.Close();
+}
+
+int32_t HouseNumberEntryIndex::MarkUsage(CPreloadJob& usageMap) {
+    return m_houseNumbers.MarkUsage(usageMap);
+}
+
+int32_t HouseNumberEntryIndex::CollectHeaders(SpeedupIndex& collector) {
+    return m_houseNumbers.CollectHeaders(collector);
+}
+
+bool HouseNumberEntryIndex::HasSpeedupCopy() const {
+    return m_houseNumbers.HasSpeedupCopy();
 }
 
 int32_t HouseNumberEntryIndex::Create(const VersionHeader& header) {

@@ -45,6 +45,15 @@ public:
     // Opens ".con", ".lst" and ".idx" for reading: 0 or the first failing file's code.
     int32_t Open();
     int32_t Close();
+    // True once a search, count or listing has read the connector since construction.
+    bool WasUsed() const noexcept { return m_bUsed; }
+    // Marks the ranges of the three files in the usage map, and hands their head areas to the
+    // collector (files read from a block container; plain files give nothing); the OR of the
+    // files' results.
+    int32_t MarkUsage(CPreloadJob& usageMap);
+    int32_t Preload(SpeedupIndex& collector);
+    // True when the speedup file holds a copy of the head of one of the three files.
+    bool HasSpeedupCopy() const;
     // Logs each hit at level 50 (an ANY hit by its language, others by their record).
     void DumpHits(const IndexHitSet& hits);
     // Creates the three files with the header; the OR of every step's result.
@@ -112,6 +121,7 @@ protected:
     std::string m_directory;
     std::string m_name;
     std::unique_ptr<CIndexBase> m_pEntryIndex;
+    bool m_bUsed = false;
 };
 
 using Connector = IndexDatabase;
@@ -126,6 +136,9 @@ public:
     int32_t WriteHeader(const VersionHeader& header) override;
     int32_t Open() override;
     int32_t AppendEntry(uint32_t recordNumber, uint8_t flag, uint32_t& position) override;
+    int32_t MarkUsage(CPreloadJob& usageMap) override;
+    int32_t CollectHeaders(SpeedupIndex& collector) override;
+    bool HasSpeedupCopy() const override;
     // Every entry whose range the comparison with the given method accepts (0) becomes a hit
     // with FieldType 64, Language 57 and the record number as HandleId; 0 or -4402.
     int32_t BinarySearch(const Utf8String& text, int32_t first, int32_t last, uint16_t language,

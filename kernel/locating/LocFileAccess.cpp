@@ -9,7 +9,10 @@
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
 #include "kernel/locating/LocFileFormat.h"
+#include "kernel/locating/LocatingError.h"
 #include "platform/fs/NativePath.h"
 
 namespace {
@@ -160,6 +163,43 @@ int32_t BlockContainerMember::Seek(uint32_t offset) {
     }
     m_nPosition = offset;
     return offset >= m_nLength ? 1 : 0;
+}
+
+int32_t BlockContainerMember::MarkUsage(CPreloadJob& usageMap) const {
+    if (!IsOpen() || m_nLength == 0) {
+        return 0;
+    }
+    const uint64_t end = uint64_t{m_nOffset} + m_nLength;
+    if (usageMap.Cache() != m_file->Cache() || end > uint64_t{INT32_MAX}) {
+        return geoerr::Unknown;
+    }
+    return usageMap.AddAndMark(m_file->Slot(), static_cast<int32_t>(m_nOffset),
+                               static_cast<int32_t>(end));
+}
+
+int32_t BlockContainerMember::CollectRange(uint32_t start, uint32_t length,
+                                           SpeedupIndex& collector) const {
+    if (!IsOpen() || length == 0) {
+        return 0;
+    }
+    if (uint64_t{start} + length > m_nLength) {
+        return locerr::BadBufferIndex;
+    }
+    const uint64_t first = uint64_t{m_nOffset} + start;
+    if (first + length > uint64_t{INT32_MAX}) {
+        return locerr::BadBufferIndex;
+    }
+    return m_file->Cache()->CopyRangeTo(m_file->Slot(), static_cast<int32_t>(first),
+                                        static_cast<int32_t>(length), collector);
+}
+
+bool BlockContainerMember::HasSpeedupCopy(uint32_t start) const {
+    if (!IsOpen() || start >= m_nLength) {
+        return false;
+    }
+    const uint64_t first = uint64_t{m_nOffset} + start;
+    return first <= uint64_t{INT32_MAX} &&
+           m_file->Cache()->HasSpeedupCopy(m_file->Slot(), static_cast<int32_t>(first));
 }
 
 std::vector<BlockContainerEntry> DecodeContainerDirectory(const uint8_t* bytes, size_t size) {

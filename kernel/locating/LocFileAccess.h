@@ -22,8 +22,10 @@
 #include <vector>
 
 class CachePointer;
+class CPreloadJob;
 class FileCache;
 class LocFileBuffer;
+class SpeedupIndex;
 
 // One file slot of a FileCache, closed with the last reference.
 class CachedFileRef {
@@ -70,6 +72,16 @@ public:
     // 0, or nonzero when the offset is at or past the member's end (or nothing is open).
     int32_t Seek(uint32_t offset);
     void CloseMember() { m_file.reset(); }
+    // Marks the member's whole range of the container file in the usage map (a preload job on
+    // the container's cache): 0, geoerr::Unknown for a job on another cache or a range the job
+    // cannot take; 0 and nothing marked when nothing is open.
+    int32_t MarkUsage(CPreloadJob& usageMap) const;
+    // Hands [start, start + length) of the member, as container file bytes, to the collector
+    // (FileCache::CopyRangeTo): 0 or its code; 0 for an empty range or nothing open, -4213 for
+    // a range past the member's end.
+    int32_t CollectRange(uint32_t start, uint32_t length, SpeedupIndex& collector) const;
+    // True when the cache's speedup file holds a copy of the member's bytes at start.
+    bool HasSpeedupCopy(uint32_t start) const;
 
 private:
     std::shared_ptr<CachedFileRef> m_file;

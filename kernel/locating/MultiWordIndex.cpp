@@ -54,6 +54,20 @@ int32_t MultiWordIndex::Close() {
     return words | m_postings.Close();
 }
 
+int32_t MultiWordIndex::MarkUsage(CPreloadJob& usageMap) {
+    const int32_t words = m_words.MarkUsage(usageMap);
+    return words | m_postings.MarkUsage(usageMap);
+}
+
+int32_t MultiWordIndex::CollectHeaders(SpeedupIndex& collector) {
+    const int32_t words = m_words.CollectHeaders(collector);
+    return words | m_postings.CollectHeaders(collector);
+}
+
+bool MultiWordIndex::HasSpeedupCopy() const {
+    return m_words.HasSpeedupCopy() || m_postings.HasSpeedupCopy();
+}
+
 int32_t MultiWordIndex::Create(const VersionHeader& header) {
     const std::string stem = m_directory + m_name;
     int32_t result = m_words.Create(stem);

@@ -51,6 +51,9 @@ public:
     // Opens both files; the OR of both results (both are tried).
     int32_t Open() override;
     int32_t ClearCache() override;
+    int32_t MarkUsage(CPreloadJob& usageMap) override;
+    int32_t CollectHeaders(SpeedupIndex& collector) override;
+    bool HasSpeedupCopy() const override;
     int32_t Count(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,
                   int32_t& exactCount, int32_t& prefixCount) override;
     int32_t Search(const IndexSearchQuery& query, int32_t first, int32_t last, uint16_t language,

@@ -74,7 +74,7 @@ struct TileRecords {
                RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) == 0 &&
                description.Attach(descriptionHolder.Begin(), descriptionHolder.End()) == 0 &&
                RtgTileData::ReadNetworkRecord(accessor, networkHolder) == 0 &&
-               network.Attach(networkHolder.Begin(), networkHolder.End()) == 0;
+               AttachNetworkRecord(accessor, networkHolder, network) == 0;
     }
 };
 

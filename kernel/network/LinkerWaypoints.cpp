@@ -399,7 +399,7 @@ int32_t CLinkerImpl::LinkFuzzy(CWaypointDesc& waypoint, CLinkDesc& result) {
                 if (!accessor.HasEntry() ||
                     RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder) != 0 ||
                     RtgTileData::ReadNetworkRecord(accessor, networkHolder) != 0 ||
-                    record.Attach(networkHolder.Begin(), networkHolder.End()) != 0) {
+                    AttachNetworkRecord(accessor, networkHolder, record) != 0) {
                     continue;
                 }
                 NetLinkIterator iterator(CUniqueID(code, tile, 0), true, m_pMapData);

@@ -67,7 +67,7 @@ struct TileRecords {
             result != 0) {
             return result;
         }
-        return network.Attach(networkHolder.Begin(), networkHolder.End());
+        return AttachNetworkRecord(accessor, networkHolder, network);
     }
     int32_t ReadDescription() {
         if (const int32_t result = RtgTileIterator::LoadCurrentTile(accessor, descriptionHolder);

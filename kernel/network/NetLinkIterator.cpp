@@ -96,7 +96,7 @@ void NetLinkIterator::MoveTo(CRtgDataAccess* data, uint32_t tile) {
     m_accessor.Set(m_pData, tile);
     if (m_pData == nullptr || !m_accessor.HasEntry() || m_accessor.TileNumber() == 0 ||
         RtgTileData::ReadNetworkRecord(m_accessor, m_holder) != 0 ||
-        m_record.Attach(m_holder.Begin(), m_holder.End()) != 0) {
+        AttachNetworkRecord(m_accessor, m_holder, m_record) != 0) {
         m_record = NetworkTileRecord();
     }
 }

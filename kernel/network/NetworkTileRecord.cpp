@@ -297,6 +297,41 @@ int32_t NetworkTileRecord::TollFlagsOf(uint16_t link, const uint8_t*& entry) con
     return 0;
 }
 
+int32_t NetworkTileRecord::ExtraSpeedLimits(ExtraSpeedLimitBlock& out) const {
+    out = ExtraSpeedLimitBlock();
+    NetBlock block;
+    uint16_t count = 0;
+    if (const int32_t result = CountedBlock(netrecord::tagExtraSpeedLimits, 4, block, count);
+        result != 0 || !block) {
+        return result;
+    }
+    out.count = count;
+    out.entries = block.begin + 2;
+    out.table = out.entries + 4 * size_t{count};
+    out.end = block.end;
+    return 0;
+}
+
+int32_t NetworkTileRecord::ExtraSpeedLimitsOf(uint16_t link, uint16_t* indexes, size_t capacity,
+                                              size_t& count) const {
+    count = 0;
+    ExtraSpeedLimitBlock block;
+    if (const int32_t result = ExtraSpeedLimits(block); result != 0) {
+        return result;
+    }
+    for (uint16_t k = 0; k < block.count; ++k) {
+        const uint8_t* entry = block.entries + 4 * size_t{k};
+        if ((U16(entry) & 0xFFF) != link) {
+            continue;
+        }
+        if (count < capacity && indexes != nullptr) {
+            indexes[count] = U16(entry + 2);
+        }
+        ++count;
+    }
+    return 0;
+}
+
 int32_t NetworkTileRecord::SubBlock(uint8_t sub, size_t size, NetBlock& out,
                                     uint16_t& count) const {
     out = NetBlock();

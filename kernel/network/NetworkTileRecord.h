@@ -2,9 +2,17 @@
 // The network record of a routing tile: the tile's road nodes (one byte each), its links
 // (7 bytes each), the link-reference lists of the nodes and the tagged extension blocks
 // (0 banned turns, 1 free and 2 charged teleporters, 3 long lengths, 4 toll flags, 6 the link
-// extension block with link-end coordinates, green-zone values and routing flags, 10 banned-turn
-// flags). Little-endian, unaligned; offsets count from the record's first byte (after the
-// length prefix of the tile data).
+// extension block with link-end coordinates, green-zone values and routing flags, 7 extra speed
+// limits, 10 banned-turn flags). Little-endian, unaligned; offsets count from the record's
+// first byte (after the length prefix of the tile data).
+//
+// Block 7 (extra speed limits) follows the rule of the other per-link blocks: a uint16 header
+// whose bits 0 to 11 count its link entries, the entries of 4 bytes {uint16 link number in
+// bits 0 to 11 (12 to 15 reserved), uint16 index of a record in the speed limit table}, one
+// per record of a link (a link may have several), and directly after them the speed limit
+// table itself: {uint16 n, uint16 t1, uint16 t2}, n variable entries (a header byte, bits 1 to 5
+// its length L, and L bytes), t1 records of 3 bytes, t2 records of 11 bytes. A table index
+// below t1 names a 3-byte record, one from t1 to t1 + t2 - 1 an 11-byte record.
 //
 // The record is untrusted: Attach checks the header's tables against the bytes present, and
 // every lookup checks the counts and offsets it follows (directory entries, block headers,
@@ -35,6 +43,7 @@ inline constexpr uint8_t tagChargedTeleporter = 2;
 inline constexpr uint8_t tagExtraLongSegment = 3;
 inline constexpr uint8_t tagLinkTollFlags = 4;
 inline constexpr uint8_t tagLinkExtensionBlock = 6;
+inline constexpr uint8_t tagExtraSpeedLimits = 7;
 inline constexpr uint8_t tagBannedTurnFlags1 = 10;
 // Sub-blocks of block 6.
 inline constexpr uint8_t subLinkEndCoordinates = 1;
@@ -124,6 +133,15 @@ struct LinkRoutingFlags {
     uint8_t flags = 0;
 };
 
+// Block 7: its link entries (4 bytes each) and the speed limit table after them, which runs
+// to the record's end (the table's own counts say how far it reaches).
+struct ExtraSpeedLimitBlock {
+    uint16_t count = 0;
+    const uint8_t* entries = nullptr;
+    const uint8_t* table = nullptr;
+    const uint8_t* end = nullptr;
+};
+
 // One block of the record: its first byte and the record's end.
 struct NetBlock {
     const uint8_t* begin = nullptr;
@@ -167,6 +185,12 @@ public:
     // an entry).
     int32_t GreenZoneOf(uint16_t link, uint16_t& linkNumber, uint16_t& value) const;
     int32_t ReadLinkRoutingFlags(uint16_t link, LinkRoutingFlags& out) const;
+    // Block 7 (count 0 and null pointers when absent).
+    int32_t ExtraSpeedLimits(ExtraSpeedLimitBlock& out) const;
+    // The table indexes of the link's extra speed limits in block 7, in entry order, written
+    // to indexes (at most capacity of them); count is how many the block holds for the link.
+    int32_t ExtraSpeedLimitsOf(uint16_t link, uint16_t* indexes, size_t capacity,
+                               size_t& count) const;
     // The teleporter entries of a node in block 1 (tag 1) or 2 (tag 2); empty when the node
     // byte's bit 0x20 is clear.
     int32_t FindNodeTeleporters(uint16_t node, uint8_t tag, NodeExtraData& out) const;

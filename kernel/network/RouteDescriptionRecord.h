@@ -35,7 +35,9 @@ inline constexpr size_t kSpeedRows = 8;
 
 // A packed route description: the 16 fields of widths 2, 2, 2, 1, 1, 4, 4, 4, 1, 1, 3, 3,
 // 1, 1, 1, 1, read most significant bit first. Fields 1 to 15 are handed out; field 16 is
-// read and kept apart.
+// read and kept apart. Field 6 is the link's form of way, field 11 its junction location
+// code (1 motorway end, 2 motorway exit, 3 three-leg junction, 4 interchange, 5 border; 0 and
+// 6 to 7 none), field 15 whether its line has a shape worth looking up.
 struct RouteDescriptionInfo {
     std::array<uint8_t, 15> fields = {};
     uint8_t last = 0; // field 16

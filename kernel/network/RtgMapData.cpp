@@ -21,6 +21,16 @@ namespace {
 constexpr uint16_t kNoGreenZoneCountries[] = {31, 44, 45, 46};
 constexpr int32_t kGrid = kTileGridSize;
 
+// The sections that every routing data file has. Without the common meta information a file
+// opens as country 0 with an empty rectangle; without the tile data or the description data every
+// tile reads as empty.
+constexpr int32_t kRequiredSections[] = {
+    CRtgDataAccess::sidRtgMetaInfo, CRtgDataAccess::sidCommonMetaInfo,
+    CRtgDataAccess::sidRtgTileList, CRtgDataAccess::sidRtgTileData,
+    CRtgDataAccess::sidTileLink,    CRtgDataAccess::sidDescVector,
+    CRtgDataAccess::sidDescData,
+};
+
 bool DefaultGreenZone(uint16_t code) {
     for (uint16_t c : kNoGreenZoneCountries) {
         if (c == code) {
@@ -46,7 +56,7 @@ struct TileRecords {
         }
         accessor.Set(data, tile);
         return RtgTileData::ReadNetworkRecord(accessor, networkHolder) == 0 &&
-               network.Attach(networkHolder.Begin(), networkHolder.End()) == 0;
+               AttachNetworkRecord(accessor, networkHolder, network) == 0;
     }
     bool ReadDescription(CRtgDataAccess* data, uint32_t tile) {
         if (use.Result() != 0) {
@@ -180,6 +190,13 @@ int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly)
         m_rtg[i] = nullptr;
         return result;
     }
+    for (const int32_t section : kRequiredSections) {
+        if (m_rtg[i]->Frame().GetSectionOffset(section) < 0) {
+            m_pManager->ReleaseRtgDataAccess(m_rtg[i]);
+            m_rtg[i] = nullptr;
+            return geoerr::NoSuchSection;
+        }
+    }
     m_lastPath = base + u".glx";
     if (m_pManager->GetRtgDataAccess(m_lastPath, m_glx[i], readOnly) != 0) {
         m_glx[i] = nullptr;
@@ -190,6 +207,15 @@ int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly)
     uint16_t right = 0;
     uint16_t bottom = 0;
     meta.GetTileRect(left, top, right, bottom);
+    // An inverted tile rectangle holds no tile: the country's stations would link nowhere.
+    if (left > right || bottom > top) {
+        m_pManager->ReleaseRtgDataAccess(m_rtg[i]);
+        m_rtg[i] = nullptr;
+        m_pManager->ReleaseRtgDataAccess(m_glx[i]);
+        m_glx[i] = nullptr;
+        m_lastPath = base + u".rtg";
+        return geoerr::BadTileSetFormat;
+    }
     CountryRectangle& rect = m_rects[i];
     rect.code = meta.GetDataSetId();
     rect.left = left * kGrid;
@@ -417,4 +443,43 @@ int32_t RtgMapData::SetAttributeLayer(uint16_t index, AttributeLayer* layer) {
 
 AttributeLayer* RtgMapData::GetAttributeLayer(uint16_t index) const {
     return index < m_attributeLayers.size() ? m_attributeLayers[index] : nullptr;
+}
+
+WideString RtgMapData::RoutingFilePath(size_t i, bool second) const {
+    return m_folder + m_baseNames[i] + (second ? u".glx" : u".rtg");
+}
+
+RtgMapData::DamageMark RtgMapData::MarkDamage() const {
+    DamageMark mark(m_rtg.size() * 2, 0);
+    for (size_t i = 0; i < m_rtg.size(); ++i) {
+        mark[2 * i] = m_rtg[i] != nullptr ? m_rtg[i]->DamageCount() : 0;
+        mark[2 * i + 1] = m_glx[i] != nullptr ? m_glx[i]->DamageCount() : 0;
+    }
+    return mark;
+}
+
+bool RtgMapData::DamageSince(const DamageMark& mark, int32_t& code, WideString& path) const {
+    code = 0;
+    path = WideString();
+    for (size_t i = 0; i < m_rtg.size(); ++i) {
+        for (const bool second : {false, true}) {
+            const CRtgDataAccess* data = second ? m_glx[i] : m_rtg[i];
+            const size_t slot = 2 * i + (second ? 1 : 0);
+            // A country the mark does not know (the set was opened anew) counts from 0.
+            const uint32_t before = slot < mark.size() ? mark[slot] : 0;
+            if (data != nullptr && data->DamageCount() != before) {
+                code = data->FirstDamage();
+                path = RoutingFilePath(i, second);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void RtgMapData::NoteDamagedTile(uint16_t countryIndex, int32_t code) {
+    const RtgMapData* set = Current();
+    if (CRtgDataAccess* data = set != nullptr ? set->GetRtgData(countryIndex) : nullptr) {
+        data->NoteDamage(code);
+    }
 }

@@ -17,15 +17,20 @@
 // Results: 0; neterr::NotFound a lookup without its country, tile, node or teleporter, or a
 // close without manager; neterr::OutOfMemory a table that cannot be allocated (nothing is then
 // opened); neterr::DuplicateCountry two countries of one code (the set stays opened);
-// neterr::NoRoutingData nothing located; neterr::MapDataMissing a ".lv1" missing in mode 2; and
-// the data access manager's codes. Every index is checked against this set's own count: an
-// index at or past it answers as for a missing country. The data access objects are borrowed
-// from the manager (which must outlive the set) and given back at Close; the road editor's
+// neterr::NoRoutingData nothing located; neterr::MapDataMissing a ".lv1" missing in mode 2;
+// geoerr::NoSuchSection a routing data file without one of the sections that every routing data
+// file has (its meta information, common meta information, tile list, tile data, tile links and
+// description sections: a damaged section id would otherwise open it as an empty country of code
+// 0); geoerr::BadTileSetFormat a file whose tile rectangle is inverted (left past right, bottom
+// past top); and the data access manager's codes. Every index is checked against this set's own
+// count: an index at or past it answers as for a missing country. The data access objects are
+// borrowed from the manager (which must outlive the set) and given back at Close; the road editor's
 // objects are borrowed. Open, Close and the setters run on one thread; the lookups may run in
 // parallel once the set is open.
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CombinedTransports.h"
+#include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/UniqueEdge.h"
 #include "platform/base/Rect.h"
 
@@ -116,6 +121,17 @@ public:
     bool GetCountryFlag(uint16_t index) const;
     const CombinedTransports& GetCombinedTransports() const { return m_combinedTransports; }
 
+    // Damaged records met in the set's routing data files (CRtgDataAccess::NoteDamage): a mark
+    // taken before a calculation, and after it the first file (in country order, the routing
+    // data file before the second one) whose count grew since the mark, with the code of that
+    // file's first damage. False, code 0 and an empty path when none did.
+    using DamageMark = std::vector<uint32_t>;
+    DamageMark MarkDamage() const;
+    bool DamageSince(const DamageMark& mark, int32_t& code, WideString& path) const;
+    // Notes a damaged record of a country index of the current set (readers that hold a tile
+    // record without its file); nothing for an index outside it.
+    static void NoteDamagedTile(uint16_t countryIndex, int32_t code = geoerr::BadTileData);
+
     // The node's grid position; (0, 0) when its country, tile or node cannot be read.
     POINT GetNodeGridPosition(const CUniqueID& node) const;
     int32_t GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const;
@@ -138,6 +154,7 @@ public:
 
 private:
     int32_t OpenCountry(size_t i, const WideString& base, bool readOnly);
+    WideString RoutingFilePath(size_t i, bool second) const;
     int32_t SortCountries();
     void FreeTables();
 

@@ -73,8 +73,13 @@ int32_t RtgRecordCursor::LoadRecordData() {
     m_pRecord = m_holder.Begin();
     if (result != 0) {
         m_bValid = false;
+        return result;
     }
-    return result;
+    // The cursor's users attach the record themselves and pass over one that does not attach:
+    // its file is told here, once for all of them.
+    NetworkTileRecord check;
+    AttachNetworkRecord(m_accessor, m_holder, check);
+    return 0;
 }
 
 void RtgRecordCursor::Assign(const RtgRecordCursor& other) {

@@ -22,7 +22,7 @@ struct Records {
 
     bool Network() {
         return RtgTileData::ReadNetworkRecord(accessor, holder) == 0 &&
-               network.Attach(holder.Begin(), holder.End()) == 0;
+               AttachNetworkRecord(accessor, holder, network) == 0;
     }
     bool Description() {
         return RtgTileIterator::LoadCurrentTile(accessor, holder) == 0 &&

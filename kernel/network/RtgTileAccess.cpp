@@ -88,7 +88,17 @@ bool RtgTileAccessor::Step(int64_t index, uint32_t expected) {
                        tiles.ReadEntry(static_cast<int32_t>(index), entry) == 0 &&
                        entry.tile == expected;
     // A step that does not reach the expected tile leaves no entry, so that nothing is read
-    // from a tile that is not the neighbour.
+    // from a tile that is not the neighbour. When the neighbour is there all the same, the tile
+    // link that led past it is damaged: the file is told, so that the calculation fails rather
+    // than go round the tile.
+    if (!found) {
+        const int32_t position = tiles.FindTile(expected);
+        TileEntry there;
+        if (position >= 0 && position < tiles.UsedCount() &&
+            tiles.ReadEntry(position, there) == 0 && there.tile == expected) {
+            m_pData->NoteDamage(geoerr::BadTileLinkFormat);
+        }
+    }
     m_nPosition = found ? static_cast<int32_t>(index) : -1;
     m_nTile = found ? expected : 0;
     return found;
@@ -160,8 +170,12 @@ int32_t RtgTileData::GetTileRange(CRtgDataAccess& data, CachePointer& pointer, i
     const int64_t offset = tiles.DescRecordOffset(index);
     const int64_t sectionBegin = tiles.DescDataBegin();
     const int64_t sectionEnd = tiles.DescDataEnd();
-    if (offset == 0 || offset < sectionBegin + 2 || offset > sectionEnd) {
+    if (offset == 0 || offset < sectionBegin + 2) {
         return geoerr::Unknown;
+    }
+    if (offset > sectionEnd) {
+        data.NoteDamage(geoerr::BadTileData);
+        return geoerr::BadTileData;
     }
     FileCache* cache = data.Cache();
     const int32_t fileId = tiles.DescFileId();
@@ -175,6 +189,7 @@ int32_t RtgTileData::GetTileRange(CRtgDataAccess& data, CachePointer& pointer, i
     // The record must lie inside the description data.
     if (offset + length > sectionEnd) {
         pointer.Unlock();
+        data.NoteDamage(geoerr::BadTileData);
         return geoerr::BadTileData;
     }
     if (length < kLongDescription && pointer.Granted() >= 2 + length) {
@@ -208,6 +223,9 @@ int32_t RtgTileData::ReadNetworkRecord(const RtgTileAccessor& accessor, RtgRecor
                                        holder.m_pEnd);
         if (result != 0) {
             holder.Release();
+            if (CRtgDataAccess::IsDamage(result)) {
+                accessor.Data()->NoteDamage(result);
+            }
             return result;
         }
     }
@@ -228,7 +246,34 @@ int32_t RtgTileIterator::LoadCurrentTile(const RtgTileAccessor& accessor, RtgRec
             return result;
         }
     }
-    return holder.m_pBegin != nullptr ? 0 : geoerr::Unknown;
+    if (holder.m_pBegin == nullptr) {
+        return geoerr::Unknown;
+    }
+    // Every reader of a description record starts with its header: one that does not fit the
+    // record is damage, whichever reader meets it first.
+    RouteDescriptionRecord description;
+    if (const int32_t attached = description.Attach(holder.m_pBegin, holder.m_pEnd);
+        attached != 0) {
+        holder.Release();
+        accessor.Data()->NoteDamage(attached);
+        return attached;
+    }
+    return 0;
+}
+
+void NoteDamagedRecord(const RtgTileAccessor& accessor, int32_t code) {
+    if (accessor.Data() != nullptr) {
+        accessor.Data()->NoteDamage(code);
+    }
+}
+
+int32_t AttachNetworkRecord(const RtgTileAccessor& accessor, const RtgRecordHolder& holder,
+                            NetworkTileRecord& record) {
+    const int32_t result = record.Attach(holder.Begin(), holder.End());
+    if (result != 0) {
+        NoteDamagedRecord(accessor, result);
+    }
+    return result;
 }
 
 int32_t StepUpAndReadDescription(const RtgTileAccessor& from, RtgTileAccessor& to,

@@ -11,8 +11,10 @@
 // y + 1, 3 = y + 1; down steps: the same towards x - 1 and y - 1; 0 stays.
 //
 // Results: 0; geoerr::Unknown (-1000) a tile without description record or a lock that fails;
-// geoerr::BadTileData a description record that runs past its section; neterr::NoNeighbourTile
-// a step to a tile that does not exist; the tile table's and the cache's codes. Records stay
+// geoerr::BadTileData a description record that runs past its section or whose header does not
+// fit it; neterr::NoNeighbourTile a step to a tile that does not exist; the tile table's and the
+// cache's codes. A damaged record (geoerr::BadTileData, geoerr::BadTileSetFormat) is also noted
+// on its file (CRtgDataAccess::NoteDamage), so that the calculation that met it fails. Records stay
 // locked in their holder until it is released or destroyed. The routing data are borrowed from
 // the data access manager; every reader takes the tile set in use first (RtgTileSetUse).
 // Accessors and holders belong to one query on one thread.
@@ -103,6 +105,13 @@ struct RtgTileIterator {
     // The accessor's description record; the holder is released first.
     static int32_t LoadCurrentTile(const RtgTileAccessor& accessor, RtgRecordHolder& holder);
 };
+
+// Notes a damaged record of the accessor's tile on its file (nothing without data).
+void NoteDamagedRecord(const RtgTileAccessor& accessor, int32_t code);
+// Attaches the holder's network record; one that does not attach is noted as damaged. The
+// record's code.
+int32_t AttachNetworkRecord(const RtgTileAccessor& accessor, const RtgRecordHolder& holder,
+                            NetworkTileRecord& record);
 
 // Copies the accessor into `to`, steps it and reads the tile reached (neterr::NoNeighbourTile
 // for a failed step).

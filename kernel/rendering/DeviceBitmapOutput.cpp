@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -146,7 +147,8 @@ struct Colour {
 };
 
 // The histogram of the colour cube: cell = (red / 8) * 1024 + (green / 8) * 32 + blue / 8.
-using Histogram = std::vector<uint32_t>;
+// Zeroed in one stroke when it is made (the cube is large beside a small bitmap).
+using Histogram = std::unique_ptr<uint32_t[]>;
 
 int Cell(int red, int green, int blue) {
     return (red / 8) * kCubeSide * kCubeSide + (green / 8) * kCubeSide + blue / 8;
@@ -157,26 +159,27 @@ struct Box {
     std::array<int, 3> high{kCubeSide - 1, kCubeSide - 1, kCubeSide - 1};
 };
 
-uint32_t CountAt(const Histogram& histogram, int red, int green, int blue) {
-    return histogram[(static_cast<size_t>(red) * kCubeSide + static_cast<size_t>(green)) *
-                         kCubeSide +
-                     static_cast<size_t>(blue)];
-}
+// An occupied cell of the histogram: its red, green and blue cell coordinates and its count.
+struct Occupied {
+    std::array<int, 3> at{0, 0, 0};
+    uint32_t count = 0;
+};
 
 // Median cut: a box with more than one colour to give is split along its longest side at
 // the slice where the running count first reaches half the box's pixels; both parts go on
 // with half the colours. A box that gives one colour, or holds one pixel, adds the
 // count-weighted mean of its cells; a box of one occupied cell fills its share with that
-// cell's colour; an empty box adds nothing (it has no colour to give).
-void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t pixels,
-               std::vector<Colour>& palette) {
+// cell's colour; an empty box adds nothing (it has no colour to give). The box's occupied
+// cells are [first, last): the walk visits only them, never the empty rest of the cube.
+void MedianCut(std::vector<Occupied>::iterator first, std::vector<Occupied>::iterator last,
+               const Box& box, int colours, uint64_t pixels, std::vector<Colour>& palette) {
     // The count handed down is the box's own, so an empty box is known without a scan.
     if (colours <= 0 || pixels == 0) {
         return;
     }
     const bool oneCell = box.low == box.high;
     if (oneCell) {
-        if (CountAt(histogram, box.low[0], box.low[1], box.low[2]) > 0) {
+        if (first != last) {
             for (int i = 0; i < colours; ++i) {
                 palette.push_back({box.low[0] * 8, box.low[1] * 8, box.low[2] * 8});
             }
@@ -186,15 +189,11 @@ void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t
     if (colours == 1 || pixels <= 1) {
         uint64_t total = 0;
         std::array<uint64_t, 3> sum{0, 0, 0};
-        for (int r = box.low[0]; r <= box.high[0]; ++r) {
-            for (int g = box.low[1]; g <= box.high[1]; ++g) {
-                for (int b = box.low[2]; b <= box.high[2]; ++b) {
-                    const uint64_t count = CountAt(histogram, r, g, b);
-                    total += count;
-                    sum[0] += count * r;
-                    sum[1] += count * g;
-                    sum[2] += count * b;
-                }
+        for (auto cell = first; cell != last; ++cell) {
+            const uint64_t count = cell->count;
+            total += count;
+            for (size_t axis = 0; axis < 3; ++axis) {
+                sum[axis] += count * static_cast<uint64_t>(cell->at[axis]);
             }
         }
         if (total > 0) {
@@ -207,27 +206,22 @@ void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t
     const int redExtent = box.high[0] - box.low[0];
     const int greenExtent = box.high[1] - box.low[1];
     const int blueExtent = box.high[2] - box.low[2];
-    int axis = 0;
+    size_t axis = 0;
     if (blueExtent > redExtent && blueExtent > greenExtent) {
         axis = 2;
     } else if (redExtent < greenExtent) {
         axis = 1;
+    }
+    std::array<uint64_t, kCubeSide> slices{};
+    for (auto cell = first; cell != last; ++cell) {
+        slices[static_cast<size_t>(cell->at[axis])] += cell->count;
     }
     // Running sum of slice counts; the split plane stays below the box's top slice so that
     // both parts are smaller than the box.
     uint64_t running = 0;
     int plane = box.high[axis] - 1;
     for (int s = box.low[axis]; s < box.high[axis]; ++s) {
-        Box slice = box;
-        slice.low[axis] = s;
-        slice.high[axis] = s;
-        for (int r = slice.low[0]; r <= slice.high[0]; ++r) {
-            for (int g = slice.low[1]; g <= slice.high[1]; ++g) {
-                for (int b = slice.low[2]; b <= slice.high[2]; ++b) {
-                    running += CountAt(histogram, r, g, b);
-                }
-            }
-        }
+        running += slices[static_cast<size_t>(s)];
         if (running * 2 >= pixels) {
             plane = s;
             break;
@@ -237,9 +231,11 @@ void MedianCut(const Histogram& histogram, const Box& box, int colours, uint64_t
     lower.high[axis] = plane;
     Box upper = box;
     upper.low[axis] = plane + 1;
+    const auto middle =
+        std::partition(first, last, [&](const Occupied& cell) { return cell.at[axis] <= plane; });
     const uint64_t lowerCount = std::min(running, pixels);
-    MedianCut(histogram, lower, colours / 2, lowerCount, palette);
-    MedianCut(histogram, upper, colours / 2, pixels - lowerCount, palette);
+    MedianCut(first, middle, lower, colours / 2, lowerCount, palette);
+    MedianCut(middle, last, upper, colours / 2, pixels - lowerCount, palette);
 }
 
 int Nearest(const std::vector<Colour>& palette, int red, int green, int blue) {
@@ -476,29 +472,35 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
     const bool dither = (flags & kDither) != 0;
     const int entries = 1 << bits;
 
-    Histogram histogram(kCells, 0);
+    // The cells the pixels fall in are listed as they are first met, so that the palette's
+    // choice walks them and not the whole cube.
+    const Histogram histogram = std::make_unique<uint32_t[]>(kCells);
+    std::vector<int> occupied;
     uint64_t pixels = 0;
     for (uint32_t y = 0; y < layout.rows; ++y) {
         const uint8_t* row = rows.data() + y * layout.stride;
         for (int x = 0; x < width; ++x) {
-            ++histogram[static_cast<size_t>(
-                Cell(row[3 * x + 2], row[3 * x + 1], row[ptrdiff_t{3} * x]))];
+            const int cell = Cell(row[3 * x + 2], row[3 * x + 1], row[ptrdiff_t{3} * x]);
+            if (histogram[static_cast<size_t>(cell)]++ == 0) {
+                occupied.push_back(cell);
+            }
             ++pixels;
         }
     }
 
     std::vector<Colour> palette;
     if (flags & kMedianCut) {
-        MedianCut(histogram, Box{}, entries, pixels, palette);
+        std::vector<Occupied> cells;
+        cells.reserve(occupied.size());
+        for (const int cell : occupied) {
+            cells.push_back(
+                {{cell / (kCubeSide * kCubeSide), cell / kCubeSide % kCubeSide, cell % kCubeSide},
+                 histogram[static_cast<size_t>(cell)]});
+        }
+        MedianCut(cells.begin(), cells.end(), Box{}, entries, pixels, palette);
     } else {
         // The most frequent cells, the first in cell order on ties. A chosen cell leaves the
         // race, so rarer colours get the entries left instead of copies of a chosen one.
-        std::vector<int> occupied;
-        for (int cell = 0; cell < kCells; ++cell) {
-            if (histogram[static_cast<size_t>(cell)] > 0) {
-                occupied.push_back(cell);
-            }
-        }
         const auto chosen = occupied.begin() +
                             std::min<ptrdiff_t>(entries, static_cast<ptrdiff_t>(occupied.size()));
         std::partial_sort(occupied.begin(), chosen, occupied.end(), [&](int a, int b) {
@@ -519,16 +521,16 @@ HGLOBAL ReduceColours(HGLOBAL dib, int bits, int flags) {
 
     // Cell map: each cell's nearest palette entry, looked up the first time a pixel (or a
     // pixel that dithering moved) falls in it, so a small bitmap does not pay for the cube.
-    constexpr int16_t kUnmapped = -1;
-    std::vector<int16_t> cellMap(kCells, kUnmapped);
+    // An entry holds the palette index plus one; zero is a cell not looked up yet.
+    const auto cellMap = std::make_unique<uint16_t[]>(kCells);
     const auto mapped = [&](int cell) {
-        int16_t& entry = cellMap[static_cast<size_t>(cell)];
-        if (entry == kUnmapped) {
-            entry = static_cast<int16_t>(Nearest(palette, cell / (kCubeSide * kCubeSide) * 8,
-                                                 (cell / kCubeSide % kCubeSide) * 8,
-                                                 (cell % kCubeSide) * 8));
+        uint16_t& entry = cellMap[static_cast<size_t>(cell)];
+        if (entry == 0) {
+            entry = static_cast<uint16_t>(1 + Nearest(palette, cell / (kCubeSide * kCubeSide) * 8,
+                                                      (cell / kCubeSide % kCubeSide) * 8,
+                                                      (cell % kCubeSide) * 8));
         }
-        return static_cast<uint8_t>(entry);
+        return static_cast<uint8_t>(entry - 1);
     };
 
     const size_t stride = (static_cast<size_t>(width) + 3) / 4 * 4;

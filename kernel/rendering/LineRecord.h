@@ -14,6 +14,8 @@ struct LineRecord {
     int32_t tileY = 0;
     std::vector<POINT> points;
     int32_t widthType = 0; // the road class, 0 ... 15
+    // House numbers at the line's ends: "left" is the map data's first range (its A side,
+    // right of the line's direction), "right" its second; the label collector places them so.
     int32_t firstLeft = 0;
     int32_t firstRight = 0;
     int32_t lastLeft = 0;

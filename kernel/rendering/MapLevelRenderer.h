@@ -146,6 +146,8 @@ private:
     std::unique_ptr<CLineReader> m_lineReader;
     Shared m_shared;
     SegmentHookBlock* m_hooks = nullptr; // borrowed
+    // The requested segments' records of the casing pass, with the styles the hook stored.
+    std::vector<LineRecord> m_requestedLines;
     int32_t m_shift = 0;
     bool m_townSource = false;
     bool m_streetSource = false;

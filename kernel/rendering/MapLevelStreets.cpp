@@ -386,10 +386,16 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         return;
     }
     const SegmentRequest* request = m_hooks->RequestFor(m_category);
+    if (casingPass) {
+        // The styles the hook gives in the casing pass are drawn again in the inner pass, those
+        // it keeps for the inner pass only then.
+        m_requestedLines.assign(request != nullptr ? request->segments.size() : 0, LineRecord{});
+    }
     if (request == nullptr) {
         return;
     }
-    for (const CollectedSegment& segment : request->segments) {
+    for (size_t index = 0; index < request->segments.size(); ++index) {
+        const CollectedSegment& segment = request->segments[index];
         const int32_t nameType = segment.kind;
         const int32_t width = m_config->GetCurrentStreetWidth(segment.roadClass);
         const auto first = static_cast<size_t>(std::max(segment.firstPoint, 0));
@@ -407,6 +413,15 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         line.tileY = segment.keyLow;
         line.attributeA = static_cast<uint8_t>(segment.value1);
         line.attributeB = segment.value2;
+        if (!casingPass && index < m_requestedLines.size()) {
+            const LineRecord& styled = m_requestedLines[index];
+            line.hookStyled = styled.hookStyled;
+            line.hookPen = styled.hookPen;
+            line.hookTransparency = styled.hookTransparency;
+            line.hookPass = styled.hookPass;
+            line.hookWidthFactor = styled.hookWidthFactor;
+            line.hookOffsetFactor = styled.hookOffsetFactor;
+        }
         const std::vector<POINT> map(request->points.begin() + static_cast<std::ptrdiff_t>(first),
                                      request->points.begin() +
                                          static_cast<std::ptrdiff_t>(first + segment.pointCount));
@@ -431,6 +446,9 @@ void CMapLevelRenderer::DrawRequestedSegments(bool casingPass) {
         }
         DrawStyledLine(line, raster, casingPass);
         DrawHookLine(line, map, raster);
+        if (casingPass && index < m_requestedLines.size()) {
+            m_requestedLines[index] = std::move(line);
+        }
     }
 }
 

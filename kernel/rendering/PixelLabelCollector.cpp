@@ -117,9 +117,9 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
     const int32_t font = m_configuration.GetHouseNumberFont();
     const uint32_t colour = m_configuration.GetHouseNumberColor();
 
-    // Places the two numbers beside one end. The map data's left numbers lie left of the
-    // direction from the end towards its neighbour; pixel y grows upwards here, so left of v
-    // is +(-v.y / 2, v.x / 2).
+    // Places the two numbers beside one end. The "left" numbers are the map data's first
+    // range (its A side), which lies right of the direction from the end towards its
+    // neighbour: pixel y grows upwards here, so they go at +(v.y / 2, -v.x / 2).
     auto placeEnd = [&](POINT end, POINT neighbour, const std::string& left,
                         const std::string& right) {
         const double ux = double(neighbour.x) - end.x;
@@ -143,11 +143,11 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
             return POINT{static_cast<int32_t>(x), static_cast<int32_t>(y)};
         };
         if (!left.empty()) {
-            AddSymbolLabel(left, at(ax - vy / 2, ay + vx / 2), font, colour, kHouseNumberPriority,
+            AddSymbolLabel(left, at(ax + vy / 2, ay - vx / 2), font, colour, kHouseNumberPriority,
                            0);
         }
         if (!right.empty()) {
-            AddSymbolLabel(right, at(ax + vy / 2, ay - vx / 2), font, colour, kHouseNumberPriority,
+            AddSymbolLabel(right, at(ax - vy / 2, ay + vx / 2), font, colour, kHouseNumberPriority,
                            0);
         }
     };

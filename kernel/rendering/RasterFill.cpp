@@ -363,15 +363,11 @@ void RasterCore::FillEdges(int32_t edgeCount, int32_t firstRow,
         m_crossings.clear();
         for (int32_t index = active; index != -1; index = m_edgeTable[index].next) {
             EdgeRecord& edge = m_edgeTable[index];
-            // Insertion into the ascending list; the list only grows past the fixed size on
-            // the large path, which may allocate.
+            // The list only grows past the fixed size on the large path, which may allocate.
             try {
                 m_crossings.push_back(edge.x);
             } catch (const std::bad_alloc&) {
                 break;
-            }
-            for (size_t k = m_crossings.size() - 1; k > 0 && m_crossings[k - 1] > edge.x; --k) {
-                std::swap(m_crossings[k - 1], m_crossings[k]);
             }
             edge.error += edge.dx;
             if (edge.error >= edge.dy) {
@@ -379,6 +375,22 @@ void RasterCore::FillEdges(int32_t edgeCount, int32_t firstRow,
                 edge.x += edge.step * steps;
                 edge.error -= steps * edge.dy;
             }
+        }
+        // Sorted once per row: by insertion while the row has few crossings (the common case),
+        // else as a whole; a polygon of many vertices has thousands of active edges, and their
+        // insertion took the square of their number.
+        constexpr size_t kInsertionLimit = 32;
+        if (m_crossings.size() <= kInsertionLimit) {
+            for (size_t i = 1; i < m_crossings.size(); ++i) {
+                const int64_t x = m_crossings[i];
+                size_t k = i;
+                for (; k > 0 && m_crossings[k - 1] > x; --k) {
+                    m_crossings[k] = m_crossings[k - 1];
+                }
+                m_crossings[k] = x;
+            }
+        } else {
+            std::sort(m_crossings.begin(), m_crossings.end());
         }
         for (size_t k = 0; k + 1 < m_crossings.size(); k += 2) {
             const int64_t x0 = std::max<int64_t>(m_crossings[k], 0);

@@ -4,6 +4,7 @@
 #include "routing/engine/RouterError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
 
 namespace rtg {
@@ -59,7 +60,9 @@ int32_t TileOffset(uint32_t a, uint32_t b, uint8_t& code) {
 BucketCalcFieldAgency::BucketCalcFieldAgency(bool storeTravelTime, bool storeRouteDistance,
                                              bool storeDestinationIndex)
     : m_bTravelTime(storeTravelTime), m_bRouteDistance(storeRouteDistance),
-      m_bDestinationIndex(storeDestinationIndex) {}
+      m_bDestinationIndex(storeDestinationIndex) {
+    ForgetCachedTiles();
+}
 
 int32_t BucketCalcFieldAgency::Fail(const char* message) {
     LogText(kChannel, loglevel::Error, message);
@@ -128,6 +131,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
     m_nTileTableSize = LargestPrimeAtMost(tileTableHint);
+    ForgetHeld();
     if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
         result = routererr::OutOfMemory;
     }
@@ -178,6 +182,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
     m_nNextFree = 1;
     ForgetCachedTiles();
+    ForgetHeld();
     if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
         result = routererr::OutOfMemory;
     }
@@ -251,7 +256,40 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
     return routererr::Ok;
 }
 
+void BucketCalcFieldAgency::NoteHeld(const TileKey& key) {
+    if (m_Held.empty()) {
+        try {
+            m_Held.assign(size_t{1} << (kHeldBits - 6), 0);
+        } catch (const std::bad_alloc&) {
+            // Without the bits every tile may be held: the table alone answers.
+            m_bHeldUnknown = true;
+            return;
+        }
+    }
+    const uint32_t bit = HeldBit(key);
+    uint64_t& word = m_Held[bit >> 6];
+    if (word == 0 && m_HeldWords.size() < m_Held.size() / 8) {
+        m_HeldWords.push_back(bit >> 6);
+    }
+    word |= uint64_t{1} << (bit & 63);
+}
+
+void BucketCalcFieldAgency::ForgetHeld() {
+    if (m_HeldWords.size() < m_Held.size() / 8) {
+        for (const uint32_t w : m_HeldWords) {
+            m_Held[w] = 0;
+        }
+    } else {
+        std::fill(m_Held.begin(), m_Held.end(), 0);
+    }
+    m_HeldWords.clear();
+}
+
 void BucketCalcFieldAgency::ForgetCachedTiles() {
+    static std::atomic<uint64_t> epochs{0};
+    m_nEpoch = ++epochs;
+    m_nAllocations[0] = 0;
+    m_nAllocations[1] = 0;
     if (++m_nCacheGeneration == 0) {
         // After the generations ran round, no old entry may pass for a current one.
         std::fill_n(m_pCachedTiles.get(), size_t{1} << kCachedTileBits, CachedTile{});
@@ -269,7 +307,7 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
     if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
         cached.country != key.country) {
         TileBlocks blocks;
-        if (!m_TileTable.Find(key, blocks)) {
+        if (!MayHold(key) || !m_TileTable.Find(key, blocks)) {
             blocks = TileBlocks{};
         }
         cached = {key.tile, key.country, m_nCacheGeneration, blocks};
@@ -278,6 +316,25 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
     const auto b = static_cast<uint32_t>(cached.blocks.side1);
     own = side == 0 ? a : b;
     other = side == 0 ? b : a;
+}
+
+void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
+                                     uint32_t& other, TileBlockMemo& memo) {
+    const uint8_t s = side == 0 ? 0 : 1;
+    const uint8_t o = 1 - s;
+    if (memo.epoch == m_nEpoch &&
+        (memo.first[s] != 0 || memo.allocations[s] == m_nAllocations[s]) &&
+        (memo.first[o] != 0 || memo.allocations[o] == m_nAllocations[o])) {
+        own = static_cast<uint32_t>(memo.first[s]);
+        other = static_cast<uint32_t>(memo.first[o]);
+        return;
+    }
+    FindTile(key, side, own, other);
+    memo.epoch = m_nEpoch;
+    memo.first[s] = static_cast<int32_t>(own);
+    memo.first[o] = static_cast<int32_t>(other);
+    memo.allocations[0] = m_nAllocations[0];
+    memo.allocations[1] = m_nAllocations[1];
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
@@ -304,12 +361,17 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         blocks = cached.blocks;
         present = blocks.side0 != 0 || blocks.side1 != 0;
     } else {
-        present = m_TileTable.Find(key, blocks);
+        present = MayHold(key) && m_TileTable.Find(key, blocks);
     }
     const uint32_t start = m_nNextFree;
-    (side == 0 ? blocks.side0 : blocks.side1) = static_cast<int32_t>(start);
+    int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
+    const bool replaced = sideFirst != 0;
+    sideFirst = static_cast<int32_t>(start);
     const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
     const bool stored = present ? m_TileTable.Update(key, blocks) : m_TileTable.Insert(key, blocks);
+    if (stored && !present) {
+        NoteHeld(key);
+    }
     if (!stored) {
         // Nothing of this block is handed out; the bucket added for it is given back.
         for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
@@ -337,6 +399,11 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
     CacheTile(key, blocks);
+    if (replaced) {
+        // A block made anew for a side that had one: no memo may keep the old one.
+        ForgetCachedTiles();
+    }
+    ++m_nAllocations[side == 0 ? 0 : 1];
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     return routererr::Ok;

@@ -2,10 +2,11 @@
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
 // fields of its turn-restricted nodes; blocks are found through the tile table, and the tiles
-// looked up last are cached in a direct-mapped table of 65,536 entries in front of it. Beside
-// each field the agency keeps, only when the search asks for them, a travel time (ms), a route
-// distance (m) and a destination index (-1 = none). Fields are never freed one by one: Reset
-// empties the store before every search and keeps bucket 0.
+// looked up last are cached in a direct-mapped table of 65,536 entries in front of it; a search
+// that keeps a memo with each tile's record (TileBlockMemo) finds a tile met again through it.
+// Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
+// a route distance (m) and a destination index (-1 = none). Fields are never freed one by
+// one: Reset empties the store before every search and keeps bucket 0.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -14,6 +15,7 @@
 
 #include "routing/engine/BlockHashTable.h"
 #include "routing/engine/CalcField.h"
+#include "routing/engine/TileRecordPool.h"
 
 #include <cstdint>
 #include <memory>
@@ -67,6 +69,11 @@ public:
     int32_t Init(int32_t tileTableHint, uint16_t bucketSlots, uint32_t bucketSize);
     int32_t Reset(bool travelTime, bool routeDistance, bool destinationIndex);
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other);
+    // The same through the tile's memo, which answers without a lookup while it holds and is
+    // filled afresh when it does not: a side's block, once made, stays until the next Reset, and
+    // a side that has no block keeps none while that side allocates nothing.
+    void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
+                  TileBlockMemo& memo);
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
                          uint32_t& other);
     // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
@@ -120,9 +127,34 @@ private:
     }
     void ForgetCachedTiles();
     void CacheTile(const TileKey& key, const TileBlocks& blocks);
+    // The tile table's hash keeps a column's consecutive tiles in consecutive slots, so the
+    // probe runs of a search's tiles grow long, and a tile that is absent costs a whole run.
+    // One bit per hash of the key (made on the first insert) tells most absent tiles at once;
+    // a tile whose bit is set may be in the table.
+    static constexpr uint32_t kHeldBits = 22;
+    static uint32_t HeldBit(const TileKey& key) noexcept {
+        const uint64_t k = uint64_t{key.country} << 32 | key.tile;
+        return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - kHeldBits));
+    }
+    bool MayHold(const TileKey& key) const noexcept {
+        if (m_Held.empty()) {
+            return m_bHeldUnknown;
+        }
+        const uint32_t bit = HeldBit(key);
+        return (m_Held[bit >> 6] >> (bit & 63) & 1U) != 0;
+    }
+    void NoteHeld(const TileKey& key);
+    void ForgetHeld();
+    std::vector<uint64_t> m_Held;
+    std::vector<uint32_t> m_HeldWords; // the words set since the last ForgetHeld, while few
+    bool m_bHeldUnknown = false;       // the bits could not be made
     std::unique_ptr<CachedTile[]> m_pCachedTiles =
         std::make_unique<CachedTile[]>(size_t{1} << kCachedTileBits);
     uint16_t m_nCacheGeneration = 1;
+    // Memos hold while they carry the epoch, unique in the process, that began when the
+    // blocks were last forgotten; the blocks allocated per side since then.
+    uint64_t m_nEpoch = 0;
+    uint32_t m_nAllocations[2] = {0, 0};
 };
 
 } // namespace rtg

@@ -191,6 +191,7 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
       m_StartContinuation(startContinuation), m_Start(start),
       m_DestinationContinuation(destinationContinuation), m_Destination(destination),
       m_Callback(callback), m_bIsDestTime(isDestTime),
+      m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_StreetNames(router.PreferredStreetNames()) {}
@@ -481,7 +482,12 @@ int32_t OneToOneSearch::EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_
 int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
                                 uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
-    m_Agency.FindTile(key, side, own, other);
+    const SharedTileRecord* shared = node.Tile().Shared();
+    if (shared != nullptr) {
+        m_Agency.FindTile(key, side, own, other, shared->blocks);
+    } else {
+        m_Agency.FindTile(key, side, own, other);
+    }
     if (own != 0) {
         return 0;
     }
@@ -692,9 +698,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     const int32_t tCost = t.Cost();
 
     int32_t result = 0;
-    // The cursors stay on their tiles from link to link, keeping the records locked.
-    RoadEditorLinkCursor link(p.m_bEnableRoadEditor, m_Router.Layer());
-    RouterNodeCursor v;
+    // The cursors stay on their tiles from link to link and from node to node.
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
     for (uint8_t k = 0; k < u.LinkCount(); ++k) {
         const uint16_t reference = u.LinkReference(k);
         if (IsEmpty(reference)) {

@@ -209,6 +209,8 @@ private:
     LegSearchSettings* m_pSettings = nullptr;
     // Cursors that stay on their tiles from pop to pop, keeping the records locked.
     RouterNodeCursor m_ExpandedNode;
+    RoadEditorLinkCursor m_ExpandLink;
+    RouterNodeCursor m_ExpandNext;
     RoadEditorLinkCursor m_PassLink;
     RouterNodeCursor m_ChainCurrent;
     RouterNodeCursor m_ChainNext;

@@ -14,6 +14,7 @@ namespace {
 
 // Logs a damaged tile the first time it is met in this process.
 void LogDamagedOnce(uint16_t countryIndex, uint32_t tile) {
+    RtgMapData::NoteDamagedTile(countryIndex); // the calculation that met it fails
     static std::mutex lock;
     static std::set<std::pair<uint16_t, uint32_t>> logged;
     {
@@ -47,10 +48,10 @@ void RouterTileCursor::RefuseDamagedRecord() {
     if (IsLoaded()) {
         LogDamagedOnce(CountryIndex(), TileNumber());
     }
-    if (m_pShared) {
+    if (m_pShared != nullptr) {
         // The cursor alone gives the record up; the pool reads the tile again next time.
         m_Records.Assign(m_pShared->records);
-        m_pShared.reset();
+        SetShared(nullptr);
         if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
             pool->Forget(
                 TileRecordPool::Key(m_Records.CountryIndex(), m_Records.Accessor().TileNumber()));
@@ -60,22 +61,24 @@ void RouterTileCursor::RefuseDamagedRecord() {
     m_Record = NetworkTileRecord();
 }
 
-bool RouterTileCursor::TakePooled(uint16_t countryIndex, uint32_t tile) {
-    TileRecordPool* pool = TileRecordPool::Active();
-    if (pool == nullptr) {
-        return false;
+void RouterTileCursor::SetShared(const SharedTileRecord* record) {
+    if (record == m_pShared) {
+        return;
     }
-    std::shared_ptr<const SharedTileRecord> found =
-        pool->Find(TileRecordPool::Key(countryIndex, tile));
-    if (!found) {
-        return false;
+    if (m_pShared == nullptr) {
+        TileRecordPool::Hold();
+    } else if (record == nullptr) {
+        // The pool's records outlive this cursor's use of them, so letting go comes last.
+        m_pShared = nullptr;
+        TileRecordPool::Release();
+        return;
     }
-    m_pShared = std::move(found);
-    return true;
+    m_pShared = record;
 }
 
-template <typename Read> void RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
-    auto shared = std::make_shared<SharedTileRecord>();
+template <typename Read>
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+    auto shared = std::make_unique<SharedTileRecord>();
     read(shared->records);
     if (shared->records.IsValid() && shared->records.Record() != nullptr) {
         // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
@@ -85,18 +88,21 @@ template <typename Read> void RouterTileCursor::ReadPooled(TileRecordPool& pool,
         std::copy_n(begin, shared->size, shared->bytes.get());
         shared->records.ReleaseRecord();
         const uint8_t* copy = shared->bytes.get();
-        if (shared->record.Attach(copy, copy + shared->size) == 0) {
-            shared->loaded = true;
-        } else {
-            LogDamagedOnce(shared->records.CountryIndex(), shared->records.Accessor().TileNumber());
-        }
+        shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
     }
-    if (shared->loaded) {
-        pool.Keep(TileRecordPool::Key(shared->records.CountryIndex(),
-                                      shared->records.Accessor().TileNumber()),
-                  shared);
+    if (!shared->loaded) {
+        // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
+        // which logs a damaged record once.
+        read(m_Records);
+        SetShared(nullptr);
+        Attach();
+        return nullptr;
     }
-    m_pShared = std::move(shared);
+    const uint64_t key = TileRecordPool::Key(shared->records.CountryIndex(),
+                                             shared->records.Accessor().TileNumber());
+    const SharedTileRecord* kept = pool.Keep(key, std::move(shared));
+    SetShared(kept);
+    return kept;
 }
 
 void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
@@ -104,14 +110,19 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     if (IsLoaded() && CountryIndex() == countryIndex && TileNumber() == tile) {
         return;
     }
-    if (TakePooled(countryIndex, tile)) {
-        return;
-    }
     if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
-        ReadPooled(*pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
-        return;
+        if (const SharedTileRecord* found = pool->Find(TileRecordPool::Key(countryIndex, tile));
+            found != nullptr) {
+            SetShared(found);
+            return;
+        }
+        if (!pool->Full()) {
+            ReadPooled(*pool,
+                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+            return;
+        }
     }
-    m_pShared.reset();
+    SetShared(nullptr);
     m_Records.MoveTo(tile, countryIndex);
     Attach();
 }
@@ -138,33 +149,68 @@ void Step(RtgRecordCursor& records, const RtgRecordCursor& from, uint8_t code, b
     }
 }
 
+// Remembers that the step (forward or backward, code 1 to 3) leads from one record of the
+// pool to another, and the opposite step back.
+void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
+                  const SharedTileRecord& to) {
+    if (from.scope != to.scope) {
+        return;
+    }
+    from.steps[forward ? 0 : 1][code - 1] = &to;
+    to.steps[forward ? 1 : 0][code - 1] = &from;
+}
+
 } // namespace
 
 void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+    // Inside the pool a step is mostly one the search took before: the record it led to is
+    // remembered by the record it started from.
+    const SharedTileRecord* from = other.m_pShared;
+    const bool remember = from != nullptr && code >= 1 && code <= 3;
+    if (from != nullptr && code == 0) {
+        SetShared(from);
+        return;
+    }
+    if (remember) {
+        const SharedTileRecord* known = from->steps[forward ? 0 : 1][code - 1];
+        if (known != nullptr && !known->forgotten) {
+            SetShared(known);
+            return;
+        }
+    }
     const bool known = other.IsLoaded() && code <= 3;
     const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
     if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
-        return;
-    }
-    if (known && code == 0 && other.m_pShared) {
-        // The same tile: the other cursor's record is the one the pool would give.
-        m_pShared = other.m_pShared;
-        return;
-    }
-    if (known && TakePooled(other.CountryIndex(), tile)) {
+        if (remember && m_pShared != nullptr) {
+            RememberStep(*from, forward, code, *m_pShared);
+        }
         return;
     }
     if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
-        // The other cursor's record stays held while this one reads: other may be this.
-        const std::shared_ptr<const SharedTileRecord> holdOther = other.m_pShared;
-        const RtgRecordCursor& from = other.Records();
-        ReadPooled(*pool, [&](RtgRecordCursor& records) { Step(records, from, code, forward); });
-        return;
+        const SharedTileRecord* found =
+            known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
+        if (found == nullptr && !pool->Full()) {
+            // The other cursor's record stays the pool's while this one reads: other may be
+            // this.
+            const RtgRecordCursor& records = other.Records();
+            found = ReadPooled(*pool,
+                               [&](RtgRecordCursor& into) { Step(into, records, code, forward); });
+            if (found == nullptr) {
+                return;
+            }
+        }
+        if (found != nullptr) {
+            if (remember) {
+                RememberStep(*from, forward, code, *found);
+            }
+            SetShared(found);
+            return;
+        }
     }
-    if (m_pShared) {
+    if (m_pShared != nullptr) {
         // Leaving the pool's record: the own record starts from the tile it stood on.
         m_Records.Assign(m_pShared->records);
-        m_pShared.reset();
+        SetShared(nullptr);
     }
     Step(m_Records, other.Records(), code, forward);
     Attach();

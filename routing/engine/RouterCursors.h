@@ -19,7 +19,6 @@
 #include "routing/engine/TileRecordPool.h"
 
 #include <cstdint>
-#include <memory>
 
 namespace rtg {
 
@@ -29,6 +28,7 @@ class RouterTileCursor {
 public:
     RouterTileCursor() = default;
     RouterTileCursor(uint32_t tile, uint16_t countryIndex) { MoveTo(tile, countryIndex); }
+    ~RouterTileCursor() { SetShared(nullptr); }
     RouterTileCursor(const RouterTileCursor&) = delete;
     RouterTileCursor& operator=(const RouterTileCursor&) = delete;
 
@@ -43,27 +43,34 @@ public:
     // 0 when not loaded.
     uint32_t TileNumber() const { return IsLoaded() ? Records().Accessor().TileNumber() : 0; }
     bool SameTile(const RouterTileCursor& other) const {
+        if (m_pShared != nullptr && m_pShared == other.m_pShared) {
+            return true;
+        }
         return CountryIndex() == other.CountryIndex() && IsLoaded() == other.IsLoaded() &&
                TileNumber() == other.TileNumber();
     }
     const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
+    // The pool's record the cursor stands on, or null outside a pool (or a full one).
+    const SharedTileRecord* Shared() const { return m_pShared; }
     // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
     void RefuseDamagedRecord();
 
 private:
     const RtgRecordCursor& Records() const { return m_pShared ? m_pShared->records : m_Records; }
     void Attach();
-    // With an active record pool: takes the pool's record of the tile when it holds one.
-    bool TakePooled(uint16_t countryIndex, uint32_t tile);
-    // Reads the record as read(records) places a cursor, into a record shared with the pool.
-    template <typename Read> void ReadPooled(TileRecordPool& pool, Read read);
+    // Stands on a record of the active pool (null: on the own record again).
+    void SetShared(const SharedTileRecord* record);
+    // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
+    // record, or null when the tile is not loaded (the cursor then stands on its own record).
+    template <typename Read> const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read);
 
     // The cursor's own record, used outside a record pool's scope.
     RtgRecordCursor m_Records;
     NetworkTileRecord m_Record;
     bool m_bLoaded = false;
-    // The record the cursor stands on inside a pool's scope; it replaces the own one.
-    std::shared_ptr<const SharedTileRecord> m_pShared;
+    // The record the cursor stands on inside a pool's scope, owned by the pool; it replaces
+    // the own one.
+    const SharedTileRecord* m_pShared = nullptr;
 };
 
 // 0..3 for tiles a and b that are the same or neighbours (a relative to b), 4 for any other

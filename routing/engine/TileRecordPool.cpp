@@ -7,6 +7,8 @@ namespace rtg {
 namespace {
 thread_local TileRecordPool t_Pool;
 thread_local uint32_t t_nScopes = 0;
+thread_local uint64_t t_nHolders = 0;
+constexpr size_t kFirstSlots = 1024;
 } // namespace
 
 TileRecordPool::Scope::Scope() {
@@ -23,86 +25,91 @@ TileRecordPool* TileRecordPool::Active() {
     return t_nScopes > 0 ? &t_Pool : nullptr;
 }
 
-std::shared_ptr<const SharedTileRecord> TileRecordPool::Find(uint64_t key) {
-    if (std::shared_ptr<const SharedTileRecord>* slot = m_Current.Find(key); slot != nullptr) {
-        return *slot;
-    }
-    std::shared_ptr<const SharedTileRecord>* older = m_Older.Find(key);
-    if (older == nullptr) {
-        return nullptr;
-    }
-    // A record met again comes into the current generation, so it outlives the older one.
-    std::shared_ptr<const SharedTileRecord> record = *older;
-    m_Older.Drop(*older);
-    Keep(key, record);
-    return record;
+void TileRecordPool::Hold() {
+    ++t_nHolders;
 }
 
-void TileRecordPool::Keep(uint64_t key, const std::shared_ptr<const SharedTileRecord>& record) {
-    if (m_Current.Used() >= kGeneration || m_Current.Bytes() >= kGenerationBytes) {
-        std::swap(m_Current, m_Older);
-        m_Current.Clear();
+void TileRecordPool::Release() {
+    if (--t_nHolders == 0 && !t_Pool.m_Retired.empty()) {
+        t_Pool.m_Retired.clear();
     }
-    m_Current.Insert(key, record);
+}
+
+const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
+    if (m_Slots.empty()) {
+        return nullptr;
+    }
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
+        const Slot& slot = m_Slots[i];
+        if (slot.record == nullptr) {
+            return nullptr;
+        }
+        if (slot.key == key) {
+            return slot.record->forgotten ? nullptr : slot.record;
+        }
+    }
+}
+
+void TileRecordPool::Grow() {
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    for (const Slot& slot : old) {
+        if (slot.record == nullptr) {
+            continue;
+        }
+        uint32_t i = Home(slot.key, mask);
+        while (m_Slots[i].record != nullptr) {
+            i = (i + 1) & mask;
+        }
+        m_Slots[i] = slot;
+    }
+}
+
+const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
+                                             std::unique_ptr<SharedTileRecord> record) {
+    if (2 * (m_nUsed + 1) > m_Slots.size()) {
+        Grow();
+    }
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    uint32_t i = Home(key, mask);
+    // A tile keeps its slot: a record read again after it was forgotten takes it over.
+    while (m_Slots[i].record != nullptr && m_Slots[i].key != key) {
+        i = (i + 1) & mask;
+    }
+    Slot& slot = m_Slots[i];
+    if (slot.record == nullptr) {
+        ++m_nUsed;
+        ++m_nLive;
+    } else if (slot.record->forgotten) {
+        ++m_nLive;
+    }
+    m_nBytes += sizeof(SharedTileRecord) + record->size;
+    record->scope = m_nScope;
+    slot = Slot{key, record.get()};
+    m_Owned.push_back(std::move(record));
+    return slot.record;
 }
 
 void TileRecordPool::Forget(uint64_t key) {
-    for (Generation* generation : {&m_Current, &m_Older}) {
-        if (std::shared_ptr<const SharedTileRecord>* slot = generation->Find(key);
-            slot != nullptr) {
-            generation->Drop(*slot);
-        }
+    const SharedTileRecord* record = Find(key);
+    if (record != nullptr) {
+        record->forgotten = true;
+        --m_nLive;
     }
 }
 
 void TileRecordPool::Clear() {
-    m_Current.Clear();
-    m_Older.Clear();
-}
-
-std::shared_ptr<const SharedTileRecord>* TileRecordPool::Generation::Find(uint64_t key) {
-    if (m_Slots.empty()) {
-        return nullptr;
-    }
-    const uint32_t mask = (uint32_t{1} << kBits) - 1;
-    for (uint32_t i = Home(key);; i = (i + 1) & mask) {
-        Slot& slot = m_Slots[i];
-        if (!slot.used) {
-            return nullptr;
-        }
-        if (slot.key == key && slot.record) {
-            return &slot.record;
+    if (t_nHolders > 0) {
+        for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
+            m_Retired.push_back(std::move(record));
         }
     }
-}
-
-void TileRecordPool::Generation::Insert(uint64_t key,
-                                        std::shared_ptr<const SharedTileRecord> record) {
-    if (m_Slots.empty()) {
-        m_Slots.resize(size_t{1} << kBits);
-        m_Used.reserve(kGeneration);
-    }
-    const uint32_t mask = (uint32_t{1} << kBits) - 1;
-    uint32_t i = Home(key);
-    while (m_Slots[i].used) {
-        i = (i + 1) & mask;
-    }
-    m_nBytes += record != nullptr ? record->size : 0;
-    m_Slots[i] = Slot{key, true, std::move(record)};
-    m_Used.push_back(i);
-    ++m_nLive;
-}
-
-void TileRecordPool::Generation::Drop(std::shared_ptr<const SharedTileRecord>& slot) {
-    slot.reset();
-    --m_nLive;
-}
-
-void TileRecordPool::Generation::Clear() {
-    for (const uint32_t i : m_Used) {
-        m_Slots[i] = Slot{};
-    }
-    m_Used.clear();
+    m_Owned.clear();
+    ++m_nScope;
+    m_Slots.clear();
+    m_nUsed = 0;
     m_nLive = 0;
     m_nBytes = 0;
 }

@@ -8,18 +8,21 @@
 //
 // A kept record is a copy of the tile's network record: the file cache's buffer is unlocked
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
-// holds. Records are shared through shared_ptr: a cursor keeps its record after the pool
-// forgot it, so forgetting never invalidates a cursor.
+// holds. The pool owns its records until the last scope ends and hands them out by plain
+// pointer; a record also remembers the records of the neighbouring tiles that cursors stepped
+// to from it, so a step between tiles of the pool costs no lookup. Once the records and their
+// copies reach kMaxBytes the pool is full: cursors read further tiles into their own records,
+// which bounds the pool's memory on a map larger than a search should copy.
 //
-// The pool keeps the records of two generations: every record read or found goes into the
-// current one; once it holds kGeneration records, the older generation is forgotten and the
-// current one becomes the older. The tiles at a search's frontier, which its cursors come
-// back to, stay; the tiles it left behind go, which bounds the pool's memory. One thread; the
-// records must not outlive the current map data set, as the cursors must not.
+// Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
+// while a cursor still stood on one of them are kept until the last such cursor has let go,
+// so a cursor may outlive the scope its record was read in. One thread; the records must not
+// outlive the current map data set, as the cursors must not.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgRecordCursor.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,25 +30,40 @@
 
 namespace rtg {
 
-// One tile's network record, copied out of the file cache, with its checked view; never
-// changed once made. The cursor keeps the country's data in use and the tile's position (to
-// step to neighbours from) but holds no lock in the file cache.
+// What a search's calc-field store last found for a tile: the first field index of each
+// side's block (0 = none) as of the store's epoch and its count of blocks allocated per side.
+// Kept by the store (BucketCalcFieldAgency::FindTile), which alone knows when it still holds.
+struct TileBlockMemo {
+    uint64_t epoch = 0; // 0: never filled
+    int32_t first[2] = {0, 0};
+    uint32_t allocations[2] = {0, 0};
+};
+
+// One tile's network record, copied out of the file cache, with its checked view; its bytes
+// never change once made. The cursor keeps the country's data in use and the tile's position
+// (to step to neighbours from) but holds no lock in the file cache.
 struct SharedTileRecord {
     RtgRecordCursor records;
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
     NetworkTileRecord record;
     bool loaded = false;
+    // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
+    // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
+    mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
+    // The pool's count of ended scopes when it took the record: steps are remembered only
+    // between records of one scope, which end together.
+    uint64_t scope = 0;
+    // Set when a cursor found the record damaged: it is no longer handed out.
+    mutable bool forgotten = false;
+    // The search's field blocks of the tile, so that a node met again finds them at once.
+    mutable TileBlockMemo blocks;
 };
 
 class TileRecordPool {
 public:
-    // The records of one generation at most. Two generations of records (with the copies and
-    // the cursors' state, a few hundred bytes each on a fine-grained network) stay below 20 MB.
-    static constexpr size_t kGeneration = 32768;
-    // The bytes of copies in one generation at most, so that a map of large tiles keeps its
-    // pool's memory bounded as well: a generation ends at whichever limit it reaches first.
-    static constexpr size_t kGenerationBytes = size_t{16} << 20;
+    // The bytes of records and their copies that the pool keeps at most.
+    static constexpr size_t kMaxBytes = size_t{256} << 20;
 
     // Makes the thread's pool active while any scope is open on the thread; the pool forgets
     // its records when the last one ends. Scopes may end in any order.
@@ -59,57 +77,47 @@ public:
 
     // The thread's pool while a scope is open, or null.
     static TileRecordPool* Active();
+    // A cursor of the thread starts or stops standing on a record of the pool.
+    static void Hold();
+    static void Release();
 
     static uint64_t Key(uint16_t countryIndex, uint32_t tile) {
         return uint64_t{countryIndex} << 32 | tile;
     }
-    // The loaded record of the tile, or null when the pool does not hold it.
-    std::shared_ptr<const SharedTileRecord> Find(uint64_t key);
-    // Keeps a loaded record under its tile's key (which the pool does not hold).
-    void Keep(uint64_t key, const std::shared_ptr<const SharedTileRecord>& record);
-    // Forgets the record of a tile (one found damaged), so the tile is read again.
+    // The record of the tile, or null when the pool does not hold it; owned by the pool.
+    const SharedTileRecord* Find(uint64_t key) const;
+    // Takes a loaded record of a tile that the pool does not hold (or forgot); the record
+    // handed back is owned by the pool.
+    const SharedTileRecord* Keep(uint64_t key, std::unique_ptr<SharedTileRecord> record);
+    // Forgets the record of a tile (one found damaged), so the tile is read again; cursors
+    // that stand on it keep it.
     void Forget(uint64_t key);
     // The records held.
-    size_t Size() const { return m_Current.Live() + m_Older.Live(); }
-    // Forgets every record.
+    size_t Size() const { return m_nLive; }
+    // The bytes of the records and copies held.
+    size_t Bytes() const { return m_nBytes; }
+    bool Full() const { return m_nBytes >= kMaxBytes; }
+    // Forgets every record; records that cursors stand on live until they let go.
     void Clear();
 
 private:
-    // An open-addressing table of one generation's records. A forgotten or moved record
-    // leaves its slot marked used, so the probe runs through it; the table is emptied as a
-    // whole.
-    class Generation {
-    public:
-        // The slot holding key's record, or null.
-        std::shared_ptr<const SharedTileRecord>* Find(uint64_t key);
-        void Insert(uint64_t key, std::shared_ptr<const SharedTileRecord> record);
-        // Drops the record of the slot that Find gave.
-        void Drop(std::shared_ptr<const SharedTileRecord>& slot);
-        size_t Live() const { return m_nLive; }
-        size_t Used() const { return m_Used.size(); }
-        // The copies' bytes of the records inserted since the last Clear.
-        size_t Bytes() const { return m_nBytes; }
-        void Clear();
-
-    private:
-        static constexpr uint32_t kBits = 16; // twice kGeneration slots
-        struct Slot {
-            uint64_t key = 0;
-            bool used = false;
-            std::shared_ptr<const SharedTileRecord> record;
-        };
-        static uint32_t Home(uint64_t key) {
-            return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kBits));
-        }
-        std::vector<Slot> m_Slots;    // made on the first insert
-        std::vector<uint32_t> m_Used; // the used slots, so that emptying is cheap
-        size_t m_nLive = 0;
-        size_t m_nBytes = 0;
+    struct Slot {
+        uint64_t key = 0;
+        const SharedTileRecord* record = nullptr; // null: an empty slot
     };
-    static_assert((size_t{1} << 16) >= 2 * kGeneration);
+    static uint32_t Home(uint64_t key, uint32_t mask) {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    }
+    void Grow();
 
-    Generation m_Current;
-    Generation m_Older;
+    std::vector<Slot> m_Slots; // open addressing, a power of two, at most half used
+    size_t m_nUsed = 0;        // slots with a key, forgotten ones included
+    size_t m_nLive = 0;
+    size_t m_nBytes = 0;
+    uint64_t m_nScope = 0;
+    std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
+    // Records of ended scopes that cursors still stood on.
+    std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
 };
 
 } // namespace rtg

@@ -76,6 +76,8 @@ struct ReadLine {
     std::vector<std::pair<int32_t, int32_t>> points;
     int32_t numbers[4] = {};
     uint8_t onewayFlags[2] = {}; // F3, F4
+    std::string exitText;        // sub-text of kind 0
+    std::string areaName;        // sub-text of kind 6
     bool operator<(const ReadLine& other) const {
         return std::tie(name, points) < std::tie(other.name, other.points);
     }
@@ -116,6 +118,11 @@ ReadMap ReadLv1(CDataAccess& access) {
             line.nameType = lines->GetValueL();
             lines->GetFlag(3, line.onewayFlags[0]);
             lines->GetFlag(4, line.onewayFlags[1]);
+            Utf8String subText;
+            lines->GetSubTexts(0, subText);
+            line.exitText = Text(subText);
+            lines->GetSubTexts(6, subText);
+            line.areaName = Text(subText);
             for (int32_t i = 0; i < lines->GetPointCount(); ++i) {
                 line.points.emplace_back(baseX + lines->GetPoints()[2 * i],
                                          baseY + lines->GetPoints()[2 * i + 1]);
@@ -159,6 +166,9 @@ struct ReadLink {
     int networkClass = 0;
     int carBlocking = 0;
     bool toll = false;
+    bool urban = false;                 // W2 bit 11
+    int locationCode = 0;               // route description field 11
+    std::vector<uint8_t> speedLimits{}; // byte 2 of each record of block 7
 };
 
 struct ReadNetwork {
@@ -184,6 +194,7 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
     EXPECT_EQ(set.Access(), 0);
     std::map<uint32_t, std::vector<uint8_t>> records;
     std::map<uint32_t, std::vector<std::pair<int32_t, int32_t>>> positions;
+    std::map<uint32_t, std::vector<int>> locationCodes;
     for (int32_t index = 0; index < set.UsedCount(); ++index) {
         TileEntry entry;
         EXPECT_EQ(set.ReadEntry(index, entry), 0);
@@ -209,6 +220,14 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
             positions[entry.tile].emplace_back(baseX + description[at],
                                                baseY + description[at + 1]);
         }
+        // Route descriptions: big-endian bit strings, field 11 three bits after 22.
+        for (size_t at = Get16(description.data() + 1); at + 4 <= Get16(description.data() + 3);
+             at += 4) {
+            const uint32_t bits = uint32_t{description[at]} << 24 |
+                                  uint32_t{description[at + 1]} << 16 |
+                                  uint32_t{description[at + 2]} << 8 | description[at + 3];
+            locationCodes[entry.tile].push_back(static_cast<int>((bits >> 7) & 7));
+        }
     }
     EXPECT_EQ(set.Unaccess(), 0);
     const uint32_t steps[4] = {0, 0x10000, 0x10001, 1};
@@ -230,8 +249,11 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
             link.carBlocking = (w1 >> 12) & 3;
             link.networkClass = r[at + 4] & 7;
             link.toll = (r[at + 4] & 0x40) != 0;
+            link.urban = (Get16(r + at + 5) & 0x0800) != 0;
+            link.locationCode = locationCodes[tile].at((at - linkTable) / 7);
             network.links.push_back(link);
         }
+        const size_t firstLink = network.links.size() - (referenceTable - linkTable) / 7;
         const uint16_t directory = Get16(r + 9);
         for (size_t at = directory; directory != 0; at += 3) {
             const uint8_t* block = r + directory + Get16(r + at + 1);
@@ -259,6 +281,20 @@ ReadNetwork ReadRtg(CRtgDataAccess& access, FileCache& cache) {
                         network.ferryTimesAndLengths.emplace_back(value24(entry + 14),
                                                                   value24(entry + 18));
                     }
+                }
+            } else if ((r[at] & 0x0F) == 7) { // extra speed limits
+                // {link, table index} entries, then the table {n, t1, t2} with n = 0.
+                const uint8_t* table = block + 2 + 4 * count;
+                EXPECT_EQ(Get16(table), 0);
+                const uint16_t shortRecords = Get16(table + 2);
+                for (uint16_t i = 0; i < count; ++i) {
+                    const uint16_t index = Get16(block + 4 + 4 * i);
+                    if (index >= shortRecords) {
+                        ADD_FAILURE() << "speed limit record " << index;
+                        continue;
+                    }
+                    network.links.at(firstLink + (Get16(block + 2 + 4 * i) & 0xFFF))
+                        .speedLimits.push_back(table[6 + 3 * index + 2]);
                 }
             } else {
                 ADD_FAILURE() << "block " << (r[at] & 0x0F);
@@ -402,11 +438,12 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(lines[2].name, "Hauptstraße");
     EXPECT_EQ(lines[2].points, (std::vector<std::pair<int32_t, int32_t>>{at('a'), at('b')}));
     EXPECT_EQ(lines[3].points, (std::vector<std::pair<int32_t, int32_t>>{at('b'), at('c')}));
-    // Five numbers a side, split at b by length: two on a-b, three on b-c.
+    // Five numbers a side, split at b by length: two on a-b, three on b-c; the A side (right of
+    // the line's direction, the even numbers) first, then the B side (left, the odd ones).
     EXPECT_EQ(std::vector<int32_t>(lines[2].numbers, lines[2].numbers + 4),
-              (std::vector<int32_t>{1, 3, 2, 4}));
+              (std::vector<int32_t>{2, 4, 1, 3}));
     EXPECT_EQ(std::vector<int32_t>(lines[3].numbers, lines[3].numbers + 4),
-              (std::vector<int32_t>{5, 9, 6, 10}));
+              (std::vector<int32_t>{6, 10, 5, 9}));
     ASSERT_EQ(map.points.size(), 1u);
     EXPECT_EQ(map.points[0].first, "Berlin");
     EXPECT_EQ(map.points[0].second, at('b'));
@@ -416,8 +453,9 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     EXPECT_EQ(id, 49);
 
     // The towns and regions, and the house numbers of Hauptstraße keyed by its first node a;
-    // the reader gives the right side (B) of a line before its left side (A). Friedrichstraße
-    // has no numbers: one entry with its town and key, so that it is indexed under its town.
+    // the reader gives a line's B side (left of its direction) before its A side (right).
+    // Friedrichstraße has no numbers: one entry with its town and key, so that it is indexed under
+    // its town.
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
@@ -426,8 +464,8 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
               (std::vector<std::string>{
-                  "Hauptstraße 2-4 10115, 0, " + key, "Hauptstraße 1-3 10115, 0, " + key,
-                  "Hauptstraße 6-10 10115, 0, " + key, "Hauptstraße 5-9 10115, 0, " + key,
+                  "Hauptstraße 1-3 10115, 0, " + key, "Hauptstraße 2-4 10115, 0, " + key,
+                  "Hauptstraße 5-9 10115, 0, " + key, "Hauptstraße 6-10 10115, 0, " + key,
                   "Friedrichstraße - 10115, 0, " + std::to_string(at('b').first) + " " +
                       std::to_string(at('b').second)}));
     EXPECT_EQ(manager.ReleaseGcdDataAccess(gcd), 0);
@@ -579,6 +617,65 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
                              "1 Germany (0)", "2 Berlin (0)", "2 Brandenburg (0)", "9 Mitte (1)",
                              "Berlin ", "Berlin 10115", "Berlin 10117", "Potsdam ", "Potsdam 14467",
                              "1 Denmark (0)", "2 Sjælland (0)", "Rødby ", "Rødby 4970"}));
+}
+
+// The exit "Potsdam" on the ramp from B, the built-up area "Berlin" of the three Berlin
+// streets and the speed limit of Friedrichstraße, where the map's readers look: the lines'
+// sub-texts of kind 0 and 6, the links' urban bit and location code, and block 7.
+TEST_F(MapFixtureBuilderTest, SampleMapSignpostsItsExitAndNamesItsBuiltUpArea) {
+    const BuiltMap built = mapfixture::BuildSampleMap(m_folder.Path(), m_cache);
+    const BuiltCountry& germany = built.countries.at(0);
+    ASSERT_EQ(germany.code, 49);
+    CDataAccessManager_Impl manager(Wide(m_folder.File("none.ini")));
+    CDataAccess* lv1 = nullptr;
+    ASSERT_EQ(manager.GetDataAccess(Wide(germany.lv1), lv1, true, true), 0);
+    const ReadMap map = ReadLv1(*lv1);
+    std::set<std::string> inBerlin;
+    size_t berlinPieces = 0;
+    std::vector<std::pair<int32_t, int32_t>> exitEnds;
+    for (const ReadLine& line : map.lines) {
+        if (line.areaName == "Berlin") {
+            inBerlin.insert(line.name);
+            ++berlinPieces;
+        } else {
+            EXPECT_EQ(line.areaName, "") << line.name;
+        }
+        if (line.exitText == "Potsdam") {
+            exitEnds.push_back(line.points.front());
+            exitEnds.push_back(line.points.back());
+        } else {
+            EXPECT_EQ(line.exitText, "") << line.name;
+        }
+    }
+    EXPECT_EQ(inBerlin,
+              (std::set<std::string>{"Hauptstraße", "Friedrichstraße", "Unter den Linden"}));
+    // The ramp from B to s and on to h, in pieces.
+    const auto at = mapfixture::SampleMapNodePosition;
+    EXPECT_NE(std::find(exitEnds.begin(), exitEnds.end(), at('B')), exitEnds.end());
+    EXPECT_NE(std::find(exitEnds.begin(), exitEnds.end(), at('h')), exitEnds.end());
+
+    CRtgDataAccess* rtg = nullptr;
+    ASSERT_EQ(manager.GetRtgDataAccess(Wide(germany.rtg), rtg, true), 0);
+    const ReadNetwork network = ReadRtg(*rtg, *manager.GetFileCache());
+    EXPECT_EQ(manager.ReleaseRtgDataAccess(rtg), 0);
+    size_t urban = 0;
+    size_t exits = 0;
+    size_t limited = 0;
+    for (const ReadLink& link : network.links) {
+        urban += link.urban ? 1 : 0;
+        exits += link.locationCode == 2 ? 1 : 0;
+        EXPECT_TRUE(link.locationCode == 0 || link.locationCode == 2);
+        if (!link.speedLimits.empty()) {
+            ++limited;
+            EXPECT_EQ(link.speedLimits, std::vector<uint8_t>{30});
+            // Friedrichstraße runs down the column of b, e and m.
+            EXPECT_EQ(link.a.first, at('b').first);
+            EXPECT_EQ(link.b.first, at('b').first);
+        }
+    }
+    EXPECT_EQ(urban, berlinPieces);
+    EXPECT_EQ(exits * 2, exitEnds.size());
+    EXPECT_GE(limited, 2U); // b to e and e to m
 }
 
 // A way across a tile border and a country border: cut at both, each piece one line and one
@@ -798,6 +895,8 @@ TEST(MapSketch, RefusesWhatTheBuilderCannotHonourNamingTheLine) {
         {head + country + "junctions:\n  \"Kreuz\" at=z\n", 6, "node 'z' is not drawn"},
         {head + "ways:\n  ab fow=16\n" + country, 4, "form of way"},
         {head + "ways:\n  ab closed=4\n" + country, 4, "closure"},
+        {head + "ways:\n  ab speedlimit=0\n" + country, 4, "speed limit is above 0"},
+        {head + "ways:\n  ab speedlimit=256\n" + country, 4, "speed limit"},
         {head + country + "turns:\n  ab\n", 6, "a turn is three nodes"},
         {head + country + "turns:\n  abz\n", 6, "node 'z'"},
     };
@@ -830,7 +929,8 @@ TEST(MapSketch, AreaTakesItsTypeAndFill) {
 TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
     const mapfixture::Sketch sketch = mapfixture::ParseSketch(
         "map:\n  a-b\n  c-d\ncountries:\n  49 \"Germany\" deu columns=0-9\nways:\n"
-        "  ab \"Brücke\" bridge tunnel oneway\ntowns:\n  \"Dorf\" country=49 at=c class=3\n"
+        "  ab \"Brücke\" bridge tunnel oneway exit=\"Potsdam Süd\" builtup=\"Groß Glienicke\" "
+        "speedlimit=60\ntowns:\n  \"Dorf\" country=49 at=c class=3\n"
         "areas:\n  wood \"Forst\" abdc\n  river \"Fluss\" ab\n  rail \"Bahn\" cd\n"
         "  border \"Grenze\" bd\njunctions:\n  \"Kreuz (1)\" at=d\n");
     struct Expected {
@@ -845,6 +945,9 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
     }
     ASSERT_EQ(sketch.ways.size(), 1U);
     EXPECT_TRUE(sketch.ways[0].bridge && sketch.ways[0].tunnel && sketch.ways[0].oneway);
+    EXPECT_EQ(sketch.ways[0].exitText, "Potsdam Süd");
+    EXPECT_EQ(sketch.ways[0].builtUpArea, "Groß Glienicke");
+    EXPECT_EQ(sketch.ways[0].speedLimit, 60);
     ASSERT_EQ(sketch.towns.size(), 1U);
     EXPECT_EQ(sketch.towns[0].townClass, 3);
     ASSERT_EQ(sketch.junctions.size(), 1U);

@@ -1,7 +1,7 @@
 // samplemap FOLDER: writes the sample map (testing/SampleMap.h) with its "map.ini", the map
 // folder that the benchmarks and the demonstration open, into FOLDER, making the folder when
-// needed, with Germany's address index in its town layer, so that the address search, the
-// reverse geocoding and the geocoder answer on it. Files of the same names are
+// needed, with the address index of both its countries in its town layer, so that the address
+// search, the reverse geocoding and the geocoder answer on it. Files of the same names are
 // replaced. Exit code 0, or 1 with a message on standard error.
 
 #include "common/text/WideString.h"

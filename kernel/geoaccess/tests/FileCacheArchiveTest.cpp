@@ -233,18 +233,25 @@ TEST_F(SpeedupCacheTest, SmallReadsAtRecordedOffsetsAreServedFromTheCopies) {
         int32_t offset;
         int32_t length;
         std::string expected;
+        bool served; // from the copy, as the cache's count of such reads shows
     } cases[] = {
-        {100, 8, "ABCDEFGH"},
-        {100, 4, "ABCD"},
-        {101, 4, file.substr(101, 4)},
-        {100, 9, file.substr(100, 9)},
-        {5000, 40, std::string(40, 'z')},
-        {5000, 41, file.substr(5000, 41)},
+        {100, 8, "ABCDEFGH", true},
+        {100, 4, "ABCD", true},
+        {101, 4, file.substr(101, 4), false},
+        {100, 9, file.substr(100, 9), false},
+        {5000, 40, std::string(40, 'z'), true},
+        {5000, 41, file.substr(5000, 41), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.offset << "+" << c.length);
+        const int32_t served = m_cache->GetStatistic(FileCache::kStatSpeedupReads);
         EXPECT_EQ(Locked(lv1, c.offset, c.length), c.expected);
+        EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatSpeedupReads) - served, c.served ? 1 : 0);
     }
+    EXPECT_TRUE(m_cache->HasSpeedupCopy(lv1, 100));
+    EXPECT_TRUE(m_cache->HasSpeedupCopy(lv1, 5000));
+    EXPECT_FALSE(m_cache->HasSpeedupCopy(lv1, 101));
+    EXPECT_FALSE(m_cache->HasSpeedupCopy(gcd, 0));
     EXPECT_EQ(Locked(gcd, 0, 2), PatternBytes(700).substr(0, 2));
 
     // A second load while entries exist changes nothing, and opens nothing.

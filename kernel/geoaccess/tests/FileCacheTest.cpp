@@ -107,9 +107,11 @@ TEST_F(FileCacheTest, LockInsideAPageKeepsThePageAndHitsOnTheNextLock) {
     EXPECT_EQ(Bytes(data, 10), Expected(100, 10));
     m_cache->UnlockBuffer(slot);
     EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatMappedSlots), 1); // the page stays mapped
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatViewLoads), 1);
     int32_t again = -1;
     data = m_cache->LockBuffer(file, 4000, 96, again);
     EXPECT_EQ(again, slot);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatViewLoads), 1); // a hit maps nothing
     EXPECT_EQ(Bytes(data, 96), Expected(4000, 96));
     m_cache->UnlockBuffer(again);
     EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);

@@ -267,7 +267,8 @@ countries:
     const auto column = static_cast<uint16_t>(tile >> 16);
     const auto row = static_cast<uint16_t>(tile & 0xFFFF);
     ASSERT_EQ(cursor.SelectTileRange(column, row, column, row), 0);
-    // One line, its two ranges one after the other, the second range first.
+    // One line, its two ranges one after the other, the B side's first: the left side's
+    // numbers.
     std::vector<std::string> ranges;
     do {
         Utf8String first;
@@ -276,5 +277,5 @@ countries:
         ASSERT_EQ(cursor.GetLastHouseNumber(last), 0);
         ranges.push_back(std::string(first.CStr()) + "-" + last.CStr());
     } while (cursor.MoveNext() == 0);
-    EXPECT_EQ(ranges, (std::vector<std::string>{"2-10", "1-9"}));
+    EXPECT_EQ(ranges, (std::vector<std::string>{"1-9", "2-10"}));
 }

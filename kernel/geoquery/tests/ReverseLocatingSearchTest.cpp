@@ -121,12 +121,17 @@ TEST(ReverseLocatingSearch, APointBesideHauptstrasseGivesNumberTwelve) {
     const auto [bx, by] = map.At('b');
     const double t = 10.2 / 46.0;
     POINT request{static_cast<LONG>(std::lround(ax + (bx - ax) * t)),
-                  static_cast<LONG>(std::lround(ay + (by - ay) * t + 4))};
+                  static_cast<LONG>(std::lround(ay + (by - ay) * t - 4))};
     coord::ScaleToMercatorOrigin(request);
     PositionInfo info({{6, request.x}, {7, request.y}});
     CReverseLocatingSearch node(&locator, nullptr, info.Get());
     node.Reset();
     CLocatingResultRecord row;
+    // South of the street, right of its direction: the left range's row first, without a
+    // number on this side, then the even number of the right range.
+    ASSERT_TRUE(node.FetchNext(row));
+    EXPECT_EQ(std::u16string(row.m_street.View()), u"Hauptstraße");
+    EXPECT_EQ(std::u16string(row.m_houseNr.View()), u"");
     ASSERT_TRUE(node.FetchNext(row));
     EXPECT_EQ(std::u16string(row.m_street.View()), u"Hauptstraße");
     EXPECT_EQ(std::u16string(row.m_houseNr.View()), u"12");
@@ -134,7 +139,7 @@ TEST(ReverseLocatingSearch, APointBesideHauptstrasseGivesNumberTwelve) {
     EXPECT_EQ(std::u16string(row.m_city.View()), u"Berlin");
     EXPECT_EQ(row.m_countryCode, 49);
     // The linked point on the street, in Mercator.
-    const auto& linked = locator.Results()[0];
+    const auto& linked = locator.Results()[1];
     EXPECT_EQ(row.m_x, coord::ScaleToMercatorOrigin(static_cast<int32_t>(linked.x)));
     EXPECT_EQ(row.m_y, coord::ScaleToMercatorOrigin(static_cast<int32_t>(linked.y)));
 

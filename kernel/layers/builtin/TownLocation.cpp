@@ -23,11 +23,17 @@ std::u16string Decimal(int64_t value) {
     return text;
 }
 
-// The first packed record of a "SELECT *" query's first row, or false when there is none.
-bool FirstRow(IGeoConnection* connection, const std::u16string& query,
-              layers::GeoRecordBase& record) {
+// What a "SELECT *" query's first row gave.
+enum class FirstRowResult {
+    kNone,  // the query failed, its recordset was at its end, or the rows could not be read
+    kEmpty, // a block of rows that holds none
+    kRead,  // the first packed record, read into the record
+};
+
+FirstRowResult FirstRow(IGeoConnection* connection, const std::u16string& query,
+                        layers::GeoRecordBase& record) {
     if (connection == nullptr) {
-        return false;
+        return FirstRowResult::kNone;
     }
     BSTR command = SysAllocString(query.c_str());
     if (command == nullptr) {
@@ -39,16 +45,16 @@ bool FirstRow(IGeoConnection* connection, const std::u16string& query,
     SysFreeString(command);
     VARIANT_BOOL eof = VARIANT_TRUE;
     if (FAILED(hr) || !recordset || FAILED(recordset->get_EOF(&eof)) || eof != VARIANT_FALSE) {
-        return false;
+        return FirstRowResult::kNone;
     }
     VARIANT none;
     VariantInit(&none);
     VARIANT rows;
     VariantInit(&rows);
     if (FAILED(recordset->GetRows(1, none, none, &rows))) {
-        return false;
+        return FirstRowResult::kNone;
     }
-    bool read = false;
+    FirstRowResult result = FirstRowResult::kNone;
     if (rows.vt == (VT_ARRAY | VT_UI1) && rows.parray != nullptr) {
         LONG lower = 0;
         LONG upper = -1;
@@ -60,12 +66,16 @@ bool FirstRow(IGeoConnection* connection, const std::u16string& query,
             const auto* bytes = static_cast<const uint8_t*>(data);
             const int32_t count = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
                                                        static_cast<uint32_t>(bytes[3]) << 24);
-            read = count > 0 && record.Deserialize(bytes + 4, size - 4, 0) > 0;
+            if (count == 0) {
+                result = FirstRowResult::kEmpty;
+            } else if (count > 0 && record.Deserialize(bytes + 4, size - 4, 0) > 0) {
+                result = FirstRowResult::kRead;
+            }
             SafeArrayUnaccessData(rows.parray);
         }
     }
     VariantClear(&rows);
-    return read;
+    return result;
 }
 
 int32_t Distance(StraightDistanceFn distance, const POINT& a, const POINT& b) {
@@ -114,24 +124,30 @@ HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POI
             return S_FALSE;
         }
         TownRecord town;
-        if (!FirstRow(towns, NearestQuery(detailLevelTown, point), town)) {
+        const FirstRowResult found = FirstRow(towns, NearestQuery(detailLevelTown, point), town);
+        if (found == FirstRowResult::kNone) {
             return S_FALSE;
         }
-        const POINT townPoint{town.m_x, town.m_y};
-        out.referenceTown = townPoint;
-        out.distanceTown = Distance(distance, point, townPoint);
-        out.directionTown = CompassDirection(townPoint, point);
-        out.postcode = town.m_postcode.View();
-        out.mainLocation = town.m_town.View();
-        out.subLocation = town.m_district.View();
-        out.countryTown = Decimal(town.m_countryCode);
+        // A block without rows leaves the town as it was; the street still describes the point.
+        if (found == FirstRowResult::kRead) {
+            const POINT townPoint{town.m_x, town.m_y};
+            out.referenceTown = townPoint;
+            out.distanceTown = Distance(distance, point, townPoint);
+            out.directionTown = CompassDirection(townPoint, point);
+            out.postcode = town.m_postcode.View();
+            out.mainLocation = town.m_town.View();
+            out.subLocation = town.m_district.View();
+            out.countryTown = Decimal(town.m_countryCode);
+            out.townFound = true;
+        }
 
         ComPtr<IGeoConnection> streets;
         if (FAILED(streetModel->QueryInterface(IID_IGeoConnection, streets.PutVoid()))) {
             return S_OK;
         }
         StreetRecord street;
-        if (!FirstRow(streets.Get(), NearestQuery(detailLevelStreet, point), street)) {
+        if (FirstRow(streets.Get(), NearestQuery(detailLevelStreet, point), street) !=
+            FirstRowResult::kRead) {
             return S_OK;
         }
         POINT streetPoint{0, 0};

@@ -3,11 +3,13 @@
 // the description of a position by its nearest town and nearest street, and the town search
 // attributes it accepts.
 //
-// DescribeLocation runs a nearest query on the town connection and, when that gave a town, on
-// the street model's connection, both over the packed rows of "SELECT *". It answers S_FALSE
-// with every output untouched when there is no street model or no town; otherwise S_OK with
-// the town outputs filled and the street outputs filled when the street query gave a street
-// (a failing street query leaves them as they were). Distances come from the coordinate
+// DescribeLocation runs a nearest query on the town connection and then on the street model's
+// connection, both over the packed rows of "SELECT *". It answers S_FALSE with every output
+// untouched when there is no street model, or when the town query fails, is at its end at
+// once or its rows cannot be read; otherwise S_OK, with the town outputs filled when the first
+// block of rows held a town (a block of no rows leaves them as they were), and the street
+// outputs filled when the street query gave a street (a failing street query leaves them as
+// they were). Distances come from the coordinate
 // library's straight-line distance; without it they are 0. The street's name is its record's
 // "first\second" without a separator at either end (an empty first or second name).
 
@@ -42,7 +44,8 @@ struct LocationDescription {
     std::u16string street;
     std::u16string countryStreet;
     POINT referenceStreet{0, 0};
-    // Whether the street outputs were filled.
+    // Whether the town outputs and the street outputs were filled.
+    bool townFound = false;
     bool streetFound = false;
 };
 

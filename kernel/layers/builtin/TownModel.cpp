@@ -226,10 +226,12 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
     BSTR townTexts[4] = {nullptr, nullptr, nullptr, nullptr};
     BSTR streetTexts[2] = {nullptr, nullptr};
     try {
-        townTexts[0] = Text(found.postcode);
-        townTexts[1] = Text(found.mainLocation);
-        townTexts[2] = Text(found.subLocation);
-        townTexts[3] = Text(found.countryTown);
+        if (found.townFound) {
+            townTexts[0] = Text(found.postcode);
+            townTexts[1] = Text(found.mainLocation);
+            townTexts[2] = Text(found.subLocation);
+            townTexts[3] = Text(found.countryTown);
+        }
         if (found.streetFound) {
             streetTexts[0] = Text(found.street);
             streetTexts[1] = Text(found.countryStreet);
@@ -243,13 +245,15 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
         }
         return E_OUTOFMEMORY;
     }
-    *pDistanceTown = found.distanceTown;
-    *pDirectionTown = found.directionTown;
-    *pPostCode = townTexts[0];
-    *pMainLocation = townTexts[1];
-    *pSubLocation = townTexts[2];
-    *pCountryIDTown = townTexts[3];
-    *pRefTownPt = found.referenceTown;
+    if (found.townFound) {
+        *pDistanceTown = found.distanceTown;
+        *pDirectionTown = found.directionTown;
+        *pPostCode = townTexts[0];
+        *pMainLocation = townTexts[1];
+        *pSubLocation = townTexts[2];
+        *pCountryIDTown = townTexts[3];
+        *pRefTownPt = found.referenceTown;
+    }
     if (found.streetFound) {
         *pDistanceStreet = found.distanceStreet;
         *pDirectionStreet = found.directionStreet;

@@ -387,6 +387,7 @@ private:
     // that two map views on one area both show their road attributes.
     RECT m_lastTileRect{};
     bool m_hasLastTileRect = false;
+    bool m_lastTileTotal = false; // whether the last collection took every tile
     std::vector<SegmentCollectRequest> m_tiles;
     ComPtr<_ICvn5NetState> m_roadEditor; // held while the street model's road editor is on
     bool m_roadEditorLocked = false;

@@ -492,21 +492,22 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
     const bool needed = m_roadAttributesReady && m_attributes &&
                         (m_symbols.SignStylesNeeded(s) || m_symbols.LineStylesNeeded(s));
     if (needed) {
+        const bool total =
+            m_symbols.FlagBelow(sfCLOSURETOTAL, s) || m_symbols.FlagBelow(sfCHANGED, s) ||
+            std::any_of(std::begin(kTotalDisplayCodes), std::end(kTotalDisplayCodes),
+                        [&](int32_t code) {
+                            const SegmentAttributeStyle* style = m_symbols.Find(code);
+                            return style != nullptr && style->enabled && s < style->range;
+                        });
         // The road editor's layers may change between two paints of the same rectangle (its
         // refresh request repaints it unmoved): while they are linked, every preparation
-        // collects afresh.
+        // collects afresh. The tiles of a rectangle also change when the display switches
+        // between every tile and the road editor's tiles.
         const bool sameRect =
-            !locked && m_hasLastTileRect && m_lastTileRect.left == updateRect.left &&
-            m_lastTileRect.top == updateRect.top && m_lastTileRect.right == updateRect.right &&
-            m_lastTileRect.bottom == updateRect.bottom;
+            !locked && m_hasLastTileRect && m_lastTileTotal == total &&
+            m_lastTileRect.left == updateRect.left && m_lastTileRect.top == updateRect.top &&
+            m_lastTileRect.right == updateRect.right && m_lastTileRect.bottom == updateRect.bottom;
         if (!sameRect) {
-            const bool total =
-                m_symbols.FlagBelow(sfCLOSURETOTAL, s) || m_symbols.FlagBelow(sfCHANGED, s) ||
-                std::any_of(std::begin(kTotalDisplayCodes), std::end(kTotalDisplayCodes),
-                            [&](int32_t code) {
-                                const SegmentAttributeStyle* style = m_symbols.Find(code);
-                                return style != nullptr && style->enabled && s < style->range;
-                            });
             try {
                 // The update rectangle is in map units; the tiles are counted in grid units.
                 POINT first{updateRect.left, updateRect.top};
@@ -515,6 +516,7 @@ void CStreetView::CollectTiles(const RECT& updateRect) {
                 coord::MercatorToGrid(last);
                 m_tiles = m_attributes->CollectTiles(RECT{first.x, first.y, last.x, last.y}, total);
                 m_lastTileRect = updateRect;
+                m_lastTileTotal = total;
                 m_hasLastTileRect = true;
                 if (m_ownRenderer) {
                     m_ownRenderer->SetRoadAttributeTiles(m_tiles);

@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/SpeedupFile.h"
 #include "kernel/locating/BufferedLocFile.h"
 #include "kernel/locating/LocatingError.h"
 #include "testing/AddressIndexWriter.h"
@@ -151,5 +155,61 @@ TEST(LocFileAccess, ContainerMembersAreNeverWritten) {
     ASSERT_EQ(file.AppendRecord(record, index), 0);
     EXPECT_EQ(file.Flush(), locerr::FileWrite);
     EXPECT_EQ(file.Close(), locerr::FileWrite);
+    ReleaseUnusedContainers();
+}
+
+// A member marks its whole range of the container for the read-ahead and hands ranges of its
+// own bytes, as container bytes, to a recording speedup index.
+TEST(LocFileAccess, MembersMarkAndCollectTheirRangesOfTheContainer) {
+    TempTree tree;
+    const Bytes bytes = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    WriteBytesTo(tree / "c/c.blk",
+                 BlockContainerBytes({{"a.bin", Bytes(40000, 7)}, {"m.bin", bytes}}));
+    auto opened = OpenBlockContainer(tree / "c/c.blk");
+    ASSERT_NE(opened, nullptr);
+    const BlockContainerMember member = opened->OpenMember("m.bin");
+    ASSERT_TRUE(member.IsOpen());
+    FileCache* cache = member.GetFileRef()->Cache();
+
+    CPreloadJob usage(cache);
+    EXPECT_EQ(member.MarkUsage(usage), 0);
+    ASSERT_EQ(usage.GetRangeCount(), 1);
+    const OffsetRange& range = usage.GetRange(0);
+    EXPECT_EQ(range.fileId, member.GetFileRef()->Slot());
+    // The member lies behind 40000 bytes of the first one: in the second 32 KB block only.
+    EXPECT_EQ(range.origin - CPreloadJob::kBlockSize, 32768);
+    ASSERT_EQ(range.blocks, 1u);
+    EXPECT_EQ(range.flags[0], 1);
+    EXPECT_EQ(BlockContainerMember().MarkUsage(usage), 0); // an empty member marks nothing
+    EXPECT_EQ(usage.GetRangeCount(), 1);
+    FileCache other;
+    CPreloadJob elsewhere(&other);
+    EXPECT_EQ(member.MarkUsage(elsewhere), geoerr::Unknown);
+    EXPECT_EQ(elsewhere.GetRangeCount(), 0);
+
+    SpeedupIndex recorder;
+    const std::string base = std::filesystem::canonical(tree.Root()).string() + "/";
+    recorder.SetBasePath(WideString::FromUtf8(base.c_str()).CStr());
+    struct Case {
+        uint32_t start;
+        uint32_t length;
+        int32_t result;
+    } cases[] = {{2, 4, 0}, {0, 12, 0}, {0, 0, 0}, {10, 5, locerr::BadBufferIndex}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.start << "+" << c.length);
+        EXPECT_EQ(member.CollectRange(c.start, c.length, recorder), c.result);
+    }
+    ASSERT_EQ(recorder.Entries().size(), 1u);
+    const SpeedupEntry& entry = recorder.Entries()[0];
+    EXPECT_EQ(Utf8String(entry.RelativePath()).CStr(), std::string("c/c.blk"));
+    ASSERT_EQ(entry.Blocks().size(), 2u);
+    const SpeedupBlock& block = entry.Blocks()[0];
+    EXPECT_EQ(block.offset, member.Offset() + 2);
+    EXPECT_EQ(block.length, 4u);
+    for (uint32_t i = 0; i < block.length; ++i) {
+        EXPECT_EQ(recorder.Data()[block.dataOffset + i], bytes[2 + i]);
+    }
+    EXPECT_EQ(entry.Blocks()[1].offset, member.Offset());
+    EXPECT_EQ(entry.Blocks()[1].length, 12u);
     ReleaseUnusedContainers();
 }

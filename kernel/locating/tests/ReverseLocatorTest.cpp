@@ -56,25 +56,24 @@ std::pair<double, double> Along(const ReverseMapFolder& map, char from, char to,
 }
 
 // On the piece a-b of Hauptstraße, whose even numbers run from 2 to 48, at 10.2 / 46 of its
-// length: 2 + 46 x 10.2 / 46 = 12.2 gives 12. The reader gives the even range with side 0,
-// which lies left of the line's direction a to b: north.
+// length: 2 + 46 x 10.2 / 46 = 12.2 gives 12. The even numbers lie right of the line's
+// direction a to b (the A side of its ranges, side 1): south.
 constexpr double kTwelve = 10.2 / 46.0;
 
 TEST(ReverseLocatorEndToEnd, SampleMapPointBesideHauptstrasse) {
     ReverseMapFolder map;
     ReverseLocator locator;
     ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
-    const auto [x, y] = Along(map, 'a', 'b', kTwelve, 4);
+    const auto [x, y] = Along(map, 'a', 'b', kTwelve, -4);
     const std::vector<Address> found = Search(locator, x, y);
-    ASSERT_GE(found.size(), 1u);
-    EXPECT_EQ(found[0], (Address{"Hauptstraße", "12", "10115", "Berlin", "", "49", 0}));
-    // The odd numbers lie on the other side.
+    // The line's left range comes first: the odd numbers lie on the other side.
     ASSERT_GE(found.size(), 2u);
-    EXPECT_EQ(found[1], (Address{"Hauptstraße", "", "10115", "Berlin", "", "49", 1}));
+    EXPECT_EQ(found[0], (Address{"Hauptstraße", "", "10115", "Berlin", "", "49", 1}));
+    EXPECT_EQ(found[1], (Address{"Hauptstraße", "12", "10115", "Berlin", "", "49", 0}));
     // The point on the street nearest to the request.
     const ReverseLocationResult& first = locator.Results()[0];
     EXPECT_NEAR(first.x, static_cast<int32_t>(x), 1e-6);
-    EXPECT_NEAR(first.y, y - 4, 1e-6);
+    EXPECT_NEAR(first.y, y + 4, 1e-6);
     ASSERT_EQ(locator.SelectResult(0), 0);
     Utf8String text;
     ASSERT_EQ(locator.GetResultStreet(text), 0);
@@ -90,7 +89,7 @@ TEST(ReverseLocatorEndToEnd, DataSetsOpenOnceAndStayOpenAfterTheSearch) {
     ReverseMapFolder map;
     ReverseLocator locator;
     ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
-    const auto [x, y] = Along(map, 'a', 'b', kTwelve, 4);
+    const auto [x, y] = Along(map, 'a', 'b', kTwelve, -4);
     ASSERT_FALSE(Search(locator, x, y).empty());
     ReverseLocatingData& data = *locator.Data();
     EXPECT_EQ(data.DataSetOpenCount(), 1);
@@ -131,10 +130,11 @@ TEST(ReverseLocatorEndToEnd, DataSetFilesOfTheFolder) {
         c.change(map.Folder());
         ReverseLocator locator;
         ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
-        const auto [x, y] = Along(map, 'a', 'b', kTwelve, 4);
+        const auto [x, y] = Along(map, 'a', 'b', kTwelve, -4);
         const std::vector<Address> found = Search(locator, x, y);
-        ASSERT_FALSE(found.empty());
-        EXPECT_EQ(found[0], c.expected);
+        // After the left range's record, which has no number on this side.
+        ASSERT_GE(found.size(), 2u);
+        EXPECT_EQ(found[1], c.expected);
     }
 }
 
@@ -175,9 +175,10 @@ struct SketchCase {
 };
 
 TEST(ReverseLocatorSegments, AddressOfTheLinkedSegment) {
-    // The builder's second range is the one the reader gives first, with side 0 (left of the
-    // line's direction); the first range comes second with side 1. Without a parity mark the
-    // numbers are rounded: at a quarter 1 + 98 / 4 = 25.5 gives 26, 2 + 98 / 4 = 26.5 gives 27.
+    // The sketch's first range lies left of the line's direction: the reader gives it first,
+    // with side 0; the second range, right of the line, comes second with side 1. Each range
+    // is marked odd or even: at a quarter 2 + 98 / 4 = 26.5 gives 26, 1 + 98 / 4 = 25.5
+    // gives 25.
     const char* const twoRanges = R"(map:
   a------------b
 ways:
@@ -229,7 +230,7 @@ towns:
          'b',
          0.5,
          3,
-         {"Kirchweg", "6", "54321", "Dorf", "", "49", 0},
+         {"Kirchweg", "5", "54321", "Dorf", "", "49", 0},
          {}},
         {"two records, left",
          twoRanges,
@@ -248,7 +249,7 @@ towns:
          -5,
          {"Ringstraße", "", "12345", "Neustadt", "", "49", 1},
          {{"Ringstraße", "", "12345", "Neustadt", "", "49", 1},
-          {"Ringstraße", "27", "12345", "Neustadt", "", "49", 0}}},
+          {"Ringstraße", "25", "12345", "Neustadt", "", "49", 0}}},
         {"no line record",
          noRecord,
          'a',
@@ -271,7 +272,7 @@ towns:
          'b',
          0.5,
          3,
-         {"Seestraße", "6", "13347", "Berlin", "Wedding", "49", 0},
+         {"Seestraße", "5", "13347", "Berlin", "Wedding", "49", 0},
          {}},
     };
     for (const SketchCase& c : cases) {
@@ -416,7 +417,7 @@ TEST(ReverseLocator, ParametersAndLifecycle) {
     ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
     // A second open closes the first data and opens anew.
     ASSERT_EQ(locator.OpenRoutingData(map.Path()), 0);
-    const auto [x, y] = Along(map, 'a', 'b', kTwelve, 4);
+    const auto [x, y] = Along(map, 'a', 'b', kTwelve, -4);
     EXPECT_FALSE(Search(locator, x, y).empty());
     EXPECT_EQ(locator.CloseRoutingData(), 0);
     EXPECT_EQ(locator.CloseRoutingData(), reverse::kNothingToClose);
@@ -447,7 +448,7 @@ TEST(ReverseLocatingManager, LentManagersAreNeverFreedAndTheOwnOneOutlivesItsDat
     CDataAccessManager_Impl* own = locator.Data()->Manager();
     EXPECT_NE(own, map.Manager());
     SetReverseLocatingDataAccess(map.Manager());
-    const auto [x, y] = Along(map, 'a', 'b', kTwelve, 4);
+    const auto [x, y] = Along(map, 'a', 'b', kTwelve, -4);
     EXPECT_FALSE(Search(locator, x, y).empty());
     ReverseLocator later;
     ASSERT_EQ(later.OpenRoutingData(map.Path()), 0);

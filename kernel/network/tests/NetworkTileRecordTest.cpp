@@ -254,6 +254,61 @@ TEST(NetworkTileRecord, LinkExtensionBlock) {
     EXPECT_EQ(toll[2], 0x11);
 }
 
+// Block 7: each link's entries name records of the table behind them, the short records
+// first; a link may have several, and one without entries has none.
+TEST(NetworkTileRecord, ExtraSpeedLimitsOfALink) {
+    fixtures::NetworkRecord r = TwoNodes();
+    r.links.push_back({.extraSpeedLimits = {{0x12, 0x34, 50}, std::vector<uint8_t>(11, 7)}});
+    r.links.push_back({});
+    r.links.push_back({.extraSpeedLimits = {{0, 0, 30}}});
+    Attached a(r);
+    ExtraSpeedLimitBlock block;
+    ASSERT_EQ(a.record.ExtraSpeedLimits(block), 0);
+    EXPECT_EQ(block.count, 3);
+    ASSERT_NE(block.table, nullptr);
+    // {n = 0, t1 = 2, t2 = 1}, then the records 50 and 30, then the long one.
+    const auto u16 = [](const uint8_t* p) { return p[0] | p[1] << 8; };
+    EXPECT_EQ(u16(block.table), 0);
+    EXPECT_EQ(u16(block.table + 2), 2);
+    EXPECT_EQ(u16(block.table + 4), 1);
+    EXPECT_EQ(block.table[6 + 2], 50);
+    EXPECT_EQ(block.table[6 + 3 + 2], 30);
+    struct Case {
+        uint16_t link;
+        std::vector<uint16_t> indexes;
+    };
+    for (const Case& c : {Case{0, {}}, Case{1, {0, 2}}, Case{2, {}}, Case{3, {1}}}) {
+        SCOPED_TRACE(c.link);
+        uint16_t indexes[4] = {};
+        size_t count = 9;
+        ASSERT_EQ(a.record.ExtraSpeedLimitsOf(c.link, indexes, 4, count), 0);
+        EXPECT_EQ(std::vector<uint16_t>(indexes, indexes + count), c.indexes);
+    }
+    // Fewer places than entries: the count still says how many there are.
+    uint16_t one[1] = {};
+    size_t count = 0;
+    ASSERT_EQ(a.record.ExtraSpeedLimitsOf(1, one, 1, count), 0);
+    EXPECT_EQ(count, 2U);
+    EXPECT_EQ(one[0], 0);
+    // A record without block 7 has none.
+    Attached plain(TwoNodes());
+    ASSERT_EQ(plain.record.ExtraSpeedLimits(block), 0);
+    EXPECT_EQ(block.count, 0);
+    EXPECT_EQ(block.table, nullptr);
+    // An entry count beyond the bytes is refused.
+    std::vector<uint8_t> bytes = a.bytes;
+    const size_t directory = bytes[9] | bytes[10] << 8;
+    size_t entry = directory;
+    while ((bytes[entry] & 0x0F) != 7) {
+        entry += 3;
+    }
+    bytes[directory + u16(&bytes[entry + 1])] = 0xFF;
+    NetworkTileRecord damaged;
+    ASSERT_EQ(damaged.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+    EXPECT_EQ(damaged.ExtraSpeedLimitsOf(1, one, 1, count), geoerr::BadTileData);
+    EXPECT_EQ(count, 0U);
+}
+
 // Damaged records: every count or offset that points past the bytes answers -1063.
 TEST(NetworkTileRecord, DamagedCountsAndOffsetsAreRefused) {
     fixtures::NetworkRecord r = TwoNodes();

@@ -3,13 +3,17 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/NetworkError.h"
+#include "kernel/network/NetworkTileRecord.h"
+#include "kernel/network/RtgTileAccess.h"
 #include "testing/NetworkTestSupport.h"
+#include "testing/RoutingFileDamage.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -243,6 +247,185 @@ TEST(RtgMapDataSampleMap, ARoutingFileWhoseTileListIsOutOfOrderIsRefusedByName) 
     const std::u16string named(set.LastPath().CStr(), static_cast<size_t>(set.LastPath().Length()));
     EXPECT_NE(named.find(u"deu.rtg"), std::u16string::npos);
     set.Close();
+}
+
+// The sample map, written by code, with one damage done to Germany's routing file.
+class DamagedSampleMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RtgMapData::SetCurrent(nullptr);
+        auto builder = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        mapfixture::BuildSampleMap(m_tree / "", *builder->GetFileCache());
+    }
+    void TearDown() override { RtgMapData::SetCurrent(nullptr); }
+    std::string Rtg() const { return m_tree / "deu.rtg"; }
+    static bool NamesGermany(const WideString& path) {
+        const std::u16string text(path.CStr(), static_cast<size_t>(path.Length()));
+        return text.size() >= 8 && text.substr(text.size() - 8) == u"/deu.rtg";
+    }
+
+    TempTree m_tree;
+};
+
+// A damaged section id hides the section: without the common meta information the country
+// would open as code 0 with an empty rectangle, without the tile data or the description data
+// every tile would read as empty. The set refuses the file and names it.
+TEST_F(DamagedSampleMap, ARoutingFileLackingASectionIsRefusedByName) {
+    const struct {
+        int32_t section;
+        int32_t code;
+    } cases[] = {
+        {CRtgDataAccess::sidCommonMetaInfo, geoerr::NoSuchSection},
+        {CRtgDataAccess::sidRtgTileData, geoerr::NoSuchSection},
+        {CRtgDataAccess::sidDescData, geoerr::NoSuchSection},
+        {CRtgDataAccess::sidTileLink, geoerr::NoMemoryGiven},
+        {CRtgDataAccess::sidDescVector, geoerr::NoMemoryGiven},
+        {CRtgDataAccess::sidRtgMetaInfo, geoerr::NoMetaInfo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        fixtures::RenumberSection(Rtg(), c.section, 30);
+        auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        RtgMapData set(RtgMapData::modeRoutingOnly);
+        EXPECT_EQ(set.Open(manager.get(), Wide(m_tree / "")), c.code);
+        EXPECT_TRUE(NamesGermany(set.LastPath()));
+        EXPECT_EQ(set.Close(), 0);
+        fixtures::RenumberSection(Rtg(), 30, c.section);
+        ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.FindCountryIndex(49), 1);
+        EXPECT_EQ(set.Close(), 0);
+    }
+}
+
+// One bad word of the common meta information's tile rectangle (left, top, right, bottom as
+// 32-bit words from offset 60) inverts it: no station could link in the country, and the route
+// came out as 0.00 km, found. The set refuses the file and names it.
+TEST_F(DamagedSampleMap, ARoutingFileWithAnInvertedTileRectangleIsRefusedByName) {
+    for (const int32_t offset : {60, 72}) {
+        SCOPED_TRACE(offset);
+        fixtures::InvertSectionWord(Rtg(), CRtgDataAccess::sidCommonMetaInfo, offset);
+        auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+        RtgMapData set(RtgMapData::modeRoutingOnly);
+        EXPECT_EQ(set.Open(manager.get(), Wide(m_tree / "")), geoerr::BadTileSetFormat);
+        EXPECT_TRUE(NamesGermany(set.LastPath()));
+        EXPECT_EQ(set.Close(), 0);
+        fixtures::InvertSectionWord(Rtg(), CRtgDataAccess::sidCommonMetaInfo, offset);
+        ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+        EXPECT_EQ(set.Close(), 0);
+    }
+}
+
+// A tile record whose header does not fit it reads as no tile; the file keeps a note of it,
+// which a calculation that met it finds since its mark, with the damage's code and the file.
+TEST_F(DamagedSampleMap, ADamagedTileRecordIsNotedOnItsFile) {
+    const uint32_t tile = mapfixture::SampleMapTile(0, 0);
+    fixtures::DamageTileRecord(Rtg(), tile);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+    int32_t code = 0;
+    WideString path;
+
+    // Reads of sound tiles note nothing.
+    const RtgMapData::DamageMark start = set.MarkDamage();
+    UniqueGeoID position;
+    CUniqueID node;
+    EXPECT_EQ(
+        set.FindNodeByPosition(UniqueGeoID(49, mapfixture::SampleMapTile(1, 0), 0, 0, 0), node),
+        neterr::NotFound);
+    EXPECT_FALSE(set.DamageSince(start, code, path));
+    EXPECT_EQ(code, 0);
+
+    EXPECT_EQ(set.GetNodePosition(CUniqueID(49, tile, 0), position), neterr::NotFound);
+    ASSERT_TRUE(set.DamageSince(start, code, path));
+    EXPECT_EQ(code, geoerr::BadTileData);
+    EXPECT_TRUE(NamesGermany(path));
+
+    // A mark taken after the read starts afresh; the next read of the tile is noted again.
+    const RtgMapData::DamageMark later = set.MarkDamage();
+    EXPECT_FALSE(set.DamageSince(later, code, path));
+    EXPECT_EQ(path, WideString());
+    {
+        CRtgDataAccess* data = set.FindRtgDataByCountry(49);
+        ASSERT_NE(data, nullptr);
+        RtgTileSetUse use(data);
+        ASSERT_EQ(use.Result(), 0);
+        RtgTileAccessor accessor;
+        accessor.Set(data, tile);
+        RtgRecordHolder holder;
+        NetworkTileRecord record;
+        ASSERT_EQ(RtgTileData::ReadNetworkRecord(accessor, holder), 0);
+        EXPECT_EQ(AttachNetworkRecord(accessor, holder, record), geoerr::BadTileData);
+    }
+    EXPECT_TRUE(set.DamageSince(later, code, path));
+    EXPECT_EQ(set.Close(), 0);
+}
+
+// A description record whose header does not fit it: the node positions of the tile cannot be
+// read, the reader says why, and the file is noted as damaged.
+TEST_F(DamagedSampleMap, ADamagedDescriptionRecordIsRefusedAndNoted) {
+    const uint32_t tile = mapfixture::SampleMapTile(0, 0);
+    fixtures::DamageDescriptionRecord(Rtg(), tile);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+    const RtgMapData::DamageMark start = set.MarkDamage();
+    EXPECT_EQ(set.GetNodeGridPosition(CUniqueID(49, tile, 0)).x, 0);
+    int32_t code = 0;
+    WideString path;
+    ASSERT_TRUE(set.DamageSince(start, code, path));
+    EXPECT_EQ(code, geoerr::BadTileData);
+    EXPECT_TRUE(NamesGermany(path));
+    {
+        CRtgDataAccess* data = set.FindRtgDataByCountry(49);
+        ASSERT_NE(data, nullptr);
+        RtgTileSetUse use(data);
+        ASSERT_EQ(use.Result(), 0);
+        RtgTileAccessor accessor;
+        accessor.Set(data, tile);
+        RtgRecordHolder holder;
+        EXPECT_EQ(RtgTileIterator::LoadCurrentTile(accessor, holder), geoerr::BadTileData);
+        EXPECT_FALSE(holder.IsLocked());
+        // The network record of the same tile is sound.
+        NetworkTileRecord record;
+        ASSERT_EQ(RtgTileData::ReadNetworkRecord(accessor, holder), 0);
+        EXPECT_EQ(AttachNetworkRecord(accessor, holder, record), 0);
+    }
+    EXPECT_EQ(set.Close(), 0);
+}
+
+// A damaged tile link: the step from a tile to its neighbour at x + 1 lands on another tile.
+// The step finds no neighbour, as at the edge of the map; but the neighbour is there, so the file
+// is noted as damaged. A step to a neighbour that the map lacks notes nothing.
+TEST_F(DamagedSampleMap, AStepThatMissesAnExistingNeighbourNotesADamagedTileLink) {
+    const uint32_t tile = mapfixture::SampleMapTile(0, 0);
+    fixtures::DamageTileLink(Rtg(), tile);
+    auto manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
+    RtgMapData set(RtgMapData::modeRoutingOnly);
+    ASSERT_EQ(set.Open(manager.get(), Wide(m_tree / "")), 0);
+    int32_t code = 0;
+    WideString path;
+    {
+        CRtgDataAccess* data = set.FindRtgDataByCountry(49);
+        ASSERT_NE(data, nullptr);
+        RtgTileSetUse use(data);
+        ASSERT_EQ(use.Result(), 0);
+        const RtgMapData::DamageMark start = set.MarkDamage();
+        RtgTileAccessor accessor;
+        accessor.Set(data, mapfixture::SampleMapTile(0, 0));
+        EXPECT_TRUE(accessor.StepUp(3)) << "the row step needs no tile link";
+        EXPECT_FALSE(set.DamageSince(start, code, path));
+        accessor.Set(data, mapfixture::SampleMapTile(0, 1));
+        EXPECT_FALSE(accessor.StepUp(3)) << "the sample map has one row above the first";
+        EXPECT_FALSE(set.DamageSince(start, code, path));
+
+        accessor.Set(data, tile);
+        EXPECT_FALSE(accessor.StepUp(1));
+        ASSERT_TRUE(set.DamageSince(start, code, path));
+        EXPECT_EQ(code, geoerr::BadTileLinkFormat);
+        EXPECT_TRUE(NamesGermany(path));
+    }
+    EXPECT_EQ(set.Close(), 0);
 }
 
 } // namespace

@@ -319,6 +319,22 @@ TEST(DeviceBitmapDib, MedianCutSplitsAtTheMedianSlice) {
     EXPECT_EQ(std::vector<uint8_t>(rows, rows + 4), (std::vector<uint8_t>{1, 0, 1, 0}));
 }
 
+TEST(DeviceBitmapDib, MedianCutSplitsEachPartAlongItsOwnLongestSide) {
+    // Red, black, yellow, blue, green: the first cut parts red 0 from the rest, each part is
+    // then cut along green; black and blue share a box and give its mean. The pixels come in
+    // an order that mixes the parts, so each cut has to sort the colours it was handed.
+    Block dib(
+        fixtures::PackedDibBytes(5, 1, {0xF80000, 0x000000, 0xF8F800, 0x0000F8, 0x00F800}, 24));
+    Block reduced(DDBDib::ReduceColours(dib.handle, 2, DDBDib::kMedianCut));
+    ASSERT_NE(reduced.handle, nullptr);
+    const std::vector<uint8_t> bytes = reduced.Bytes();
+    const uint8_t* table = bytes.data() + kHeader;
+    EXPECT_EQ(std::vector<uint8_t>(table, table + 16),
+              (std::vector<uint8_t>{120, 0, 0, 0, 0, 248, 0, 0, 0, 0, 248, 0, 0, 248, 248, 0}));
+    const uint8_t* rows = table + 1024;
+    EXPECT_EQ(std::vector<uint8_t>(rows, rows + 5), (std::vector<uint8_t>{2, 0, 3, 0, 1}));
+}
+
 TEST(DeviceBitmapDib, DitheringSpreadsTheErrorOverGrey) {
     // Five black, two mid-grey and five white columns: black and white fill the palette.
     std::vector<uint32_t> row(5, 0x000000);

@@ -173,13 +173,13 @@ TEST_F(Collector, HouseNumbers) {
     const int32_t y2 = collector->Labels().At(2).position.y - streetPixel.y;
     EXPECT_NE(y1, 0);
     EXPECT_EQ(y1, -y2);
-    // The street runs east: its left (odd) numbers lie north of it, pixel y growing upwards,
-    // at both ends.
+    // The street runs east: its first range (the map data's A side, kept as "left") lies right
+    // of the direction, south of it, pixel y growing upwards, at both ends.
     POINT startPixel{};
     const POINT start{254 + 10, 40};
     config->GetGraphicEngineManager()->TransformPoints(&start, &startPixel, 1);
-    EXPECT_GT(collector->Labels().At(0).position.y, startPixel.y);
-    EXPECT_GT(y2, 0);
+    EXPECT_LT(collector->Labels().At(0).position.y, startPixel.y);
+    EXPECT_LT(y2, 0);
 
     // An end whose neighbour lies on the same pixel places nothing there.
     collector->Flush();

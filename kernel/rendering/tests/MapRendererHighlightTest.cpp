@@ -40,8 +40,11 @@ struct Highlighter {
         self->keys.push_back(key);
         style.pen = static_cast<int32_t>(kHighlight);
         style.widthFactor = 1.0;
+        style.pass = self->drawNow;
         return true;
     }
+    // Whether the style is drawn in the casing pass, or kept for the inner pass.
+    bool drawNow = true;
     int32_t asked = 0;
     std::vector<SegmentKey> keys;
 };
@@ -153,6 +156,21 @@ TEST_F(MapRendererHighlightTest, ARequestedStreetIsDrawnHighlightedAtACoarserLev
     m_renderer.CollectSegments(1, &other);
     Draw();
     EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 0);
+}
+
+// A hook may keep its style for the inner pass (a line drawn over the street's inner line): the
+// requested street is then drawn in it there, as a street of the drawn level is.
+TEST_F(MapRendererHighlightTest, AStyleKeptForTheInnerPassIsDrawnInTheInnerPass) {
+    m_highlighter.drawNow = false;
+    Draw();
+    const int32_t keys[] = {static_cast<int32_t>(Map::kStreetTile)};
+    const SegmentCollectRequest request{1, keys, m_level1};
+    m_renderer.CollectSegments(1, &request);
+    Draw();
+    ASSERT_EQ(m_renderer.GetRenderConfiguration()->GetLevel(), 2);
+    EXPECT_EQ(m_highlighter.asked, 1) << "asked once, in the casing pass";
+    EXPECT_EQ(HighlightedAlongTheStreet(0, 0), 9);
+    EXPECT_EQ(HighlightedAlongTheStreet(-12 * 4, 12 * 4), 0);
 }
 
 // Whole frames are kept and served again while nothing changed; a new request of segments

@@ -98,6 +98,30 @@ TEST(RasterFill, StarIsFilledEvenOdd) {
     EXPECT_EQ(c.At(8, 13), kPen); // the left point's arm
 }
 
+TEST(RasterFill, CombOfManyTeethFillsEachToothAndNoGap) {
+    // 32 teeth two columns wide, two apart, rows 0 to 9, on a back from row 10 down: each of
+    // the top rows crosses 64 edges, met right to left as the outline runs.
+    constexpr int32_t kTeeth = 32;
+    std::vector<RasterPoint> comb{{4 * kTeeth, 31}};
+    for (int32_t t = kTeeth - 1; t >= 0; --t) {
+        comb.push_back({4 * t + 4, 10});
+        comb.push_back({4 * t + 2, 10});
+        comb.push_back({4 * t + 2, 0});
+        comb.push_back({4 * t, 0});
+    }
+    comb.push_back({0, 31});
+    Canvas c(4 * kTeeth, 32);
+    c.core->FillPolygon(comb.data(), static_cast<uint16_t>(comb.size()), nullptr);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < 32; ++y) {
+        for (int32_t x = 0; x < 4 * kTeeth; ++x) {
+            const bool inside = y < 10 ? x % 4 < 2 : y < 31;
+            wrong += (c.At(x, y) == kPen) != inside ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST(RasterFill, PolygonsAreClippedWithoutDistortion) {
     const RasterPoint left[] = {{-30, 2}, {-5, 2}, {-5, 20}};
     Canvas c;

@@ -449,8 +449,10 @@ bool EngineFacade::LinkWaypoints(bool quiet, const LinkerParameter* parameters) 
         throw KXError(-3231, "");
     }
     CheckEngineResult(m_linker->SetParams(m_linkerParameters), "");
+    const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
     const int32_t code = m_linker->Link(&m_linkRequest, &m_linkResponse);
     m_linkMarks.assign(m_linkResponse.m_nLinkDescCount, false);
+    FailOnDamage(mark, "");
     if (code == enginecode::NotLinked) {
         if (quiet) {
             return false;
@@ -532,7 +534,9 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
     PrepareChData();
     DumpEngineInput();
     m_currentSection = 0;
+    const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
     const int32_t code = m_router->CalcRoute(&m_routeRequest, &m_routeResult, 0);
+    FailOnDamage(mark, "KX:R:CalcRoute()");
     if (code < 0) {
         EngineErrorDetail() = " for section  |" + std::to_string(m_currentSection) + "|";
     }
@@ -540,6 +544,17 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
         m_routeResult.Clear();
     }
     return CheckEngineResult(code, "KX:R:CalcRoute()");
+}
+
+void EngineFacade::FailOnDamage(const RtgMapData::DamageMark& mark,
+                                const std::string& context) const {
+    int32_t code = 0;
+    WideString path;
+    if (!m_mapData.DamageSince(mark, code, path)) {
+        return;
+    }
+    EngineErrorDetail() = " (" + std::string(Utf8String(path).CStr()) + ")";
+    throw KXError(code, context);
 }
 
 int32_t EngineFacade::CalcMatrix(std::vector<CLinkDesc> sources,
@@ -567,11 +582,13 @@ int32_t EngineFacade::CalcMatrix(std::vector<CLinkDesc> sources,
                                                      << m_routerParameters.Dump().CStr() << "\n";
     }
     int32_t code = 0;
+    const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
     try {
         code = m_router->CalcMatrix(&m_matrixRequest, &m_matrixResult, 0);
     } catch (...) {
         code = -3000;
     }
+    FailOnDamage(mark, "KX:R:DoCalcMatrix()");
     return CheckEngineResult(code, "KX:R:DoCalcMatrix()");
 }
 
@@ -612,7 +629,9 @@ void EngineFacade::CalcRouteList(std::vector<LinkPoint>& out) {
     m_lister->SetParameters(m_listerParameters);
     RouteListRequest request;
     request.route = &m_routeResult;
+    const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
     const int32_t code = m_lister->Calc(&request, &m_routeListResponse);
+    FailOnDamage(mark, "kx::RouteLister::Calc()");
     if (code < 0 && code != listerr::EmptyRouteList) {
         CheckEngineResult(code, "kx::RouteLister::Calc()");
     }
@@ -655,6 +674,7 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         return false;
     }
     try {
+        const RtgMapData::DamageMark mark = m_mapData.MarkDamage();
         CLinkRequest request;
         request.SetWaypointCount(static_cast<uint32_t>(points.size()));
         for (size_t i = 0; i < points.size(); ++i) {
@@ -683,7 +703,11 @@ bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, 
         // always runs with the facade's own parameters.
         m_router->SetParams(&m_routerParameters);
         C1To1RouteResponse result;
-        if (m_router->CalcRoute(&routeRequest, &result, 0) < 0) {
+        // A route that read a damaged tile as empty is no route.
+        int32_t damage = 0;
+        WideString damaged;
+        if (m_router->CalcRoute(&routeRequest, &result, 0) < 0 ||
+            m_mapData.DamageSince(mark, damage, damaged)) {
             return false;
         }
         if (result.m_pRoute) {

@@ -386,6 +386,10 @@ public:
     NetAccess& LinkInfo();
 
 private:
+    // Throws KXError(code, context) when a routing data file of the session met a damaged
+    // record since the mark: the map data access's text for the damage and the file's name. A
+    // calculation that read a damaged tile as empty would otherwise report its detour as found.
+    void FailOnDamage(const RtgMapData::DamageMark& mark, const std::string& context) const;
     // The road-editor attributes of the segment (its edge and id) into the record.
     // Sums into the record the lengths and joins the points of the other pieces of the read
     // piece's road across the tile borders it is cut at.

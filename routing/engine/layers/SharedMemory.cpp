@@ -130,7 +130,7 @@ int32_t SharedMemoryHandler::Attach() {
 }
 
 int32_t SharedMemoryHandler::Close() {
-    if (m_view.region.Mapped()) {
+    if (m_view.Mapped()) {
         m_file.UnmapView(m_view);
     }
     m_file.CloseMapping();

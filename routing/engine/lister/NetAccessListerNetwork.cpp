@@ -6,6 +6,8 @@
 #include "kernel/network/TollFlagHandler.h"
 
 #include <algorithm>
+#include <array>
+#include <span>
 #include <utility>
 
 namespace rtg::lister {
@@ -15,6 +17,15 @@ namespace {
 constexpr uint8_t kContinuationNode = 15;
 constexpr uint8_t kStructureTunnel = 7;
 constexpr uint8_t kStructureBridge = 8;
+// Attribute byte 0's bit for a link with an exit text.
+constexpr uint8_t kHasExitText = 0x40;
+// The route description field of a link's junction location code.
+constexpr int kLocationCodeField = 11;
+// The sub-text kinds of a line: its exit text, its built-up area's name.
+constexpr int32_t kExitTextKind = 0;
+constexpr int32_t kAreaNameKind = 6;
+// The most extra speed limits a link lists.
+constexpr size_t kMaxSpeedLimits = 16;
 
 GridPoint GridOf(const UniqueGeoID& position) {
     return TileGridPoint(position.tileNumber, position.offset.x, position.offset.y);
@@ -84,6 +95,8 @@ bool NetAccessListerNetwork::ReadLine(const CUniqueID& link, const UniqueGeoID& 
     if (CLineReader* reader = m_Lines.Reader()) {
         reader->GetFlag(1, bridge);
         reader->GetFlag(2, tunnel);
+        reader->GetSubTexts(kExitTextKind, out.exitText);
+        reader->GetSubTexts(kAreaNameKind, out.areaName);
     }
     out.structure = tunnel != 0 ? kStructureTunnel : (bridge != 0 ? kStructureBridge : 0);
     entry = out;
@@ -170,6 +183,32 @@ bool NetAccessListerNetwork::ReadLink(const RouteElementId& segment, bool forwar
         out.shape = std::move(line.shape);
         out.name = line.name;
         out.attributes[2] = line.structure;
+        if (!line.exitText.IsEmpty()) {
+            out.attributes[0] |= kHasExitText;
+            out.exitText = line.exitText;
+        }
+        if (!line.areaName.IsEmpty()) {
+            out.areaName = line.areaName;
+        }
+    }
+    NetRouteDescription description;
+    if (m_Access.GetRouteDescription(id, description) == 0) {
+        out.locationCode = description.fields[kLocationCodeField - 1];
+    }
+    // The link's extra speed limits: its entries in the tile's speed limit block.
+    std::array<uint16_t, kMaxSpeedLimits> indexes{};
+    size_t limits = 0;
+    ExtraSpeedLimitBlock block;
+    if (iterator.Record().ExtraSpeedLimitsOf(id.index, indexes.data(), indexes.size(), limits) ==
+            0 &&
+        limits > 0 && iterator.Record().ExtraSpeedLimits(block) == 0 && block.table != nullptr) {
+        const std::span<const uint8_t> table(block.table, block.end);
+        for (size_t k = 0; k < std::min(limits, indexes.size()); ++k) {
+            packed::ExtraSpeedLimit limit;
+            if (packed::ReadExtraSpeedLimit(table, indexes[k], limit)) {
+                out.speedLimits.push_back(limit);
+            }
+        }
     }
     if (!forward) {
         std::swap(out.from, out.to);
@@ -350,7 +389,45 @@ RoadSource* NetAccessListerNetwork::RoadsAt(const RouteElementId& arriving, bool
             exitDirection = end.end.direction;
         }
     }
+    CloseBannedEnds(arrivingForward ? endB : endA, arrivingId, arrivingForward, leavingId);
     return &m_Roads;
+}
+
+void NetAccessListerNetwork::CloseBannedEnds(const UniqueGeoID& position, const CUniqueID& arriving,
+                                             bool arrivingForward, const CUniqueID& leaving) {
+    m_Roads.closed.clear();
+    // The arriving link's end at the node: a link travelled along ends here.
+    const auto from =
+        std::find_if(m_Roads.ends.begin(), m_Roads.ends.end(), [&](const TileEnd& end) {
+            return end.link == arriving && end.end.startsAtNode != arrivingForward;
+        });
+    CUniqueID node;
+    NodeInfo info;
+    if (from == m_Roads.ends.end() || m_Access.GetNodeInfo(position, info, &node) != 0 ||
+        info.hasBannedTurns == 0) {
+        return;
+    }
+    const RtgTileLinkTable table(node.code, node.number, node.index);
+    NetworkTileRecord record;
+    BannedTurnList turns;
+    if (!table.IsNodeValid() ||
+        record.Attach(table.Cursor().Record(), table.Cursor().RecordEnd()) != 0 ||
+        record.BannedTurnsOf(node.index, turns) != 0) {
+        return;
+    }
+    for (uint8_t k = 0; k < turns.count; ++k) {
+        if ((turns.turns[k] & 0x0F) != from->end.position) {
+            continue;
+        }
+        const auto to = static_cast<uint8_t>(turns.turns[k] >> 4);
+        for (const TileEnd& end : m_Roads.ends) {
+            // The route's own exit stays open: the route was allowed to take it.
+            if (end.end.position == to && !(end.link == leaving)) {
+                m_Roads.closed.push_back(
+                    static_cast<uint8_t>((end.end.startsAtNode ? 1 : 0) | (to << 4)));
+            }
+        }
+    }
 }
 
 bool NetAccessListerNetwork::FerryCourse(const std::vector<RouteGeoNodeId>& positions,
@@ -401,6 +478,7 @@ void NetAccessListerNetwork::EndListing() {
     m_LineCache.clear();
     m_Roads.ends.clear();
     m_Roads.continued.clear();
+    m_Roads.closed.clear();
     m_Lines.Close();
 }
 
@@ -413,8 +491,48 @@ bool NetAccessListerNetwork::IsFlagCode(uint8_t code) {
 }
 
 std::shared_ptr<const TransportConnectionInfo>
-NetAccessListerNetwork::Connection(const RouteGeoNodeId& /*first*/,
-                                   const RouteGeoNodeId& /*second*/, int16_t /*language*/) {
+NetAccessListerNetwork::Connection(const RouteGeoNodeId& first, const RouteGeoNodeId& second,
+                                   int16_t language) {
+    if (m_pMapData == nullptr) {
+        return nullptr;
+    }
+    // The ports of a combined transport are the network nodes at its two ends, named by their
+    // place: the same place in both countries' tiles.
+    const auto samePlace = [](const UniqueGeoID& a, const RouteGeoNodeId& b) {
+        int32_t ax = 0;
+        int32_t ay = 0;
+        a.GetXY(ax, ay);
+        const GridPoint at = TileGridPoint(b.tile, b.x, b.y);
+        return ax == at.x && ay == at.y;
+    };
+    const CombinedTransports& transports = m_pMapData->GetCombinedTransports();
+    for (size_t i = 0; i < transports.GetCount(); ++i) {
+        const CombinedTransport& record = transports.GetAt(i);
+        if (!samePlace(record.nodeA, first) || !samePlace(record.nodeB, second)) {
+            continue;
+        }
+        auto info = std::make_shared<TransportConnectionInfo>();
+        info->firstNode = first;
+        info->secondNode = second;
+        bool found = false;
+        int32_t used = 0;
+        info->firstText = record.nameA.GetText(language, found, used);
+        info->secondText = record.nameB.GetText(language, found, used);
+        int32_t index = 0;
+        record.name.GetTextByIndex(0, info->text, index);
+        info->languageText = record.name.GetText(language, found, used);
+        if (found) {
+            info->language = static_cast<int16_t>(used);
+        }
+        // The record's values: V, the transport's type and level, its blocked flags (bit k
+        // set when passage k is blocked).
+        int32_t blocked = 0;
+        for (size_t k = 0; k < record.blocked.size(); ++k) {
+            blocked |= record.blocked[k] != 0 ? (1 << k) : 0;
+        }
+        info->values = {record.value, record.type, record.level, blocked, 0, 0};
+        return info;
+    }
     return nullptr;
 }
 

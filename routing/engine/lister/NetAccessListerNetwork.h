@@ -12,12 +12,17 @@
 //
 // With an attribute provider, a link's road-editor attribute entries come from its layer.
 // The tile's banned turn from a link into the next route segment at the node between them
-// gives the link its banned-turn flags (0 without a flag block). A link's dynamic attribute byte
+// gives the link its banned-turn flags (0 without a flag block); the node's other banned turns
+// out of the arriving link close the link ends they lead into (the route's own exit stays
+// open), so those roads are no alternatives. A link's dynamic attribute byte
 // is its toll flag byte (the road editor's toll data of its country, else the tile's toll flag
 // block), so listed segments on toll links carry the toll bits, and its keyed flag entry gives
-// the keyed flags. The tiles give no exit texts, area names, extra speed limits, closed
-// link-end lists or transport connections; those stay empty. A ferry follows its course in the
-// ferry files when a ferry access is set.
+// the keyed flags. A link's line gives its exit text (the line's sub-text of kind 0; the link's
+// attribute byte 0 then has bit 6) and the name of the built-up area it lies in (sub-text of
+// kind 6, the same in every language); its route description field 11 its junction location
+// code; its entries in the tile's block 7 its extra speed limits. A transport segment's
+// connection is the map data set's combined transport whose ports lie at its two nodes (in
+// travel order). A ferry follows its course in the ferry files when a ferry access is set.
 //
 // Lines are read through the module's current routing map data set, so shapes and names are
 // read only while the set given here is the current one (as it is after the map is opened);
@@ -74,11 +79,14 @@ public:
 private:
     // A link's line in the map data: its points from end A to end B in map units, its name and
     // its structure type (7 tunnel, 8 bridge, 0 neither).
+    // Its sub-texts give the exit text (kind 0) and the built-up area's name (kind 6).
     struct LineFacts {
         bool found = false;
         std::vector<GridPoint> shape;
         Utf8String name;
         uint8_t structure = 0;
+        Utf8String exitText;
+        Utf8String areaName;
     };
     // A link end at a node with the ids the roads need to go on from it.
     struct TileEnd {
@@ -90,11 +98,14 @@ private:
     public:
         explicit TileRoads(NetAccessListerNetwork& network) : m_Network(network) {}
         std::vector<LinkEnd> LinkEnds() override;
-        std::span<const uint8_t> ClosedEnds() override { return {}; }
+        std::span<const uint8_t> ClosedEnds() override { return closed; }
         bool ContinueOver(const LinkEnd& from, LinkEnd& next) override;
 
         std::vector<TileEnd> ends;      // the node's own link ends
         std::vector<TileEnd> continued; // link ends reached over continuation nodes
+        // The link ends the node's banned turns close for the arriving link (direction flag
+        // | position << 4).
+        std::vector<uint8_t> closed;
 
     private:
         NetAccessListerNetwork& m_Network;
@@ -106,6 +117,9 @@ private:
     // the node cannot be read.
     bool NodeEnds(const UniqueGeoID& position, std::vector<TileEnd>& out);
     bool IsContinuationNode(const UniqueGeoID& position);
+    // Fills the roads' closed list from the node's banned turns out of the arriving link.
+    void CloseBannedEnds(const UniqueGeoID& position, const CUniqueID& arriving,
+                         bool arrivingForward, const CUniqueID& leaving);
     // The flags of the node's banned turn from the one link into the other, or none.
     std::optional<uint8_t> BannedTurn(const UniqueGeoID& position, const CUniqueID& from,
                                       const CUniqueID& to);

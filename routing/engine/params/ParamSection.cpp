@@ -34,11 +34,16 @@ bool ParamFileWriter::GetItem(const std::string& /*key*/, std::string& /*value*/
 }
 
 ParamIniReader::ParamIniReader(const IniDocument& document, const std::string& sectionName)
-    : m_document(document), m_section(sectionName.c_str()) {}
+    : m_document(document), m_section(sectionName.c_str()),
+      m_present(document.FindSection(m_section) != nullptr) {}
 
 void ParamIniReader::PutItem(const std::string& /*key*/, const std::string& /*value*/) {}
 
 bool ParamIniReader::GetItem(const std::string& key, std::string& value) {
+    // A file that leaves the section out supplies none of its items: no key to look up.
+    if (!m_present) {
+        return false;
+    }
     const AnsiString text =
         m_document.GetString(AnsiString(key.c_str()), m_section, AnsiString(kDefaultMarker));
     if (text == AnsiString(kDefaultMarker)) {

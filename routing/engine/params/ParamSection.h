@@ -52,6 +52,7 @@ public:
 private:
     const IniDocument& m_document;
     AnsiString m_section;
+    bool m_present; // whether the document holds the section at all
 };
 
 // One key (compared lower-cased) and its value: GetItem supplies the value, PutItem captures

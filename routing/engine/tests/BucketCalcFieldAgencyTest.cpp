@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 namespace {
@@ -105,6 +106,88 @@ TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
     // Another country's tile of the same number has no block.
     agency.FindTile(TileKey{1, 9}, 0, own, other);
     EXPECT_EQ(own, 0U);
+}
+
+// A tile's memo answers as the table does at every step: blocks that either side allocates
+// later, on this tile or another, after a reset, and for a memo last filled by another agency.
+TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
+    const TileKey key{0, 0x00030004};
+    rtg::TileBlockMemo memo;
+    BucketCalcFieldAgency second{false, false, false};
+    ASSERT_EQ(second.Init(101, 1, 100), 0);
+    const auto expect = [&](uint8_t side) {
+        uint32_t own = 7;
+        uint32_t other = 7;
+        uint32_t tableOwn = 9;
+        uint32_t tableOther = 9;
+        agency.FindTile(key, side, own, other, memo);
+        agency.FindTile(key, side, tableOwn, tableOther);
+        EXPECT_EQ(own, tableOwn);
+        EXPECT_EQ(other, tableOther);
+    };
+    const struct {
+        const char* step;
+        std::function<void()> change;
+    } steps[] = {
+        {"no block yet", [] {}},
+        {"side 0 allocates another tile",
+         [&] {
+             Allocate(TileKey{0, 1}, 4, 0);
+         }},
+        {"side 0 allocates the tile", [&] { Allocate(key, 3, 0); }},
+        {"side 1 allocates another tile",
+         [&] {
+             Allocate(TileKey{0, 2}, 4, 1);
+         }},
+        {"side 1 allocates the tile", [&] { Allocate(key, 3, 1); }},
+        {"another agency fills the memo",
+         [&] {
+             uint32_t own = 0;
+             uint32_t other = 0;
+             second.FindTile(key, 0, own, other, memo);
+         }},
+        {"reset", [&] { ASSERT_EQ(agency.Reset(false, false, false), 0); }},
+        {"side 1 allocates the tile first", [&] { Allocate(key, 5, 1); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.step);
+        step.change();
+        expect(0);
+        expect(1);
+    }
+}
+
+// More tiles than the cache in front of the table has entries, in the consecutive columns and
+// rows of a search: every one is found on both sides after the table grew, none after a reset,
+// and the ones allocated again after it.
+TEST_F(Agency, EveryTileOfALargeSearchIsFoundPastTheCache) {
+    std::vector<TileKey> keys;
+    for (uint32_t column = 0; column < 400; ++column) {
+        for (uint32_t row = 0; row < 250; ++row) {
+            keys.push_back(TileKey{static_cast<uint16_t>(column % 2), column << 16 | row});
+        }
+    }
+    for (size_t n = 0; n < keys.size(); ++n) {
+        Allocate(keys[n], 1, static_cast<uint8_t>(n % 2));
+    }
+    for (size_t n = 0; n < keys.size(); ++n) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile(keys[n], static_cast<uint8_t>(n % 2), own, other);
+        ASSERT_EQ(own, n + 1) << n;
+        ASSERT_EQ(other, 0U) << n;
+        agency.FindTile(TileKey{static_cast<uint16_t>(keys[n].country + 2), keys[n].tile}, 0, own,
+                        other);
+        ASSERT_EQ(own, 0U) << "another country's tile " << n;
+    }
+    ASSERT_EQ(agency.Reset(false, false, false), 0);
+    Allocate(keys[7], 1, 1);
+    for (size_t n = 0; n < keys.size(); ++n) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile(keys[n], 1, own, other);
+        ASSERT_EQ(own, n == 7 ? 1U : 0U) << n;
+    }
 }
 
 TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {

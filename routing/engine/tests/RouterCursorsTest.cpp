@@ -278,4 +278,42 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
     EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
 }
 
+// A full pool takes no more records: the cursors read their tiles on their own, step between
+// them and back into the pool's records as they would inside it.
+TEST_F(RouterCursors, CursorsOfAFullPoolReadTheirOwnRecords) {
+    const int32_t before = UseState();
+    {
+        const TileRecordPool::Scope scope;
+        TileRecordPool* pool = TileRecordPool::Active();
+        ASSERT_NE(pool, nullptr);
+        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        ASSERT_TRUE(b0.IsValid());
+        ASSERT_NE(b0.Tile().Shared(), nullptr);
+        auto filler = std::make_unique<rtg::SharedTileRecord>();
+        filler->size = TileRecordPool::kMaxBytes;
+        pool->Keep(TileRecordPool::Key(7, 7), std::move(filler));
+        ASSERT_TRUE(pool->Full());
+        RouterLinkCursor link;
+        bool along = true;
+        ASSERT_TRUE(b0.LinkAt(0, link, along));
+        EXPECT_EQ(link.Tile().Shared(), nullptr);
+        EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+        EXPECT_EQ(link.Length(), 700);
+        RouterNodeCursor a0;
+        ASSERT_TRUE(a0.ToFirstNode(link));
+        EXPECT_EQ(a0.Tile().TileNumber(), kTileA);
+        RouterNodeCursor back;
+        ASSERT_TRUE(back.ToSecondNode(link));
+        EXPECT_TRUE(back.IsSameNode(b0));
+        EXPECT_EQ(back.Tile().Shared(), b0.Tile().Shared()) << "tile B is the pool's";
+        ASSERT_TRUE(b0.LinkAt(1, link, along));
+        RouterNodeCursor c;
+        ASSERT_TRUE(c.ToSecondNode(link));
+        EXPECT_EQ(c.Tile().TileNumber(), kTileC);
+        EXPECT_EQ(c.LinkCount(), 5);
+        EXPECT_EQ(pool->Size(), 2U) << "tile B and the filler";
+    }
+    EXPECT_EQ(UseState(), before);
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
@@ -283,6 +284,73 @@ TEST_F(SampleMapRouteList, OntoTheMotorwayAndOffAgain) {
     EXPECT_TRUE(HasString("A 10"));
 }
 
+// Off the motorway at B onto the ramp signposted "Potsdam": the ramp's links are a motorway
+// exit, and the exit text of their lines is the direction text of the manoeuvres along it.
+TEST_F(SampleMapRouteList, TheRampOffTheMotorwayShowsItsExitText) {
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('r', 0));
+    waypoints.push_back(AtNode('h', 2));
+    ListerDetailParameter parameters;
+    parameters.detailLevel = 255;
+    m_lister.SetParameters(parameters);
+    RouteAndList(std::move(waypoints));
+    const Manoeuvre* off = FirstOfKind(manoeuvrekind::LeaveClass0);
+    ASSERT_NE(off, nullptr) << Dump();
+    size_t signposted = 0;
+    for (const Manoeuvre& m : m_list.manoeuvres) {
+        if (m.directionText == kNone) {
+            continue;
+        }
+        ++signposted;
+        EXPECT_EQ(m_list.stringAt(static_cast<size_t>(m.directionText)),
+                  Utf8String::FromUtf8("Potsdam"));
+        EXPECT_EQ(m.locationType, 2); // a motorway exit
+        EXPECT_GT(m.segment, off->segment) << "only the ramp is signposted\n" << Dump();
+        EXPECT_EQ(m_list.segments[static_cast<size_t>(m.segment)].networkClass, 1);
+    }
+    EXPECT_GT(signposted, 0U) << Dump();
+}
+
+// Hauptstraße into Friedrichstraße lies in the built-up area "Berlin", named by the first
+// manoeuvre when urban information is wanted; Friedrichstraße has an extra speed limit of 30,
+// listed when its network class (4) is within the classes wanted.
+TEST_F(SampleMapRouteList, TheReadmeRouteLiesInBerlinWithASpeedLimit) {
+    struct Case {
+        bool urbanInfo;
+        int32_t maximumClass;
+        bool named;
+        bool limited;
+    };
+    for (const Case& c : {Case{true, 4, true, true}, Case{false, 2, false, false}}) {
+        SCOPED_TRACE(c.urbanInfo);
+        std::vector<CLinkDesc> waypoints;
+        waypoints.push_back(AtNode('a', 0));
+        waypoints.push_back(AtNode('e', 2));
+        ListerDetailParameter parameters;
+        parameters.urbanInfo = c.urbanInfo;
+        parameters.maximumNetworkClassForSpeedLimits = c.maximumClass;
+        m_lister.SetParameters(parameters);
+        RouteAndList(std::move(waypoints));
+        ASSERT_EQ(m_list.segments.size(), 2U) << Dump();
+        for (const RouteListSegment& segment : m_list.segments) {
+            EXPECT_NE(segment.attributes.flags & segmentbit::Urban, 0U);
+        }
+        EXPECT_TRUE(m_list.segments[0].attributes.speedLimits.empty());
+        const std::vector<SpeedLimitEntry> limits =
+            c.limited ? std::vector<SpeedLimitEntry>{{30, 0, 0}} : std::vector<SpeedLimitEntry>{};
+        EXPECT_EQ(m_list.segments[1].attributes.speedLimits, limits);
+        EXPECT_EQ(HasString("Berlin"), c.named) << Dump();
+        if (c.named) {
+            ASSERT_FALSE(m_list.manoeuvres.empty());
+            const Manoeuvre& first = m_list.manoeuvres.front();
+            EXPECT_EQ(first.locationType, location::BuiltUpArea);
+            ASSERT_NE(first.directionText, kNone);
+            EXPECT_EQ(m_list.stringAt(static_cast<size_t>(first.directionText)),
+                      Utf8String::FromUtf8("Berlin"));
+        }
+    }
+}
+
 // The only way into the second country is the ferry, whose crossing from its port p to its
 // port q is a transport segment: the transport manoeuvres, and no border manoeuvre at it.
 TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
@@ -315,6 +383,32 @@ TEST_F(SampleMapRouteList, OverTheFerryIntoTheSecondCountry) {
     };
     EXPECT_EQ(point(crossing.firstPoint), port('p')) << Dump();
     EXPECT_EQ(point(crossing.firstPoint + 1), port('q')) << Dump();
+}
+
+// With geographic node ids the ferry's crossing finds its combined transport record in the
+// map data: the connection joins the two ports and carries the ferry's name.
+TEST_F(SampleMapRouteList, TheFerrysConnectionComesFromTheMapData) {
+    m_geoNodeIds = true;
+    std::vector<CLinkDesc> waypoints;
+    waypoints.push_back(AtNode('k', 0));
+    waypoints.push_back(AtNode('t', 2, 45));
+    RouteAndList(std::move(waypoints));
+    const auto crossing =
+        std::find_if(m_list.segments.begin(), m_list.segments.end(),
+                     [](const RouteListSegment& segment) { return segment.IsTransport(); });
+    ASSERT_NE(crossing, m_list.segments.end()) << Dump();
+    ASSERT_NE(crossing->connection, nullptr) << Dump();
+    const TransportConnectionInfo& connection = *crossing->connection;
+    const auto place = [](const RouteGeoNodeId& node) {
+        const GridPoint at = TileGridPoint(node.tile, node.x, node.y);
+        return std::make_pair(at.x, at.y);
+    };
+    EXPECT_EQ(place(connection.firstNode),
+              mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('p')));
+    EXPECT_EQ(place(connection.secondNode),
+              mapfixture::GridPosition(m_sketch, *m_sketch.FindNode('q')));
+    EXPECT_EQ(connection.text, Utf8String::FromUtf8("Fehmarnbelt"));
+    EXPECT_EQ(connection.values[1], 0); // a ferry
 }
 
 // Over Mautstraße, whose links carry car and truck toll flags: its segments, and no other, have
@@ -480,6 +574,47 @@ TEST_F(DrawnMapRouteList, BannedTurnIntoTheNextSegmentIsMarked) {
             << letters;
         EXPECT_EQ(m_list.segments[0].attributes.turn & 0x0FU, 0U) << letters;
         EXPECT_EQ(m_list.segments[1].attributes.flags & segmentbit::BannedTurn, 0U) << letters;
+    }
+}
+
+// At b the turn from c towards g is banned: for a route arriving from c the road to g is a
+// closed link end and no alternative, for one arriving from a it stays open; the route's own
+// exit is never closed, even where it takes the banned turn.
+TEST_F(DrawnMapRouteList, ABannedTurnClosesTheRoadItLeadsInto) {
+    NetAccessListerNetwork network(m_set.get());
+    const auto id = [&](char from, char to) {
+        const CUniqueID link = LinkBetween(from, to);
+        return RouteElementId{link.code, link.number, link.index};
+    };
+    const GridPoint g = [&] {
+        GridPoint at;
+        Node('g', 49, &at);
+        return at;
+    }();
+    struct Case {
+        char from, leave;
+        bool gOpen;
+    };
+    for (const Case& c : {Case{'c', 'a', false}, Case{'a', 'c', true}, Case{'c', 'g', true}}) {
+        SCOPED_TRACE((std::string{c.from, 'b', c.leave}));
+        NetAccess net;
+        net.SetMapData(m_set.get());
+        UniqueGeoID endA;
+        UniqueGeoID endB;
+        UniqueGeoID b;
+        ASSERT_EQ(net.GetSegmentEnds(LinkBetween(c.from, 'b'), endA, endB), 0);
+        ASSERT_EQ(net.GetNodePosition(Node('b'), b), 0);
+        uint16_t exitLink = 0;
+        uint8_t exitDirection = 0;
+        RoadSource* roads = network.RoadsAt(id(c.from, 'b'), endB == b, id('b', c.leave), true,
+                                            exitLink, exitDirection);
+        ASSERT_NE(roads, nullptr);
+        const std::vector<LinkEnd> ends = roads->LinkEnds();
+        const auto toG = std::find_if(ends.begin(), ends.end(),
+                                      [&](const LinkEnd& end) { return end.farNode == g; });
+        ASSERT_NE(toG, ends.end());
+        EXPECT_EQ(RoadAllowed(*toG, roads->ClosedEnds()), c.gOpen);
+        network.EndListing();
     }
 }
 

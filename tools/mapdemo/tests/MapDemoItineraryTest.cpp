@@ -281,6 +281,35 @@ TEST_F(MapDemoItineraryTest, RouteLengthsEqualTheLengthsAlongTheGeometry) {
     }
 }
 
+// The map's texts where a driver reads them: leaving the A 10 at B over the ramp signposted
+// "Potsdam", the junction at the ramp's end is named by its exit (with the motorway exit's
+// abbreviation); in Berlin, the turn from Hauptstraße names the built-up area it lies in.
+TEST_F(MapDemoItineraryTest, TheItineraryNamesTheExitAndTheBuiltUpArea) {
+    struct Case {
+        const char* name;
+        std::pair<double, double> from, to;
+        char at; // the node of the row
+        const char* description;
+    };
+    const Case cases[] = {
+        {"off the motorway", Along('A', 'r', 0.5), Along('j', 'k', 0.5), 'h',
+         "at AS Potsdam continue straight on along Potsdamer Weg "},
+        {"in Berlin", Along('a', 'b', 0.5), Along('e', 'm', 0.5), 'b',
+         "in Berlin turn right onto Friedrichstra\u00dfe "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<ListRow> rows;
+        ASSERT_EQ(Calculate({c.from, c.to}, rows), S_OK) << m_lastError;
+        const POINT node = MapUnits(Grid(c.at));
+        const std::string at = std::to_string(node.x) + "," + std::to_string(node.y);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const ListRow& r) { return r.coordinates == at; });
+        ASSERT_NE(row, rows.end()) << Listing(rows);
+        EXPECT_EQ(row->description, c.description) << Listing(rows);
+    }
+}
+
 // No description repeats a word ("straight on on"), on the streets and on the ferry.
 TEST_F(MapDemoItineraryTest, DescriptionsReadWithoutDoubledWords) {
     const std::vector<std::vector<std::pair<double, double>>> routes = {

@@ -1,6 +1,7 @@
 // The generated region as a user meets it: the build's small region drawn by mapdemo around its
 // capital at three scales, an address typed with a typo found in the capital by the geocoder,
-// and routes across it calculated with the default parameters through the routing layer.
+// and routes across it calculated with the default parameters through the routing layer, with
+// itineraries that name the motorway's exits and the towns a route enters.
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/geocoder/GeocoderInterfaces.h"
@@ -363,6 +364,58 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
     VariantClear(&result);
 }
 
+// The town layer's index holds both countries: a town of the second one is found by the
+// geocoder where the region put it.
+TEST_F(MapDemoRegionTest, ATownOfTheSecondCountryIsFound) {
+    const mapfixture::Region& region = BuiltRegion();
+    const auto second = std::find_if(
+        region.towns.begin(), region.towns.end(),
+        [&](const mapfixture::RegionTown& t) { return t.country != region.towns.front().country; });
+    ASSERT_NE(second, region.towns.end());
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(platform::base::Utf8ToUtf16(kRegionMapFolder).c_str());
+    ASSERT_EQ(geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    BSTR none = SysAllocString(u"");
+    BSTR town = SysAllocString(platform::base::Utf8ToUtf16(second->name).c_str());
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(geocoder->FindCoordinates(none, none, town, none, none, none, cfMERCATOR, &result),
+              S_OK);
+    SysFreeString(none);
+    SysFreeString(town);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT) << second->name;
+    LONG lower[2] = {0, 0};
+    SafeArrayGetLBound(result.parray, 1, &lower[0]);
+    SafeArrayGetLBound(result.parray, 2, &lower[1]);
+    const auto cell = [&](LONG column) {
+        LONG at[2] = {lower[0] + column, lower[1]};
+        VARIANT value;
+        VariantInit(&value);
+        std::string out;
+        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
+            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
+            out = platform::base::Utf16ToUtf8(value.bstrVal);
+        }
+        VariantClear(&value);
+        return out;
+    };
+    EXPECT_EQ(cell(erpLocation), second->name);
+    // Where the region put the town.
+    const POINT at = MapUnits(second->at);
+    EXPECT_NEAR(std::atol(cell(erpXCoord).c_str()), at.x, 50) << cell(erpCountryCode);
+    EXPECT_NEAR(std::atol(cell(erpYCoord).c_str()), at.y, 50);
+    VariantClear(&result);
+}
+
 TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfTheirGeometry) {
     const mapfixture::Region& region = BuiltRegion();
     const double metresPerUnit = mapfixture::kRegionMapOptions.lengthScale;
@@ -387,6 +440,60 @@ TEST_F(MapDemoRegionTest, RoutesAreFoundWithTheDefaultParametersAndLengthsOfThei
     const double across = RouteMetres({a, farthest->at});
     EXPECT_GT(across, straight * 0.95);
     EXPECT_LT(across, straight * 2.0);
+    // In each country, between its two places farthest apart: found, over the main roads
+    // through the towns and villages between them.
+    for (const uint16_t country : {region.towns.front().country, farthest->country}) {
+        SCOPED_TRACE(country);
+        std::pair<const mapfixture::RegionTown*, const mapfixture::RegionTown*> ends{};
+        double longest = 0.0;
+        for (const mapfixture::RegionTown& from : region.towns) {
+            for (const mapfixture::RegionTown& to : region.towns) {
+                const double d = std::hypot(double(from.at.first - to.at.first),
+                                            double(from.at.second - to.at.second));
+                if (from.country == country && to.country == country && !from.capital &&
+                    !to.capital && d > longest) {
+                    longest = d;
+                    ends = {&from, &to};
+                }
+            }
+        }
+        ASSERT_NE(ends.first, nullptr);
+        SCOPED_TRACE(ends.first->name + " -> " + ends.second->name);
+        const double metres = RouteMetres({ends.first->at, ends.second->at});
+        EXPECT_GT(metres, longest * metresPerUnit * 0.95);
+        EXPECT_LT(metres, longest * metresPerUnit * 2.0);
+    }
+}
+
+// Along the motorway from the town west of the capital to a street of the one east of it: the
+// itinerary leaves the motorway at the exit signposted with the town's name, then reads "in" the
+// town.
+TEST_F(MapDemoRegionTest, OffTheMotorwayAtTheTownsExitAndInTheTown) {
+    const mapfixture::Region& region = BuiltRegion();
+    const mapfixture::RegionTown& west = region.towns.at(1);
+    const mapfixture::RegionTown& east = region.towns.at(2);
+    // Two blocks west and a block south of the town's middle: never on its through roads.
+    const std::pair<double, double> street{east.at.first - 2 * mapfixture::kColumnUnits * 2,
+                                           east.at.second - 2 * mapfixture::kRowUnits};
+    const std::vector<Row> rows = Itinerary({west.at, street});
+    std::string listing;
+    for (const Row& row : rows) {
+        listing += std::to_string(row.km) + " km | " + row.description + "\n";
+    }
+    ASSERT_GE(rows.size(), 3U) << listing;
+    const auto reads = [&rows](const std::string& text) {
+        return std::find_if(rows.begin(), rows.end(), [&text](const Row& row) {
+            return row.description.find(text) != std::string::npos;
+        });
+    };
+    const auto onto = reads("onto A 1");
+    const auto exit = reads("at AS " + east.name + " ");
+    const auto in = reads("in " + east.name + " ");
+    ASSERT_NE(onto, rows.end()) << listing;
+    ASSERT_NE(exit, rows.end()) << listing;
+    ASSERT_NE(in, rows.end()) << listing;
+    EXPECT_LT(onto, exit) << listing;
+    EXPECT_LT(exit, in) << listing;
 }
 
 // A road that crosses the border is driven on as a road: the itinerary names no ferry there,

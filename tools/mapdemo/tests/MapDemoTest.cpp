@@ -38,6 +38,7 @@
 #include "testing/PngWriter.h"
 #include "testing/PostgresFixture.h"
 #include "testing/RasterTileWriter.h"
+#include "testing/RoutingFileDamage.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 #include "testing/SqliteFixture.h"
@@ -1276,7 +1277,7 @@ protected:
             const std::string townLayer = m_map + "/Town.twn";
             CDataAccessManager_Impl manager{
                 WideString::FromUtf8((townLayer + "/none.ini").c_str())};
-            addressindex::BuildAddressIndex(townLayer, "deu", manager,
+            addressindex::BuildAddressIndex(townLayer, addressindex::kSampleMapDataSets, manager,
                                             addressindex::RelationFilesOf(manager));
         }
         const std::string ini = m_map + "/map.ini";
@@ -2179,7 +2180,9 @@ TEST_F(MapDemoRouteTest, TheRouteListNamesTheStreetsInOrderAndTurnsRightOntoFrie
             if (!street.empty() && (listed.streets.empty() || listed.streets.back() != street)) {
                 listed.streets.push_back(street);
             }
-            listed.turns += description == u"turn right onto Friedrichstra\u00dfe " ? 1 : 0;
+            // The route starts in the built-up area of Berlin, and the turn names it.
+            listed.turns +=
+                description == u"in Berlin turn right onto Friedrichstra\u00dfe " ? 1 : 0;
         }
         listed.first = ListText(rowsOfList.parray, kListSymbol, 0);
         listed.last = ListText(rowsOfList.parray, kListSymbol, rows - 1);
@@ -2430,6 +2433,28 @@ TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
         << run.output;
     EXPECT_NE(run.output.find("deu.rtg"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("unknown kx-error"), std::string::npos) << run.output;
+}
+
+// A route on a copy of the map whose tile of both stations has a damaged network record: the
+// route must not go round the tile as if it were empty (it did, 5.57 km for the 0.11 km route,
+// reported as found); mapdemo fails with the map data access's text and the file's name.
+TEST_F(MapDemoRouteTest, ARouteOverADamagedTileRecordNamesTheFileAndTheDamage) {
+    const std::string map = m_out.Path() + "/damaged-tile";
+    std::filesystem::copy(kSampleMapFolder, map, std::filesystem::copy_options::recursive);
+    fixtures::DamageTileRecord(map + "/deu.rtg", mapfixture::SampleMapTile(0, 0));
+    char route[128];
+    std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\" --itinerary",
+                  static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                  static_cast<long>(kRouteDestination.x), static_cast<long>(kRouteDestination.y));
+    const std::string png = m_out.Path() + "/damaged-tile.png";
+    const ProgramRun run =
+        RunProgram(Registry(), kMapdemoProgram + " --map " + map + route + " --out " + png);
+    EXPECT_EQ(run.exitCode, 6) << run.output;
+    EXPECT_NE(run.output.find(std::string(GeoAccessErrorText(geoerr::BadTileData)) + " (" + map +
+                              "/deu.rtg)"),
+              std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find(" km "), std::string::npos) << run.output;
 }
 
 TEST_F(MapDemoRouteTest, AnUnreachableStationEndsMapdemoWithTheErrorText) {

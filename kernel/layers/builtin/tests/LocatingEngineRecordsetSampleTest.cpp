@@ -480,7 +480,8 @@ TEST(SampleReverseSearch, APositionBesideHauptstrasseGivesNumber12OnTheStreet) {
     const double t = 10.2 / 46.0;
     POINT onStreet{static_cast<LONG>(std::lround(ax + (bx - ax) * t)),
                    static_cast<LONG>(std::lround(ay + (by - ay) * t))};
-    POINT request{onStreet.x, onStreet.y + 4};
+    // South of the street: the side of its even numbers.
+    POINT request{onStreet.x, onStreet.y - 4};
     coord::ScaleToMercatorOrigin(request);
     coord::ScaleToMercatorOrigin(onStreet);
     VARIANT info;
@@ -508,6 +509,12 @@ TEST(SampleReverseSearch, APositionBesideHauptstrasseGivesNumber12OnTheStreet) {
     ASSERT_EQ(eof, VARIANT_FALSE);
     EXPECT_EQ(FieldText(*rows.Get(), u"Town"), u"Berlin");
     EXPECT_EQ(FieldText(*rows.Get(), u"Postcode"), u"10115");
+    EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Hauptstraße");
+    // The left range's row comes first, without a number on this side; then the right range's.
+    EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"");
+    ASSERT_EQ(rows->MoveNext(), S_OK);
+    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
+    ASSERT_EQ(eof, VARIANT_FALSE);
     EXPECT_EQ(FieldText(*rows.Get(), u"StreetName"), u"Hauptstraße");
     EXPECT_EQ(FieldText(*rows.Get(), u"HouseNumbers"), u"12");
     EXPECT_EQ(FieldNumber(*rows.Get(), u"CountryCode"), 49);

@@ -139,6 +139,33 @@ TEST(TownLocation, TheStreetNameLosesTheSeparatorOfAnEmptyName) {
     }
 }
 
+// A town query whose recordset is not at its end but whose first block holds no row: the town
+// outputs stay as they were, and the point is described by its street.
+TEST(TownLocation, ATownBlockWithoutRowsLeavesTheTownAndDescribesTheStreet) {
+    StreetRecord street;
+    street.SetName("Feldweg\\");
+    street.m_points = {{0, 0}, {400, 0}};
+    street.m_countryCode = 49;
+    ComPtr<StubConnection> towns = MakeComObject<StubConnection>();
+    ComPtr<StubConnection> streets = MakeComObject<StubConnection>();
+    towns->packed = geodoubles::PackedRows(4, 0); // a row count of 0
+    streets->packed = Packed(street);
+    LocationDescription d = Untouched();
+    ASSERT_EQ(
+        DescribeLocation(towns.Get(), streets->GetUnknown(), POINT{200, 300}, 3, 5, &Straight, d),
+        S_OK);
+    EXPECT_FALSE(d.townFound);
+    EXPECT_EQ(d.distanceTown, -5);
+    EXPECT_EQ(d.mainLocation, u"old");
+    ASSERT_EQ(streets->commands.size(), 1U);
+    EXPECT_TRUE(d.streetFound);
+    EXPECT_EQ(d.street, u"Feldweg");
+    EXPECT_EQ(d.countryStreet, u"49");
+    EXPECT_EQ(d.referenceStreet.x, 200);
+    EXPECT_EQ(d.distanceStreet, 300);
+    EXPECT_EQ(d.directionStreet, ecdNorth);
+}
+
 TEST(TownLocation, WithoutStreetModelOrTownNothingIsWritten) {
     ComPtr<StubConnection> towns = MakeComObject<StubConnection>();
     ComPtr<StubConnection> streets = MakeComObject<StubConnection>();

@@ -312,6 +312,49 @@ TEST_F(TownModelMap, APositionIsDescribedByItsNearestTownAndStreet) {
     EXPECT_EQ(d.directionStreet, ecdEast);
 }
 
+// A map with streets and no town: the town query of a point beside a street is at its end at
+// once, so the description fails and writes nothing, the street's outputs included.
+TEST(TownModelWithoutTowns, APointBesideAStreetWithNoTownIsNotDescribed) {
+    const LayerMap map(R"(
+map:
+  a-----b
+ways:
+  ab "Waldweg" class=local
+countries:
+  49 "Germany" deu columns=0-39
+)",
+                       "ab");
+    ComPtr<ITownModel2> town = Make<CTownModel, ITownModel2>();
+    ComPtr<IStreetModel> street = Make<CStreetModel, IStreetModel>();
+    for (IUnknown* model :
+         {static_cast<IUnknown*>(town.Get()), static_cast<IUnknown*>(street.Get())}) {
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(model->QueryInterface(IID_IGeoConnection, connection.PutVoid()), S_OK);
+        ASSERT_EQ(map.Open(*connection.Get()), S_OK);
+    }
+    ComPtr<ILayerModel> streetLayer;
+    ASSERT_EQ(street->QueryInterface(IID_ILayerModel, streetLayer.PutVoid()), S_OK);
+    ASSERT_EQ(town->put_StreetModel(streetLayer.Get()), S_OK);
+    const POINT at{(map.nodes[0].x + map.nodes[1].x) / 2, map.nodes[0].y + 4};
+    // The street layer finds the street there.
+    ComPtr<IGeoConnection> streets;
+    ASSERT_EQ(street->QueryInterface(IID_IGeoConnection, streets.PutVoid()), S_OK);
+    const ExtBSTR query(NearestQuery(255, at).c_str());
+    ComPtr<IGeoRecordset> found;
+    ASSERT_EQ(streets->Execute(query.Get(), nullptr, -1, found.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(Rows<StreetRecord>(*found.Get()).size(), 1U);
+
+    Description d;
+    EXPECT_EQ(d.Ask(*town.Get(), at), S_FALSE);
+    EXPECT_EQ(d.distanceTown, -7);
+    EXPECT_EQ(d.main, nullptr);
+    EXPECT_EQ(d.countryTown, nullptr);
+    EXPECT_EQ(d.townPoint.x, -7);
+    EXPECT_EQ(d.street, nullptr);
+    EXPECT_EQ(d.distanceStreet, -7);
+    EXPECT_EQ(d.streetPoint.x, -7);
+}
+
 // The layer geo searches start from an unopened recordset of the model's own connection.
 TEST_F(TownModelMap, BothModelsHandOutAnUnopenedRecordsetOnlyWhileOpen) {
     auto* town = static_cast<CTownModel*>(m_town.Get());

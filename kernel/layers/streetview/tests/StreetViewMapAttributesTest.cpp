@@ -31,6 +31,7 @@
 
 namespace {
 
+using streetviewtest::LendingMapModel;
 using streetviewtest::RendererLog;
 using streetviewtest::RoadEditorModel;
 using streetviewtest::StreetViewFixture;
@@ -351,41 +352,6 @@ TEST_F(MapRoadAttributesTest, AFolderWithoutRoutingDataOpensNothing) {
     SketchFolder empty;
     EXPECT_EQ(MapRoadAttributes::Open(m_manager, Wide(empty.Path() + "/")), nullptr);
 }
-
-// A map model that is its own presenter and lends a data access manager (or none).
-class LendingMapModel
-    : public ComObject<LendingMapModel, IMapModel, IMapPresenter, _ICvn5MapPresenter> {
-public:
-    HRESULT get_Path(BSTR* out) override {
-        *out = SysAllocString(path.c_str());
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
-    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
-    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
-    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(get_KXVersion(BSTR*))
-    HRESULT get_DataAccessManager(intptr_t* out) override {
-        ++managerRequests;
-        *out = reinterpret_cast<intptr_t>(manager);
-        return S_OK;
-    }
-
-    std::u16string path;
-    CDataAccessManager_Impl* manager = nullptr;
-    int managerRequests = 0;
-};
 
 class StreetViewMapAttributes : public StreetViewFixture {
 protected:

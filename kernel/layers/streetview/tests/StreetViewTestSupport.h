@@ -1,12 +1,16 @@
 #pragma once
 // Stand-ins of the street view tests: a map view with a scale, a renderer facade over a real
 // render configuration, a renderer side that records what the view asks of it, a road-attribute
-// source that marks chosen segments, and the fixture of a view created with its details.
+// source that marks chosen segments, a map model that lends a data access manager, and the
+// fixture of a view created with its details.
 
+#include "interfaces/map/Cvn5MapPresenter.h"
+#include "interfaces/map/MapInterfaces.h"
 #include "kernel/layers/Detail.h"
 #include "kernel/layers/streetview/StreetView.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/FakeMapView.h"
+#include "testing/FakeNotUsed.h"
 #include "testing/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +20,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+class CDataAccessManager_Impl;
 
 namespace streetviewtest {
 
@@ -152,6 +158,41 @@ inline std::array<std::optional<RoadAttributeValue>, 2> Flag(bool direction1, bo
     }
     return values;
 }
+
+// A map model that is its own presenter and lends a data access manager (or none).
+class LendingMapModel
+    : public ComObject<LendingMapModel, IMapModel, IMapPresenter, _ICvn5MapPresenter> {
+public:
+    HRESULT get_Path(BSTR* out) override {
+        *out = SysAllocString(path.c_str());
+        return S_OK;
+    }
+    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
+    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
+    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
+    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
+    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
+    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
+    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
+    CARTAVION_FAKE_NOT_USED(InsertLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerModel(ILayerModel*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
+    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
+    CARTAVION_FAKE_NOT_USED(get_KXVersion(BSTR*))
+    HRESULT get_DataAccessManager(intptr_t* out) override {
+        ++managerRequests;
+        *out = reinterpret_cast<intptr_t>(manager);
+        return S_OK;
+    }
+
+    std::u16string path;
+    CDataAccessManager_Impl* manager = nullptr;
+    int managerRequests = 0;
+};
 
 // A street view made with its details, attached to a scaled map view with a render
 // configuration and a recording renderer.
