@@ -505,7 +505,8 @@ std::vector<std::string> Postcodes(const std::vector<Row>& rows) {
 
 // With "City.ReturnAllCity2" a town result is expanded into its children, each child object
 // once: the district the search found already is not added a second time. The sample map's
-// towns list their postcodes on their own records, so there a town has no child object to add.
+// Berlin lists its two postcodes on its own record: the town stands for the first, the second
+// is added.
 TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     DistrictFolder folder;
     SampleEngine engine(folder.tree.Root());
@@ -521,7 +522,61 @@ TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     SampleEngine sample;
     ExpandTowns(sample);
     ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Postcodes(Rows(sample, count)), (std::vector<std::string>{"10115", "10117"}));
+}
+
+namespace {
+
+// A town with two postcodes, a district with a postcode of its own and a district without.
+struct ChildrenFolder {
+    TempTree tree;
+    ChildrenFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c           d
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+  bd "Turmstraße" class=local hn=1-9,2-10 town=Moabit
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 postcodes=10115,10117 at=c
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+  "Moabit" country=49 within=Berlin at=d
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+// The results of a search for Berlin found through the town level, children expanded, as
+// "postcode/district" texts.
+std::multiset<std::string> ExpandedBerlin(SampleEngine& engine) {
+    ExpandTowns(engine);
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    std::multiset<std::string> texts;
+    for (const Row& row : Rows(engine, count)) {
+        EXPECT_EQ(row.city, "Berlin") << row.postcode << " " << row.city2;
+        texts.insert(row.postcode + "/" + row.city2);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A town found through the town level is expanded into each of its postcodes, though they are
+// steps of the town's own map object, and into its districts, each once: the town itself
+// stands for its first postcode. A district without a postcode of its own carries its fallback
+// postcode (none on this map).
+TEST(EndToEndSearch, ATownIsExpandedIntoItsPostcodesAndDistricts) {
+    const ChildrenFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    EXPECT_EQ(ExpandedBerlin(engine),
+              (std::multiset<std::string>{"10115/", "10117/", "13347/Wedding", "/Moabit"}));
 }
 
 // Without the fuzzy search the street is still found however its "ß" is typed: the index keys
