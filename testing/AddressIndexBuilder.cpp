@@ -46,6 +46,37 @@ constexpr int32_t kTownLevel = 128;
 
 // The region types of the index: countries, then one type per level below them.
 constexpr int32_t kCountryType = 3;
+constexpr int32_t kStateType = 4;
+// The name type under which the Region level holds a state's code ("BE" for Berlin).
+constexpr size_t kStateCodeNameType = 3;
+// The codes of the German states, by their names on the map; the map's region records carry
+// none, so a state of this table gets its code under kStateCodeNameType, every other name
+// type of a state being its name.
+constexpr std::pair<const char*, const char*> kStateCodes[] = {{"Baden-Württemberg", "BW"},
+                                                               {"Bayern", "BY"},
+                                                               {"Berlin", "BE"},
+                                                               {"Brandenburg", "BB"},
+                                                               {"Bremen", "HB"},
+                                                               {"Hamburg", "HH"},
+                                                               {"Hessen", "HE"},
+                                                               {"Mecklenburg-Vorpommern", "MV"},
+                                                               {"Niedersachsen", "NI"},
+                                                               {"Nordrhein-Westfalen", "NW"},
+                                                               {"Rheinland-Pfalz", "RP"},
+                                                               {"Saarland", "SL"},
+                                                               {"Sachsen", "SN"},
+                                                               {"Sachsen-Anhalt", "ST"},
+                                                               {"Schleswig-Holstein", "SH"},
+                                                               {"Thüringen", "TH"}};
+
+const char* StateCodeOf(const std::string& name) {
+    for (const auto& [state, code] : kStateCodes) {
+        if (name == state) {
+            return code;
+        }
+    }
+    return nullptr;
+}
 constexpr int32_t kDeepestRegionType = 31;
 constexpr const char* kStreetRelations[] = {"City.Street.SN", "City.Street.SP"};
 constexpr const char* kRegionStreetRelations[] = {"Region.Street.SN", "Region.Street.SP"};
@@ -355,9 +386,14 @@ void WriteRegions(const std::string& dir, const std::string& base, GeoAccessSour
         entry.LanguageIndex = index;
         entry.Length = 1;
         entry.GeoAccessHandle = region.mapHandle;
-        // Name types 1 to 4 of a country are its codes; type 5 and every other region's types
-        // are its name.
+        // Name types 1 to 4 of a country are its codes; a state's type 3 is its code; every
+        // other name type is the region's name.
         entry.NameOffset.fill(offset);
+        if (const char* code = region.type == kStateType ? StateCodeOf(mapName) : nullptr) {
+            Check("writing a state code",
+                  level.AppendName(Utf8String::FromUtf8(NormalisedName(code).c_str()),
+                                   entry.NameOffset[kStateCodeNameType - 1], kStandard));
+        }
         if (region.type == kCountryType) {
             for (size_t type = 0; type < region.countryCodes.size(); ++type) {
                 const std::string& code = region.countryCodes[type];

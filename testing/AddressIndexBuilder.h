@@ -6,7 +6,9 @@
 // What it builds, from the map data set's regions, towns and street lines:
 // - the levels: Region (standard names; the region type table in its record file's header
 //   extension, the records of a type together; a region's type is its depth below the country:
-//   the country 3, its states 4, the regions below a state 5 and so on), City (a town), City2 (a
+//   the country 3, its states 4, the regions below a state 5 and so on; a country's codes
+//   under the name types 1 to 4, a German state's code, "BE" for Berlin, under name type 3,
+//   every other name type the region's name), City (a town), City2 (a
 //   town under one of its postcodes, with its City record; the city-parts flag in its record file's
 //   extension), Town (a town's own record and one per postcode linked to it, each with the town's
 //   City record as the parent of its streets), Street (one record per town and street name) with

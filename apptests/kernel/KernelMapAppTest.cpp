@@ -389,20 +389,23 @@ TEST_F(KernelMapApp, TheTownLayerFindsAnAddressDownToItsHouseNumber) {
 
 // The town layer's own geocoding searches with no request flags, which turns the phonetic and
 // the fuzzy search off: a street typed with a typo is not found, and the answer is the town
-// alone (street "@", no house number). The geocoder, which asks for the fuzzy search, finds the
-// house for the same text.
+// alone (street "@", no house number), once under each of its postcodes. The geocoder, which
+// asks for the fuzzy search, finds the house for the same text.
 TEST_F(KernelMapApp, TheTownLayersGeocodingAnswersAStreetWithATypoWithTheTownAlone) {
     apphost::EmbeddedMap map(320, 240);
     ASSERT_TRUE(map.Open(apphost::SampleMapFolder()));
     const ComPtr<IGeoRecordset> rows = TownSearch(map, "Berlin", "Hauptstrase", "12");
     ASSERT_TRUE(rows);
-    EXPECT_EQ(FieldText(*rows.Get(), "Town"), "Berlin");
-    EXPECT_EQ(FieldText(*rows.Get(), "StreetName"), "@");
-    EXPECT_EQ(FieldText(*rows.Get(), "HouseNumbers"), "");
-    ASSERT_EQ(rows->MoveNext(), S_OK);
+    std::vector<std::string> answers;
     VARIANT_BOOL eof = VARIANT_FALSE;
-    ASSERT_EQ(rows->get_EOF(&eof), S_OK);
-    EXPECT_EQ(eof, VARIANT_TRUE) << "one row only";
+    while (rows->get_EOF(&eof) == S_OK && eof == VARIANT_FALSE) {
+        answers.push_back(FieldText(*rows.Get(), "Town") + " " +
+                          FieldText(*rows.Get(), "Postcode") + " " +
+                          FieldText(*rows.Get(), "StreetName") + " [" +
+                          FieldText(*rows.Get(), "HouseNumbers") + "]");
+        ASSERT_EQ(rows->MoveNext(), S_OK);
+    }
+    EXPECT_EQ(answers, (std::vector<std::string>{"Berlin 10115 @ []", "Berlin 10117 @ []"}));
 }
 
 // Two windows of one application show the same map; closing them, in either order, leaves

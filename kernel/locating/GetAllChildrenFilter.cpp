@@ -1,5 +1,8 @@
 #include "kernel/locating/GetAllChildrenFilter.h"
 
+#include <string>
+#include <tuple>
+
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressResultDatabase.h"
@@ -33,6 +36,12 @@ ObjectHandle EntryObject(const ResultAddress& entry) noexcept {
         }
     }
     return {};
+}
+
+// What tells the objects of the list apart: the object's handle and its postcode.
+std::tuple<int32_t, int32_t, std::string> KeyOf(const ObjectHandle& object,
+                                                const Utf8String& postcode) {
+    return {object.low, object.high, postcode.CStr() != nullptr ? postcode.CStr() : ""};
 }
 
 CAddressDatabase* AddressDatabaseOf(const ResultAddress& entry) noexcept {
@@ -81,7 +90,7 @@ int32_t GetAllChildrenFilter::Collect(ResultAddress& entry) {
     const StatisticsTimer timer(lcTimeGetAllChildren);
     const ObjectHandle object = EntryObject(entry);
     if (!object.IsNone()) {
-        m_known.emplace(object.low, object.high);
+        m_known.insert(KeyOf(object, PostalCode(entry)));
     }
     return 0;
 }
@@ -177,16 +186,21 @@ void GetAllChildrenFilter::AddChildren(const ResultAddress& entry, CAddressDatab
         if (cursor == nullptr || cursor->GetID(id) != 0) {
             continue;
         }
-        if (m_known.count({id.low, id.high}) != 0) {
-            continue;
+        // The postcodes of a town are steps of the town's own object: a child is told by its
+        // object and the postcode it carries.
+        Utf8String postcode;
+        if (cursor->GetPostcode(postcode) != 0) {
+            postcode = Utf8String();
         }
-        if (!town) {
-            Utf8String postcode;
-            if (cursor->GetPostcode(postcode) != 0 || postcode.IsEmpty()) {
+        if (postcode.IsEmpty()) {
+            if (!town) {
                 continue;
             }
+            cursor->GetPostcodeFallback(postcode);
         }
-        m_known.emplace(id.low, id.high);
+        if (!m_known.insert(KeyOf({id.low, id.high}, postcode)).second) {
+            continue;
+        }
         ResultAddress copy = entry;
         copy.RemovalMark = false;
         CompleteChild(*cursor, database, copy, language);

@@ -4,8 +4,9 @@
 // found through the town level runs one town children search below its town entry; any other
 // town result runs a postcode search (with "GetAllPostcode") and a district search (with
 // "GetAllCity2") below its town on its own address database. Each child found becomes a copy
-// of the result completed from the child's map object; a child whose object the list already
-// holds, or whose record cannot be read, is not added. The parent goes when it was expanded into
+// of the result completed from the child's map object; a child whose object and postcode the
+// list already holds (a town's postcodes are steps of its own object), or whose record cannot
+// be read, is not added. The parent goes when it was expanded into
 // postcodes while a postcode was typed. Combined transports and extended postcodes are never
 // expanded. Time goes to "GetAllChildren".
 //
@@ -15,6 +16,8 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -49,6 +52,7 @@ private:
     void CompleteChild(CityRecordCursor& cursor, CAddressDatabase& database, ResultAddress& copy,
                        int16_t language);
 
-    std::set<std::pair<int32_t, int32_t>> m_known; // object handles (low, high)
+    // The objects the list holds: handle (low, high) and postcode.
+    std::set<std::tuple<int32_t, int32_t, std::string>> m_known;
     std::vector<ResultAddress> m_added;
 };

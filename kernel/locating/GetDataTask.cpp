@@ -1,7 +1,9 @@
 #include "kernel/locating/GetDataTask.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "kernel/geoaccess/GeoRecordCursors.h"
@@ -9,6 +11,7 @@
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/CityAlias.h"
+#include "kernel/locating/IndexDatabase.h"
 #include "kernel/locating/LocatingStatistics.h"
 #include "kernel/locating/SearchSettings.h"
 
@@ -21,7 +24,12 @@ constexpr int32_t kFromMapData = 32;
 constexpr int32_t kTownEntryWithName = 128;
 constexpr int32_t kCrossingStreet = 512;
 constexpr int32_t kStateLevel = 4;
+// Region.CodeType: 0 the state's plain name, 6 (any) is taken as 3, the state's code.
+constexpr int32_t kAnyStateCodeType = 6;
+constexpr int32_t kStateCodeType = 3;
+constexpr int32_t kStandardNameForm = 1;
 constexpr int16_t kMapNameLanguage = 0;
+constexpr const char* kStreetHouseNumbers = "Street.HNr.SN";
 
 bool SameTexts(const StreetSection& a, const StreetSection& b) {
     return a.Kind == b.Kind && a.Flag == b.Flag && a.City == b.City && a.City2 == b.City2 &&
@@ -462,16 +470,83 @@ void GetDataTask::FillStateOfStreet(ResultAddress& address) {
 }
 
 void GetDataTask::FillState(const ObjectHandle& start, ResultAddress& address) {
-    if (address.CityHandle.IsNone() && address.RegionReference.IsNone()) {
+    int32_t codeType = GetSettings() != nullptr ? GetSettings()->RegionCodeType : 0;
+    if (codeType == kAnyStateCodeType) {
+        codeType = kStateCodeType;
+    }
+    ObjectHandle state;
+    if (!(address.CityHandle.IsNone() && address.RegionReference.IsNone())) {
+        MapRegionChain chain(&GetDatabase()->Source());
+        state = FindStateRegion(chain, start);
+        if (codeType == 0 && !state.IsNone()) {
+            address.StateHandle = state;
+            StateName(address) = NameOf(chain.Cursor(), ResultLanguage()).first;
+        }
+    }
+    if (codeType != 0) {
+        FillStateOfCodeType(state, codeType, address);
+    }
+}
+
+void GetDataTask::FillStateOfCodeType(const ObjectHandle& state, int32_t codeType,
+                                      ResultAddress& address) {
+    // The Region level's state records hold the names of every code type. The record is the
+    // one of the state whose region holds the object; a database of one state answers with
+    // that state wherever the object lies.
+    RegionPrimaryDataAccess& level = GetDatabase()->Region();
+    RegionPrimaryDataAccess::Range range;
+    if (level.GetRegionTypeRange(kStateLevel, range) != 0 || range.first == 0 ||
+        range.second < range.first) {
         return;
     }
-    MapRegionChain chain(&GetDatabase()->Source());
-    const ObjectHandle state = FindStateRegion(chain, start);
-    if (state.IsNone()) {
+    const uint64_t wanted = static_cast<uint32_t>(state.low) |
+                            static_cast<uint64_t>(static_cast<uint32_t>(state.high)) << 32;
+    PrimaryDataResult<RegionLevel>* record = nullptr;
+    std::optional<RegionHandle> found;
+    for (int32_t number = range.first; number <= range.second && !found; ++number) {
+        if (level.GetRecord(static_cast<uint32_t>(number), 0, record) == 0 && record != nullptr &&
+            !state.IsNone() && record->handle.GeoAccessHandle == wanted) {
+            found = record->handle;
+        }
+    }
+    if (!found && range.first == range.second &&
+        level.GetRecord(static_cast<uint32_t>(range.first), 0, record) == 0 && record != nullptr) {
+        found = record->handle;
+    }
+    if (!found) {
         return;
     }
-    address.StateHandle = state;
-    StateName(address) = NameOf(chain.Cursor(), ResultLanguage()).first;
+    const ObjectHandle handle = HandleOf(found->GeoAccessHandle);
+    address.StateHandle = handle;
+    RegionRecordCursor cursor(&GetDatabase()->Source());
+    const bool onMap = cursor.MoveToRecord(static_cast<uint32_t>(handle.low), handle.high) == 0;
+    Utf8String text;
+    int32_t language = kNoNameLanguage;
+    if (onMap && cursor.GetNameByType(codeType, ResultLanguage(), text, language) == 0 &&
+        !text.IsEmpty()) {
+        StateName(address) = text;
+        return;
+    }
+    // A region drawn in the map's tiles answers its plain name only; the index holds its
+    // other names in its own lower case. A code is written in capitals, a name as the map
+    // spells it.
+    const int32_t saved = level.NameType();
+    RegionLevel::Record typed;
+    RegionLevel::Record plain;
+    level.SetNameType(codeType);
+    const int32_t typedRead = level.Fill(typed, *found, 0, 0, kStandardNameForm);
+    level.SetNameType(0);
+    const int32_t plainRead = level.Fill(plain, *found, 0, 0, kStandardNameForm);
+    level.SetNameType(saved);
+    if (typedRead == 0 && !typed.Name.IsEmpty() && (plainRead != 0 || typed.Name != plain.Name)) {
+        std::string code = typed.Name.CStr();
+        std::transform(code.begin(), code.end(), code.begin(), [](char c) {
+            return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+        });
+        StateName(address) = Utf8String::FromUtf8(code.c_str());
+        return;
+    }
+    StateName(address) = onMap ? NameOf(cursor, ResultLanguage()).first : plain.Name;
 }
 
 CityNames GetDataTask::ReadCityNames(const PointKey& key) {
@@ -646,37 +721,46 @@ void GetDataTask::EntryTexts(Utf8String& names, Utf8String& postcode) {
 
 void GetDataTask::CollectStreetSections(std::vector<StreetSection>& sections) {
     ResultAddress& own = *Address();
-    PrimaryDataResult<StreetLevel>* record = nullptr;
-    if (GetDatabase()->Street().GetRecord(Result().Street->HandleId, 0, record) != 0 ||
-        record == nullptr) {
+    // The sections of a street are the lines of its house-number entries: those of the first
+    // of the street's entries that has a range of them. A street without house numbers has
+    // no section.
+    IndexDatabase* index = GetDatabase()->FindIndex(kStreetHouseNumbers);
+    if (index == nullptr) {
         return;
     }
-    LineRecordCursor& street = record->PositionCursor();
-    const uint64_t handle = street.GetHandle();
-    std::vector<uint64_t> lines;
-    // The line records of the street stand for its sections.
-    if (!street.CollectStreetRecords(static_cast<uint32_t>(handle),
-                                     static_cast<uint32_t>(handle >> 32), lines)) {
-        return;
+    const auto street = static_cast<int32_t>(Result().Street->HandleId);
+    const int32_t first = index->GetFirstListEntry(street);
+    const int32_t last = index->GetLastListEntry(street);
+    std::vector<IndexEntry> entries;
+    for (int32_t entry = first; first != 0 && entry <= last; ++entry) {
+        uint16_t language = 0;
+        const int32_t from = index->GetFirstIndexEntry(entry, language);
+        const int32_t to = index->GetLastIndexEntry(entry, language);
+        if (from != 0 && to != 0) {
+            if (index->GetEntryIndex().GetEntries(from, to, entries) != 0) {
+                entries.clear();
+            }
+            break;
+        }
     }
-    LineRecordCursor line(&GetDatabase()->Source());
-    for (const uint64_t section : lines) {
-        if (line.MoveToRecord(static_cast<uint32_t>(section),
-                              static_cast<uint32_t>(section >> 32)) != 0) {
+    for (const IndexEntry& entry : entries) {
+        PrimaryDataResult<HNrLevel>* record = nullptr;
+        if (GetDatabase()->HNr().GetRecord(entry.HandleId, 0, record) != 0 || record == nullptr) {
             continue;
         }
+        LineRecordCursor& line = record->PositionCursor();
+        StreetSection section;
+        line.GetPostcode(section.Postcode);
+        const ObjectHandle h = HandleOf(line.GetHandle());
+        section.X = h.low;
+        section.Y = h.high;
         City2Name(own) = Utf8String();
         MatchedCity2Name(own) = Utf8String();
         own.City2Handle = {};
         CityOrCity2(line, own);
-        StreetSection entry;
-        entry.City = CityName(own);
-        entry.City2 = City2Name(own);
-        line.GetPostcode(entry.Postcode);
-        const ObjectHandle h = HandleOf(section);
-        entry.X = h.low;
-        entry.Y = h.high;
-        sections.push_back(std::move(entry));
+        section.City = CityName(own);
+        section.City2 = City2Name(own);
+        sections.push_back(std::move(section));
     }
     SortAndDeduplicateSections(sections);
 }

@@ -112,6 +112,7 @@ private:
     void PromoteParentCity(CityRecordCursor& found, bool townFlag, ResultAddress& address);
     void FillStateFromObject(GeoRecordCursor& found, ResultAddress& address);
     void FillState(const ObjectHandle& start, ResultAddress& address);
+    void FillStateOfCodeType(const ObjectHandle& state, int32_t codeType, ResultAddress& address);
     void FillStateOfStreet(ResultAddress& address);
     ObjectHandle CityOrCity2(LineRecordCursor& line, ResultAddress& address);
     CityNames ReadCityNames(const PointKey& key);

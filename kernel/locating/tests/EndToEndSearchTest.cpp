@@ -58,9 +58,11 @@ std::string Text(const Utf8String& text) {
 // One result's fields as the host reads them.
 struct Row {
     std::string city;
+    std::string city2;
     std::string postcode;
     std::string street;
     std::string houseNumber;
+    std::string state;
     int32_t x = 0;
     int32_t y = 0;
     int32_t level = 0;
@@ -71,7 +73,8 @@ struct Row {
 class SampleEngine {
 public:
     SampleEngine() : SampleEngine(SampleRoot()) {}
-    explicit SampleEngine(const std::string& root) {
+    explicit SampleEngine(const std::string& root,
+                          std::initializer_list<int32_t> profiles = {443, 464, 125}) {
         CLocatingEngineFactory factory;
         ILocatingEngine* engine = nullptr;
         EXPECT_EQ(factory.CreateEngine(engine), 0);
@@ -80,7 +83,7 @@ public:
         m_engine->GetDatabaseList(list);
         uint32_t group = 0;
         EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(root.c_str()), 0, group), 0);
-        for (const int32_t id : {443, 464, 125}) {
+        for (const int32_t id : profiles) {
             const BuiltInProfile* profile = FindBuiltInProfile(id);
             EXPECT_EQ(m_engine->LoadProfileText(AnsiString(std::string(profile->text).c_str())), 0)
                 << id;
@@ -115,12 +118,16 @@ public:
         Utf8String text;
         fields->GetString(Utf8String("City"), text);
         row.city = Text(text);
+        fields->GetString(Utf8String("City2"), text);
+        row.city2 = Text(text);
         fields->GetString(Utf8String("PostalCode"), text);
         row.postcode = Text(text);
         fields->GetString(Utf8String("Street"), text);
         row.street = Text(text);
         fields->GetString(Utf8String("HouseNr"), text);
         row.houseNumber = Text(text);
+        fields->GetString(Utf8String("State"), text);
+        row.state = Text(text);
         fields->GetLong(Utf8String("CoordX"), row.x);
         fields->GetLong(Utf8String("CoordY"), row.y);
         fields->GetLong(Utf8String("DetailLevel"), row.level);
@@ -498,7 +505,8 @@ std::vector<std::string> Postcodes(const std::vector<Row>& rows) {
 
 // With "City.ReturnAllCity2" a town result is expanded into its children, each child object
 // once: the district the search found already is not added a second time. The sample map's
-// towns list their postcodes on their own records, so there a town has no child object to add.
+// Berlin lists its two postcodes on its own record: the town stands for the first, the second
+// is added.
 TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     DistrictFolder folder;
     SampleEngine engine(folder.tree.Root());
@@ -514,7 +522,61 @@ TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
     SampleEngine sample;
     ExpandTowns(sample);
     ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
-    EXPECT_EQ(count, 1);
+    EXPECT_EQ(Postcodes(Rows(sample, count)), (std::vector<std::string>{"10115", "10117"}));
+}
+
+namespace {
+
+// A town with two postcodes, a district with a postcode of its own and a district without.
+struct ChildrenFolder {
+    TempTree tree;
+    ChildrenFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c           d
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+  bd "Turmstraße" class=local hn=1-9,2-10 town=Moabit
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 postcodes=10115,10117 at=c
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+  "Moabit" country=49 within=Berlin at=d
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+// The results of a search for Berlin found through the town level, children expanded, as
+// "postcode/district" texts.
+std::multiset<std::string> ExpandedBerlin(SampleEngine& engine) {
+    ExpandTowns(engine);
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    std::multiset<std::string> texts;
+    for (const Row& row : Rows(engine, count)) {
+        EXPECT_EQ(row.city, "Berlin") << row.postcode << " " << row.city2;
+        texts.insert(row.postcode + "/" + row.city2);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A town found through the town level is expanded into each of its postcodes, though they are
+// steps of the town's own map object, and into its districts, each once: the town itself
+// stands for its first postcode. A district without a postcode of its own carries its fallback
+// postcode (none on this map).
+TEST(EndToEndSearch, ATownIsExpandedIntoItsPostcodesAndDistricts) {
+    const ChildrenFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    EXPECT_EQ(ExpandedBerlin(engine),
+              (std::multiset<std::string>{"10115/", "10117/", "13347/Wedding", "/Moabit"}));
 }
 
 // Without the fuzzy search the street is still found however its "ß" is typed: the index keys
@@ -849,5 +911,98 @@ TEST(EndToEndSearch, AOneLineAddressFindsTheHouseInEveryOrder) {
                               row.houseNumber == c.number);
         }
         EXPECT_TRUE(found) << c.line << ": " << count << " results";
+    }
+}
+
+namespace {
+
+// A map of one town in one state, with one street of house numbers.
+struct OneStateFolder {
+    TempTree tree;
+    OneStateFolder(const char* town, const char* state, const char* street, const char* postcode) {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const std::string sketch = std::string(R"(map:
+  a------------b
+ways:
+  ab ")") + street + R"(" class=local hn=1-99,2-98 town=)" +
+                                   town + R"(
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  ")" + town + R"(" country=49 state=")" +
+                                   state + R"(" postcodes=)" + postcode + R"( at=a
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// Every result carries its state as the profile's region code type asks: both base profiles
+// (one with code type 6, taken as 3, one with 3) give the state's code, whichever overlay a
+// host loads on top; code type 1 gives the state's name (a state has no other name of that
+// type), code type 0 the state of the town's region chain, which these maps do not give.
+// Towns and houses alike.
+TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
+    const OneStateFolder berlin("Berlin", "Berlin", "Hauptstraße", "10115");
+    const OneStateFolder potsdam("Potsdam", "Brandenburg", "Lindenweg", "14467");
+    struct Case {
+        std::initializer_list<int32_t> profiles;
+        int32_t codeType; // set after the profiles; -1 keeps theirs
+        const char* berlin;
+        const char* potsdam;
+    };
+    const Case cases[] = {
+        {{443}, -1, "BE", "BB"},
+        {{464}, -1, "BE", "BB"},
+        {{443, 125}, -1, "BE", "BB"},
+        {{464, 451}, -1, "BE", "BB"},
+        {{464, 452}, -1, "BE", "BB"},
+        {{443, 453}, -1, "BE", "BB"},
+        {{464}, 1, "Berlin", "Brandenburg"},
+        {{464}, 0, "", ""},
+    };
+    struct Town {
+        const OneStateFolder& folder;
+        const char* city;
+        const char* street;
+        const char* postcode;
+        const char* Case::*state;
+    };
+    const Town towns[] = {{berlin, "Berlin", "Hauptstraße 12", "10115", &Case::berlin},
+                          {potsdam, "Potsdam", "Lindenweg 7", "14467", &Case::potsdam}};
+    for (const Case& c : cases) {
+        for (const Town& town : towns) {
+            SampleEngine engine(town.folder.tree.Root(), c.profiles);
+            const std::string label = std::to_string(*c.profiles.begin()) + "+" +
+                                      std::to_string(c.profiles.size()) + " code type " +
+                                      std::to_string(c.codeType) + " " + town.city;
+            if (c.codeType >= 0) {
+                CLocatingParameters* parameters = nullptr;
+                engine.Engine().GetSearchParameters(parameters);
+                ASSERT_EQ(parameters->SetLong(Utf8String("Region.CodeType"), c.codeType), 0);
+            }
+            for (const bool house : {false, true}) {
+                int32_t count = 0;
+                if (house) {
+                    ASSERT_EQ(engine.Search({{"City", town.city},
+                                             {"PostalCode", town.postcode},
+                                             {"Street", town.street}},
+                                            count),
+                              0);
+                } else {
+                    ASSERT_EQ(
+                        engine.Search({{"City", town.city}, {"PostalCode", town.postcode}}, count),
+                        0);
+                }
+                ASSERT_GE(count, 1) << label;
+                const Row first = engine.Result(0);
+                EXPECT_EQ(first.city, town.city) << label;
+                EXPECT_EQ(first.level, house ? 9 : 5) << label;
+                EXPECT_EQ(first.state, c.*town.state) << label << " " << first.street;
+            }
+        }
     }
 }

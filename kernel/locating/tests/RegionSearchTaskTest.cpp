@@ -140,17 +140,22 @@ TEST(RegionSearchTask, TheSampleCountryAndItsStatesAreFoundUnderTheirTypes) {
     EXPECT_EQ(state->Execute(), 0);
     EXPECT_TRUE(state->Hits().Hits().IsEmpty()) << "a state is no country";
 
+    // A state is checked by its code under code type 3, by its name or its code under 6 (any).
     const struct {
         const char* state;
+        int32_t codeType;
         size_t hits;
-    } cases[] = {{"berlin", 1}, {"brandenburg", 1}, {"mitte", 0}, {"germany", 0}};
+    } cases[] = {{"be", 3, 1},     {"bb", 3, 1},          {"berlin", 3, 0}, {"berlin", 6, 1},
+                 {"be", 6, 1},     {"brandenburg", 6, 1}, {"mitte", 6, 0},  {"germany", 6, 0},
+                 {"berlin", 0, 1}, {"be", 0, 0}};
     for (const auto& c : cases) {
+        settings.RegionCodeType = c.codeType;
         CheckStateTask check;
         check.SetDatabase(&Sample().database);
         check.SetSettings(&settings);
         check.SetStateInput(1, Utf8String(c.state), 4, WordList());
         EXPECT_EQ(check.Execute(), 0);
-        EXPECT_EQ(check.Hits().Hits().Size(), c.hits) << c.state;
+        EXPECT_EQ(check.Hits().Hits().Size(), c.hits) << c.state << " type " << c.codeType;
     }
 }
 
