@@ -9,8 +9,8 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
 #include "platform/fs/FileSystem.h"
-#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
 #include "testing/RecordingLog.h"
 #include "testing/RtgFileWriter.h"
 

@@ -7,7 +7,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/tests/NetworkTestSupport.h"
-#include "routing/engine/ExpansionRules.h"
+#include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
