@@ -1,34 +1,21 @@
 #pragma once
-// A temporary folder for one test, removed with everything in it at the end. The folder is made
-// under the system's temporary folder; when it cannot be made, the constructor throws
-// std::system_error naming the pattern, so no test writes into the current folder instead.
+// A temporary folder for one test with writers for the files and folders in it: a
+// ScratchFolder (so made, and failing loudly, as that says) named "fs-test-XXXXXX", removed
+// with everything in it at the end.
 
-#include <cerrno>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
+
+#include "testing/ScratchFolder.h"
 
 class TempTree {
 public:
-    TempTree() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fs-test-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr) {
-            throw std::system_error(errno, std::generic_category(), "mkdtemp " + pattern);
-        }
-        m_root = pattern;
-    }
-    TempTree(const TempTree&) = delete;
-    TempTree& operator=(const TempTree&) = delete;
-    ~TempTree() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    TempTree() : m_folder("fs-test") {}
 
     // The root folder, without a final "/".
-    const std::string& Root() const { return m_root; }
-    std::string operator/(const std::string& relative) const { return m_root + "/" + relative; }
+    const std::string& Root() const { return m_folder.Path(); }
+    std::string operator/(const std::string& relative) const { return Root() + "/" + relative; }
 
     void File(const std::string& relative, const std::string& content = "") const {
         const std::string path = *this / relative;
@@ -40,5 +27,5 @@ public:
     }
 
 private:
-    std::string m_root;
+    ScratchFolder m_folder;
 };

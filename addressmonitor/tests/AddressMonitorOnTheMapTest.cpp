@@ -7,11 +7,11 @@
 
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "interfaces/map/MapControlInterfaces.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
 #include "platform/com/TextConvert.h"
 #include "testing/GeoIndexFixture.h"
+#include "testing/MapControlTestSupport.h"
 #include "testing/RecordingLog.h"
 #include "testing/SqliteFixture.h"
 

@@ -8,6 +8,7 @@
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -170,8 +171,9 @@ ScratchFolder::ScratchFolder(const std::string& stem) {
     std::string pattern =
         (std::filesystem::temp_directory_path(error) / ("cartavion-" + stem + "-XXXXXX")).string();
     if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a scratch folder " << pattern;
-        return;
+        const int failure = errno;
+        throw std::system_error(failure, std::generic_category(),
+                                "cannot make a scratch folder " + pattern);
     }
     m_path = pattern;
 }

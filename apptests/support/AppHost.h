@@ -73,7 +73,8 @@ ErrorReport TakeErrorInfo();
 // Empties the calling thread's error info slot.
 void ClearErrorInfo();
 
-// A scratch folder of the test's own, removed with its content when the object goes.
+// A scratch folder of the test's own, removed with its content when the object goes. When it
+// cannot be made the constructor throws std::system_error, so no test writes elsewhere.
 class ScratchFolder {
 public:
     explicit ScratchFolder(const std::string& stem);

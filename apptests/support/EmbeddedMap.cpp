@@ -6,10 +6,8 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/MessageQueue.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
-#include <thread>
 
 namespace apphost {
 
@@ -172,7 +170,7 @@ Picture EmbeddedMap::Draw() {
 
 void EmbeddedMap::PumpMessages(int milliseconds) {
     PumpUntilIdle();
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(milliseconds), QS_ALLINPUT);
     PumpUntilIdle();
 }
 

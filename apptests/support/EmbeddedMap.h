@@ -43,8 +43,8 @@ public:
     bool Open(const std::string& mapFolder);
     // One paint of the window run to its end on this thread, then the control's picture.
     Picture Draw();
-    // Dispatches this thread's messages for about the given time (the results of calculations
-    // that the control's components report come through them).
+    // Dispatches this thread's messages, waiting up to the given time for the next one (the
+    // results of calculations that the control's components report come through them).
     static void PumpMessages(int milliseconds);
     // The pixel of a point in map units, in the view as it stands.
     POINT Pixel(POINT mapUnits) const;

@@ -4,9 +4,9 @@
 // a batch move of 1,000 selected objects. Layers are built outside the timed loops.
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/MEView.h"
 #include "mapeditor/view/tests/PaintMapView.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
 

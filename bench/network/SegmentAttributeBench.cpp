@@ -4,12 +4,12 @@
 // Each tile holds a 5 x 5 grid of nodes joined by 40 links. items_per_second counts edges.
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "testing/CommonMetaInfoWriter.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/NetworkRecordWriter.h"
 #include "testing/RtgFileWriter.h"
 #include "testing/ScratchFolder.h"

@@ -6,6 +6,7 @@
 #include "routing/engine/layers/SharedMemory.h"
 #include "testing/GLLayerWriter.h"
 #include "testing/RoadEditorLayerWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -44,7 +45,7 @@ std::vector<uint8_t> GLLayer(int32_t start, bool speedMode) {
 
 class Block {
 public:
-    Block() : m_folder(MakeFolder()), m_handler(kKey, m_folder) {
+    Block() : m_scratch("layerbench"), m_folder(m_scratch.Path()), m_handler(kKey, m_folder) {
         m_handler.Create(static_cast<int32_t>(kLayout.DataSize()));
         rtg::shm::InitialiseBlock(m_handler.Data(), kLayout, 2, 600, 7);
         Put(0, GLLayer(kStart, true), kStart);
@@ -63,18 +64,9 @@ public:
         }
         Put(4, fixtures::RoadEditorLayerBytes(re), kStart);
     }
-    ~Block() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
     const std::string& Folder() const { return m_folder; }
 
 private:
-    static std::string MakeFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "layerbenchXXXXXX").string();
-        return mkdtemp(pattern.data()) != nullptr ? pattern : std::string(".");
-    }
     void Put(int32_t row, const std::vector<uint8_t>& data, int32_t start) {
         uint8_t* record = m_handler.Data() + rtg::shm::kMainSize + rtg::shm::kRowSize * row;
         const int32_t slot = rtg::shm::Read<int32_t>(record + rtg::shm::kSlotOffsetAt);
@@ -85,6 +77,7 @@ private:
         rtg::shm::Write<int32_t>(record + rtg::shm::kDurationAt, 60);
     }
 
+    ScratchFolder m_scratch;
     std::string m_folder;
     rtg::SharedMemoryHandler m_handler;
 };

@@ -5,6 +5,7 @@
 #include "routing/engine/layers/LayerControl.h"
 #include "routing/engine/layers/LayerControlInt.h"
 #include "testing/GLLayerWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,22 +21,13 @@ namespace fs = std::filesystem;
 
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "lcbenchXXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
+    Folder() : m_scratch("lcbench"), m_path(m_scratch.Path()) {
         fs::create_directories(m_path + "/gl");
     }
-    ~Folder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
     const std::string& Path() const { return m_path; }
 
 private:
+    ScratchFolder m_scratch;
     std::string m_path;
 };
 

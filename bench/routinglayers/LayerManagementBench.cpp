@@ -5,6 +5,7 @@
 #include "platform/base/Environment.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "testing/RoadEditorLayerWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,23 +21,16 @@ namespace fs = std::filesystem;
 
 class Folder {
 public:
-    Folder() {
-        std::string pattern = (fs::temp_directory_path() / "lmbenchXXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
+    Folder() : m_scratch("lmbench"), m_path(m_scratch.Path()) {
         platform::base::SetEnvironment("XDG_RUNTIME_DIR", m_path);
     }
-    ~Folder() {
-        platform::base::ClearEnvironment("XDG_RUNTIME_DIR");
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
+    ~Folder() { platform::base::ClearEnvironment("XDG_RUNTIME_DIR"); }
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     const std::string& Path() const { return m_path; }
 
 private:
+    ScratchFolder m_scratch;
     std::string m_path;
 };
 

@@ -8,6 +8,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/Enumerator.h"
 #include "testing/FakeMapView.h"
+#include "testing/ScratchFolder.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -241,14 +242,12 @@ public:
 // An empty registry for one test, so no class of an earlier run is found there.
 class EmptyRegistry {
 public:
-    EmptyRegistry() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "comphelp-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
+    EmptyRegistry() : m_folder("comphelp") {
         if (const char* previous = std::getenv("CARTAVION_REGISTRY_DIR")) {
             m_previous = previous;
             m_hadPrevious = true;
         }
-        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
+        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.Path().c_str(), 1);
     }
     EmptyRegistry(const EmptyRegistry&) = delete;
     EmptyRegistry& operator=(const EmptyRegistry&) = delete;
@@ -258,12 +257,10 @@ public:
         } else {
             ::unsetenv("CARTAVION_REGISTRY_DIR");
         }
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
     }
 
 private:
-    std::string m_folder;
+    ScratchFolder m_folder;
     std::string m_previous;
     bool m_hadPrevious = false;
 };

@@ -1,5 +1,6 @@
 #include "common/bstr/ExtBSTR.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,10 +27,7 @@ std::string Show(const ExtBSTR& text) {
 class ExtBSTRRegistry : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "extbstr-registry-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
 
         HKEY product = Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000");
@@ -52,10 +50,7 @@ protected:
         RegCloseKey(product);
     }
 
-    void TearDown() override {
-        ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::filesystem::remove_all(m_folder);
-    }
+    void TearDown() override { ::unsetenv("CARTAVION_REGISTRY_DIR"); }
 
     static HKEY Create(HKEY parent, const char16_t* name) {
         HKEY key = nullptr;
@@ -72,6 +67,7 @@ protected:
                   ERROR_SUCCESS);
     }
 
+    ScratchFolder m_scratch{"extbstr-registry"};
     std::string m_folder;
 };
 

@@ -1,5 +1,6 @@
 #include "common/bstr/ExtPath.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -127,15 +128,11 @@ TEST(ExtPath, ModuleDirectoryAsTheStartUpSetsIt) {
 class ExtPathProfile : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "extpath-profile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         // The path as the system holds it: a Linux absolute path with "\" separators.
         m_file = PathOf(m_folder);
         m_file.Append(PathOf("settings.ini"));
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
     std::string FileText() const {
         std::ifstream in(m_folder + "/settings.ini", std::ios::binary);
@@ -144,6 +141,7 @@ protected:
         return text.str();
     }
 
+    ScratchFolder m_scratch{"extpath-profile"};
     std::string m_folder;
     ExtPath m_file;
 };

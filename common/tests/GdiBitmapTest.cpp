@@ -2,8 +2,8 @@
 
 #include "common/tests/lib/SymbolBitmaps.h"
 #include "platform/dynlib/DynamicLibrary.h"
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "testing/FakeConverter.h"
+#include "testing/GdiTestSupport.h"
 #include "testing/RasterTileWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -1,7 +1,7 @@
 #include "common/draw/GdiCanvas.h"
 
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "testing/FakeConverter.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "common/settings/IniCache.h"
 
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ ExtBSTR Text(const std::string& utf8) {
 
 class IniCacheTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "ini-cache-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { m_folder = m_scratch.Path(); }
 
     // Writes the bytes as they stand and returns the path in the system's "\" form.
     ExtBSTR Write(const std::string& name, const std::string& bytes) {
@@ -41,6 +37,7 @@ protected:
         return Text(path);
     }
 
+    ScratchFolder m_scratch{"ini-cache"};
     fs::path m_folder;
 };
 

@@ -1,7 +1,7 @@
 #include "common/draw/MapTip.h"
 
 #include "common/draw/SmoothText.h"
-#include "platform/gdi/tests/GdiTestSupport.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

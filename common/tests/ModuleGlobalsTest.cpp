@@ -5,6 +5,7 @@
 #include "platform/fs/TextCodec.h"
 #include "platform/registry/Registry.h"
 #include "testing/ModuleStartup.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,9 +48,7 @@ ExtPath PathOf(const fs::path& path) {
 class ModuleGlobalsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "module-globals-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         fs::create_directories(m_folder / "registry");
         fs::create_directories(m_folder / "common");
         ::setenv("CARTAVION_REGISTRY_DIR", (m_folder / "registry").c_str(), 1);
@@ -62,7 +61,6 @@ protected:
         ::unsetenv("CARTAVION_REGISTRY_DIR");
         ::unsetenv("CARTAVION_COMMON_PROGRAM_FILES");
         ::unsetenv("CARTAVION_SCREEN_DPI");
-        fs::remove_all(m_folder);
     }
 
     static HKEY Create(HKEY parent, const char16_t* name) {
@@ -112,6 +110,7 @@ protected:
         return Backslashed((m_folder / relative).string());
     }
 
+    ScratchFolder m_scratch{"module-globals"};
     fs::path m_folder;
 };
 

@@ -4,6 +4,7 @@
 #include "common/settings/PropertyStore.h"
 #include "platform/com/ComObject.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -87,12 +88,9 @@ TEST(MultiLanguageText, SetTextReplacesRemovesAndMarks) {
 class MultiLanguageTextFiles : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "multi-language-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         m_file = ExtPath(platform::fs::Utf8ToUtf16((m_folder / "map.ini").string()).c_str());
     }
-    void TearDown() override { fs::remove_all(m_folder); }
 
     void Write(const std::string& text) const {
         std::ofstream(m_folder / "map.ini", std::ios::binary) << text;
@@ -104,6 +102,7 @@ protected:
         return text.str();
     }
 
+    ScratchFolder m_scratch{"multi-language"};
     fs::path m_folder;
     ExtPath m_file;
 };

@@ -5,6 +5,7 @@
 #include "platform/com/Variant.h"
 #include "platform/fs/TextCodec.h"
 #include "testing/PropertyRecordWriter.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -373,12 +374,7 @@ TEST(PropertyStore, InterfacesShareOneObject) {
 
 class PropertyStoreIni : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "property-store-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
-    }
-    void TearDown() override { fs::remove_all(m_folder); }
+    void SetUp() override { m_folder = m_scratch.Path(); }
 
     std::u16string PathOf(const std::string& name) const {
         return platform::fs::Utf8ToUtf16((m_folder / name).string());
@@ -393,6 +389,7 @@ protected:
         std::ofstream(m_folder / name, std::ios::binary) << text;
     }
 
+    ScratchFolder m_scratch{"property-store"};
     fs::path m_folder;
 };
 

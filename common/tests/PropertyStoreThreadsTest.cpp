@@ -2,6 +2,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/fs/TextCodec.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -55,9 +56,8 @@ TEST(PropertyStoreThreads, RunLeavesOtherThreadsLocaleAlone) {
     if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
         GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
     }
-    std::string pattern = (fs::temp_directory_path() / "property-threads-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    const fs::path folder = pattern;
+    const ScratchFolder scratch("property-threads");
+    const fs::path folder = scratch.Path();
     const std::u16string file = platform::fs::Utf8ToUtf16((folder / "detail.ini").string());
 
     ComPtr<CBlockingSettings> owner = MakeComObject<CBlockingSettings>();
@@ -85,7 +85,6 @@ TEST(PropertyStoreThreads, RunLeavesOtherThreadsLocaleAlone) {
     EXPECT_EQ(Formatted(2.5), "2,5"); // the run did not change the process locale
 
     std::setlocale(LC_ALL, saved.c_str());
-    fs::remove_all(folder);
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "common/os/RegistryKey.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,7 @@ namespace {
 class RegistryKeyQuery : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "registrykey-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
         ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"Control Panel\\Desktop", 0, nullptr, 0,
                                   KEY_ALL_ACCESS, nullptr, &m_key, nullptr),
@@ -33,11 +31,11 @@ protected:
     void TearDown() override {
         RegCloseKey(m_key);
         ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::filesystem::remove_all(m_folder);
     }
     void Set(const char16_t* name, DWORD type, const char16_t* text, DWORD bytes) {
         RegSetValueExW(m_key, name, 0, type, reinterpret_cast<const BYTE*>(text), bytes);
     }
+    ScratchFolder m_scratch{"registrykey"};
     std::string m_folder;
     HKEY m_key = nullptr;
 };

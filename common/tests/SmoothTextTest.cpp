@@ -1,8 +1,9 @@
 #include "common/draw/SmoothText.h"
 
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/registry/Registry.h"
 #include "testing/FakeConverter.h"
+#include "testing/GdiTestSupport.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -36,16 +37,10 @@ struct Dc {
 class DesktopRegistry {
 public:
     DesktopRegistry() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "smoothtext-registry-XXXXXX").string();
-        EXPECT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
     }
-    ~DesktopRegistry() {
-        ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::filesystem::remove_all(m_folder);
-    }
+    ~DesktopRegistry() { ::unsetenv("CARTAVION_REGISTRY_DIR"); }
     DesktopRegistry(const DesktopRegistry&) = delete;
     DesktopRegistry& operator=(const DesktopRegistry&) = delete;
 
@@ -62,6 +57,7 @@ public:
     }
 
 private:
+    ScratchFolder m_scratch{"smoothtext-registry"};
     std::string m_folder;
 };
 

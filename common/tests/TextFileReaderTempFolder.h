@@ -8,19 +8,11 @@
 #include <string>
 
 #include "common/text/WideString.h"
+#include "testing/ScratchFolder.h"
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "text-XXXXXX").string();
-        m_root = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    TempFolder() : m_folder("text"), m_root(m_folder.Path()) {}
 
     std::string Path(const std::string& name) const { return m_root + "/" + name; }
     // Writes the bytes to the file and returns its path as the components pass it.
@@ -30,5 +22,6 @@ public:
     }
 
 private:
+    ScratchFolder m_folder;
     std::string m_root;
 };

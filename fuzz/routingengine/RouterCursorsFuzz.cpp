@@ -7,9 +7,9 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "testing/CommonMetaInfoWriter.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/NetworkRecordWriter.h"
 #include "testing/RtgFileWriter.h"
 #include "testing/ScratchFolder.h"

@@ -83,6 +83,12 @@ Answers& SharedAnswers() {
 } // namespace
 
 std::string Resolve(const std::string& spelled) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return Resolve(spelled, now);
+}
+
+std::string Resolve(const std::string& spelled, const timespec& now) {
     std::string slashed = spelled;
     for (char& c : slashed) {
         if (c == '\\') {
@@ -103,8 +109,6 @@ std::string Resolve(const std::string& spelled) {
         return resolved;
     }
     resolved = platform::fs::NativePath(spelled);
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
     if (now.tv_sec - stamp.changed.tv_sec >= kSettledSeconds) {
         SharedAnswers().Keep(slashed, stamp, resolved);
     } else {

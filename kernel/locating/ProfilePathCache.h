@@ -13,6 +13,7 @@
 //
 // Any thread; the remembered answers are shared by the process and guarded by one lock.
 
+#include <ctime>
 #include <string>
 
 namespace profilepath {
@@ -21,5 +22,8 @@ inline constexpr long kSettledSeconds = 2;
 
 // The native path of a profile file spelled with "/" or "\" separators.
 std::string Resolve(const std::string& spelled);
+// As above, judging whether the folder has settled as at `now` (a CLOCK_REALTIME time)
+// instead of the current time.
+std::string Resolve(const std::string& spelled, const timespec& now);
 
 } // namespace profilepath

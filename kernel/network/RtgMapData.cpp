@@ -207,8 +207,10 @@ int32_t RtgMapData::OpenCountry(size_t i, const WideString& base, bool readOnly)
     uint16_t right = 0;
     uint16_t bottom = 0;
     meta.GetTileRect(left, top, right, bottom);
-    // An inverted tile rectangle holds no tile: the country's stations would link nowhere.
-    if (left > right || bottom > top) {
+    // A country whose tile list holds tiles has a rectangle round them: an inverted one is
+    // damaged, and its stations would link nowhere. A country without tiles keeps the
+    // rectangle it was written with.
+    if ((left > right || bottom > top) && m_rtg[i]->TileSet().UsedCount() > 0) {
         m_pManager->ReleaseRtgDataAccess(m_rtg[i]);
         m_rtg[i] = nullptr;
         m_pManager->ReleaseRtgDataAccess(m_glx[i]);

@@ -14,15 +14,9 @@ const ::testing::Environment* const kRecordingLog =
 
 } // namespace
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kernel-XXXXXX").string();
-    m_root = ::mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-}
+TempFolder::TempFolder() : m_folder("kernel"), m_root(m_folder.Path()) {}
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
-}
+TempFolder::~TempFolder() = default;
 
 std::string TempFolder::Write(const std::string& name, const std::string& bytes) const {
     const std::string path = Path(name);

@@ -5,6 +5,7 @@
 
 #include "testing/ErrorInfoReader.h"
 #include "testing/RecordingLog.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,7 @@ public:
     void CopyFromBin(const std::string& binFile, const std::string& name) const;
 
 private:
+    ScratchFolder m_folder;
     std::string m_root;
 };
 

@@ -4,6 +4,7 @@
 
 #include "selection/HandleSet.h"
 #include "selection/NotificationManager.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -182,21 +183,15 @@ private:
 // A temporary folder for the registry (CARTAVION_REGISTRY_DIR) for the life of a test.
 class TemporaryRegistry {
 public:
-    TemporaryRegistry() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "seltest-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
-        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
+    TemporaryRegistry() : m_folder("seltest") {
+        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.Path().c_str(), 1);
     }
     TemporaryRegistry(const TemporaryRegistry&) = delete;
     TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
-    ~TemporaryRegistry() {
-        ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
+    ~TemporaryRegistry() { ::unsetenv("CARTAVION_REGISTRY_DIR"); }
 
 private:
-    std::string m_folder;
+    ScratchFolder m_folder;
 };
 
 } // namespace seltest

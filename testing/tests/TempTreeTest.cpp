@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
-#include <system_error>
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(TempTree, MakesAFreshFolderAndRemovesItWithItsFiles) {
 TEST(TempTree, AFolderThatCannotBeMadeThrowsInsteadOfGivingAnEmptyRoot) {
     // Nothing can be made in /proc, not even by root.
     const TemporaryFolderSetting setting("/proc");
-    EXPECT_THROW(TempTree(), std::system_error);
+    EXPECT_THROW(TempTree(), std::runtime_error);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/BdgDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "testing/BuildingRecordWriter.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/TileDirectoryWriter.h"
 
 #include <gtest/gtest.h>

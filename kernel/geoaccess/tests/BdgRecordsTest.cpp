@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/BdgRecords.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
 #include "testing/BuildingRecordWriter.h"
+#include "testing/CacheTestSupport.h"
 
 #include <gtest/gtest.h>
 

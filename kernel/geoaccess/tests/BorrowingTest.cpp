@@ -3,7 +3,7 @@
 
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/FileCache.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "kernel/geoaccess/CombinedTransports.h"
 #include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>

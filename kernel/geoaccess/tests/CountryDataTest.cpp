@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/CountryData.h"
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

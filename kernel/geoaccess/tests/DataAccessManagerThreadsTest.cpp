@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

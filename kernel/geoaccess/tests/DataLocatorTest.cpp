@@ -1,6 +1,6 @@
 #include "kernel/geoaccess/DataLocator.h"
 #include "common/text/Utf8String.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/KxArchiveWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/GcdSectionWriter.h"
 
 #include <gtest/gtest.h>

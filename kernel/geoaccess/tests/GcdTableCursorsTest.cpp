@@ -3,8 +3,8 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

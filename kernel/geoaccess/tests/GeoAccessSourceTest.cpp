@@ -3,7 +3,7 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/UniqueEdge.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

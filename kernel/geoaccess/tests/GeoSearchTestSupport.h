@@ -1,7 +1,7 @@
 #pragma once
 // The map files of the geo search tests (testing/GeoMapWriter.h), written under assertion.
 
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/GeoMapWriter.h"
 
 #include <gtest/gtest.h>

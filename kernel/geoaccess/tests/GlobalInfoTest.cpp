@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/GlobalInfo.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
 

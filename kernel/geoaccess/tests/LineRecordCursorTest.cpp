@@ -4,9 +4,9 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/LineTracer.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/ManagerTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapRecordWriter.h"
 

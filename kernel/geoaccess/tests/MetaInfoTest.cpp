@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/MetaInfo.h"
 #include "kernel/geoaccess/CommonMetaInfo.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/StringPool.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapRecordWriter.h"
 
 #include <gtest/gtest.h>

@@ -13,10 +13,10 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/StringPool.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/geoaccess/tests/FailingAllocator.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
+#include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/RtgFileWriter.h"
 

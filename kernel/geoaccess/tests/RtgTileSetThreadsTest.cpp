@@ -1,7 +1,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/geoaccess/TileSet2.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/RtgFileWriter.h"
 #include "testing/TileDirectoryWriter.h"

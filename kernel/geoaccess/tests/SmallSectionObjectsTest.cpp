@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/RegioAttribute.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>

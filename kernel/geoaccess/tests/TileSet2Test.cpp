@@ -1,6 +1,6 @@
 #include "kernel/geoaccess/TileSet2.h"
 #include "kernel/geoaccess/GeoAccessError.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 #include "testing/TileDirectoryWriter.h"
 

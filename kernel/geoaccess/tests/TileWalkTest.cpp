@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/FileFrame.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/FileCacheSeam.h"
 
 #include <gtest/gtest.h>

@@ -96,18 +96,9 @@ EnumUnknownRegistration::~EnumUnknownRegistration() {
     CoRevokeClassObject(m_cookie);
 }
 
-TempFolder::TempFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "layersXXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) {
-        throw std::runtime_error("no temporary folder");
-    }
-    m_root = pattern;
-}
+TempFolder::TempFolder() : m_folder("layers"), m_root(m_folder.Path()) {}
 
-TempFolder::~TempFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_root, ignored);
-}
+TempFolder::~TempFolder() = default;
 
 std::string TempFolder::Write(const std::string& name, const std::string& text) const {
     const std::string path = Path(name);

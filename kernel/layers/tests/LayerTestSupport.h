@@ -10,6 +10,7 @@
 #include "kernel/layers/LayerPresenter.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/EnumUnknown.h"
+#include "testing/ScratchFolder.h"
 
 #include <string>
 #include <vector>
@@ -217,6 +218,7 @@ public:
     std::string Write(const std::string& name, const std::string& text) const;
 
 private:
+    ScratchFolder m_folder;
     std::string m_root;
 };
 

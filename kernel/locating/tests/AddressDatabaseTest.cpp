@@ -25,11 +25,11 @@
 #include "kernel/locating/TaskFactory.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "kernel/locating/LocatingError.h"
 #include "kernel/locating/tests/LocFileTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using addressindex::LocFileBytes;
 using addressindex::LocFileLayout;

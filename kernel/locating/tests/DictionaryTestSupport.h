@@ -11,8 +11,8 @@
 #include "kernel/locating/Dictionaries.h"
 #include "kernel/locating/tests/FakeTermCursors.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 inline constexpr uint16_t kTestGerman = 7;
 inline constexpr uint16_t kTestDutch = 9;

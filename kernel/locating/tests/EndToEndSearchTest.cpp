@@ -27,12 +27,12 @@
 #include "kernel/locating/SuggestionSearch.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "kernel/locating/AddressLevels.h"
 #include "kernel/locating/LocatingError.h"
 #include "testing/FixtureBytes.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/ManagerTestSupport.h"
 #include "testing/MapRecordWriter.h"
 
 namespace {

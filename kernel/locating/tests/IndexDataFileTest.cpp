@@ -5,8 +5,8 @@
 #include "kernel/locating/PrimaryDataFiles.h"
 #include "kernel/locating/tests/LocFileTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using namespace addressindex;
 

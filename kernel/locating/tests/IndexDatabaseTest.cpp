@@ -7,7 +7,7 @@
 #include "kernel/locating/AddressFields.h"
 #include "kernel/locating/tests/IndexTestSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using addressindex::IndexDatabaseLayout;
 

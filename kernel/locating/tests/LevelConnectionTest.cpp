@@ -5,8 +5,8 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/locating/tests/IndexTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 // An entry index over a street level written to disk: its keys are the streets' names in the
 // language variant each index record names.

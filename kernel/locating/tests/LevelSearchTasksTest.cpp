@@ -17,9 +17,9 @@
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SampleIndexSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 int32_t RecordingFactory::CreateCityFollowUps(CitySearchTask& task) {
     return Note("City", &task);

@@ -10,8 +10,8 @@
 #include "kernel/geoaccess/SpeedupFile.h"
 #include "kernel/locating/BufferedLocFile.h"
 #include "kernel/locating/LocatingError.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using namespace addressindex;
 

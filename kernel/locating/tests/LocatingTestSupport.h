@@ -12,7 +12,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/locating/LanguageResolver.h"
 #include "kernel/locating/SearchClock.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 // Installs a clock that reads Now() for the life of the object.
 class FakeSearchClock {
@@ -48,7 +48,7 @@ private:
     std::map<std::string, int16_t> m_ids;
 };
 
-// Its own namespace: kernel/geoaccess/tests/CacheTestSupport.h declares another LogCapture,
+// Its own namespace: testing/CacheTestSupport.h declares another LogCapture,
 // and test programs link sources that include either; two classes of one name would break
 // the one-definition rule.
 namespace locating_tests {

@@ -4,9 +4,9 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "kernel/locating/IndexRecords.h"
 #include "kernel/locating/LocatingError.h"
+#include "testing/ManagerTestSupport.h"
 
 namespace {
 

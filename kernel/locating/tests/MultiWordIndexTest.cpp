@@ -8,7 +8,7 @@
 #include "kernel/locating/WordList.h"
 #include "kernel/locating/WordMatcher.h"
 #include "kernel/locating/tests/IndexTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 using addressindex::MultiWordLayout;
 

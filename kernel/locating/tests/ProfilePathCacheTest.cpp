@@ -1,12 +1,12 @@
 #include "kernel/locating/ProfilePathCache.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
-#include <thread>
 
 #include "testing/ScratchFolder.h"
 
@@ -18,6 +18,18 @@ void Touch(const std::string& path) {
     std::fclose(file);
 }
 
+// Dates the folder's last change of contents back a minute and returns a time at which the
+// folder counts as settled: its change time (which no call can set) plus the settling time.
+timespec SettleFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    fs::last_write_time(folder, fs::last_write_time(folder) - std::chrono::minutes(1));
+    struct stat info {};
+    EXPECT_EQ(stat(folder.c_str(), &info), 0) << folder;
+    timespec settled = info.st_ctim;
+    settled.tv_sec += profilepath::kSettledSeconds;
+    return settled;
+}
+
 // The remembered answer follows the folder: a profile that appears in a settled folder under
 // another case, and goes again, is found and then missed as the file system says.
 TEST(ProfilePathCache, AFileThatAppearsOrGoesInASettledFolderIsSeenAtTheNextLookup) {
@@ -25,10 +37,9 @@ TEST(ProfilePathCache, AFileThatAppearsOrGoesInASettledFolderIsSeenAtTheNextLook
     const std::string spelled = folder.Path() + "\\Cvn_Choice.xml";
     const std::string onDisk = folder.Path() + "/cvn_choice.xml";
     // Only a folder whose last change lies far enough back keeps its answers.
-    std::this_thread::sleep_for(std::chrono::seconds(profilepath::kSettledSeconds) +
-                                std::chrono::milliseconds(200));
-    EXPECT_EQ(profilepath::Resolve(spelled), folder.Path() + "/Cvn_Choice.xml");
-    EXPECT_EQ(profilepath::Resolve(spelled), folder.Path() + "/Cvn_Choice.xml");
+    const timespec settled = SettleFolder(folder.Path());
+    EXPECT_EQ(profilepath::Resolve(spelled, settled), folder.Path() + "/Cvn_Choice.xml");
+    EXPECT_EQ(profilepath::Resolve(spelled, settled), folder.Path() + "/Cvn_Choice.xml");
     Touch(onDisk);
     EXPECT_EQ(profilepath::Resolve(spelled), onDisk);
     std::filesystem::remove(onDisk);

@@ -16,9 +16,9 @@
 #include "kernel/locating/tests/IndexedMapSupport.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
 #include "kernel/locating/tests/SearchTaskTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 namespace {
 

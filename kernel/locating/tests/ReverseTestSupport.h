@@ -5,9 +5,9 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/ReverseLocatingData.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 #include <memory>
 #include <string>

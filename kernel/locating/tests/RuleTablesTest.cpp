@@ -7,8 +7,8 @@
 
 #include "kernel/locating/IndexDataFile.h"
 #include "kernel/locating/tests/LocatingTestSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 using namespace addressindex;
 

@@ -15,9 +15,9 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 // The sample map with the address index the builder makes of it, opened.
 struct SampleIndex {

@@ -2,6 +2,7 @@
 // A scheduler over the sample map's German data set with the address index the builder makes
 // of it, and a follow-up source that counts the finished tasks and can keep a search going.
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -13,9 +14,9 @@
 #include "kernel/locating/ResultSet.h"
 #include "kernel/locating/Scheduler.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 // The sample map's German data set with the address index the builder makes of it, opened
 // into a database list.
@@ -37,9 +38,13 @@ class CountingFactory : public FollowUpSource {
 public:
     int32_t finished = 0;
     int32_t followUpsEach = 0;
+    // Set (and waited for with wait(false)) once the search asks for follow-ups the first time.
+    std::atomic<bool> searching{false};
     int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) override {
         list.clear();
         ++finished;
+        searching = true;
+        searching.notify_all();
         for (int32_t i = 0; i < followUpsEach; ++i) {
             auto next = std::make_unique<PausingTask>();
             next->SetTimer(task.GetTimer());

@@ -11,11 +11,13 @@ TEST(CScheduler, StopSearchFromAnotherThreadEndsTheSearchAndTheNextOneRunsItsCou
     f.factory.followUpsEach = 2; // a search that would go on far longer than the test
     f.scheduler.Init(&f.map.list, &f.parameters, &f.address);
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        f.factory.searching.wait(false);
         f.scheduler.StopSearch();
     });
     CResultList* result = nullptr;
     EXPECT_EQ(f.scheduler.Run(result), 0);
+    f.factory.searching = true; // a search that never asked for follow-ups frees the stopper
+    f.factory.searching.notify_all();
     stopper.join();
     ASSERT_NE(result, nullptr);
     EXPECT_TRUE(result->HasTimedOut());

@@ -10,9 +10,9 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "kernel/locating/Dictionaries.h"
 #include "testing/GcdSectionWriter.h"
+#include "testing/ManagerTestSupport.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/locating/AddressDatabase.h"
 #include "kernel/locating/tests/IndexedMapSupport.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 struct TownHierarchy {
     // Town level handles.

@@ -4,7 +4,7 @@
 #include "kernel/network/LayerError.h"
 #include "kernel/network/NetLinkIterator.h"
 #include "kernel/network/tests/LayerTestSupport.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

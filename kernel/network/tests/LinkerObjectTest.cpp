@@ -1,7 +1,7 @@
 #include "kernel/network/Linker.h"
 #include "kernel/network/LinkerError.h"
 #include "kernel/network/RtgMapData.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

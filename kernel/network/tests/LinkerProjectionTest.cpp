@@ -1,5 +1,5 @@
 #include "kernel/network/LinkerProjection.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "kernel/network/LinkerError.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorLinkData.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>

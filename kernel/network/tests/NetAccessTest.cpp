@@ -1,7 +1,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>

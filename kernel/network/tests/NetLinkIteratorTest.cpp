@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RoadEditorLinkData.h"
 #include "kernel/network/TollFlagHandler.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/RoutingFileDamage.h"
 #include "testing/SampleMap.h"
 

@@ -2,7 +2,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

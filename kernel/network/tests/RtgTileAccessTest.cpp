@@ -6,7 +6,7 @@
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgRecordCursor.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RoadEditorAccess.h"
 #include "kernel/network/SegmentAttributeCodes.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "kernel/rendering/LabelRecord.h"
 
 #include "common/log/LogClient.h"
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/LabelRecord.h"
 
-#include "platform/fs/tests/TempTree.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "kernel/rendering/LabelRecord.h"
 
 #include "common/log/LogClient.h"
-#include "platform/fs/tests/TempTree.h"
 #include "testing/FontCollectionWriter.h"
+#include "testing/TempTree.h"
 #include "testing/Type1FontWriter.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "kernel/rendering/GdiLabeler.h"
 #include "kernel/rendering/RasterEngine.h"
 
-#include "platform/gdi/tests/GdiTestSupport.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "kernel/rendering/MapBdgRenderer.h"
 
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "testing/BuildingRecordWriter.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"

@@ -1,10 +1,10 @@
 #include "kernel/rendering/MapLevelRenderer.h"
 
 #include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"

@@ -3,13 +3,13 @@
 // junction labels of a tile's points.
 
 #include "kernel/geoaccess/DataAccess.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GeoObjectCollector.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapLevelRenderer.h"
 #include "kernel/rendering/PixelLabelCollector.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/TownConfiguration.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/PlainRenderConfiguration.h"

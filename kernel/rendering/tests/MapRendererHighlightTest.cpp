@@ -5,9 +5,9 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/TwoLevelMap.h"
 
 #include <gtest/gtest.h>

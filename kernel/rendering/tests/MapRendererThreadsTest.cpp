@@ -4,10 +4,10 @@
 #include "kernel/rendering/MapRenderer.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/rendering/LabelCollector.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 

@@ -1,6 +1,6 @@
 #include "kernel/rendering/RasterEngine.h"
 
-#include "platform/gdi/tests/GdiTestSupport.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,6 @@
 #include "kernel/rendering/RoadEditorLayer.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/rendering/GraphicEngineManager.h"
@@ -9,6 +8,7 @@
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/rendering/RoutingFlagOverlay.h"
 #include "kernel/rendering/tests/MapRendererTestAccess.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 

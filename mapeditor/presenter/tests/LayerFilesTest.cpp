@@ -2,10 +2,10 @@
 #include "mapeditor/presenter/MEPresenter.h"
 #include "mapeditor/presenter/tests/RootFolder.h"
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/profile/ProfileStrings.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/LayerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "mapeditor/store/GeoIndexDB.h"
 
 #include "mapeditor/store/ProviderGeoIndexDB.h"
-#include "mapeditor/store/tests/LayerFixture.h"
+#include "testing/LayerFixture.h"
 #include "testing/RecordingDatabase.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "mapeditor/store/MEModel.h"
 
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/SafeArray.h"
 #include "platform/profile/ProfileStrings.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>

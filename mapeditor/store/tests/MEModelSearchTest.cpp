@@ -1,8 +1,8 @@
 #include "mapeditor/store/MEModel.h"
 
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/LayerFixture.h"
 #include "testing/LinearTransform.h"
 #include "testing/MapObjectArray.h"
 

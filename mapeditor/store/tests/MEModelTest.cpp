@@ -1,8 +1,8 @@
 #include "mapeditor/store/MEModel.h"
 
 #include "kernel/layers/EnumUnknown.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "platform/com/ComObject.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
 

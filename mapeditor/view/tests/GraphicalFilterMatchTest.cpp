@@ -1,9 +1,9 @@
 // The graphical filter's statement run through the model's bound reads on a layer database:
 // which objects a host's conditions select.
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/GraphicalFilter.h"
 #include "mapeditor/view/MEBoundQuery.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "mapeditor/view/MEInteractor.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/MEView.h"
 #include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Window.h"
+#include "testing/LayerFixture.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "mapeditor/view/MEView.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
 #include "testing/FakeNotUsed.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"

@@ -1,10 +1,10 @@
 #include "mapeditor/view/MEView.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/tests/PaintMapView.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
 

@@ -2,9 +2,9 @@
 
 #include "interfaces/mapeditor/MapEditorTypes.h"
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/store/tests/LayerFixture.h"
 #include "mapeditor/view/MEBoundQuery.h"
 #include "platform/com/SafeArray.h"
+#include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "platform/base/AtomicFile.h"
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/WholeFile.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,16 +24,8 @@ using platform::base::WholeFile;
 
 class FileIoTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "base-io-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        m_root = pattern;
-    }
-    void TearDown() override {
-        chmod(m_root.c_str(), 0700);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_root, ignored);
-    }
+    void SetUp() override { m_root = m_scratch.Path(); }
+    void TearDown() override { chmod(m_root.c_str(), 0700); }
     std::string Path(const std::string& name) const { return m_root + "/" + name; }
     void Write(const std::string& name, const std::string& bytes, mode_t mode = 0644) const {
         std::ofstream(Path(name), std::ios::binary) << bytes;
@@ -46,6 +39,7 @@ protected:
         return count;
     }
 
+    ScratchFolder m_scratch{"base-io"};
     std::string m_root;
 };
 

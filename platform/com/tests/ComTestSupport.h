@@ -3,6 +3,7 @@
 
 #include "platform/com/ComObject.h"
 #include "platform/com/Module.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -34,22 +35,16 @@ private:
 // A temporary folder for the registry (CARTAVION_REGISTRY_DIR) for the life of a test.
 class TemporaryRegistry {
 public:
-    TemporaryRegistry() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "comtest-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
-        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
+    TemporaryRegistry() : m_folder("comtest") {
+        ::setenv("CARTAVION_REGISTRY_DIR", m_folder.Path().c_str(), 1);
     }
     TemporaryRegistry(const TemporaryRegistry&) = delete;
     TemporaryRegistry& operator=(const TemporaryRegistry&) = delete;
-    ~TemporaryRegistry() {
-        ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::error_code ignored;
-        std::filesystem::remove_all(m_folder, ignored);
-    }
-    const std::string& Folder() const { return m_folder; }
+    ~TemporaryRegistry() { ::unsetenv("CARTAVION_REGISTRY_DIR"); }
+    const std::string& Folder() const { return m_folder.Path(); }
 
 private:
-    std::string m_folder;
+    ScratchFolder m_folder;
 };
 
 // An object with one interface that counts its own references, for tests that check that

@@ -1,11 +1,13 @@
 #include "platform/com/Memory.h"
 #include "platform/com/Storage.h"
 #include "platform/com/tests/ComTestSupport.h"
+#include "testing/ScratchFolder.h"
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 
 namespace {
@@ -20,10 +22,8 @@ protected:
         if (GetParam() == Kind::Memory) {
             m_stream.Attach(SHCreateMemStream(nullptr, 0));
         } else {
-            std::string pattern =
-                (std::filesystem::temp_directory_path() / "streamtest-XXXXXX").string();
-            m_folder = ::mkdtemp(pattern.data());
-            const std::u16string path = com_path(m_folder + "/data.bin");
+            m_folder.emplace("streamtest");
+            const std::u16string path = com_path(m_folder->File("data.bin"));
             ASSERT_EQ(SHCreateStreamOnFileW(path.c_str(), STGM_READWRITE | STGM_CREATE,
                                             m_stream.ReleaseAndGetAddressOf()),
                       S_OK);
@@ -32,9 +32,7 @@ protected:
     }
     void TearDown() override {
         m_stream = nullptr;
-        if (!m_folder.empty()) {
-            std::filesystem::remove_all(m_folder);
-        }
+        m_folder.reset();
         LiveObjectsTest::TearDown();
     }
     static std::u16string com_path(const std::string& text) {
@@ -47,7 +45,7 @@ protected:
     }
 
     ComPtr<IStream> m_stream;
-    std::string m_folder;
+    std::optional<ScratchFolder> m_folder;
 };
 
 TEST_P(StreamTest, SeeksReadsAndReportsItsSize) {
@@ -134,8 +132,8 @@ TEST(FileStream, ReportsMissingFilesAndFolders) {
 // A file stream finds its file as every other file opener does: "\\" separates, and a name
 // that does not exist as spelled is looked up without regard to case.
 TEST(FileStream, OpensPathsThroughThePlatformPathMapping) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "streamtest-XXXXXX").string();
-    const std::string folder = ::mkdtemp(pattern.data());
+    const ScratchFolder scratch("streamtest");
+    const std::string& folder = scratch.Path();
     std::filesystem::create_directory(folder + "/Maps");
     std::ofstream(folder + "/Maps/Data.bin", std::ios::binary) << "abc";
     std::u16string root(folder.begin(), folder.end());

@@ -1,6 +1,7 @@
 #include "platform/fs/ShareReadFile.h"
 
 #include "platform/base/WholeFile.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,15 +18,12 @@ namespace {
 class ShareReadFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "sharefile-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_folder = pattern;
+        m_folder = m_scratch.Path();
         m_path = m_folder + "/held.bin";
         std::ofstream(m_path) << "kept";
     }
-    void TearDown() override { std::filesystem::remove_all(m_folder); }
 
+    ScratchFolder m_scratch{"sharefile"};
     std::string m_folder;
     std::string m_path;
 };

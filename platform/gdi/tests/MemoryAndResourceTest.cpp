@@ -1,9 +1,9 @@
 #include "platform/dynlib/DynamicLibrary.h"
 #include "platform/gdi/GlobalMemory.h"
 #include "platform/gdi/Resources.h"
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "platform/gdi/tests/lib/FixtureBitmap.h"
 #include "testing/BmpWriter.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

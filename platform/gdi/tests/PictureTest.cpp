@@ -1,6 +1,6 @@
-#include "platform/gdi/tests/GdiTestSupport.h"
 #include "testing/BmpWriter.h"
 #include "testing/BuildPaths.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

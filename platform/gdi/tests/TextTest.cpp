@@ -1,4 +1,4 @@
-#include "platform/gdi/tests/GdiTestSupport.h"
+#include "testing/GdiTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,6 +3,7 @@
 
 #include "platform/base/Utf.h"
 #include "platform/fs/NativePath.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +22,7 @@ namespace {
 class RegistryTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "registrytest-XXXXXX").string();
-        m_folder = ::mkdtemp(pattern.data());
+        m_folder = m_scratch.Path();
         ::setenv("CARTAVION_REGISTRY_DIR", m_folder.c_str(), 1);
     }
     void TearDown() override {
@@ -31,7 +30,6 @@ protected:
             EXPECT_EQ(RegCloseKey(key), ERROR_SUCCESS);
         }
         ::unsetenv("CARTAVION_REGISTRY_DIR");
-        std::filesystem::remove_all(m_folder);
     }
 
     HKEY Create(HKEY root, const char16_t* path, REGSAM sam = KEY_ALL_ACCESS) {
@@ -72,6 +70,7 @@ protected:
         return text.str();
     }
 
+    ScratchFolder m_scratch{"registrytest"};
     std::string m_folder;
     std::vector<HKEY> m_open;
 };
@@ -332,8 +331,8 @@ TEST_F(RegistryTest, DamagedFileIsReportedAndLeftAlone) {
 }
 
 TEST(RegistryLocation, DefaultsToTheUserConfigurationFolder) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "xdg-XXXXXX").string();
-    const std::string xdg = ::mkdtemp(pattern.data());
+    const ScratchFolder scratch("xdg");
+    const std::string& xdg = scratch.Path();
     ::unsetenv("CARTAVION_REGISTRY_DIR");
     const char* old = std::getenv("XDG_CONFIG_HOME");
     const std::string saved = old != nullptr ? old : "";
@@ -349,7 +348,6 @@ TEST(RegistryLocation, DefaultsToTheUserConfigurationFolder) {
     } else {
         ::unsetenv("XDG_CONFIG_HOME");
     }
-    std::filesystem::remove_all(xdg);
 }
 
 TEST(RegistryText, RoundTripsNamesOfEveryKind) {

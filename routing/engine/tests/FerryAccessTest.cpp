@@ -6,7 +6,7 @@
 #include "routing/engine/search/FerryAccess.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/FerryFileWriter.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 // set is cleared again when the object goes. Header only; one thread.
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
 #include "kernel/network/RtgMapData.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/RoadNetworkGenerator.h"
 #include "testing/ScratchFolder.h"
 

@@ -12,7 +12,7 @@
 #include "testing/RoadNetworkGenerator.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

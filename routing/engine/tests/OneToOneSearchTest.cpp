@@ -14,7 +14,7 @@
 #include "testing/RtgFileWriter.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>

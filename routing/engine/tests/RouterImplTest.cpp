@@ -8,9 +8,9 @@
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TollFlagHandler.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
 #include "platform/base/Environment.h"
 #include "routing/engine/RouterError.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/RecordingLog.h"
 #include "testing/RtgFileWriter.h"
 

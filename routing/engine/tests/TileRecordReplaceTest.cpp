@@ -8,7 +8,7 @@
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"
 #include "kernel/geoaccess/TileSetBase.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 
 #include <gtest/gtest.h>
 

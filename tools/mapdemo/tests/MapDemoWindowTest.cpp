@@ -5,6 +5,7 @@
 #include "testing/ScratchFolder.h"
 #include "testing/XvfbDisplay.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -94,8 +95,20 @@ TEST(MapDemoWindowTest, AnIdleWindowCostsNoProcessorTimeAndADestroyedOneEndsTheP
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ASSERT_NE(pid, 0);
-    // Let the first paint settle, then measure two seconds of nothing happening.
-    std::this_thread::sleep_for(std::chrono::seconds(2));
+    // The first paint is over once the window shows the map; then measure two seconds of
+    // nothing happening.
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    bool mapShown = false;
+    for (int i = 0; i < 3000 && !mapShown; ++i) {
+        mapShown = client.ReadImage(shown, width, height, pixels) &&
+                   std::count(pixels.begin(), pixels.end(), 0xFFFF00U) > 100;
+        if (!mapShown) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ASSERT_TRUE(mapShown);
     const long long before = CpuTicks(pid);
     const auto started = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(2));

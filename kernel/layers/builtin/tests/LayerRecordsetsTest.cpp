@@ -5,7 +5,7 @@
 
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>
 

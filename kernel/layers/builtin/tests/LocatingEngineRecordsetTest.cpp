@@ -5,8 +5,8 @@
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "platform/com/Variant.h"
+#include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>
 

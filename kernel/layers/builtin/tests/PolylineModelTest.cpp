@@ -5,7 +5,7 @@
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "testing/LayerMapFixture.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

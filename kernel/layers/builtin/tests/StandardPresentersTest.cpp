@@ -8,10 +8,10 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownModel.h"
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/EnumUnknown.h"
 #include "testing/LayerFolderWriter.h"
+#include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "kernel/layers/builtin/SelectedSegments.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
+#include "testing/LayerMapFixture.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

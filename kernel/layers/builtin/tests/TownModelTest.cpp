@@ -9,8 +9,8 @@
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "platform/com/Bstr.h"
+#include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>
 

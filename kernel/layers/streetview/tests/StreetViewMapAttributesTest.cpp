@@ -6,7 +6,6 @@
 #include "interfaces/map/Cvn5MapPresenter.h"
 #include "interfaces/map/MapInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
 #include "kernel/layers/streetview/MapRoadAttributes.h"
 #include "kernel/layers/streetview/tests/RoadEditorFakes.h"
 #include "kernel/layers/streetview/tests/StreetViewTestSupport.h"
@@ -16,6 +15,7 @@
 #include "kernel/rendering/RoadEditorLayer.h"
 #include "platform/com/Persist.h"
 #include "platform/com/PropertyBag.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
@@ -59,21 +59,11 @@ constexpr const char* kSketch = "map:\n"
 // A map folder written from the sketch, removed at the end.
 class SketchFolder {
 public:
-    SketchFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "streetmap.XXXXXX").string();
-        m_path = mkdtemp(pattern.data()) != nullptr ? pattern : std::string();
-    }
-    ~SketchFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    SketchFolder(const SketchFolder&) = delete;
-    SketchFolder& operator=(const SketchFolder&) = delete;
-    const std::string& Path() const { return m_path; }
+    SketchFolder() : m_folder("streetmap") {}
+    const std::string& Path() const { return m_folder.Path(); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder;
 };
 
 // The keys the renderer gives for the links of the tile whose ends lie in the column (grid x),

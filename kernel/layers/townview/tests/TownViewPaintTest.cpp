@@ -3,10 +3,10 @@
 // the temporary town's mark. Text is checked by its extents and placement, never by its pixels.
 
 #include "common/coord/MercatorGrid.h"
-#include "kernel/layers/builtin/tests/LayerMapFixture.h"
 #include "kernel/layers/townview/tests/TownViewTestSupport.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/gdi/Gdi.h"
+#include "testing/LayerMapFixture.h"
 
 #include <array>
 

@@ -2,9 +2,9 @@
 // control's picture, a right drag made on the display pans the map, and a right click opens
 // the popup menu on the display, whose host entry reaches the host when it is clicked there.
 
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/base/Environment.h"
 #include "platform/window/DisplayBackend.h"
+#include "testing/MapControlTestSupport.h"
 #include "testing/XvfbDisplay.h"
 
 #include <algorithm>

@@ -2,8 +2,8 @@
 // changes, the mouse actions around the interactors, the popup entries and Unadvise from
 // inside an event.
 
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "testing/MapAssemblyFakes.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // with their out values written into by-reference arguments.
 
 #include "common/variant/VariantArray.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <array>
 #include <vector>

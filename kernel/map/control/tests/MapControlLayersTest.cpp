@@ -3,10 +3,10 @@
 // after the control has gone.
 
 #include "kernel/layers/LayerAutomation.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/EnumVariant.h"
 #include "testing/MapAssemblyFakes.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // the control's lifecycle.
 
 #include "common/variant/VariantArray.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "testing/MapAssemblyFakes.h"
+#include "testing/MapControlTestSupport.h"
 #include "testing/ScratchFolder.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // The map control's window picture of the sample map: what the renderer's label output adds
 // to the streets and areas.
 
-#include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "testing/MapControlTestSupport.h"
 
 namespace controltest {
 namespace {

@@ -3,8 +3,8 @@
 
 #include "common/variant/VariantArray.h"
 #include "kernel/map/control/GeoObjects.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "platform/com/SafeArray.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <gtest/gtest.h>
 

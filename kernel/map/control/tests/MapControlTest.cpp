@@ -1,6 +1,6 @@
 // The map control as a host meets it: identity, the single map, layers and paint events.
 
-#include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "testing/MapControlTestSupport.h"
 
 namespace controltest {
 namespace {

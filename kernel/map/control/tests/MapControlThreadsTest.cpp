@@ -1,8 +1,8 @@
 // The control's layers are looked up on the paint thread while the host's thread inserts and
 // removes layer views: the lookups see whole entries.
 
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "testing/MapAssemblyFakes.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <atomic>
 #include <thread>

@@ -5,9 +5,9 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/selection/SelectionInterfaces.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
-#include "kernel/map/view/tests/PaintDoubles.h"
+#include "testing/MapControlTestSupport.h"
 #include "testing/MapSketch.h"
+#include "testing/PaintDoubles.h"
 
 #include <mutex>
 

@@ -4,7 +4,7 @@
 // and objects that the host keeps after the control replaced or released them.
 
 #include "kernel/layers/LayerAutomation.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <vector>
 

@@ -11,10 +11,10 @@
 #include "interfaces/map/QuickInfoInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/EnumUnknown.h"
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "kernel/tools/Transform.h"
 #include "platform/com/Variant.h"
 #include "testing/FakeMapView.h"
+#include "testing/MapViewDoubles.h"
 #include "testing/MapViewHost.h"
 #include "testing/SelectionServerInProcess.h"
 

@@ -11,8 +11,8 @@
 #include "kernel/map/interactors/SelectInteractor.h"
 #include "kernel/map/interactors/TemporaryInteractor.h"
 #include "kernel/map/interactors/ZoomInteractor.h"
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/window/Choosers.h"
+#include "testing/MapViewDoubles.h"
 #include "testing/PageDriver.h"
 
 #include <string>

@@ -6,9 +6,9 @@
 
 #include "common/component/LanguageIdDual.h"
 #include "interfaces/map/QuickInfoInterfaces.h"
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/gdi/Printer.h"
 #include "platform/window/Choosers.h"
+#include "testing/MapViewDoubles.h"
 #include "testing/PageDriver.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 // Binding a map model, the standard interactors and their order, and the layer views' order.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
+#include "testing/MapViewDoubles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The map view's paint events on the presenter and the paint notification of its interactors.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
+#include "testing/MapViewDoubles.h"
 
 namespace {
 

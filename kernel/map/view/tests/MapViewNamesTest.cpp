@@ -6,7 +6,7 @@
 #include "common/coord/MercatorGrid.h"
 #include "interfaces/map/StreetViewInterfaces.h"
 #include "interfaces/map/TownViewInterfaces.h"
-#include "kernel/map/view/tests/MapViewDoubles.h"
+#include "testing/MapViewDoubles.h"
 
 #include <climits>
 

@@ -1,8 +1,8 @@
 // The map view object: creation, its window attachment and the routing of window messages
 // through its own handling, the interactors and its after-handling.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/com/Memory.h"
+#include "testing/MapViewDoubles.h"
 #include "testing/RecordingWindow.h"
 
 namespace {

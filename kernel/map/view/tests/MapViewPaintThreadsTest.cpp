@@ -1,7 +1,7 @@
 // The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
 // thread's synchronous paint, the copyright band and the progress display.
 
-#include "kernel/map/view/tests/PaintDoubles.h"
+#include "testing/PaintDoubles.h"
 
 namespace {
 

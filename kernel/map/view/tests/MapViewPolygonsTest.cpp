@@ -1,6 +1,6 @@
 // The polygons of other modules' layers without a loaded map: refused, the caller's ID kept.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
+#include "testing/MapViewDoubles.h"
 
 namespace {
 

@@ -3,7 +3,6 @@
 // of the stripe loop, and the export into picture files.
 
 #include "kernel/geoaccess/FileCache.h"
-#include "kernel/map/view/tests/PaintDoubles.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ServerModule.h"
@@ -11,6 +10,7 @@
 #include "platform/gdi/Printer.h"
 #include "platform/image/Image.h"
 #include "testing/MetafileReader.h"
+#include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"
 
 #include <algorithm>

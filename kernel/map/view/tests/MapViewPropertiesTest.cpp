@@ -1,6 +1,6 @@
 // The map view's state flags, plain properties, repaint requests, background and cursors.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
+#include "testing/MapViewDoubles.h"
 
 namespace {
 

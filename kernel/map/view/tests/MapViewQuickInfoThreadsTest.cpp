@@ -3,7 +3,7 @@
 // copyright band and the static entries of a repaint.
 
 #include "interfaces/map/ScaleInteractorInterfaces.h"
-#include "kernel/map/view/tests/PaintDoubles.h"
+#include "testing/PaintDoubles.h"
 
 namespace {
 

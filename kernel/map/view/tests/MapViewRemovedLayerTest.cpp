@@ -3,10 +3,10 @@
 // removes it from the view, the lake is drawn no more.
 
 #include "interfaces/map/PolylineViewInterfaces.h"
-#include "kernel/map/control/tests/MapControlTestSupport.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/Memory.h"
+#include "testing/MapControlTestSupport.h"
 
 #include <algorithm>
 #include <climits>

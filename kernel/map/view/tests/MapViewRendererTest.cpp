@@ -6,11 +6,11 @@
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/layers/GeoLanguage.h"
-#include "kernel/map/view/tests/PaintDoubles.h"
 #include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "testing/PaintDoubles.h"
 #include "testing/SampleMap.h"
 
 #include <filesystem>

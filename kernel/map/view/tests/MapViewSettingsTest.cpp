@@ -1,10 +1,10 @@
 // The map view's settings: round trips through every persistence route, the values a map's
 // settings file gives, and the draw order of the layer views.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/com/PropertyBag.h"
 #include "platform/com/Storage.h"
 #include "platform/com/Stream.h"
+#include "testing/MapViewDoubles.h"
 
 #include <functional>
 

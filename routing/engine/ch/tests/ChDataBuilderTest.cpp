@@ -7,12 +7,12 @@
 #include "routing/engine/ch/ChRouter.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

@@ -6,9 +6,9 @@
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/network/tests/NetworkTestSupport.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

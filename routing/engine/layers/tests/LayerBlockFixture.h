@@ -5,6 +5,7 @@
 
 #include "platform/base/Environment.h"
 #include "routing/engine/layers/SharedMemory.h"
+#include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,23 +20,11 @@ namespace rtg::testing {
 
 class TempFolder {
 public:
-    TempFolder() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "layerblockXXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            m_path = pattern;
-        }
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    const std::string& Path() const { return m_path; }
+    TempFolder() : m_folder("layerblock") {}
+    const std::string& Path() const { return m_folder.Path(); }
 
 private:
-    std::string m_path;
+    ScratchFolder m_folder;
 };
 
 // Local time is UTC while the object lives; the zone before comes back after.

@@ -33,6 +33,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -41,7 +42,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -280,14 +280,17 @@ TEST_F(RoutingModuleEndToEnd, TheModuleItsOptionsAndTheEngineBridgeOnTheSampleMa
     CRouter::RegisterClient(&listener, &listenerId, &same);
     ASSERT_EQ(same, router);
     std::mutex heard;
+    std::condition_variable heardMore;
     int32_t nextRoutes[2] = {0, 0};
     ON_CALL(client, OnNextRoute()).WillByDefault(Invoke([&] {
         const std::lock_guard lock(heard);
         ++nextRoutes[0];
+        heardMore.notify_all();
     }));
     ON_CALL(listener, OnNextRoute()).WillByDefault(Invoke([&] {
         const std::lock_guard lock(heard);
         ++nextRoutes[1];
+        heardMore.notify_all();
     }));
     int32_t commands = 0;
     const auto drain = [&] {
@@ -457,17 +460,10 @@ TEST_F(RoutingModuleEndToEnd, TheModuleItsOptionsAndTheEngineBridgeOnTheSampleMa
 
     // Every client heard OnNextRoute after every command (the last one's comes after the
     // marker ran).
-    for (int32_t wait = 0; wait < 500; ++wait) {
-        {
-            const std::lock_guard lock(heard);
-            if (nextRoutes[0] >= commands && nextRoutes[1] >= commands) {
-                break;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
     {
-        const std::lock_guard lock(heard);
+        std::unique_lock lock(heard);
+        heardMore.wait_for(lock, std::chrono::seconds(5),
+                           [&] { return nextRoutes[0] >= commands && nextRoutes[1] >= commands; });
         EXPECT_EQ(nextRoutes[0], commands);
         EXPECT_EQ(nextRoutes[1], commands);
         report << "\nOnNextRoute: " << nextRoutes[0] << " and " << nextRoutes[1] << " after "

@@ -4,7 +4,7 @@
 
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
+#include "testing/DataAccessTestSupport.h"
 #include "testing/RtgFileWriter.h"
 
 #include <gtest/gtest.h>

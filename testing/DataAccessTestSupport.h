@@ -4,7 +4,7 @@
 
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/FileFrame.h"
-#include "kernel/geoaccess/tests/CacheTestSupport.h"
+#include "testing/CacheTestSupport.h"
 #include "testing/FixtureBytes.h"
 
 #include <cstdint>

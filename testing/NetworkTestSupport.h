@@ -4,9 +4,9 @@
 // record writer, and the common meta information with the country code, tile rectangle and
 // green-zone flag byte from the common meta information writer.
 
-#include "kernel/geoaccess/tests/DataAccessTestSupport.h"
-#include "kernel/geoaccess/tests/ManagerTestSupport.h"
 #include "testing/CommonMetaInfoWriter.h"
+#include "testing/DataAccessTestSupport.h"
+#include "testing/ManagerTestSupport.h"
 #include "testing/NetworkRecordWriter.h"
 #include "testing/RtgFileWriter.h"
 

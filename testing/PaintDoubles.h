@@ -4,9 +4,9 @@
 // run a test's step in Paint, and can hold their Paint until the test releases them; and the
 // fixture that binds a model and waits for paints.
 
-#include "kernel/map/view/tests/MapViewDoubles.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/sync/SyncObjects.h"
+#include "testing/MapViewDoubles.h"
 
 #include <atomic>
 #include <cstdio>
