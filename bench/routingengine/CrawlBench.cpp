@@ -4,7 +4,7 @@
 // The network and its files are made once, outside the timed loop.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
-#include "routing/engine/Crawl.h"
+#include "routing/engine/search/Crawl.h"
 
 #include <benchmark/benchmark.h>
 

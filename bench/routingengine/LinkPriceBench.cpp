@@ -6,8 +6,8 @@
 // once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
-#include "routing/engine/CostModel.h"
-#include "routing/engine/RouterCursors.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 
 #include <benchmark/benchmark.h>

@@ -7,7 +7,7 @@
 // outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
-#include "routing/engine/OneToManySearch.h"
+#include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 

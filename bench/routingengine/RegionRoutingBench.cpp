@@ -18,8 +18,8 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/OneToManySearch.h"
 #include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 

@@ -2,7 +2,7 @@
 // link index up to the largest 12-bit count is looked up. A count that claims more entries than
 // the record holds must be cut to the entries present, never read past the record (ASan).
 
-#include "routing/engine/TravelTimeModel.h"
+#include "routing/engine/search/TravelTimeModel.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,7 +7,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"
-#include "routing/engine/RouterCursors.h"
+#include "routing/engine/search/RouterCursors.h"
 #include "testing/CommonMetaInfoWriter.h"
 #include "testing/DataAccessTestSupport.h"
 #include "testing/NetworkRecordWriter.h"

@@ -21,9 +21,9 @@
 
 #include "kernel/network/LinkerTypes.h"
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/Crawl.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/search/Crawl.h"
 
 #include <cstdint>
 #include <set>

@@ -1,7 +1,7 @@
 #include "routing/engine/RouterImpl.h"
 
-#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouteGraph.h"
+#include "routing/engine/search/ReachableObjects.h"
 
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
@@ -11,18 +11,18 @@
 #include "platform/fs/FileSystem.h"
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
-#include "routing/engine/IsochroneSearch.h"
-#include "routing/engine/LinkFlags.h"
-#include "routing/engine/MapExceptionNetwork.h"
-#include "routing/engine/MatrixCalculator.h"
-#include "routing/engine/OneToManyRecalc.h"
-#include "routing/engine/OneToManySearch.h"
-#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterLogicException.h"
 #include "routing/engine/calculator/RouteCalculator.h"
 #include "routing/engine/calculator/RouterCalculatorHost.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/IsochroneSearch.h"
+#include "routing/engine/search/LinkFlags.h"
+#include "routing/engine/search/MapExceptionNetwork.h"
+#include "routing/engine/search/MatrixCalculator.h"
+#include "routing/engine/search/OneToManyRecalc.h"
+#include "routing/engine/search/OneToManySearch.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -18,23 +18,23 @@
 // (one per process, last writer wins), so two routers must not search different map data at
 // the same time. The map data and the layer access must outlive the router's use of them.
 
-#include "routing/engine/BucketCalcFieldAgency.h"
-#include "routing/engine/CalcField.h"
-#include "routing/engine/CostModel.h"
-#include "routing/engine/Crawl.h"
 #include "routing/engine/EngineRoute.h"
-#include "routing/engine/FerryCursor.h"
-#include "routing/engine/LegSearch.h"
-#include "routing/engine/OneToOneSearch.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
-#include "routing/engine/RoadEditorLinkCursor.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
-#include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/RouterExceptions.h"
-#include "routing/engine/SearchStart.h"
-#include "routing/engine/TravelTimeModel.h"
+#include "routing/engine/search/BucketCalcFieldAgency.h"
+#include "routing/engine/search/CalcField.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/Crawl.h"
+#include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/LegSearch.h"
+#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchStart.h"
+#include "routing/engine/search/TravelTimeModel.h"
 
 #include <array>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "kernel/network/AttributeLayer.h"
 #include "kernel/network/GroundDistance.h"
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/GetSegmentDistance.h"
+#include "routing/engine/search/GetSegmentDistance.h"
 
 #include <cmath>
 

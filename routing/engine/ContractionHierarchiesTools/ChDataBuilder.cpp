@@ -3,13 +3,13 @@
 #include "kernel/network/RtgMapData.h"
 #include "platform/com/Guid.h"
 #include "routing/engine/ContractionHierarchiesTools/Contraction.h"
-#include "routing/engine/RouterCursors.h"
 #include "routing/engine/ch/ChAdapterBase.h"
 #include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/RouterChNetwork.h"
 #include "routing/engine/params/ParamManager.h"
+#include "routing/engine/search/RouterCursors.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,8 +2,8 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/SupportRecords.h"
 #include "routing/engine/calculator/LegAssembler.h"
+#include "routing/engine/search/SupportRecords.h"
 
 #include <algorithm>
 #include <exception>

@@ -23,7 +23,7 @@
 #include "routing/engine/ProgressInfo.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterParameter.h"
-#include "routing/engine/SearchStart.h"
+#include "routing/engine/search/SearchStart.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #include "routing/engine/calculator/RouterCalculatorHost.h"
 
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/RouterCursors.h"
 #include "routing/engine/calculator/DynamicTravelTime.h"
+#include "routing/engine/search/RouterCursors.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 
 #include "kernel/geoaccess/RtgDataAccess.h"
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/RouterCursors.h"
+#include "routing/engine/search/RouterCursors.h"
 
 #include <algorithm>
 

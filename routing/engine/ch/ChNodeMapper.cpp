@@ -1,9 +1,9 @@
 #include "routing/engine/ch/ChNodeMapper.h"
 
 #include "common/log/LogClient.h"
-#include "routing/engine/ExpansionRules.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/ch/ChArchive.h"
+#include "routing/engine/search/ExpansionRules.h"
 
 #include <algorithm>
 #include <fstream>

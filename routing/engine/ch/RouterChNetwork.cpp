@@ -1,16 +1,16 @@
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/CostModel.h"
-#include "routing/engine/ExpansionRules.h"
-#include "routing/engine/FerryCursor.h"
-#include "routing/engine/OneToOneSearch.h"
-#include "routing/engine/RoadEditorLinkCursor.h"
-#include "routing/engine/RouterCursors.h"
-#include "routing/engine/RouterExceptions.h"
-#include "routing/engine/SearchStart.h"
-#include "routing/engine/TravelTimeModel.h"
-#include "routing/engine/WaypointLinkIndex.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/ExpansionRules.h"
+#include "routing/engine/search/FerryCursor.h"
+#include "routing/engine/search/OneToOneSearch.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/RouterExceptions.h"
+#include "routing/engine/search/SearchStart.h"
+#include "routing/engine/search/TravelTimeModel.h"
+#include "routing/engine/search/WaypointLinkIndex.h"
 
 #include <algorithm>
 #include <cmath>

@@ -22,17 +22,17 @@
 #include "routing/base/TollVehicleParameter.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
-#include "routing/engine/FerryAccess.h"
 #include "routing/engine/MatrixRecords.h"
-#include "routing/engine/RouteLister.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
-#include "routing/engine/TilePreload.h"
 #include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/facade/RouteListBuilder.h"
 #include "routing/engine/facade/SegmentRecord.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
+#include "routing/engine/lister/RouteLister.h"
+#include "routing/engine/search/FerryAccess.h"
+#include "routing/engine/search/TilePreload.h"
 
 #include <cstdint>
 #include <functional>

@@ -16,8 +16,8 @@
 #include "routing/base/RouteListEntry.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/ExceptionLists.h"
-#include "routing/engine/Stations.h"
 #include "routing/engine/lister/RouteListResponse.h"
+#include "routing/engine/search/Stations.h"
 
 #include <cstdint>
 #include <functional>

@@ -12,7 +12,7 @@
 // than the layer's end, and every table offset of the layer is checked against its size, so a
 // damaged layer finds nothing rather than reading past its slot. One router's thread.
 
-#include "routing/engine/BlockHashTable.h"
+#include "routing/base/BlockHashTable.h"
 #include "routing/engine/layers/DynamicParameter.h"
 #include "routing/engine/layers/SharedMemory.h"
 

@@ -33,9 +33,9 @@
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/SegmentNameReader.h"
-#include "routing/engine/FerryAccess.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
+#include "routing/engine/search/FerryAccess.h"
 
 #include <cstdint>
 #include <map>

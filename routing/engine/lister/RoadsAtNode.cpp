@@ -1,7 +1,7 @@
 #include "routing/engine/lister/RoadsAtNode.h"
 
 #include "common/log/LogClient.h"
-#include "routing/engine/GetSegmentDistance.h"
+#include "routing/engine/search/GetSegmentDistance.h"
 
 #include <algorithm>
 #include <cmath>

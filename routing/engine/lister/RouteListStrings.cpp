@@ -1,6 +1,6 @@
 #include "routing/engine/lister/RouteListStrings.h"
 
-#include "routing/engine/GetSegmentDistance.h"
+#include "routing/engine/search/GetSegmentDistance.h"
 
 #include <algorithm>
 #include <string>

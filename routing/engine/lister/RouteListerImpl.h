@@ -8,11 +8,11 @@
 // the progress callback is called on that thread and may cancel.
 
 #include "kernel/geoaccess/PlanarGeometry.h"
-#include "routing/engine/FerryAccess.h"
-#include "routing/engine/RouteLister.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 #include "routing/engine/lister/ListerDetailParameter.h"
 #include "routing/engine/lister/NetAccessListerNetwork.h"
+#include "routing/engine/lister/RouteLister.h"
+#include "routing/engine/search/FerryAccess.h"
 
 #include <cstdint>
 #include <memory>

@@ -15,11 +15,11 @@
 // plain file name, created in the map folder and never through a symbolic link; any other
 // value switches the log off with a line in the routing log.
 
-#include "routing/engine/Stations.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/layers/LayerManagement.h"
 #include "routing/engine/manager/TrafficInfoStore.h"
 #include "routing/engine/params/EngineParameterHolder.h"
+#include "routing/engine/search/Stations.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 

@@ -27,11 +27,11 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
-#include "routing/engine/Stations.h"
 #include "routing/engine/facade/RoadMatching.h"
 #include "routing/engine/facade/SegmentRecord.h"
 #include "routing/engine/router/IDMappingAccess.h"
 #include "routing/engine/router/RouterCommands.h"
+#include "routing/engine/search/Stations.h"
 
 #include <array>
 #include <cstdint>

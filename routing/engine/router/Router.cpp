@@ -6,11 +6,11 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
-#include "routing/engine/Stations.h"
 #include "routing/engine/router/LookupCommands.h"
 #include "routing/engine/router/RouteCommands.h"
 #include "routing/engine/router/RouterCommands.h"
 #include "routing/engine/router/SetCommands.h"
+#include "routing/engine/search/Stations.h"
 
 #include <mutex>
 #include <utility>

@@ -2,8 +2,8 @@
 
 #include "common/sync/SyncObject.h"
 #include "routing/base/RtgException.h"
-#include "routing/engine/Stations.h"
 #include "routing/engine/router/Router.h"
+#include "routing/engine/search/Stations.h"
 
 #include <cmath>
 

@@ -12,8 +12,8 @@
 // library's stops were set, SOExit runs on every way out. Worker thread only.
 
 #include "interfaces/sequencing/TourRecords.h"
-#include "routing/engine/Stations.h"
 #include "routing/engine/router/SequencerBinding.h"
+#include "routing/engine/search/Stations.h"
 
 #include <cstdint>
 #include <functional>

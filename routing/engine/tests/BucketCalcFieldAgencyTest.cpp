@@ -1,7 +1,7 @@
 // The calc fields and their agency: block placement across buckets, both search sides of a
 // tile, the one-entry cache, the chains of turn-restricted nodes, resets and the cost range.
 
-#include "routing/engine/BucketCalcFieldAgency.h"
+#include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/RouterError.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The cost model: weighted link cost, percentage maluses, the malus accumulator, the segment
 // malus of closed, exempted and blocked links, the full link price and connection prices.
 
-#include "routing/engine/CostModel.h"
+#include "routing/engine/search/CostModel.h"
 
 #include <gtest/gtest.h>
 

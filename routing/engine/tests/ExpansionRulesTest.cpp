@@ -1,6 +1,6 @@
 // Banned turns and their exemptions, the levelling test and the street-name preference.
 
-#include "routing/engine/ExpansionRules.h"
+#include "routing/engine/search/ExpansionRules.h"
 
 #include "kernel/network/VehicleProfile.h"
 

@@ -4,8 +4,8 @@
 // The router checks stored routes over the network, finds the next node of every link and
 // walks exception lists over links, ferries and teleporters.
 
-#include "routing/engine/RouterCursors.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 

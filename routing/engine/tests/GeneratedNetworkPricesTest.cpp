@@ -2,7 +2,7 @@
 // reference Dijkstra on a small drawn case, and the engine's link and connection prices
 // against the reference's independent prices for every link of a generated network.
 
-#include "routing/engine/CostModel.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"

@@ -1,6 +1,6 @@
 // The lower-bound factor of the goal-directed modes, the distance bands and the potentials.
 
-#include "routing/engine/GoalEstimate.h"
+#include "routing/engine/search/GoalEstimate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The search heap: growth, the empty pop, and the pop order of equal, negative and repeated
 // keys.
 
-#include "routing/engine/Heap.h"
+#include "routing/engine/search/Heap.h"
 #include "routing/engine/RouterError.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // costs in every mode against a textbook Dijkstra, the one-sided cases, the side switch, the
 // empty active heap, the stop at the first pop, cancellation and the restored configuration.
 
-#include "routing/engine/LegSearch.h"
+#include "routing/engine/search/LegSearch.h"
 
 #include "routing/engine/RouterError.h"
 #include "routing/engine/tests/EveryLineLog.h"

@@ -1,9 +1,9 @@
 // The levelling scope table around one-to-many destinations and the solution records of the
 // one-to-many search.
 
-#include "routing/engine/LevellingScopeTable.h"
+#include "routing/engine/search/LevellingScopeTable.h"
 #include "routing/engine/RouterError.h"
-#include "routing/engine/SolutionRecords.h"
+#include "routing/engine/search/SolutionRecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Meetings among the seeds and during the search: different and same entering links, turn
 // bans with and without exemptions, and ties.
 
-#include "routing/engine/Meeting.h"
+#include "routing/engine/search/Meeting.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // bookkeeping: unlinked starts and destinations, the stop rule, the limits, the class filter,
 // destinations sharing a node and the kept levelling table.
 
-#include "routing/engine/OneToManySearch.h"
-#include "routing/engine/Crawl.h"
+#include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/IsochroneRecords.h"
-#include "routing/engine/LinkFlags.h"
-#include "routing/engine/ReachableObjects.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/Crawl.h"
+#include "routing/engine/search/LinkFlags.h"
+#include "routing/engine/search/ReachableObjects.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"

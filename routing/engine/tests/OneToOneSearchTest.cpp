@@ -4,7 +4,7 @@
 // recomputed segments add up to the optimum with the reference path's length and links. The
 // k-best modes and the default set give valid routes never cheaper than the optimum.
 
-#include "routing/engine/OneToOneSearch.h"
+#include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/engine/tests/EveryLineLog.h"

@@ -1,9 +1,9 @@
 // The road-editor and exception parts of a link's price, read through a fake layer access:
 // speeds, blocking and maluses per direction, and their average with the exception lists.
 
-#include "routing/engine/CostModel.h"
-#include "routing/engine/RouterExceptions.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/RouterExceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
-#include "routing/engine/OneToManySearch.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/tests/GeneratedRoutingFiles.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/MapFixtureBuilder.h"

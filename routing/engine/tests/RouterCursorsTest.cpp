@@ -2,7 +2,7 @@
 // second nodes one step forward, wrapping link starts, the tile offset codes, parallel links,
 // connection lists, long lengths, damaged records and the use counts of the country's data.
 
-#include "routing/engine/RouterCursors.h"
+#include "routing/engine/search/RouterCursors.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/RtgDataAccess.h"

@@ -1,7 +1,7 @@
 // The exception lists: time shares, malus averages and fixed values, gaps, teleporter
 // crossings between countries, wrong codes on joined elements and refused starts.
 
-#include "routing/engine/RouterExceptions.h"
+#include "routing/engine/search/RouterExceptions.h"
 #include "routing/engine/RouterError.h"
 #include "testing/RecordingLog.h"
 

@@ -1,10 +1,10 @@
 // Approaches of the waypoint kinds and the same-segment check: empty route, direct
 // connection, stretches too short, blocked stretches and unknown countries.
 
-#include "routing/engine/SearchStart.h"
+#include "routing/engine/search/SearchStart.h"
 
-#include "routing/engine/CostModel.h"
 #include "routing/engine/RouterError.h"
+#include "routing/engine/search/CostModel.h"
 
 #include <gtest/gtest.h>
 

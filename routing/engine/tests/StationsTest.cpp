@@ -1,4 +1,4 @@
-#include "routing/engine/Stations.h"
+#include "routing/engine/search/Stations.h"
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedVariant.h"

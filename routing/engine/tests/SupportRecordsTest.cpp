@@ -1,6 +1,6 @@
 // The search boxes, bounds, matrix orientation and result copies, and the statistics copy.
 
-#include "routing/engine/SupportRecords.h"
+#include "routing/engine/search/SupportRecords.h"
 
 #include <gtest/gtest.h>
 

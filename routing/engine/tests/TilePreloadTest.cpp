@@ -1,7 +1,7 @@
 // The circles of a leg's preload area by leg length, memory and levelling scopes, and the
 // countries whose pages a preload registers.
 
-#include "routing/engine/TilePreload.h"
+#include "routing/engine/search/TilePreload.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"

@@ -2,7 +2,7 @@
 // forgotten record is read again; a full pool takes no more; records that a cursor stands on
 // outlive the scope.
 
-#include "routing/engine/TileRecordPool.h"
+#include "routing/engine/search/TileRecordPool.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // with the offsets for a grown or shrunk record, and the refusals that leave the table as it
 // was.
 
-#include "routing/engine/TileRecordReplace.h"
-#include "routing/engine/LinkFlagSave.h"
+#include "routing/engine/search/TileRecordReplace.h"
+#include "routing/engine/search/LinkFlagSave.h"
 
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/SectionReader.h"

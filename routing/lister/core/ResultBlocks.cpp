@@ -1,7 +1,7 @@
 #include "routing/lister/core/ResultBlocks.h"
 
-#include "routing/engine/Stations.h"
 #include "routing/engine/facade/RouteListBuilder.h"
+#include "routing/engine/search/Stations.h"
 
 #include <cmath>
 

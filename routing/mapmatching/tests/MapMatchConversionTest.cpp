@@ -1,6 +1,6 @@
 #include "kernel/geoaccess/PlanarGeometry.h"
-#include "routing/engine/GetSegmentDistance.h"
 #include "routing/engine/MercatorToBriskUnits.h"
+#include "routing/engine/search/GetSegmentDistance.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "routing/engine/ch/RouterChNetwork.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "routing/engine/ExpansionRules.h"
+#include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/ReferenceRouting.h"

@@ -2,12 +2,12 @@
 // Scripted stand-ins of the router and the engine route lister for the facade's tests.
 
 #include "routing/engine/C1ToNRoutingParam.h"
-#include "routing/engine/FerryAccess.h"
 #include "routing/engine/IsochroneRecords.h"
 #include "routing/engine/MatrixRecords.h"
-#include "routing/engine/RouteLister.h"
 #include "routing/engine/Router.h"
 #include "routing/engine/RouterParameter.h"
+#include "routing/engine/lister/RouteLister.h"
+#include "routing/engine/search/FerryAccess.h"
 
 #include <gmock/gmock.h>
 

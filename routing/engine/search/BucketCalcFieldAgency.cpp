@@ -1,0 +1,476 @@
+#include "routing/engine/search/BucketCalcFieldAgency.h"
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+
+namespace rtg {
+
+namespace {
+
+constexpr const char* kChannel = "Router";
+constexpr int32_t kTileTableBlockSize = 50000;
+constexpr uint8_t kNodeBannedTurns = 0x10;
+constexpr uint8_t kNodeConnections = 0x20;
+
+template <typename T> std::unique_ptr<T[]> NewBucket(uint32_t size) {
+    return std::make_unique_for_overwrite<T[]>(size);
+}
+
+} // namespace
+
+bool HasTurnChain(uint8_t nodeFlags) noexcept {
+    return (nodeFlags & kNodeBannedTurns) != 0 && (nodeFlags & kNodeConnections) == 0;
+}
+
+uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount) {
+    uint32_t count = nodeCount;
+    for (uint16_t j = 0; j < nodeCount; ++j) {
+        const uint8_t references = tile.LinkReferenceCount(j);
+        if (HasTurnChain(tile.NodeFlags(j)) && references > 1) {
+            count += references - 1U;
+        }
+    }
+    return count;
+}
+
+int32_t TileOffset(uint32_t a, uint32_t b, uint8_t& code) {
+    const uint32_t columnA = a >> 16;
+    const uint32_t rowA = a & 0xFFFF;
+    const uint32_t columnB = b >> 16;
+    const uint32_t rowB = b & 0xFFFF;
+    if (a == b) {
+        code = 0;
+    } else if (columnA == columnB + 1 && rowA == rowB) {
+        code = 1;
+    } else if (columnA == columnB + 1 && rowA == rowB + 1) {
+        code = 2;
+    } else if (columnA == columnB && rowA == rowB + 1) {
+        code = 3;
+    } else {
+        LogText(kChannel, loglevel::Error, "Internal error.");
+        return routererr::InternalError;
+    }
+    return routererr::Ok;
+}
+
+BucketCalcFieldAgency::BucketCalcFieldAgency(bool storeTravelTime, bool storeRouteDistance,
+                                             bool storeDestinationIndex)
+    : m_bTravelTime(storeTravelTime), m_bRouteDistance(storeRouteDistance),
+      m_bDestinationIndex(storeDestinationIndex) {
+    ForgetCachedTiles();
+}
+
+int32_t BucketCalcFieldAgency::Fail(const char* message) {
+    LogText(kChannel, loglevel::Error, message);
+    return routererr::OutOfMemory;
+}
+
+int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
+                                    uint32_t bucketSize) {
+    m_ppFields.clear();
+    m_ppTravelTime.clear();
+    m_ppRouteDistance.clear();
+    m_ppDestinationIndex.clear();
+    m_nBucketCount = 0;
+    m_nBucketSlots = 0;
+    m_nNextFree = 1;
+    ForgetCachedTiles();
+    const uint16_t slots = std::max<uint16_t>(bucketSlots, 1);
+    try {
+        m_ppFields.resize(slots);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to create dynamic array m_ppFields.");
+    }
+    try {
+        m_ppTravelTime.resize(slots);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to create dynamic array m_ppTravelTime.");
+    }
+    try {
+        m_ppRouteDistance.resize(slots);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
+    }
+    try {
+        m_ppDestinationIndex.resize(slots);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+    }
+    m_nBucketSize = std::max<uint32_t>(bucketSize, 1);
+    try {
+        m_ppFields[0] = std::make_unique<CalcField[]>(m_nBucketSize);
+    } catch (const std::bad_alloc&) {
+        return Fail("Not enough memory to create dynamic array m_ppFields.");
+    }
+    m_nBucketCount = 1;
+    m_nBucketSlots = slots;
+    int32_t result = routererr::Ok;
+    try {
+        if (m_bTravelTime) {
+            m_ppTravelTime[0] = NewBucket<uint32_t>(m_nBucketSize);
+        }
+    } catch (const std::bad_alloc&) {
+        result = Fail("Not enough memory to create dynamic array m_ppTravelTime.");
+    }
+    try {
+        if (result == routererr::Ok && m_bRouteDistance) {
+            m_ppRouteDistance[0] = NewBucket<uint32_t>(m_nBucketSize);
+        }
+    } catch (const std::bad_alloc&) {
+        result = Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
+    }
+    try {
+        if (result == routererr::Ok && m_bDestinationIndex) {
+            m_ppDestinationIndex[0] = NewBucket<int32_t>(m_nBucketSize);
+        }
+    } catch (const std::bad_alloc&) {
+        result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+    }
+    m_nTileTableSize = LargestPrimeAtMost(tileTableHint);
+    ForgetHeld();
+    if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
+        result = routererr::OutOfMemory;
+    }
+    return result;
+}
+
+int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool destinationIndex) {
+    for (uint16_t b = 1; b < m_nBucketCount; ++b) {
+        m_ppFields[b].reset();
+        m_ppTravelTime[b].reset();
+        m_ppRouteDistance[b].reset();
+        m_ppDestinationIndex[b].reset();
+    }
+    int32_t result = routererr::Ok;
+    if (m_nBucketSlots > 0) {
+        try {
+            if (travelTime && !m_ppTravelTime[0]) {
+                m_ppTravelTime[0] = NewBucket<uint32_t>(m_nBucketSize);
+            } else if (!travelTime) {
+                m_ppTravelTime[0].reset();
+            }
+        } catch (const std::bad_alloc&) {
+            result = Fail("Not enough memory to create dynamic array m_ppTravelTime.");
+        }
+        try {
+            if (routeDistance && !m_ppRouteDistance[0]) {
+                m_ppRouteDistance[0] = NewBucket<uint32_t>(m_nBucketSize);
+            } else if (!routeDistance) {
+                m_ppRouteDistance[0].reset();
+            }
+        } catch (const std::bad_alloc&) {
+            result = Fail("Not enough memory to create dynamic array m_ppRouteDistance.");
+        }
+        try {
+            if (destinationIndex && !m_ppDestinationIndex[0]) {
+                m_ppDestinationIndex[0] = NewBucket<int32_t>(m_nBucketSize);
+            } else if (!destinationIndex) {
+                m_ppDestinationIndex[0].reset();
+            }
+        } catch (const std::bad_alloc&) {
+            result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
+        }
+        m_nBucketCount = 1;
+    }
+    // A flag whose bucket could not be made stays off, so no accessor hands out a missing array.
+    m_bTravelTime = travelTime && m_nBucketSlots > 0 && m_ppTravelTime[0];
+    m_bRouteDistance = routeDistance && m_nBucketSlots > 0 && m_ppRouteDistance[0];
+    m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
+    m_nNextFree = 1;
+    ForgetCachedTiles();
+    ForgetHeld();
+    if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
+        result = routererr::OutOfMemory;
+    }
+    return result;
+}
+
+int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
+    const uint32_t need = static_cast<uint32_t>(m_nBucketCount) + k;
+    if (need > UINT16_MAX) {
+        return Fail("Not enough memory to create dynamic array ppTmpFields.");
+    }
+    if (m_nBucketSlots < need) {
+        const auto slots = static_cast<uint16_t>(
+            std::min<uint32_t>(UINT16_MAX, std::max<uint32_t>(2U * m_nBucketSlots, need)));
+        try {
+            m_ppFields.resize(slots);
+        } catch (const std::bad_alloc&) {
+            return Fail("Not enough memory to create dynamic array ppTmpFields.");
+        }
+        try {
+            m_ppTravelTime.resize(slots);
+        } catch (const std::bad_alloc&) {
+            return Fail("Not enough memory to create dynamic array ppTmpTravelTime.");
+        }
+        try {
+            m_ppRouteDistance.resize(slots);
+        } catch (const std::bad_alloc&) {
+            return Fail("Not enough memory to create dynamic array ppTmpRouteDistance.");
+        }
+        try {
+            m_ppDestinationIndex.resize(slots);
+        } catch (const std::bad_alloc&) {
+            return Fail("Not enough memory to create dynamic array ppTmpDestinationIndex.");
+        }
+        m_nBucketSlots = slots;
+    }
+    for (uint16_t added = 0; added < k; ++added) {
+        const uint16_t b = m_nBucketCount;
+        try {
+            if (m_bTravelTime) {
+                m_ppTravelTime[b] = NewBucket<uint32_t>(m_nBucketSize);
+            }
+        } catch (const std::bad_alloc&) {
+            return Fail(
+                "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
+        }
+        try {
+            if (m_bRouteDistance) {
+                m_ppRouteDistance[b] = NewBucket<uint32_t>(m_nBucketSize);
+            }
+        } catch (const std::bad_alloc&) {
+            return Fail(
+                "Not enough memory to create dynamic array m_ppRouteDistance[m_nBucketCount].");
+        }
+        try {
+            if (m_bDestinationIndex) {
+                m_ppDestinationIndex[b] = NewBucket<int32_t>(m_nBucketSize);
+            }
+        } catch (const std::bad_alloc&) {
+            return Fail(
+                "Not enough memory to create dynamic array m_ppDestinationIndex[m_nBucketCount].");
+        }
+        try {
+            m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+        } catch (const std::bad_alloc&) {
+            return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
+        }
+        m_nNextFree = static_cast<uint32_t>(m_nBucketCount) * m_nBucketSize;
+        ++m_nBucketCount;
+    }
+    return routererr::Ok;
+}
+
+void BucketCalcFieldAgency::NoteHeld(const TileKey& key) {
+    if (m_Held.empty()) {
+        try {
+            m_Held.assign(size_t{1} << (kHeldBits - 6), 0);
+        } catch (const std::bad_alloc&) {
+            // Without the bits every tile may be held: the table alone answers.
+            m_bHeldUnknown = true;
+            return;
+        }
+    }
+    const uint32_t bit = HeldBit(key);
+    uint64_t& word = m_Held[bit >> 6];
+    if (word == 0 && m_HeldWords.size() < m_Held.size() / 8) {
+        m_HeldWords.push_back(bit >> 6);
+    }
+    word |= uint64_t{1} << (bit & 63);
+}
+
+void BucketCalcFieldAgency::ForgetHeld() {
+    if (m_HeldWords.size() < m_Held.size() / 8) {
+        for (const uint32_t w : m_HeldWords) {
+            m_Held[w] = 0;
+        }
+    } else {
+        std::fill(m_Held.begin(), m_Held.end(), 0);
+    }
+    m_HeldWords.clear();
+}
+
+void BucketCalcFieldAgency::ForgetCachedTiles() {
+    static std::atomic<uint64_t> epochs{0};
+    m_nEpoch = ++epochs;
+    m_nAllocations[0] = 0;
+    m_nAllocations[1] = 0;
+    if (++m_nCacheGeneration == 0) {
+        // After the generations ran round, no old entry may pass for a current one.
+        std::fill_n(m_pCachedTiles.get(), size_t{1} << kCachedTileBits, CachedTile{});
+        m_nCacheGeneration = 1;
+    }
+}
+
+void BucketCalcFieldAgency::CacheTile(const TileKey& key, const TileBlocks& blocks) {
+    m_pCachedTiles[CacheSlot(key)] = {key.tile, key.country, m_nCacheGeneration, blocks};
+}
+
+void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
+                                     uint32_t& other) {
+    CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+    if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
+        cached.country != key.country) {
+        TileBlocks blocks;
+        if (!MayHold(key) || !m_TileTable.Find(key, blocks)) {
+            blocks = TileBlocks{};
+        }
+        cached = {key.tile, key.country, m_nCacheGeneration, blocks};
+    }
+    const auto a = static_cast<uint32_t>(cached.blocks.side0);
+    const auto b = static_cast<uint32_t>(cached.blocks.side1);
+    own = side == 0 ? a : b;
+    other = side == 0 ? b : a;
+}
+
+void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
+                                     uint32_t& other, TileBlockMemo& memo) {
+    const uint8_t s = side == 0 ? 0 : 1;
+    const uint8_t o = 1 - s;
+    if (memo.epoch == m_nEpoch &&
+        (memo.first[s] != 0 || memo.allocations[s] == m_nAllocations[s]) &&
+        (memo.first[o] != 0 || memo.allocations[o] == m_nAllocations[o])) {
+        own = static_cast<uint32_t>(memo.first[s]);
+        other = static_cast<uint32_t>(memo.first[o]);
+        return;
+    }
+    FindTile(key, side, own, other);
+    memo.epoch = m_nEpoch;
+    memo.first[s] = static_cast<int32_t>(own);
+    memo.first[o] = static_cast<int32_t>(other);
+    memo.allocations[0] = m_nAllocations[0];
+    memo.allocations[1] = m_nAllocations[1];
+}
+
+int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
+                                            uint32_t& first, uint32_t& other) {
+    if (n > m_nBucketSize || m_nBucketCount == 0) {
+        return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
+    }
+    const uint32_t oldNextFree = m_nNextFree;
+    const uint16_t oldBuckets = m_nBucketCount;
+    if (static_cast<uint64_t>(m_nNextFree) + n >
+        static_cast<uint64_t>(m_nBucketCount) * m_nBucketSize) {
+        const int32_t code = AddBuckets(1);
+        if (code != routererr::Ok) {
+            return code;
+        }
+    }
+    TileBlocks blocks;
+    // A current cache entry holds what the table holds; a tile is in the table exactly when
+    // one of its sides has a block (blocks start at 1).
+    const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+    bool present = false;
+    if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
+        cached.country == key.country) {
+        blocks = cached.blocks;
+        present = blocks.side0 != 0 || blocks.side1 != 0;
+    } else {
+        present = MayHold(key) && m_TileTable.Find(key, blocks);
+    }
+    const uint32_t start = m_nNextFree;
+    int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
+    const bool replaced = sideFirst != 0;
+    sideFirst = static_cast<int32_t>(start);
+    const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
+    const bool stored = present ? m_TileTable.Update(key, blocks) : m_TileTable.Insert(key, blocks);
+    if (stored && !present) {
+        NoteHeld(key);
+    }
+    if (!stored) {
+        // Nothing of this block is handed out; the bucket added for it is given back.
+        for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
+            m_ppFields[b].reset();
+            m_ppTravelTime[b].reset();
+            m_ppRouteDistance[b].reset();
+            m_ppDestinationIndex[b].reset();
+        }
+        m_nBucketCount = oldBuckets;
+        m_nNextFree = oldNextFree;
+        ForgetCachedTiles();
+        return routererr::OutOfMemory;
+    }
+    m_nNextFree = start + n;
+    const uint32_t bucket = start / m_nBucketSize;
+    const uint32_t at = start % m_nBucketSize;
+    std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
+    if (m_bTravelTime) {
+        std::fill_n(&m_ppTravelTime[bucket][at], n, 0U);
+    }
+    if (m_bRouteDistance) {
+        std::fill_n(&m_ppRouteDistance[bucket][at], n, 0U);
+    }
+    if (m_bDestinationIndex) {
+        std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
+    }
+    CacheTile(key, blocks);
+    if (replaced) {
+        // A block made anew for a side that had one: no memo may keep the old one.
+        ForgetCachedTiles();
+    }
+    ++m_nAllocations[side == 0 ? 0 : 1];
+    first = start;
+    other = static_cast<uint32_t>(otherFirst);
+    return routererr::Ok;
+}
+
+void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount,
+                                        uint8_t side) {
+    CalcField* base = Field(first);
+    if (base == nullptr) {
+        return;
+    }
+    uint32_t next = nodeCount;
+    for (uint16_t j = 0; j < nodeCount; ++j) {
+        if (!HasTurnChain(tile.NodeFlags(j))) {
+            continue;
+        }
+        const uint8_t count = tile.LinkReferenceCount(j);
+        if (count == 0) {
+            continue;
+        }
+        CalcField& own = base[j];
+        const ChainLinkReference r0 = tile.LinkReference(j, 0);
+        own.SetLinkReference(r0.linkIndex, r0.tileOffset);
+        if (count == 1) {
+            own.SetChainStep(0);
+            continue;
+        }
+        own.SetChainStep(static_cast<uint16_t>(next - j));
+        for (uint8_t k = 1; k < count; ++k) {
+            CalcField& chain = base[next];
+            const ChainLinkReference r = tile.LinkReference(j, k);
+            chain.SetChainWord(
+                static_cast<uint16_t>((chain.ChainWord() & 0x3000) | (k + 1 < count ? 1 : 0)));
+            chain.SetLinkWord(static_cast<uint16_t>((chain.LinkWord() & CalcField::kReachedBit) |
+                                                    (r.linkIndex & CalcField::kLinkIndexMask) |
+                                                    ((r.tileOffset & 3) << 12) |
+                                                    (side != 0 ? CalcField::kSideBit : 0)));
+            ++next;
+        }
+    }
+}
+
+CalcField* BucketCalcFieldAgency::Field(uint32_t index) noexcept {
+    return IsValid(index) ? &m_ppFields[index / m_nBucketSize][index % m_nBucketSize] : nullptr;
+}
+
+uint32_t* BucketCalcFieldAgency::TravelTime(uint32_t index) noexcept {
+    return IsValid(index) && m_bTravelTime
+               ? &m_ppTravelTime[index / m_nBucketSize][index % m_nBucketSize]
+               : nullptr;
+}
+
+uint32_t* BucketCalcFieldAgency::RouteDistance(uint32_t index) noexcept {
+    return IsValid(index) && m_bRouteDistance
+               ? &m_ppRouteDistance[index / m_nBucketSize][index % m_nBucketSize]
+               : nullptr;
+}
+
+int32_t* BucketCalcFieldAgency::DestinationIndex(uint32_t index) noexcept {
+    return IsValid(index) && m_bDestinationIndex
+               ? &m_ppDestinationIndex[index / m_nBucketSize][index % m_nBucketSize]
+               : nullptr;
+}
+
+int32_t BucketCalcFieldAgency::CostOf(uint32_t index) noexcept {
+    const CalcField* field = Field(index);
+    return field != nullptr ? field->Cost() : 0;
+}
+
+} // namespace rtg

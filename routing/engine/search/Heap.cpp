@@ -1,0 +1,105 @@
+#include "routing/engine/search/Heap.h"
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+
+#include <new>
+
+namespace rtg {
+
+namespace {
+constexpr const char* kChannel = "Router";
+constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
+} // namespace
+
+int32_t Heap::AllocateFailed() {
+    m_pElements.reset();
+    m_nSize = 0;
+    LogText(kChannel, loglevel::Error, kNoMemory);
+    return routererr::OutOfMemory;
+}
+
+int32_t Heap::Init(int32_t capacity) {
+    m_pElements.reset();
+    m_nSize = 0;
+    m_nCapacity = capacity < 0 ? 0 : capacity;
+    try {
+        m_pElements =
+            std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(m_nCapacity) + 1);
+    } catch (const std::bad_alloc&) {
+        return AllocateFailed();
+    }
+    return routererr::Ok;
+}
+
+int32_t Heap::Grow(const Heap& other) {
+    const int64_t grown = static_cast<int64_t>(m_nCapacity) + other.m_nCapacity;
+    std::unique_ptr<PriorityQueueElement[]> elements;
+    try {
+        if (grown > INT32_MAX - 1) {
+            throw std::bad_alloc();
+        }
+        elements = std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(grown) + 1);
+    } catch (const std::bad_alloc&) {
+        m_nCapacity = static_cast<int32_t>(grown > INT32_MAX ? INT32_MAX : grown);
+        return AllocateFailed();
+    }
+    if (m_pElements) {
+        for (uint32_t i = 0; i <= m_nSize; ++i) {
+            elements[i] = m_pElements[i];
+        }
+    }
+    m_nCapacity = static_cast<int32_t>(grown);
+    m_pElements = std::move(elements);
+    return routererr::Ok;
+}
+
+int32_t Heap::Push(const PriorityQueueElement& element) {
+    if (!m_pElements || m_nSize >= static_cast<uint32_t>(m_nCapacity)) {
+        // A heap that was never initialised grows from nothing to one slot.
+        const int32_t code = m_nCapacity == 0 ? Init(1) : Grow(*this);
+        if (code != routererr::Ok) {
+            return code;
+        }
+    }
+    uint32_t i = ++m_nSize;
+    while (i > 1 && element.key < m_pElements[i / 2].key) {
+        m_pElements[i] = m_pElements[i / 2];
+        i /= 2;
+    }
+    m_pElements[i] = element;
+    return routererr::Ok;
+}
+
+int32_t Heap::PopMin(PriorityQueueElement& out) {
+    if (m_nSize == 0) {
+        return routererr::EmptyQueue;
+    }
+    out = m_pElements[1];
+    const PriorityQueueElement last = m_pElements[m_nSize];
+    --m_nSize;
+    uint32_t i = 1;
+    uint32_t c = 2;
+    while (c <= m_nSize) {
+        if (c < m_nSize && m_pElements[c + 1].key < m_pElements[c].key) {
+            ++c;
+        }
+        if (m_pElements[c].key >= last.key) {
+            break;
+        }
+        m_pElements[i] = m_pElements[c];
+        i = c;
+        c *= 2;
+    }
+    m_pElements[i] = last;
+    return routererr::Ok;
+}
+
+int32_t Heap::Clear() {
+    m_pElements.reset();
+    m_nCapacity = 0;
+    m_nSize = 0;
+    return routererr::Ok;
+}
+
+} // namespace rtg

@@ -1,0 +1,74 @@
+#include "routing/engine/search/IsochroneSearch.h"
+
+#include "common/log/LogClient.h"
+#include "kernel/network/RtgMapData.h"
+#include "routing/engine/RouterError.h"
+#include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/OneToManySearch.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <new>
+
+namespace rtg {
+
+namespace {
+
+constexpr const char* kChannel = "Router";
+
+} // namespace
+
+int32_t CalcIsochrone(CRouterImpl& router, const CIsochroneRouteRequest& request,
+                      CIsochroneRouteResponse& response) {
+    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::CalcIsochrone()");
+    const OneToManySettings savedSettings = router.OneToMany().settings;
+    const int32_t savedTimeWeight = router.Params().TimeWeight();
+    const int32_t savedDistanceWeight = router.Params().DistanceWeight();
+    std::unique_ptr<IsochroneCorridorData> corridor(new (std::nothrow) IsochroneCorridorData);
+    if (!corridor) {
+        LogText(kChannel, loglevel::Error,
+                "Not enough memory to create dynamic object m_pIsochroneCorridorData.");
+        LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::CalcIsochrone()");
+        return routererr::OutOfMemory;
+    }
+    response.Clear();
+    router.TakeCountryData();
+    router.PrepareDynamicLayer();
+    router.TravelTimes().Bind(&router.Params(), router.Layer());
+    IsochroneState& state = router.Isochrones();
+    int32_t result = 0;
+    try {
+        if (request.m_nLimitType == IsochroneState::kTime) {
+            router.SetCostWeights(100, 0);
+        } else if (request.m_nLimitType == IsochroneState::kDistance) {
+            router.SetCostWeights(0, 100);
+        }
+        router.TileReach().clear();
+        result = state.SetFromRequest(request);
+        if (result == 0) {
+            result = Crawl(router, state, corridor.get(), router.TileReach(),
+                           static_cast<uint8_t>(request.m_nDirection != 0 ? 1 : 0),
+                           request.m_pWaypoints[0]);
+        }
+        if (result == 0) {
+            IsochroneBuilder builder(state, *corridor, router.TileReach());
+            result = builder.Build(response);
+        }
+    } catch (const std::bad_alloc&) {
+        result = routererr::OutOfMemory;
+    }
+    if (result != 0) {
+        response = CIsochroneRouteResponse();
+    }
+    corridor.reset();
+    // The weights go back too: a route calculated next without new parameters is priced as
+    // it was before the isochrone.
+    router.SetCostWeights(savedTimeWeight, savedDistanceWeight);
+    router.OneToMany().settings = savedSettings;
+    router.ReleaseCountryData();
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::CalcIsochrone()");
+    return result;
+}
+
+} // namespace rtg

@@ -1,0 +1,156 @@
+// The leg search's main loop: two heaps, the side switch, the stopping rule and cancellation.
+
+#include "routing/engine/search/LegSearch.h"
+
+#include "common/log/LogClient.h"
+#include "routing/engine/RouterError.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace rtg {
+
+namespace {
+
+constexpr const char* kChannel = "Router";
+
+int32_t Milliseconds(std::chrono::steady_clock::time_point since) {
+    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - since)
+                                    .count());
+}
+
+} // namespace
+
+CalcInfo CalcInfo::ForMode(int32_t routingMode) {
+    CalcInfo info;
+    info.bidirectional = routingMode == 1 || routingMode == 3 || routingMode == 5;
+    info.estimate = routingMode >= 2 && routingMode <= 5;
+    info.kBest = routingMode == 4 || routingMode == 5;
+    return info;
+}
+
+int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSearchHooks& hooks,
+                     std::vector<SeedListEntry>& startSeeds,
+                     std::vector<SeedListEntry>& destinationSeeds, MeetingRecord& meeting,
+                     CEngineRoute& leg, LegStatistics& statistics) {
+    LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Calc1To1Intern()");
+    const auto begin = std::chrono::steady_clock::now();
+    statistics = LegStatistics();
+    const CalcInfo saved = config;
+    if (settings.enableDynamic && !settings.dynamicWithFreeFlowSpeed) {
+        config.bidirectional = false;
+    }
+    const bool bidirectional = config.bidirectional;
+
+    Heap forwardHeap;
+    Heap backwardHeap;
+    int32_t error = forwardHeap.Init(LegSearchSettings::kInitialHeap);
+    if (error == 0) {
+        error = backwardHeap.Init(LegSearchSettings::kInitialHeap);
+    }
+    meeting.Clear();
+    leg = CEngineRoute();
+    std::array<uint8_t, 2> level{7, 7};
+    if (error == 0) {
+        error = hooks.FindSameSegmentRoute(meeting, leg);
+    }
+    if (error == 0 && config.estimate) {
+        error = hooks.PrepareEstimate();
+    }
+    bool forward = !settings.isDestTime;
+    if (error == 0) {
+        error =
+            hooks.Seed(0, !bidirectional && settings.isDestTime, forwardHeap, startSeeds, meeting);
+        if (error == 0) {
+            error = hooks.Seed(1, !bidirectional && !settings.isDestTime, backwardHeap,
+                               destinationSeeds, meeting);
+        }
+    }
+    if (error == 0) {
+        error = hooks.EvaluateMeetingNodes(meeting);
+    }
+    statistics.preparationMs = Milliseconds(begin);
+    statistics.largestHeaps = static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size());
+
+    const auto loopBegin = std::chrono::steady_clock::now();
+    Heap* active = bidirectional || forward ? &forwardHeap : &backwardHeap;
+    std::array<int32_t, 2> lastCost{0, 0};
+    const int32_t offset = config.kBest ? settings.kBestOffset : 0;
+    if (error == 0 && !startSeeds.empty() && !destinationSeeds.empty()) {
+        while (error == 0 && active->Size() > 0) {
+            PriorityQueueElement element;
+            if (active->PopMin(element) != 0) {
+                break;
+            }
+            ++statistics.heapPops;
+            CalcField* field = hooks.Field(element);
+            if (field == nullptr) {
+                error = routererr::InternalError;
+                break;
+            }
+            if (element.key != field->Cost()) {
+                ++statistics.stalePops;
+            }
+            field->SetSettled(true);
+            ++statistics.iterations;
+            const uint8_t side = field->Side();
+            lastCost[side] = field->Cost();
+            const int32_t sum = lastCost[0] + lastCost[1] - offset;
+            if (meeting.found && sum >= meeting.bestCost) {
+                break;
+            }
+            ++statistics.expandedNodes;
+            error = hooks.Expand(element, side, level[side], side == 0 ? forwardHeap : backwardHeap,
+                                 meeting);
+            if (settings.cancel && error == 0) {
+                if (settings.progress != nullptr) {
+                    TileBox& box =
+                        forward ? settings.progress->forwardBox : settings.progress->backwardBox;
+                    box.ExtendByTile(hooks.TileNumber(element));
+                }
+                const uint32_t frequency = std::max<uint32_t>(settings.progressFrequency, 1);
+                if (static_cast<uint32_t>(statistics.iterations) % frequency == 0) {
+                    const int32_t percent =
+                        settings.progress != nullptr ? settings.progress->percent() : 0;
+                    if (!settings.cancel(percent)) {
+                        LogText(kChannel, loglevel::Error, "Canceled.");
+                        error = routererr::Canceled;
+                    }
+                }
+            }
+            statistics.largestHeaps =
+                std::max(statistics.largestHeaps,
+                         static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size()));
+            if (active->Size() == 0) {
+                break;
+            }
+            if (bidirectional &&
+                static_cast<uint32_t>(statistics.iterations) % LegSearchSettings::kSideSwitch ==
+                    0) {
+                forward = !forward;
+                active = active == &forwardHeap ? &backwardHeap : &forwardHeap;
+            }
+        }
+    }
+    statistics.loopMs = Milliseconds(loopBegin);
+
+    const auto reconstructionBegin = std::chrono::steady_clock::now();
+    if (error == 0) {
+        if (meeting.found) {
+            error = hooks.Reconstruct(meeting, leg);
+        } else {
+            LogText(kChannel, loglevel::Error, "Route not found.");
+            error = routererr::RouteNotFound;
+        }
+    }
+    statistics.reconstructionMs = Milliseconds(reconstructionBegin);
+    startSeeds.clear();
+    destinationSeeds.clear();
+    config = saved;
+    statistics.heapPops += static_cast<int32_t>(forwardHeap.Size() + backwardHeap.Size());
+    LogText(kChannel, loglevel::Trace, "<-- CRouterImpl::Calc1To1Intern()");
+    return error;
+}
+
+} // namespace rtg

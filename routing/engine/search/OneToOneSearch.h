@@ -1,0 +1,228 @@
+#pragma once
+// OneToOneSearch: the one-to-one search of one leg over the open routing map data, as the
+// driver RunLegSearch runs it. It seeds both sides from the linked waypoints, expands settled
+// nodes over their links (following chains of nodes with a single continuation without the
+// heap), over ferry and piggy-back records and over teleporters, offers every improvement to
+// the meeting of the sides and rebuilds the leg's route from the calc fields of both sides.
+//
+// Costs are integers of the cost model; with the estimate on every stored cost holds its
+// node's potential. Results: 0, or -3201 (agency), -3202 "Invalid country code.", -3211
+// (a blocked start connection), -3231 "Internal error." (a calc field or seed missing during
+// the reconstruction), -3232 "Exceeded maximum cost." (logged on channel "Router" at level
+// 20). A link that the reconstruction finds blocked is logged ("Using blocked segment in
+// CalcHalfBaseList", level 30) and listed in the router's blocked-link list.
+//
+// The object lives for one leg on the router's thread; the router, the waypoints and the
+// router's calc-field agency must outlive it.
+
+#include "kernel/network/LinkerTypes.h"
+#include "routing/engine/EngineRoute.h"
+#include "routing/engine/search/BucketCalcFieldAgency.h"
+#include "routing/engine/search/ExpansionRules.h"
+#include "routing/engine/search/GoalEstimate.h"
+#include "routing/engine/search/LegSearch.h"
+#include "routing/engine/search/Meeting.h"
+#include "routing/engine/search/OneToManyExpansion.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
+#include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/SearchStart.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class SegmentNameReader;
+
+namespace rtg {
+
+class CRouterImpl;
+
+// Called for every link the expansion accepts: (99, signed link index + 1 of the side, the
+// link's tile number, the country index + 1).
+using LinkCallback = std::function<void(int32_t, int32_t, int32_t, int32_t)>;
+
+class OneToOneSearch final : public LegSearchHooks, public SeedNetwork, public SameSegmentNetwork {
+public:
+    OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
+                   const Continuation& startContinuation, const CLinkDesc& start,
+                   const Continuation& destinationContinuation, const CLinkDesc& destination,
+                   const LinkCallback& callback, bool isDestTime);
+    ~OneToOneSearch();
+    OneToOneSearch(const OneToOneSearch&) = delete;
+    OneToOneSearch& operator=(const OneToOneSearch&) = delete;
+
+    // LegSearchHooks.
+    int32_t FindSameSegmentRoute(MeetingRecord& meeting, CEngineRoute& leg) override;
+    int32_t PrepareEstimate() override;
+    int32_t Seed(uint8_t side, bool targetsOnly, Heap& heap, std::vector<SeedListEntry>& seeds,
+                 const MeetingRecord& meeting) override;
+    int32_t EvaluateMeetingNodes(MeetingRecord& meeting) override;
+    CalcField* Field(const PriorityQueueElement& element) override;
+    uint32_t TileNumber(const PriorityQueueElement& element) override;
+    int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
+                   Heap& heap, MeetingRecord& meeting) override;
+    int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
+
+    // SeedNetwork.
+    bool CountryIndex(uint16_t code, uint16_t& index) const override;
+    bool CountryAllowed(uint16_t countryIndex) const override;
+    uint8_t NodeFlags(const CUniqueID& node) override;
+    uint32_t TileFieldCount(const CUniqueID& node, bool chains) override;
+    void BuildChains(BucketCalcFieldAgency& agency, uint32_t first, const CUniqueID& node,
+                     uint8_t side) override;
+    bool LinkReference(const CUniqueID& node, const CUniqueID& segment,
+                       ChainLinkReference& reference) override;
+    bool PartialSegment(const CUniqueID& segment, const CUniqueID& node, uint8_t side,
+                        uint32_t partialLength, int32_t fromMs, int32_t& timeMs,
+                        int16_t& staticMalus, int16_t& dynamicMalus, bool& against) override;
+    bool CoveredByDirect(const MeetingRecord& meeting, const CUniqueID& node,
+                         uint8_t side) override;
+    int32_t SeedPotential(const CUniqueID& node, uint8_t side) override;
+    void ReportTile(uint8_t side, uint32_t tileNumber) override;
+    int32_t ConnectionDurationMs(const CUniqueID& connection) override;
+
+    // SameSegmentNetwork.
+    bool Segment(const CUniqueID& segment, uint32_t& length, CUniqueID& first,
+                 CUniqueID& second) override;
+    int32_t TravelTime(const CUniqueID& segment, bool along, uint32_t length,
+                       int32_t startMs) override;
+    int16_t StaticMalus(const CUniqueID& segment, bool along) override;
+    int16_t DynamicMalus(const CUniqueID& segment, bool along) override;
+
+    // The driver's settings, whose k-best offset the estimate's preparation sets.
+    void SetSettings(LegSearchSettings* settings) { m_pSettings = settings; }
+
+    // The field of node through which the search on side came before leaving by outgoing:
+    // base itself, or for a turn-restricted node searched with banned turns the cheapest of
+    // its chain fields from which that turn is allowed; null when none is.
+    CalcField* PredecessorField(RouterNodeCursor& node, CalcField* base,
+                                const RouterLinkCursor& outgoing, uint8_t side);
+
+    // The calc field through which the search on side reached node, for leaving it by the
+    // link at position leaving of its list (a position outside the list: by a connection or
+    // not at all). A turn-restricted node searched with banned turns gives the cheapest of its
+    // chain fields that allow that turn. 0, or -3233 "No calcfield found." (logged) when the
+    // side has no block for the node's tile or the field is neither settled nor a seed.
+    int32_t FindPredecessorField(const RouterNodeCursor& node, uint8_t side, uint8_t leaving,
+                                 CalcField*& field, uint32_t& fieldIndex);
+
+    // Follows the search tree of side from v at most steps steps back towards the seeds,
+    // stopping at a seed field. With check set and a link from u (the node before v) to v that
+    // the static malus blocks, stops at v at once. outNode: the node reached; outField and
+    // outIndex: the last field found, whose entry the last step followed (null and 0 when no
+    // step was looked at). 0, -3231 "Internal error." (a link or connection without its other
+    // end, a seed entry without the seed bit) or -3233.
+    int32_t TraceBack(const RouterNodeCursor& v, bool check, const RouterNodeCursor* u,
+                      uint32_t steps, uint8_t side, CUniqueID& outNode, CalcField*& outField,
+                      uint32_t& outIndex);
+
+    // The last turn at node v on side: from the link that entered field (side 0) into the link
+    // at leaving position, or (side 1) from that link into the field's link. True when the
+    // node allows it (extra: the cost of a lifted ban); always true for a field entered other
+    // than by a link or a position outside the node's list.
+    bool FinalTurnAllowed(const RouterNodeCursor& v, const CalcField& field, uint8_t leaving,
+                          uint8_t side, int32_t& extra) const;
+
+    // Runs the expansion in one-to-many mode for the search given (null: one-to-one).
+    void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
+    // Runs the expansion as the cost-limited crawl (with its one-to-many mode set as well).
+    void SetCrawl(CrawlExpansion* crawl) { m_pCrawl = crawl; }
+
+    // Whether the leg's route gets node identifiers and geographic node identifiers.
+    void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
+        m_bNodeIds = nodeIds;
+        m_bGeoNodeIds = geoNodeIds;
+    }
+
+private:
+    struct Target;
+    struct HalfRoute;
+
+    bool Chains() const;
+    int32_t EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_t node);
+    // The side's field block of a tile, allocated when missing; 0 or the agency's code.
+    int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
+    // The cost of driving the link from the node cursor's node on side (u is its first node
+    // when uIsFirst), without estimate and turn terms; false when it may not be driven.
+    // nameMatched tells whether the link's street name is one of the preferred names.
+    bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
+                   int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // Whether the preference is active and the link's street name in the map data matches
+    // it. A link whose tile or line cannot be read, or that has no name, does not match.
+    bool StreetNameMatches(const RoadEditorLinkCursor& link);
+    // The link cost once the estimate terms are in: the fixed cost of a preferred street when
+    // its name matched and the parameters give one.
+    int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
+    int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
+                           Heap& heap, MeetingRecord& meeting);
+    int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
+                        Heap& heap, MeetingRecord& meeting);
+    int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
+                              Heap& heap, MeetingRecord& meeting);
+    // Relaxes field index fi (node v) to cost n entered by link reference (index, offset) with
+    // the kind; true when improved.
+    bool Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset, EEntryKind kind,
+               uint8_t side, uint16_t countryIndex, bool against, bool uTurnPermitted,
+               int64_t arrivalMs);
+    void OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own, uint32_t other,
+                      MeetingRecord& meeting);
+    int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi);
+    bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
+    bool RectangleRestricts() const;
+    // One-to-many mode: field fi, just relaxed from field from over a link of timeMs and
+    // length, gets from's distance and travel time plus the link's when they count (the full
+    // arrival time with time-dependent costs); then the destinations are updated.
+    int32_t CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs, uint32_t length,
+                        const RouterNodeCursor& v);
+
+    int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
+                        CRouteLink& routeLink, HalfRoute& half);
+    int32_t FindSeed(uint8_t side, uint16_t countryIndex, uint32_t tile, uint16_t node,
+                     SeedListEntry& out) const;
+    void MakeRouteLink(const CLinkDesc& waypoint, const SeedListEntry& seed,
+                       CRouteLink& routeLink) const;
+    CalcField* ChooseChainField(RouterNodeCursor& node, CalcField* base,
+                                const RouterLinkCursor& outgoing, uint8_t side);
+    // The same for the link at position out of the node's list (outside it: no turn test).
+    CalcField* ChooseChainFieldAt(const RouterNodeCursor& node, CalcField* base, uint8_t out,
+                                  uint8_t side);
+    void ListBlockedLink(const RouteElementId& id, const RoadEditorLinkCursor& link, bool along,
+                         int16_t staticMalus, int16_t dynamicMalus);
+
+    // The search's cursors share the tile records it reads (declared first: it ends last).
+    TileRecordPool::Scope m_TileRecords;
+    CRouterImpl& m_Router;
+    BucketCalcFieldAgency& m_Agency;
+    CalcInfo m_Config;
+    const Continuation& m_StartContinuation;
+    const CLinkDesc& m_Start;
+    const Continuation& m_DestinationContinuation;
+    const CLinkDesc& m_Destination;
+    const LinkCallback& m_Callback;
+    bool m_bIsDestTime;
+    bool m_bNodeIds = true;
+    bool m_bGeoNodeIds = false;
+    GoalEstimate m_Estimate;
+    std::vector<SeedListEntry>* m_pSeeds[2] = {nullptr, nullptr};
+    LegSearchSettings* m_pSettings = nullptr;
+    // Cursors that stay on their tiles from pop to pop, keeping the records locked.
+    RouterNodeCursor m_ExpandedNode;
+    RoadEditorLinkCursor m_ExpandLink;
+    RouterNodeCursor m_ExpandNext;
+    RoadEditorLinkCursor m_PassLink;
+    RouterNodeCursor m_ChainCurrent;
+    RouterNodeCursor m_ChainNext;
+    RoadEditorLinkCursor m_ChainLink;
+    // The estimate of every node met, by country index, tile and node index.
+    std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
+    uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
+    StreetNamePreference m_StreetNames;
+    // Reads the names of links in the map data; made on the first preferred-name test.
+    std::unique_ptr<SegmentNameReader> m_pNameReader;
+    OneToManyExpansion* m_pOneToMany = nullptr;
+    CrawlExpansion* m_pCrawl = nullptr;
+};
+
+} // namespace rtg

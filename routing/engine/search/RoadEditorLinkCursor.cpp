@@ -1,0 +1,41 @@
+#include "routing/engine/search/RoadEditorLinkCursor.h"
+
+#include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/CostModel.h"
+
+#include <array>
+
+namespace rtg {
+
+bool RoadEditorLinkCursor::SetLink(uint16_t link) {
+    m_pList = nullptr;
+    if (!RouterLinkCursor::SetLink(link)) {
+        return false;
+    }
+    if (m_bEnabled && m_pLayer != nullptr) {
+        const CUniqueID key = SegmentKey();
+        m_pList = m_pLayer->GetSegmentAttributes(key.code, key.number, key.index);
+    }
+    // The switched-on codes of the list (closures, toll, urban and ramp flags) change the
+    // record that the searches price: they read the changed copy.
+    const uint8_t* record = m_pList != nullptr ? Tile().Record().LinkAddress(link) : nullptr;
+    if (record != nullptr) {
+        std::array<uint8_t, netrecord::kLinkSize> copy{};
+        const uint8_t* effective = record;
+        if (m_pLayer->ApplyToSegmentRecord(m_pList, record, copy.data(), effective)) {
+            SetEffectiveLink(NetLink::Decode(effective));
+        }
+    }
+    return true;
+}
+
+uint8_t RoadEditorLinkCursor::RoadEditorSpeed(int32_t d) const {
+    if (m_pList == nullptr) {
+        return 0;
+    }
+    const CUniqueID key = SegmentKey();
+    return rtg::RoadEditorSpeed(m_pLayer, m_bEnabled, ElementKey{key.code, key.number, key.index},
+                                d);
+}
+
+} // namespace rtg

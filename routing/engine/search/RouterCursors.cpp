@@ -1,0 +1,437 @@
+#include "routing/engine/search/RouterCursors.h"
+
+#include "common/log/LogClient.h"
+#include "common/text/AnsiString.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <utility>
+
+namespace rtg {
+
+namespace {
+
+// Logs a damaged tile the first time it is met in this process.
+void LogDamagedOnce(uint16_t countryIndex, uint32_t tile) {
+    RtgMapData::NoteDamagedTile(countryIndex); // the calculation that met it fails
+    static std::mutex lock;
+    static std::set<std::pair<uint16_t, uint32_t>> logged;
+    {
+        const std::lock_guard<std::mutex> guard(lock);
+        if (!logged.insert({countryIndex, tile}).second) {
+            return;
+        }
+    }
+    LogText("Router", loglevel::Error,
+            AnsiString::FormatNew("Damaged routing tile %u in country %u: the tile is skipped.",
+                                  tile, static_cast<unsigned>(countryIndex))
+                .CStr());
+}
+
+} // namespace
+
+void RouterTileCursor::Attach() {
+    m_bLoaded = false;
+    m_Record = NetworkTileRecord();
+    if (!m_Records.IsValid() || m_Records.Record() == nullptr) {
+        return;
+    }
+    if (m_Record.Attach(m_Records.Record(), m_Records.RecordEnd()) != 0) {
+        LogDamagedOnce(m_Records.CountryIndex(), m_Records.Accessor().TileNumber());
+        return;
+    }
+    m_bLoaded = true;
+}
+
+void RouterTileCursor::RefuseDamagedRecord() {
+    if (IsLoaded()) {
+        LogDamagedOnce(CountryIndex(), TileNumber());
+    }
+    if (m_pShared != nullptr) {
+        // The cursor alone gives the record up; the pool reads the tile again next time.
+        m_Records.Assign(m_pShared->records);
+        SetShared(nullptr);
+        if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+            pool->Forget(
+                TileRecordPool::Key(m_Records.CountryIndex(), m_Records.Accessor().TileNumber()));
+        }
+    }
+    m_bLoaded = false;
+    m_Record = NetworkTileRecord();
+}
+
+void RouterTileCursor::SetShared(const SharedTileRecord* record) {
+    if (record == m_pShared) {
+        return;
+    }
+    if (m_pShared == nullptr) {
+        TileRecordPool::Hold();
+    } else if (record == nullptr) {
+        // The pool's records outlive this cursor's use of them, so letting go comes last.
+        m_pShared = nullptr;
+        TileRecordPool::Release();
+        return;
+    }
+    m_pShared = record;
+}
+
+template <typename Read>
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+    auto shared = std::make_unique<SharedTileRecord>();
+    read(shared->records);
+    if (shared->records.IsValid() && shared->records.Record() != nullptr) {
+        // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
+        const uint8_t* begin = shared->records.Record();
+        shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
+        shared->bytes = std::make_unique_for_overwrite<uint8_t[]>(shared->size);
+        std::copy_n(begin, shared->size, shared->bytes.get());
+        shared->records.ReleaseRecord();
+        const uint8_t* copy = shared->bytes.get();
+        shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
+    }
+    if (!shared->loaded) {
+        // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
+        // which logs a damaged record once.
+        read(m_Records);
+        SetShared(nullptr);
+        Attach();
+        return nullptr;
+    }
+    const uint64_t key = TileRecordPool::Key(shared->records.CountryIndex(),
+                                             shared->records.Accessor().TileNumber());
+    const SharedTileRecord* kept = pool.Keep(key, std::move(shared));
+    SetShared(kept);
+    return kept;
+}
+
+void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+    // A cursor that stands on the tile keeps its record: locking it again costs a mapping.
+    if (IsLoaded() && CountryIndex() == countryIndex && TileNumber() == tile) {
+        return;
+    }
+    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        if (const SharedTileRecord* found = pool->Find(TileRecordPool::Key(countryIndex, tile));
+            found != nullptr) {
+            SetShared(found);
+            return;
+        }
+        if (!pool->Full()) {
+            ReadPooled(*pool,
+                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+            return;
+        }
+    }
+    SetShared(nullptr);
+    m_Records.MoveTo(tile, countryIndex);
+    Attach();
+}
+
+namespace {
+
+// The tile a step code leads to from a tile (column << 16 | row), up or down.
+uint32_t SteppedTile(uint32_t tile, uint8_t code, bool up) {
+    const int32_t dx = code == 1 || code == 2 ? 1 : 0;
+    const int32_t dy = code == 2 || code == 3 ? 1 : 0;
+    const int32_t sign = up ? 1 : -1;
+    const auto column = static_cast<uint16_t>(static_cast<int32_t>(tile >> 16) + sign * dx);
+    const auto row = static_cast<uint16_t>(static_cast<int32_t>(tile & 0xFFFF) + sign * dy);
+    return static_cast<uint32_t>(column) << 16 | row;
+}
+
+void Step(RtgRecordCursor& records, const RtgRecordCursor& from, uint8_t code, bool forward) {
+    if (code == 0) {
+        records.Assign(from);
+    } else if (forward) {
+        records.AssignAndStepUp(from, code);
+    } else {
+        records.AssignAndStepDown(from, code);
+    }
+}
+
+// Remembers that the step (forward or backward, code 1 to 3) leads from one record of the
+// pool to another, and the opposite step back.
+void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
+                  const SharedTileRecord& to) {
+    if (from.scope != to.scope) {
+        return;
+    }
+    from.steps[forward ? 0 : 1][code - 1] = &to;
+    to.steps[forward ? 1 : 0][code - 1] = &from;
+}
+
+} // namespace
+
+void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+    // Inside the pool a step is mostly one the search took before: the record it led to is
+    // remembered by the record it started from.
+    const SharedTileRecord* from = other.m_pShared;
+    const bool remember = from != nullptr && code >= 1 && code <= 3;
+    if (from != nullptr && code == 0) {
+        SetShared(from);
+        return;
+    }
+    if (remember) {
+        const SharedTileRecord* known = from->steps[forward ? 0 : 1][code - 1];
+        if (known != nullptr && !known->forgotten) {
+            SetShared(known);
+            return;
+        }
+    }
+    const bool known = other.IsLoaded() && code <= 3;
+    const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
+    if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
+        if (remember && m_pShared != nullptr) {
+            RememberStep(*from, forward, code, *m_pShared);
+        }
+        return;
+    }
+    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        const SharedTileRecord* found =
+            known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
+        if (found == nullptr && !pool->Full()) {
+            // The other cursor's record stays the pool's while this one reads: other may be
+            // this.
+            const RtgRecordCursor& records = other.Records();
+            found = ReadPooled(*pool,
+                               [&](RtgRecordCursor& into) { Step(into, records, code, forward); });
+            if (found == nullptr) {
+                return;
+            }
+        }
+        if (found != nullptr) {
+            if (remember) {
+                RememberStep(*from, forward, code, *found);
+            }
+            SetShared(found);
+            return;
+        }
+    }
+    if (m_pShared != nullptr) {
+        // Leaving the pool's record: the own record starts from the tile it stood on.
+        m_Records.Assign(m_pShared->records);
+        SetShared(nullptr);
+    }
+    Step(m_Records, other.Records(), code, forward);
+    Attach();
+}
+
+uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
+    const auto dx =
+        static_cast<int16_t>(static_cast<uint16_t>(a >> 16) - static_cast<uint16_t>(b >> 16));
+    const auto dy =
+        static_cast<int16_t>(static_cast<uint16_t>(a & 0xFFFF) - static_cast<uint16_t>(b & 0xFFFF));
+    if (dx < -1 || dx > 1 || dy < -1 || dy > 1 || dx * dy == -1) {
+        return kNoTileOffset;
+    }
+    if (dx == 0) {
+        return dy == 0 ? 0 : 3;
+    }
+    return dy == 0 ? 1 : 2;
+}
+
+bool RouterLinkCursor::SetLink(uint16_t link) {
+    m_bValid = false;
+    m_nLink = link;
+    if (!m_Tile.IsLoaded()) {
+        return false;
+    }
+    const int32_t result = m_Tile.Record().Link(link, m_Link);
+    if (result != 0) {
+        m_Tile.RefuseDamagedRecord();
+        return false;
+    }
+    m_bValid = true;
+    return true;
+}
+
+uint16_t RouterLinkCursor::Length() {
+    uint16_t length = 0;
+    if (m_bValid && m_Tile.Record().LinkLength(m_nLink, length) != 0) {
+        m_Tile.RefuseDamagedRecord();
+        m_bValid = false;
+        return 0;
+    }
+    return length;
+}
+
+CUniqueID RouterLinkCursor::SegmentKey() const {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
+    return CUniqueID(code, m_Tile.TileNumber(), m_nLink);
+}
+
+RouterNodeCursor::RouterNodeCursor(const CUniqueID& node) {
+    const RtgMapData* map = RtgMapData::Current();
+    if (map == nullptr) {
+        return;
+    }
+    const uint16_t country = map->FindCountryIndex(node.code);
+    if (country == RtgMapData::kNoCountry) {
+        return;
+    }
+    m_Tile.MoveTo(node.number, country);
+    SetNode(node.index);
+}
+
+void RouterNodeCursor::Invalidate() {
+    m_bValid = false;
+    m_nFlags = 0;
+    m_Links = NodeLinkList();
+    m_Teleporters = NodeExtraData();
+    m_Ferries = NodeExtraData();
+}
+
+bool RouterNodeCursor::SetNode(uint16_t node) {
+    Invalidate();
+    m_nNode = node;
+    if (node == kNoNode || !m_Tile.IsLoaded() || node >= m_Tile.Record().NodeCount()) {
+        return false;
+    }
+    const NetworkTileRecord& record = m_Tile.Record();
+    if (record.Node(node, m_nFlags) != 0 || record.LinkList(node, m_Links) != 0 ||
+        record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
+        record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0) {
+        Invalidate();
+        m_Tile.RefuseDamagedRecord();
+        return false;
+    }
+    m_bValid = true;
+    return true;
+}
+
+bool RouterNodeCursor::LinkAt(uint8_t position, RouterLinkCursor& link, bool& along) {
+    along = false;
+    if (!m_bValid || position >= m_Links.count) {
+        return false;
+    }
+    const uint16_t reference = m_Links.Reference(position);
+    if (IsEmptyReference(reference)) {
+        return false;
+    }
+    const auto code = static_cast<uint8_t>(reference >> 14);
+    link.Tile().AssignAndStep(m_Tile, code, false);
+    if (!link.SetLink(static_cast<uint16_t>(reference & 0x3FFF))) {
+        return false;
+    }
+    along = link.Link().NodeA() == m_nNode && link.Link().StepA() == code;
+    return true;
+}
+
+bool RouterNodeCursor::ToFirstNode(const RouterLinkCursor& link) {
+    m_Tile.AssignAndStep(link.Tile(), link.Link().StepA(), true);
+    return SetNode(link.Link().NodeA());
+}
+
+bool RouterNodeCursor::ToSecondNode(const RouterLinkCursor& link) {
+    m_Tile.AssignAndStep(link.Tile(), link.Link().StepB(), true);
+    return SetNode(link.Link().NodeB());
+}
+
+uint8_t RouterNodeCursor::LinkPosition(const RouterLinkCursor& link) const {
+    const uint8_t code = TileOffsetCode(m_Tile.TileNumber(), link.Tile().TileNumber());
+    const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
+    for (uint8_t k = 0; k < m_Links.count; ++k) {
+        if (m_Links.Reference(k) == wanted) {
+            return k;
+        }
+    }
+    return m_Links.count;
+}
+
+bool RouterNodeCursor::FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& out) {
+    if (!m_bValid) {
+        return false;
+    }
+    for (uint8_t k = 0; k < m_Links.count; ++k) {
+        bool along = false;
+        if (!LinkAt(k, out, along)) {
+            continue;
+        }
+        RouterNodeCursor other;
+        other.ToFirstNode(out);
+        if (other.IsSameNode(*this)) {
+            other.ToSecondNode(out);
+        }
+        if (other.IsSameNode(b)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ConnectionCursor::ConnectionCursor(bool ferry, const CUniqueID& id) : m_bFerry(ferry) {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t country =
+        map != nullptr ? map->FindCountryIndex(id.code) : RtgMapData::kNoCountry;
+    if (country == RtgMapData::kNoCountry) {
+        return;
+    }
+    m_Tile.MoveTo(id.number, country);
+    SetRecord(id.index);
+}
+
+const uint8_t* ConnectionCursor::RecordAt(uint16_t position, uint16_t& count) const {
+    count = 0;
+    NetBlock block;
+    const uint8_t tag = m_bFerry ? netrecord::tagChargedTeleporter : netrecord::tagFreeTeleporter;
+    const size_t size =
+        m_bFerry ? netrecord::kChargedTeleporterSize : netrecord::kFreeTeleporterSize;
+    if (!m_Tile.IsLoaded() || m_Tile.Record().FindBlock(tag, block) != 0 || !block ||
+        block.end - block.begin < 2) {
+        return nullptr;
+    }
+    count = static_cast<uint16_t>((block.begin[0] | block.begin[1] << 8) & 0xFFF);
+    const auto available = static_cast<size_t>(block.end - block.begin - 2) / size;
+    if (count > available) {
+        count = 0;
+        return nullptr;
+    }
+    return position < count ? block.begin + 2 + size * position : nullptr;
+}
+
+bool ConnectionCursor::SetRecord(uint16_t position) {
+    m_bValid = false;
+    m_nPosition = position;
+    uint16_t count = 0;
+    const uint8_t* entry = RecordAt(position, count);
+    if (entry == nullptr) {
+        return false;
+    }
+    m_Record = NetTeleporter::Decode(entry, m_bFerry);
+    m_nTypeByte = m_bFerry ? entry[17] : 0;
+    m_bValid = true;
+    return true;
+}
+
+CUniqueID ConnectionCursor::SegmentKey() const {
+    const RtgMapData* map = RtgMapData::Current();
+    const uint16_t code = map != nullptr ? map->GetCountryCode(m_Tile.CountryIndex()) : 0;
+    return CUniqueID(code, m_Tile.TileNumber(), m_nPosition);
+}
+
+bool ConnectionCursor::FindCounterpart(ConnectionCursor& target) const {
+    const RtgMapData* map = RtgMapData::Current();
+    if (!m_bValid || map == nullptr || target.m_bFerry != m_bFerry) {
+        return false;
+    }
+    const uint16_t country = map->FindCountryIndex(m_Record.countryB);
+    if (country == RtgMapData::kNoCountry) {
+        return false;
+    }
+    target.m_Tile.MoveTo(m_Record.tileB, country);
+    uint16_t count = 0;
+    target.RecordAt(0, count);
+    for (uint16_t k = 0; k < count; ++k) {
+        uint16_t unused = 0;
+        const uint8_t* entry = target.RecordAt(k, unused);
+        const NetTeleporter other = NetTeleporter::Decode(entry, m_bFerry);
+        if (other.endA == m_Record.endB && other.endB == m_Record.endA &&
+            other.tileB == m_Tile.TileNumber()) {
+            return other.startNode != RouterNodeCursor::kNoNode && target.SetRecord(k);
+        }
+    }
+    return false;
+}
+
+} // namespace rtg

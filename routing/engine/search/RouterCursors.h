@@ -1,0 +1,200 @@
+#pragma once
+// The route search's cursors over the routing tiles of the module's current map data: a tile
+// cursor that keeps one tile record of one country locked, or inside a record pool's scope
+// shares the pool's copy of it (and keeps the country's routing data in use), a node cursor
+// on one node with its link references and connection records, and a link cursor on one link
+// record. Stepping between neighbouring tiles follows the tile offset codes (1 column + 1,
+// 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one step
+// backward, the end nodes of a link in its tile or one step forward.
+//
+// Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord.
+// A record whose header, node, link, link-start, directory or connection entries do not fit
+// its bytes makes the tile count as not loaded (the searches skip such tiles); the first such
+// finding per tile is logged on channel "Router" ("Damaged routing tile ..."). Cursors are
+// stack objects of one search on one thread and must not outlive the current map data.
+
+#include "kernel/network/NetworkTileRecord.h"
+#include "kernel/network/RtgMapData.h"
+#include "kernel/network/RtgRecordCursor.h"
+#include "routing/engine/search/TileRecordPool.h"
+
+#include <cstdint>
+
+namespace rtg {
+
+inline constexpr uint8_t kNoTileOffset = 4;
+
+class RouterTileCursor {
+public:
+    RouterTileCursor() = default;
+    RouterTileCursor(uint32_t tile, uint16_t countryIndex) { MoveTo(tile, countryIndex); }
+    ~RouterTileCursor() { SetShared(nullptr); }
+    RouterTileCursor(const RouterTileCursor&) = delete;
+    RouterTileCursor& operator=(const RouterTileCursor&) = delete;
+
+    void MoveTo(uint32_t tile, uint16_t countryIndex);
+    // Takes the other cursor's tile, moved by a tile offset code forward (from a link's tile
+    // to its node's) or backward (from a node's tile to its link's).
+    void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward);
+    void Assign(const RouterTileCursor& other) { AssignAndStep(other, 0, true); }
+
+    bool IsLoaded() const { return m_pShared ? m_pShared->loaded : m_bLoaded; }
+    uint16_t CountryIndex() const { return Records().CountryIndex(); }
+    // 0 when not loaded.
+    uint32_t TileNumber() const { return IsLoaded() ? Records().Accessor().TileNumber() : 0; }
+    bool SameTile(const RouterTileCursor& other) const {
+        if (m_pShared != nullptr && m_pShared == other.m_pShared) {
+            return true;
+        }
+        return CountryIndex() == other.CountryIndex() && IsLoaded() == other.IsLoaded() &&
+               TileNumber() == other.TileNumber();
+    }
+    const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
+    // The pool's record the cursor stands on, or null outside a pool (or a full one).
+    const SharedTileRecord* Shared() const { return m_pShared; }
+    // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
+    void RefuseDamagedRecord();
+
+private:
+    const RtgRecordCursor& Records() const { return m_pShared ? m_pShared->records : m_Records; }
+    void Attach();
+    // Stands on a record of the active pool (null: on the own record again).
+    void SetShared(const SharedTileRecord* record);
+    // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
+    // record, or null when the tile is not loaded (the cursor then stands on its own record).
+    template <typename Read> const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read);
+
+    // The cursor's own record, used outside a record pool's scope.
+    RtgRecordCursor m_Records;
+    NetworkTileRecord m_Record;
+    bool m_bLoaded = false;
+    // The record the cursor stands on inside a pool's scope, owned by the pool; it replaces
+    // the own one.
+    const SharedTileRecord* m_pShared = nullptr;
+};
+
+// 0..3 for tiles a and b that are the same or neighbours (a relative to b), 4 for any other
+// pair, including diagonal neighbours across (dx * dy = -1).
+uint8_t TileOffsetCode(uint32_t a, uint32_t b);
+
+// A link record of the cursor's tile. The road-editor cursor (RoadEditorLinkCursor) extends
+// the positioning, so the node cursor's LinkAt loads what a derived cursor needs.
+class RouterLinkCursor {
+public:
+    RouterLinkCursor() = default;
+    RouterLinkCursor(const RouterLinkCursor&) = delete;
+    RouterLinkCursor& operator=(const RouterLinkCursor&) = delete;
+    virtual ~RouterLinkCursor() = default;
+
+    RouterTileCursor& Tile() { return m_Tile; }
+    const RouterTileCursor& Tile() const { return m_Tile; }
+    // False (and not valid) when the tile is not loaded or the link is not in the record.
+    virtual bool SetLink(uint16_t link);
+    bool IsValid() const { return m_bValid; }
+    uint16_t LinkIndex() const { return m_nLink; }
+    const NetLink& Link() const { return m_Link; }
+    // Metres; a length of 2047 is read from the long-length block (0 without an entry).
+    virtual uint16_t Length();
+    // {country code, tile number, link index}.
+    CUniqueID SegmentKey() const;
+
+protected:
+    // Replaces the link record that Link() answers for the current link (the road-editor
+    // cursor's effective record).
+    void SetEffectiveLink(const NetLink& link) { m_Link = link; }
+
+private:
+    RouterTileCursor m_Tile;
+    uint16_t m_nLink = 0;
+    NetLink m_Link;
+    bool m_bValid = false;
+};
+
+class RouterNodeCursor {
+public:
+    static constexpr uint16_t kNoNode = 4095;
+
+    RouterNodeCursor() = default;
+    // From a node identifier; invalid when the country, tile or node index is not in the data.
+    explicit RouterNodeCursor(const CUniqueID& node);
+
+    RouterTileCursor& Tile() { return m_Tile; }
+    const RouterTileCursor& Tile() const { return m_Tile; }
+    bool SetNode(uint16_t node);
+    bool IsValid() const { return m_bValid; }
+    uint16_t NodeIndex() const { return m_nNode; }
+    uint8_t FlagByte() const { return m_nFlags; }
+    uint8_t LinkCount() const { return m_Links.count; }
+    uint16_t LinkReference(uint8_t position) const { return m_Links.Reference(position); }
+    const NodeExtraData& Teleporters() const { return m_Teleporters; }
+    const NodeExtraData& Ferries() const { return m_Ferries; }
+
+    // Positions link on the link of reference position; false for an empty reference or a
+    // link that cannot be read. along: this node is the link's first node.
+    bool LinkAt(uint8_t position, RouterLinkCursor& link, bool& along);
+    bool ToFirstNode(const RouterLinkCursor& link);
+    bool ToSecondNode(const RouterLinkCursor& link);
+    // The position of the link in this node's list, or the count when it is not listed.
+    uint8_t LinkPosition(const RouterLinkCursor& link) const;
+    // The first link in list order whose other end is node b.
+    bool FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& out);
+    bool IsSameNode(const RouterNodeCursor& other) const {
+        return m_bValid && other.m_bValid && m_nNode == other.m_nNode &&
+               m_Tile.SameTile(other.m_Tile);
+    }
+
+private:
+    void Invalidate();
+
+    RouterTileCursor m_Tile;
+    bool m_bValid = false;
+    uint16_t m_nNode = 0;
+    uint8_t m_nFlags = 0;
+    NodeLinkList m_Links;
+    NodeExtraData m_Teleporters;
+    NodeExtraData m_Ferries;
+};
+
+// A ferry (or piggy-back) record or a teleporter record of a tile: charged records (22 bytes,
+// block 2) are ferries, free records (14 bytes, block 1) teleporters.
+class ConnectionCursor {
+public:
+    explicit ConnectionCursor(bool ferry) : m_bFerry(ferry) {}
+    // From {country code, tile number, record position}; invalid when not in the data.
+    ConnectionCursor(bool ferry, const CUniqueID& id);
+    ConnectionCursor(const ConnectionCursor&) = delete;
+    ConnectionCursor& operator=(const ConnectionCursor&) = delete;
+    virtual ~ConnectionCursor() = default;
+
+    RouterTileCursor& Tile() { return m_Tile; }
+    const RouterTileCursor& Tile() const { return m_Tile; }
+    bool IsFerry() const { return m_bFerry; }
+    bool SetRecord(uint16_t position);
+    bool IsValid() const { return m_bValid; }
+    uint16_t Position() const { return m_nPosition; }
+    const NetTeleporter& Record() const { return m_Record; }
+    // Ferry fields: 24-bit duration (s), connection type, 24-bit length (m).
+    uint32_t Duration() const { return m_Record.value1 & 0xFFFFFF; }
+    uint8_t ConnectionType() const { return m_nTypeByte & 3; }
+    uint32_t StoredLength() const { return m_Record.value2 & 0xFFFFFF; }
+    uint16_t AccessWord() const {
+        return static_cast<uint16_t>(m_Record.code1 << 12 | m_Record.code2 << 14);
+    }
+    // {country code, tile number, record position}.
+    CUniqueID SegmentKey() const;
+    // Positions target on the record at the other end (in the other country for a
+    // teleporter); false when it is not found or names no node.
+    bool FindCounterpart(ConnectionCursor& target) const;
+
+private:
+    const uint8_t* RecordAt(uint16_t position, uint16_t& count) const;
+
+    RouterTileCursor m_Tile;
+    bool m_bFerry;
+    bool m_bValid = false;
+    uint16_t m_nPosition = 0;
+    NetTeleporter m_Record;
+    uint8_t m_nTypeByte = 0;
+};
+
+} // namespace rtg

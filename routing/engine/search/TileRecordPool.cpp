@@ -1,0 +1,117 @@
+#include "routing/engine/search/TileRecordPool.h"
+
+#include <utility>
+
+namespace rtg {
+
+namespace {
+thread_local TileRecordPool t_Pool;
+thread_local uint32_t t_nScopes = 0;
+thread_local uint64_t t_nHolders = 0;
+constexpr size_t kFirstSlots = 1024;
+} // namespace
+
+TileRecordPool::Scope::Scope() {
+    ++t_nScopes;
+}
+
+TileRecordPool::Scope::~Scope() {
+    if (--t_nScopes == 0) {
+        t_Pool.Clear();
+    }
+}
+
+TileRecordPool* TileRecordPool::Active() {
+    return t_nScopes > 0 ? &t_Pool : nullptr;
+}
+
+void TileRecordPool::Hold() {
+    ++t_nHolders;
+}
+
+void TileRecordPool::Release() {
+    if (--t_nHolders == 0 && !t_Pool.m_Retired.empty()) {
+        t_Pool.m_Retired.clear();
+    }
+}
+
+const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
+    if (m_Slots.empty()) {
+        return nullptr;
+    }
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
+        const Slot& slot = m_Slots[i];
+        if (slot.record == nullptr) {
+            return nullptr;
+        }
+        if (slot.key == key) {
+            return slot.record->forgotten ? nullptr : slot.record;
+        }
+    }
+}
+
+void TileRecordPool::Grow() {
+    std::vector<Slot> old = std::move(m_Slots);
+    m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    for (const Slot& slot : old) {
+        if (slot.record == nullptr) {
+            continue;
+        }
+        uint32_t i = Home(slot.key, mask);
+        while (m_Slots[i].record != nullptr) {
+            i = (i + 1) & mask;
+        }
+        m_Slots[i] = slot;
+    }
+}
+
+const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
+                                             std::unique_ptr<SharedTileRecord> record) {
+    if (2 * (m_nUsed + 1) > m_Slots.size()) {
+        Grow();
+    }
+    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
+    uint32_t i = Home(key, mask);
+    // A tile keeps its slot: a record read again after it was forgotten takes it over.
+    while (m_Slots[i].record != nullptr && m_Slots[i].key != key) {
+        i = (i + 1) & mask;
+    }
+    Slot& slot = m_Slots[i];
+    if (slot.record == nullptr) {
+        ++m_nUsed;
+        ++m_nLive;
+    } else if (slot.record->forgotten) {
+        ++m_nLive;
+    }
+    m_nBytes += sizeof(SharedTileRecord) + record->size;
+    record->scope = m_nScope;
+    slot = Slot{key, record.get()};
+    m_Owned.push_back(std::move(record));
+    return slot.record;
+}
+
+void TileRecordPool::Forget(uint64_t key) {
+    const SharedTileRecord* record = Find(key);
+    if (record != nullptr) {
+        record->forgotten = true;
+        --m_nLive;
+    }
+}
+
+void TileRecordPool::Clear() {
+    if (t_nHolders > 0) {
+        for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
+            m_Retired.push_back(std::move(record));
+        }
+    }
+    m_Owned.clear();
+    ++m_nScope;
+    m_Slots.clear();
+    m_nUsed = 0;
+    m_nLive = 0;
+    m_nBytes = 0;
+}
+
+} // namespace rtg
