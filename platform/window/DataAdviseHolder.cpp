@@ -2,7 +2,6 @@
 
 #include "platform/com/Enumerator.h"
 
-#include <algorithm>
 #include <memory>
 
 namespace {
@@ -16,27 +15,6 @@ struct FormatPolicy {
         return S_OK;
     }
     static void Free(Out& /*out*/) {}
-};
-
-struct ConnectionPolicy {
-    using Stored = DataAdviseHolder::Connection;
-    using Out = STATDATA;
-    static HRESULT Copy(Out& out, const Stored& in) {
-        out.formatetc = in.format;
-        out.advf = in.advf;
-        out.pAdvSink = in.sink.Get();
-        if (out.pAdvSink != nullptr) {
-            out.pAdvSink->AddRef();
-        }
-        out.dwConnection = in.id;
-        return S_OK;
-    }
-    static void Free(Out& out) {
-        if (out.pAdvSink != nullptr) {
-            out.pAdvSink->Release();
-            out.pAdvSink = nullptr;
-        }
-    }
 };
 
 } // namespace
@@ -55,11 +33,11 @@ HRESULT DataAdviseHolder::Advise(IDataObject& data, const FORMATETC* format, DWO
     if (FAILED(usable)) {
         return usable;
     }
-    Connection made{wanted, advf, ComPtr<IAdviseSink>(sink), 0};
-    {
-        std::lock_guard guard(m_lock);
-        made.id = ++m_lastId;
-        m_connections.push_back(made);
+    AdviseConnection made{wanted, advf, ComPtr<IAdviseSink>(sink), 0};
+    try {
+        made.id = m_connections.Add(made);
+    } catch (...) {
+        return E_OUTOFMEMORY;
     }
     *connection = made.id;
     if ((advf & ADVF_PRIMEFIRST) != 0 && Notify(data, made) && (advf & ADVF_ONLYONCE) != 0) {
@@ -69,44 +47,17 @@ HRESULT DataAdviseHolder::Advise(IDataObject& data, const FORMATETC* format, DWO
 }
 
 HRESULT DataAdviseHolder::Unadvise(DWORD connection) {
-    ComPtr<IAdviseSink> released; // let go outside the lock
-    std::lock_guard guard(m_lock);
-    const auto found = std::find_if(m_connections.begin(), m_connections.end(),
-                                    [&](const Connection& c) { return c.id == connection; });
-    if (found == m_connections.end()) {
-        return OLE_E_NOCONNECTION;
-    }
-    released = std::move(found->sink);
-    m_connections.erase(found);
-    return S_OK;
+    return m_connections.Remove(connection);
 }
 
 HRESULT DataAdviseHolder::EnumAdvise(IEnumSTATDATA** connections) const {
-    if (connections == nullptr) {
-        return E_POINTER;
-    }
-    *connections = nullptr;
-    try {
-        std::shared_ptr<const std::vector<Connection>> items;
-        {
-            std::lock_guard guard(m_lock);
-            items = std::make_shared<const std::vector<Connection>>(m_connections);
-        }
-        return Enumerator<IEnumSTATDATA, ConnectionPolicy>::Create(std::move(items), connections);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return m_connections.Enumerate(connections);
 }
 
 void DataAdviseHolder::SendOnDataChange(IDataObject& data) {
-    std::vector<Connection> connections;
-    {
-        std::lock_guard guard(m_lock);
-        connections = m_connections;
-    }
-    for (const Connection& connection : connections) {
+    for (const AdviseConnection& connection : m_connections.Snapshot()) {
         // A sink told before may have ended this connection.
-        if (Present(connection.id) && Notify(data, connection) &&
+        if (m_connections.Present(connection.id) && Notify(data, connection) &&
             (connection.advf & ADVF_ONLYONCE) != 0) {
             (void)Unadvise(connection.id);
         }
@@ -114,20 +65,10 @@ void DataAdviseHolder::SendOnDataChange(IDataObject& data) {
 }
 
 void DataAdviseHolder::Clear() {
-    std::vector<Connection> ended;
-    {
-        std::lock_guard guard(m_lock);
-        ended.swap(m_connections);
-    }
+    m_connections.Clear();
 }
 
-bool DataAdviseHolder::Present(DWORD id) const {
-    std::lock_guard guard(m_lock);
-    return std::any_of(m_connections.begin(), m_connections.end(),
-                       [id](const Connection& c) { return c.id == id; });
-}
-
-bool DataAdviseHolder::Notify(IDataObject& data, const Connection& connection) {
+bool DataAdviseHolder::Notify(IDataObject& data, const AdviseConnection& connection) {
     FORMATETC format = connection.format;
     STGMEDIUM medium{};
     medium.tymed = TYMED_NULL;

@@ -6,9 +6,9 @@
 // own or another connection while it is called.
 
 #include "platform/com/ComPtr.h"
+#include "platform/window/AdviseConnections.h"
 #include "platform/window/OleControl.h"
 
-#include <mutex>
 #include <vector>
 
 class DataAdviseHolder {
@@ -33,21 +33,11 @@ public:
     // Ends every connection.
     void Clear();
 
-    struct Connection {
-        FORMATETC format;
-        DWORD advf;
-        ComPtr<IAdviseSink> sink;
-        DWORD id;
-    };
-
 private:
-    bool Present(DWORD id) const;
     // Tells one sink; true when it was told.
-    static bool Notify(IDataObject& data, const Connection& connection);
+    static bool Notify(IDataObject& data, const AdviseConnection& connection);
 
-    mutable std::mutex m_lock;
-    std::vector<Connection> m_connections; // guarded by m_lock
-    DWORD m_lastId = 0;                    // guarded by m_lock
+    AdviseConnections m_connections;
 };
 
 // An enumerator over a snapshot of formats (their target devices are not handed out).

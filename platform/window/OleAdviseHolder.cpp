@@ -1,34 +1,6 @@
 #include "platform/window/OleAdviseHolder.h"
 
-#include "platform/com/Enumerator.h"
-
-#include <algorithm>
-#include <memory>
-
-namespace {
-
-struct ConnectionPolicy {
-    using Stored = OleAdviseHolder::Connection;
-    using Out = STATDATA;
-    static HRESULT Copy(Out& out, const Stored& in) {
-        out.formatetc = FORMATETC{0, nullptr, 0, -1, TYMED_NULL};
-        out.advf = 0;
-        out.pAdvSink = in.sink.Get();
-        if (out.pAdvSink != nullptr) {
-            out.pAdvSink->AddRef();
-        }
-        out.dwConnection = in.id;
-        return S_OK;
-    }
-    static void Free(Out& out) {
-        if (out.pAdvSink != nullptr) {
-            out.pAdvSink->Release();
-            out.pAdvSink = nullptr;
-        }
-    }
-};
-
-} // namespace
+#include <utility>
 
 HRESULT OleAdviseHolder::Advise(IAdviseSink* sink, DWORD* connection) {
     if (connection == nullptr) {
@@ -39,10 +11,9 @@ HRESULT OleAdviseHolder::Advise(IAdviseSink* sink, DWORD* connection) {
         return E_INVALIDARG;
     }
     try {
-        std::lock_guard guard(m_lock);
-        const DWORD id = ++m_lastId;
-        m_connections.push_back({ComPtr<IAdviseSink>(sink), id});
-        *connection = id;
+        AdviseConnection made;
+        made.sink = ComPtr<IAdviseSink>(sink);
+        *connection = m_connections.Add(std::move(made));
         return S_OK;
     } catch (...) {
         return E_OUTOFMEMORY;
@@ -50,41 +21,17 @@ HRESULT OleAdviseHolder::Advise(IAdviseSink* sink, DWORD* connection) {
 }
 
 HRESULT OleAdviseHolder::Unadvise(DWORD connection) {
-    ComPtr<IAdviseSink> released; // let go outside the lock
-    std::lock_guard guard(m_lock);
-    const auto found = std::find_if(m_connections.begin(), m_connections.end(),
-                                    [&](const Connection& c) { return c.id == connection; });
-    if (found == m_connections.end()) {
-        return OLE_E_NOCONNECTION;
-    }
-    released = std::move(found->sink);
-    m_connections.erase(found);
-    return S_OK;
+    return m_connections.Remove(connection);
 }
 
 HRESULT OleAdviseHolder::EnumAdvise(IEnumSTATDATA** connections) const {
-    if (connections == nullptr) {
-        return E_POINTER;
-    }
-    *connections = nullptr;
-    try {
-        std::shared_ptr<const std::vector<Connection>> items;
-        {
-            std::lock_guard guard(m_lock);
-            items = std::make_shared<const std::vector<Connection>>(m_connections);
-        }
-        return Enumerator<IEnumSTATDATA, ConnectionPolicy>::Create(std::move(items), connections);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    return m_connections.Enumerate(connections);
 }
 
 std::vector<ComPtr<IAdviseSink>> OleAdviseHolder::Sinks() const {
     std::vector<ComPtr<IAdviseSink>> sinks;
-    std::lock_guard guard(m_lock);
-    sinks.reserve(m_connections.size());
-    for (const Connection& connection : m_connections) {
-        sinks.push_back(connection.sink);
+    for (AdviseConnection& connection : m_connections.Snapshot()) {
+        sinks.push_back(std::move(connection.sink));
     }
     return sinks;
 }
@@ -108,9 +55,7 @@ void OleAdviseHolder::SendOnRename(IMoniker* moniker) {
 }
 
 void OleAdviseHolder::Clear() {
-    std::vector<Connection> ended;
-    std::lock_guard guard(m_lock);
-    ended.swap(m_connections);
+    m_connections.Clear();
 }
 
 void ViewAdviseHolder::Set(DWORD aspects, DWORD advf, IAdviseSink* sink, DWORD primeAspect) {

@@ -12,6 +12,7 @@
 // or another connection, or make a new one, while it is called.
 
 #include "platform/com/ComPtr.h"
+#include "platform/window/AdviseConnections.h"
 #include "platform/window/OleControl.h"
 
 #include <cstdint>
@@ -37,18 +38,11 @@ public:
     // Ends every connection without a notice.
     void Clear();
 
-    struct Connection {
-        ComPtr<IAdviseSink> sink;
-        DWORD id;
-    };
-
 private:
     // The sinks connected now, each with a reference.
     std::vector<ComPtr<IAdviseSink>> Sinks() const;
 
-    mutable std::mutex m_lock;
-    std::vector<Connection> m_connections; // guarded by m_lock
-    DWORD m_lastId = 0;                    // guarded by m_lock
+    AdviseConnections m_connections;
 };
 
 class ViewAdviseHolder {
