@@ -23,6 +23,7 @@
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
 #include "testing/RegionMap.h"
+#include "testing/ResultTable.h"
 #include "testing/ScratchFolder.h"
 #include "testing/TestArtefacts.h"
 
@@ -335,21 +336,7 @@ TEST_F(MapDemoRegionTest, AnAddressTypedWithATypoIsFoundInTheCapital) {
     SysFreeString(town);
     SysFreeString(text);
     ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT) << typed;
-    LONG lower[2] = {0, 0};
-    SafeArrayGetLBound(result.parray, 1, &lower[0]);
-    SafeArrayGetLBound(result.parray, 2, &lower[1]);
-    const auto cell = [&](LONG column) {
-        LONG at[2] = {lower[0] + column, lower[1]};
-        VARIANT value;
-        VariantInit(&value);
-        std::string out;
-        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
-            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
-            out = platform::base::Utf16ToUtf8(value.bstrVal);
-        }
-        VariantClear(&value);
-        return out;
-    };
+    const auto cell = [&](LONG column) { return fixtures::FirstRowText(result.parray, column); };
     EXPECT_EQ(cell(erpLocation), region.capital);
     EXPECT_EQ(cell(erpStreet), street.name);
     // On the street, between its ends.
@@ -393,21 +380,7 @@ TEST_F(MapDemoRegionTest, ATownOfTheSecondCountryIsFound) {
     SysFreeString(none);
     SysFreeString(town);
     ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT) << second->name;
-    LONG lower[2] = {0, 0};
-    SafeArrayGetLBound(result.parray, 1, &lower[0]);
-    SafeArrayGetLBound(result.parray, 2, &lower[1]);
-    const auto cell = [&](LONG column) {
-        LONG at[2] = {lower[0] + column, lower[1]};
-        VARIANT value;
-        VariantInit(&value);
-        std::string out;
-        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
-            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
-            out = platform::base::Utf16ToUtf8(value.bstrVal);
-        }
-        VariantClear(&value);
-        return out;
-    };
+    const auto cell = [&](LONG column) { return fixtures::FirstRowText(result.parray, column); };
     EXPECT_EQ(cell(erpLocation), second->name);
     // Where the region put the town.
     const POINT at = MapUnits(second->at);

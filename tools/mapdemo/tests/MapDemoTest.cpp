@@ -63,6 +63,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/ResultTable.h"
 #include "testing/X11TestClient.h"
 
 namespace {
@@ -1924,21 +1925,7 @@ TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleM
     SysFreeString(town);
     SysFreeString(street);
     ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
-    LONG lower[2] = {0, 0};
-    SafeArrayGetLBound(result.parray, 1, &lower[0]);
-    SafeArrayGetLBound(result.parray, 2, &lower[1]);
-    const auto cell = [&](LONG column) {
-        LONG at[2] = {lower[0] + column, lower[1]};
-        VARIANT value;
-        VariantInit(&value);
-        std::string text;
-        if (SUCCEEDED(SafeArrayGetElement(result.parray, at, &value)) &&
-            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BSTR))) {
-            text = platform::base::Utf16ToUtf8(value.bstrVal);
-        }
-        VariantClear(&value);
-        return text;
-    };
+    const auto cell = [&](LONG column) { return fixtures::FirstRowText(result.parray, column); };
     EXPECT_EQ(cell(erpLocation), "Berlin");
     EXPECT_EQ(cell(erpStreet), "Hauptstra\u00dfe");
     EXPECT_EQ(cell(erpHouseNo), "12");
