@@ -90,8 +90,19 @@ function(cartavion_apply_unity_groups)
     include(${out})
 endfunction()
 
+# Compiler options of the libraries' own sources (every static, shared and module library),
+# after the build type's flags. The ci preset compiles them with libFuzzer's coverage
+# instrumentation, so the fuzz targets link the same objects the tests link instead of a third
+# compilation of every library; programs, tests and benchmarks are compiled without it.
+set(CARTAVION_LIBRARY_COMPILE_OPTIONS "" CACHE STRING
+    "Compiler options of the libraries' own sources (a list)")
+
 function(cartavion_target_defaults target)
     target_compile_options(${target} PRIVATE ${CARTAVION_WARNINGS})
+    get_target_property(type ${target} TYPE)
+    if(type MATCHES "^(STATIC|SHARED|MODULE|OBJECT)_LIBRARY$")
+        target_compile_options(${target} PRIVATE ${CARTAVION_LIBRARY_COMPILE_OPTIONS})
+    endif()
     target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
     if(CARTAVION_UNITY)
         set_property(GLOBAL APPEND PROPERTY CARTAVION_UNITY_TARGETS ${target})

@@ -231,7 +231,15 @@ public:
     template <typename T> int CompareNoCase(const T& text) const {
         return CompareText(text_detail::ArgOf<Unit>::Get(text), true);
     }
-    template <typename T> bool operator==(const T& text) const { return Compare(text) == 0; }
+    template <typename T>
+    requires(!std::is_same_v<T, Derived>) bool operator==(const T& text) const {
+        return Compare(text) == 0;
+    }
+    // Two texts of one kind: one operator with both sides alike, so that C++20 does not also
+    // find the comparison reversed.
+    friend bool operator==(const BasicText& left, const BasicText& right) {
+        return left.Compare(static_cast<const Derived&>(right)) == 0;
+    }
     template <typename T> bool operator!=(const T& text) const { return Compare(text) != 0; }
     template <typename T> bool operator<(const T& text) const { return Compare(text) < 0; }
     template <typename T> bool operator>(const T& text) const { return Compare(text) > 0; }

@@ -29,8 +29,7 @@ class Layer {
 public:
     // Makes the layer; Ready() is false when the backend is not there (no test server).
     explicit Layer(Backend backend, const std::u16string& name = u"Roads",
-                   const std::u16string& extraKeys = u"")
-        : m_backend(backend) {
+                   const std::u16string& extraKeys = u"") {
         if (backend == Backend::kSqlite) {
             m_layerString = u"Provider=Microsoft.Jet.OLEDB.4.0;" + extraKeys + u"Data Source=" +
                             com::ToUtf16(m_folder.Path()) + u"/" + name + u".edt/" + name + u".mdb";
@@ -95,7 +94,6 @@ public:
     }
 
 private:
-    Backend m_backend;
     ScratchFolder m_folder{"mestore"};
     std::unique_ptr<fixtures::PostgresDatabase> m_server;
     std::u16string m_layerString;

@@ -94,11 +94,14 @@ public:
         static const std::array<const char*, 10> easternEnds = {
             "by", "rup", "sted", "løse", "ing", "holm", "vad", "lev", "bæk", "høj"};
         if (m_eastern) {
+            // The ending is drawn first, then the stem: the order every region was made in.
+            const char* ending =
+                easternEnds[static_cast<size_t>(m_random.Below(easternEnds.size()))];
             return std::string(eastern[static_cast<size_t>(m_random.Below(eastern.size()))]) +
-                   easternEnds[static_cast<size_t>(m_random.Below(easternEnds.size()))];
+                   ending;
         }
-        return std::string(western[static_cast<size_t>(m_random.Below(western.size()))]) +
-               westernEnds[static_cast<size_t>(m_random.Below(westernEnds.size()))];
+        const char* ending = westernEnds[static_cast<size_t>(m_random.Below(westernEnds.size()))];
+        return std::string(western[static_cast<size_t>(m_random.Below(western.size()))]) + ending;
     }
 
     std::string Street() {

@@ -23,7 +23,11 @@ int32_t Engine(char* buffer, size_t size, bool utf8Mode, const char* format, ...
 int Library(char* buffer, size_t size, const char* format, ...) {
     va_list args;
     va_start(args, format);
+    // The formats are the benchmark's own cases, handed on as the engine gets them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
     const int n = std::vsnprintf(buffer, size, format, args);
+#pragma GCC diagnostic pop
     va_end(args);
     return n;
 }
@@ -78,8 +82,8 @@ BENCHMARK(BM_PaddedHex)->DenseRange(0, 2);
 // Street names as map data holds them: mostly ASCII, some Latin letters with marks, now and
 // then a character outside Latin-1 and one above U+FFFF.
 std::string MakeText(size_t bytes) {
-    static const char* const kWords[] = {"Hauptstra\xC3\x9F"
-                                         "e ",
+    static const char* const kWords[] = {("Hauptstra\xC3\x9F"
+                                          "e "),
                                          "Rue de la Paix ",
                                          "\xC3\x85sgatan ",
                                          "Main Street ",

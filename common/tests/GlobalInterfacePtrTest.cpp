@@ -117,7 +117,8 @@ TEST_F(GlobalInterfacePtrTest, CopiesOwnTheirRegistration) {
     ASSERT_TRUE(GetProbe(original));
     EXPECT_EQ(GetProbe(original)->Value(), 5) << "the source stays usable";
 
-    original = original; // assigning a holder to itself keeps what it holds
+    GlobalInterfacePtr& same = original;
+    original = same; // assigning a holder to itself keeps what it holds
     EXPECT_TRUE(original.IsSet());
     ASSERT_TRUE(GetProbe(original));
 

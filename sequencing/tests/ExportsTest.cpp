@@ -49,7 +49,7 @@ protected:
     }
 
     // Stops and their Manhattan matrix, with distance weight 1.
-    void SetUp(const std::vector<StopRecord>& stops) {
+    void SetUpStops(const std::vector<StopRecord>& stops) {
         ASSERT_EQ(setStops(static_cast<int32_t>(stops.size()), stops.data(), 0), 0);
         std::vector<CoordinatePair> pairs;
         for (const StopRecord& s : stops) {
@@ -118,7 +118,7 @@ TEST_F(Exports, InitialisationAndExit) {
     EXPECT_EQ(exit(), status::kNotInitialisedAtExit);
 
     EXPECT_EQ(init(), status::kSettingsFileMissing);
-    SetUp({Record(1, 100, 0), Record(2, 0, 0)});
+    SetUpStops({Record(1, 100, 0), Record(2, 0, 0)});
     EXPECT_EQ(init(), status::kAlreadyInitialised);
     std::vector<StopResult> results(2);
     ASSERT_EQ(sequence(&tour, 2, results.data()), 0); // the stops and matrix are kept
@@ -131,7 +131,7 @@ TEST_F(Exports, InitialisationAndExit) {
 TEST_F(Exports, SettingsFileBesideTheLibrary) {
     Load("[OPTRIPLESTEPZEKT1]\nStep1Con=3\n");
     EXPECT_EQ(init(), 0);
-    SetUp({Record(1, 100, 0), Record(2, 0, 0)});
+    SetUpStops({Record(1, 100, 0), Record(2, 0, 0)});
     OrienteeringTour tour;
     tour.budget = 1000000;
     tour.tourStart = At(8, 0);
@@ -182,8 +182,8 @@ TEST_F(Exports, SetStopsChecks) {
 TEST_F(Exports, KeepOrderWithItsSchedule) {
     Load();
     init();
-    SetUp({Record(1, 1000, 0, At(0, 0), At(0, 0), 10), Record(2, 0, 0, At(9, 0), At(10, 0), 5),
-           Record(3, 500, 0)});
+    SetUpStops({Record(1, 1000, 0, At(0, 0), At(0, 0), 10), Record(2, 0, 0, At(9, 0), At(10, 0), 5),
+                Record(3, 500, 0)});
     std::vector<StopResult> results(3);
     const SequencingTour tour = Tour(0, 0, 1);
     ASSERT_EQ(sequence(&tour, 3, results.data()), 0);
@@ -203,7 +203,7 @@ TEST_F(Exports, KeepOrderWithItsSchedule) {
 TEST_F(Exports, CountZeroStillReorders) {
     Load();
     init();
-    SetUp({Record(1, 100, 0), Record(2, 0, 0), Record(3, 50, 0)});
+    SetUpStops({Record(1, 100, 0), Record(2, 0, 0), Record(3, 50, 0)});
     StopResult untouched;
     untouched.id = -7;
     SequencingTour tour = Tour(1, 2);
@@ -257,7 +257,7 @@ TEST_F(Exports, ModeAndRangeErrors) {
 TEST_F(Exports, OrienteeringWithBudgetZeroVisitsOneStop) {
     Load();
     init();
-    SetUp({Record(1, 0, 0), Record(2, 400, 0), Record(3, 900, 0), Record(4, 1500, 0)});
+    SetUpStops({Record(1, 0, 0), Record(2, 400, 0), Record(3, 900, 0), Record(4, 1500, 0)});
     OrienteeringTour tour;
     tour.budget = 0;
     tour.tourStart = At(8, 0);
@@ -345,7 +345,7 @@ TEST_F(Exports, MatrixFromTheDistanceLibrary) {
 TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
     Load();
     init();
-    SetUp({Record(1, 0, 0), Record(2, 10, 0)});
+    SetUpStops({Record(1, 0, 0), Record(2, 10, 0)});
     const std::vector<CoordinatePair> pairs = {{0, 0}};
     const std::vector<MatrixCell> cells = {{0, 0}};
     ASSERT_EQ(setMat(1, pairs.data(), cells.data(), 0), 0);
@@ -356,7 +356,7 @@ TEST_F(Exports, FailedMappingHoldsUntilNewStopsOrMatrix) {
     straight.straightLine = 1;
     EXPECT_EQ(sequence(&straight, 0, nullptr), 0);
     EXPECT_EQ(sequence(&tour, 0, nullptr), status::kStopNotInMatrix);
-    SetUp({Record(1, 0, 0), Record(2, 10, 0)});
+    SetUpStops({Record(1, 0, 0), Record(2, 10, 0)});
     EXPECT_EQ(sequence(&tour, 0, nullptr), 0);
 }
 

@@ -88,7 +88,8 @@ TEST(InsertionCandidate, CopiesBothFields) {
     InsertionCandidate b;
     EXPECT_EQ(b.cost, 0);
     b = a;
-    b = b;
+    const InsertionCandidate& same = b;
+    b = same;
     EXPECT_EQ(b.cost, 5);
     EXPECT_EQ(b.position, 7);
 }

@@ -832,7 +832,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapLiesInsideTheLinkersBoxAtItsNamedPosition
     EXPECT_GT(nodes, 20U);
     const BuiltCountry& germany = built.countries[0];
     for (const char id : {'a', 'b', 'e', 'h'}) {
-        const auto [x, y] = mapfixture::SampleMapNodePosition(id);
+        const auto position = mapfixture::SampleMapNodePosition(id);
+        const auto x = position.first;
+        const auto y = position.second;
         EXPECT_TRUE(
             std::any_of(germany.nodes.begin(), germany.nodes.end(),
                         [x, y](const mapfixture::BuiltNode& n) { return n.x == x && n.y == y; }))

@@ -144,8 +144,8 @@ TEST(Preprocessor, HauptstrasseSpellingsMeet) {
     Database base({full, abbreviation}, {{1, 2}});
     CPreprocessor pre;
     pre.SetDictionaryDb(&base.db);
-    const char* inputs[] = {"Hauptstra\xC3\x9F"
-                            "e",
+    const char* inputs[] = {("Hauptstra\xC3\x9F"
+                             "e"),
                             "HAUPTSTRASSE", "Hauptstr", "hauptstr."};
     for (const char* input : inputs) {
         SCOPED_TRACE(input);

@@ -107,7 +107,8 @@ TEST(StandardLinkDescTest, CopiesAreDeepAndKeepMissingPartsMissing) {
     full.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{1.0, 2.0});
     CStandardLinkDesc copy;
     copy = full;
-    copy = copy;
+    const CStandardLinkDesc& same = copy;
+    copy = same;
     ASSERT_NE(copy.m_pRtgNodeIds, nullptr);
     EXPECT_NE(copy.m_pRtgNodeIds.get(), full.m_pRtgNodeIds.get());
     for (int i = 0; i < 3; ++i) {

@@ -133,11 +133,12 @@ TEST_F(OutsideText, IdentifiersAreCheckedAgainstTheCatalogue) {
     EXPECT_EQ(QuoteIdentifier(m_connection.Get(), u"a\"b"), u"\"a\"\"b\"");
     EXPECT_EQ(QuoteIdentifier(m_connection.Get(), u"T"), u"\"T\"");
     EXPECT_EQ(QuoteIdentifier(m_connection.Get(), u"c d", u"a\"b"), u"\"c d\"");
-    for (const auto& [name, table] : std::vector<std::pair<std::u16string, std::u16string>>{
+    for (const auto& named : std::vector<std::pair<std::u16string, std::u16string>>{
              {u"t; DROP TABLE t", u""}, {u"nothing", u""}, {u"s", u"nothing"}, {u"x", u"t"}}) {
-        SCOPED_TRACE(com::ToUtf8(name));
-        EXPECT_EQ(FailureOf([&] { QuoteIdentifier(m_connection.Get(), name, table); }).hr,
-                  adErrItemNotFound);
+        SCOPED_TRACE(com::ToUtf8(named.first));
+        EXPECT_EQ(
+            FailureOf([&] { QuoteIdentifier(m_connection.Get(), named.first, named.second); }).hr,
+            adErrItemNotFound);
     }
     // The table of a name given with adCmdTable must exist too.
     auto rs = Create<_Recordset>(CLSID_Recordset);

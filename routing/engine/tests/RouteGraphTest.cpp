@@ -406,7 +406,7 @@ TEST_F(RouteGraphTest, Status2MalusIsClamped) {
 // A route that turns back on a segment may leave it either way: both directions are in the
 // graph, the one driven first continuing back over the segment.
 TEST_F(RouteGraphTest, DepSuccRouteTurningBackKeepsBothDirections) {
-    const auto open = [this](const fixtures::GeneratedEdge& e) {
+    const auto open = [](const fixtures::GeneratedEdge& e) {
         return e.kind == fixtures::edgekind::Link && ((e.accessWord >> 12) & 3) == 0 &&
                (e.flagWord & 0x8000) == 0 && e.length > 0;
     };

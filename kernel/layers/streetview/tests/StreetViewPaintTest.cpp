@@ -344,10 +344,11 @@ TEST(StreetViewTime, AnOleDateBecomesSecondsSince1970) {
 }
 
 TEST_F(StreetViewRoadAttributes, TwoViewsOfOneAreaBothCollectTheirTiles) {
-    ComPtr<CStreetView> second;
-    ASSERT_EQ(CStreetView::Create(second), S_OK);
+    // The logs outlive the view, whose renderer writes to its log until the view is gone.
     RendererLog secondLog;
     AttributeLog secondAttributes;
+    ComPtr<CStreetView> second;
+    ASSERT_EQ(CStreetView::Create(second), S_OK);
     second->UseRenderer(std::make_unique<streetviewtest::RecordingRenderer>(secondLog));
     second->UseRoadAttributes(std::make_unique<MarkedSegments>(secondAttributes));
     ASSERT_EQ(second->put_MapView(m_map->GetUnknown()), S_OK);

@@ -203,15 +203,15 @@ TEST_F(FerryLegsTest, AnUnreadableSegmentFailsWithItsSection) {
 
 // The polyline of a segment record from its pieces in the network tiles.
 TEST(SegmentRecordTest, PiecesJoinWithoutRepeatingTheSharedPoint) {
-    const uint32_t tile = 100U << 16U | 200U;
-    const auto map = [tile](int32_t x, int32_t y) {
+    constexpr uint32_t tile = 100U << 16U | 200U;
+    const auto map = [](int32_t x, int32_t y) {
         double mx = (tile >> 16U) * 254.0 + x;
         double my = (tile & 0xFFFFU) * 254.0 + y;
         BriskUnitsToMercator(mx, my);
         return std::array<int32_t, 2>{static_cast<int32_t>(std::lround(mx)),
                                       static_cast<int32_t>(std::lround(my))};
     };
-    const auto key = [tile](uint8_t x, uint8_t y, uint8_t n) {
+    const auto key = [](uint8_t x, uint8_t y, uint8_t n) {
         return GeoIdKey(UniqueGeoID(49, tile, x, y, n));
     };
     using Points = std::vector<std::array<int32_t, 2>>;

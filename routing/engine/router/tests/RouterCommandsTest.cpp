@@ -150,7 +150,9 @@ TEST_F(RouterCommandsTest, TimeFactorOnTheMapAndAFailingEngineStart) {
 }
 
 TEST_F(RouterCommandsTest, ConnectionChecksAnswerWithThePointOrMinusEighteen) {
-    const auto [x, y] = MapPositionOf('a');
+    const auto position = MapPositionOf('a');
+    const int32_t x = position.first;
+    const int32_t y = position.second;
     std::vector<std::tuple<int32_t, int32_t, int32_t>> answers;
     ON_CALL(client, OnConnectionChecked(_, _, _, _, _))
         .WillByDefault(Invoke([&](int32_t, int32_t result, int32_t node, int32_t ax, int32_t ay) {
