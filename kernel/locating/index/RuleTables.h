@@ -7,10 +7,10 @@
 // Load(false) reads a table once; later loads answer 0 and change nothing. Load(true) writes the
 // file from the built-in table (the version header is the caller's) and keeps those rows.
 // Results: 0; -4112 without a language source; file codes of the name file
-// (kernel/locating/IndexDataFile.h) for create, header, extension and close; -4000 when the
-// laid-out phoneme block does not have its computed size. Errors while reading the block or the
-// text items are not reported: the table then keeps what it could read. A block is never read
-// beyond its stated size.
+// (kernel/locating/index/IndexDataFile.h) for create, header, extension and close; -4000 when
+// the laid-out phoneme block does not have its computed size. Errors while reading the block or
+// the text items are not reported: the table then keeps what it could read. A block is never
+// read beyond its stated size.
 //
 // The cursor (MoveFirst, MoveNext, GetRule/GetRow) answers -4401 when there is no row. The
 // language source is borrowed and must outlive the table. One thread at a time per table.
