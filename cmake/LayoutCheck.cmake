@@ -13,7 +13,9 @@
 # testing/'s writers, as the project's tools do. examples/ is built as an application is: it
 # includes only interfaces/ and the platform. apptests/ stands where an application stands too:
 # it includes only interfaces/, the platform and its own folder (its support), and nothing
-# includes it.
+# includes it. Inside the kernel, kernel/locating/ keeps its sources in three parts, one library
+# each (the list below): the address index at the bottom, the address search and reverse
+# locating above it, which never include each other.
 #
 # Run as: cmake -DSOURCE_DIR=<repository root> -P LayoutCheck.cmake
 # Optional: -DFILES=<list of files> checks only those files (relative to SOURCE_DIR).
@@ -25,10 +27,20 @@ endif()
 # The platform parts in dependency order. A new part joins this list where it belongs.
 set(platform_parts base sync fs dynlib profile registry com image gdi window x11 ado ipc jotlog)
 
+# The parts of kernel/locating/ and their ranks among themselves: a part includes its own folder
+# and the parts of a lower rank. To the rest of the tree each part is the kernel.
+set(locating_parts index search reverse)
+set(locating_rank_index 0)
+set(locating_rank_search 1)
+set(locating_rank_reverse 1)
+
 # Layer rank of each top folder; the platform is ranked per part below.
 set(rank_interfaces 2)
 set(rank_common 3)
 set(rank_kernel 4)
+foreach(part IN LISTS locating_parts)
+    set(rank_kernel/locating/${part} 4)
+endforeach()
 set(server_folders coordtrans selection converter routing sequencing geocoder roadeditor
     mapeditor addressmonitor rasterviewer)
 foreach(server IN LISTS server_folders)
@@ -49,9 +61,18 @@ set(rank_apptests 9)
 set(known_tops platform interfaces common kernel ${server_folders} tools testing bench fuzz
     examples apptests)
 
-# Sets <out> to the layer name of a repository path: "platform/<part>" or its top folder.
+# Sets <out> to the layer name of a repository path: "platform/<part>",
+# "kernel/locating/<part>" (the bare "kernel/locating" for a path of its own folder outside the
+# parts) or its top folder.
 function(layer_of path out)
     string(REGEX MATCH "^[^/]+" top "${path}")
+    if(path MATCHES "^kernel/locating/([^/]+)/")
+        set(${out} "kernel/locating/${CMAKE_MATCH_1}" PARENT_SCOPE)
+        return()
+    elseif(path MATCHES "^kernel/locating/")
+        set(${out} "kernel/locating" PARENT_SCOPE)
+        return()
+    endif()
     foreach(shared IN LISTS shared_server_folders)
         if(path MATCHES "^${shared}/")
             set(${out} "${shared}" PARENT_SCOPE)
@@ -63,6 +84,20 @@ function(layer_of path out)
         set(${out} "platform/${CMAKE_MATCH_1}" PARENT_SCOPE)
     else()
         set(${out} "${top}" PARENT_SCOPE)
+    endif()
+endfunction()
+
+# Sets <out> to the part of kernel/locating/ that layer <layer> names, to "-" for a layer of that
+# folder outside its parts, and to "" for any other layer.
+function(locating_part_of layer out)
+    set(${out} "" PARENT_SCOPE)
+    if(layer MATCHES "^kernel/locating(/(.+))?$")
+        list(FIND locating_parts "${CMAKE_MATCH_2}" index)
+        if(index LESS 0)
+            set(${out} "-" PARENT_SCOPE)
+        else()
+            set(${out} "${CMAKE_MATCH_2}" PARENT_SCOPE)
+        endif()
     endif()
 endfunction()
 
@@ -130,6 +165,23 @@ function(may_include from to in_tests out)
         set(${out} "the platform includes only the platform" PARENT_SCOPE)
         return()
     endif()
+    locating_part_of("${to}" to_part)
+    if(to_part)
+        if(to_part STREQUAL "-")
+            set(${out} "kernel/locating/ keeps its headers in its parts (${locating_parts})"
+                PARENT_SCOPE)
+            return()
+        endif()
+        locating_part_of("${from}" from_part)
+        if(from_part AND NOT from_part STREQUAL "-")
+            if(locating_rank_${to_part} EQUAL locating_rank_${from_part})
+                set(${out} "${from}/ and ${to}/ never include each other" PARENT_SCOPE)
+            elseif(locating_rank_${to_part} GREATER locating_rank_${from_part})
+                set(${out} "${to}/ is a layer above ${from}/" PARENT_SCOPE)
+            endif()
+            return()
+        endif()
+    endif()
     set(from_rank ${rank_${from}})
     set(to_rank ${rank_${to}})
     if(to STREQUAL "mapeditor/connection" AND from MATCHES "^(mapeditor|addressmonitor)$")
@@ -166,6 +218,11 @@ endif()
 set(violations 0)
 foreach(file IN LISTS files)
     layer_of("${file}" from)
+    locating_part_of("${from}" from_part)
+    if(from_part STREQUAL "-")
+        message("${file}: kernel/locating/ keeps its sources in its parts (${locating_parts})")
+        math(EXPR violations "${violations} + 1")
+    endif()
     set(in_tests FALSE)
     if(file MATCHES "(^|/)tests/" OR file MATCHES "\\.cc$")
         set(in_tests TRUE)

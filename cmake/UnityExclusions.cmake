@@ -6,9 +6,9 @@ set(CARTAVION_UNITY_EXCLUDED
     kernel/geoaccess/tests/FailingAllocator.cpp
     kernel/geoquery/GeoQueryLexer.cpp
     kernel/layers/builtin/MapSearchSource.cpp
-    kernel/locating/tests/HNrFillTest.cpp
-    kernel/locating/tests/MapRecordReaderTest.cpp
-    kernel/locating/tests/TermCursorsTest.cpp
+    kernel/locating/index/tests/HNrFillTest.cpp
+    kernel/locating/index/tests/MapRecordReaderTest.cpp
+    kernel/locating/index/tests/TermCursorsTest.cpp
     kernel/network/RouteDescriptionRecord.cpp
     kernel/rendering/PixelLabelCollector.cpp
     kernel/rendering/SignShape.cpp

@@ -18,9 +18,9 @@
 #include "kernel/geoaccess/GeoAccessSource.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
-#include "kernel/locating/AddressDatabase.h"
-#include "kernel/locating/IndexRecords.h"
-#include "kernel/locating/WordList.h"
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/IndexRecords.h"
+#include "kernel/locating/index/WordList.h"
 #include "testing/SampleMap.h"
 
 namespace addressindex {

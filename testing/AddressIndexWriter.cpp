@@ -7,7 +7,7 @@
 #include <set>
 #include <stdexcept>
 
-#include "kernel/locating/LocFileFormat.h"
+#include "kernel/locating/index/LocFileFormat.h"
 
 namespace addressindex {
 namespace {

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/locating/AddressDatabase.h"
-#include "kernel/locating/LocFileAccess.h"
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/SampleMap.h"

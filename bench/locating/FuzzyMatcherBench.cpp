@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/WordMatcher.h"
+#include "kernel/locating/index/WordMatcher.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/AddressFields.h"
-#include "kernel/locating/EntryIndex.h"
-#include "kernel/locating/MultiWordIndex.h"
-#include "kernel/locating/tests/IndexTestSupport.h"
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/EntryIndex.h"
+#include "kernel/locating/index/MultiWordIndex.h"
+#include "kernel/locating/index/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "kernel/locating/BufferedLocFile.h"
-#include "kernel/locating/LocFileAccess.h"
+#include "kernel/locating/index/BufferedLocFile.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/AddressFields.h"
-#include "kernel/locating/Dictionaries.h"
-#include "kernel/locating/Preprocessor.h"
-#include "kernel/locating/tests/FakeTermCursors.h"
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/Dictionaries.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "testing/FakeTermCursors.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

@@ -14,13 +14,13 @@
 #include <benchmark/benchmark.h>
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/locating/AddressDatabaseList.h"
-#include "kernel/locating/BuiltInProfiles.h"
-#include "kernel/locating/LocatingEngine.h"
-#include "kernel/locating/ParameterSet.h"
-#include "kernel/locating/ResultSet.h"
-#include "kernel/locating/ReverseLocatingData.h"
-#include "kernel/locating/ReverseLocator.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/reverse/ReverseLocatingData.h"
+#include "kernel/locating/reverse/ReverseLocator.h"
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/LocatingEngine.h"
+#include "kernel/locating/search/ParameterSet.h"
+#include "kernel/locating/search/ResultSet.h"
 #include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
 

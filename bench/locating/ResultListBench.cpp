@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/BuiltInProfiles.h"
-#include "kernel/locating/ParameterProfile.h"
-#include "kernel/locating/ParameterSet.h"
-#include "kernel/locating/ResultList.h"
-#include "kernel/locating/ResultSet.h"
-#include "kernel/locating/SortingOrder.h"
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/ParameterProfile.h"
+#include "kernel/locating/search/ParameterSet.h"
+#include "kernel/locating/search/ResultList.h"
+#include "kernel/locating/search/ResultSet.h"
+#include "kernel/locating/search/SortingOrder.h"
 
 namespace {
 

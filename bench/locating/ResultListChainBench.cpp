@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/AddressInputObject.h"
-#include "kernel/locating/Preprocessor.h"
-#include "kernel/locating/ResultAddress.h"
-#include "kernel/locating/ResultList.h"
-#include "kernel/locating/ResultListChain.h"
-#include "kernel/locating/SearchInput.h"
-#include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/index/ResultAddress.h"
+#include "kernel/locating/search/AddressInputObject.h"
+#include "kernel/locating/search/ResultList.h"
+#include "kernel/locating/search/ResultListChain.h"
+#include "kernel/locating/search/SearchInput.h"
+#include "kernel/locating/search/SearchSettings.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <benchmark/benchmark.h>
 
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/locating/ReverseLinker.h"
-#include "kernel/locating/ReverseLocatingData.h"
-#include "kernel/locating/ReverseLocator.h"
+#include "kernel/locating/reverse/ReverseLinker.h"
+#include "kernel/locating/reverse/ReverseLocatingData.h"
+#include "kernel/locating/reverse/ReverseLocator.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"

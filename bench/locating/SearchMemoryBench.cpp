@@ -12,11 +12,11 @@
 #include <string>
 #include <unistd.h>
 
-#include "kernel/locating/AddressDatabaseList.h"
-#include "kernel/locating/BuiltInProfiles.h"
-#include "kernel/locating/LocatingEngine.h"
-#include "kernel/locating/ParameterSet.h"
-#include "kernel/locating/ResultSet.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/LocatingEngine.h"
+#include "kernel/locating/search/ParameterSet.h"
+#include "kernel/locating/search/ResultSet.h"
 #include "testing/AddressIndexBuilder.h"
 #include "testing/ScratchFolder.h"
 

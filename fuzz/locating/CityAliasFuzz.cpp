@@ -7,9 +7,9 @@
 #include <string>
 
 #include "common/text/WideString.h"
-#include "kernel/locating/CityAlias.h"
-#include "kernel/locating/IndexHit.h"
-#include "kernel/locating/IndexSearchQuery.h"
+#include "kernel/locating/index/CityAlias.h"
+#include "kernel/locating/index/IndexHit.h"
+#include "kernel/locating/index/IndexSearchQuery.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

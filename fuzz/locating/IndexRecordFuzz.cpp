@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "kernel/locating/IndexRecords.h"
-#include "kernel/locating/PrimaryDataFiles.h"
+#include "kernel/locating/index/IndexRecords.h"
+#include "kernel/locating/index/PrimaryDataFiles.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/locating/AddressFields.h"
-#include "kernel/locating/IndexDatabase.h"
-#include "kernel/locating/LocatingError.h"
-#include "kernel/locating/MultiWordIndex.h"
-#include "kernel/locating/tests/IndexTestSupport.h"
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/IndexDatabase.h"
+#include "kernel/locating/index/LocatingError.h"
+#include "kernel/locating/index/MultiWordIndex.h"
+#include "kernel/locating/index/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "kernel/locating/BufferedLocFile.h"
-#include "kernel/locating/IndexDataFile.h"
+#include "kernel/locating/index/BufferedLocFile.h"
+#include "kernel/locating/index/IndexDataFile.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/FileCache.h"
-#include "kernel/locating/ExtendedPostcodeIndex.h"
+#include "kernel/locating/index/ExtendedPostcodeIndex.h"
 #include "testing/PostcodeIndexWriter.h"
 #include "testing/ScratchFolder.h"
 

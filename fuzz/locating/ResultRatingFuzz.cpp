@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/AddressInputObject.h"
-#include "kernel/locating/Preprocessor.h"
-#include "kernel/locating/RateResultTask.h"
-#include "kernel/locating/ResultComparisons.h"
-#include "kernel/locating/SearchInput.h"
-#include "kernel/locating/SearchSettings.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/AddressInputObject.h"
+#include "kernel/locating/search/RateResultTask.h"
+#include "kernel/locating/search/ResultComparisons.h"
+#include "kernel/locating/search/SearchInput.h"
+#include "kernel/locating/search/SearchSettings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel/locating/Preprocessor.h"
-#include "kernel/locating/RuleTables.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/index/RuleTables.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

@@ -10,10 +10,10 @@
 
 #include "common/text/AnsiString.h"
 #include "common/xml/XmlLib.h"
-#include "kernel/locating/BuiltInProfiles.h"
-#include "kernel/locating/ParameterProfile.h"
-#include "kernel/locating/ParameterSet.h"
-#include "kernel/locating/SortingOrder.h"
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/ParameterProfile.h"
+#include "kernel/locating/search/ParameterSet.h"
+#include "kernel/locating/search/SortingOrder.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "kernel/locating/PhonemeTable.h"
-#include "kernel/locating/TransliterationTable.h"
-#include "kernel/locating/WordMatcher.h"
+#include "kernel/locating/index/PhonemeTable.h"
+#include "kernel/locating/index/TransliterationTable.h"
+#include "kernel/locating/index/WordMatcher.h"
 
 namespace {
 

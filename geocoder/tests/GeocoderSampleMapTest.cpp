@@ -9,11 +9,11 @@
 #include "common/variant/VariantArray.h"
 #include "geocoder/tests/GeocoderTestSupport.h"
 #include "kernel/geoaccess/DataAccessManager.h"
-#include "kernel/locating/tests/IndexedMapSupport.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/IndexedMapSupport.h"
 
 #include "testing/GeocoderEventSinks.h"
 #include "testing/MapFixtureBuilder.h"

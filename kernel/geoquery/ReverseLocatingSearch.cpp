@@ -6,7 +6,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/geoquery/CountryTables.h"
 #include "kernel/layers/GeoLanguage.h"
-#include "kernel/locating/ReverseLocator.h"
+#include "kernel/locating/reverse/ReverseLocator.h"
 #include "platform/base/Utf.h"
 
 #include <algorithm>

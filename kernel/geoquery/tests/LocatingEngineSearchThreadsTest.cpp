@@ -21,9 +21,9 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "kernel/locating/LocatingEngine.h"
-#include "kernel/locating/ReverseLocator.h"
-#include "kernel/locating/tests/ReverseTestSupport.h"
+#include "kernel/locating/reverse/ReverseLocator.h"
+#include "kernel/locating/search/LocatingEngine.h"
+#include "testing/ReverseTestSupport.h"
 
 namespace geoquery {
 namespace {

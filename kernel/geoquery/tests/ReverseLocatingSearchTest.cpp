@@ -10,8 +10,8 @@
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
 #include "kernel/geoquery/ReverseLocatingSearch.h"
-#include "kernel/locating/ReverseLocator.h"
-#include "kernel/locating/tests/ReverseTestSupport.h"
+#include "kernel/locating/reverse/ReverseLocator.h"
+#include "testing/ReverseTestSupport.h"
 
 namespace geoquery {
 namespace {

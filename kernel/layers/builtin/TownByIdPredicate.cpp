@@ -3,9 +3,9 @@
 #include "kernel/layers/builtin/TownFromMapData.h"
 
 #include "kernel/layers/builtin/LayerEngines.h"
-#include "kernel/locating/AddressDatabase.h"
-#include "kernel/locating/AddressDatabaseList.h"
-#include "kernel/locating/LocatingEngine.h"
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/search/LocatingEngine.h"
 
 namespace builtinlayers {
 

@@ -1,0 +1,290 @@
+#include "kernel/locating/index/MultiWordIndex.h"
+
+#include <gtest/gtest.h>
+
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/IndexDatabase.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/index/WordList.h"
+#include "kernel/locating/index/WordMatcher.h"
+#include "kernel/locating/index/tests/IndexTestSupport.h"
+#include "testing/TempTree.h"
+
+using addressindex::MultiWordLayout;
+
+namespace {
+
+using Handles = std::vector<uint32_t>;
+
+Handles HandlesOf(const IndexHitSet& hits) {
+    Handles handles;
+    for (const IndexHit& hit : hits) {
+        handles.push_back(hit.HandleId);
+    }
+    return handles;
+}
+
+// Marks "str" as an affix word; no other dictionary step.
+class AffixPreprocessor : public CPreprocessor {
+public:
+    int32_t ProcessAffixes(WordList& words, uint16_t, int32_t, bool) override {
+        for (int32_t i = 0; i < words.Count(); ++i) {
+            words[i].affix = words[i].text == Utf8String("str");
+        }
+        return 0;
+    }
+    int32_t ProcessAbbreviations(WordList&, uint16_t, int32_t) override { return 0; }
+};
+
+// Streets: 1 "bahn haupt", 2 "bahnhofstr", 3 "bahnhofs", 4 "haupt", 5 "bahnhof", 6 "str",
+// 7 "haupt str". Run 1 (words 1-6): bahn, bahnhof, bahnhofs, bahnhofstr, haupt, str. Run 2
+// (words 7-11): BAD, BADEN, BERG, BERGEN, BERGHEIM. Word 12 has no postings, word 13 one,
+// word 14 a last posting of 65 536 (beyond the posting file), word 15 claims every posting from
+// 18 (the file ends at 19).
+constexpr int32_t kRun1First = 1, kRun1Last = 6, kRun2First = 7, kRun2Last = 11;
+
+class MultiWordIndexTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto connection = std::make_unique<FakeConnection>(32);
+        MultiWordLayout layout;
+        const auto add = [&](const std::string& text, const std::vector<int32_t>& handles) {
+            const auto offset = static_cast<uint32_t>(connection->words.size() * 16 + 1);
+            connection->words[offset] = text;
+            return layout.AddWord(offset, handles);
+        };
+        add("bahn", {1});
+        add("bahnhof", {5});
+        add("bahnhofs", {3});
+        add("bahnhofstr", {2});
+        add("haupt", {1, 4, 7});
+        add("str", {6, 7});
+        add("BAD", {10, 11});
+        add("BADEN", {12});
+        add("BERG", {13, 14});
+        add("BERGEN", {15});
+        add("BERGHEIM", {16, 17, 18});
+        add("empty", {});
+        add("single", {99});
+        layout.words.push_back({0, 1, 65536, 65536});
+        layout.words.push_back({0, 1, 18, 0xFFFFFF}); // a damaged record: postings 18 on
+        connection->keys = {{6, {"str", 1}}, {7, {"haupt str", 1}}};
+        addressindex::WriteMultiWordIndex(m_tree.Root(), "City.Street.MN", layout);
+        m_index = std::make_unique<MultiWordIndex>(32, false, &m_preprocessor);
+        m_index->SetLocation(m_tree.Root() + "/", "City.Street.MN");
+        m_index->Attach(0, std::move(connection));
+        ASSERT_EQ(m_index->Open(), 0);
+    }
+
+    IndexHitSet Search(const char* text, int32_t first, int32_t last, int32_t mode = 1,
+                       uint8_t override = 0, int32_t minimumScore = 0, int32_t variant = 0) {
+        IndexSearchQuery query(Utf8String(text), 1, mode, minimumScore, variant);
+        query.SetOverrideFlag(override);
+        IndexHitSet hits;
+        EXPECT_EQ(m_index->Search(query, first, last, 5, hits), 0);
+        return hits;
+    }
+
+    TempTree m_tree;
+    AffixPreprocessor m_preprocessor;
+    std::unique_ptr<MultiWordIndex> m_index;
+};
+
+} // namespace
+
+TEST(MultiWordIndexFiles, WordRecordBytesFollowTheLayout) {
+    const addressindex::Bytes bytes =
+        addressindex::WordRecordBytes(0x07, 0x04030201, 0x0A0B0C, 0x123456);
+    const addressindex::Bytes expected{0x07, 0x01, 0x02, 0x03, 0x04, 0x0C,
+                                       0x0B, 0x0A, 0x12, 0x56, 0x34};
+    EXPECT_EQ(bytes, expected);
+    IndexWordRecord record;
+    WordCodec::Unpack(bytes.data(), 11, record);
+    EXPECT_EQ(record.head[0], 0x07);
+    EXPECT_EQ(locbytes::U32(record.head.data() + 1), 0x04030201u);
+    EXPECT_EQ(record.first, 0x0A0B0Cu);
+    EXPECT_EQ(record.second, 0x123456u);
+}
+
+TEST_F(MultiWordIndexTest, PostingsOfAWordRecord) {
+    IndexWordRecord empty;
+    ASSERT_EQ(m_index->Words().Read(12, empty), 0);
+    empty.second = 5; // whatever the last posting says
+    uint32_t handle = 0;
+    EXPECT_EQ(m_index->FirstPosting(empty, handle), locerr::EndOfRecords);
+
+    struct Case {
+        int32_t first;
+        int32_t last;
+        Handles handles;
+    } cases[] = {
+        {12, 12, {}},   // no postings
+        {13, 13, {99}}, // first = last
+        {5, 4, {}},     // first above last
+        {9, 9, {13, 14}},
+        {13, 500, {99, 0, 18, 99}}, // past the file: the readable records; 14's is unreadable
+        {15, 15, {18, 99}},         // a posting list ends with the posting file
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        std::vector<IndexEntry> entries;
+        EXPECT_EQ(m_index->GetEntries(c.first, c.last, entries), 0);
+        Handles handles;
+        for (const IndexEntry& entry : entries) {
+            handles.push_back(entry.HandleId);
+        }
+        EXPECT_EQ(handles, c.handles);
+    }
+    IndexWordRecord large;
+    ASSERT_EQ(m_index->Words().Read(14, large), 0);
+    EXPECT_EQ(large.second, 65536u);
+}
+
+TEST_F(MultiWordIndexTest, OpenWithoutThePostingFileFailsAndKeepsTheWordFile) {
+    std::remove((m_tree / "City.Street.MN.mwe").c_str());
+    MultiWordIndex index(32, false);
+    index.SetLocation(m_tree.Root() + "/", "City.Street.MN");
+    EXPECT_NE(index.Open(), 0);
+    EXPECT_NE(index.Words().File(), nullptr);
+}
+
+TEST_F(MultiWordIndexTest, CountTakesTheSmallestOverTheQueryWords) {
+    struct Case {
+        const char* text;
+        int32_t first;
+        int32_t last;
+        int32_t mode;
+        uint8_t any;
+        int32_t exact;
+        int32_t prefix;
+    } cases[] = {
+        {"BERG", kRun2First, kRun2Last, 1, 0, 2, 6},
+        {"BERG", kRun2Last, kRun2First, 1, 0, 2, 6},  // bounds in either order
+        {"BADEN", kRun2First, kRun2Last, 1, 0, 1, 1}, // BAD is not in BADEN's run
+        {"BERG BAD", kRun2First, kRun2Last, 1, 0, 2, 3},
+        {"BERG XYZ", kRun2First, kRun2Last, 1, 0, 0, 0},
+        {"BERG", kRun2First, kRun2Last, 4, 0, 2, 6}, // fuzzy counts like standard
+        {"", kRun1First, kRun1Last, 1, 0, 0, 0},
+        {"str", kRun1First, kRun1Last, 1, 1, 1, 1},       // affix words only, ANY: one
+        {"str", kRun1First, kRun1Last, 1, 0, 2, 2},       // looked up without ANY
+        {"haupt str", kRun1First, kRun1Last, 1, 0, 3, 3}, // the affix word is left out
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        IndexSearchQuery query(Utf8String(c.text), 1, c.mode, 0, 0);
+        query.SetOverrideFlag(c.any);
+        int32_t exact = 0;
+        int32_t prefix = 0;
+        EXPECT_EQ(m_index->Count(query, c.first, c.last, 1, exact, prefix), 0);
+        EXPECT_EQ(exact, c.exact);
+        EXPECT_EQ(prefix, c.prefix);
+    }
+    int32_t exact = 0;
+    int32_t prefix = 0;
+    EXPECT_EQ(m_index->Count(IndexSearchQuery(Utf8String("BERG"), 1, 64, 0, 0), kRun2First,
+                             kRun2Last, 1, exact, prefix),
+              locerr::FeatureNotSupported);
+}
+
+TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
+    struct Case {
+        const char* text;
+        Handles hits;
+    } cases[] = {
+        {"bahn haupt", {1}},
+        {"haupt bahn", {1}},
+        {"bahnhof", {2, 3, 5}},
+        {"bahn zzz", {}},
+        {"str", {6}}, // affix words only on a street index: streets named by affixes alone
+        {"", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const IndexHitSet hits = Search(c.text, kRun1First, kRun1Last);
+        EXPECT_EQ(HandlesOf(hits), c.hits);
+        for (const IndexHit& hit : hits) {
+            EXPECT_EQ(hit.FieldType, 32);
+            EXPECT_EQ(hit.Language, 5);
+            EXPECT_EQ(hit.Match.FoundBy, 1);
+        }
+    }
+    IndexHitSet unsupported;
+    EXPECT_EQ(m_index->Search(IndexSearchQuery(Utf8String("bahn"), 1, 64, 0, 0), kRun1First,
+                              kRun1Last, 5, unsupported),
+              locerr::FeatureNotSupported);
+}
+
+TEST_F(MultiWordIndexTest, AffixWordsWithTheOverrideGiveOneAnyHitUncached) {
+    const size_t cached = m_index->Cache().Size();
+    const IndexHitSet hits = Search("str", kRun1First, kRun1Last, 1, 1);
+    ASSERT_EQ(hits.Size(), 1u);
+    EXPECT_EQ(hits.begin()->HandleId, 0u);
+    EXPECT_EQ(hits.begin()->FieldType, 0);
+    EXPECT_EQ(hits.begin()->Language, 5);
+    EXPECT_EQ(m_index->Cache().Size(), cached);
+}
+
+TEST_F(MultiWordIndexTest, RepeatedRequestsAreAnsweredFromTheCache) {
+    Search("bahn", kRun1First, kRun1Last);
+    const uint64_t loads = m_index->EntryLoads();
+    EXPECT_EQ(HandlesOf(Search("bahn", kRun1First, kRun1Last)), (Handles{1, 2, 3, 5}));
+    EXPECT_EQ(m_index->EntryLoads(), loads);
+    EXPECT_EQ(m_index->Cache().Size(), 1u);
+    Search("bahn", kRun1First, kRun1Last, 1, 0, 0, 0);
+    Search("bahn haupt", kRun1First, kRun1Last, 1, 1); // only the override flag differs below
+    Search("bahn", kRun1First, kRun1Last, 1, 1);
+    EXPECT_EQ(m_index->Cache().Size(), 3u);
+}
+
+TEST_F(MultiWordIndexTest, FuzzyScanKeepsTheMinimumScoreLeapfrogTakesEveryAcceptedEntry) {
+    FuzzyMatcher matcher;
+    WordCompareResult result;
+    matcher.Compare(Utf8String("bahnhog"), Utf8String("bahnhof"), true, 0, &result, false);
+    const int32_t score = result.score;
+    ASSERT_GT(score, 0);
+    ASSERT_LT(score, 100);
+    const auto has5 = [](const IndexHitSet& hits) { return hits.Find(32, 5) != hits.end(); };
+    EXPECT_TRUE(has5(Search("bahnhog", kRun1First, kRun1Last, 4, 0, score, 0)));
+    m_index->ClearCache();
+    EXPECT_FALSE(has5(Search("bahnhog", kRun1First, kRun1Last, 4, 0, score + 1, 0)));
+    m_index->ClearCache();
+    const IndexHitSet leapfrog = Search("bahnhog", kRun1First, kRun1Last, 4, 0, 100, 1);
+    EXPECT_EQ(HandlesOf(leapfrog), (Handles{2, 3, 5}));
+    for (const IndexHit& hit : leapfrog) {
+        EXPECT_EQ(hit.Match.FoundBy, 4);
+    }
+}
+
+TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
+    TempTree tree;
+    IndexDatabase database(std::make_unique<MultiWordIndex>(32, false));
+    database.SetLocation(tree.Root() + "/", "City.Street.MN");
+    ASSERT_EQ(database.Build(VersionHeader{1, 1, 0, 1, 1, 0}), 0);
+    uint32_t number = 0;
+    // Parent 1, one list entry (language 1) over words 1-2: "bahn" in streets 7 and 8,
+    // "haupt" in street 8.
+    ASSERT_EQ(database.AppendConnector({1, 0}, number), 0);
+    ASSERT_EQ(database.AppendList({1, 1, 2}, number), 0);
+    for (const int32_t handle : {7, 8, 8}) {
+        ASSERT_EQ(database.AppendPosting(handle, number), 0);
+    }
+    ASSERT_EQ(database.AppendWordRecord(1, 1, 2, 0, number), 0);
+    ASSERT_EQ(database.AppendWordRecord(2, 3, 3, 0, number), 0);
+    EXPECT_EQ(number, 2u);
+    uint32_t position = 0;
+    EXPECT_EQ(database.AppendIndexEntry(1, 0, position), locerr::FeatureNotSupported);
+    ASSERT_EQ(database.Close(), 0);
+
+    auto connection = std::make_unique<FakeConnection>(32);
+    connection->words = {{1, "bahn"}, {2, "haupt"}};
+    database.Attach(0, std::move(connection), "City.Street.MN");
+    ASSERT_EQ(database.Open(), 0);
+    IndexHitSet hits;
+    database.SearchChildren(IndexSearchQuery(Utf8String("haupt bahn"), 1, 1, 0, 0), hits);
+    EXPECT_EQ(HandlesOf(hits), (Handles{8}));
+    int32_t exact = 0;
+    int32_t prefix = 0;
+    database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
+    EXPECT_EQ(exact, 2);
+    EXPECT_EQ(prefix, 2);
+}

@@ -1,0 +1,212 @@
+#include "kernel/locating/reverse/ReverseLocatingData.h"
+
+#include "common/os/PathHelpers.h"
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/DataLocator.h"
+#include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
+#include "kernel/locating/reverse/ReverseTypes.h"
+#include "kernel/network/Linker.h"
+#include "kernel/network/LinkerTypes.h"
+#include "kernel/network/RtgMapData.h"
+#include "platform/base/CaseFold.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// The country record is the first global region record.
+constexpr uint32_t kGlobalRegions = 0;
+constexpr int32_t kCountryRecord = 1;
+
+// The process-wide manager of reverse locating: a lent one, or the library's own. Data opened
+// through the own manager hold it too, so replacing it never pulls it from under them.
+struct ManagerSlot {
+    CDataAccessManager_Impl* lent = nullptr;
+    std::shared_ptr<CDataAccessManager_Impl> own;
+};
+
+ManagerSlot& Slot() {
+    static ManagerSlot slot;
+    return slot;
+}
+
+// The file name of a path: after the last "\" or "/"; empty without either.
+std::u16string FileNameAfterSeparator(const WideString& path) {
+    const std::u16string text(path.CStr());
+    const size_t at = text.find_last_of(u"\\/");
+    return at == std::u16string::npos ? std::u16string() : text.substr(at + 1);
+}
+
+WideString AbsolutePath(const Utf8String& path) {
+    WideString wide = WideString::FromUtf8(path);
+    ToForwardSlashes(wide);
+    if (IsAbsolutePath(wide)) {
+        return wide;
+    }
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    WideString absolute;
+    if (!error &&
+        MakeAbsolutePath(wide, WideString::FromUtf8(current.string().c_str()), absolute, false)) {
+        return absolute;
+    }
+    return wide;
+}
+
+} // namespace
+
+int32_t SetReverseLocatingDataAccess(CDataAccessManager_Impl* manager) {
+    ManagerSlot& slot = Slot();
+    slot.lent = manager;
+    // Data still open through the own manager keep their share of it.
+    slot.own.reset();
+    return reverse::kOk;
+}
+
+void ReverseLocatingData::LinkerDeleter::operator()(CLinkerImpl* linker) const {
+    DestroyLinker(&linker);
+}
+
+ReverseLocatingData::ReverseLocatingData()
+    : m_pMapData(std::make_unique<RtgMapData>(RtgMapData::modeWithMapData)) {
+    ManagerSlot& slot = Slot();
+    if (slot.lent != nullptr) {
+        m_pManager = slot.lent;
+    } else {
+        if (!slot.own) {
+            slot.own = std::make_shared<CDataAccessManager_Impl>();
+        }
+        m_ownManager = slot.own;
+        m_pManager = m_ownManager.get();
+    }
+}
+
+ReverseLocatingData::~ReverseLocatingData() {
+    Close();
+}
+
+int32_t ReverseLocatingData::Open(const Utf8String& path) {
+    const WideString folder = AbsolutePath(path);
+    m_dataSetOpens = 0;
+    m_linkerReady = false;
+    if (m_pMapData) {
+        m_pMapData->Open(m_pManager, folder);
+        m_pLinker.reset(CreateLinker());
+        if (m_pLinker && m_pLinker->Init(m_pMapData.get()) >= 0) {
+            LinkerParameter parameters;
+            parameters.StreetNameMaximumMainNodeDistance = 0;
+            m_linkerReady = m_pLinker->SetParams(parameters) == 0;
+        }
+    }
+    auto sets = std::make_unique<CountryDataSets>();
+    CDataLocator locator;
+    locator.SetSearchPattern(u"*.gcd");
+    std::vector<WideString> hits;
+    if (!locator.Locate(folder, hits) || hits.empty()) {
+        return reverse::kNoDataSet;
+    }
+    for (const WideString& hit : hits) {
+        const std::u16string text(hit.CStr());
+        const size_t slash = text.find_last_of(u"\\/");
+        const size_t nameStart = slash == std::u16string::npos ? 0 : slash + 1;
+        const size_t dot = text.rfind(u'.');
+        const size_t nameEnd = dot == std::u16string::npos || dot < nameStart ? text.size() : dot;
+        const std::u16string name = text.substr(nameStart, nameEnd - nameStart);
+        sets->dataSetPaths[platform::base::FoldCase(name)] =
+            WideString(text.substr(0, nameEnd).c_str());
+    }
+    if (!m_pMapData) {
+        return reverse::kNoDataSet;
+    }
+    for (uint16_t i = 0; i < m_pMapData->CountryCount(); ++i) {
+        std::u16string name = FileNameAfterSeparator(m_pMapData->GetBaseName(i));
+        if (!name.empty()) {
+            WideString lower(name.c_str());
+            lower.MakeLower();
+            sets->countryNames[m_pMapData->GetCountryCode(i)] = std::u16string(lower.CStr());
+        }
+    }
+    m_pSets = std::move(sets);
+    return reverse::kOk;
+}
+
+GeoAccessSource* ReverseLocatingData::GetCountrySource(int32_t countryCode) {
+    if (!m_pSets) {
+        return nullptr;
+    }
+    const auto name = m_pSets->countryNames.find(countryCode);
+    // The routing data's name is lower-cased; a data set's file name may not be, and the
+    // two name one data set whatever their case.
+    const std::u16string key = name == m_pSets->countryNames.end()
+                                   ? std::u16string()
+                                   : platform::base::FoldCase(name->second);
+    const auto path = m_pSets->dataSetPaths.find(key);
+    if (path == m_pSets->dataSetPaths.end()) {
+        return nullptr;
+    }
+    auto& open = m_pSets->openDataSets;
+    if (const auto known = open.find(key); known != open.end()) {
+        if (known->second->IsOpen()) {
+            return known->second.get();
+        }
+        ++m_dataSetOpens;
+        if (known->second->Open(path->second) == 0) {
+            return known->second.get();
+        }
+    }
+    auto source = std::make_unique<GeoAccessSource>(m_pManager);
+    ++m_dataSetOpens;
+    const int32_t result = source->Open(path->second);
+    if (result != 0 && result != GeoAccessSource::kGcxMissing) {
+        return nullptr;
+    }
+    GeoAccessSource* kept = source.get();
+    open[key] = std::move(source);
+    return kept;
+}
+
+Utf8String ReverseLocatingData::GetCountryText(int32_t countryCode, int32_t countryCodeType,
+                                               int32_t languageId) {
+    if (countryCodeType == reverse::kCountryAsCode) {
+        return Utf8String::FormatNew("%d", countryCode);
+    }
+    GeoAccessSource* source = GetCountrySource(countryCode);
+    if (source == nullptr) {
+        return {};
+    }
+    RegionRecordCursor cursor(source);
+    if (cursor.MoveToRecord(kGlobalRegions, kCountryRecord) != 0) {
+        return {};
+    }
+    Utf8String text;
+    int32_t found = 0;
+    const int32_t result = countryCodeType == 0
+                               ? cursor.GetName(languageId, text, found)
+                               : cursor.GetNameByType(countryCodeType, languageId, text, found);
+    return result == 0 ? text : Utf8String();
+}
+
+void ReverseLocatingData::ReleaseSearchCaches() {
+    if (!m_pSets) {
+        return;
+    }
+    for (auto& entry : m_pSets->openDataSets) {
+        entry.second->Unaccess();
+    }
+}
+
+void ReverseLocatingData::Close() {
+    if (m_pSets) {
+        for (auto& entry : m_pSets->openDataSets) {
+            entry.second->Close();
+        }
+    }
+    m_pSets.reset();
+    m_linkerReady = false;
+    m_pLinker.reset();
+    if (m_pMapData) {
+        m_pMapData->Close();
+    }
+}

@@ -1,0 +1,159 @@
+#include "kernel/locating/search/PreprocessingMemo.h"
+
+#include <functional>
+#include <string_view>
+#include <utility>
+
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/ResultComparisons.h"
+
+namespace {
+
+size_t Combine(size_t seed, size_t value) noexcept {
+    return seed ^ (value + 0x9E3779B97F4A7C15ULL + (seed << 6) + (seed >> 2));
+}
+
+} // namespace
+
+bool PreprocessingMemo::Key::operator==(const Key& other) const noexcept {
+    return recipe == other.recipe && preprocessor == other.preprocessor &&
+           dictionaries == other.dictionaries && steps == other.steps &&
+           furtherSteps == other.furtherSteps && language == other.language &&
+           fieldType == other.fieldType && word.weight == other.word.weight &&
+           word.affix == other.word.affix && word.numeric == other.word.numeric &&
+           word.fields == other.word.fields && word.span == other.word.span &&
+           word.text == other.word.text && more == other.more && separators == other.separators;
+}
+
+size_t PreprocessingMemo::KeyHash::operator()(const Key& key) const noexcept {
+    // The separators are the same for every key of one search: left out of the hash, compared
+    // by ==.
+    size_t hash = std::hash<std::string_view>()(std::string_view(key.word.text.CStr()));
+    hash = Combine(hash, std::hash<const void*>()(key.preprocessor));
+    hash = Combine(hash, (static_cast<size_t>(key.recipe) << 48) ^
+                             (static_cast<size_t>(key.language) << 32) ^ key.steps);
+    hash =
+        Combine(hash, (static_cast<size_t>(static_cast<uint32_t>(key.fieldType)) << 16) ^
+                          key.word.fields.Bits() ^ (static_cast<size_t>(key.furtherSteps) << 32));
+    return hash;
+}
+
+PreprocessingMemo::Key PreprocessingMemo::MakeKey(Recipe recipe, CPreprocessor& preprocessor,
+                                                  const WordRecord& word, uint32_t steps,
+                                                  uint16_t language, int32_t fieldType) {
+    Key key;
+    key.recipe = recipe;
+    key.preprocessor = &preprocessor;
+    key.dictionaries = preprocessor.GetDictionaryDb();
+    key.steps = steps;
+    key.language = language;
+    key.fieldType = fieldType;
+    key.word = word;
+    preprocessor.GetWordSeparators(key.separators);
+    return key;
+}
+
+template <typename Compute>
+const PreprocessingMemo::Outcome& PreprocessingMemo::Remember(Key key, Compute&& compute) {
+    const bool rememberable = key.dictionaries != nullptr;
+    if (rememberable) {
+        if (const auto found = m_entries.find(key); found != m_entries.end()) {
+            return found->second;
+        }
+    }
+    Outcome outcome;
+    compute(outcome);
+    if (!rememberable || m_entries.size() >= kMaxEntries) {
+        m_unremembered = std::move(outcome);
+        return m_unremembered;
+    }
+    return m_entries.emplace(std::move(key), std::move(outcome)).first->second;
+}
+
+Utf8String PreprocessingMemo::Preprocessed(CPreprocessor& preprocessor, const Utf8String& text) {
+    WordRecord word;
+    word.text = text;
+    return Remember(MakeKey(Recipe::Text, preprocessor, word, 0, 0, 0),
+                    [&](Outcome& outcome) {
+                        outcome.text = text;
+                        preprocessor.Preprocess(outcome.text);
+                    })
+        .text;
+}
+
+const WordList& PreprocessingMemo::PreprocessedWords(CPreprocessor& preprocessor,
+                                                     const Utf8String& text, uint32_t steps,
+                                                     uint16_t language, int32_t fieldType) {
+    WordRecord word;
+    word.text = text;
+    return Remember(MakeKey(Recipe::TextWords, preprocessor, word, steps, language, fieldType),
+                    [&](Outcome& outcome) {
+                        preprocessor.PreprocessText(text, steps, language, fieldType, outcome.text,
+                                                    outcome.words);
+                    })
+        .words;
+}
+
+const WordList& PreprocessingMemo::ProcessedWord(CPreprocessor& preprocessor,
+                                                 const WordRecord& word, uint32_t steps,
+                                                 uint16_t language, int32_t fieldType) {
+    return Remember(MakeKey(Recipe::Word, preprocessor, word, steps, language, fieldType),
+                    [&](Outcome& outcome) {
+                        outcome.words.Append(word);
+                        preprocessor.ProcessWordList(steps, language, fieldType, outcome.words);
+                    })
+        .words;
+}
+
+const WordList& PreprocessingMemo::TownWords(CPreprocessor& preprocessor, const Utf8String& text,
+                                             uint32_t steps, uint16_t language, int32_t fieldType) {
+    WordRecord word;
+    word.text = text;
+    return Remember(MakeKey(Recipe::TownWords, preprocessor, word, steps, language, fieldType),
+                    [&](Outcome& outcome) {
+                        outcome.words.SplitInto(text, AddressFieldSet::T());
+                        preprocessor.PreprocessWordList(outcome.words);
+                        preprocessor.ProcessWordList(steps, language, fieldType, outcome.words);
+                        preprocessor.PreprocessWordList(outcome.words);
+                    })
+        .words;
+}
+
+const WordList& PreprocessingMemo::TownNameWords(CPreprocessor& preprocessor,
+                                                 const Utf8String& names, const Utf8String& more,
+                                                 uint32_t steps, uint16_t language,
+                                                 int32_t fieldType) {
+    WordRecord word;
+    word.text = names;
+    Key key = MakeKey(Recipe::TownNameWords, preprocessor, word, steps, language, fieldType);
+    key.more = more;
+    return Remember(std::move(key),
+                    [&](Outcome& outcome) {
+                        outcome.words.SplitIfNotEmpty(names, AddressFieldSet::T());
+                        outcome.words.SplitIfNotEmpty(more, AddressFieldSet::T());
+                        preprocessor.ProcessWordList(steps, language, fieldType, outcome.words);
+                        preprocessor.PreprocessWordList(outcome.words);
+                    })
+        .words;
+}
+
+const CAddressStringField& PreprocessingMemo::StreetRequest(const Utf8String& text,
+                                                            int16_t language, uint32_t steps,
+                                                            uint32_t furtherSteps) {
+    const auto compute = [&](Outcome& outcome) {
+        outcome.field = MakeRequest(text, language, steps, aftSTREET);
+        outcome.field.Preprocess(furtherSteps);
+    };
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    if (preprocessor == nullptr) {
+        m_unremembered = Outcome();
+        compute(m_unremembered);
+        return m_unremembered.field;
+    }
+    WordRecord word;
+    word.text = text;
+    Key key = MakeKey(Recipe::StreetRequest, *preprocessor, word, steps,
+                      static_cast<uint16_t>(language), aftSTREET);
+    key.furtherSteps = furtherSteps;
+    return Remember(std::move(key), compute).field;
+}

@@ -1,0 +1,93 @@
+#pragma once
+// What the preprocessor made of a text, remembered for the rest of one search. The rating of
+// every candidate preprocesses the search's input again, and candidate after candidate the
+// same town and street names; the memo hands out what the first call made. A key holds all
+// that the outcome depends on: the preprocessor and its dictionary database, its word
+// separators at the time of the call, the text (or the word), the steps, the language and the
+// field type, so a changed input or setting is never answered from the memo.
+//
+// A preprocessor without a dictionary database is not remembered: each of its dictionary
+// steps logs a warning, which every call must still write. Such calls run through the memo
+// unchanged.
+//
+// A reference handed out stays valid until Clear; past kMaxEntries, and for a preprocessor
+// without dictionaries, the memo computes each call and its reference stays valid only until
+// the next call. One search, one thread.
+
+#include <cstdint>
+#include <unordered_map>
+
+#include "common/text/Utf8String.h"
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/WordList.h"
+
+class CPreprocessor;
+class DictionaryDb;
+
+class PreprocessingMemo {
+public:
+    // More distinct texts than one search's rating meets; bounds the memory of a long search.
+    static constexpr size_t kMaxEntries = 4096;
+
+    // The text after CPreprocessor::Preprocess (trim, lower case, word separators).
+    Utf8String Preprocessed(CPreprocessor& preprocessor, const Utf8String& text);
+    // The words that CPreprocessor::PreprocessText makes of the text into an empty list.
+    const WordList& PreprocessedWords(CPreprocessor& preprocessor, const Utf8String& text,
+                                      uint32_t steps, uint16_t language, int32_t fieldType);
+    // The words that CPreprocessor::ProcessWordList makes of a list holding only this word.
+    const WordList& ProcessedWord(CPreprocessor& preprocessor, const WordRecord& word,
+                                  uint32_t steps, uint16_t language, int32_t fieldType);
+    // The town words of the rating: the text split into town words, each preprocessed, then
+    // ProcessWordList with the steps, then each preprocessed again.
+    const WordList& TownWords(CPreprocessor& preprocessor, const Utf8String& text, uint32_t steps,
+                              uint16_t language, int32_t fieldType);
+    // The town names of a candidate as the rating compares them: the words of both texts as
+    // town words (an empty text gives none), then ProcessWordList with the steps, then each
+    // word preprocessed.
+    const WordList& TownNameWords(CPreprocessor& preprocessor, const Utf8String& names,
+                                  const Utf8String& more, uint32_t steps, uint16_t language,
+                                  int32_t fieldType);
+    // A candidate's street name as the rating compares it: MakeRequest of the text with the
+    // steps as a street field, then its Preprocess with the further steps. Both preprocess
+    // with the calling thread's registered preprocessor; without one nothing is remembered.
+    const CAddressStringField& StreetRequest(const Utf8String& text, int16_t language,
+                                             uint32_t steps, uint32_t furtherSteps);
+
+    void Clear() noexcept { m_entries.clear(); }
+    size_t Size() const noexcept { return m_entries.size(); }
+
+private:
+    enum class Recipe : uint8_t { Text, TextWords, Word, TownWords, TownNameWords, StreetRequest };
+
+    // Which preprocessor with which dictionaries and separators; what was asked.
+    struct Key {
+        Recipe recipe = Recipe::Text;
+        const CPreprocessor* preprocessor = nullptr;
+        const DictionaryDb* dictionaries = nullptr;
+        uint32_t steps = 0;
+        uint32_t furtherSteps = 0;
+        uint16_t language = 0;
+        int32_t fieldType = 0;
+        WordRecord word; // the text, and the word's attributes for Recipe::Word
+        Utf8String more; // the second text of Recipe::TownNameWords
+        Utf8String separators;
+
+        bool operator==(const Key& other) const noexcept;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& key) const noexcept;
+    };
+    struct Outcome {
+        Utf8String text;
+        WordList words;
+        CAddressStringField field;
+    };
+
+    static Key MakeKey(Recipe recipe, CPreprocessor& preprocessor, const WordRecord& word,
+                       uint32_t steps, uint16_t language, int32_t fieldType);
+    // The remembered outcome of the key, or compute's, remembered while there is room.
+    template <typename Compute> const Outcome& Remember(Key key, Compute&& compute);
+
+    std::unordered_map<Key, Outcome, KeyHash> m_entries;
+    Outcome m_unremembered; // the outcome of a call past kMaxEntries or without dictionaries
+};

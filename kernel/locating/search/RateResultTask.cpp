@@ -1,0 +1,495 @@
+#include "kernel/locating/search/RateResultTask.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <vector>
+
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/search/ResultComparisons.h"
+#include "kernel/locating/search/ResultFilter.h"
+#include "kernel/locating/search/SearchInput.h"
+#include "kernel/locating/search/SearchSettings.h"
+
+namespace rating {
+
+namespace {
+constexpr int32_t kCrossingStreet = 512;
+
+bool FoundByStreetSearch(int32_t foundBy) noexcept {
+    return foundBy == 1 || foundBy == 2 || foundBy == 4;
+}
+} // namespace
+
+int32_t AdjustScore(int32_t score, int32_t w, int32_t W, int32_t minFieldScore) {
+    if (w == 0) {
+        return score;
+    }
+    if (score >= minFieldScore && score == 100) {
+        return score;
+    }
+    if (score < minFieldScore) {
+        score = 0;
+    }
+    const auto cap =
+        static_cast<int32_t>(100.0 - std::ceil(static_cast<double>(W) / static_cast<double>(w)));
+    return score < cap ? score : cap;
+}
+
+int32_t ScoreToPenalty(int32_t score, int32_t maxDynamic) {
+    if (score == 100) {
+        return 0;
+    }
+    const int32_t penalty = (100 - score) * (maxDynamic - 1) / 100 + 1;
+    return penalty < 0 ? -1 : penalty;
+}
+
+int32_t TotalScore(int32_t E, int32_t W) {
+    if (W == 0) {
+        return 0;
+    }
+    const int32_t q = E / W;
+    if (q >= 99) {
+        return q;
+    }
+    return static_cast<int32_t>(std::lround(static_cast<double>(E) / static_cast<double>(W)));
+}
+
+int32_t CombineFieldScores(const FieldScores& s, const CSearchSettings& settings) {
+    const int32_t wP = s.townByUnion ? 0 : settings.FieldWeights[2];
+    const int32_t wT = s.townGiven ? settings.FieldWeights[0] + settings.FieldWeights[1] : 0;
+    const int32_t wS = s.streetGiven ? settings.FieldWeights[3] : 0;
+    const int32_t W = wT + wS + wP;
+    const int32_t P = AdjustScore(s.postcode, wP, W, settings.MinFieldScore);
+    const int32_t T = AdjustScore(s.town, wT, W, settings.MinFieldScore);
+    const int32_t S = AdjustScore(s.street, wS, W, settings.MinFieldScore);
+    const int32_t m = s.townByUnion ? 100 : T;
+    int32_t h = 0;
+    if (s.hasStreetHit && s.streetGiven &&
+        (FoundByStreetSearch(s.foundByStreet) || s.foundByStreet == kCrossingStreet)) {
+        if (s.foundByStreet == kCrossingStreet) {
+            h = 100;
+        } else {
+            h = s.streetByUnion ? 100 : S;
+        }
+    }
+    const int32_t E = wS * h + wP * P + wT * m;
+    return TotalScore(E, W);
+}
+
+} // namespace rating
+
+RateResultTask::RateResultTask(bool townLevel) : ResultTask(townLevel) {
+    GetLocatingStatistics().Increment(lcTaskRateResult);
+}
+
+bool RateResultTask::Accepted() const {
+    const int32_t minimum = GetSettings() != nullptr ? GetSettings()->MinFieldScore : 0;
+    if (m_scores.hasStreetHit &&
+        (m_scores.foundByStreet == 1 || m_scores.foundByStreet == 2 ||
+         m_scores.foundByStreet == 4) &&
+        m_scores.streetGiven && !m_scores.streetByUnion && m_nStreetHitScore < minimum) {
+        return false;
+    }
+    return !(m_nHouseNrHitScore >= 0 && m_nHouseNrHitScore < minimum);
+}
+
+int32_t RateResultTask::Execute() {
+    StatisticsTimer timer(lcTimeRateResult);
+    GetLocatingStatistics().Increment(lcTaskRateResultExecuted);
+    ResultAddress* address = Address();
+    if (address == nullptr || GetSettings() == nullptr ||
+        (m_pInput == nullptr && !m_bScoresGiven)) {
+        return -4018;
+    }
+    const CSearchSettings& settings = *GetSettings();
+    if (m_pInput != nullptr) {
+        return ExecuteWithInput(*address, settings);
+    }
+    if (m_nStateScore != 100 && m_bStateGiven && settings.RegionCheckState) {
+        // A state that contradicts the input drops the candidate.
+        address->TotalScore = 0;
+        Hits().Clear();
+    } else {
+        address->TotalScore = rating::CombineFieldScores(m_scores, settings);
+        if (Accepted()) {
+            PassOn();
+        }
+    }
+    SetDynamicPenalty(rating::ScoreToPenalty(address->TotalScore, settings.PenaltyMaxDynamic));
+    return 0;
+}
+
+int32_t RateResultTask::ExecuteWithInput(ResultAddress& address, const CSearchSettings& settings) {
+    if (GetDatabase() != nullptr) {
+        CPreprocessor::SetInstance(&GetDatabase()->Preprocessor());
+    }
+    DetermineParetoRating();
+    DetermineSetInputFields();
+    address.GivenFlags = {m_bCity, m_bCity2, m_bPostcode, m_bStreet, m_bHouseNr};
+    if (settings.SingleFieldInput) {
+        // The whole address came in one string: its words were rated together.
+        PassOn();
+    } else if (CompareState() != 100 && !m_pInput->State.IsEmpty() && settings.RegionCheckState) {
+        address.TotalScore = 0;
+        Hits().Clear();
+    } else {
+        m_scores = rating::FieldScores();
+        m_scores.town = RateTown();
+        m_scores.postcode = RatePostcode();
+        m_scores.street = RateStreet();
+        const TemporaryResultAddress& chain = Result();
+        if (chain.HouseNr != nullptr) {
+            address.HouseNrMatch = ToWordCompareResult(chain.HouseNr->Match);
+        }
+        m_scores.townGiven = m_bCity || m_bCity2;
+        m_scores.streetGiven = m_bStreet;
+        m_scores.townByUnion = chain.TownLevelByUnion;
+        m_scores.streetByUnion = chain.StreetByUnion;
+        m_scores.hasStreetHit = chain.Street != nullptr;
+        m_scores.foundByStreet = address.FoundByStreet;
+        m_nStreetHitScore = chain.Street != nullptr ? chain.Street->Match.Score : -1;
+        m_nHouseNrHitScore = chain.HouseNr != nullptr ? chain.HouseNr->Match.Score : -1;
+        address.TotalScore = rating::CombineFieldScores(m_scores, settings);
+        if (Accepted()) {
+            PassOn();
+        }
+    }
+    SetDynamicPenalty(rating::ScoreToPenalty(address.TotalScore, settings.PenaltyMaxDynamic));
+    return 0;
+}
+
+CAddressStringField* RateResultTask::StreetField() const {
+    const int32_t mode = StreetHNrCombinationMode();
+    if (mode == 0 || mode == 1) {
+        return &m_pInput->Street;
+    }
+    const int32_t cleared = mode & ~8;
+    StreetInputField* field = m_pInput->StreetFields.Find(cleared != 0 ? cleared : mode);
+    return field != nullptr ? &field->Street : nullptr;
+}
+
+void RateResultTask::DetermineSetInputFields() {
+    const StatisticsTimer timer(lcTimeDetermineSetInputFields);
+    m_bCity = m_bCity2 = m_bPostcode = m_bStreet = m_bHouseNr = false;
+    if (m_pInput == nullptr) {
+        return;
+    }
+    const TownInputVariant* variant = InputVariant();
+    if (SwapAndSplitMode() != kNoSwapAndSplitMode && variant != nullptr &&
+        (variant->SwapAndSplitMode & 3) != 0) {
+        m_bCity = !variant->Town.IsEmpty();
+        m_bCity2 = !variant->TownPart.IsEmpty();
+    } else {
+        m_bCity = !m_pInput->City.IsEmpty();
+        m_bCity2 = !m_pInput->City2.IsEmpty();
+    }
+    m_bPostcode = !m_pInput->Postcode.IsEmpty();
+    const int32_t mode = StreetHNrCombinationMode();
+    if (mode == 0 || mode == 1) {
+        m_bStreet = !m_pInput->Street.IsEmpty();
+        m_bHouseNr = !m_pInput->HouseNumber.IsEmpty();
+        return;
+    }
+    const int32_t cleared = mode & ~8;
+    if (const StreetInputField* field =
+            m_pInput->StreetFields.Find(cleared != 0 ? cleared : mode)) {
+        m_bStreet = !field->Street.IsEmpty();
+        m_bHouseNr = !field->HouseNumber.IsEmpty();
+    }
+}
+
+int32_t RateResultTask::CompareState() {
+    ResultAddress& address = *Address();
+    if (m_pInput->State.IsEmpty()) {
+        return 100;
+    }
+    // The state's text as the input state field holds its own: lower case, one blank between
+    // words, trimmed; compared as a whole.
+    Utf8String state = resultfields::StateName(address);
+    Utf8String input;
+    m_pInput->State.GetProcessedText(input, false, kNoNameLanguage);
+    if (CPreprocessor* preprocessor = CPreprocessor::GetInstance()) {
+        preprocessor->ToLower(state);
+        preprocessor->ProcessWords(state);
+    }
+    state.Trim();
+    WordCompareResult result;
+    CompareWords(input, state, false, &result);
+    return result.score;
+}
+
+int32_t RateResultTask::RateTown() {
+    const StatisticsTimer timer(lcTimeRateTown);
+    using namespace resultfields;
+    ResultAddress& address = *Address();
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    const auto language = static_cast<uint16_t>(MatchedCityLanguage(address));
+    constexpr uint32_t kSteps = 0xF17F;
+    constexpr int32_t kTownArgument = 128;
+    WordList input;
+    Utf8String city = MatchedCityName(address);
+    Utf8String city2 = MatchedCity2Name(address);
+    if (preprocessor != nullptr) {
+        // The input's town words and the candidates' names recur: taken from the memo.
+        PreprocessingMemo& memo = m_pInput->RatingMemo;
+        input = memo.TownWords(*preprocessor, m_pInput->Town.ProcessedText(), kSteps, language,
+                               kTownArgument);
+        city = memo.Preprocessed(*preprocessor, city);
+        city2 = memo.Preprocessed(*preprocessor, city2);
+    } else {
+        input.SplitInto(m_pInput->Town.ProcessedText(), AddressFieldSet::T());
+    }
+    WordList result;
+    Utf8String joined = city;
+    if (!city2.IsEmpty()) {
+        joined = joined.IsEmpty() ? city2 : joined + " " + city2;
+    }
+    const Utf8String parent =
+        address.ParentCityName != city ? address.ParentCityName : Utf8String();
+    if (preprocessor != nullptr) {
+        result = m_pInput->RatingMemo.TownNameWords(*preprocessor, joined, parent, kSteps, language,
+                                                    kTownArgument);
+    } else {
+        result.SplitIfNotEmpty(joined, AddressFieldSet::T());
+        result.SplitIfNotEmpty(parent, AddressFieldSet::T());
+    }
+    CombinedWordMatcher matcher;
+    matcher.SetRetryWithoutCommonAffixes(true);
+    matcher.SetMergePostcodeWords(false);
+    matcher.SetOrderWeight(0);
+    matcher.SetUnmatchedWeightPercent(GetSettings()->MissingWordFactor);
+    WordCompareResult compared;
+    matcher.CompareMultiWord(input, result, true, GetSettings()->MinFieldScore, &compared, true);
+    address.TownMatch = compared;
+    return compared.score;
+}
+
+int32_t RateResultTask::RatePostcode() {
+    const StatisticsTimer timer(lcTimeRatePostcode);
+    if (!m_bPostcode) {
+        return 0;
+    }
+    ResultAddress& address = *Address();
+    const CSearchSettings& settings = *GetSettings();
+    ComparePostcode(address, *m_pInput, settings.MinPostcodeScore);
+    address.PostcodeMatch.method = address.FoundByPostcode;
+    WordCompareResult compared = address.PostcodeMatch;
+    const int32_t* w = settings.FieldWeights;
+    const bool postcodeOutweighs = w[2] > w[0] && w[2] > w[1] && w[2] > w[3] && w[2] > w[4];
+    if (Result().Street != nullptr && !postcodeOutweighs) {
+        // Beside a street the representative postcode earns no malus of its own.
+        CPostcodeField& field = m_pInput->Postcode;
+        CPostcodeField::Maluses saved;
+        field.GetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
+                         saved.repPostcode);
+        field.SetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference, 0);
+        ComparePostcodeWith(field, address, settings.MinPostcodeScore, compared);
+        field.SetMaluses(saved.missing0, saved.space, saved.numerical, saved.lengthDifference,
+                         saved.repPostcode);
+    }
+    return compared.score;
+}
+
+int32_t RateResultTask::RateStreet() {
+    const StatisticsTimer timer(lcTimeRateStreet);
+    ResultAddress& address = *Address();
+    IndexHit* street = Result().Street;
+    const int32_t foundBy = address.FoundByStreet;
+    CAddressStringField* field = StreetField();
+    if (street == nullptr || !(foundBy == 1 || foundBy == 2 || foundBy == 4) || !m_bStreet ||
+        field == nullptr) {
+        return 0;
+    }
+    const int16_t language = street->Language == kNoNameLanguage
+                                 ? resultfields::StreetNameLanguage(address)
+                                 : static_cast<int16_t>(street->Language);
+    // One search meets the same few street names: the request is made once for each.
+    const CAddressStringField& request = m_pInput->RatingMemo.StreetRequest(
+        resultfields::MatchedStreetName(address), language, 0xF17F, 0x9C);
+    WordCompareResult compared = ToWordCompareResult(street->Match);
+    BestFieldCompare(*field, request, compared, GetSettings()->MinFieldScore);
+    street->Match.Score = compared.score;
+    address.StreetMatch = ToWordCompareResult(street->Match);
+    return compared.score;
+}
+
+namespace {
+
+// Each word run alone through the affix step; every word that comes out is one entry with the
+// index of its source word.
+std::vector<GroupedWord> Grouped(const WordList& words, CPreprocessor* preprocessor,
+                                 PreprocessingMemo* memo, uint16_t streetLanguage,
+                                 uint16_t townLanguage) {
+    std::vector<GroupedWord> grouped;
+    for (int32_t i = 0; i < words.Count(); ++i) {
+        const bool street = words[i].fields.Intersects(AddressFieldSet::S());
+        const uint16_t language = street ? streetLanguage : townLanguage;
+        const int32_t fieldType = street ? 32 : 4;
+        WordList one;
+        if (preprocessor != nullptr && memo != nullptr) {
+            one = memo->ProcessedWord(*preprocessor, words[i], ppsAFFIXES, language, fieldType);
+        } else {
+            one.Append(words[i]);
+            if (preprocessor != nullptr) {
+                preprocessor->ProcessWordList(ppsAFFIXES, language, fieldType, one);
+            }
+        }
+        for (int32_t k = 0; k < one.Count(); ++k) {
+            grouped.push_back({i, one[k]});
+        }
+    }
+    return grouped;
+}
+
+} // namespace
+
+void RateResultTask::DetermineParetoRating() {
+    const StatisticsTimer timer(lcTimeDetermineParetoRating);
+    using namespace resultfields;
+    ResultAddress& address = *Address();
+    const CSearchSettings& settings = *GetSettings();
+    address.WordStates.clear();
+    address.WordClasses.clear();
+    CPreprocessor* preprocessor = CPreprocessor::GetInstance();
+    // The input and the names of one town recur from candidate to candidate: what the
+    // preprocessor made of them is taken from the search's memo.
+    PreprocessingMemo* memo = m_pInput != nullptr ? &m_pInput->RatingMemo : nullptr;
+    const auto preprocess = [&](Utf8String text) {
+        if (preprocessor != nullptr && memo != nullptr) {
+            return memo->Preprocessed(*preprocessor, text);
+        }
+        if (preprocessor != nullptr) {
+            preprocessor->Preprocess(text);
+        }
+        return text;
+    };
+    constexpr uint32_t kSteps = 0xF17F;
+    constexpr uint32_t kFieldSteps = 0xF16F;
+    const auto cityLanguage = static_cast<uint16_t>(MatchedCityLanguage(address));
+    const auto streetLanguage = static_cast<uint16_t>(MatchedStreetLanguage(address));
+    std::vector<int32_t> states;
+    WordList input;
+    if (settings.SingleFieldInput) {
+        const Utf8String postcode = preprocess(PostalCode(address));
+        const Utf8String city = preprocess(MatchedCityName(address));
+        const Utf8String city2 = preprocess(MatchedCity2Name(address));
+        const Utf8String parent = preprocess(address.ParentCityName);
+        WordList result;
+        result.SplitIfNotEmpty(postcode, AddressFieldSet::P());
+        if (parent != city) {
+            result.SplitIfNotEmpty(parent, AddressFieldSet::T());
+        }
+        result.SplitIfNotEmpty(city, AddressFieldSet::T());
+        result.SplitIfNotEmpty(city2, AddressFieldSet::T());
+        uint16_t language = cityLanguage;
+        int32_t argument = 4;
+        if (address.DetailLevel == dlCity2) {
+            language = static_cast<uint16_t>(MatchedCity2Language(address));
+        } else if (address.DetailLevel >= dlStreet) {
+            result.SplitIfNotEmpty(preprocess(MatchedStreetName(address)), AddressFieldSet::S());
+            language = streetLanguage;
+            argument = 32;
+        }
+        for (int32_t i = 0; i < Words().Count(); ++i) {
+            if (Words()[i].fields.Intersects(AddressFieldSet::PTSHA())) {
+                input.Append(Words()[i]);
+            }
+        }
+        if (preprocessor != nullptr) {
+            preprocessor->ProcessWordList(kSteps, language, argument, input);
+            preprocessor->ProcessWordList(kSteps, language, argument, result);
+        }
+        CombinedWordMatcher matcher;
+        matcher.SetRetryWithoutCommonAffixes(false);
+        matcher.SetMergePostcodeWords(true);
+        matcher.SetOrderWeight(0);
+        WordCompareResult compared;
+        matcher.CompareAndClassify(input, result, true, settings.MinFieldScore, &compared, states);
+        address.TotalScore = compared.score;
+    } else {
+        WordList result;
+        const auto add = [&](WordList& list, const Utf8String& text, AddressFieldSet mask,
+                             uint16_t language, int32_t argument) {
+            if (preprocessor != nullptr && memo != nullptr) {
+                list.AppendAllWithFields(
+                    memo->PreprocessedWords(*preprocessor, text, kFieldSteps, language, argument),
+                    mask);
+                return;
+            }
+            WordList words;
+            Utf8String unused;
+            if (preprocessor != nullptr) {
+                preprocessor->PreprocessText(text, kFieldSteps, language, argument, unused, words);
+            } else {
+                words.Split(text);
+            }
+            list.AppendAllWithFields(words, mask);
+        };
+        Utf8String inputPostcode;
+        m_pInput->Postcode.GetUnprocessedText(inputPostcode);
+        if (!m_pInput->Postcode.IsEmpty()) {
+            const auto withoutBlanks = [](const Utf8String& text) {
+                return text.ReplaceAll(Utf8String(" "), Utf8String());
+            };
+            input.SplitIfNotEmpty(preprocess(withoutBlanks(inputPostcode)), AddressFieldSet::P());
+            result.SplitIfNotEmpty(preprocess(withoutBlanks(PostalCode(address))),
+                                   AddressFieldSet::P());
+        }
+        add(input, m_pInput->Town.ProcessedText(), AddressFieldSet::T(), cityLanguage, 4);
+        const Utf8String city = preprocess(MatchedCityName(address));
+        const Utf8String parent = preprocess(address.ParentCityName);
+        if (parent != city) {
+            add(result, parent, AddressFieldSet::T(), cityLanguage, 4);
+        }
+        add(result, city, AddressFieldSet::T(), cityLanguage, 4);
+        add(result, preprocess(MatchedCity2Name(address)), AddressFieldSet::T(), cityLanguage, 4);
+        if (!m_pInput->Street.ProcessedText().IsEmpty()) {
+            WordList street;
+            for (int32_t i = 0; i < m_pInput->Street.StandardWords().Count(); ++i) {
+                const WordRecord& word = m_pInput->Street.StandardWords()[i];
+                bool digitWord = false;
+                for (const Utf8String& digits : m_pInput->DigitWords) {
+                    const int32_t n = std::min(word.text.Length(), digits.Length());
+                    digitWord = digitWord || word.text.Left(n) == digits.Left(n);
+                }
+                if (!digitWord) {
+                    street.Append(word);
+                }
+            }
+            add(input, street.Join(), AddressFieldSet::S(), streetLanguage, 32);
+            add(result, preprocess(MatchedStreetName(address)), AddressFieldSet::S(),
+                streetLanguage, 32);
+        }
+        CombinedWordMatcher matcher;
+        matcher.SetRetryWithoutCommonAffixes(true);
+        matcher.SetMergePostcodeWords(false);
+        matcher.SetOrderWeight(0);
+        matcher.SetUnmatchedWeightPercent(settings.MissingWordFactor);
+        static const std::set<Utf8String> kNone;
+        const std::set<Utf8String>& ignorable =
+            preprocessor != nullptr ? preprocessor->GetIntersectionSeparatorSet() : kNone;
+        WordCompareResult compared;
+        std::vector<GroupedWord> inputEntries =
+            Grouped(input, preprocessor, memo, streetLanguage, cityLanguage);
+        matcher.ClassifyGroupedWords(
+            inputEntries, Grouped(result, preprocessor, memo, streetLanguage, cityLanguage),
+            ignorable, settings.MinFieldScore, &compared, states, Result().Crossing != nullptr);
+    }
+    address.WordStates = states;
+    for (size_t i = 0; i < states.size(); ++i) {
+        const bool streetOnly = i < static_cast<size_t>(input.Count()) &&
+                                input[static_cast<int32_t>(i)].fields.IsStreetOnly();
+        CategoryFlags flags;
+        std::copy_n(settings.ParetoFilter + (streetOnly ? 4 : 0), 4, flags.flags);
+        address.WordClasses.push_back(MapCategory(flags, states[i]));
+    }
+}
+
+int32_t RateResultTask::Accept(CTaskFactory& factory) {
+    if (Hits().GetCount() == 0) {
+        return 0;
+    }
+    return factory.VisitRateResult(*this);
+}

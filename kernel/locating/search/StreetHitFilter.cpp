@@ -1,0 +1,96 @@
+#include "kernel/locating/search/StreetHitFilter.h"
+
+#include <set>
+
+#include "kernel/locating/index/AddressDatabase.h"
+
+namespace {
+
+constexpr int32_t kStreetSwapAndSplitMode = 128;
+constexpr int32_t kStreetCombinationMode = 1;
+
+} // namespace
+
+StreetHitFilter::StreetHitFilter() : m_mask(AddressFieldSet::S()) {}
+
+void StreetHitFilter::SetDatabase(CAddressDatabase* database) {
+    m_street.SetDatabase(database);
+    m_pLevel = database != nullptr ? &database->Town() : nullptr;
+}
+
+void StreetHitFilter::CopyFrom(const CSearchTask& source) {
+    SetWords(source.Words());
+    m_street.CopyFrom(source);
+}
+
+void StreetHitFilter::SetWords(const WordList& words) {
+    m_words = words;
+    m_repeated.assign(static_cast<size_t>(words.Count()), false);
+    std::set<Utf8String> seen;
+    for (int32_t i = 0; i < words.Count(); ++i) {
+        if (!seen.insert(words[i].text).second) {
+            m_repeated[static_cast<size_t>(i)] = true;
+        }
+    }
+}
+
+bool StreetHitFilter::IsStreetWord(size_t index) const {
+    return index < static_cast<size_t>(m_words.Count()) &&
+           m_words[static_cast<int32_t>(index)].fields.Intersects(m_mask);
+}
+
+void StreetHitFilter::Run(CandidateList& input, CandidateList& output) {
+    output.Clear();
+    const StatisticsTimer timer(lcTimeTownLevelModifier);
+    for (const Candidate& town : input) {
+        const int32_t parent =
+            m_pLevel != nullptr ? m_pLevel->GetExtraValue(town.ResultHandle()) : 0;
+        WordList words;
+        for (size_t i = 0; i < static_cast<size_t>(m_words.Count()); ++i) {
+            const int32_t state = i < town.WordStates.size() ? town.WordStates[i] : wmNOTCONCERNED;
+            if (IsStreetWord(i) && (state >= wmNOHIT || m_repeated[i])) {
+                words.Append(m_words[static_cast<int32_t>(i)]);
+            }
+        }
+        if (words.IsEmpty()) {
+            continue;
+        }
+        if (m_street.IsTimedOut()) {
+            output.Clear();
+            return;
+        }
+        CandidateList streets;
+        SearchStreets(parent, words, streets);
+        for (const Candidate& street : streets) {
+            output.PushBack(Merge(town, street));
+        }
+        output.SetOnlyNumericWordsFound(streets.OnlyNumericWordsFound());
+    }
+}
+
+void StreetHitFilter::SearchStreets(int32_t parent, const WordList& words, CandidateList& streets) {
+    m_street.SetSearchInput(parent, &m_emptyField, false, kStreetSwapAndSplitMode, nullptr,
+                            kStreetCombinationMode, nullptr, nullptr);
+    m_street.SetIntersectionMode(false);
+    m_street.SetUseMultiwordIndex(true);
+    m_street.RunWordCombination(words, streets);
+}
+
+Candidate StreetHitFilter::Merge(const Candidate& town, const Candidate& street) const {
+    Candidate merged = town;
+    merged.AltHandle2 = static_cast<int32_t>(street.Hit.HandleId);
+    merged.Hit.Language = street.Hit.Language;
+    size_t k = 0;
+    for (size_t i = 0; i < merged.WordStates.size(); ++i) {
+        const int32_t state = town.WordStates[i];
+        const bool repeated = i < m_repeated.size() && m_repeated[i];
+        if (!IsStreetWord(i) || (state < wmNOHIT && !repeated)) {
+            merged.WordStates[i] = wmNOTCONCERNED;
+        } else {
+            merged.WordStates[i] =
+                k < street.WordStates.size() ? street.WordStates[k] : wmNOTCONCERNED;
+            ++k;
+        }
+    }
+    return merged;
+}

@@ -1,0 +1,148 @@
+#pragma once
+// The search strategy: for each finished task, the follow-up tasks it leads to. Region hits
+// start the town searches (global postcode, city and global town-part searches over every
+// City/City2 pair and postcode candidate), town hits the street and postcode searches, street
+// hits the house-number searches, and every hit of a level that can be a result the chain
+// GetData, RateResult, AddToResultList. Each new task's priority is its parent's plus ten
+// times the hit's dynamic penalty and the step's penalty, minus a small bonus that orders the
+// result chain within one step.
+//
+// The search input, settings, result list and timer are borrowed for a search (Bind); the hits
+// the new tasks point to are kept by the factory until Reset. One search, one thread.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "kernel/locating/index/WordList.h"
+#include "kernel/locating/search/ResultTask.h"
+#include "kernel/locating/search/SearchTask.h"
+#include "kernel/locating/search/TaskPenalties.h"
+#include "kernel/locating/search/TaskQueue.h"
+#include "kernel/locating/search/TemporaryResultAddress.h"
+
+class CAddressField;
+class CAddressStringField;
+class CPreprocessor;
+class IndexDatabase;
+class CStreetField;
+class CPostcodeField;
+class CTownField;
+class CResultList;
+class IndexHitSet;
+class SearchInput;
+class SearchTimer;
+struct CSearchSettings;
+struct IndexHit;
+struct StreetInputField;
+struct TownInputVariant;
+
+// The penalty of a split town pair whose part is affixes only: `penalty` when `kind` is a split
+// kind (2 or 3) and `field`, run on through the affix steps in the language of a list entry
+// that `relation` holds below one of the hits, has nothing but affixes; else 0.
+int32_t SingleAffixPenalty(const CAddressStringField& field, int32_t kind, IndexDatabase* relation,
+                           CPreprocessor& preprocessor, const IndexHitSet& hits, int32_t penalty);
+
+// True when the text has fewer than 3 bytes or holds a decimal digit.
+bool IsShortOrHasDigit(const Utf8String& text);
+// Joins the postcode words of a single-line input into one: the first word that may be a
+// postcode and is short, holds a digit or can only be a postcode keeps only the postcode role
+// and takes up the following postcode words while it has at most 10 characters; every other
+// word loses the postcode role. The position of the joined word, or Count() when no word
+// qualified.
+int32_t MergePostcodeWords(WordList& words);
+
+// The extra penalty of the follow-ups of an input without a state when states are checked.
+inline constexpr int32_t kNoStatePenalty = 50000000;
+
+class CLocatingTaskFactory : public CTaskFactory, public FollowUpSource {
+public:
+    CLocatingTaskFactory() = default;
+    ~CLocatingTaskFactory() override = default;
+
+    // The search's objects, before each search.
+    void Bind(SearchInput* input, CSearchSettings* settings, CResultList* list,
+              SearchTimer* timer) noexcept;
+    // Empties the hit store and the GetData cache and starts the task ids at 0 again.
+    void Reset();
+
+    int32_t CreateFollowUpTasks(CTask& task, std::vector<std::unique_ptr<CTask>>& list) override;
+
+    int32_t CreateExtendedPostcodeFollowUps(ExtendedPostcodeSearchTask& task) override;
+    int32_t CreateCrossingFollowUps(CrossingSearchTask& task) override;
+    int32_t CreateGetDataFollowUps(GetDataTask& task) override;
+    int32_t VisitRateResult(RateResultTask& task) override;
+    int32_t CreateGetCityHandleFollowUps(GetCityHandleTask& task) override;
+    int32_t CreateCityFollowUps(CitySearchTask& task) override;
+    int32_t CreateTownCrossingStreetFollowUps(CrossingStreetCombinerTask& task) override;
+    int32_t CreateCityCrossingStreetFollowUps(CrossingStreetSearchTask& task) override;
+    int32_t CreateMultifieldTownLevelFollowUps(MultifieldTownLevelSearchTask& task) override;
+    int32_t CreateTasks(IndexSearchTask& task) override;
+    int32_t CreateStreetFollowUps(IndexSearchTask& task) override;
+    int32_t CreateGlobalFollowUps(IndexSearchTask& task) override;
+    int32_t CreateStateFollowUps(CheckStateTask& task) override;
+    int32_t VisitRegionSearch(RegionSearchTask& task) override;
+
+    // The follow-ups of a region hit at an extra penalty; 0.
+    int32_t CreateRegionFollowUps(IndexSearchTask& task, int32_t extraPenalty);
+    // One multi-field town-level search per hit over the town field with the postcode field
+    // (and, unless switched off, one more in union mode); nothing at an infinite penalty.
+    void CreateTownLevelSearchesForHits(CTownField& town, const CPostcodeField& postcode,
+                                        IndexSearchTask& task, int32_t penalty, int32_t method);
+    // GetData for every hit with a handle, at the detail level and step penalty; 0.
+    int32_t CreateGetDataTasksForHits(CSearchTask& task, int32_t detailLevel, int32_t penalty);
+
+    size_t StoredHits() const noexcept { return m_store.HitCount(); }
+    int32_t NextTaskId() const noexcept { return m_nNextTaskId; }
+
+    // The creation step of every task: -4504 when the step penalty or the parent's penalty is
+    // -1; else a new task of the kind, made the parent's follow-up, numbered, priced and
+    // appended to the output list.
+    template <typename Task, typename... Args>
+    int32_t Create(CSearchTask& parent, int32_t penalty, int32_t bonus, Task*& created,
+                   Args&&... args);
+
+private:
+    HitApplication Application() { return HitApplication{*m_pSettings, m_store}; }
+    // Street searches over every street and house-number combination for every hit.
+    void CreateStreetSearches(IndexSearchTask& task, int32_t stepPenalty, int32_t method,
+                              bool multiword);
+    // One level search per hit over the field.
+    template <typename Task>
+    void CreateLevelSearches(IndexSearchTask& task, CAddressField* field, int32_t penalty,
+                             int32_t method, bool multiword, int32_t combinationMode,
+                             StreetInputField* streetInput);
+    void CreateHouseNumberSearches(IndexSearchTask& task, CAddressField* field,
+                                   StreetInputField* streetInput, int32_t penalty);
+    // The searches of the second street of a crossing in the town of a street hit.
+    void CreateCrossingStreetSearches(IndexSearchTask& task);
+    // A crossing street search's hits travel on as one set into one crossing search; -4000
+    // when either step fails.
+    int32_t CreateCrossingSearchFor(IndexSearchTask& task);
+    // The extra penalty of a split town pair's town searches under the region hits: the
+    // single-affix penalty when the pair's town is affixes only.
+    int32_t TownAffixPenalty(IndexSearchTask& task, const TownInputVariant& variant,
+                             const IndexHitSet& hits);
+    // The street searches of the towns a multi-field town-level search found: per street and
+    // house-number combination, then over the whole street field in union mode.
+    void CreateTownStreetSearches(MultifieldTownLevelSearchTask& task, int32_t penalty,
+                                  int32_t method);
+    // One town street search per street parent, in ascending order of that handle, each with
+    // the town-level entries behind it; stops at the street search time limit. The street
+    // parents are those of the towns of the task's typed postcode (found exactly, with the
+    // postcode as their entry and a perfect hit) and those of every entry listed below each
+    // town found (its postcodes and districts); a town with nothing listed below it has none.
+    void CreateTownStreetTasksForField(CStreetField& field, MultifieldTownLevelSearchTask& task,
+                                       int32_t penalty, int32_t method, int32_t combinationMode,
+                                       StreetInputField* streetInput, bool intersection);
+    bool TimedOut(const CTask& task) const { return task.IsTimedOut(); }
+
+    std::vector<std::unique_ptr<CTask>>* m_pOutput = nullptr;
+    SearchInput* m_pInput = nullptr;
+    CSearchSettings* m_pSettings = nullptr;
+    CResultList* m_pResultList = nullptr;
+    SearchTimer* m_pTimer = nullptr;
+    int32_t m_nNextTaskId = 0;
+    TemporaryObjectStore m_store;
+    CityNamesCache m_cache;
+};

@@ -1,0 +1,223 @@
+#include "kernel/locating/search/CandidateList.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using States = std::vector<int32_t>;
+
+Candidate WithStates(const States& states, uint32_t handle = 1, int32_t wordIndex = 0) {
+    Candidate candidate;
+    candidate.Init(wordIndex, static_cast<int32_t>(states.size()));
+    candidate.WordStates = states;
+    candidate.Hit.HandleId = handle;
+    return candidate;
+}
+
+std::vector<States> StatesOf(const CandidateList& list) {
+    std::vector<States> states;
+    for (const Candidate& candidate : list) {
+        states.push_back(candidate.WordStates);
+    }
+    return states;
+}
+
+WordList Words(int32_t count, AddressFieldSet fields) {
+    WordList words;
+    for (int32_t i = 0; i < count; ++i) {
+        WordRecord word;
+        word.text = Utf8String("w");
+        word.fields = fields;
+        words.Append(word);
+    }
+    return words;
+}
+
+} // namespace
+
+TEST(CandidateList, ParetoFilterKeepsTheUndominatedInItsOrder) {
+    struct Case {
+        const char* name;
+        std::vector<States> input;
+        std::vector<States> kept;
+    };
+    const Case cases[] = {
+        {"one dominates both", {{0, 2}, {2, 0}, {0, 0}}, {{0, 0}}},
+        {"incomparable: the later in front", {{0, 2}, {2, 0}}, {{2, 0}, {0, 2}}},
+        {"equal: the later behind", {{1, 1}, {1, 1}}, {{1, 1}, {1, 1}}},
+        {"dominated later candidate dropped", {{0, 0}, {0, 1}}, {{0, 0}}},
+        {"different lengths never compare", {{0}, {1, 1}}, {{1, 1}, {0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CandidateList list;
+        for (const States& states : c.input) {
+            list.PushBack(WithStates(states));
+        }
+        list.ParetoFilter({}, {}, Words(2, AddressFieldSet::T()));
+        EXPECT_EQ(StatesOf(list), c.kept);
+    }
+}
+
+TEST(CandidateList, ParetoFilterRemapsByTheWordsFieldGroup) {
+    ParetoFlags all{true, true, true, true};
+    struct Case {
+        const char* name;
+        ParetoFlags town;
+        ParetoFlags street;
+        AddressFieldSet fields;
+        int32_t state;
+        int32_t remapped;
+    };
+    const Case cases[] = {
+        {"the fourth flag is never applied", all, all, AddressFieldSet::T(), wmNOHIT, wmNOHIT},
+        {"three town flags take 3 to 0",
+         all,
+         {},
+         AddressFieldSet::T(),
+         wmASTERISKADDITIONAL,
+         wmEXACT},
+        {"a street word uses the street flags",
+         all,
+         {},
+         AddressFieldSet::S(),
+         wmASTERISKADDITIONAL,
+         wmASTERISKADDITIONAL},
+        {"a street and town word uses the town flags",
+         {},
+         all,
+         AddressFieldSet(24),
+         wmASTERISK,
+         wmASTERISK},
+        {"only the second flag",
+         {false, true, false, false},
+         {},
+         AddressFieldSet::T(),
+         wmASTERISK,
+         wmADDITIONALWORDS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CandidateList list;
+        list.PushBack(WithStates({c.state}));
+        list.ParetoFilter(c.town, c.street, Words(1, c.fields));
+        ASSERT_EQ(list.Size(), 1u);
+        EXPECT_EQ(list[0].WordStates[0], c.remapped);
+    }
+}
+
+TEST(CandidateList, MergeByHandleGathersEveryWordOfAnEntry) {
+    for (const bool exactFirst : {true, false}) {
+        SCOPED_TRACE(exactFirst ? "exact first" : "prefix first");
+        Candidate exact = WithStates({0, 6}, 4, 0);
+        exact.Hit.Match.Exact = 1;
+        Candidate prefix = WithStates({6, 2}, 4, 1);
+        prefix.Hit.Match.InputIsPrefix = 1;
+        CandidateList list;
+        list.PushBack(exactFirst ? exact : prefix);
+        list.PushBack(exactFirst ? prefix : exact);
+        list.MergeByHandle();
+        EXPECT_EQ(StatesOf(list), (std::vector<States>{{0, 2}, {0, 2}}));
+    }
+}
+
+TEST(CandidateList, MergeByHandleKeepsSubstituteStatesApart) {
+    // Entry 4 hit directly by word 0 and, as the main entry of entry 9, by word 1.
+    Candidate direct = WithStates({6, 6}, 4, 0);
+    direct.Hit.Match.Exact = 1;
+    Candidate substitute = WithStates({6, 6}, 4, 1);
+    substitute.AltHandle = 9;
+    substitute.Hit.Match.Exact = 1;
+    // Word 1 found nothing in language 57: the found entries of that language count it as 5.
+    Candidate unfound = WithStates({6, 6}, 0, 1);
+    CandidateList list;
+    list.PushBack(substitute);
+    list.PushBack(direct);
+    list.PushBack(unfound);
+    list.MergeByHandle();
+    ASSERT_EQ(list.Size(), 3u);
+    EXPECT_EQ(list[0].Hit.HandleId, 0u);
+    for (size_t i = 1; i < 3; ++i) {
+        EXPECT_EQ(list[i].WordStates, list[i].AltHandle != 0 ? States({0, 0}) : States({0, 5}));
+    }
+}
+
+TEST(CandidateList, KeepLastWordCandidates) {
+    CandidateList first;
+    first.PushBack(WithStates({0, 6, 6}, 1, 0));
+    first.PushBack(WithStates({2, 6, 6}, 2, 0));
+    first.KeepLastWordCandidates();
+    EXPECT_EQ(first.Size(), 2u) << "nothing from the last word: the list stays";
+
+    CandidateList mixed;
+    mixed.PushBack(WithStates({0, 6, 6}, 1, 0));
+    mixed.PushBack(WithStates({0, 6, 2}, 2, 2));
+    mixed.PushBack(WithStates({6, 6, 0}, 3, 2));
+    mixed.KeepLastWordCandidates();
+    ASSERT_EQ(mixed.Size(), 1u);
+    EXPECT_EQ(mixed[0].Hit.HandleId, 2u);
+}
+
+TEST(CandidateList, DropUnfoundNamesTheLanguagesNoWordFoundAnythingIn) {
+    CandidateList list;
+    Candidate found = WithStates({0, 6}, 3);
+    found.Hit.Language = 10;
+    Candidate sameLanguage = WithStates({6, 5}, 0, 1);
+    sameLanguage.Hit.Language = 10;
+    Candidate otherLanguage = WithStates({6, 5}, 0, 1);
+    otherLanguage.Hit.Language = 20;
+    list.PushBack(sameLanguage);
+    list.PushBack(found);
+    list.PushBack(otherLanguage);
+    IndexSearchQuery query;
+    query.AddLanguage(99);
+    query.SetLanguageFilter(1);
+    EXPECT_TRUE(list.DropUnfound(query));
+    ASSERT_EQ(list.Size(), 1u);
+    EXPECT_EQ(list[0].Hit.HandleId, 3u);
+    EXPECT_FALSE(query.IsLanguageExcluded(20));
+    EXPECT_TRUE(query.IsLanguageExcluded(10));
+    EXPECT_TRUE(query.IsLanguageExcluded(99)) << "the set was cleared first";
+
+    CandidateList onlyFound;
+    onlyFound.PushBack(found);
+    EXPECT_FALSE(onlyFound.DropUnfound(query));
+}
+
+TEST(CandidateList, ToHitSetUsesResultHandlesAndKinds) {
+    CandidateList list;
+    Candidate second = WithStates({0}, 3);
+    second.AltHandle = 5;
+    second.AltHandle2 = 7;
+    Candidate first = WithStates({0}, 3);
+    first.AltHandle = 5;
+    list.PushBack(second);
+    list.PushBack(first);
+    IndexHitSet hits;
+    hits.Insert(IndexHit());
+    list.ToHitSet(hits, true);
+    ASSERT_EQ(hits.Size(), 2u);
+    EXPECT_NE(hits.Find(32, 7), hits.end());
+    EXPECT_NE(hits.Find(128, 5), hits.end());
+
+    list.ToHitSet(hits, false);
+    ASSERT_EQ(hits.Size(), 2u);
+    EXPECT_NE(hits.Find(32, 7), hits.end());
+    EXPECT_NE(hits.Find(32, 5), hits.end());
+}
+
+TEST(CandidateList, ContainsHitBisectsTheSortedList) {
+    CandidateList list;
+    for (const uint32_t handle : {9u, 2u, 5u}) {
+        list.PushBack(WithStates({0}, handle));
+    }
+    list.SortByHitOrder();
+    EXPECT_EQ(list[0].Hit.HandleId, 2u);
+    EXPECT_TRUE(list.ContainsHit(WithStates({0}, 5)));
+    EXPECT_FALSE(list.ContainsHit(WithStates({0}, 6)));
+    Candidate otherLanguage = WithStates({0}, 5);
+    otherLanguage.Hit.Language = 3;
+    EXPECT_FALSE(list.ContainsHit(otherLanguage));
+}

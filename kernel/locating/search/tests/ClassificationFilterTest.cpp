@@ -1,0 +1,118 @@
+#include "kernel/locating/search/ClassificationFilter.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/AddressInputObject.h"
+#include "kernel/locating/search/SearchInput.h"
+#include "kernel/locating/search/SearchSettings.h"
+#include "kernel/locating/search/tests/ResultTestSupport.h"
+
+namespace {
+
+Utf8String U(const char* text) {
+    return Utf8String::FromUtf8(text);
+}
+
+// Berlin, Hauptstraße 12 as the search found it, all fields scored full.
+ResultAddress Found(int32_t score, const char* city, const char* street, const char* number) {
+    ResultAddress r = ScoredResult(score, city, street);
+    r.MatchedNames[niCity] = U(city);
+    r.MatchedNames[niStreet] = U(street);
+    r.Names[niStreet] = U(street);
+    r.Names[niHouseNr] = U(number);
+    r.MatchedNameLanguages = {0, 0, 0, 0, 0};
+    r.TownMatch.score = r.StreetMatch.score = r.HouseNrMatch.score = 100;
+    r.DetailLevel = dlHNrLink;
+    return r;
+}
+
+struct Classification {
+    CPreprocessor preprocessor;
+    AddressInputObject object;
+    SearchInput input;
+    CResultProcessingSettings settings;
+    ClassificationFilter filter{&preprocessor};
+
+    explicit Classification(std::vector<std::pair<std::string, std::string>> fields) {
+        CPreprocessor::SetInstance(&preprocessor);
+        for (const auto& [name, value] : fields) {
+            object.SetString(name, U(value.c_str()));
+        }
+        input.TransferInput(inputmode::kFields, object, preprocessor, {});
+    }
+    void Run(CResultList& list) {
+        filter.SetSettings(&settings);
+        filter.SetInput(&input);
+        filter.Reset();
+        filter.Apply(list);
+    }
+};
+
+std::vector<int32_t> AddressClasses(CResultList& list) {
+    std::vector<int32_t> out;
+    ResultAddress* entry = nullptr;
+    for (int32_t code = list.First(entry); code == 0; code = list.Next(entry)) {
+        out.push_back(entry->AddressClassification);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(FieldClassifiers, EmptyInputsAndEmptyResults) {
+    CPreprocessor preprocessor;
+    ResultAddress r = Found(0, "Berlin", "Hauptstraße", "12");
+    StreetClassifier street(&preprocessor);
+    street.Classify(U(""), r);
+    EXPECT_EQ(r.StreetClassification, 2);
+    street.Classify(U("Hauptstraße"), r);
+    EXPECT_EQ(r.StreetClassification, 7);
+    EXPECT_TRUE(r.Characteristics[cgStreet][0]) << "the flags go with the class";
+    ResultAddress noStreet = Found(0, "Berlin", "", "");
+    street.Classify(U("Hauptstraße"), noStreet);
+    EXPECT_EQ(noStreet.StreetClassification, 1);
+
+    HouseNumberClassifier number(&preprocessor);
+    const std::pair<const char*, int32_t> numbers[] = {
+        {"   ", 2}, {"12", 7}, {"12a", 6}, {"13", 3}};
+    for (const auto& [typed, cls] : numbers) {
+        r.HouseNrMatch.score = 90; // a high score never makes it 5
+        number.Classify(U(typed), r);
+        EXPECT_EQ(r.HouseNrClassification, cls) << typed;
+    }
+}
+
+TEST(ClassificationFilter, OneExactResultIsUnique) {
+    Classification run({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}});
+    CResultList one;
+    one.AddResult(Found(10, "Berlin", "Hauptstraße", "12"), 0);
+    one.AddResult(Found(20, "Berlin", "Hauptstraße", "14"), 0);
+    run.Run(one);
+    EXPECT_EQ(AddressClasses(one), (std::vector<int32_t>{5, 1})) << "another number is Low";
+
+    CResultList two;
+    two.AddResult(Found(10, "Berlin", "Hauptstraße", "12"), 0);
+    two.AddResult(Found(20, "Berlin", "Hauptstraße", "12"), 0);
+    run.Run(two);
+    EXPECT_EQ(AddressClasses(two), (std::vector<int32_t>{4, 4}));
+}
+
+TEST(ClassificationFilter, UnmatchedWordsOfAOneLineAddress) {
+    Classification run({});
+    run.settings.SingleFieldInput = true;
+    run.input.Words.SplitInto(U("Berlin Wolke Hauptstraße"), AddressFieldSet(24));
+    CResultList list;
+    list.AddResult(Found(10, "Berlin", "Hauptstraße", ""), 0);
+    run.Run(list);
+    ResultAddress* entry = nullptr;
+    ASSERT_EQ(list.First(entry), 0);
+    EXPECT_EQ(entry->NumberOfUnmatchedWords, 1);
+    EXPECT_EQ(entry->UnmatchedWords, U("Wolke")) << "as typed";
+    EXPECT_EQ(run.filter.FieldTexts()[2], U("Berlin"));
+    EXPECT_EQ(run.filter.FieldTexts()[5], U("Hauptstraße"));
+    EXPECT_EQ(entry->Classification, 5) << "every field exact but one word unmatched";
+}

@@ -1,0 +1,1008 @@
+// Whole searches through the engine on the sample map: the address index the builder makes of
+// it, the built-in profiles loaded as a host loads them.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/geoaccess/PlanarGeometry.h"
+#include "kernel/locating/index/AddressDatabase.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
+#include "kernel/locating/index/Dictionaries.h"
+#include "kernel/locating/index/EntryIndex.h"
+#include "kernel/locating/index/LocatingStatistics.h"
+#include "kernel/locating/index/MultiWordIndex.h"
+#include "kernel/locating/index/RegionTypeIndex.h"
+#include "kernel/locating/search/BuiltInProfiles.h"
+#include "kernel/locating/search/LocatingEngine.h"
+#include "kernel/locating/search/LocatingEngineImpl.h"
+#include "kernel/locating/search/ResultSet.h"
+#include "kernel/locating/search/StreetPointFilters.h"
+#include "kernel/locating/search/SuggestionSearch.h"
+#include "testing/AddressIndexBuilder.h"
+#include "testing/IndexedMapSupport.h"
+#include "testing/LocatingTestSupport.h"
+#include "testing/MapFixtureBuilder.h"
+#include "testing/MapSketch.h"
+#include "testing/PostcodeIndexWriter.h"
+#include "testing/SampleMap.h"
+#include "testing/TempTree.h"
+
+namespace {
+
+// The sample map with its address index, built once per test program.
+struct SampleFolder {
+    TempTree tree;
+    SampleFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        mapfixture::BuildSampleMap(tree.Root() + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+const std::string& SampleRoot() {
+    static SampleFolder folder;
+    return folder.tree.Root();
+}
+
+std::string Text(const Utf8String& text) {
+    return text.CStr() == nullptr ? std::string() : std::string(text.CStr());
+}
+
+// One result's fields as the host reads them.
+struct Row {
+    std::string city;
+    std::string city2;
+    std::string postcode;
+    std::string street;
+    std::string houseNumber;
+    std::string state;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t level = 0;
+    int32_t score = 0;
+};
+
+// An engine on the sample map folder with the profiles 443, 464 and 125 loaded.
+class SampleEngine {
+public:
+    SampleEngine() : SampleEngine(SampleRoot()) {}
+    explicit SampleEngine(const std::string& root,
+                          std::initializer_list<int32_t> profiles = {443, 464, 125}) {
+        CLocatingEngineFactory factory;
+        ILocatingEngine* engine = nullptr;
+        EXPECT_EQ(factory.CreateEngine(engine), 0);
+        m_engine.reset(engine);
+        CAddressDatabaseList* list = nullptr;
+        m_engine->GetDatabaseList(list);
+        uint32_t group = 0;
+        EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(root.c_str()), 0, group), 0);
+        for (const int32_t id : profiles) {
+            const BuiltInProfile* profile = FindBuiltInProfile(id);
+            EXPECT_EQ(m_engine->LoadProfileText(AnsiString(std::string(profile->text).c_str())), 0)
+                << id;
+        }
+    }
+
+    ILocatingEngine& Engine() { return *m_engine; }
+
+    // Sets the input fields (the others empty) and searches; the search's code.
+    int32_t Search(std::initializer_list<std::pair<const char*, const char*>> fields,
+                   int32_t& count) {
+        CInputAddressSet* input = nullptr;
+        m_engine->GetInputAddress(input);
+        for (const char* name :
+             {"Country", "State", "City", "City2", "PostalCode", "Street", "HouseNr", "Address"}) {
+            input->SetString(Utf8String(name), Utf8String());
+        }
+        for (const auto& [name, value] : fields) {
+            input->SetString(Utf8String(name), Utf8String::FromUtf8(value));
+        }
+        return m_engine->Search(count);
+    }
+
+    Row Result(uint32_t index) {
+        CResultSet* results = nullptr;
+        m_engine->GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        Row row;
+        if (results->GetResult(index, fields) != 0) {
+            return row;
+        }
+        Utf8String text;
+        fields->GetString(Utf8String("City"), text);
+        row.city = Text(text);
+        fields->GetString(Utf8String("City2"), text);
+        row.city2 = Text(text);
+        fields->GetString(Utf8String("PostalCode"), text);
+        row.postcode = Text(text);
+        fields->GetString(Utf8String("Street"), text);
+        row.street = Text(text);
+        fields->GetString(Utf8String("HouseNr"), text);
+        row.houseNumber = Text(text);
+        fields->GetString(Utf8String("State"), text);
+        row.state = Text(text);
+        fields->GetLong(Utf8String("CoordX"), row.x);
+        fields->GetLong(Utf8String("CoordY"), row.y);
+        fields->GetLong(Utf8String("DetailLevel"), row.level);
+        fields->GetLong(Utf8String("Score.TotalScore"), row.score);
+        return row;
+    }
+
+private:
+    std::unique_ptr<ILocatingEngine> m_engine;
+};
+
+} // namespace
+
+namespace {
+
+// Where number 12 stands on the sample map, as the host receives it: the section of
+// Hauptstraße with the numbers 2 to 48, shifted sideways by the profile's two metres (less than
+// a map unit) to its numbered side, at the centre of its slot for the section's structure, in
+// degrees times 100000.
+std::pair<int32_t, int32_t> NumberTwelve(ILocatingEngine& engine) {
+    CAddressDatabaseList* list = nullptr;
+    engine.GetDatabaseList(list);
+    CAddressDatabase* database = nullptr;
+    EXPECT_EQ(list->GetFirstDatabase(database), 0);
+    std::vector<GridPoint> points;
+    uint8_t side = 0;
+    uint8_t structure = 0;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = database->Street().Reader().First(line); code == 0;
+         code = database->Street().Reader().Next(line)) {
+        Utf8String first;
+        Utf8String last;
+        line.GetFirstHouseNumber(first);
+        line.GetLastHouseNumber(last);
+        int32_t count = 0;
+        if (first == Utf8String("2") && last == Utf8String("48") &&
+            line.GetPointCount(count) == 0) {
+            std::vector<int32_t> raw(2 * static_cast<size_t>(count));
+            line.GetPoints(raw.data());
+            line.GetSide(side);
+            line.GetParityCode(structure);
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+                points.push_back({raw[i] * 256, raw[i + 1] * 256});
+            }
+        }
+    }
+    EXPECT_GE(points.size(), 2u);
+    if (points.size() < 2) {
+        return {};
+    }
+    const double metre = 1 / (10 * 0.4809543);
+    points = OffsetPolyline(points.data(), static_cast<uint32_t>(points.size()),
+                            static_cast<int32_t>(2 * metre) * 256, side == 1);
+    std::vector<std::pair<int32_t, int32_t>> shifted;
+    for (const GridPoint& p : points) {
+        shifted.emplace_back(p.x, p.y);
+    }
+    const double t = PositionFraction(12, 2, 48, structure);
+    const auto [x, y] = PointAtFraction(shifted, t);
+    const auto metres = [](int32_t v) { return v / 256.0 * 10 * 0.4809543 - 20015087; };
+    const double degrees = 180.0 / M_PI * 100000.0;
+    return {static_cast<int32_t>(std::lround(metres(x) / 6371000.0 * degrees)),
+            static_cast<int32_t>(std::lround(
+                (2 * std::atan(std::exp(metres(y) / 6371000.0)) - M_PI / 2) * degrees))};
+}
+
+} // namespace
+
+// The address typed right and with a typo in the town and in the street both lead to the same
+// house, placed along its section of the street; the typo costs score.
+namespace {
+
+// The rows of the last search.
+std::vector<Row> Rows(SampleEngine& engine, int32_t count) {
+    std::vector<Row> rows;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        rows.push_back(engine.Result(i));
+    }
+    return rows;
+}
+
+} // namespace
+
+TEST(EndToEndSearch, AnAddressWithTyposIsFoundOnTheSampleMap) {
+    SampleEngine engine;
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
+    ASSERT_GE(count, 1);
+    const Row exact = engine.Result(0);
+    EXPECT_EQ(exact.city, "Berlin");
+    EXPECT_EQ(exact.postcode, "10115");
+    EXPECT_EQ(exact.street, "Hauptstraße");
+    EXPECT_EQ(exact.houseNumber, "12");
+    EXPECT_EQ(exact.level, 9) << "interpolated";
+    const auto [x, y] = NumberTwelve(engine.Engine());
+    EXPECT_NEAR(exact.x, x, 1);
+    EXPECT_NEAR(exact.y, y, 1);
+
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
+    ASSERT_GE(count, 1);
+    const Row typed = engine.Result(0);
+    EXPECT_EQ(typed.city, "Berlin");
+    EXPECT_EQ(typed.postcode, "10115");
+    EXPECT_EQ(typed.street, "Hauptstraße");
+    EXPECT_EQ(typed.houseNumber, "12");
+    EXPECT_EQ(typed.x, exact.x);
+    EXPECT_EQ(typed.y, exact.y);
+    EXPECT_EQ(typed.level, exact.level);
+    EXPECT_LT(typed.score, exact.score);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Hauptstrase 12, 10115 Berln"}}, count), 0);
+    ASSERT_GE(count, 1);
+    // The one-line input finds the same house, placed the same, among its results.
+    bool found = false;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+        const Row row = engine.Result(i);
+        if (row.level == 9 && row.houseNumber == "12") {
+            found = true;
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.x, exact.x);
+            EXPECT_EQ(row.y, exact.y);
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+// Each search runs one region search per database and search unit, once: a search in fields
+// has one unit, so the sample map's two databases give two ("RegionSearch" also counts the
+// state checks, which are region searches too).
+TEST(EndToEndSearch, EachRegionSearchRunsOncePerDatabaseAndUnit) {
+    SampleEngine engine;
+    int16_t databases = 0;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    list->GetDatabaseCount(databases);
+    ASSERT_GE(databases, 2);
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße"}, {"HouseNr", "12"}}, count),
+        0);
+    const CLocatingStatistics& statistics = GetLocatingStatistics();
+    EXPECT_EQ(statistics.Get(lcTaskRegionSearch) - statistics.Get(lcTaskCheckState), databases);
+}
+
+namespace {
+
+// What one database keeps between searches: the entries and result caches of its six
+// dictionaries and the search caches of its indices.
+struct DatabaseCaches {
+    std::vector<size_t> dictionaryEntries;
+    size_t dictionaryCache = 0;
+    size_t indexCache = 0;
+};
+
+DatabaseCaches CachesOf(CAddressDatabase& database) {
+    DictionaryDb& d = database.Dictionaries();
+    DatabaseCaches caches;
+    caches.dictionaryEntries = {d.GetRegionAffixDictionary()->Entries().size(),
+                                d.GetRegionAbbreviationDictionary()->Entries().size(),
+                                d.GetLinkAffixDictionary()->Entries().size(),
+                                d.GetLinkAbbreviationDictionary()->Entries().size(),
+                                d.GetPhonemeDictionary()->Entries().size(),
+                                d.GetSpecialCharacterDictionary()->Entries().size()};
+    caches.dictionaryCache =
+        d.GetRegionAffixDictionary()->CacheSize() +
+        d.GetRegionAbbreviationDictionary()->CacheSize() + d.GetLinkAffixDictionary()->CacheSize() +
+        d.GetLinkAbbreviationDictionary()->CacheSize() + d.GetPhonemeDictionary()->CacheSize() +
+        d.GetSpecialCharacterDictionary()->CacheSize();
+    caches.indexCache = database.RegionTypeIndex().Index().Cache().Size();
+    for (const CAddressDatabase::Relation& relation : database.Relations()) {
+        if (relation.index == nullptr) {
+            continue;
+        }
+        CIndexBase& index = relation.index->GetEntryIndex();
+        if (const auto* entries = dynamic_cast<const EntryIndex*>(&index)) {
+            caches.indexCache += entries->Cache().Size();
+        } else if (const auto* words = dynamic_cast<const MultiWordIndex*>(&index)) {
+            caches.indexCache += words->Cache().Size();
+        }
+    }
+    return caches;
+}
+
+} // namespace
+
+// A long-lived engine (a map layer keeps one for as long as its map is open) does not grow
+// with the inputs it meets: each search leaves every dictionary cache and index search cache
+// of its databases empty, and the dictionaries' entries as they were loaded.
+TEST(EndToEndSearch, TwoSearchesInARowLeaveTheDatabaseCachesEmpty) {
+    SampleEngine engine;
+    CAddressDatabaseList* list = nullptr;
+    engine.Engine().GetDatabaseList(list);
+    CAddressDatabase* database = nullptr;
+    ASSERT_EQ(list->GetFirstDatabase(database), 0);
+    const DatabaseCaches opened = CachesOf(*database);
+    ASSERT_GT(opened.dictionaryEntries[5], 0u) << "the sample map has special characters";
+
+    int32_t count = 0;
+    ASSERT_EQ(
+        engine.Search({{"City", "Berln"}, {"Street", "Hauptstrase"}, {"HouseNr", "12"}}, count), 0);
+    EXPECT_GE(count, 1);
+    DatabaseCaches after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
+
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(engine.Search({{"Address", "Lindenweg 7, Potsdam"}}, count), 0);
+    EXPECT_GE(count, 1);
+    after = CachesOf(*database);
+    EXPECT_EQ(after.dictionaryCache, 0u);
+    EXPECT_EQ(after.indexCache, 0u);
+    EXPECT_EQ(after.dictionaryEntries, opened.dictionaryEntries);
+}
+
+namespace {
+
+std::vector<std::string> Suggestions(SampleEngine& engine, const char* text) {
+    CInputAddressSet* input = nullptr;
+    engine.Engine().GetInputAddress(input);
+    input->SetString(Utf8String("Address"), Utf8String::FromUtf8(text));
+    EXPECT_EQ(engine.Engine().SearchSuggestions(), 0);
+    CResultSet* results = nullptr;
+    engine.Engine().GetResultSet(results);
+    std::vector<std::string> texts;
+    for (const Utf8String& suggestion : results->GetSuggestionList()) {
+        texts.push_back(Text(suggestion));
+    }
+    int32_t length = -1;
+    results->GetLong(Utf8String("Length"), length);
+    EXPECT_EQ(length, static_cast<int32_t>(texts.size())) << text;
+    return texts;
+}
+
+} // namespace
+
+// Towns by prefix of name or postcode, one text per display text (Berlin's town records by
+// name give one "Berlin", its records by postcode show their postcodes); streets after a comma
+// for the towns named exactly so, else the towns; more than one comma gives nothing.
+TEST(EndToEndSearch, SuggestionsOfTownsAndStreets) {
+    SampleEngine engine;
+    using Texts = std::vector<std::string>;
+    const struct {
+        const char* input;
+        Texts expected;
+    } cases[] = {
+        {"be", {"Berlin"}},
+        {"Pots", {"Potsdam"}},
+        {"1", {"Berlin", "10115 Berlin", "10117 Berlin"}},
+        {"Berlin, Haupt", {"Berlin, Hauptstraße"}},
+        {"Berlin, Xyz", {"Berlin"}},
+        {"Be,a", {"Berlin"}},
+        {"B,a", {}},
+        {"a,b,c", {}},
+        {"qq", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Suggestions(engine, c.input), c.expected) << c.input;
+    }
+}
+
+TEST(EndToEndSearch, TheWarmUpFillsTheCacheOfShortInputsOnce) {
+    SampleEngine engine;
+    auto& impl = static_cast<CLocatingEngineImpl&>(engine.Engine());
+    CSuggestionSearch& search = impl.Suggestions();
+    LogCapture log;
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 812u);
+    EXPECT_TRUE(log.Contains("Warmup suggestion search."));
+    EXPECT_TRUE(search.IsCached("be"));
+    EXPECT_FALSE(search.IsCached("ber"));
+    Suggestions(engine, "Ber");
+    EXPECT_TRUE(search.IsCached("ber")) << "from its second search on";
+    Suggestions(engine, "Berl");
+    EXPECT_FALSE(search.IsCached("berl"));
+    EXPECT_EQ(search.CacheSize(), 813u);
+
+    search.SetMaxResults(search.MaxResults());
+    EXPECT_EQ(search.CacheSize(), 813u) << "the same maximum keeps the cache";
+    search.SetMaxResults(search.MaxResults() + 1);
+    EXPECT_EQ(search.CacheSize(), 0u);
+    EXPECT_EQ(engine.Engine().WarmupSuggestionSearch(), 0);
+    EXPECT_EQ(search.CacheSize(), 0u) << "a second warm-up does nothing";
+}
+
+TEST(EndToEndSearch, ATownTextIsReadAsPostcodeAndTownBothWaysRound) {
+    std::vector<std::pair<std::string, std::string>> readings;
+    for (const auto& [postcode, town] :
+         CSuggestionSearch::SplitTownInput(Utf8String("12345 bad orb"))) {
+        readings.emplace_back(Text(postcode), Text(town));
+    }
+    EXPECT_EQ(readings, (std::vector<std::pair<std::string, std::string>>{{"12345", "bad orb"},
+                                                                          {"bad orb", "12345"},
+                                                                          {"12345 bad", "orb"},
+                                                                          {"orb", "12345 bad"},
+                                                                          {"12345 bad orb", ""},
+                                                                          {"", "12345 bad orb"}}));
+}
+
+// The street field splits at the profile's intersection separators (the input is split by the
+// database's preprocessor, which takes the search's separators), so the second street of a
+// crossing is searched in the town where the first one was found.
+TEST(EndToEndSearch, ACrossingInputSearchesTheSecondStreetInTheTownOfTheFirst) {
+    SampleEngine engine;
+    int32_t count = 0;
+    EXPECT_EQ(
+        engine.Search({{"City", "Berlin"}, {"Street", "Hauptstraße / Friedrichstraße"}}, count), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingStreetSearch), 0);
+    EXPECT_GT(GetLocatingStatistics().Get(lcTaskCrossingSearch), 0);
+    // Friedrichstraße has no house numbers and is indexed all the same, so the crossing is
+    // found: an intersection result named by its second street first.
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlIntersection) {
+            found = true;
+            EXPECT_EQ(row.city, "Berlin");
+            EXPECT_TRUE(row.street == "Friedrichstraße / Hauptstraße" ||
+                        row.street == "Hauptstraße / Friedrichstraße")
+                << row.street;
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+namespace {
+
+// A map whose town has a district of its own with a postcode of its own.
+struct DistrictFolder {
+    TempTree tree;
+    DistrictFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 postcodes=10115 at=c
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+void ExpandTowns(SampleEngine& engine) {
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("City.ReturnAllCity2"), true), 0);
+    ASSERT_EQ(parameters->SetLong(Utf8String("Penalty.GetAllPostcode"), 0), 0);
+    ASSERT_EQ(parameters->SetLong(Utf8String("Penalty.GetAllCity2"), 0), 0);
+}
+
+} // namespace
+
+std::vector<std::string> Postcodes(const std::vector<Row>& rows) {
+    std::vector<std::string> postcodes;
+    for (const Row& row : rows) {
+        postcodes.push_back(row.postcode);
+    }
+    return postcodes;
+}
+
+// With "City.ReturnAllCity2" a town result is expanded into its children, each child object
+// once: the district the search found already is not added a second time. The sample map's
+// Berlin lists its two postcodes on its own record: the town stands for the first, the second
+// is added.
+TEST(EndToEndSearch, ATownIsExpandedIntoChildObjectsNotYetListed) {
+    DistrictFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    const std::vector<Row> plain = Rows(engine, count);
+    ASSERT_EQ(Postcodes(plain), (std::vector<std::string>{"10115", "13347"}));
+
+    ExpandTowns(engine);
+    ASSERT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(Postcodes(Rows(engine, count)), Postcodes(plain));
+
+    SampleEngine sample;
+    ExpandTowns(sample);
+    ASSERT_EQ(sample.Search({{"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(Postcodes(Rows(sample, count)), (std::vector<std::string>{"10115", "10117"}));
+}
+
+namespace {
+
+// A town with two postcodes, a district with a postcode of its own and a district without.
+struct ChildrenFolder {
+    TempTree tree;
+    ChildrenFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const char* const sketch = R"(map:
+  a------------b
+  c           d
+ways:
+  ab "Seestraße" class=local hn=1-9,2-10 town=Wedding
+  ac "Uferweg" class=local hn=1-9,2-10 town=Berlin
+  bd "Turmstraße" class=local hn=1-9,2-10 town=Moabit
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  "Berlin" country=49 postcodes=10115,10117 at=c
+  "Wedding" country=49 within=Berlin postcodes=13347 at=b
+  "Moabit" country=49 within=Berlin at=d
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+// The results of a search for Berlin found through the town level, children expanded, as
+// "postcode/district" texts.
+std::multiset<std::string> ExpandedBerlin(SampleEngine& engine) {
+    ExpandTowns(engine);
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"City", "Berlin"}}, count), 0);
+    std::multiset<std::string> texts;
+    for (const Row& row : Rows(engine, count)) {
+        EXPECT_EQ(row.city, "Berlin") << row.postcode << " " << row.city2;
+        texts.insert(row.postcode + "/" + row.city2);
+    }
+    return texts;
+}
+
+} // namespace
+
+// A town found through the town level is expanded into each of its postcodes, though they are
+// steps of the town's own map object, and into its districts, each once: the town itself
+// stands for its first postcode. A district without a postcode of its own carries its fallback
+// postcode (none on this map).
+TEST(EndToEndSearch, ATownIsExpandedIntoItsPostcodesAndDistricts) {
+    const ChildrenFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    EXPECT_EQ(ExpandedBerlin(engine),
+              (std::multiset<std::string>{"10115/", "10117/", "13347/Wedding", "/Moabit"}));
+}
+
+// Without the fuzzy search the street is still found however its "ß" is typed: the index keys
+// are made with the German special characters, and the phonetic pass finds the single "s".
+TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Fuzzy"), false), 0);
+    for (const char* street : {"Hauptstraße", "HAUPTSTRASSE", "Hauptstrasse", "Hauptstrase"}) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"Street", street}}, count), 0) << street;
+        ASSERT_GE(count, 1) << street;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.street, "Hauptstraße") << street;
+        EXPECT_EQ(first.level, 6) << street;
+    }
+}
+
+namespace {
+
+// Searches a postcode beside a misspelt street and expects the house, as it is found without
+// the postcode.
+void ExpectThePostcodeSearchFindsTheHouse(const char* city, bool phonetic) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), phonetic), 0);
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"City", city}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                            count),
+              0);
+    ASSERT_GE(count, 1) << city;
+    const Row first = engine.Result(0);
+    EXPECT_EQ(first.city, "Berlin") << city;
+    EXPECT_EQ(first.postcode, "10115") << city;
+    EXPECT_EQ(first.street, "Hauptstraße") << city;
+    EXPECT_EQ(first.houseNumber, "12") << city;
+    EXPECT_EQ(first.level, 9) << city;
+}
+
+} // namespace
+
+// The typed postcode is scored with the profile's postcode maluses: a near number costs the
+// numerical malus per point of the ratio, a missing leading zero the zero malus, and a host
+// that changes a malus changes the score.
+TEST(EndToEndSearch, ATypedPostcodeIsScoredWithTheProfilesMaluses) {
+    const struct {
+        const char* postcode;
+        const char* parameter; // a malus the host sets, or null
+        int32_t value;
+        int32_t expected; // Score.PostalCodeScore of Berlin's result
+    } cases[] = {
+        {"10115", nullptr, 0, 100},
+        {"10116", nullptr, 0, 90}, // (100 - 10115 * 100 / 10116) x 10
+        {"10116", "Postcode.NumericalMalus", 5, 95},
+        {"10116", "Postcode.NumericalMalus", 0, 100},
+        {"010115", nullptr, 0, 99}, // one zero more, x 1
+        {"010115", "Postcode.Missing0Malus", 6, 94},
+    };
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        if (c.parameter != nullptr) {
+            ASSERT_EQ(parameters->SetLong(Utf8String(c.parameter), c.value), 0) << c.parameter;
+        }
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"City", "Berlin"}, {"PostalCode", c.postcode}}, count), 0);
+        int32_t score = -1;
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count) && score < 0; ++i) {
+            const CResultFieldSet* fields = nullptr;
+            Utf8String city;
+            if (results->GetResult(i, fields) == 0 &&
+                fields->GetString(Utf8String("City"), city) == 0 && Text(city) == "Berlin") {
+                fields->GetLong(Utf8String("Score.PostalCodeScore"), score);
+            }
+        }
+        EXPECT_EQ(score, c.expected)
+            << c.postcode << " " << (c.parameter ? c.parameter : "") << " " << c.value;
+    }
+}
+
+namespace {
+
+// The sample map with Potsdam's postcode written with a leading zero, 01467, and its address
+// index.
+struct LeadingZeroFolder {
+    TempTree tree;
+    LeadingZeroFolder() {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        std::string sketch = mapfixture::SampleMapSketch();
+        const std::string postcode = "postcodes=14467";
+        sketch.replace(sketch.find(postcode), postcode.size(), "postcodes=01467");
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// A postcode typed without its leading zero still finds its town, in the fields and in one
+// line: its form with the zero is searched on the town level.
+TEST(EndToEndSearch, APostcodeTypedWithoutItsLeadingZeroFindsTheTown) {
+    LeadingZeroFolder folder;
+    for (const int32_t mode : {0, 2}) {
+        SampleEngine engine(folder.tree.Root());
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), mode), 0);
+        int32_t count = 0;
+        ASSERT_EQ(mode == 0 ? engine.Search({{"PostalCode", "1467"}}, count)
+                            : engine.Search({{"Address", "1467"}}, count),
+                  0);
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.city == "Potsdam" && row.postcode == "01467");
+        }
+        EXPECT_TRUE(found) << "mode " << mode << ", " << count << " results";
+    }
+}
+
+// The ferry's name typed in one line comes back as the connection itself (detail level 12)
+// when the host asks for combined transports; the country texts of its ends follow the
+// profile's code type, its country code that of the data set it starts in. Without the setting, or
+// with separate fields, no connection comes.
+TEST(EndToEndSearch, AFerrysNameFindsTheConnectionWhenCombinedTransportsAreAskedFor) {
+    const struct {
+        bool enable;
+        int32_t mode;
+        bool expected;
+    } cases[] = {{true, 2, true}, {false, 2, false}, {true, 0, false}};
+    for (const auto& c : cases) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), c.mode), 0);
+        ASSERT_EQ(
+            parameters->SetBool(Utf8String("Engine.CombinedTransportSearch.Enable"), c.enable), 0);
+        int32_t count = 0;
+        ASSERT_EQ(c.mode == 2 ? engine.Search({{"Address", "Fehmarnbelt"}}, count)
+                              : engine.Search({{"City", "Fehmarnbelt"}}, count),
+                  0);
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        std::vector<std::string> connections;
+        std::vector<std::string> countries;
+        for (uint32_t i = 0; i < static_cast<uint32_t>(count); ++i) {
+            const CResultFieldSet* fields = nullptr;
+            int32_t level = 0;
+            if (results->GetResult(i, fields) != 0 ||
+                fields->GetLong(Utf8String("DetailLevel"), level) != 0 || level != 12) {
+                continue;
+            }
+            Utf8String text;
+            fields->GetString(Utf8String("CombinedTransport.Name"), text);
+            connections.push_back(Text(text));
+            fields->GetString(Utf8String("CombinedTransport.Start.Country"), text);
+            int32_t code = 0;
+            fields->GetLong(Utf8String("CombinedTransport.Start.Location.CountryCode"), code);
+            countries.push_back(Text(text) + " " + std::to_string(code));
+        }
+        if (c.expected) {
+            EXPECT_EQ(connections, std::vector<std::string>{"Fehmarnbelt"});
+            ASSERT_EQ(countries.size(), 1u);
+            EXPECT_TRUE(countries[0] == "D 49" || countries[0] == "DK 45") << countries[0];
+        } else {
+            EXPECT_TRUE(connections.empty()) << c.enable << " mode " << c.mode;
+        }
+    }
+}
+
+TEST(EndToEndSearch, APostcodeBesideTyposStillLeadsToTheHouse) {
+    ExpectThePostcodeSearchFindsTheHouse("Berln", true);
+}
+
+// Without the phonetic search the house is not reached, and the search's own steps say so:
+// the global postcode search's result (GetCityHandle, then the postcode-level GetData at 3 + 3
+// penalty points) is rated 75, the street asked for being missing from it (town weights 40 +
+// 40, postcode 40, street 39), so it is added at priority 435 ("Berlin") or 555 ("Berln").
+// That town-level result sets the town bound to 440 or 560, above which the queue drops every
+// other task: the fuzzy street searches start at 500 (fuzzy street penalty 50), and for
+// "Berln" the house-number search after the fuzzy street hit comes at 680. The town comes back
+// first under the postcode typed, at the postcode's detail level.
+TEST(EndToEndSearch, WithoutPhoneticSearchAPostcodeBesideTyposGivesTheTown) {
+    for (const char* city : {"Berlin", "Berln"}) {
+        SampleEngine engine;
+        CLocatingParameters* parameters = nullptr;
+        engine.Engine().GetSearchParameters(parameters);
+        ASSERT_EQ(parameters->SetBool(Utf8String("Search.Phonetic"), false), 0);
+        int32_t count = 0;
+        ASSERT_EQ(
+            engine.Search({{"City", city}, {"PostalCode", "10115"}, {"Street", "Hauptstrase 12"}},
+                          count),
+            0);
+        ASSERT_GE(count, 1) << city;
+        const Row first = engine.Result(0);
+        EXPECT_EQ(first.city, "Berlin") << city;
+        EXPECT_EQ(first.postcode, "10115") << city;
+        EXPECT_EQ(first.street, "") << city;
+        EXPECT_EQ(first.level, 5) << city;
+    }
+}
+
+namespace {
+
+// The sample map and its index with an extended postcode index beside it: one finer postcode
+// of Berlin's Hauptstraße.
+struct ExtendedPostcodeFolder {
+    TempTree tree;
+    ExtendedPostcodeFolder() {
+        addressindex::BuildSampleMapWithAddressIndex(tree.Root());
+        fixtures::KxiEntry entry;
+        entry.key = "10115AB";
+        entry.value1 = 1338000;
+        entry.value2 = 5252000;
+        entry.texts = {"Berlin", "", "Hauptstraße", "5", "9"};
+        fixtures::KxiFile file;
+        file.blocks = {fixtures::KxiBlock{-1, {entry}}};
+        fixtures::WriteKxiFile(tree / "deu.kxi", file);
+    }
+};
+
+} // namespace
+
+// A region found leads on to the extended postcode index when the database has one: the finer
+// postcode typed in one line comes back as its own result with the index's address.
+TEST(EndToEndSearch, AFinerPostcodeIsFoundInTheExtendedPostcodeIndex) {
+    ExtendedPostcodeFolder folder;
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    int32_t count = 0;
+    ASSERT_EQ(engine.Search({{"Address", "10115 AB"}}, count), 0);
+    bool found = false;
+    for (const Row& row : Rows(engine, count)) {
+        if (row.level == dlExtendedPostcode) {
+            found = true;
+            EXPECT_EQ(row.postcode, "10115AB");
+            EXPECT_EQ(row.street, "Hauptstraße");
+            EXPECT_EQ(row.houseNumber, "5 - 9");
+        }
+    }
+    EXPECT_TRUE(found);
+
+    // Without the index no such search is made.
+    SampleEngine plain;
+    plain.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    ASSERT_EQ(plain.Search({{"Address", "10115 AB"}}, count), 0);
+    for (const Row& row : Rows(plain, count)) {
+        EXPECT_NE(row.level, dlExtendedPostcode);
+    }
+}
+
+// The country is found by the code that the country code type names, and every result carries
+// the country's codes; its Country field is that code.
+TEST(EndToEndSearch, TheCountryIsFoundByItsCodes) {
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    const struct {
+        int32_t codeType;
+        const char* country;
+        const char* field;
+    } cases[] = {{3, "D", "D"}, {1, "DE", "DE"}, {2, "DEU", "DEU"}, {4, "49", "49"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.country);
+        ASSERT_EQ(parameters->SetLong(Utf8String("Country.CodeType"), c.codeType), 0);
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Country", c.country},
+                                 {"City", "Berlin"},
+                                 {"Street", "Hauptstraße"},
+                                 {"HouseNr", "12"}},
+                                count),
+                  0);
+        ASSERT_GE(count, 1);
+        const Row row = engine.Result(0);
+        EXPECT_EQ(row.street, "Hauptstraße");
+        EXPECT_EQ(row.houseNumber, "12");
+        CResultSet* results = nullptr;
+        engine.Engine().GetResultSet(results);
+        const CResultFieldSet* fields = nullptr;
+        ASSERT_EQ(results->GetResult(0, fields), 0);
+        const auto field = [&](const char* name) {
+            Utf8String text;
+            fields->GetString(Utf8String(name), text);
+            return Text(text);
+        };
+        EXPECT_EQ(field("Country"), c.field);
+        EXPECT_EQ(field("Country.Name"), "Germany");
+        EXPECT_EQ(field("Country.ISO2"), "DE");
+        EXPECT_EQ(field("Country.ISO3"), "DEU");
+        EXPECT_EQ(field("Country.CountryCodePlate"), "D");
+        EXPECT_EQ(field("Country.DialingCode"), "49");
+    }
+    ASSERT_EQ(parameters->SetLong(Utf8String("Country.CodeType"), 3), 0);
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"Country", "DK"}, {"City", "Berlin"}}, count), 0);
+    EXPECT_EQ(count, 0) << "no country of the index has that code";
+}
+
+// A one-line address in the orders people type it (postcode and town first or last, with or
+// without a comma) finds the house, placed as a house of its street (detail level 9).
+TEST(EndToEndSearch, AOneLineAddressFindsTheHouseInEveryOrder) {
+    const struct {
+        const char* line;
+        const char* city;
+        const char* street;
+        const char* number;
+    } cases[] = {
+        {"10115 Berlin, Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Hauptstraße 33, 10115 Berlin", "Berlin", "Hauptstraße", "33"},
+        {"Berlin Hauptstraße 33", "Berlin", "Hauptstraße", "33"},
+        {"Unter den Linden 17 Berlin", "Berlin", "Unter den Linden", "17"},
+        {"Potsdam, Lindenweg 7", "Potsdam", "Lindenweg", "7"},
+    };
+    SampleEngine engine;
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    ASSERT_EQ(parameters->SetLong(Utf8String("AddressInputMode"), 2), 0);
+    for (const auto& c : cases) {
+        int32_t count = 0;
+        ASSERT_EQ(engine.Search({{"Address", c.line}}, count), 0) << c.line;
+        bool found = false;
+        for (const Row& row : Rows(engine, count)) {
+            found = found || (row.level == 9 && row.city == c.city && row.street == c.street &&
+                              row.houseNumber == c.number);
+        }
+        EXPECT_TRUE(found) << c.line << ": " << count << " results";
+    }
+}
+
+namespace {
+
+// A map of one town in one state, with one street of house numbers.
+struct OneStateFolder {
+    TempTree tree;
+    OneStateFolder(const char* town, const char* state, const char* street, const char* postcode) {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
+        const std::string sketch = std::string(R"(map:
+  a------------b
+ways:
+  ab ")") + street + R"(" class=local hn=1-99,2-98 town=)" +
+                                   town + R"(
+countries:
+  49 "Germany" deu columns=0-20
+towns:
+  ")" + town + R"(" country=49 state=")" +
+                                   state + R"(" postcodes=)" + postcode + R"( at=a
+)";
+        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
+                             *manager.GetFileCache());
+        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
+    }
+};
+
+} // namespace
+
+// Every result carries its state as the profile's region code type asks: both base profiles
+// (one with code type 6, taken as 3, one with 3) give the state's code, whichever overlay a
+// host loads on top; code type 1 gives the state's name (a state has no other name of that
+// type), code type 0 the state of the town's region chain, which these maps do not give.
+// Towns and houses alike.
+TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
+    const OneStateFolder berlin("Berlin", "Berlin", "Hauptstraße", "10115");
+    const OneStateFolder potsdam("Potsdam", "Brandenburg", "Lindenweg", "14467");
+    struct Case {
+        std::initializer_list<int32_t> profiles;
+        int32_t codeType; // set after the profiles; -1 keeps theirs
+        const char* berlin;
+        const char* potsdam;
+    };
+    const Case cases[] = {
+        {{443}, -1, "BE", "BB"},
+        {{464}, -1, "BE", "BB"},
+        {{443, 125}, -1, "BE", "BB"},
+        {{464, 451}, -1, "BE", "BB"},
+        {{464, 452}, -1, "BE", "BB"},
+        {{443, 453}, -1, "BE", "BB"},
+        {{464}, 1, "Berlin", "Brandenburg"},
+        {{464}, 0, "", ""},
+    };
+    struct Town {
+        const OneStateFolder& folder;
+        const char* city;
+        const char* street;
+        const char* postcode;
+        const char* Case::*state;
+    };
+    const Town towns[] = {{berlin, "Berlin", "Hauptstraße 12", "10115", &Case::berlin},
+                          {potsdam, "Potsdam", "Lindenweg 7", "14467", &Case::potsdam}};
+    for (const Case& c : cases) {
+        for (const Town& town : towns) {
+            SampleEngine engine(town.folder.tree.Root(), c.profiles);
+            const std::string label = std::to_string(*c.profiles.begin()) + "+" +
+                                      std::to_string(c.profiles.size()) + " code type " +
+                                      std::to_string(c.codeType) + " " + town.city;
+            if (c.codeType >= 0) {
+                CLocatingParameters* parameters = nullptr;
+                engine.Engine().GetSearchParameters(parameters);
+                ASSERT_EQ(parameters->SetLong(Utf8String("Region.CodeType"), c.codeType), 0);
+            }
+            for (const bool house : {false, true}) {
+                int32_t count = 0;
+                if (house) {
+                    ASSERT_EQ(engine.Search({{"City", town.city},
+                                             {"PostalCode", town.postcode},
+                                             {"Street", town.street}},
+                                            count),
+                              0);
+                } else {
+                    ASSERT_EQ(
+                        engine.Search({{"City", town.city}, {"PostalCode", town.postcode}}, count),
+                        0);
+                }
+                ASSERT_GE(count, 1) << label;
+                const Row first = engine.Result(0);
+                EXPECT_EQ(first.city, town.city) << label;
+                EXPECT_EQ(first.level, house ? 9 : 5) << label;
+                EXPECT_EQ(first.state, c.*town.state) << label << " " << first.street;
+            }
+        }
+    }
+}

@@ -1,0 +1,282 @@
+#include "kernel/locating/search/PreprocessingMemo.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kernel/locating/index/AddressFields.h"
+#include "kernel/locating/index/Preprocessor.h"
+#include "kernel/locating/search/ResultComparisons.h"
+#include "testing/DictionaryTestSupport.h"
+#include "testing/LocatingTestSupport.h"
+
+namespace {
+
+constexpr uint32_t kFieldSteps = 0xF16F; // lower case ... abbreviations, whole-word affixes
+
+// Counts the abbreviation steps it runs; otherwise the plain preprocessor.
+class CountingPreprocessor : public CPreprocessor {
+public:
+    int32_t ProcessAbbreviations(WordList& words, uint16_t language, int32_t fieldType) override {
+        ++abbreviationRuns;
+        return CPreprocessor::ProcessAbbreviations(words, language, fieldType);
+    }
+    int abbreviationRuns = 0;
+};
+
+std::vector<std::string> Texts(const WordList& words) {
+    std::vector<std::string> texts;
+    for (int32_t i = 0; i < words.Count(); ++i) {
+        texts.emplace_back(words[i].text.CStr());
+    }
+    return texts;
+}
+
+FakeTerm Term(uint32_t id, const char* text) {
+    FakeTerm term;
+    term.id = id;
+    term.text = text;
+    term.position = 3;
+    term.weight = 40;
+    return term;
+}
+
+// "Straße" abbreviated "str" in town names.
+struct Abbreviating : ::testing::Test {
+    Database base{{Term(1, "Stra\xC3\x9F"
+                           "e"),
+                   Term(2, "str")},
+                  {{1, 2}}};
+    CountingPreprocessor preprocessor;
+    PreprocessingMemo memo;
+
+    Abbreviating() { preprocessor.SetDictionaryDb(&base.db); }
+    // The street request preprocesses with the thread's registered preprocessor.
+    ~Abbreviating() override { CPreprocessor::SetInstance(nullptr); }
+};
+
+WordRecord Word(const char* text) {
+    WordRecord word;
+    word.text = Utf8String::FromUtf8(text);
+    word.fields = AddressFieldSet::S();
+    return word;
+}
+
+} // namespace
+
+TEST_F(Abbreviating, EachFormIsThePreprocessorsOwnAndMadeOnce) {
+    const Utf8String text = Utf8String::FromUtf8("  Haupt-Stra\xC3\x9F"
+                                                 "e ");
+    struct Case {
+        const char* name;
+        std::function<std::vector<std::string>()> remembered;
+        std::function<std::vector<std::string>()> direct;
+    };
+    const Case cases[] = {
+        {"text",
+         [&] { return std::vector<std::string>{memo.Preprocessed(preprocessor, text).CStr()}; },
+         [&] {
+             Utf8String copy = text;
+             preprocessor.Preprocess(copy);
+             return std::vector<std::string>{copy.CStr()};
+         }},
+        {"text words",
+         [&] {
+             return Texts(
+                 memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN));
+         },
+         [&] {
+             Utf8String out;
+             WordList words;
+             preprocessor.PreprocessText(text, kFieldSteps, kTestGerman, aftTOWN, out, words);
+             return Texts(words);
+         }},
+        {"one word",
+         [&] {
+             return Texts(memo.ProcessedWord(preprocessor,
+                                             Word("stra\xC3\x9F"
+                                                  "e"),
+                                             ppsABBREVIATIONS, kTestGerman, aftTOWN));
+         },
+         [&] {
+             WordList words;
+             words.Append(Word("stra\xC3\x9F"
+                               "e"));
+             preprocessor.ProcessWordList(ppsABBREVIATIONS, kTestGerman, aftTOWN, words);
+             return Texts(words);
+         }},
+        {"town words",
+         [&] { return Texts(memo.TownWords(preprocessor, text, 0xF17F, kTestGerman, aftTOWN)); },
+         [&] {
+             WordList words;
+             words.SplitInto(text, AddressFieldSet::T());
+             preprocessor.PreprocessWordList(words);
+             preprocessor.ProcessWordList(0xF17F, kTestGerman, aftTOWN, words);
+             preprocessor.PreprocessWordList(words);
+             return Texts(words);
+         }},
+        {"town name words",
+         [&] {
+             return Texts(memo.TownNameWords(preprocessor, text, Utf8String("Mitte"), 0xF17F,
+                                             kTestGerman, aftTOWN));
+         },
+         [&] {
+             WordList words;
+             words.SplitIfNotEmpty(text, AddressFieldSet::T());
+             words.SplitIfNotEmpty(Utf8String("Mitte"), AddressFieldSet::T());
+             preprocessor.ProcessWordList(0xF17F, kTestGerman, aftTOWN, words);
+             preprocessor.PreprocessWordList(words);
+             return Texts(words);
+         }},
+        {"street request",
+         [&] {
+             const CAddressStringField& request =
+                 memo.StreetRequest(text, kTestGerman, 0xF17F, 0x9C);
+             std::vector<std::string> texts = Texts(request.StandardWords());
+             texts.emplace_back(request.ProcessedText().CStr());
+             texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
+             return texts;
+         },
+         [&] {
+             CAddressStringField request = MakeRequest(text, kTestGerman, 0xF17F, aftSTREET);
+             request.Preprocess(0x9C);
+             std::vector<std::string> texts = Texts(request.StandardWords());
+             texts.emplace_back(request.ProcessedText().CStr());
+             texts.push_back(Texts(*request.FindLanguageEntry(false, kTestGerman)).at(0));
+             return texts;
+         }},
+    };
+    CPreprocessor::SetInstance(&preprocessor);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> expected = c.direct();
+        const int runs = preprocessor.abbreviationRuns;
+        EXPECT_EQ(c.remembered(), expected);
+        const int made = preprocessor.abbreviationRuns - runs;
+        EXPECT_EQ(c.remembered(), expected);
+        EXPECT_EQ(preprocessor.abbreviationRuns - runs, made) << "the second call is remembered";
+    }
+    EXPECT_EQ(Texts(memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN)),
+              (std::vector<std::string>{"haupt", "str"}));
+}
+
+TEST_F(Abbreviating, WhatTheOutcomeDependsOnIsPartOfTheKey) {
+    const Utf8String text = Utf8String::FromUtf8("Haupt-Stra\xC3\x9F"
+                                                 "e");
+    CountingPreprocessor other;
+    other.SetDictionaryDb(&base.db);
+    other.SetWordSeparators(Utf8String(" "));
+    struct Case {
+        const char* name;
+        CountingPreprocessor* with;
+        uint32_t steps;
+        uint16_t language;
+        int32_t fieldType;
+        std::vector<std::string> expected;
+    };
+    // Each case differs from the first in one thing, so none may be answered from the memo
+    // (the street field type takes the link dictionaries, which know no abbreviation).
+    const Case cases[] = {
+        {"first", &preprocessor, kFieldSteps, kTestGerman, aftTOWN, {"haupt", "str"}},
+        {"other steps",
+         &preprocessor,
+         kFieldSteps & ~ppsSEPARATORS,
+         kTestGerman,
+         aftTOWN,
+         {"haupt-str"}},
+        {"other language", &preprocessor, kFieldSteps, kTestDutch, aftTOWN, {}},
+        {"other field type",
+         &preprocessor,
+         kFieldSteps,
+         kTestGerman,
+         aftSTREET,
+         {"haupt", "strasse"}},
+        {"other preprocessor", &other, kFieldSteps, kTestGerman, aftTOWN, {"haupt-str"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Utf8String out;
+        WordList direct;
+        c.with->PreprocessText(text, c.steps, c.language, c.fieldType, out, direct);
+        const int runs = c.with->abbreviationRuns;
+        EXPECT_EQ(Texts(memo.PreprocessedWords(*c.with, text, c.steps, c.language, c.fieldType)),
+                  Texts(direct));
+        EXPECT_EQ(c.with->abbreviationRuns, runs + 1) << "made anew";
+        if (!c.expected.empty()) {
+            EXPECT_EQ(Texts(direct), c.expected);
+        }
+    }
+    // The same preprocessor once its separators changed: the hyphen no longer parts words.
+    preprocessor.SetWordSeparators(Utf8String(" "));
+    EXPECT_EQ(Texts(memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN)),
+              (std::vector<std::string>{"haupt-str"}));
+    // A candidate's second town text, and a street request's further steps.
+    const Utf8String berlin("Berlin");
+    EXPECT_EQ(Texts(memo.TownNameWords(preprocessor, berlin, Utf8String("Mitte"), 0xF17F,
+                                       kTestGerman, aftTOWN)),
+              (std::vector<std::string>{"berlin", "mitte"}));
+    EXPECT_EQ(
+        Texts(memo.TownNameWords(preprocessor, berlin, Utf8String(), 0xF17F, kTestGerman, aftTOWN)),
+        (std::vector<std::string>{"berlin"}));
+    CPreprocessor::SetInstance(&preprocessor);
+    EXPECT_EQ(
+        memo.StreetRequest(berlin, kTestGerman, 0xF17F, 0).FindLanguageEntry(true, kTestGerman),
+        nullptr);
+    EXPECT_NE(memo.StreetRequest(berlin, kTestGerman, 0xF17F, ppsPHONEMES)
+                  .FindLanguageEntry(true, kTestGerman),
+              nullptr)
+        << "the phoneme step makes the phonetic entry";
+    // A word with other attributes.
+    WordRecord affix = Word("stra\xC3\x9F"
+                            "e");
+    memo.ProcessedWord(preprocessor, affix, ppsABBREVIATIONS, kTestGerman, aftTOWN);
+    affix.affix = true;
+    const int runs = preprocessor.abbreviationRuns;
+    memo.ProcessedWord(preprocessor, affix, ppsABBREVIATIONS, kTestGerman, aftTOWN);
+    EXPECT_EQ(preprocessor.abbreviationRuns, runs + 1);
+}
+
+TEST(PreprocessingMemo, APreprocessorWithoutDictionariesRunsAndLogsEveryCall) {
+    LogCapture log;
+    CountingPreprocessor preprocessor;
+    PreprocessingMemo memo;
+    const Utf8String text("Hauptweg");
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(
+            Texts(memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN)),
+            (std::vector<std::string>{"hauptweg"}));
+        EXPECT_EQ(preprocessor.abbreviationRuns, call);
+    }
+    EXPECT_EQ(memo.Size(), 0u);
+    if (log.Active()) {
+        const std::string logged = log.Text();
+        const std::string warning = "CPreprocessor::ProcessAbbreviations DictionaryDb not";
+        const size_t first = logged.find(warning);
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(logged.find(warning, first + 1), std::string::npos) << "logged by both calls";
+    }
+}
+
+TEST_F(Abbreviating, AFullMemoStillAnswersAndClearForgets) {
+    for (size_t i = 0; i < PreprocessingMemo::kMaxEntries; ++i) {
+        memo.Preprocessed(preprocessor, Utf8String(static_cast<uint32_t>(i)));
+    }
+    ASSERT_EQ(memo.Size(), PreprocessingMemo::kMaxEntries);
+    const Utf8String text = Utf8String::FromUtf8("Stra\xC3\x9F"
+                                                 "e");
+    for (int call = 1; call <= 2; ++call) {
+        EXPECT_EQ(
+            Texts(memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN)),
+            (std::vector<std::string>{"str"}));
+        EXPECT_EQ(preprocessor.abbreviationRuns, call) << "made, not remembered";
+    }
+    EXPECT_EQ(memo.Size(), PreprocessingMemo::kMaxEntries);
+    memo.Clear();
+    EXPECT_EQ(memo.Size(), 0u);
+    memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN);
+    memo.PreprocessedWords(preprocessor, text, kFieldSteps, kTestGerman, aftTOWN);
+    EXPECT_EQ(preprocessor.abbreviationRuns, 3);
+    EXPECT_EQ(memo.Size(), 1u);
+}

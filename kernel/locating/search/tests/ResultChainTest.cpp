@@ -1,0 +1,301 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+
+#include "common/coord/GeoLib.h"
+#include "kernel/geoaccess/LineRecordCursor.h"
+#include "kernel/locating/index/AddressResultDatabase.h"
+#include "kernel/locating/search/AddressInputObject.h"
+#include "kernel/locating/search/CrossingSearchTask.h"
+#include "kernel/locating/search/ResultListChain.h"
+#include "kernel/locating/search/StreetPointFilters.h"
+#include "kernel/locating/search/tests/ResultChainSupport.h"
+#include "kernel/locating/search/tests/SampleIndexSupport.h"
+
+using namespace resultfields;
+
+namespace {
+
+class SampleResultDatabase final : public ResultDatabase {
+public:
+    Utf8String Name() const override { return "deu"; }
+    std::optional<int16_t> LanguageId(const Utf8String& /*code*/) const override {
+        return std::nullopt;
+    }
+};
+
+Utf8String U(const char* text) {
+    return Utf8String::FromUtf8(text);
+}
+
+// An index hit of the sample index found by a direct search of its name.
+IndexHit HitOf(const addressindex::IndexedName* name, int32_t fieldType) {
+    IndexHit hit;
+    EXPECT_NE(name, nullptr);
+    if (name != nullptr) {
+        hit.SetSource(fieldType, name->handleId, 48);
+    }
+    hit.Match.Score = 100;
+    hit.Match.Exact = 1;
+    hit.Match.Matched = 1;
+    hit.Match.FoundBy = 1;
+    return hit;
+}
+
+} // namespace
+
+TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
+    SampleIndex& sample = SharedSampleIndex();
+    CPreprocessor& preprocessor = sample.database->Preprocessor();
+    CPreprocessor::SetInstance(&preprocessor);
+    AddressInputObject object;
+    object.SetString("City", U("Berlin"));
+    object.SetString("Street", U("Hauptstraße"));
+    object.SetString("HouseNr", U("12"));
+    SearchInput input;
+    ASSERT_EQ(input.TransferInput(inputmode::kFields, object, preprocessor, {}), 0);
+
+    // The hits the town, street and house-number searches leave for Berlin, Hauptstraße and
+    // the range 2-48 that holds 12.
+    const addressindex::IndexedName* range = nullptr;
+    for (const auto& name : sample.names) {
+        if (name.relation == "Street.HNr.SN" && name.firstNumber == "2" &&
+            name.mapName == "Hauptstraße") {
+            range = &name;
+        }
+    }
+    IndexHit city = HitOf(sample.Find("Region.City.SN", "Berlin"), 4);
+    IndexHit street = HitOf(sample.Find("City.Street.SN", "Hauptstraße"), 32);
+    IndexHit houseNumber = HitOf(range, 64);
+    // The region search's hit on Germany: the country records come first in the Region level.
+    IndexHit country;
+    country.SetSource(2, 1, 48);
+
+    CSearchSettings settings;
+    settings.FieldWeights[0] = 30;
+    settings.FieldWeights[3] = 50;
+    settings.FieldWeights[4] = 20;
+    settings.MinFieldScore = 70;
+    settings.PenaltyMaxDynamic = 50;
+    settings.CountryCodeType = 0; // the country's name
+    settings.ResultLanguage = 0;  // the map's first language, German
+    SampleResultDatabase resultDatabase;
+    CResultList list;
+    ResultChain chain;
+    chain.database = sample.database.get();
+    chain.settings = &settings;
+    chain.input = &input;
+    chain.list = &list;
+    chain.resultDatabase = &resultDatabase;
+    chain.houseNumber = U("12");
+    chain.hits.Country = &country;
+    chain.hits.City = &city;
+    chain.hits.Street = &street;
+    chain.hits.HouseNr = &houseNumber;
+
+    EXPECT_EQ(chain.Run(), 1);
+    EXPECT_EQ(chain.getData, 0);
+    EXPECT_EQ(chain.rate, 0);
+    EXPECT_EQ(chain.add, 0);
+    ASSERT_EQ(list.Count(), 1);
+    ResultAddress* result = nullptr;
+    ASSERT_EQ(list.First(result), 0);
+    EXPECT_EQ(CityName(*result), U("Berlin"));
+    EXPECT_EQ(StreetName(*result), U("Hauptstraße"));
+    // The sample map's states are regions of type 2, none of level 4: the state stays unset.
+    EXPECT_TRUE(StateName(*result).IsEmpty());
+    EXPECT_EQ(result->DetailLevel, dlHNrLink);
+    EXPECT_EQ(result->FoundByCity, 32) << "the town of the street's line";
+    EXPECT_EQ(result->CountryName, U("Germany"));
+    EXPECT_EQ(result->FoundByStreet, 1);
+    EXPECT_FALSE(result->CityHandle.IsNone());
+    EXPECT_FALSE(result->StreetHandle.IsNone());
+    EXPECT_FALSE(result->HouseNrHandle.IsNone());
+    EXPECT_EQ(result->TotalScore, 100);
+    EXPECT_EQ(result->SortKey, 100);
+    EXPECT_EQ(result->Database, &resultDatabase);
+
+    // The street point is the first point of a Hauptstraße line, the result's position the
+    // entry point of the line that carries 12 (map units times 256).
+    std::set<std::pair<int32_t, int32_t>> firstPoints;
+    std::set<std::pair<int32_t, int32_t>> entryPoints;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = sample.database->Street().Reader().First(line); code == 0;
+         code = sample.database->Street().Reader().Next(line)) {
+        Utf8String name;
+        if (line.GetName(0, name, nullptr) == 0 && name == U("Hauptstraße")) {
+            firstPoints.insert({line.GetFirstPositionX(), line.GetFirstPositionY()});
+            entryPoints.insert({line.GetEntryPositionX() * 256, line.GetEntryPositionY() * 256});
+        }
+    }
+    EXPECT_EQ(firstPoints.count({result->StreetX, result->StreetY}), 1u);
+    EXPECT_EQ(entryPoints.count({result->CoordX, result->CoordY}), 1u);
+
+    // The filter chain leaves it classified as the one exact result, its position in degrees.
+    const int32_t mapX = result->CoordX / 256;
+    CResultProcessingSettings processing;
+    processing.MinFieldScore = 70;
+    ResultListChain filters(&preprocessor);
+    filters.Run(&input, list, processing);
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.First(result), 0);
+    EXPECT_EQ(result->TownClassification, 7);
+    EXPECT_EQ(result->StreetClassification, 7);
+    EXPECT_EQ(result->HouseNrClassification, 7);
+    EXPECT_EQ(result->PostalCodeClassification, 2) << "no postcode typed";
+    EXPECT_EQ(result->Classification, 7);
+    EXPECT_EQ(result->AddressClassification, 5);
+    EXPECT_EQ(result->TotalScore, 100);
+    EXPECT_EQ(result->HouseNrMode, 2);
+    double x = 0;
+    double y = 0;
+    int32_t scale = 10;
+    GeoLib::Convert(GeoLib::ckGRID, GeoLib::ckGEODECIMAL, mapX, 0, &x, &y, &scale, nullptr);
+    EXPECT_NEAR(result->CoordX, x, 1);
+}
+
+TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsNamedBFirst) {
+    SampleIndex& sample = SharedSampleIndex();
+    // A line of Hauptstraße (A) and one of Unter den Linden (B), walked over every tile of the
+    // map (the lines without house numbers carry no name in the map data).
+    std::vector<StreetSegment> a;
+    std::vector<StreetSegment> b;
+    LineRecordCursor line(&sample.database->Source());
+    ASSERT_EQ(line.SelectTileRange(0, 0xFFFF, 0xFFFF, 0), 0);
+    for (int32_t code = line.MoveNext(); code == 0 && !line.IsAtEnd(); code = line.MoveNext()) {
+        Utf8String name;
+        int32_t count = 0;
+        if (line.GetName(0, name, nullptr) != 0 || line.GetPointCount(count) != 0 || count < 2) {
+            continue;
+        }
+        std::vector<int32_t> points(2 * static_cast<size_t>(count));
+        line.GetPoints(points.data());
+        const StreetSegment segment{line.GetHandle(), points[0], points[1],
+                                    points[points.size() - 2], points.back()};
+        if (name == U("Hauptstraße")) {
+            a.push_back(segment);
+        } else if (name == U("Unter den Linden")) {
+            b.push_back(segment);
+        }
+    }
+    ASSERT_FALSE(a.empty());
+    ASSERT_FALSE(b.empty());
+    // The crossing key as the crossing search makes it: the place and both lines.
+    CrossingKey crossing{a.front().x2, a.front().y2, a.front().line, b.front().line};
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    IndexHit street = HitOf(sample.Find("City.Street.SN", "Hauptstraße"), 32);
+    street.Language = 0;
+    GetDataTask task(false);
+    task.SetDatabase(sample.database.get());
+    task.SetSettings(&settings);
+    task.Result().Street = &street;
+    task.Result().Crossing = &crossing;
+    ASSERT_EQ(task.Execute(), 0);
+    const ResultAddress& address = *task.Address();
+    EXPECT_EQ(address.DetailLevel, dlIntersection);
+    EXPECT_EQ(address.Names[niStreet], U("Unter den Linden / Hauptstraße"));
+    EXPECT_EQ(address.MatchedNames[niStreet], U("Unter den Linden / Hauptstraße"));
+    EXPECT_EQ(address.FoundByStreet, 512);
+    EXPECT_EQ(address.CrossingHandle.low, crossing.First);
+    EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
+    EXPECT_EQ(address.Names[niCity], U("Berlin"));
+}
+
+namespace {
+
+// The sample map's data as the result list's database gives it to the filters.
+class SampleMapDatabase final : public ResultDatabase {
+public:
+    explicit SampleMapDatabase(GeoAccessSource* source) : m_pSource(source) {}
+    Utf8String Name() const override { return "deu"; }
+    std::optional<int16_t> LanguageId(const Utf8String& /*code*/) const override {
+        return std::nullopt;
+    }
+    GeoAccessSource* MapSource() const override { return m_pSource; }
+
+private:
+    GeoAccessSource* m_pSource;
+};
+
+} // namespace
+
+TEST(ResultChain, HouseNumbersArePlacedOnTheirSectionOfTheSampleMap) {
+    SampleIndex& sample = SharedSampleIndex();
+    // The section of Hauptstraße with the even numbers 2 to 48, and its points.
+    uint64_t section = 0;
+    std::vector<std::pair<int32_t, int32_t>> points;
+    std::pair<int32_t, int32_t> entryPoint;
+    LineRecordCursor line(nullptr);
+    for (int32_t code = sample.database->Street().Reader().First(line); code == 0;
+         code = sample.database->Street().Reader().Next(line)) {
+        Utf8String first;
+        Utf8String last;
+        line.GetFirstHouseNumber(first);
+        line.GetLastHouseNumber(last);
+        int32_t count = 0;
+        if (first == U("2") && last == U("48") && line.GetPointCount(count) == 0) {
+            section = line.GetHandle();
+            std::vector<int32_t> raw(2 * static_cast<size_t>(count));
+            line.GetPoints(raw.data());
+            for (size_t i = 0; i + 1 < raw.size(); i += 2) {
+                points.emplace_back(raw[i] * 256, raw[i + 1] * 256);
+            }
+            entryPoint = {line.GetEntryPositionX() * 256, line.GetEntryPositionY() * 256};
+        }
+    }
+    ASSERT_NE(section, 0u);
+    ASSERT_GE(points.size(), 2u);
+    SampleMapDatabase database(&sample.database->Source());
+    CResultProcessingSettings settings;
+    HouseNumberInterpolationFilter filter;
+    filter.SetSettings(&settings);
+    const auto placed = [&](const char* number, bool interpolate) {
+        settings.InterpolateHNr = interpolate;
+        ResultAddress entry;
+        entry.DetailLevel = dlHNrLink;
+        entry.Database = &database;
+        entry.HouseNrHandle = {static_cast<int32_t>(static_cast<uint32_t>(section)),
+                               static_cast<int32_t>(section >> 32)};
+        entry.HouseNrStructure = 2;
+        entry.Names[niHouseNr] = U(number);
+        filter.Collect(entry);
+        return entry;
+    };
+    const ResultAddress range = placed("", true);
+    EXPECT_EQ(range.Names[niHouseNr], U("2 - 48")) << "no number asked: the section's range";
+    EXPECT_EQ(range.DetailLevel, dlHNrLink);
+    const ResultAddress odd = placed("13", true);
+    EXPECT_EQ(odd.Names[niHouseNr], U("2 - 48")) << "an odd number on an even section";
+    EXPECT_EQ(odd.DetailLevel, dlHNrLink);
+    const ResultAddress own = placed("12", false);
+    EXPECT_EQ(own.DetailLevel, dlHNrLink);
+    EXPECT_EQ(std::make_pair(own.CoordX, own.CoordY), entryPoint);
+    const ResultAddress twelve = placed("12", true);
+    EXPECT_EQ(twelve.DetailLevel, dlHNrInterpolated);
+    EXPECT_EQ(twelve.Names[niHouseNr], U("12"));
+    EXPECT_EQ(std::make_pair(twelve.CoordX, twelve.CoordY),
+              PointAtFraction(points, PositionFraction(12, 2, 48, 2)));
+}
+
+// The address database's own view, as the records of a search point to it: the streets with
+// numbered sections have house numbers, a handle the street level cannot read has none; the
+// map data is the database's.
+TEST(ResultChain, TheDatabaseTellsWhichStreetsHaveHouseNumbers) {
+    SampleIndex& sample = SharedSampleIndex();
+    const AddressResultDatabase& view = sample.database->ResultView();
+    const auto handle = [&](const char* name) {
+        const addressindex::IndexedName* street = sample.Find("City.Street.SN", name);
+        EXPECT_NE(street, nullptr) << name;
+        return street != nullptr ? static_cast<int32_t>(street->handleId) : 0;
+    };
+    EXPECT_TRUE(view.StreetHasHouseNumbers(handle("Hauptstraße")));
+    EXPECT_TRUE(view.StreetHasHouseNumbers(handle("Unter den Linden")));
+    EXPECT_FALSE(view.StreetHasHouseNumbers(0));
+    EXPECT_FALSE(view.StreetHasHouseNumbers(1 << 30));
+    EXPECT_EQ(view.MapSource(), &sample.database->Source());
+    EXPECT_EQ(view.Database(), sample.database.get());
+}

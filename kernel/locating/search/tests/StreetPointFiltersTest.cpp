@@ -1,0 +1,94 @@
+#include "kernel/locating/search/StreetPointFilters.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kernel/locating/search/SearchInput.h"
+#include "kernel/locating/search/SearchSettings.h"
+#include "kernel/locating/search/tests/ResultTestSupport.h"
+
+namespace {
+
+ResultAddress OnPoint(int32_t score, const char* city, int32_t level, int32_t x, int32_t y,
+                      const char* number = "") {
+    ResultAddress r = ScoredResult(score, city, "Hauptstraße");
+    r.DetailLevel = level;
+    r.StreetX = x;
+    r.StreetY = y;
+    r.Names[niHouseNr] = number;
+    r.StreetMatch.score = 100;
+    r.PostcodeMatch.score = 100;
+    return r;
+}
+
+void RunFilter(ResultListFilter& filter, CResultList& list, const CResultProcessingSettings& s,
+               SearchInput* input = nullptr) {
+    filter.SetSettings(&s);
+    filter.SetInput(input);
+    filter.Reset();
+    filter.Apply(list);
+    filter.Finish();
+}
+
+} // namespace
+
+TEST(HouseNumberPlacement, FractionOfTheSlotsAndPointOnTheLine) {
+    EXPECT_DOUBLE_EQ(PositionFraction(5, 1, 9, 1), 0.5);
+    EXPECT_DOUBLE_EQ(PositionFraction(1, 1, 9, 1), 0.1);
+    EXPECT_DOUBLE_EQ(PositionFraction(9, 1, 9, 1), 0.9);
+    EXPECT_DOUBLE_EQ(PositionFraction(7, 7, 7, 0), 0.5);
+    EXPECT_DOUBLE_EQ(PositionFraction(3, 1, 5, 0), 0.5) << "both sides: every number a step";
+    const std::vector<std::pair<int32_t, int32_t>> line{{0, 0}, {100, 0}, {100, 100}};
+    EXPECT_EQ(PointAtFraction(line, 0.25), (std::pair<int32_t, int32_t>{50, 0}));
+    EXPECT_EQ(PointAtFraction(line, 0.75), (std::pair<int32_t, int32_t>{100, 50}));
+    EXPECT_EQ(PointAtFraction({{7, 8}, {7, 8}}, 0.5), (std::pair<int32_t, int32_t>{7, 8}));
+}
+
+TEST(StreetLevelFilter, CoarserEntriesOnAFinerOnesStreetPointGo) {
+    CResultProcessingSettings settings;
+    StreetLevelFilter filter;
+    const auto fill = [](CResultList& list) {
+        list.AddResult(OnPoint(10, "a", dlStreet, 5, 5), 0);
+        ResultAddress exact = OnPoint(20, "b", dlHNrExact, 5, 5, "12");
+        exact.HouseNrMatch.score = 100;
+        list.AddResult(exact, 0);
+        list.AddResult(OnPoint(30, "c", dlStreet, 6, 5), 0);
+    };
+    CResultList list;
+    fill(list);
+    RunFilter(filter, list, settings);
+    EXPECT_EQ(Cities(list), (std::vector<std::string>{"b", "c"}));
+
+    settings.ReturnAllHNr = true;
+    CResultList all;
+    fill(all);
+    RunFilter(filter, all, settings);
+    EXPECT_EQ(all.Count(), 3) << "the street entry had no house number given";
+}
+
+TEST(HouseNumberDuplicateFilter, TheLowerScoreOfTwoEqualEntriesGoes) {
+    CResultProcessingSettings settings;
+    HouseNumberDuplicateFilter filter;
+    const auto fill = [](CResultList& list) {
+        list.AddResult(OnPoint(10, "low", dlHNrLink, 5, 5, "12"), 0);
+        list.AddResult(OnPoint(20, "low", dlHNrLink, 5, 5, "12"), 0);
+        list.AddResult(OnPoint(30, "low", dlHNrLink, 5, 5, "14"), 0);
+        list.AddResult(OnPoint(40, "low", dlStreet, 5, 5), 0);
+    };
+    CResultList off;
+    fill(off);
+    RunFilter(filter, off, settings);
+    EXPECT_EQ(off.Count(), 4) << "HNr.FilterDuplicates off";
+    settings.FilterDuplicateHNr = true;
+    CResultList list;
+    fill(list);
+    RunFilter(filter, list, settings);
+    std::vector<int32_t> scores;
+    ResultAddress* entry = nullptr;
+    for (int32_t code = list.First(entry); code == 0; code = list.Next(entry)) {
+        scores.push_back(entry->TotalScore);
+    }
+    EXPECT_EQ(scores, (std::vector<int32_t>{20, 30, 40}));
+}
