@@ -1,7 +1,7 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/engine/layers/KernelLayerAccess.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
 #include "testing/RoadEditorLayerWriter.h"

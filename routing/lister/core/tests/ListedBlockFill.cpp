@@ -1,4 +1,4 @@
-#include "routing/lister/core/tests/ListedBlockFill.h"
+#include "testing/ListedBlockFill.h"
 
 #include "routing/engine/facade/RouteListBuilder.h"
 #include "routing/engine/search/Stations.h"
