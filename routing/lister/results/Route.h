@@ -21,13 +21,13 @@
 #include "interfaces/routing/CorridorInterfaces.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
+#include "routing/base/Station.h"
 #include "routing/emissions/EmissionRecords.h"
 #include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/RouteCorridorObject.h"
 #include "routing/lister/results/RouteDrawData.h"
 #include "routing/lister/results/RouteListNavigator.h"
-#include "routing/lister/results/Station.h"
 #include "routing/options/RouteObjectHelpers.h"
 
 #include <array>

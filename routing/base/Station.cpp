@@ -1,4 +1,4 @@
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedVariant.h"
