@@ -567,11 +567,11 @@ bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type
         if (!station.MultiPoints.empty()) {
             std::vector<std::pair<LinkPoint, int32_t>> candidates;
             candidates.reserve(station.MultiPoints.size());
-            for (const StationMultiPoint& point : station.MultiPoints) {
+            for (const tMultiPoint& point : station.MultiPoints) {
                 LinkPoint position{};
-                position.x = point.x;
-                position.y = point.y;
-                candidates.emplace_back(position, point.linkType);
+                position.x = point.X;
+                position.y = point.Y;
+                candidates.emplace_back(position, point.LinkType);
             }
             facade.SetWaypointCandidates(index, candidates);
             continue;
