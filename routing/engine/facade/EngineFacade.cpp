@@ -13,6 +13,7 @@
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
 #include "platform/com/SafeArray.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
@@ -164,7 +165,7 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
         if (m_initialised) {
             return false;
         }
-        throw RtgException(ExtBSTR(), -1004, ExtBSTR("map not initialized"));
+        throw RtgException(ExtBSTR(), kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
     }
     m_initialised = false;
     m_mapPath = mapPath;

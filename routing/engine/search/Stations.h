@@ -6,6 +6,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/base/Rect.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/base/Station.h"
 
 #include <array>
@@ -45,7 +46,6 @@ class AlternativeRouteState;
 // The results of one route: five alternatives and the state of the alternative search.
 class RouteResultBlock {
 public:
-    static constexpr int32_t kAlternatives = 5;
     AlternativeResult& Result(int32_t index) { return m_results.at(static_cast<size_t>(index)); }
     AlternativeRouteState* State() const noexcept { return m_state.get(); }
     // Takes the state; the previous one is released unless it is the same object. The

@@ -402,10 +402,10 @@ private:
 
     std::atomic<bool> m_Busy{false};
     CSyncMutex m_DataLock;
-    std::array<AlternativeRouteData, kRouteAlternatives> m_Alternatives;
-    std::array<CResultListTree, kRouteAlternatives> m_Trees;
-    std::array<CRouteListTreeNavigator, kRouteAlternatives> m_Navigators;
-    std::array<CountryInfoList, kRouteAlternatives> m_CountryInfo;
+    std::array<AlternativeRouteData, kAlternatives> m_Alternatives;
+    std::array<CResultListTree, kAlternatives> m_Trees;
+    std::array<CRouteListTreeNavigator, kAlternatives> m_Navigators;
+    std::array<CountryInfoList, kAlternatives> m_CountryInfo;
     std::atomic<int32_t> m_RouteListType{listtype::Standard};
     GeoRect m_RouteRect;
     GeoRect m_CorridorRect;
