@@ -14,7 +14,7 @@
 // outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
 #include <benchmark/benchmark.h>

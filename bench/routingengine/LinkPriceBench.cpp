@@ -8,7 +8,7 @@
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RouterCursors.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 
 #include <benchmark/benchmark.h>
 

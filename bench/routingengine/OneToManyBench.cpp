@@ -8,7 +8,7 @@
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
 #include <benchmark/benchmark.h>

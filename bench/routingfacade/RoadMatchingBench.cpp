@@ -4,8 +4,8 @@
 #include "common/variant/VariantArray.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/facade/RoadMatching.h"
-#include "routing/engine/facade/tests/IdentityTransform.h"
 #include "routing/mapmatching/MapMatcher.h"
+#include "testing/IdentityTransform.h"
 #include "testing/MapAssemblyFakes.h"
 
 #include <benchmark/benchmark.h>

@@ -3,9 +3,9 @@
 // at the detail and the segment level, and a list of 10,000 stations read from its VARIANT
 // form. One item is one call.
 
+#include "routing/base/Station.h"
 #include "routing/lister/results/Route.h"
 #include "routing/lister/results/RouteListNavigator.h"
-#include "routing/lister/results/Station.h"
 #include "testing/RouteListEntryTable.h"
 
 #include <benchmark/benchmark.h>

@@ -2,9 +2,9 @@
 // events), the delivery of one event to 1, 10 and 100 sinks, and the hand-over of a listing to
 // the listing thread (from the notification to the start of the segment fetch).
 
-#include "routing/lister/core/tests/ListerFakes.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
+#include "testing/ListerFakes.h"
+#include "testing/ScriptedRouter.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,10 +2,10 @@
 // alternative with a toll object double that reports 3 countries and 50 toll sections, and the
 // toll sums per country with and without progress events.
 
-#include "routing/lister/core/tests/ListerFakes.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/country/CountryEntryOps.h"
 #include "routing/lister/country/CountryInfoLib.h"
+#include "testing/ListerFakes.h"
+#include "testing/ScriptedRouter.h"
 #include "testing/TollObjectDouble.h"
 
 #include <benchmark/benchmark.h>

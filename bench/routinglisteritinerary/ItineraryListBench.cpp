@@ -4,11 +4,11 @@
 
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/RouteListBuilding.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ScratchFolder.h"
+#include "testing/ScriptedRouter.h"
 
 #include <benchmark/benchmark.h>
 

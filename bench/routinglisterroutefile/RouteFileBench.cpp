@@ -18,7 +18,7 @@ constexpr int kEntries = 10000;
 ComPtr<rtg::CRoute> BigRoute() {
     ComPtr<rtg::CRoute> route = rtg::CRoute::Create(ExtBSTR(u"bench"));
     route->Stations().resize(2);
-    for (int32_t alt = 0; alt < rtg::kRouteAlternatives; ++alt) {
+    for (int32_t alt = 0; alt < rtg::kAlternatives; ++alt) {
         rtg::AlternativeRouteData& data = route->Alternative(alt);
         data.Entries.resize(kEntries);
         for (int i = 0; i < kEntries; ++i) {

@@ -2,7 +2,7 @@
 // (one of those that added station fields), and writes back what was read.
 #include "routing/base/RtgException.h"
 #include "routing/base/RtgStream.h"
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/GcdGlobalSections.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/ReaderHelper.h"
 
 #include "common/log/LogClient.h"
 
@@ -14,17 +15,13 @@ constexpr const char* kChannel = "GeoAccess";
 constexpr size_t kCountBytes = 4;
 constexpr size_t kAffixValueBytes = 4; // X, Y/Z, W
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
 // The entry count at the start of a table; false when the area cannot hold it.
 bool ReadCount(const uint8_t* begin, const uint8_t* end, uint32_t& count) {
-    if (begin == nullptr || end < begin || static_cast<size_t>(end - begin) < kCountBytes) {
+    if (begin == nullptr || end < begin) {
         return false;
     }
-    count = Get32(begin);
-    return true;
+    ReaderHelper in(begin, end);
+    return in.ReadUInt32(count) == 0;
 }
 
 // The decimal value of a field, as the C library reads it.
@@ -55,12 +52,12 @@ int32_t AffixInformation::Load(const uint8_t* begin, const uint8_t* end) {
         return geoerr::OutOfMemory;
     }
     while (p < end) {
-        if (entries.size() >= count || static_cast<size_t>(end - p) < 4) {
+        SAffixInfo info;
+        ReaderHelper in(p, end);
+        if (entries.size() >= count || in.ReadUInt32(info.id) != 0) {
             return geoerr::BadTileData;
         }
-        SAffixInfo info;
-        info.id = Get32(p);
-        p += 4;
+        p += in.Offset();
         const size_t room = static_cast<size_t>(end - p);
         const auto* nul = static_cast<const uint8_t*>(std::memchr(p, 0, room));
         if (nul == nullptr) {
@@ -118,10 +115,11 @@ int32_t AbbreviationInformation::Load(const uint8_t* begin, const uint8_t* end) 
                 "Not enough memory to create  tempAbbreviationInfo or m_AbbreviationInfo");
         return geoerr::OutOfMemory;
     }
+    ReaderHelper in(p, end);
     for (SAbbreviationInfo& entry : entries) {
-        entry.affix = Get32(p);
-        entry.abbreviation = Get32(p + 4);
-        p += kEntryBytes;
+        if (in.ReadUInt32(entry.affix) != 0 || in.ReadUInt32(entry.abbreviation) != 0) {
+            return geoerr::BadTileData;
+        }
     }
     m_entries = std::move(entries);
     return 0;

@@ -1,5 +1,6 @@
 #include "kernel/geoaccess/GcdTileSet.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/ReaderHelper.h"
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -18,10 +19,6 @@ constexpr int32_t kDefaultCategories = 8;
 
 // Where the empty sections of versions 1 and 2 point: one shared location, never null.
 const uint8_t kSharedEmpty[1] = {0};
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
 
 void Append16(std::vector<uint8_t>& bytes, size_t value) {
     bytes.push_back(static_cast<uint8_t>(value & 0xFF));
@@ -101,12 +98,10 @@ bool SplitRecordV0(const uint8_t* begin, const uint8_t* end, std::vector<uint8_t
     if (n == 0) {
         return true;
     }
-    if (n < 4) {
-        return false;
-    }
-    const size_t e0 = Get16(begin);
-    const size_t e1 = Get16(begin + 2);
-    if (e0 < 4 || e1 < e0 || e1 > n) {
+    ReaderHelper in(begin, end);
+    uint16_t e0 = 0;
+    uint16_t e1 = 0;
+    if (in.ReadUInt16(e0) != 0 || in.ReadUInt16(e1) != 0 || e0 < 4 || e1 < e0 || e1 > n) {
         return false;
     }
     sections[0].assign(begin + 4, begin + e0);
@@ -119,11 +114,9 @@ bool SplitRecordV0(const uint8_t* begin, const uint8_t* end, std::vector<uint8_t
 bool SplitRecordA(const uint8_t* begin, const uint8_t* end, const uint8_t*& s0Begin,
                   const uint8_t*& s0End, const uint8_t*& s2Begin) {
     const size_t n = static_cast<size_t>(end - begin);
-    if (n < 2) {
-        return false;
-    }
-    const size_t e0 = Get16(begin);
-    if (e0 < 2 || e0 > n) {
+    ReaderHelper in(begin, end);
+    uint16_t e0 = 0;
+    if (in.ReadUInt16(e0) != 0 || e0 < 2 || e0 > n) {
         return false;
     }
     s0Begin = begin + 2;
@@ -265,9 +258,10 @@ int32_t GcdTileSetImpl_v0::LockTileSec(const GcdTileHandle* handle, int32_t sect
         return 0;
     }
     // The section ends come from the file: they must lie inside the record.
-    const size_t e0 = n >= 4 ? Get16(record) : 0;
-    const size_t e1 = n >= 4 ? Get16(record + 2) : 0;
-    if (n < 4 || e0 < 4 || e1 < e0 || e1 > n) {
+    ReaderHelper in(record, recordEnd);
+    uint16_t e0 = 0;
+    uint16_t e1 = 0;
+    if (in.ReadUInt16(e0) != 0 || in.ReadUInt16(e1) != 0 || e0 < 4 || e1 < e0 || e1 > n) {
         return geoerr::BadTileSetFormat;
     }
     const size_t from[kSectionCount] = {4, e0, e1};

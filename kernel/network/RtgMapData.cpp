@@ -7,6 +7,7 @@
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
+#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
 
 #include <limits>
@@ -16,6 +17,9 @@
 std::atomic<RtgMapData*> RtgMapData::s_current{nullptr};
 
 namespace {
+
+// The set bound to this thread by an RtgMapDataUse, null when none is.
+thread_local RtgMapData* t_bound = nullptr;
 
 // The built-in green-zone default is clear for these country codes.
 constexpr uint16_t kNoGreenZoneCountries[] = {31, 44, 45, 46};
@@ -82,8 +86,24 @@ RtgMapData::~RtgMapData() {
     s_current.compare_exchange_strong(self, nullptr);
 }
 
+// The set bound to the calling thread (RtgMapDataUse) when there is one, else the process-wide
+// one.
 RtgMapData* RtgMapData::Current() {
-    return s_current.load();
+    RtgMapData* bound = t_bound;
+    return bound != nullptr ? bound : s_current.load();
+}
+
+RtgMapDataUse::RtgMapDataUse(RtgMapData* set) noexcept
+    : m_previous(t_bound), m_bound(set != nullptr) {
+    if (m_bound) {
+        t_bound = set;
+    }
+}
+
+RtgMapDataUse::~RtgMapDataUse() {
+    if (m_bound) {
+        t_bound = m_previous;
+    }
 }
 
 void RtgMapData::SetCurrent(RtgMapData* set) {

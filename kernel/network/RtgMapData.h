@@ -85,7 +85,9 @@ public:
     RtgMapData(const RtgMapData&) = delete;
     RtgMapData& operator=(const RtgMapData&) = delete;
 
-    // The module's current set, or null; the linker makes the set it is given current.
+    // The current set: the one bound to the calling thread (RtgMapDataUse, which a router holds
+    // for each of its calls) when there is one, else the module's process-wide set, or null.
+    // The linker makes the set it is given the process-wide one.
     static RtgMapData* Current();
     static void SetCurrent(RtgMapData* set);
 

@@ -115,13 +115,13 @@ RouteGraphBuilder::RouteGraphBuilder(CRouterImpl& router, const CEngineRoute& ro
 }
 
 uint64_t RouteGraphBuilder::KeyOf(const RouteElementId& id) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     const uint16_t country = map != nullptr ? map->FindCountryIndex(id.country) : 0xFFFF;
     return CrawlNodeKey(country, id.tile, id.index);
 }
 
 CUniqueID RouteGraphBuilder::IdOf(uint64_t key) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     const uint16_t code = map != nullptr ? map->GetCountryCode(CountryIndexOf(key)) : 0;
     return CUniqueID(code, TileOf(key), NodeOf(key));
 }
@@ -351,7 +351,7 @@ int32_t RouteGraphBuilder::CollectCrawl(uint16_t reason, const std::vector<CUniq
 int32_t RouteGraphBuilder::CollectGeometric(uint16_t reason, const CUniqueID& centre,
                                             int32_t radius) {
     m_Corridor.reasonBits = reason;
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (map == nullptr || radius <= 0) {
         return 0;
     }
@@ -495,7 +495,7 @@ int32_t RouteGraphBuilder::CostBound(const CRouterImpl& router,
 }
 
 int32_t RouteGraphBuilder::BackwardSearch() {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return InternalError();
     }
@@ -817,7 +817,7 @@ int32_t RouteGraphBuilder::Emit(uint64_t u, uint64_t v, const TreeField& field,
     }
     if (!piece && segmentMs < 0) {
         RoadEditorLinkCursor link(m_Router.Params().m_bEnableRoadEditor, m_Router.Layer());
-        const RtgMapData* map = RtgMapData::Current();
+        const RtgMapData* map = m_Router.MapData();
         segmentMs = 0;
         if (map != nullptr) {
             link.Tile().MoveTo(previous.id.number, map->FindCountryIndex(previous.id.code));

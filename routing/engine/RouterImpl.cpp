@@ -6,6 +6,7 @@
 #include "common/log/LogClient.h"
 #include "common/os/PathHelpers.h"
 #include "kernel/network/RtgMapData.h"
+#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "platform/fs/FileSystem.h"
@@ -109,6 +110,7 @@ int32_t CRouterImpl::Init(RtgMapData* mapData) {
 }
 
 void CRouterImpl::TakeCountryData() {
+    const RtgMapDataUse mapInUse(m_pMapData);
     const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
     for (uint16_t i = 0; i < countries; ++i) {
         CRtgDataAccess* routing = m_pMapData->GetRtgData(i);
@@ -120,6 +122,7 @@ void CRouterImpl::TakeCountryData() {
 }
 
 void CRouterImpl::ReleaseCountryData() {
+    const RtgMapDataUse mapInUse(m_pMapData);
     for (CRtgDataAccess* routing : m_TakenCountries) {
         RtgTileSetUse::Unaccess(routing);
     }
@@ -128,6 +131,7 @@ void CRouterImpl::ReleaseCountryData() {
 }
 
 void CRouterImpl::TakeDynamicData() {
+    const RtgMapDataUse mapInUse(m_pMapData);
     const uint16_t countries = m_pMapData != nullptr ? m_pMapData->CountryCount() : 0;
     for (uint16_t i = 0; i < countries; ++i) {
         CRtgDataAccess* dynamic = m_pMapData->GetSecondRtgData(i);
@@ -138,6 +142,7 @@ void CRouterImpl::TakeDynamicData() {
 }
 
 void CRouterImpl::ReleaseDynamicData() {
+    const RtgMapDataUse mapInUse(m_pMapData);
     for (CRtgDataAccess* dynamic : m_TakenDynamic) {
         RtgTileSetUse::Unaccess(dynamic);
     }
@@ -284,6 +289,7 @@ int32_t CRouterImpl::ClearProgressCallback() {
 
 int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
                                       const ExceptionNetwork& network) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (!m_pExceptions) {
         try {
             m_pExceptions = std::make_unique<RouterExceptions>();
@@ -298,6 +304,7 @@ int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
 
 int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
                                        const ExceptionNetwork& network) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     ClearExceptionLists();
     const auto n = std::min<size_t>(lists.count, lists.lists.size());
     for (size_t i = 0; i < n; ++i) {
@@ -310,17 +317,19 @@ int32_t CRouterImpl::SetExceptionLists(const CExceptionLists& lists,
 }
 
 int32_t CRouterImpl::AddExceptionList(const CExceptionListElem* list) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (list == nullptr) {
         return routererr::InternalError;
     }
-    return AddExceptionList(*list, MapExceptionNetwork());
+    return AddExceptionList(*list, MapExceptionNetwork(m_pMapData));
 }
 
 int32_t CRouterImpl::SetExceptionLists(const CExceptionLists* lists) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (lists == nullptr) {
         return routererr::InternalError;
     }
-    return SetExceptionLists(*lists, MapExceptionNetwork());
+    return SetExceptionLists(*lists, MapExceptionNetwork(m_pMapData));
 }
 
 int32_t CRouterImpl::ClearExceptionLists() {
@@ -342,6 +351,7 @@ int32_t CRouterImpl::ClearLayerAccess() {
 
 int32_t CRouterImpl::CalcRoute(const CRouteRequest* request, CRouteResponse* response,
                                int32_t progress) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     LogText(kChannel, loglevel::Trace, "CalcRoute start");
     if (m_Params.RoutingMode == routingmode::ContractionHierarchies) {
         // Every return gives back the dynamic data taken here.
@@ -391,11 +401,13 @@ int32_t CRouterImpl::CalcChRoute(const CRouteRequest* /*request*/, CRouteRespons
 
 int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, const CMatrixRowSink* sink,
                                 int32_t progress) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     return DispatchMatrix(request, nullptr, sink, progress);
 }
 
 int32_t CRouterImpl::CalcMatrix(const CMatrixRequest* request, CMatrixResult* result,
                                 int32_t progress) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     return DispatchMatrix(request, result, nullptr, progress);
 }
 
@@ -475,11 +487,13 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
 
 int32_t CRouterImpl::Calc1ToNRoute(const C1ToNRouteRequest* request, C1ToNRouteResponse* response,
                                    int32_t /*progress*/) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::Calc1ToNRoute(*this, *m_pOneToMany, request, response, {});
 }
 
 int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
                                    CIsochroneRouteResponse* response) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -488,6 +502,7 @@ int32_t CRouterImpl::CalcIsochrone(const CIsochroneRouteRequest* request,
 
 int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* request,
                                           CReachableObjectsResponse* response) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -496,6 +511,7 @@ int32_t CRouterImpl::CalcReachableObjects(const CReachableObjectsRequest* reques
 
 int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFlagResponse* response,
                                        CLinkFlagProgress* progress) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (request == nullptr || response == nullptr) {
         return SearchNotBound();
     }
@@ -504,12 +520,14 @@ int32_t CRouterImpl::GenerateLinkFlags(const CLinkFlagRequest* request, CLinkFla
 
 int32_t CRouterImpl::BuildRouteGraph(const CEngineRoute* route, const CLinkDesc* destination,
                                      const CRouteGraphParameter* parameters, CRouteGraph* graph) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::BuildRouteGraph(*this, route, destination, parameters, graph);
 }
 
 int32_t CRouterImpl::Recalc1ToNRoute(const C1ToNRouteRequest* request,
                                      const C1ToNRouteResponse* previous,
                                      std::vector<int32_t>* times) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     return rtg::Recalc1ToNRoute(*this, request, previous, times);
 }
 
@@ -612,6 +630,7 @@ int16_t CRouterImpl::FerryExceptionMalus(const FerryCursor& ferry) const {
 }
 
 bool CRouterImpl::EvaluateConnection(const CUniqueID& connection, ConnectionEvaluation& out) const {
+    const RtgMapDataUse mapInUse(m_pMapData);
     const FerryCursor ferry(m_Params.m_bEnableRoadEditor, m_pLayerAccess, connection);
     if (!ferry.IsValid()) {
         return false;
@@ -712,11 +731,12 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
 }
 
 bool CRouterImpl::CheckRoute(const CRouteDescription& description) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     const size_t n = description.nodes.size();
     if (description.segments.size() + 1 != n && !(n == 0 && description.segments.empty())) {
         return false;
     }
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_pMapData;
     if (map == nullptr) {
         return description.segments.empty();
     }
@@ -825,6 +845,7 @@ int32_t CRouterImpl::Calc1To1Intern(const Continuation& startContinuation, const
                                     const Continuation& destinationContinuation,
                                     const CLinkDesc& destination, CEngineRoute& leg,
                                     const LinkCallback& callback) {
+    const RtgMapDataUse mapInUse(m_pMapData);
     if (!m_pCalcFieldAgency) {
         LogText(kChannel, loglevel::Error, "Internal error.");
         return routererr::InternalError;

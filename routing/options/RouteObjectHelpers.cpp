@@ -144,20 +144,20 @@ void CRouteObjectBase::NotifyRouteChanged(int32_t alternatives) {
 }
 
 int32_t CRouteObjectBase::TravelTime(int32_t alternative) const noexcept {
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return 0;
     }
     return m_TravelTime[static_cast<size_t>(alternative)];
 }
 
 void CRouteObjectBase::SetTravelTime(int32_t alternative, int32_t seconds) noexcept {
-    if (alternative >= 0 && alternative < kRouteAlternatives) {
+    if (alternative >= 0 && alternative < kAlternatives) {
         m_TravelTime[static_cast<size_t>(alternative)] = seconds;
     }
 }
 
 bool RouteLineList::Append(std::unique_ptr<RouteLineData>& item) {
-    if (m_Count + 1 > kRouteAlternatives) {
+    if (m_Count + 1 > kAlternatives) {
         return false;
     }
     m_Items[static_cast<size_t>(m_Count)] = std::move(item);

@@ -11,6 +11,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/routing/RouteInterfaces.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/options/RouteOptions.h"
 
 #include <array>
@@ -70,8 +71,6 @@ protected:
     virtual ~RouteListener() = default;
 };
 
-inline constexpr int32_t kRouteAlternatives = 5;
-
 // The members of a route object that the helpers work on, over its options; the route object
 // derives from it and answers its interfaces with these implementations.
 class CRouteObjectBase : public CRouteOptions {
@@ -116,7 +115,7 @@ private:
     int32_t m_SerialNumber;
     mutable std::mutex m_ListenerLock;
     std::vector<RouteListener*> m_Listeners; // guarded by m_ListenerLock; borrowed
-    std::array<int32_t, kRouteAlternatives> m_TravelTime{};
+    std::array<int32_t, kAlternatives> m_TravelTime{};
 };
 
 // The line data of one alternative route; the routing view's data derives from it.
@@ -137,7 +136,7 @@ public:
     RouteLineData* At(int32_t index) const noexcept;
 
 private:
-    std::array<std::unique_ptr<RouteLineData>, kRouteAlternatives> m_Items;
+    std::array<std::unique_ptr<RouteLineData>, kAlternatives> m_Items;
     int32_t m_Count = 0;
 };
 

@@ -4,7 +4,7 @@
 #include "platform/base/Environment.h"
 #include "roadeditor/netstate/NetState.h"
 #include "routing/engine/layers/LayerManagement.h"
-#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

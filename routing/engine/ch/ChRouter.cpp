@@ -93,7 +93,7 @@ int32_t ChRouter::CalcChMatrix(const rtg::CMatrixRequest* request, rtg::CMatrixR
     }
     // The data must have been made from this map's routing files and for the road-editor
     // layer in use (none without a layer access); without a map there is nothing to compare.
-    if (const RtgMapData* map = RtgMapData::Current(); map != nullptr) {
+    if (const RtgMapData* map = MapData(); map != nullptr) {
         const std::vector<GUID> files = RoutingFileIdentities(*map);
         std::optional<uint32_t> layer;
         if (Layer() != nullptr) {

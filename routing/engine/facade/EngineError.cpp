@@ -2,6 +2,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "routing/base/EngineErrors.h"
 
 #include <cstring>
 
@@ -17,7 +18,7 @@ constexpr int32_t kGeoAccessCodesEnd = -2000;
 const char* EngineErrorShortText(int32_t code, int32_t& publicCode) {
     switch (code) {
     case enginecode::NoMapData:
-        publicCode = -1004;
+        publicCode = kMapNotInitialized;
         return "no map data found";
     case -3231:
         publicCode = -8;

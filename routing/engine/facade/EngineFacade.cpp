@@ -8,11 +8,13 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/MARCTransform.h"
 #include "kernel/geoaccess/SuperSegmentExpander.h"
+#include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/SegmentAttributeSources.h"
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
 #include "platform/com/SafeArray.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
 #include "routing/engine/C1ToNRoutingParam.h"
 #include "routing/engine/IsochroneRecords.h"
@@ -164,7 +166,7 @@ bool EngineFacade::InitSession(const WideString& mapPath) {
         if (m_initialised) {
             return false;
         }
-        throw RtgException(ExtBSTR(), -1004, ExtBSTR("map not initialized"));
+        throw RtgException(ExtBSTR(), kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
     }
     m_initialised = false;
     m_mapPath = mapPath;
@@ -1580,9 +1582,7 @@ bool EngineFacade::CalcRouteDistance(const std::vector<uint64_t>& segments, int3
     if (segments.empty() || !m_mapData.IsOpened()) {
         return false;
     }
-    if (RtgMapData::Current() != &m_mapData) {
-        RtgMapData::SetCurrent(&m_mapData);
-    }
+    const RtgMapDataUse mapInUse(&m_mapData);
     int64_t sum = 0;
     for (const uint64_t id : segments) {
         const CUniqueID key(static_cast<uint16_t>((id >> 48U) & 0x7FFFU),
@@ -1639,9 +1639,7 @@ void EngineFacade::ReadSegment(uint64_t segmentId, SegmentRecord& out, bool from
     }
     SegmentInfo info;
     CheckEngineResult(LinkInfo().GetSegmentInfo(key, info), "getSegment");
-    if (RtgMapData::Current() != &m_mapData) {
-        RtgMapData::SetCurrent(&m_mapData);
-    }
+    const RtgMapDataUse mapInUse(&m_mapData);
     RouterLinkCursor link;
     link.Tile().MoveTo(key.number, country);
     out.Clear();

@@ -988,49 +988,76 @@ LayerAccess::FirstPiece LayerAccess::FirstPhase(const GLHead& head, int32_t p, u
 
 int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
                                        const CurrTime& time, int32_t dir) {
+    return TravelTimeWalk(WalkDirection::Forward, segmentCode, length, timePerMetre, time, dir);
+}
+
+int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
+                                        const CurrTime& time, int32_t dir) {
+    return TravelTimeWalk(WalkDirection::Backward, segmentCode, length, timePerMetre, time, dir);
+}
+
+int32_t LayerAccess::TravelTimeWalk(WalkDirection direction, int32_t segmentCode, uint16_t length,
+                                    uint16_t timePerMetre, const CurrTime& time, int32_t dir) {
     if (length == 0) {
         return 0;
     }
+    const bool backward = direction == WalkDirection::Backward;
     const int64_t staticTime = timePerMetre != 0 ? int64_t{length} * timePerMetre : kImpassable;
     const uint64_t unitsPerMetre = 10000 / length + 1;
     if (m_pShm == nullptr || segmentCode == 0) {
         return static_cast<int32_t>(staticTime);
     }
-    PrepareForward(segmentCode, dir);
-    int32_t h = FindHead(time);
-    int32_t p = h >= 0 ? FindPhase(time, static_cast<int16_t>(h)) : -1;
+    if (backward) {
+        PrepareBackward(segmentCode, dir);
+    } else {
+        PrepareForward(segmentCode, dir);
+    }
+    // Walking backwards the segment is left at the given time: the phase before it counts.
+    CurrTime lookup = time;
+    if (backward) {
+        lookup.seconds -= 1;
+    }
+    int32_t h = FindHead(lookup);
+    int32_t p = h >= 0 ? FindPhase(lookup, static_cast<int16_t>(h)) : -1;
     if (h < 0 || p < 0) {
         return static_cast<int32_t>(staticTime);
     }
     m_bGLUsed = true;
     const auto finish = [&](uint64_t result) { return Finish(result, staticTime); };
     const GLHead* head = &m_Heads[static_cast<size_t>(h)];
+    // The part of the first phase the walk spends: up to its end forwards, back to its start
+    // backwards.
     const int64_t firstPiece =
-        (int64_t{head->start} + int64_t{head->End(p)} * head->step - time.seconds) * 1000 -
-        time.milliseconds;
+        backward
+            ? (int64_t{time.seconds} -
+               (int64_t{head->start} + int64_t{head->Start(p) - 1} * head->step)) *
+                      1000 +
+                  time.milliseconds
+            : (int64_t{head->start} + int64_t{head->End(p)} * head->step - time.seconds) * 1000 -
+                  time.milliseconds;
     const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
     const FirstPiece first = FirstPhase(*head, p, r0, length, unitsPerMetre);
     if (first.done) {
         return finish(first.result);
     }
+    const int32_t heads = std::min<int32_t>(m_nGLLayerCount, 2);
     uint64_t total = first.total;
     uint64_t rest = first.total - first.covered;
     uint64_t accumulated = r0;
     while (true) {
-        // The next phase, in this head or the first of the next one.
-        bool speedMode = head->speedMode;
-        if (p + 1 < head->count) {
-            ++p;
+        // The next phase in the walk's direction, in this head or at the near end of the next.
+        const bool speedMode = head->speedMode;
+        if (backward ? p > 0 : p + 1 < head->count) {
+            p += backward ? -1 : 1;
         } else {
-            const int32_t next = h + 1;
-            if (next >= std::min<int32_t>(m_nGLLayerCount, 2) ||
-                !m_Heads[static_cast<size_t>(next)].valid ||
+            const int32_t next = backward ? h - 1 : h + 1;
+            if (next < 0 || next >= heads || !m_Heads[static_cast<size_t>(next)].valid ||
                 m_Heads[static_cast<size_t>(next)].count == 0) {
                 break;
             }
             h = next;
-            p = 0;
             head = &m_Heads[static_cast<size_t>(h)];
+            p = backward ? head->count - 1 : 0;
             if (head->speedMode != speedMode) {
                 if (head->speedMode) {
                     rest /= unitsPerMetre;
@@ -1062,110 +1089,17 @@ int32_t LayerAccess::TravelTimeForward(int32_t segmentCode, uint16_t length, uin
             if (head->speedMode) {
                 return finish(accumulated + 3600 * rest / m_DynamicParameter.MappedSpeed(v));
             }
-            // The final duration piece takes the value through the speed table.
-            const uint64_t m = m_DynamicParameter.MappedSpeed(v);
+            // The final duration piece takes the value through the speed table forwards;
+            // walking backwards the duration is taken in minutes as it stands.
+            const uint64_t m = backward ? uint64_t{v} : m_DynamicParameter.MappedSpeed(v);
             return finish(accumulated + (m * rest * 60000 + total / 2) / total);
         }
         rest -= c;
         accumulated += r;
     }
-    // Out of data: the last phase of the last head used decides.
+    // Out of data: the last phase the walk reached decides.
     const uint32_t lastValue = head->Value(p);
     if ((head->speedMode && lastValue == 0) || (!head->speedMode && lastValue == 255)) {
-        return kImpassable;
-    }
-    if (!head->speedMode) {
-        rest /= unitsPerMetre;
-    }
-    return finish(accumulated + rest * timePerMetre);
-}
-
-int32_t LayerAccess::TravelTimeBackward(int32_t segmentCode, uint16_t length, uint16_t timePerMetre,
-                                        const CurrTime& time, int32_t dir) {
-    if (length == 0) {
-        return 0;
-    }
-    const int64_t staticTime = timePerMetre != 0 ? int64_t{length} * timePerMetre : kImpassable;
-    const uint64_t unitsPerMetre = 10000 / length + 1;
-    if (m_pShm == nullptr || segmentCode == 0) {
-        return static_cast<int32_t>(staticTime);
-    }
-    PrepareBackward(segmentCode, dir);
-    CurrTime before = time;
-    before.seconds -= 1;
-    int32_t h = FindHead(before);
-    int32_t p = h >= 0 ? FindPhase(before, static_cast<int16_t>(h)) : -1;
-    if (h < 0 || p < 0) {
-        return static_cast<int32_t>(staticTime);
-    }
-    m_bGLUsed = true;
-    const auto finish = [&](uint64_t result) { return Finish(result, staticTime); };
-    const GLHead* head = &m_Heads[static_cast<size_t>(h)];
-    const int64_t firstPiece = (int64_t{time.seconds} -
-                                (int64_t{head->start} + int64_t{head->Start(p) - 1} * head->step)) *
-                                   1000 +
-                               time.milliseconds;
-    const uint64_t r0 = static_cast<uint64_t>(std::max<int64_t>(firstPiece, 0));
-    const FirstPiece first = FirstPhase(*head, p, r0, length, unitsPerMetre);
-    if (first.done) {
-        return finish(first.result);
-    }
-    uint64_t total = first.total;
-    uint64_t rest = first.total - first.covered;
-    uint64_t accumulated = r0;
-    while (true) {
-        const bool speedMode = head->speedMode;
-        if (p > 0) {
-            --p;
-        } else {
-            const int32_t previous = h - 1;
-            if (previous < 0 || !m_Heads[static_cast<size_t>(previous)].valid ||
-                m_Heads[static_cast<size_t>(previous)].count == 0) {
-                break;
-            }
-            h = previous;
-            head = &m_Heads[static_cast<size_t>(h)];
-            p = head->count - 1;
-            if (head->speedMode != speedMode) {
-                if (head->speedMode) {
-                    rest /= unitsPerMetre;
-                    total /= unitsPerMetre;
-                } else {
-                    rest *= unitsPerMetre;
-                    total *= unitsPerMetre;
-                }
-            }
-        }
-        const uint64_t r = static_cast<uint64_t>(head->End(p) - head->Start(p) + 1) *
-                           static_cast<uint64_t>(head->step) * 1000;
-        const uint32_t v = head->Value(p);
-        bool last = false;
-        uint64_t c = 0;
-        if (head->speedMode) {
-            c = (uint64_t{m_DynamicParameter.MappedSpeed(v)} * r + 1800) / 3600;
-        } else if (v == 0) {
-            last = true;
-        } else if (v != 255) {
-            const double x = static_cast<double>(total) * static_cast<double>(r) / (v * 60000.0);
-            if (x >= static_cast<double>(rest)) {
-                last = true;
-            } else {
-                c = static_cast<uint64_t>(std::llround(x));
-            }
-        }
-        if (last || c >= rest) {
-            if (head->speedMode) {
-                return finish(accumulated + 3600 * rest / m_DynamicParameter.MappedSpeed(v));
-            }
-            // Walking backwards every duration is taken in minutes as it stands.
-            return finish(accumulated + (uint64_t{v} * rest * 60000 + total / 2) / total);
-        }
-        rest -= c;
-        accumulated += r;
-    }
-    // Out of data: the first phase of the earliest head used decides.
-    const uint32_t firstValue = head->Value(p);
-    if ((head->speedMode && firstValue == 0) || (!head->speedMode && firstValue == 255)) {
         return kImpassable;
     }
     if (!head->speedMode) {

@@ -153,6 +153,11 @@ protected:
     int32_t Finish(uint64_t result, int64_t staticTime) const;
 
     void Prepare(int32_t segmentCode, int32_t dir, bool backward);
+    // The time-dependent travel time of a segment entered (forward) or left (backward) at
+    // time: the walk over the phases of the dynamic layers from the one holding time.
+    enum class WalkDirection : uint8_t { Forward, Backward };
+    int32_t TravelTimeWalk(WalkDirection direction, int32_t segmentCode, uint16_t length,
+                           uint16_t timePerMetre, const CurrTime& time, int32_t dir);
     // The inside of the active layer: base + offset when need bytes from there lie inside.
     const uint8_t* Inside(const uint8_t* base, int64_t offset, int64_t need) const;
     // The end of the walk of a list: the active layer's end for a list inside it.

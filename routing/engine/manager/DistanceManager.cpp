@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "platform/fs/NativePath.h"
 #include "platform/profile/ProfileStrings.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/ProgressMeter.h"
 
@@ -222,7 +223,7 @@ void CDistanceManager::CalcIsochrones(const LinkPoint& centre, int32_t limitType
             throw RtgException(E_INVALIDARG, ExtBSTR("unknown limit type"));
         }
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         SetEngineCallbacks(false);
         try {

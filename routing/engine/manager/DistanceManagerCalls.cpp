@@ -4,6 +4,7 @@
 #include "common/log/LogClient.h"
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComPtr.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/manager/DistanceManager.h"
@@ -195,7 +196,7 @@ bool CDistanceManager::CalcRouteDistance(const std::vector<uint64_t>& segments,
 int32_t CDistanceManager::DoRouting(int32_t mode, bool takeLinks, bool keepCallbacks) {
     return RtgRethrowing(u"DoRouting", [&] {
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         CalculationScope scope(*this, esRouting, keepCallbacks);
         return m_facade->CalcRoute(mode, takeLinks,
@@ -208,7 +209,7 @@ void CDistanceManager::GetRouteList(AlternativeResult& record, const CStationVec
     TraceRouteList("BEGIN");
     RtgRethrowing(u"GetRouteList", [&] {
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         CalculationScope scope(*this, esListing, keepCallbacks);
         std::vector<LinkPoint> polygon;
@@ -317,7 +318,7 @@ void CDistanceManager::DoRoadMatching(TrackPoints& points,
                                       std::pair<int32_t, int32_t>& totals, VARIANT& critical) {
     RtgRethrowing(u"DoRoadMatching", [&] {
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         CalculationScope scope(*this, esIdle, false);
         std::vector<std::pair<int32_t, int32_t>> ends;
@@ -335,7 +336,7 @@ void CDistanceManager::MatchSegmentPoints(const TrackPoints& points,
                                           std::map<uint64_t, int32_t>& scores,
                                           ProgressMeter* progress) {
     if (!m_facade) {
-        throw RtgException(-1004, ExtBSTR("map not initialized"));
+        throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
     }
     if (progress != nullptr) {
         progress->SetSubStepCount(points.Count());

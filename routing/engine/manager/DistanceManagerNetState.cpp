@@ -1,6 +1,7 @@
 #include "interfaces/roadeditor/NetStateInterfaces.h"
 #include "platform/com/ComError.h"
 #include "platform/com/ComPtr.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/manager/DistanceManager.h"
 
@@ -43,7 +44,7 @@ int32_t CDistanceManager::SecondsSince1970(double date) noexcept {
 void CDistanceManager::UpdateNetState(IUnknown* netState, bool dynamicRequested,
                                       bool timeFromEditor) {
     if (!m_facade) {
-        throw RtgException(-1004, ExtBSTR("map not initialized"));
+        throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
     }
     EngineFacade& facade = *m_facade;
     CLayerManagement& layers = *m_layers;

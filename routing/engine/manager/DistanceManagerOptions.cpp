@@ -6,6 +6,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/profile/ProfileStrings.h"
+#include "routing/base/EngineErrors.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/manager/DistanceManager.h"
@@ -157,7 +158,7 @@ void CDistanceManager::SetOption(const CSectionOptions& o) {
         CLayerManagement& lm = *m_layers;
         const auto facade = [this]() -> EngineFacade& {
             if (!m_facade) {
-                throw RtgException(-1004, ExtBSTR("map not initialized"));
+                throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
             }
             return *m_facade;
         };
@@ -421,7 +422,7 @@ int32_t CDistanceManager::CalendarTimeOf(double oleDate) {
 void CDistanceManager::SetGeneralOptions() {
     RtgRethrowing(u"SetGeneralOptions", [&] {
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         EngineFacade& f = *m_facade;
         const GeneralOptions& g = m_general;
@@ -514,7 +515,7 @@ void CDistanceManager::SetTrafficSates(uint16_t section) {
 bool CDistanceManager::CheckConnection(LinkPoint& point, int16_t direction, int32_t selector) {
     return RtgRethrowing(u"CheckConnection", [&] {
         if (!m_facade) {
-            throw RtgException(-1004, ExtBSTR("map not initialized"));
+            throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
         }
         int32_t type = 0;
         switch (direction) {
@@ -567,11 +568,11 @@ bool CDistanceManager::LinkStations(const CStationVector& stations, int32_t type
         if (!station.MultiPoints.empty()) {
             std::vector<std::pair<LinkPoint, int32_t>> candidates;
             candidates.reserve(station.MultiPoints.size());
-            for (const StationMultiPoint& point : station.MultiPoints) {
+            for (const tMultiPoint& point : station.MultiPoints) {
                 LinkPoint position{};
-                position.x = point.x;
-                position.y = point.y;
-                candidates.emplace_back(position, point.linkType);
+                position.x = point.X;
+                position.y = point.Y;
+                candidates.emplace_back(position, point.LinkType);
             }
             facade.SetWaypointCandidates(index, candidates);
             continue;
@@ -676,7 +677,7 @@ void CDistanceManager::RecalculateSectionTimes(const CStationVector& stations) {
         return;
     }
     if (!m_facade) {
-        throw RtgException(-1004, ExtBSTR("map not initialized"));
+        throw RtgException(kMapNotInitialized, ExtBSTR(kMapNotInitializedText));
     }
     uint32_t distance = 0;
     uint32_t time = 0;

@@ -442,8 +442,7 @@ void CRouteCalculationCommand::DoCommand(WorkerContext& /*context*/) {
         Trace("exception occured");
         Router().DistanceManager().SetCurrentStations(nullptr);
         if (RouteResultBlock* results = Results()) {
-            for (int32_t i = std::max(first, 0); i <= last && i < RouteResultBlock::kAlternatives;
-                 ++i) {
+            for (int32_t i = std::max(first, 0); i <= last && i < kAlternatives; ++i) {
                 results->Result(i).Reset();
             }
         }
@@ -541,11 +540,11 @@ void CRouteCalculationCommand::Calculate(int32_t& first, int32_t& last) {
             repeated = true;
             break;
         }
-        if (i >= first && Results() != nullptr && i < RouteResultBlock::kAlternatives) {
+        if (i >= first && Results() != nullptr && i < kAlternatives) {
             steps.ListRoute(Results()->Result(i), stations);
         }
         steps.AddAlternative(general.AddCountryInfo, general.UseEmissionCalculation);
-        if (Results() != nullptr && i < RouteResultBlock::kAlternatives) {
+        if (Results() != nullptr && i < kAlternatives) {
             Results()->Result(i).calculated = 1;
         }
     }

@@ -5,23 +5,18 @@
 
 namespace rtg {
 
-namespace {
-
-uint16_t CodeOf(uint16_t country) {
-    const RtgMapData* map = RtgMapData::Current();
-    return map != nullptr ? map->GetCountryCode(country) : RtgMapData::kNoCountry;
+uint16_t MapExceptionNetwork::CodeOf(uint16_t country) const {
+    return m_map != nullptr ? m_map->GetCountryCode(country) : RtgMapData::kNoCountry;
 }
 
-} // namespace
-
 uint16_t MapExceptionNetwork::CountryIndexOf(uint16_t code) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_map;
     return map != nullptr ? map->FindCountryIndex(code) : kNoCountry;
 }
 
 bool MapExceptionNetwork::NodeAt(uint16_t country, uint32_t tile, const XYNOffset& position,
                                  uint16_t& node) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_map;
     const uint16_t code = CodeOf(country);
     if (map == nullptr || code == RtgMapData::kNoCountry) {
         return false;
@@ -37,7 +32,7 @@ bool MapExceptionNetwork::NodeAt(uint16_t country, uint32_t tile, const XYNOffse
 }
 
 bool MapExceptionNetwork::PositionOf(const NetworkNode& node, XYNOffset& position) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_map;
     const uint16_t code = CodeOf(node.country);
     UniqueGeoID geo;
     if (map == nullptr || code == RtgMapData::kNoCountry ||

@@ -1,17 +1,22 @@
 #pragma once
 // MapExceptionNetwork: the network that the router's exception lists are walked over, read
-// from the module's current map data through the search cursors: country codes, node
+// from the router's map data (the search cursors read it as the set bound to the router's
+// thread while the router works, RtgMapDataUse): country codes, node
 // positions from the description records, a node's links in list order with their other ends,
 // and its teleporter and ferry records with their targets. A node, tile or country that is not
-// in the data gives no position and no links. Borrows the current map data, which must stay
-// open while it is used; one router's thread.
+// in the data gives no position and no links; so does everything without map data. Borrows
+// the map data, which must stay open while it is used; one router's thread.
 
 #include "routing/engine/search/RouterExceptions.h"
+
+class RtgMapData;
 
 namespace rtg {
 
 class MapExceptionNetwork final : public ExceptionNetwork {
 public:
+    explicit MapExceptionNetwork(const RtgMapData* map) noexcept : m_map(map) {}
+
     uint16_t CountryIndexOf(uint16_t code) const override;
     bool NodeAt(uint16_t country, uint32_t tile, const XYNOffset& position,
                 uint16_t& node) const override;
@@ -22,6 +27,9 @@ public:
 
 private:
     std::vector<NetworkConnectionEnd> ConnectionsOf(const NetworkNode& node, bool ferries) const;
+    uint16_t CodeOf(uint16_t country) const;
+
+    const RtgMapData* m_map;
 };
 
 } // namespace rtg

@@ -296,7 +296,7 @@ int32_t RegisterDestinationSegments(const WaypointLinkIndex& index, OneToManyRun
 int32_t AttachDestinationFields(OneToOneSearch& search, CRouterImpl& router, uint8_t side,
                                 OneToManyState& state) {
     BucketCalcFieldAgency& agency = *router.CalcFieldAgency();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = router.MapData();
     const bool chains = router.Params().ConsiderBannedTurns;
     state.ring.assign(state.segments.size(), 0);
     for (size_t i = 0; i < state.segments.size(); ++i) {

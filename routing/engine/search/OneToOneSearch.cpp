@@ -206,7 +206,7 @@ bool OneToOneSearch::Chains() const {
 // The network as seeding and the same-segment check read it.
 
 bool OneToOneSearch::CountryIndex(uint16_t code, uint16_t& index) const {
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return false;
     }
@@ -308,7 +308,7 @@ int32_t OneToOneSearch::SeedPotential(const CUniqueID& node, uint8_t side) {
         return 0;
     }
     UniqueGeoID position;
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (m_Config.kBest || map == nullptr || map->GetNodePosition(node, position) != 0) {
         return m_Estimate.SeedPotential(GoalEstimate::NodePoint(node.number, 0, 0), side);
     }
@@ -467,7 +467,7 @@ int32_t OneToOneSearch::EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_
     if (const auto known = m_NodeEstimates.find(key); known != m_NodeEstimates.end()) {
         return known->second;
     }
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     UniqueGeoID position;
     const int32_t estimate =
         map == nullptr ||
@@ -996,7 +996,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
 int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                           bool ferries, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return 0;
     }
@@ -1333,7 +1333,7 @@ int32_t OneToOneSearch::HalfRouteOf(uint8_t side, const MeetingRecord& meeting,
                                     const CLinkDesc& waypoint, CRouteLink& routeLink,
                                     HalfRoute& half) {
     const PrecomputedRouterParameter& p = m_Router.Params();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = m_Router.MapData();
     if (map == nullptr) {
         return routererr::InternalError;
     }
@@ -1714,7 +1714,7 @@ int32_t OneToOneSearch::Reconstruct(const MeetingRecord& meeting, CEngineRoute& 
         if (m_bNodeIds) {
             std::copy(nodes.begin(), nodes.end(), route.m_pNodeIDs.begin());
         }
-        const RtgMapData* map = RtgMapData::Current();
+        const RtgMapData* map = m_Router.MapData();
         for (size_t i = 0; m_bGeoNodeIds && map != nullptr && i < nodes.size(); ++i) {
             UniqueGeoID position;
             if (map->FindCountryIndex(nodes[i].country) == RtgMapData::kNoCountry) {

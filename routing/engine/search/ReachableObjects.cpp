@@ -263,7 +263,7 @@ int32_t ExtractReachableObjects(CRouterImpl& router, RouteCorridor& corridor,
     response.m_Origin.assign(count, CUniqueID());
     const IsochroneCorridorData* data = corridor.Data();
     BucketCalcFieldAgency* agency = router.CalcFieldAgency();
-    const RtgMapData* map = RtgMapData::Current();
+    const RtgMapData* map = router.MapData();
     if (data == nullptr || agency == nullptr || map == nullptr) {
         return 0;
     }

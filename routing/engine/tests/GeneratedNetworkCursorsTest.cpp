@@ -6,7 +6,7 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/RouterCursors.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"

@@ -3,7 +3,7 @@
 // against the reference's independent prices for every link of a generated network.
 
 #include "routing/engine/search/CostModel.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

@@ -7,7 +7,7 @@
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

@@ -9,7 +9,7 @@
 #include "routing/engine/search/Crawl.h"
 #include "routing/engine/search/LinkFlags.h"
 #include "routing/engine/search/ReachableObjects.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

@@ -72,8 +72,8 @@ TEST(StationsTest, StationFormReadsFieldsAndMultiPointGroups) {
     EXPECT_EQ(station.LinkType, eltNode);
     EXPECT_EQ(station.SegmentID, 0xFFFFFFFF00000007ULL);
     ASSERT_EQ(station.MultiPoints.size(), 2U);
-    EXPECT_EQ(station.MultiPoints[0], (StationMultiPoint{10, 20, 3}));
-    EXPECT_EQ(station.MultiPoints[1], (StationMultiPoint{20, 41, 0}));
+    EXPECT_EQ(station.MultiPoints[0], (tMultiPoint{10, 20, 3}));
+    EXPECT_EQ(station.MultiPoints[1], (tMultiPoint{20, 41, 0}));
     // No coordinate of its own: the mean of the multi-points.
     EXPECT_EQ(station.XCoord, 15);
     EXPECT_EQ(station.YCoord, 30);

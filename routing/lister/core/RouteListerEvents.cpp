@@ -114,7 +114,7 @@ void CRouteLister::TakeListedResults(CRoute& route, RouteResultBlock& block, int
     // The engine lists into the route's result block; the route's own alternative data is
     // what segment evaluation, list building, drawing and route files read, so the listed
     // entries and totals are copied over, replacing the results of an earlier calculation.
-    for (int32_t alt = std::max(first, 0); alt <= last && alt < kRouteAlternatives; ++alt) {
+    for (int32_t alt = std::max(first, 0); alt <= last && alt < kAlternatives; ++alt) {
         ListedAlternative listed = ListedResults(block, alt);
         if (!listed.listed) {
             continue;

@@ -5,8 +5,8 @@
 #include "common/os/PlatformWrappers.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "kernel/layers/KernelError.h"
+#include "routing/base/Station.h"
 #include "routing/lister/core/RouteListerTemplates.h"
-#include "routing/lister/results/Station.h"
 
 namespace rtg {
 

@@ -386,7 +386,7 @@ HRESULT GetCountryList(CRouteLister& lister, IRoute* route, int32_t alternative,
         return 1;
     }
     try {
-        if (alternative < 0 || alternative >= kRouteAlternatives) {
+        if (alternative < 0 || alternative >= kAlternatives) {
             throw RtgException(E_INVALIDARG, ExtBSTR(u"Invalid alternative route index"));
         }
         const CRouteLister::RouterCall call(lister, found);

@@ -64,7 +64,7 @@ CRoute& Found(CRouteLister& lister, IRoute* route) {
 }
 
 void CheckAlternative(int32_t altRoute) {
-    if (altRoute < 0 || altRoute >= kRouteAlternatives) {
+    if (altRoute < 0 || altRoute >= kAlternatives) {
         throw RtgException(E_INVALIDARG, ExtBSTR(u"Invalid alternative route index"));
     }
 }

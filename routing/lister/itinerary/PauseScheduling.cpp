@@ -5,8 +5,8 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
+#include "routing/base/Station.h"
 #include "routing/lister/results/Route.h"
-#include "routing/lister/results/Station.h"
 #include "routing/options/GeneralOptions.h"
 
 #include <algorithm>

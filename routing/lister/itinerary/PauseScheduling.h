@@ -15,7 +15,7 @@
 #include "interfaces/routing/RestTypes.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include <cstdint>
 #include <vector>

@@ -10,9 +10,9 @@
 // reads the route's settings, the vocabulary and the break calculator and reports failures.
 // The caller holds the route's data lock.
 
+#include "routing/base/Station.h"
 #include "routing/lister/itinerary/PauseScheduling.h"
 #include "routing/lister/results/CountryInfo.h"
-#include "routing/lister/results/Station.h"
 
 #include <cstdint>
 #include <functional>

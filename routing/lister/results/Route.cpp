@@ -146,7 +146,7 @@ ComPtr<CRoute> CRoute::Create(const ExtBSTR& name) {
 
 CRoute::CRoute() {
     CountObjectLifetime("CRoute", true);
-    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+    for (int32_t i = 0; i < kAlternatives; ++i) {
         const auto slot = static_cast<size_t>(i);
         ExtBSTR error;
         m_Navigators[slot].Init(m_Trees[slot], m_Alternatives[slot].Entries,
@@ -186,7 +186,7 @@ HRESULT CRoute::QueryInterface(REFIID riid, void** ppv) {
 }
 
 size_t CRoute::Slot(int32_t alternative) {
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         throw ArgumentError(ExtBSTR(u"Invalid alternative route index"));
     }
     return static_cast<size_t>(alternative);
@@ -245,7 +245,7 @@ HRESULT CRoute::CheckDrawData(RECT updateRect, LONG* flags, LONG* alternatives) 
     LONG kept = 0;
     LONG noted = 0;
     if ((asked & (drawflag::Route | drawflag::Corridor)) != 0) {
-        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        for (int32_t i = 0; i < kAlternatives; ++i) {
             if ((*alternatives & (1 << i)) == 0) {
                 continue;
             }
@@ -296,9 +296,9 @@ HRESULT CRoute::GetRouteLineDataIntern(LONG left, LONG top, LONG right, LONG bot
                 pattern = m_General.QuickInfoText;
                 metric = m_General.UseMetricSystem;
             }
-            std::array<double, kRouteAlternatives> starts{};
+            std::array<double, kAlternatives> starts{};
             if ((*flags & drawrequest::QuickInfos) != 0) {
-                for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                for (int32_t i = 0; i < kAlternatives; ++i) {
                     starts[static_cast<size_t>(i)] = GetStartDateForSection(i);
                 }
             }
@@ -318,7 +318,7 @@ HRESULT CRoute::GetRouteLineDataIntern(LONG left, LONG top, LONG right, LONG bot
                 !Meets(m_CorridorRect, RECT{left, top, right, bottom})) {
                 return S_FALSE;
             }
-            for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+            for (int32_t i = 0; i < kAlternatives; ++i) {
                 if ((*alternatives & (1 << i)) == 0) {
                     continue;
                 }
@@ -392,12 +392,12 @@ HRESULT CRoute::GetDurationAndDistance(VARIANT* result) {
     }
     CSyncLock lock(m_DataLock);
     lock.Lock(INFINITE);
-    VariantArray array(*result, 2, 1, kRouteAlternatives, 1);
+    VariantArray array(*result, 2, 1, kAlternatives, 1);
     if (!array.HasData()) {
         return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
                                u"IRoute.GetDurationAndDistance: No memory for result");
     }
-    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+    for (int32_t i = 0; i < kAlternatives; ++i) {
         const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
         const int32_t seconds = data.Calculated ? data.TotalDuration / kTenthsPerSecond : -1;
         const int32_t distance = !data.Calculated ? -1
@@ -417,12 +417,12 @@ HRESULT CRoute::GetDynamicDurations(VARIANT* result) {
     CSyncLock lock(m_DataLock);
     lock.Lock(INFINITE);
     const size_t count = m_Alternatives[0].DynamicDurations.size();
-    VariantArray array(*result, static_cast<int32_t>(count), 0, kRouteAlternatives, 0);
+    VariantArray array(*result, static_cast<int32_t>(count), 0, kAlternatives, 0);
     if (!array.HasData()) {
         return ReportErrorInfo(E_OUTOFMEMORY, IID_IRoute, kSource,
                                u"IRoute.GetDynamicDurations: No memory for result");
     }
-    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+    for (int32_t i = 0; i < kAlternatives; ++i) {
         const AlternativeRouteData& data = m_Alternatives[static_cast<size_t>(i)];
         for (size_t j = 0; j < count; ++j) {
             // An alternative with fewer durations than the basis route answers -1 there
@@ -471,7 +471,7 @@ HRESULT CRoute::GetSurroundingRect(INT alternative, RECT* rect) {
         *rect = ToRect(box);
         return S_OK;
     }
-    if (alternative < -1 || alternative >= kRouteAlternatives) {
+    if (alternative < -1 || alternative >= kAlternatives) {
         return E_INVALIDARG;
     }
     CSyncLock lock(m_DataLock);
@@ -491,7 +491,7 @@ HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return E_INVALIDARG;
     }
     CSyncLock lock(m_DataLock);
@@ -537,7 +537,7 @@ HRESULT CRoute::GetSegmentIds(int32_t alternative, VARIANT* result) {
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return E_INVALIDARG;
     }
     CSyncLock lock(m_DataLock);
@@ -606,7 +606,7 @@ HRESULT CRoute::GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t 
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+    if (alternative < 0 || alternative >= kAlternatives || emissionSet < 0 ||
         static_cast<size_t>(emissionSet) >= kEmissionSets) {
         return E_INVALIDARG;
     }
@@ -633,7 +633,7 @@ HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives || emissionSet < 0 ||
+    if (alternative < 0 || alternative >= kAlternatives || emissionSet < 0 ||
         static_cast<size_t>(emissionSet) >= kEmissionSets) {
         return E_INVALIDARG;
     }
@@ -941,7 +941,7 @@ HRESULT CRoute::GetEntry(int32_t alternative, int32_t index, int32_t level, ExtB
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");
     }
@@ -963,7 +963,7 @@ HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridor
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");
     }
@@ -1010,7 +1010,7 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
         return E_POINTER;
     }
     VariantClear(result);
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"IRoute.GetSectionToll: Invalid alternative route index");
     }
@@ -1081,7 +1081,7 @@ HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp,
     }
     VariantClear(result);
     const char16_t* method = summedUp ? u"GetCountryListSumedUp" : u"GetCountryListSingle";
-    if (alternative < 0 || alternative >= kRouteAlternatives) {
+    if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"IRoute.GetCountryList: Invalid alternative route index");
     }

@@ -21,13 +21,13 @@
 #include "interfaces/routing/CorridorInterfaces.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
+#include "routing/base/Station.h"
 #include "routing/emissions/EmissionRecords.h"
 #include "routing/lister/results/CountryInfo.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/RouteCorridorObject.h"
 #include "routing/lister/results/RouteDrawData.h"
 #include "routing/lister/results/RouteListNavigator.h"
-#include "routing/lister/results/Station.h"
 #include "routing/options/RouteObjectHelpers.h"
 
 #include <array>
@@ -402,10 +402,10 @@ private:
 
     std::atomic<bool> m_Busy{false};
     CSyncMutex m_DataLock;
-    std::array<AlternativeRouteData, kRouteAlternatives> m_Alternatives;
-    std::array<CResultListTree, kRouteAlternatives> m_Trees;
-    std::array<CRouteListTreeNavigator, kRouteAlternatives> m_Navigators;
-    std::array<CountryInfoList, kRouteAlternatives> m_CountryInfo;
+    std::array<AlternativeRouteData, kAlternatives> m_Alternatives;
+    std::array<CResultListTree, kAlternatives> m_Trees;
+    std::array<CRouteListTreeNavigator, kAlternatives> m_Navigators;
+    std::array<CountryInfoList, kAlternatives> m_CountryInfo;
     std::atomic<int32_t> m_RouteListType{listtype::Standard};
     GeoRect m_RouteRect;
     GeoRect m_CorridorRect;

@@ -11,9 +11,9 @@
 #include "platform/base/Rect.h"
 #include "platform/com/Variant.h"
 #include "routing/base/RouteListEntry.h"
+#include "routing/base/Station.h"
 #include "routing/lister/results/ResultListTree.h"
 #include "routing/lister/results/RouteCorridorObject.h"
-#include "routing/lister/results/Station.h"
 
 #include <cstdint>
 #include <vector>

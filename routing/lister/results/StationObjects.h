@@ -19,7 +19,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ServerModule.h"
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include <span>
 #include <vector>

@@ -102,7 +102,7 @@ void WriteRouteBody(CRoute& route, RtgStream& stream, int32_t mask) {
             WriteRect(stream, route.CorridorRect());
             const int32_t calculated = route.CalculatedMask();
             stream.AddLong(calculated, kAlways);
-            for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+            for (int32_t i = 0; i < kAlternatives; ++i) {
                 if ((mask & calculated & (1 << i)) != 0) {
                     WriteAlternativeBlock(stream, route.Alternative(i), route.CountryInfo(i));
                     written = i;
@@ -152,7 +152,7 @@ void ReadRouteBody(CRoute& route, RtgStream& stream, const ExtBSTR& listerMapPat
                 route.SetRects(routeRect, corridorRect);
                 int32_t calculated = 0;
                 stream.ReadLong(calculated, kAlways);
-                for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+                for (int32_t i = 0; i < kAlternatives; ++i) {
                     if ((mask & calculated & (1 << i)) != 0) {
                         AlternativeRouteData& data = route.Alternative(i);
                         ReadAlternativeBlock(stream, data, route.CountryInfo(i));

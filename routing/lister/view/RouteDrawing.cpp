@@ -153,7 +153,7 @@ void CRoutingView::FetchPaintData(RouteViewEntry& entry, const RECT& rect, ITran
         paint.HasData = !paint.Stations.empty();
         return;
     }
-    for (int32_t i = 0; i < kViewAlternatives; ++i) {
+    for (int32_t i = 0; i < kAlternatives; ++i) {
         if ((mask & (1 << i)) == 0 || static_cast<size_t>(i) >= data.Alternatives.size()) {
             continue;
         }
@@ -523,7 +523,7 @@ bool CRoutingView::DrawSignsAndHints(HDC dc, double s, bool textPriority) {
             if (entry.VisibleMask == 0) {
                 continue;
             }
-            for (int32_t i = 0; i < kViewAlternatives; ++i) {
+            for (int32_t i = 0; i < kAlternatives; ++i) {
                 AltPaintData& alt = entry.Paint.Alternatives[static_cast<size_t>(i)];
                 if ((entry.AnsweredMask & (1 << i)) == 0 || alt.Signs.empty()) {
                     continue;
@@ -589,7 +589,7 @@ bool CRoutingView::DrawCorridorSymbols(HDC dc, double s) {
             continue;
         }
         int32_t drawn = 0;
-        for (int32_t i = 0; i < kViewAlternatives; ++i) {
+        for (int32_t i = 0; i < kAlternatives; ++i) {
             if ((entry.AnsweredMask & (1 << i)) == 0) {
                 continue;
             }

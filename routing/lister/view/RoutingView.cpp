@@ -41,7 +41,7 @@ HRESULT Report(IUnknown* owner, REFIID iid, const char16_t* method, HRESULT code
 }
 
 bool ValidIndex(LONG index) {
-    return index >= 0 && index < kViewAlternatives;
+    return index >= 0 && index < kAlternatives;
 }
 
 bool ValidColour(ULONG colour) {
@@ -51,11 +51,11 @@ bool ValidColour(ULONG colour) {
 
 // A one-dimensional VARIANT array, lower bound 1, of the five bits of mask as VT_BOOL.
 SAFEARRAY* MaskArray(LONG mask) {
-    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 1, kViewAlternatives);
+    SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 1, kAlternatives);
     if (array == nullptr) {
         return nullptr;
     }
-    for (LONG i = 0; i < kViewAlternatives; ++i) {
+    for (LONG i = 0; i < kAlternatives; ++i) {
         VARIANT value{};
         value.vt = VT_BOOL;
         value.boolVal = (mask & (1 << i)) != 0 ? VARIANT_TRUE : VARIANT_FALSE;
@@ -368,7 +368,7 @@ void CRoutingView::BuildPolylines(_IKXPolygons& polygons, RouteViewEntry& entry,
         return;
     }
     auto width = static_cast<int16_t>(-m_baseExpansion);
-    for (int i = kViewAlternatives - 1; i >= 0; --i) {
+    for (int i = kAlternatives - 1; i >= 0; --i) {
         if ((alternatives & (1 << i)) == 0 || static_cast<size_t>(i) >= data.Alternatives.size()) {
             continue;
         }
@@ -571,7 +571,7 @@ HRESULT CRoutingView::put_RoutesToDraw(VARIANT newVal) {
     std::vector<VARIANT> elements;
     LONG mask = 0;
     if (ArrayElements(newVal, elements)) {
-        if (elements.size() > kViewAlternatives) {
+        if (elements.size() > kAlternatives) {
             ClearAll(elements);
             return Report(GetUnknown(), IID_IRoutingView, u"put_RoutesToDraw.", E_FAIL,
                           u"IRoutingView.put_RoutesToDraw: Variant is invalid");
@@ -1020,7 +1020,7 @@ HRESULT CRoutingView::put_RoutesToDrawExt(IUnknown* route, VARIANT newVal) {
             return S_FALSE;
         }
         std::vector<VARIANT> elements;
-        if (!ArrayElements(newVal, elements) || elements.size() > kViewAlternatives) {
+        if (!ArrayElements(newVal, elements) || elements.size() > kAlternatives) {
             ClearAll(elements);
             return Report(GetUnknown(), IID_IRoutingView2, u"put_RoutesToDrawExt", E_FAIL,
                           u"IRoutingView2.put_RoutesToDrawExt: Variant is invalid");
@@ -1397,7 +1397,7 @@ void CRoutingView::SaveProperties() {
     CLayerView::SaveProperties();
     std::lock_guard lock(m_mutex);
     const RouteViewEntry& first = m_entries.front();
-    for (int i = 0; i < kViewAlternatives; ++i) {
+    for (int i = 0; i < kAlternatives; ++i) {
         WriteLong(RouteKey(i, u"Color"), static_cast<int32_t>(first.Colours[i]));
         WriteBool(RouteKey(i, u"Visible"), (first.VisibleMask & (1 << i)) != 0);
         WriteLong(RouteKey(i, u"Transparency"), first.Transparencies[i]);
@@ -1420,7 +1420,7 @@ void CRoutingView::LoadProperties() {
         std::lock_guard lock(m_mutex);
         RouteViewEntry& first = m_entries.front();
         LONG mask = 0;
-        for (int i = 0; i < kViewAlternatives; ++i) {
+        for (int i = 0; i < kAlternatives; ++i) {
             first.Colours[i] = static_cast<ULONG>(
                 ReadLong(RouteKey(i, u"Color"), static_cast<int32_t>(first.Colours[i])));
             if (ReadBool(RouteKey(i, u"Visible"), true)) {

@@ -33,6 +33,7 @@
 #include "kernel/layers/LayerView.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/PropertyPage.h"
+#include "routing/base/RouteAlternatives.h"
 #include "routing/lister/view/RoutingDispatch.h"
 #include "routing/lister/view/RoutingOptionFacades.h"
 #include "routing/options/RouteObjectHelpers.h"
@@ -45,7 +46,6 @@
 
 namespace rtg {
 
-inline constexpr int32_t kViewAlternatives = 5;
 // The drawing priorities: route lines, and texts and symbols (plus the relative text
 // priority times 0x10000). The route lines (prioKINDSYMBOL + prioTYPELINE + prioLAYERROUTE)
 // carry category 1, so that they come after the streets (0x40006800) and lie on the roads'
@@ -105,7 +105,7 @@ struct AltPaintData {
 };
 
 struct EntryPaintData {
-    std::array<AltPaintData, kViewAlternatives> Alternatives;
+    std::array<AltPaintData, kAlternatives> Alternatives;
     std::vector<StationMark> Stations;
     std::vector<SignItem> StationTexts;
     bool HasData = false;
@@ -129,16 +129,16 @@ protected:
 // One connected route (or the template without one).
 struct RouteViewEntry {
     ComPtr<_IRouteInternal> Route;
-    std::array<ULONG, kViewAlternatives> Colours{0xA00000, 0x00FA00, 0x00FFFF, 0xFFFF00, 0x00007F};
-    std::array<LONG, kViewAlternatives> Transparencies{100, 100, 100, 100, 100};
+    std::array<ULONG, kAlternatives> Colours{0xA00000, 0x00FA00, 0x00FFFF, 0xFFFF00, 0x00007F};
+    std::array<LONG, kAlternatives> Transparencies{100, 100, 100, 100, 100};
     LONG VisibleMask = 31;
     int32_t Registration = -1;
     // The rectangle test's answer for the current paint pass.
     LONG AnsweredMask = 0;
     LONG AnsweredFlags = 0;
     // The polylines of each alternative in the polygon service, and whether the set is built.
-    std::array<std::vector<LONG>, kViewAlternatives> Polylines;
-    std::array<bool, kViewAlternatives> Built{};
+    std::array<std::vector<LONG>, kAlternatives> Polylines;
+    std::array<bool, kAlternatives> Built{};
     EntryPaintData Paint;
 };
 

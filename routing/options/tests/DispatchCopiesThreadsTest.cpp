@@ -2,7 +2,7 @@
 // every read sees one of the values written, and the native values follow.
 
 #include "routing/options/tests/MockLister.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

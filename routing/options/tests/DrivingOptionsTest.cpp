@@ -1,8 +1,8 @@
 // The options of road-editor project roads and the host's break calculator.
 
 #include "routing/options/OptionFields.h"
-#include "routing/options/tests/OptionsTestSupport.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "platform/com/ComObject.h"
 

@@ -2,7 +2,7 @@
 // with their limits, and the road matching distance that the route lister keeps.
 
 #include "routing/options/tests/MockLister.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

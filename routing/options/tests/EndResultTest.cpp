@@ -4,7 +4,7 @@
 // loads it.
 
 #include "routing/options/OptionFields.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "platform/base/Environment.h"
 #include "platform/com/Persist.h"

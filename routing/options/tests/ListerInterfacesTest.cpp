@@ -2,7 +2,7 @@
 // made, each holder empty when the lister does not offer its interface.
 
 #include "routing/options/tests/MockLister.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

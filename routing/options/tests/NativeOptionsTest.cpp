@@ -2,7 +2,7 @@
 // change detection and the modified flag, sections made on write, the closings against the
 // vehicle, the in-use refusal and the option lists.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Option lists: the section options list and its reader, the general options list and its
 // reader, and the blocked-countries readers.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "routing/base/RtgException.h"
 #include "routing/options/OptionFields.h"

@@ -1,7 +1,7 @@
 // The road editor options: the automatic configuration flag and the attribute option lists
 // of the sections, with the list layouts the reader refuses.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // road network and driving options, the maluses and flags of a section, the route-wide
 // options, the call that lifts every restriction, and the late-bound members.
 
-#include "routing/options/tests/OptionsTestSupport.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The listener list of a route changed and walked from several threads at once.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The route object helpers: identifying strings, the simplicity flag, listeners, the route
 // line list, entry ids and emission records in route files.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "routing/base/RtgStream.h"
 #include "routing/emissions/EmissionRecords.h"

@@ -2,7 +2,7 @@
 // lock, error reporting, the interface map and persistence; and the vehicle options through
 // IVehicle, the IVehicleOptions chain and IVehicle's late-bound calls.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "platform/com/Persist.h"
 #include "routing/base/RtgException.h"

@@ -2,7 +2,7 @@
 // removing and clearing, reading a section map list, the alternative range and the start of
 // an alternative.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include "routing/base/RtgException.h"
 #include "routing/options/OptionFields.h"

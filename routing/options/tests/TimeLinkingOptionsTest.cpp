@@ -1,7 +1,7 @@
 // The dispatch entry point, the linking and time options over the native options with their
 // kept copies, the internal A* aggressiveness, and the identity of the object's interfaces.
 
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // a table of three rows).
 
 #include "routing/options/tests/MockLister.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/OptionsTestSupport.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

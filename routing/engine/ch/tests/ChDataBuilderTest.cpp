@@ -11,8 +11,8 @@
 #include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
 #include "routing/engine/ch/ChMetaInfo.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/NetworkTestSupport.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

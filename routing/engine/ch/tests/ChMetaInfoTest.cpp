@@ -3,8 +3,8 @@
 
 #include "kernel/geoaccess/KeyValueData.h"
 #include "routing/engine/layers/LayerAccess.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
 #include "testing/KxArchiveWriter.h"
+#include "testing/LayerBlockFixture.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "routing/engine/search/ExpansionRules.h"
-#include "routing/engine/tests/ReferenceParametersOf.h"
 #include "testing/NetworkTestSupport.h"
+#include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
 

@@ -8,7 +8,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
 #include "routing/engine/facade/EngineError.h"
-#include "routing/engine/facade/tests/FakeEngine.h"
+#include "testing/FakeEngine.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"

@@ -6,7 +6,7 @@
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/EngineError.h"
 #include "routing/engine/facade/EngineFacade.h"
-#include "routing/engine/facade/tests/FakeEngine.h"
+#include "testing/FakeEngine.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"

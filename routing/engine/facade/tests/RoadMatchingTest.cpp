@@ -4,7 +4,7 @@
 #include "platform/com/SafeArray.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/RouteRequest.h"
-#include "routing/engine/facade/tests/FakeMatching.h"
+#include "testing/FakeMatching.h"
 #include "testing/MapAssemblyFakes.h"
 
 #include <gmock/gmock.h>

@@ -1,7 +1,7 @@
 #include "routing/engine/layers/LayerAccess.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/engine/layers/KernelLayerAccess.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
 #include "testing/RoadEditorLayerWriter.h"
@@ -118,6 +118,37 @@ TEST_F(LayerAccessFixture, WalksOverTwoLayersForwardAndBackward) {
     access.SetRoutingDirection(1);
     access.SetGLLayerIndex(1, 0);
     EXPECT_EQ(access.GetTravelTime(kSegment, 300, 1, At(kStart + 3610), 0), 20000);
+}
+
+// One walk, two directions: a 300 m segment entered (forward) or left (backward) at a time in
+// two layers of an hour, 36 km/h then 72 km/h. A walk that runs out of layers prices the rest
+// at the static time (1 ms per metre).
+TEST_F(LayerAccessFixture, BothDirectionsOverTwoLayers) {
+    PutGL(0, kStart, Record(-1, {{1, 36}}));
+    PutGL(1, kStart + 3600, Record(-1, {{1, 72}}));
+    struct Case {
+        int32_t offset; // seconds from the first layer's start
+        int32_t forward;
+        int32_t backward;
+    };
+    const Case cases[] = {
+        {5, 30000, 5000 + 250},    // backward: 50 m in 5 s, then no earlier layer
+        {100, 30000, 30000},       // inside the first layer both ways
+        {3595, 17500, 30000},      // forward: 50 m in 5 s, 250 m at 72 km/h
+        {3605, 15000, 25000},      // backward: 100 m in 5 s, 200 m at 36 km/h
+        {3650, 15000, 15000},      // inside the second layer both ways
+        {7195, 5000 + 200, 15000}, // forward: 100 m in 5 s, then no later layer
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        access.SetRoutingDirection(0);
+        access.SetGLLayerIndex(0, 1);
+        EXPECT_EQ(access.GetTravelTime(kSegment, 300, 1, At(kStart + c.offset), 0), c.forward);
+        EXPECT_EQ(access.TravelTimeForward(kSegment, 300, 1, At(kStart + c.offset), 0), c.forward);
+        access.SetRoutingDirection(1);
+        access.SetGLLayerIndex(1, 0);
+        EXPECT_EQ(access.GetTravelTime(kSegment, 300, 1, At(kStart + c.offset), 0), c.backward);
+    }
 }
 
 TEST_F(LayerAccessFixture, PhasesHeadsAndFreeFlow) {

@@ -3,7 +3,7 @@
 
 #include "routing/engine/layers/LayerControl.h"
 #include "routing/engine/layers/LayerControlInt.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
 

@@ -1,4 +1,4 @@
-#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/LayerManagementMocks.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include "platform/base/Environment.h"

@@ -4,7 +4,7 @@
 // does not wait for the mutex.
 
 #include "platform/sync/SyncObjects.h"
-#include "routing/engine/layers/tests/LayerManagementMocks.h"
+#include "testing/LayerManagementMocks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "routing/engine/layers/LayerServerClient.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include "testing/LoopbackLayerServer.h"
 

@@ -1,5 +1,5 @@
 #include "routing/engine/layers/SharedMemory.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include "testing/GLLayerWriter.h"
 

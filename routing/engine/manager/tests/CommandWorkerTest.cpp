@@ -3,7 +3,7 @@
 #include "routing/engine/manager/ClientRegistry.h"
 #include "routing/engine/manager/CommandQueue.h"
 #include "routing/engine/manager/ProgressMeter.h"
-#include "routing/engine/manager/tests/FakeRouterClient.h"
+#include "testing/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

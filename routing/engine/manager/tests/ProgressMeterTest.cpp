@@ -1,6 +1,6 @@
 #include "routing/engine/manager/ProgressMeter.h"
 #include "routing/engine/manager/ClientRegistry.h"
-#include "routing/engine/manager/tests/FakeRouterClient.h"
+#include "testing/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "common/sync/SyncObject.h"
 #include "platform/sync/SyncObjects.h"
 #include "routing/base/RtgException.h"
-#include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/router/RouterCommands.h"
+#include "testing/FakeRouterClient.h"
 
 #include <gtest/gtest.h>
 

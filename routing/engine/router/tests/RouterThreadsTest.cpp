@@ -2,9 +2,9 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
-#include "routing/engine/facade/tests/FakeEngine.h"
-#include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/router/RouterCommands.h"
+#include "testing/FakeEngine.h"
+#include "testing/FakeRouterClient.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"

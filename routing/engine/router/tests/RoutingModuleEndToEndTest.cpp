@@ -21,11 +21,11 @@
 #include "platform/com/SafeArray.h"
 #include "platform/com/ServerModule.h"
 #include "routing/engine/MercatorToBriskUnits.h"
-#include "routing/engine/manager/tests/FakeRouterClient.h"
 #include "routing/engine/router/RouterCommands.h"
 #include "routing/engine/router/tests/IDMappingFixture.h"
 #include "routing/options/OptionFields.h"
-#include "routing/options/tests/OptionsTestSupport.h"
+#include "testing/FakeRouterClient.h"
+#include "testing/OptionsTestSupport.h"
 #include "testing/SampleMap.h"
 #include "testing/ScratchFolder.h"
 

@@ -4,8 +4,8 @@
 
 #include "interfaces/routing/RoutingViewInterfaces.h"
 #include "routing/lister/core/ListerExtensions.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 #include "testing/MapAssemblyFakes.h"
 
 #include <gtest/gtest.h>

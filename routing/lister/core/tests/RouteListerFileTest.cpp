@@ -2,7 +2,7 @@
 // stored alternatives are built first, refused types, modes and names leave no new route, and
 // the language of the route-list texts.
 
-#include "routing/lister/core/tests/ListerFixture.h"
+#include "testing/ListerFixture.h"
 
 #include "testing/ScratchFolder.h"
 

@@ -1,8 +1,8 @@
 // The route lister with a router whose commands run when the test says (RunAll), on the
 // test's thread.
 
-#include "routing/lister/core/tests/ListedBlockFill.h"
-#include "routing/lister/core/tests/ListerFixture.h"
+#include "testing/ListedBlockFill.h"
+#include "testing/ListerFixture.h"
 
 #include "common/os/PlatformWrappers.h"
 #include "interfaces/kernel/GeoInterfaces.h"

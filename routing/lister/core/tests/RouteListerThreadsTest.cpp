@@ -1,7 +1,7 @@
 // The route lister with a router whose commands run on its own worker thread, the listing
 // thread and the synchronous calls.
 
-#include "routing/lister/core/tests/ListerFixture.h"
+#include "testing/ListerFixture.h"
 
 #include "platform/com/SafeArray.h"
 #include "testing/FakeMapView.h"

@@ -6,8 +6,8 @@
 #include "common/component/LanguageIdDual.h"
 #include "kernel/layers/EnumUnknown.h"
 #include "platform/base/Environment.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/toll/TollText.h"
+#include "testing/ListerFixture.h"
 #include "testing/TollObjectDouble.h"
 
 #include <gtest/gtest.h>

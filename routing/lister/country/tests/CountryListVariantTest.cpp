@@ -3,9 +3,9 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/routing/RouteListFields.h"
 #include "routing/base/RtgException.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/country/CountryEntryOps.h"
 #include "routing/lister/country/CountryInfoLib.h"
+#include "testing/ListerFixture.h"
 #include "testing/TollObjectDouble.h"
 
 #include <gtest/gtest.h>

@@ -2,9 +2,9 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/base/Environment.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/country/CountryCalendar.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 #include "testing/TollObjectDouble.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // Emission calculator doubles, a factory double and a lister fixture with map, data and height
 // folders for the route lister's emission tests.
 
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/emission/EmissionSetup.h"
+#include "testing/ListerFixture.h"
 
 #include <gtest/gtest.h>
 

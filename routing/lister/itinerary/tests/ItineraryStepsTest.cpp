@@ -4,8 +4,8 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "testing/ScratchFolder.h"
+#include "testing/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

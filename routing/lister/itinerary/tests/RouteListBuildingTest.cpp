@@ -10,13 +10,13 @@
 #include "platform/com/ComObject.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ListerFixture.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/ListedEngineRoute.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
+#include "testing/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,13 +8,13 @@
 #include "common/variant/VariantArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ListerFixture.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/RouteListBuilding.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
+#include "testing/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "routing/lister/itinerary/ItinerarySteps.h"
 #include "routing/lister/itinerary/PauseScheduling.h"
 #include "routing/lister/results/Route.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/ScratchFolder.h"
+#include "testing/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

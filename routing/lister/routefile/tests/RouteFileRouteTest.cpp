@@ -55,7 +55,7 @@ protected:
         const int32_t kinds[] = {emissions::kResultHbefa21, emissions::kResultCen2011,
                                  emissions::kResultCen2011, emissions::kResultCen2012,
                                  emissions::kResultCen2012};
-        for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+        for (int32_t i = 0; i < kAlternatives; ++i) {
             AlternativeRouteData& data = route->Alternative(i);
             data.TotalDistance = 1000 * (i + 1);
             data.TotalDuration = 36000;
@@ -128,7 +128,7 @@ TEST_F(RouteFileRouteTest, SavedRouteLoadsEqualAndSavesTheSameBytes) {
     EXPECT_EQ(loaded->Stations()[1].MultiPoints, route->Stations()[1].MultiPoints);
     EXPECT_TRUE(loaded->StationsChanged());
     EXPECT_EQ(loaded->RouteRect(), route->RouteRect());
-    for (int32_t i = 0; i < kRouteAlternatives; ++i) {
+    for (int32_t i = 0; i < kAlternatives; ++i) {
         SCOPED_TRACE(i);
         AlternativeRouteData& data = loaded->Alternative(i);
         EXPECT_EQ(data.TotalDistance, 1000 * (i + 1));
@@ -195,7 +195,7 @@ TEST_F(RouteFileRouteTest, FileFrameHoldsTheFieldsInTheirOrderAndWidths) {
         lock.Lock(INFINITE);
         route->m_General.MapName = ExtBSTR(u"/maps/Europa.map");
     }
-    for (int32_t i = 1; i < kRouteAlternatives; ++i) {
+    for (int32_t i = 1; i < kAlternatives; ++i) {
         route->SetCalculated(i, false);
     }
     // The options as they are written: saving moves the route's next alternative on.

@@ -6,8 +6,8 @@
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "platform/com/SafeArray.h"
 #include "routing/lister/core/ListerRecordsets.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 #include "testing/ScratchFolder.h"
 
 #include <gtest/gtest.h>

@@ -6,10 +6,10 @@
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/OwnedVariant.h"
-#include "routing/lister/core/tests/ListedBlockFill.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/view/RoutingView.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListedBlockFill.h"
+#include "testing/ListerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // the scanner, takes the route of exactly that name first, else the first whose upper-cased
 // name matches, so routes with lower-case letters in their names are found.
 
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/view/RoutingRecordSet.h"
+#include "testing/ListerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 #include "interfaces/routing/RoutingDispatchInterfaces.h"
 #include "interfaces/routing/RoutingOptionFacadeInterfaces.h"
 #include "platform/com/ComObject.h"
-#include "routing/lister/core/tests/ListerFixture.h"
 #include "routing/lister/view/RoutingView.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // Stand-ins for road matching tests: the kernel's transform with geodecimal positions equal to
 // the map positions (IdentityTransform.h), and a gmock map matcher.
 
-#include "routing/engine/facade/tests/IdentityTransform.h"
 #include "routing/mapmatching/MapMatcher.h"
+#include "testing/IdentityTransform.h"
 
 #include <gmock/gmock.h>
 

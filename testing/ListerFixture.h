@@ -3,9 +3,9 @@
 // its last event point; routes with stations; the router's answers as scripts.
 
 #include "routing/lister/core/RouteLister.h"
-#include "routing/lister/core/tests/ListerFakes.h"
-#include "routing/lister/core/tests/ScriptedRouter.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/ListerFakes.h"
+#include "testing/ScriptedRouter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedVariant.h"
@@ -36,6 +36,35 @@ constexpr std::u16string_view kSeparator = u"@@";
 
 bool IsVariantArray(const VARIANT& v) noexcept {
     return v.vt == (VT_ARRAY | VT_VARIANT) && v.parray != nullptr;
+}
+
+// An element as a number: the integer types GetLong reads, VT_UI4, VT_BOOL (1 or 0), and texts
+// by their leading number. False when the element holds none of them.
+bool ReadNumber(const VariantArray& array, int32_t row, int32_t column, int32_t& out) {
+    const VARIANT value = array.GetAt(row, column);
+    switch (value.vt) {
+    case VT_UI4:
+        out = static_cast<int32_t>(value.ulVal);
+        return true;
+    case VT_BOOL:
+        out = value.boolVal != VARIANT_FALSE ? 1 : 0;
+        return true;
+    default:
+        return array.GetLong(out, row, column) == S_OK;
+    }
+}
+
+// An element as a text: a text, or a number written out.
+bool ReadText(const VariantArray& array, int32_t row, int32_t column, ExtBSTR& out) {
+    if (array.GetAt(row, column).vt == VT_BSTR) {
+        return SUCCEEDED(array.GetString(out, row, column));
+    }
+    int32_t number = 0;
+    if (ReadNumber(array, row, column, number)) {
+        out = ExtBSTR(number);
+        return true;
+    }
+    return false;
 }
 
 void SetRow(VariantArray& array, int32_t row, int32_t key, const VARIANT& value) {
@@ -123,7 +152,7 @@ void CloseGroup(tStation& station, PendingValues& pending) {
 void ReadRow(tStation& station, PendingValues& pending, const VariantArray& array, int32_t row,
              int32_t key) {
     int32_t number = 0;
-    const auto readNumber = [&]() { return array.GetLong(number, row, kValueColumn) == S_OK; };
+    const auto readNumber = [&]() { return ReadNumber(array, row, kValueColumn, number); };
     const bool own = !pending.inMultiPoints;
     switch (key) {
     case esNodeId:
@@ -142,14 +171,14 @@ void ReadRow(tStation& station, PendingValues& pending, const VariantArray& arra
         }
         break;
     case esDescription:
-        if (own && SUCCEEDED(array.GetString(station.Description, row, kValueColumn))) {
+        if (own && ReadText(array, row, kValueColumn, station.Description)) {
             const ExtBSTR whole(station.Description);
             station.SplitDescription(whole);
         }
         break;
     case esComment:
         if (own) {
-            (void)array.GetString(station.Comment, row, kValueColumn);
+            (void)ReadText(array, row, kValueColumn, station.Comment);
         }
         break;
     case esSegmentIdLO:
@@ -194,6 +223,25 @@ void ReadRow(tStation& station, PendingValues& pending, const VariantArray& arra
 
 } // namespace
 
+tStation& tStation::operator=(const tStation& other) {
+    if (this != &other) {
+        NodeID = other.NodeID;
+        Description = other.Description;
+        XCoord = other.XCoord;
+        YCoord = other.YCoord;
+        SegmentID = other.SegmentID;
+        Buffer = other.Buffer;
+        Comment = other.Comment;
+        ViaRadius = other.ViaRadius;
+        LinkType = other.LinkType;
+        MultiPoints = other.MultiPoints;
+        AllowDeviantFerryCoordinates = other.AllowDeviantFerryCoordinates;
+        Index = other.Index;
+        Owned = other.Owned;
+    }
+    return *this;
+}
+
 void tStation::Clear() {
     NodeID = kNoNode;
     Description = ExtBSTR();
@@ -208,6 +256,7 @@ void tStation::Clear() {
     AllowDeviantFerryCoordinates = false;
     Index = 0;
     Owned.Object().Reset();
+    LinkHint.reset();
 }
 
 tStation& tStation::operator=(const VARIANT& stationForm) {
@@ -293,7 +342,10 @@ void tStation::SplitDescription(const ExtBSTR& description) {
     const std::u16string_view text(description.Get() != nullptr ? description.Get() : u"",
                                    static_cast<size_t>(description.Length()));
     const std::vector<std::u16string_view> parts = SplitAtSeparator(text);
-    if (parts.size() > 1 && !parts[1].empty()) {
+    if (parts.size() == 1) {
+        return; // no separator: the station stays as it is
+    }
+    if (!parts[1].empty()) {
         Buffer = ToText(parts[1]).ToLong();
     }
     if (parts.size() > 2 && !parts[2].empty()) {
@@ -389,9 +441,14 @@ CStationVector& CStationVector::operator=(const VARIANT& list) {
     return *this;
 }
 
-void CStationVector::MakeVariant(VARIANT& out) const {
+void CStationVector::MakeVariant(VARIANT* out) const {
     rtg::RtgRethrowing(u"Stations::MakeVariant", [&] {
-        VariantArray array(out, static_cast<int32_t>(size()), 1, -1, 0);
+        if (out == nullptr) {
+            RtgException error(E_POINTER, ExtBSTR(u"StationsVariant==NULL"));
+            error.AddLocation(ExtBSTR(u"MakeVariant"));
+            throw error;
+        }
+        VariantArray array(*out, static_cast<int32_t>(size()), 1, -1, 0);
         if (!array.HasData() && !empty()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for resultArray"));
         }

@@ -5,7 +5,7 @@
 
 #include "platform/base/Environment.h"
 #include "routing/engine/layers/LayerManagement.h"
-#include "routing/engine/layers/tests/LayerBlockFixture.h"
+#include "testing/LayerBlockFixture.h"
 
 #include <gmock/gmock.h>
 

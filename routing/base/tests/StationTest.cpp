@@ -1,7 +1,7 @@
 // Stations: the two-column station form read and written, the station list form, the
 // description parts, and the stream form at the route-file versions that added fields.
 
-#include "routing/lister/results/Station.h"
+#include "routing/base/Station.h"
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/SafeArray.h"

@@ -24,10 +24,12 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "interfaces/routing/StationInterfaces.h"
+#include "kernel/geoaccess/UniqueEdge.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Variant.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace rtg {
@@ -66,6 +68,16 @@ private:
     ComPtr<IUnknown> m_Object;
 };
 
+// The engine's hint where a station links: a node to use and whether the station ends a ferry.
+#pragma pack(push, 1)
+struct StationLinkHint {
+    uint8_t useNode = 0;
+    UniqueGeoID node;
+    uint8_t endOfFerry = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(StationLinkHint) <= 16);
+
 struct tStation {
     static constexpr int32_t kNoNode = 999999999;
     // The separator of the parts of a description: description, buffer, comment.
@@ -84,6 +96,9 @@ struct tStation {
     bool AllowDeviantFerryCoordinates = false;
     int32_t Index = 0; // position in its vector, renumbered before each calculation
     StationOwnedSlot Owned;
+    // Set by the engine where a station links; owned and not copied: a copy starts without
+    // one, an assignment leaves the target's as it was.
+    std::unique_ptr<StationLinkHint> LinkHint;
 
     // Every field to its default.
     void Clear();
@@ -91,9 +106,9 @@ struct tStation {
     // Fills the station from the station form. The caller clears the record first.
     tStation& operator=(const VARIANT& stationForm);
     tStation() = default;
-    tStation(const tStation&) = default;
+    tStation(const tStation& other) { *this = other; }
     tStation(tStation&&) noexcept = default;
-    tStation& operator=(const tStation&) = default;
+    tStation& operator=(const tStation& other);
     tStation& operator=(tStation&&) noexcept = default;
     ~tStation() = default;
 
@@ -102,7 +117,8 @@ struct tStation {
     void MakeVariant(VARIANT& out) const;
 
     // Cuts description at "@@": a non-empty second part sets Buffer, a non-empty third part
-    // Comment, a non-empty first part Description.
+    // Comment, a non-empty first part Description. A text without the separator changes
+    // nothing.
     void SplitDescription(const ExtBSTR& description);
 
     void Write(rtg::RtgStream& stream) const;
@@ -118,8 +134,10 @@ public:
     // Empties the vector, then AddListVar.
     CStationVector& operator=(const VARIANT& list);
 
-    // Writes the station list form into out (overwritten, not cleared): lower bound 1.
-    void MakeVariant(VARIANT& out) const;
+    // Writes the station list form into out (overwritten, not cleared): lower bound 1. A null
+    // out fails "StationsVariant==NULL" (E_POINTER).
+    void MakeVariant(VARIANT* out) const;
+    void MakeVariant(VARIANT& out) const { MakeVariant(&out); }
 
     void Write(rtg::RtgStream& stream) const;
     // Appends the stored stations to those present.

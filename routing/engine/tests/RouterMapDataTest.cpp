@@ -1,0 +1,157 @@
+// Two routers in one process, each opened on a map of its own: the same three nodes, the direct
+// link between the first two short on one map and long on the other. Each router routes on its
+// own map, whichever was opened last and whatever the process-wide current map is.
+#include "routing/engine/RouterImpl.h"
+
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/network/RtgMapData.h"
+#include "testing/NetworkTestSupport.h"
+#include "testing/RoadNetworkGenerator.h"
+#include "testing/TempTree.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+using rtg::CEngineRoute;
+using rtg::CRouterImpl;
+
+// A waypoint linked to a node.
+CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    link.m_pLocationCoordinate =
+        std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+// Nodes a and b on a row and c beside them; the links a-b (of the given length), a-c and c-b
+// (900 m each), of class 4 in both directions.
+GeneratedNetwork Triangle(uint32_t directLength) {
+    constexpr int32_t kColumn = 4000;
+    constexpr int32_t kRow = 1800;
+    GeneratedNetwork net;
+    const auto node = [&](int32_t x, int32_t y) {
+        GeneratedNode n;
+        n.country = 49;
+        n.x = kColumn * 254 + x;
+        n.y = kRow * 254 + y;
+        n.tile = static_cast<uint32_t>(n.x / 254) << 16 | static_cast<uint32_t>(n.y / 254);
+        for (const GeneratedNode& other : net.nodes) {
+            n.index += other.tile == n.tile ? 1 : 0;
+        }
+        net.nodes.push_back(n);
+    };
+    const auto link = [&](uint32_t from, uint32_t to, uint32_t length) {
+        fixtures::GeneratedEdge e;
+        e.from = from;
+        e.to = to;
+        e.networkClass = 4;
+        e.category = 2;
+        e.length = length;
+        net.edges.push_back(e);
+    };
+    node(10, 100);
+    node(200, 100);
+    node(100, 200);
+    link(0, 1, directLength);
+    link(0, 2, 900);
+    link(2, 1, 900);
+    return net;
+}
+
+// One map: its routing files in a folder of the tree, opened as a routing map data set.
+struct OpenedMap {
+    OpenedMap(const TempTree& tree, const std::string& name, const GeneratedNetwork& network)
+        : manager(Wide(tree / (name + ".ini"))) {
+        std::vector<fixtures::StoredEdge> stored;
+        std::vector<WideString> names;
+        for (const auto& file : fixtures::BuildRoutingFiles(network, stored)) {
+            const std::string base = name + "c" + std::to_string(file.code);
+            const std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
+            EXPECT_TRUE(
+                WriteSectionFile(*manager.GetFileCache(), Wide(tree / (base + ".rtg")), sections));
+            names.push_back(Wide(tree / base));
+        }
+        opened = set.OpenCountryFiles(&manager, names, WideString(), true) == 0;
+    }
+
+    CDataAccessManager_Impl manager;
+    RtgMapData set{RtgMapData::modeRoutingOnly};
+    bool opened = false;
+};
+
+class RouterMapData : public ::testing::Test {
+protected:
+    void SetUp() override { RtgMapData::SetCurrent(nullptr); }
+    void TearDown() override {
+        m_short.Exit();
+        m_long.Exit();
+        RtgMapData::SetCurrent(nullptr);
+    }
+
+    // The route a to b of the router: its length (m) and node count, or -1 when it fails.
+    static std::pair<int32_t, size_t> RouteAB(CRouterImpl& router, const GeneratedNetwork& net) {
+        const rtg::Continuation none;
+        CEngineRoute leg;
+        if (router.Calc1To1Intern(none, NodeWaypoint(net.nodes[0], 0), none,
+                                  NodeWaypoint(net.nodes[1], 2), leg, {}) != 0) {
+            return {-1, 0};
+        }
+        return {leg.m_nTotalLength, leg.m_pNodeIDs.size()};
+    }
+
+    TempTree m_tree;
+    // The maps outlive the routers that borrow them.
+    std::unique_ptr<OpenedMap> m_shortMap;
+    std::unique_ptr<OpenedMap> m_longMap;
+    CRouterImpl m_short;
+    CRouterImpl m_long;
+};
+
+TEST_F(RouterMapData, EachRouterRoutesOnItsOwnMap) {
+    const GeneratedNetwork direct = Triangle(1000);
+    const GeneratedNetwork detour = Triangle(5000);
+    m_shortMap = std::make_unique<OpenedMap>(m_tree, "short", direct);
+    m_longMap = std::make_unique<OpenedMap>(m_tree, "long", detour);
+    OpenedMap& shortMap = *m_shortMap;
+    OpenedMap& longMap = *m_longMap;
+    ASSERT_TRUE(shortMap.opened && longMap.opened);
+    ASSERT_EQ(m_short.Init(&shortMap.set), 0);
+    ASSERT_EQ(m_long.Init(&longMap.set), 0);
+    ASSERT_EQ(RtgMapData::Current(), &longMap.set); // the last router opened made its map current
+
+    const std::pair<int32_t, size_t> straight{1000, 2};
+    const std::pair<int32_t, size_t> around{1800, 3};
+    EXPECT_EQ(RouteAB(m_short, direct), straight);
+    EXPECT_EQ(RouteAB(m_long, detour), around);
+    EXPECT_EQ(RouteAB(m_short, direct), straight);
+
+    // Without a process-wide map each still routes on its own.
+    RtgMapData::SetCurrent(nullptr);
+    EXPECT_EQ(RouteAB(m_long, detour), around);
+    EXPECT_EQ(RouteAB(m_short, direct), straight);
+    EXPECT_EQ(RtgMapData::Current(), nullptr); // and leaves none behind
+
+    // The other way round: the short map current, the long map's router still takes its own.
+    RtgMapData::SetCurrent(&shortMap.set);
+    EXPECT_EQ(RouteAB(m_long, detour), around);
+    EXPECT_EQ(RtgMapData::Current(), &shortMap.set);
+}
+
+} // namespace
