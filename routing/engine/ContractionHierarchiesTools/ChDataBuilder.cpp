@@ -194,6 +194,7 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             continue;
         }
         walks.BeginNode(g);
+        int32_t originConnections = -1; // not read yet
         network.Links(node, links);
         for (size_t i = 0; i < links.size(); ++i) {
             if (nodeClass == 2 && static_cast<int32_t>(i) != linkIndex) {
@@ -208,10 +209,22 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             if (walk.cost == kx::kChInfinity || mapper->KxToCh(end, ids) != 0 || ids.empty()) {
                 continue;
             }
+            // Whether each node left may have ferries or teleporters (its extra data flag).
             kx::ChKxNode left = node;
             for (kx::ChWalkStep& step : steps) {
-                step.leftHasConnections = !nodes.ReadNode(left, facts) ||
-                                          (facts.flags & kx::ChNodeSource::kExtraData) != 0;
+                if (!(left == node)) {
+                    step.leftHasConnections = !nodes.ReadNode(left, facts) ||
+                                              (facts.flags & kx::ChNodeSource::kExtraData) != 0;
+                } else {
+                    if (originConnections < 0) {
+                        originConnections =
+                            !nodes.ReadNode(node, facts) ||
+                                    (facts.flags & kx::ChNodeSource::kExtraData) != 0
+                                ? 1
+                                : 0;
+                    }
+                    step.leftHasConnections = originConnections == 1;
+                }
                 left = step.along ? step.link.second : step.link.first;
             }
             walks.AddWalk(static_cast<uint8_t>(i), walk.cost, node, steps);
