@@ -299,7 +299,7 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
         const auto signedCost = static_cast<int32_t>(static_cast<uint32_t>(cost));
         if (left == to && signedCost < best) {
             best = signedCost;
-            steps = walk;
+            steps.swap(walk);
         }
     }
     return steps.empty() ? Lookup::NoneReaches : Lookup::Found;
