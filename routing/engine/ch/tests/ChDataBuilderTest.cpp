@@ -149,7 +149,7 @@ TEST_F(ChDataBuilderTest, TwoBuildsAgreeButForTheirGuidDateAndTime) {
     b.date = a.date;
     b.time = a.time;
     EXPECT_EQ(a.write(), b.write());
-    for (const char16_t* name : {u"MapChKx", u"SearchGraph"}) {
+    for (const char16_t* name : {u"MapChKx", u"SearchGraph", u"EdgeLinks"}) {
         EXPECT_EQ(Member(first, name), Member(second, name));
     }
 }
