@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <utility>
 
 namespace kx {
@@ -110,15 +111,30 @@ ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_
 rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
                                                      uint16_t country) const {
     const bool enabled = m_router.Params().m_bEnableRoadEditor;
-    if (!m_link || m_link->Enabled() != enabled || m_link->Layer() != m_router.Layer()) {
-        m_link = std::make_unique<rtg::RoadEditorLinkCursor>(enabled, m_router.Layer());
-        m_link->Tile().MoveTo(link.id.tile, country);
-    } else if (m_linkTile != link.id.tile || m_linkCountry != country) {
-        m_link->Tile().MoveTo(link.id.tile, country);
+    size_t found = m_links.size() - 1; // the oldest is used again on a miss
+    bool hit = false;
+    for (size_t k = 0; k < m_links.size(); ++k) {
+        const TileLinks& entry = m_links[k];
+        if (entry.cursor && entry.tile == link.id.tile && entry.country == country &&
+            entry.cursor->Enabled() == enabled && entry.cursor->Layer() == m_router.Layer()) {
+            found = k;
+            hit = true;
+            break;
+        }
     }
-    m_linkTile = link.id.tile;
-    m_linkCountry = country;
-    return m_link->SetLink(link.id.index) ? m_link.get() : nullptr;
+    std::rotate(m_links.begin(), m_links.begin() + static_cast<std::ptrdiff_t>(found),
+                m_links.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    TileLinks& entry = m_links.front();
+    if (!hit) {
+        if (!entry.cursor || entry.cursor->Enabled() != enabled ||
+            entry.cursor->Layer() != m_router.Layer()) {
+            entry.cursor = std::make_unique<rtg::RoadEditorLinkCursor>(enabled, m_router.Layer());
+        }
+        entry.cursor->Tile().MoveTo(link.id.tile, country);
+        entry.tile = link.id.tile;
+        entry.country = country;
+    }
+    return entry.cursor->SetLink(link.id.index) ? entry.cursor.get() : nullptr;
 }
 
 ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length) const {

@@ -55,8 +55,9 @@ private:
     void ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& out) const;
     // Length -1: the link's own.
     ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length) const;
-    // The link cursor on the link; null when the link cannot be read. The cursor is kept from
-    // call to call, so that the links of one tile are read without finding the tile again.
+    // The link cursor on the link; null when the link cannot be read. Cursors are kept from
+    // call to call, so that the links of a tile read lately are read without finding the tile
+    // again.
     rtg::RoadEditorLinkCursor* CursorOn(const ChNetLink& link, uint16_t country) const;
     int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
                        uint32_t destinationCount, ChWaypointTable& table,
@@ -71,9 +72,14 @@ private:
         std::vector<ChNetLink> links;
     };
     mutable std::array<NodeLinks, 2> m_nodeLinks;
-    mutable std::unique_ptr<rtg::RoadEditorLinkCursor> m_link;
-    mutable uint32_t m_linkTile = 0;
-    mutable uint16_t m_linkCountry = 0;
+    // Link cursors on the tiles read last, newest first: a path's links lie in few tiles
+    // in turn.
+    struct TileLinks {
+        std::unique_ptr<rtg::RoadEditorLinkCursor> cursor;
+        uint32_t tile = 0;
+        uint16_t country = 0;
+    };
+    mutable std::array<TileLinks, 4> m_links;
 };
 
 } // namespace kx
