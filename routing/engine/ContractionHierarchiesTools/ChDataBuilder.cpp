@@ -5,6 +5,7 @@
 #include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 #include "routing/engine/ch/ChAdapterBase.h"
 #include "routing/engine/ch/ChArchive.h"
+#include "routing/engine/ch/ChEdgeLinks.h"
 #include "routing/engine/ch/ChMapNodeSource.h"
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/RouterChNetwork.h"
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 namespace chtools {
@@ -177,6 +179,10 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     std::vector<kx::ChNetLink> links;
     std::vector<kx::ChConnection> connections;
     std::vector<uint32_t> ids;
+    // The links of every walk that reaches a node with graph nodes, for the routes' paths.
+    kx::ChEdgeLinksWriter walks(banned);
+    std::vector<kx::ChWalkStep> steps;
+    kx::ChNodeFacts facts;
     for (uint32_t g = 0; g < mapper->GetChNodeCount(); ++g) {
         kx::ChKxNode node;
         int32_t linkIndex = 0;
@@ -187,6 +193,8 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
         if (nodeClass != 1 && nodeClass != 2) {
             continue;
         }
+        walks.BeginNode(g);
+        int32_t originConnections = -1; // not read yet
         network.Links(node, links);
         for (size_t i = 0; i < links.size(); ++i) {
             if (nodeClass == 2 && static_cast<int32_t>(i) != linkIndex) {
@@ -195,11 +203,31 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
             kx::ChKxNode end = node;
             InputEdge walk{g, 0, 0, 0, 0};
             int32_t entering = -1;
+            steps.clear();
             walker.WalkChainNodes(kx::CHAdapterBase::kStartSide, static_cast<int32_t>(i), end,
-                                  walk.cost, walk.distance, walk.time, entering, nullptr);
-            if (walk.cost == kx::kChInfinity || mapper->KxToCh(end, ids) != 0) {
+                                  walk.cost, walk.distance, walk.time, entering, nullptr, &steps);
+            if (walk.cost == kx::kChInfinity || mapper->KxToCh(end, ids) != 0 || ids.empty()) {
                 continue;
             }
+            // Whether each node left may have ferries or teleporters (its extra data flag).
+            kx::ChKxNode left = node;
+            for (kx::ChWalkStep& step : steps) {
+                if (!(left == node)) {
+                    step.leftHasConnections = !nodes.ReadNode(left, facts) ||
+                                              (facts.flags & kx::ChNodeSource::kExtraData) != 0;
+                } else {
+                    if (originConnections < 0) {
+                        originConnections =
+                            !nodes.ReadNode(node, facts) ||
+                                    (facts.flags & kx::ChNodeSource::kExtraData) != 0
+                                ? 1
+                                : 0;
+                    }
+                    step.leftHasConnections = originConnections == 1;
+                }
+                left = step.along ? step.link.second : step.link.first;
+            }
+            walks.AddWalk(static_cast<uint8_t>(i), walk.cost, node, steps);
             AddWalkEdges(network, end, ids, entering, uTurnCost, walk, edges);
         }
         // Ferries, piggy-backs and teleporters join connection nodes, which are graph nodes of
@@ -251,9 +279,14 @@ int32_t BuildChData(rtg::CRouterImpl& router, const rtg::RouterParameter& parame
     info.contractDegreeTwoNodes = true;
     info.mapperVersion = kMapperVersion;
     const std::vector<uint8_t> meta = info.write();
-    if (!WriteArchive(outputPath, {{"MetaInfo", std::string(meta.begin(), meta.end())},
+    std::vector<Member> members = {{"MetaInfo", std::string(meta.begin(), meta.end())},
                                    {"MapChKx", mapping},
-                                   {"SearchGraph", graph.str()}})) {
+                                   {"SearchGraph", graph.str()}};
+    // Readers that do not know the edge links find the other members as before.
+    if (std::string edgeLinks = walks.Finish(mapper->GetChNodeCount()); !edgeLinks.empty()) {
+        members.push_back({"EdgeLinks", std::move(edgeLinks)});
+    }
+    if (!WriteArchive(outputPath, members)) {
         return kGenerationFailed;
     }
     if (report != nullptr) {

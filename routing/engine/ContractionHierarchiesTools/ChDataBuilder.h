@@ -3,8 +3,8 @@
 // parameter set, the node mapper, the search graph over the mapped nodes priced with the
 // router's own link prices (chains of contracted degree-two nodes summed as the entry-point
 // walks price them) and connection prices (ferries, piggy-backs, teleporters), its contraction, and
-// the ".chData" archive with the members "MetaInfo", "MapChKx" and "SearchGraph" under a 1024-byte
-// head.
+// the ".chData" archive with the members "MetaInfo", "MapChKx", "SearchGraph" and "EdgeLinks" (the
+// links of every priced walk, ChEdgeLinks.h) under a 1024-byte head.
 //
 // With banned turns considered the mapper is the banned-turn mapper: a node with banned turns
 // (of more than two links) stands for one graph node per link, the node as left by that link,

@@ -29,6 +29,15 @@ struct WorkGraph {
     std::vector<int64_t> dist;
     std::vector<int32_t> hops;
     std::vector<uint32_t> touched;
+    // The witness search's queue, kept from search to search (a heap as std::priority_queue
+    // keeps it, so the searches settle in the same order).
+    std::vector<std::pair<int64_t, uint32_t>> heap;
+    // The nodes a witness search looks for carry its stamp. With no negative edge cost a
+    // settled node's cost is final, so the search may end once all of them are settled: what
+    // it found for them is what the whole search would have found.
+    std::vector<uint32_t> targetStamp;
+    uint32_t stamp = 0;
+    bool stopWhenFound = true;
 
     static void Keep(std::vector<HierarchyEdge>& list, const HierarchyEdge& edge) {
         for (HierarchyEdge& e : list) {
@@ -58,21 +67,38 @@ struct WorkGraph {
         return any;
     }
 
-    // The cheapest cost from u to the nodes reached without passing `avoid`, up to maxCost.
-    void Witness(uint32_t u, uint32_t avoid, int64_t maxCost, const ContractionSettings& s) {
+    // The cheapest cost from u to the nodes reached without passing `avoid`, up to maxCost;
+    // final for the targets of `outs` other than u.
+    void Witness(uint32_t u, uint32_t avoid, int64_t maxCost, const ContractionSettings& s,
+                 const std::vector<HierarchyEdge>& outs) {
         for (const uint32_t t : touched) {
             dist[t] = kInfinite;
             hops[t] = 0;
         }
         touched.clear();
-        Queue queue;
+        heap.clear();
+        if (++stamp == 0) {
+            std::fill(targetStamp.begin(), targetStamp.end(), 0);
+            stamp = 1;
+        }
+        int32_t targets = 0;
+        for (const HierarchyEdge& b : outs) {
+            if (b.target != u && targetStamp[b.target] != stamp) {
+                targetStamp[b.target] = stamp;
+                ++targets;
+            }
+        }
+        if (targets == 0) {
+            return;
+        }
         dist[u] = 0;
         touched.push_back(u);
-        queue.emplace(0, u);
+        heap.emplace_back(0, u);
         int32_t settled = 0;
-        while (!queue.empty() && settled < s.witnessSettled) {
-            const auto [d, x] = queue.top();
-            queue.pop();
+        while (!heap.empty() && settled < s.witnessSettled) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+            const auto [d, x] = heap.back();
+            heap.pop_back();
             if (d != dist[x]) {
                 continue;
             }
@@ -80,6 +106,9 @@ struct WorkGraph {
                 break;
             }
             ++settled;
+            if (stopWhenFound && targetStamp[x] == stamp && --targets == 0) {
+                break;
+            }
             if (hops[x] >= s.witnessHops) {
                 continue;
             }
@@ -94,7 +123,8 @@ struct WorkGraph {
                     }
                     dist[e.target] = nd;
                     hops[e.target] = hops[x] + 1;
-                    queue.emplace(nd, e.target);
+                    heap.emplace_back(nd, e.target);
+                    std::push_heap(heap.begin(), heap.end(), std::greater<>());
                 }
             }
         }
@@ -103,8 +133,9 @@ struct WorkGraph {
     // The shortcuts that contracting v needs; with `apply` they are added.
     int32_t Shortcuts(uint32_t v, const ContractionSettings& s, bool apply) {
         int32_t count = 0;
-        const std::vector<HierarchyEdge> ins = in[v];
-        const std::vector<HierarchyEdge> outs = out[v];
+        // Adding a shortcut changes the lists of v's neighbours only, never v's own.
+        const std::vector<HierarchyEdge>& ins = in[v];
+        const std::vector<HierarchyEdge>& outs = out[v];
         for (const HierarchyEdge& a : ins) {
             int64_t maxCost = 0;
             for (const HierarchyEdge& b : outs) {
@@ -112,7 +143,7 @@ struct WorkGraph {
                     maxCost = std::max<int64_t>(maxCost, int64_t{a.cost} + b.cost);
                 }
             }
-            Witness(a.target, v, maxCost, s);
+            Witness(a.target, v, maxCost, s, outs);
             for (const HierarchyEdge& b : outs) {
                 if (b.target == a.target) {
                     continue;
@@ -149,9 +180,11 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
     g.contractedNeighbours.assign(nodeCount, 0);
     g.dist.assign(nodeCount, kInfinite);
     g.hops.assign(nodeCount, 0);
+    g.targetStamp.assign(nodeCount, 0);
     for (const InputEdge& e : edges) {
         if (e.from < nodeCount && e.to < nodeCount) {
             g.Add(e.from, e.to, e.cost, e.distance, e.time, -1);
+            g.stopWhenFound = g.stopWhenFound && e.cost >= 0;
         }
     }
     rank.assign(nodeCount, 0);

@@ -113,7 +113,7 @@ void CHAdapterBase::WalkChain(int32_t side, int32_t position, ChKxNode& node, in
 
 void CHAdapterBase::WalkChainNodes(int32_t side, int32_t position, ChKxNode& node, int32_t& cost,
                                    int32_t& distance, int32_t& time, int32_t& entering,
-                                   std::vector<ChKxNode>* path) {
+                                   std::vector<ChKxNode>* path, std::vector<ChWalkStep>* steps) {
     if (path != nullptr) {
         path->push_back(node);
     }
@@ -155,6 +155,9 @@ void CHAdapterBase::WalkChainNodes(int32_t side, int32_t position, ChKxNode& nod
         time += price.time;
         if (path != nullptr) {
             path->push_back(node);
+        }
+        if (steps != nullptr) {
+            steps->push_back(ChWalkStep{current, forward, true});
         }
         if (side == kStartSide) {
             RecordDirect(node, cost, distance, time, entering);

@@ -36,6 +36,14 @@ struct ChNetLink {
     ChKxNode second;
 };
 
+// One step of a walk: the link taken, driven from its first node to its second (along) or back.
+struct ChWalkStep {
+    ChNetLink link;
+    bool along = true;
+    // Whether the node left may carry ferries or teleporters (true when not known).
+    bool leftHasConnections = true;
+};
+
 // What a link costs driven in one direction; cost kChInfinity when it may not be driven.
 struct ChLinkPrice {
     int32_t cost = 0;
@@ -140,10 +148,11 @@ public:
     int32_t FromNode(const ChKxNode& node, int32_t side, int32_t cost, int32_t distance,
                      int32_t time, int32_t entering);
     int32_t ReportNode(const ChKxNode& node, int32_t side, int32_t position, ChLinkItem item);
-    // The walk itself; with a path every node passed is appended, the first one included.
+    // The walk itself; with a path every node passed is appended, the first one included, and
+    // with steps every link taken.
     void WalkChainNodes(int32_t side, int32_t position, ChKxNode& node, int32_t& cost,
                         int32_t& distance, int32_t& time, int32_t& entering,
-                        std::vector<ChKxNode>* path);
+                        std::vector<ChKxNode>* path, std::vector<ChWalkStep>* steps = nullptr);
     void RecordDirect(const ChKxNode& node, int32_t cost, int32_t distance, int32_t time,
                       int32_t entering);
 

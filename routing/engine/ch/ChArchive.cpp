@@ -68,6 +68,21 @@ int32_t KxFile::MemberOffset(const char16_t* name, int64_t& offset) {
     return GetBegin(index, offset);
 }
 
+int32_t KxFile::MemberRange(const char16_t* name, int64_t& begin, int64_t& end) {
+    const int32_t parsed = Parse();
+    if (parsed != 0) {
+        return parsed;
+    }
+    uint16_t index = 0;
+    if (const int32_t found = Find(name, index); found != 0) {
+        return found;
+    }
+    if (const int32_t r = GetBegin(index, begin); r != 0) {
+        return r;
+    }
+    return GetEnd(index, end);
+}
+
 std::istream& KxFile::OpenMember(const char16_t* name, int32_t& error) {
     error = Parse();
     if (error != 0) {

@@ -46,6 +46,8 @@ public:
     std::istream& OpenMember(const char16_t* name, int32_t& error);
     // The member's offset from the start of the file, after reading the head.
     int32_t MemberOffset(const char16_t* name, int64_t& offset);
+    // The member's first byte and the byte after its last, after reading the head.
+    int32_t MemberRange(const char16_t* name, int64_t& begin, int64_t& end);
 
     int32_t ReadHead() noexcept { return AcquireHead(); }
     int32_t WriteHead() noexcept { return ReleaseHead(); }

@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <fstream>
+#include <string>
+#include <utility>
 
 namespace kx {
 namespace {
@@ -20,6 +23,7 @@ ChDataImpl::~ChDataImpl() {
 }
 
 void ChDataImpl::dropMapper() {
+    m_edgeLinks.reset();
     if (m_mapper) {
         m_mapper->Clear();
         m_mapper.reset();
@@ -52,6 +56,36 @@ void ChDataImpl::reportPhase(int32_t phase, int32_t percent) const {
         m_progress->percent = percent;
         bool cancel = false;
         m_progress->Notify(cancel);
+    }
+}
+
+void ChDataImpl::readEdgeLinks() {
+    m_edgeLinks.reset();
+    if (!m_mapper) {
+        return;
+    }
+    KxFile archive(m_absolutePath, true);
+    int64_t begin = 0;
+    int64_t end = 0;
+    if (archive.MemberRange(u"EdgeLinks", begin, end) != 0) {
+        return; // written before the member existed
+    }
+    std::string why = "edge links that cannot be read";
+    std::ifstream in(m_absolutePath, std::ios::binary);
+    in.seekg(0, std::ios::end);
+    const std::streamoff size = in.tellg();
+    if (in && begin >= 0 && begin <= end && end <= size &&
+        static_cast<uint64_t>(end - begin) < (uint64_t{1} << 32)) {
+        std::string bytes(static_cast<size_t>(end - begin), '\0');
+        in.seekg(begin);
+        if (in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()))) {
+            m_edgeLinks = ChEdgeLinks::Parse(std::move(bytes), m_mapper->GetChNodeCount(), why);
+        }
+    }
+    if (!m_edgeLinks) {
+        const std::string text = "The contraction-hierarchies data hold " + why +
+                                 "; routes walk the network between their graph nodes";
+        LogText(kChannel, loglevel::Warning, text.c_str());
     }
 }
 
@@ -108,6 +142,7 @@ int32_t ChDataImpl::load() {
             return imported;
         }
     }
+    readEdgeLinks();
     if (m_client == nullptr) {
         return chcode::QueryClientMissing;
     }

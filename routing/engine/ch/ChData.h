@@ -7,8 +7,11 @@
 // load: unload first; -3510 without a path; -3506 without a mapping member or when importing
 // it throws; the mapper's import codes; -3283 without a query client; -3505 without a search
 // graph member; the client's codes. Progress phases: 1 importing the mapping, 2 loading the
-// search graph, 3 loaded. The router's thread only.
+// search graph, 3 loaded. An "EdgeLinks" member (ChEdgeLinks.h) is read with the mapping when the
+// file has one; one that fails its checks is left out with a warning and routes walk the network
+// to join their graph nodes. The router's thread only.
 
+#include "routing/engine/ch/ChEdgeLinks.h"
 #include "routing/engine/ch/ChMetaInfo.h"
 #include "routing/engine/ch/ChNodeMapper.h"
 #include "routing/engine/ch/ChProgress.h"
@@ -67,16 +70,20 @@ public:
     // The network the mappers read (borrowed).
     void setNodeSource(const ChNodeSource* source) noexcept { m_source = source; }
     const ChNodeMapper* mapper() const noexcept { return m_mapper.get(); }
+    // The links behind the graph's edges; null when the file has none (or none usable).
+    const ChEdgeLinks* edgeLinks() const noexcept { return m_edgeLinks.get(); }
 
 private:
     int32_t importMapping(std::istream& member);
     void reportPhase(int32_t phase, int32_t percent) const;
     void dropMapper();
+    void readEdgeLinks();
 
     std::string m_absolutePath;
     std::string m_dataPath;
     bool m_loaded = false;
     std::unique_ptr<ChNodeMapper> m_mapper;
+    std::unique_ptr<ChEdgeLinks> m_edgeLinks;
     ChQuery* m_client = nullptr;
     ProgressCallback* m_progress = nullptr;
     const ChNodeSource* m_source = nullptr;

@@ -59,6 +59,7 @@ int32_t ChRouter::CalcChRoute(const rtg::CRouteRequest* request, rtg::CRouteResp
     RouteCalculatorCHAdapter adapter(*network, *m_data.mapper(), *query,
                                      parameters.ConsiderBannedTurns,
                                      parameters.OnlyCostDistTimeForCH);
+    adapter.SetEdgeLinks(m_data.edgeLinks());
     return adapter.calcRoute(*oneToOne, *result);
 }
 

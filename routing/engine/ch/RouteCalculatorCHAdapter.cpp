@@ -140,9 +140,10 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
         return chcode::PathFailed;
     }
     std::vector<ChKxNode> nodes;
-    int32_t r = buildNodePath(nodes);
+    std::vector<std::optional<ChWalkStep>> known;
+    int32_t r = buildNodePath(nodes, &known);
     if (r == 0) {
-        r = buildRouteArrays(request, nodes, route);
+        r = buildRouteArrays(request, nodes, route, known);
     }
     if (r == 0) {
         const int32_t first = m_query.GetPathNode(0);
@@ -167,49 +168,77 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     return r;
 }
 
-int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out) {
+int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
+                                                std::vector<std::optional<ChWalkStep>>* known) {
     out.clear();
+    std::vector<std::optional<ChWalkStep>> unused;
+    std::vector<std::optional<ChWalkStep>>& steps = known != nullptr ? *known : unused;
+    steps.clear();
     const int32_t length = m_query.GetPathLength();
     if (length <= 0) {
         return chcode::PathFailed;
     }
+    std::vector<uint32_t> graph(static_cast<size_t>(length));
     std::vector<ChKxNode> network(static_cast<size_t>(length));
     std::vector<int32_t> links(static_cast<size_t>(length));
-    std::vector<int32_t> classes(static_cast<size_t>(length));
     for (int32_t k = 0; k < length; ++k) {
         const int32_t chNode = m_query.GetPathNode(k);
         if (chNode < 0) {
             return chcode::PathFailed;
         }
         const auto i = static_cast<size_t>(k);
-        if (const int32_t r = m_mapper.ChToKx(static_cast<uint32_t>(chNode), network[i], links[i]);
-            r != 0) {
+        graph[i] = static_cast<uint32_t>(chNode);
+        if (const int32_t r = m_mapper.ChToKx(graph[i], network[i], links[i]); r != 0) {
             return r;
         }
-        classes[i] = m_mapper.GetNodeClass(network[i]);
     }
     const auto start = m_starts.find(m_query.GetPathNode(0));
     const auto dest = m_dests.find(m_query.GetPathNode(length - 1));
     if (start != m_starts.end() && start->second.nodes.size() >= 2) {
         out.insert(out.end(), start->second.nodes.begin(), start->second.nodes.end() - 1);
     }
+    steps.resize(out.size());
     SetRecordDirect(false);
+    std::vector<ChWalkStep> walk;
     for (size_t k = 0; k + 1 < network.size(); ++k) {
         out.push_back(network[k]);
-        expandEdge(network[k], network[k + 1], classes[k] == 2 ? links[k] : -1, out);
+        const ChEdgeLinks::Lookup lookup =
+            m_edgeLinks != nullptr
+                ? m_edgeLinks->Find(graph[k], network[k], network[k + 1], kSearchBound, walk)
+                : ChEdgeLinks::Lookup::NotMade;
+        if (lookup == ChEdgeLinks::Lookup::Found) {
+            // Node k leaves by the walk's first step; each inner node by the step after the one
+            // that reached it.
+            steps.emplace_back(walk.front());
+            for (size_t j = 1; j < walk.size(); ++j) {
+                const ChWalkStep& reaching = walk[j - 1];
+                out.push_back(reaching.along ? reaching.link.second : reaching.link.first);
+                steps.emplace_back(walk[j]);
+            }
+            continue;
+        }
+        steps.emplace_back();
+        if (lookup == ChEdgeLinks::Lookup::NotMade) {
+            const bool onlyItsLink = m_mapper.GetNodeClass(network[k]) == 2;
+            expandEdge(network[k], network[k + 1], onlyItsLink ? links[k] : -1, out);
+            steps.resize(out.size());
+        }
     }
     out.push_back(network.back());
     if (dest != m_dests.end() && dest->second.nodes.size() >= 2) {
         out.insert(out.end(), dest->second.nodes.rbegin() + 1, dest->second.nodes.rend());
     }
+    steps.resize(out.size());
     ChKxNode far;
     if (start != m_starts.end() && start->second.partial &&
         FarEnd(m_network, out.front(), start->second.segmentPosition, far)) {
         out.insert(out.begin(), far);
+        steps.insert(steps.begin(), std::nullopt);
     }
     if (dest != m_dests.end() && dest->second.partial &&
         FarEnd(m_network, out.back(), dest->second.segmentPosition, far)) {
         out.push_back(far);
+        steps.emplace_back();
     }
     return 0;
 }
@@ -243,9 +272,9 @@ void RouteCalculatorCHAdapter::expandEdge(const ChKxNode& from, const ChKxNode& 
     }
 }
 
-int32_t RouteCalculatorCHAdapter::buildRouteArrays(const rtg::C1To1RouteRequest& request,
-                                                   const std::vector<ChKxNode>& nodes,
-                                                   rtg::CEngineRoute& route) {
+int32_t RouteCalculatorCHAdapter::buildRouteArrays(
+    const rtg::C1To1RouteRequest& request, const std::vector<ChKxNode>& nodes,
+    rtg::CEngineRoute& route, const std::vector<std::optional<ChWalkStep>>& known) {
     const size_t n = nodes.size();
     const bool geo = request.m_bGeoNodeIDsWanted;
     route.SetNodeCount(static_cast<uint32_t>(n), true, geo);
@@ -256,30 +285,45 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(const rtg::C1To1RouteRequest&
         if (geo) {
             route.m_pGeoNodeIDs[i] = m_routeNetwork.GeoNodeId(nodes[i]);
         }
-        // The cheapest road link from node i to node i + 1 in the driving direction.
-        m_network.Links(nodes[i], links);
         const ChNetLink* road = nullptr;
+        ChLinkPrice roadPrice;
         int64_t cheapest = int64_t{kChInfinity} + 1;
-        for (const ChNetLink& link : links) {
-            const bool along = link.first == nodes[i];
-            const ChKxNode& other = along ? link.second : link.first;
-            if (other == nodes[i + 1]) {
-                const int32_t cost = m_routeNetwork.Price(link, along).cost;
-                if (cost < cheapest) {
-                    cheapest = cost;
-                    road = &link;
+        bool mayConnect = true;
+        const ChWalkStep* step = i < known.size() && known[i] ? &*known[i] : nullptr;
+        if (step != nullptr && (step->along ? step->link.first : step->link.second) == nodes[i] &&
+            (step->along ? step->link.second : step->link.first) == nodes[i + 1]) {
+            // The link the looked-up walk took.
+            road = &step->link;
+            roadPrice = m_routeNetwork.Price(*road, road->first == nodes[i]);
+            cheapest = roadPrice.cost;
+            mayConnect = step->leftHasConnections;
+        } else {
+            // The cheapest road link from node i to node i + 1 in the driving direction.
+            m_network.Links(nodes[i], links);
+            for (const ChNetLink& link : links) {
+                const bool along = link.first == nodes[i];
+                const ChKxNode& other = along ? link.second : link.first;
+                if (other == nodes[i + 1]) {
+                    const ChLinkPrice price = m_routeNetwork.Price(link, along);
+                    if (price.cost < cheapest) {
+                        cheapest = price.cost;
+                        roadPrice = price;
+                        road = &link;
+                    }
                 }
             }
         }
         // A connection between the same two nodes that costs less than the road is taken.
         ChTeleporter connection;
-        if (road != nullptr && m_routeNetwork.FindTeleporter(nodes[i], nodes[i + 1], connection) &&
+        if (road != nullptr && mayConnect &&
+            m_routeNetwork.FindTeleporter(nodes[i], nodes[i + 1], connection) &&
             connection.usable && connection.cost < cheapest) {
             road = nullptr;
         }
         rtg::CRouteSegment& segment = route.m_pSegments[i];
-        const int32_t r = road != nullptr ? fillRoadSegment(*road, nodes[i], i, n - 2, segment)
-                                          : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
+        const int32_t r = road != nullptr
+                              ? fillRoadSegment(*road, roadPrice, nodes[i], i, n - 2, segment)
+                              : fillTeleporterSegment(nodes[i], nodes[i + 1], segment);
         if (i == 0) {
             segment.flags |= rtg::segmentflag::PartialStart;
         } else {
@@ -303,8 +347,8 @@ int32_t RouteCalculatorCHAdapter::buildRouteArrays(const rtg::C1To1RouteRequest&
     return 0;
 }
 
-int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const ChKxNode& from,
-                                                  size_t i, size_t last,
+int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole,
+                                                  const ChKxNode& from, size_t i, size_t last,
                                                   rtg::CRouteSegment& segment) const {
     const bool along = link.first == from;
     segment.id = ElementId(link.id);
@@ -327,8 +371,7 @@ int32_t RouteCalculatorCHAdapter::fillRoadSegment(const ChNetLink& link, const C
             partial = &dest->second;
         }
     }
-    price = partial != nullptr ? m_routeNetwork.PricePart(link, along, partial->partLength)
-                               : m_routeNetwork.Price(link, along);
+    price = partial != nullptr ? m_routeNetwork.PricePart(link, along, partial->partLength) : whole;
     segment.length = static_cast<uint16_t>(std::clamp(price.length, 0, 65535));
     segment.time = RoundedSeconds(price.time);
     segment.cost = price.cost;

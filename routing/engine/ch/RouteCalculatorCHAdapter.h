@@ -7,9 +7,11 @@
 // the destination on the last).
 //
 // The candidate walks keep, per side and graph node, the cheapest network path that reached
-// it. The result path's consecutive graph nodes are joined again in the network: from A along
-// each link (only the link the mapping names for a node that stands for one graph node per
-// link) the cheapest walk that ends at B, capped at 50000000.
+// it. The result path's consecutive graph nodes A and B are joined by the cheapest walk from A
+// along each of its links (only the link the mapping names for a node that stands for one graph
+// node per link) that ends at B, capped at 50000000: looked up in the data's edge links when
+// they were made with the same banned-turn setting, else walked in the network again. A looked
+// up walk also names the links its segments take.
 //
 // Results: 0; -3207 not exactly two waypoints; -3211 a side without candidates or no route;
 // -3284 a failed exchange with the query program; -3285 start and destination directly
@@ -20,10 +22,12 @@
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/ch/ChAdapterBase.h"
+#include "routing/engine/ch/ChEdgeLinks.h"
 
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx {
@@ -92,6 +96,12 @@ public:
                              ChQuery& query, bool considerBannedTurns, bool onlyTotals);
 
     int32_t calcRoute(const rtg::C1To1RouteRequest& request, rtg::C1To1RouteResponse& response);
+    // The data's edge links (borrowed; null walks the network); links made with another
+    // banned-turn setting are not used.
+    void SetEdgeLinks(const ChEdgeLinks* links) noexcept {
+        m_edgeLinks =
+            links != nullptr && links->BannedTurns() == m_considerBannedTurns ? links : nullptr;
+    }
 
     void WalkChain(int32_t side, int32_t position, ChKxNode& node, int32_t& cost, int32_t& distance,
                    int32_t& time, int32_t& entering) override;
@@ -104,16 +114,21 @@ public:
 
     // Steps of calcRoute, open to tests.
     int32_t readResult(const rtg::C1To1RouteRequest& request, rtg::C1To1RouteResponse& response);
-    int32_t buildNodePath(std::vector<ChKxNode>& out);
+    // With `known`, per node of the path the step of a looked-up walk that leaves it (none
+    // where the segment's link is to be found in the network).
+    int32_t buildNodePath(std::vector<ChKxNode>& out,
+                          std::vector<std::optional<ChWalkStep>>* known = nullptr);
     void expandEdge(const ChKxNode& from, const ChKxNode& to, int32_t onlyLink,
                     std::vector<ChKxNode>& out);
     int32_t buildRouteArrays(const rtg::C1To1RouteRequest& request,
-                             const std::vector<ChKxNode>& nodes, rtg::CEngineRoute& route);
+                             const std::vector<ChKxNode>& nodes, rtg::CEngineRoute& route,
+                             const std::vector<std::optional<ChWalkStep>>& known = {});
 
 private:
     int32_t buildPath(const rtg::C1To1RouteRequest& request, rtg::CEngineRoute& route);
-    int32_t fillRoadSegment(const ChNetLink& link, const ChKxNode& from, size_t i, size_t last,
-                            rtg::CRouteSegment& segment) const;
+    // `whole`: the link's price driven whole from `from`.
+    int32_t fillRoadSegment(const ChNetLink& link, const ChLinkPrice& whole, const ChKxNode& from,
+                            size_t i, size_t last, rtg::CRouteSegment& segment) const;
     int32_t fillTeleporterSegment(const ChKxNode& from, const ChKxNode& to,
                                   rtg::CRouteSegment& segment) const;
 
@@ -124,6 +139,7 @@ private:
     std::map<int32_t, CHNodePath> m_dests;
     std::vector<ChKxNode> m_path;
     CHNodePath m_candidate;
+    const ChEdgeLinks* m_edgeLinks = nullptr;
 };
 
 } // namespace kx

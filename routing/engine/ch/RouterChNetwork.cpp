@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 namespace kx {
 namespace {
@@ -60,6 +62,23 @@ int32_t SegmentPosition(const ChWalkNetwork& network, const ChKxNode& node,
 } // namespace
 
 void RouterChNetwork::Links(const ChKxNode& node, std::vector<ChNetLink>& out) const {
+    for (size_t k = 0; k < m_nodeLinks.size(); ++k) {
+        if (m_nodeLinks[k].valid && m_nodeLinks[k].node == node) {
+            out = m_nodeLinks[k].links;
+            if (k != 0) {
+                std::swap(m_nodeLinks[0], m_nodeLinks[k]);
+            }
+            return;
+        }
+    }
+    ReadLinks(node, out);
+    std::swap(m_nodeLinks[0], m_nodeLinks[1]);
+    m_nodeLinks[0].valid = true;
+    m_nodeLinks[0].node = node;
+    m_nodeLinks[0].links = out;
+}
+
+void RouterChNetwork::ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& out) const {
     out.clear();
     rtg::RouterNodeCursor cursor(CUniqueID(node.country, node.tile, node.index));
     if (!cursor.IsValid()) {
@@ -89,6 +108,35 @@ ChLinkPrice RouterChNetwork::PricePart(const ChNetLink& link, bool along, int32_
     return PriceLength(link, along, std::max(length, 0));
 }
 
+rtg::RoadEditorLinkCursor* RouterChNetwork::CursorOn(const ChNetLink& link,
+                                                     uint16_t country) const {
+    const bool enabled = m_router.Params().m_bEnableRoadEditor;
+    size_t found = m_links.size() - 1; // the oldest is used again on a miss
+    bool hit = false;
+    for (size_t k = 0; k < m_links.size(); ++k) {
+        const TileLinks& entry = m_links[k];
+        if (entry.cursor && entry.tile == link.id.tile && entry.country == country &&
+            entry.cursor->Enabled() == enabled && entry.cursor->Layer() == m_router.Layer()) {
+            found = k;
+            hit = true;
+            break;
+        }
+    }
+    std::rotate(m_links.begin(), m_links.begin() + static_cast<std::ptrdiff_t>(found),
+                m_links.begin() + static_cast<std::ptrdiff_t>(found) + 1);
+    TileLinks& entry = m_links.front();
+    if (!hit) {
+        if (!entry.cursor || entry.cursor->Enabled() != enabled ||
+            entry.cursor->Layer() != m_router.Layer()) {
+            entry.cursor = std::make_unique<rtg::RoadEditorLinkCursor>(enabled, m_router.Layer());
+        }
+        entry.cursor->Tile().MoveTo(link.id.tile, country);
+        entry.tile = link.id.tile;
+        entry.country = country;
+    }
+    return entry.cursor->SetLink(link.id.index) ? entry.cursor.get() : nullptr;
+}
+
 ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int32_t length) const {
     const ChLinkPrice blocked{kChInfinity, 0, 0};
     uint16_t country = 0;
@@ -96,11 +144,11 @@ ChLinkPrice RouterChNetwork::PriceLength(const ChNetLink& link, bool along, int3
         return blocked;
     }
     const rtg::PrecomputedRouterParameter& p = m_router.Params();
-    rtg::RoadEditorLinkCursor cursor(p.m_bEnableRoadEditor, m_router.Layer());
-    cursor.Tile().MoveTo(link.id.tile, country);
-    if (!cursor.SetLink(link.id.index)) {
+    rtg::RoadEditorLinkCursor* on = CursorOn(link, country);
+    if (on == nullptr) {
         return blocked;
     }
+    rtg::RoadEditorLinkCursor& cursor = *on;
     const uint16_t metres =
         length < 0 ? cursor.Length() : static_cast<uint16_t>(std::min(length, 65535));
     rtg::TravelTimeModel& times = m_router.TravelTimes();
@@ -129,15 +177,13 @@ uint8_t RouterChNetwork::SpeedOf(const ChNetLink& link) const {
     if (!CountryIndexOf(link.id.country, country)) {
         return 0;
     }
-    const rtg::PrecomputedRouterParameter& p = m_router.Params();
-    rtg::RoadEditorLinkCursor cursor(p.m_bEnableRoadEditor, m_router.Layer());
-    cursor.Tile().MoveTo(link.id.tile, country);
-    if (!cursor.SetLink(link.id.index)) {
+    rtg::RoadEditorLinkCursor* cursor = CursorOn(link, country);
+    if (cursor == nullptr) {
         return 0;
     }
     rtg::TravelTimeModel& times = m_router.TravelTimes();
-    times.LoadLink(cursor);
-    return times.Speed(0, cursor.Length(), 1);
+    times.LoadLink(*cursor);
+    return times.Speed(0, cursor->Length(), 1);
 }
 
 bool RouterChNetwork::HasTurnRestrictions(const ChKxNode& node) const {

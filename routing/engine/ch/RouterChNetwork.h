@@ -13,6 +13,11 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/ch/ChRouter.h"
+#include "routing/engine/search/RoadEditorLinkCursor.h"
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace kx {
 
@@ -47,13 +52,34 @@ public:
                        rtg::CRouteLink& out) const override;
 
 private:
+    void ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& out) const;
     // Length -1: the link's own.
     ChLinkPrice PriceLength(const ChNetLink& link, bool along, int32_t length) const;
+    // The link cursor on the link; null when the link cannot be read. Cursors are kept from
+    // call to call, so that the links of a tile read lately are read without finding the tile
+    // again.
+    rtg::RoadEditorLinkCursor* CursorOn(const ChNetLink& link, uint16_t country) const;
     int32_t BuildSides(const CLinkDesc* starts, uint32_t startCount, const CLinkDesc* destinations,
                        uint32_t destinationCount, ChWaypointTable& table,
                        std::multimap<int32_t, ChDirectConnection>& sameSegment) const;
 
     rtg::CRouterImpl& m_router;
+    // The link lists of the last two nodes asked for, newest first: a walk asks for its first
+    // node's list once per link of that node.
+    struct NodeLinks {
+        bool valid = false;
+        ChKxNode node;
+        std::vector<ChNetLink> links;
+    };
+    mutable std::array<NodeLinks, 2> m_nodeLinks;
+    // Link cursors on the tiles read last, newest first: a path's links lie in few tiles
+    // in turn.
+    struct TileLinks {
+        std::unique_ptr<rtg::RoadEditorLinkCursor> cursor;
+        uint32_t tile = 0;
+        uint16_t country = 0;
+    };
+    mutable std::array<TileLinks, 4> m_links;
 };
 
 } // namespace kx

@@ -18,12 +18,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
 #include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kx {
@@ -145,7 +149,7 @@ TEST_F(ChDataBuilderTest, TwoBuildsAgreeButForTheirGuidDateAndTime) {
     b.date = a.date;
     b.time = a.time;
     EXPECT_EQ(a.write(), b.write());
-    for (const char16_t* name : {u"MapChKx", u"SearchGraph"}) {
+    for (const char16_t* name : {u"MapChKx", u"SearchGraph", u"EdgeLinks"}) {
         EXPECT_EQ(Member(first, name), Member(second, name));
     }
 }
@@ -337,6 +341,141 @@ TEST_F(ChDataBuilderTest, RoutesOverConnectionsEqualTheReference) {
     // The generated ferries are seldom the cheapest way; the sample map's routes cross one.
     EXPECT_GE(ferries + teleporters, 3);
     EXPECT_GE(teleporters, 3);
+}
+
+// The archive at `path` written again to `out` without the member `name`, as files made before
+// that member existed are; with `damage`, the member is kept with one byte of it changed.
+void CopyArchive(const std::string& path, const std::string& out, const char16_t* name,
+                 bool damage) {
+    std::vector<std::pair<std::string, std::string>> members;
+    for (const auto& [utf8, wide] :
+         std::vector<std::pair<std::string, const char16_t*>>{{"MetaInfo", u"MetaInfo"},
+                                                              {"MapChKx", u"MapChKx"},
+                                                              {"SearchGraph", u"SearchGraph"},
+                                                              {"EdgeLinks", u"EdgeLinks"}}) {
+        std::string bytes = Member(path, wide);
+        ASSERT_NE(bytes.rfind("error ", 0), 0U) << utf8;
+        if (std::u16string(wide) == name) {
+            if (!damage) {
+                continue;
+            }
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x5A);
+        }
+        members.emplace_back(utf8, std::move(bytes));
+    }
+    std::string head(4, '\0');
+    head[0] = 4;
+    auto put = [&head](uint64_t value, size_t size) {
+        for (size_t i = 0; i < size; ++i) {
+            head.push_back(static_cast<char>(static_cast<uint8_t>(value >> (8 * i))));
+        }
+    };
+    put(1024, 4);
+    put(members.size(), 4);
+    uint64_t offset = 1024;
+    for (const auto& [member, bytes] : members) {
+        put(offset, 8);
+        head += member;
+        head.push_back('\0');
+        offset += bytes.size();
+    }
+    put(offset, 8);
+    head.resize(1024, '\0');
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    file << head;
+    for (const auto& member : members) {
+        file << member.second;
+    }
+}
+
+// What a person reading the route sees of it: its nodes and each segment's link, direction,
+// flags, length, time, cost and speed, with the totals.
+std::string Describe(const rtg::CEngineRoute& route) {
+    std::ostringstream out;
+    out << route.m_nTotalLength << ' ' << route.m_nTotalTime << ' ' << route.m_nRouteCost << '\n';
+    for (const rtg::RouteElementId& node : route.m_pNodeIDs) {
+        out << node.country << '/' << node.tile << '/' << node.index << ' ';
+    }
+    out << '\n';
+    for (const rtg::CRouteSegment& segment : route.m_pSegments) {
+        out << segment.id.country << '/' << segment.id.tile << '/' << segment.id.index << ' '
+            << int{segment.flags} << ' ' << segment.length << ' ' << segment.time << ' '
+            << segment.cost << ' ' << int{segment.speed} << '\n';
+    }
+    return out.str();
+}
+
+// The routes' paths come from the edge links the data tool stored: the same routes from the
+// same data without the member (walked through the network as before), and with a damaged
+// member (left out at the load), are the same link for link.
+TEST_F(ChDataBuilderTest, StoredEdgeLinksGiveTheWalkedPaths) {
+    for (const bool banned : {false, true}) {
+        SCOPED_TRACE(banned);
+        rtg::RouterParameter parameters = Exact();
+        parameters.ConsiderBannedTurns = banned;
+        parameters.UTurnCost = banned ? 5000 : 0;
+        const std::string stored = m_tree / "links.chData";
+        ASSERT_EQ(chtools::BuildChData(m_router, parameters, stored), 0);
+        const std::string walked = m_tree / "walked.chData";
+        const std::string damaged = m_tree / "damaged.chData";
+        CopyArchive(stored, walked, u"EdgeLinks", false);
+        CopyArchive(stored, damaged, u"EdgeLinks", true);
+        ASSERT_NE(Member(stored, u"EdgeLinks").rfind("error ", 0), 0U);
+        EXPECT_EQ(Member(walked, u"EdgeLinks"), "error -1021");
+
+        ChData* data = m_router.getChData(platform::fs::FolderOf(platform::fs::ProcessFileName()));
+        ASSERT_TRUE(m_router.HasQueryClient());
+        auto* impl = dynamic_cast<ChDataImpl*>(data);
+        ASSERT_NE(impl, nullptr);
+        std::mt19937 random(23);
+        std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+        std::vector<std::pair<uint32_t, uint32_t>> pairs;
+        for (int32_t k = 0; k < 40; ++k) {
+            pairs.emplace_back(pick(random), pick(random));
+        }
+        std::map<std::string, std::vector<std::string>> routes;
+        size_t contracted = 0;
+        for (const std::string& path : {stored, walked, damaged}) {
+            data->unload();
+            data->setDataPath(path);
+            ASSERT_EQ(data->load(), 0);
+            EXPECT_EQ(impl->edgeLinks() != nullptr, path == stored);
+            rtg::RouterParameter mode6 = parameters;
+            mode6.RoutingMode = rtg::routingmode::ContractionHierarchies;
+            ASSERT_EQ(m_router.SetParams(mode6), 0);
+            for (const auto& [from, to] : pairs) {
+                rtg::C1To1RouteRequest route;
+                route.m_nWaypointCount = 2;
+                route.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+                route.m_pWaypoints[0] = NodeWaypoint(m_network.nodes[from]);
+                route.m_pWaypoints[1] = NodeWaypoint(m_network.nodes[to]);
+                rtg::C1To1RouteResponse response;
+                const int32_t code = m_router.CalcRoute(&route, &response, 0);
+                routes[path].push_back(std::to_string(code) + '\n' +
+                                       (code == 0 ? Describe(*response.m_pRoute) : ""));
+                if (code != 0 || path != stored) {
+                    continue;
+                }
+                // Nodes of the path that stand for no graph node lie inside stored walks.
+                std::vector<uint32_t> ids;
+                for (const rtg::RouteElementId& node : response.m_pRoute->m_pNodeIDs) {
+                    ids.clear();
+                    contracted +=
+                        impl->mapper()->KxToCh({node.country, node.tile, node.index}, ids) != 0 ||
+                                ids.empty()
+                            ? 1
+                            : 0;
+                }
+            }
+        }
+        EXPECT_EQ(routes[stored], routes[walked]);
+        EXPECT_EQ(routes[stored], routes[damaged]);
+        EXPECT_GT(std::count_if(routes[stored].begin(), routes[stored].end(),
+                                [](const std::string& r) { return r.rfind("0\n", 0) == 0; }),
+                  30);
+        EXPECT_GT(contracted, 0U);
+        data->unload();
+    }
 }
 
 // Banned turns considered, with U-turns free and at a cost: the data carry the banned-turn
