@@ -6,6 +6,7 @@
 #include "platform/base/CaseFold.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -265,7 +266,7 @@ HRESULT CGeoFields::get_Item(VARIANT index, IGeoField** out) noexcept {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         OwnedVariant converted;
         if (SUCCEEDED(VariantChangeType(&converted.Get(), &index, 0, VT_I4))) {
             return GetAt(converted.Get().lVal, IID_IGeoField, reinterpret_cast<void**>(out));
@@ -290,9 +291,7 @@ HRESULT CGeoFields::get_Item(VARIANT index, IGeoField** out) noexcept {
             }
         }
         return E_INVALIDARG;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CGeoFields::Append(BSTR /*name*/, GeoDataTypeEnum /*type*/, LONG /*definedSize*/,

@@ -7,6 +7,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Guard.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -361,7 +362,7 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
         SafeArrayGetDim(objects.parray) != 2) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         RECT total{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
         VARIANT copy = objects; // borrowed
         const VariantArray table(copy);
@@ -402,9 +403,7 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
         }
         *boundingRect = total;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // CMapGeoSearch ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/QuietGuard.h"
 
 #include <string>
 #include <string_view>
@@ -121,7 +122,7 @@ HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VA
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         bool done = false;
         CMapPresenter& presenter = m_control;
         switch (lkLayer) {
@@ -141,9 +142,7 @@ HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VA
         }
         *pVal = done ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT Part::InsertLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) {
@@ -205,7 +204,7 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
     if (dbType == dbCACHE && lkLayer != lkMapEditor) {
         return S_FALSE;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::u16string connection(View(bstrPath));
         if (connection.empty() && dbType != dbJET && dbType != dbCACHE && lkLayer != lkCADViewer) {
             if (Empty(bstrDataSource) || Empty(bstrUserID)) {
@@ -254,9 +253,7 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
             *pVal = VARIANT_TRUE;
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

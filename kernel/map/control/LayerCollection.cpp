@@ -8,6 +8,7 @@
 #include "platform/base/CaseFold.h"
 #include "platform/com/EnumVariant.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <array>
 #include <string>
@@ -161,16 +162,14 @@ HRESULT CLayers::get_Item(VARIANT index, ILayer** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::optional<Entry> entry = FindEntry(index);
         if (!entry) {
             return S_FALSE;
         }
         *out = ComPtr<ILayer>(entry->layer).Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayers::get__NewEnum(IUnknown** out) {
@@ -178,7 +177,7 @@ HRESULT CLayers::get__NewEnum(IUnknown** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const std::vector<Entry> entries = Snapshot();
         std::vector<VARIANT> items;
         items.reserve(entries.size());
@@ -191,9 +190,7 @@ HRESULT CLayers::get__NewEnum(IUnknown** out) {
         }
         // The snapshot copies the items; the entries hold them until then.
         return CreateVariantSnapshotEnum(items, out);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayers::Add(ILayer* layer) {
@@ -222,16 +219,14 @@ HRESULT CLayers::Remove(VARIANT index) {
     if (owner == nullptr) {
         return E_FAIL;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::optional<Entry> entry = FindEntry(index);
         if (!entry) {
             return S_FALSE;
         }
         // A wrapper layer is no view itself: the view it was made for is the one to take out.
         return owner->RemoveLayerView(entry->view.Get());
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // The control's side

@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/map/control/GeoObjects.h"
 #include "kernel/map/control/MapControlParts.h"
+#include "platform/com/QuietGuard.h"
 
 #include <memory>
 #include <vector>
@@ -93,7 +94,7 @@ HRESULT RunSearch(Part& part, int columns, VARIANT* vResult, VARIANT_BOOL* pVal,
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         VARIANT raw;
         VariantInit(&raw);
         const HRESULT hr = search(&raw);
@@ -109,9 +110,7 @@ HRESULT RunSearch(Part& part, int columns, VARIANT* vResult, VARIANT_BOOL* pVal,
         }
         *pVal = VARIANT_TRUE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace
@@ -156,7 +155,7 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (objects.vt == (VT_ARRAY | VT_VARIANT) && objects.parray != nullptr &&
             SafeArrayGetDim(objects.parray) == 2) {
             // Column 2 of each row becomes the row's layer model, written back in place.
@@ -200,9 +199,7 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
         *bottom = r.bottom;
         *pVal = VARIANT_TRUE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

@@ -6,6 +6,7 @@
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/Memory.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/window/Window.h"
 
 namespace interactors {
@@ -61,7 +62,7 @@ HRESULT CMapInteractor::put_MapView(IMapView* newVal) {
 }
 
 HRESULT CMapInteractor::AttachView(IMapView* view) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         {
             const std::lock_guard<std::mutex> guard(m_viewLock);
             m_view = view;
@@ -72,9 +73,7 @@ HRESULT CMapInteractor::AttachView(IMapView* view) {
             InitNew(static_cast<IStorage*>(nullptr));
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapInteractor::Paint(LONG /*wnd*/, LONG /*dc*/, LONG /*dcInfo*/,

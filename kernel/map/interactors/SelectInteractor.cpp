@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/MapSearchInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -44,12 +45,10 @@ HRESULT CSelectInteractor::GetPages(CAUUID* pPages) {
 }
 
 HRESULT CSelectInteractor::StartNearestSearch(POINT point, char addSelect) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         SelectNearest(point, addSelect != 0);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CSelectInteractor::get_SelectMode(ESelectMode* pVal) {
