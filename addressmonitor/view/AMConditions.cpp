@@ -3,6 +3,7 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -101,7 +102,7 @@ public:
         return S_OK;
     }
     HRESULT put_ColumnName(BSTR newVal) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             const std::u16string name = com::BstrText(newVal);
             OwnedVariant text;
             text.Get().vt = VT_BSTR;
@@ -111,9 +112,7 @@ public:
                 return m_parent->put_ColumnName(newVal);
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_LowBound(VARIANT* pVal) override { return CopyCell(efcLowBound, pVal); }
     HRESULT put_LowBound(VARIANT newVal) override { return SetAndCommit(efcLowBound, newVal); }
@@ -191,12 +190,10 @@ protected:
         Store(array, m_row, column, value);
     }
     HRESULT SetAndCommit(int32_t column, const VARIANT& value) {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             Set(column, value);
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     int32_t Short(int32_t column) {
         const VARIANT cell = Cell(column);
@@ -392,7 +389,7 @@ public:
         return S_OK;
     }
     HRESULT Remove(VARIANT index) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             if (CountOfPart(Table(), Part) == 1) {
                 return Clear();
             }
@@ -403,32 +400,26 @@ public:
             }
             HRESULT hr = m_filter->Reshape(rmRemoveRow, RowOfPart(Table(), Part, position));
             return FAILED(hr) ? hr : m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT Clear() override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             HRESULT hr = m_filter->Reshape(rmClearPart, Part);
             return FAILED(hr) ? hr : m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_ColumnName(BSTR* pVal) override {
         if (pVal == nullptr) {
             return E_POINTER;
         }
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             m_columnName = DerivedName();
             *pVal = Allocate(m_columnName);
             return *pVal == nullptr ? E_OUTOFMEMORY : S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT put_ColumnName(BSTR newVal) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             m_columnName = com::BstrText(newVal);
             if (m_columnName.empty()) {
                 m_columnName = DerivedName();
@@ -446,16 +437,14 @@ public:
                 }
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_Item(VARIANT index, ItemI** pVal) override {
         if (pVal == nullptr) {
             return E_POINTER;
         }
         *pVal = nullptr;
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             int32_t position = 0;
             if (!IndexOf(index, position) || position < 0 || position >= ConditionRows(Table())) {
                 return E_INVALIDARG;
@@ -468,9 +457,7 @@ public:
             item->Bind(*m_filter, static_cast<IConditions*>(this), row);
             *pVal = ComPtr<ItemI>(item).Detach();
             return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     // The name is the collection protocol's own.
     HRESULT get__NewEnum(IUnknown** pVal) override { // NOLINT(bugprone-reserved-identifier)
@@ -478,7 +465,7 @@ public:
             return E_POINTER;
         }
         *pVal = nullptr;
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             auto items = std::make_shared<std::vector<OwnedVariant>>();
             const int32_t count = CountOfPart(Table(), Part);
             for (int32_t i = 0; i < count; ++i) {
@@ -493,9 +480,7 @@ public:
             const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
             *pVal = enumerator;
             return hr;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
 
     std::span<const DispatchName> DispatchNames(const I*) const noexcept override {
@@ -586,7 +571,7 @@ protected:
     // cells come from fill; then the name is spread over the part or the filter commits.
     template <class Fill>
     HRESULT AddRow(BSTR strColumnName, const VARIANT& low, const VARIANT& high, Fill fill) {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             HRESULT hr = m_filter->Reshape(rmAddRow, 0);
             if (FAILED(hr)) {
                 return hr;
@@ -616,9 +601,7 @@ protected:
                 return hr;
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
 
     ComPtr<CAMFilter> m_filter;
