@@ -21,11 +21,6 @@ namespace {
 
 constexpr int32_t kErrorLevel = 20;
 
-// A property or flag method: an unexpected failure is E_FAIL without error info.
-template <class Body> HRESULT Plain(Body&& body) noexcept {
-    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
-}
-
 // Sets a stored value; S_FALSE when it is unchanged.
 template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
     if (stored == value) {
@@ -131,7 +126,7 @@ CGeocoder::~CGeocoder() {
 }
 
 HRESULT CGeocoder::put_RefTables(VARIANT value) {
-    return Plain([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         OwnedVariant copy;
         const HRESULT hr = VariantCopyInd(&copy.Get(), &value);
         if (FAILED(hr)) {
@@ -263,7 +258,7 @@ HRESULT CGeocoder::get_LanguageID(LONG* value) {
 }
 
 HRESULT CGeocoder::put_ProfilePath(BSTR value) {
-    return Plain([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (VarBstrCmp(value, m_strProfilePath.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
             return S_FALSE;
         }
