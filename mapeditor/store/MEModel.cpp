@@ -1835,7 +1835,7 @@ void SetLayerTemplateModule(HMODULE module) noexcept {
 }
 
 HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const auto name = com::BstrText(bstrName);
         if (!IsPlainLayerName(name)) {
             return E_INVALIDARG;
@@ -1911,9 +1911,7 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
         (void)WritePrivateProfileStringW((u"MapEdit " + name).c_str(), u"VisibleName",
                                          visible.c_str(), settings.c_str());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- geo searches and commands

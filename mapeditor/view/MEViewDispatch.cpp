@@ -139,7 +139,7 @@ public:
         return m_view->put_ObjectsAlignment(newVal);
     }
     HRESULT DeleteObjects() override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             LONG count = 0;
             OwnedBstr ids;
             if (FAILED(m_view->get_Selection(&count, ids.Out()))) {
@@ -156,9 +156,7 @@ public:
                 model->DeleteGeoDataFromDB(text.FieldAsLong(i, u',', 0), rtALL);
             }
             return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     std::span<const DispatchName> DispatchNames(const IMEObjectsDispatch*) const noexcept override {
         return kObjectsNames;
