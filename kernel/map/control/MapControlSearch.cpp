@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/map/control/GeoObjects.h"
 #include "kernel/map/control/MapControlParts.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
 
 #include <memory>
@@ -49,11 +50,10 @@ HRESULT Part::ConvertResult(VARIANT& raw, int columns, VARIANT* vResult) {
         }
     }
 
-    VARIANT result;
-    VariantInit(&result);
+    OwnedVariant result;
     HRESULT filled = S_OK;
     {
-        VariantArray converted(result, columns, 0, static_cast<int32_t>(rows.size()), 0);
+        VariantArray converted(result.Get(), columns, 0, static_cast<int32_t>(rows.size()), 0);
         for (size_t k = 0; k < rows.size() && SUCCEEDED(filled); ++k) {
             const auto column = static_cast<int32_t>(k);
             ComPtr<IDispatch> layerDispatch;
@@ -77,10 +77,9 @@ HRESULT Part::ConvertResult(VARIANT& raw, int columns, VARIANT* vResult) {
         }
     }
     if (FAILED(filled)) {
-        VariantClear(&result);
         return filled;
     }
-    *vResult = result;
+    *vResult = result.Release();
     return S_OK;
 }
 
@@ -95,16 +94,14 @@ HRESULT RunSearch(Part& part, int columns, VARIANT* vResult, VARIANT_BOOL* pVal,
     }
     *pVal = VARIANT_FALSE;
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        VARIANT raw;
-        VariantInit(&raw);
-        const HRESULT hr = search(&raw);
+        OwnedVariant raw;
+        const HRESULT hr = search(&raw.Get());
         if (FAILED(hr)) {
-            VariantClear(&raw);
             return hr;
         }
+        // The caller's result is replaced: the caller handed its old value over.
         VariantClear(vResult);
-        const HRESULT converted = (part.*convert)(raw, columns, vResult);
-        VariantClear(&raw);
+        const HRESULT converted = (part.*convert)(raw.Get(), columns, vResult);
         if (FAILED(converted)) {
             return converted;
         }

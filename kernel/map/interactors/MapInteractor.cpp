@@ -6,6 +6,7 @@
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/window/Window.h"
 
@@ -116,13 +117,11 @@ void CMapInteractor::GetDefaultFilePath(ExtBSTR& path) {
     if (model == nullptr) {
         return;
     }
-    BSTR folder = nullptr;
-    if (FAILED(model->get_Path(&folder)) || folder == nullptr) {
-        SysFreeString(folder);
+    OwnedBstr folder;
+    if (FAILED(model->get_Path(folder.Out())) || folder.Get() == nullptr) {
         return;
     }
-    ExtPath file(folder);
-    SysFreeString(folder);
+    ExtPath file(folder.Get());
     file.Append(ExtPath(u"map.ini"));
     path = file;
 }
