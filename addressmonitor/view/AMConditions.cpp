@@ -595,9 +595,8 @@ protected:
                 fill(array);
             }
             if (spread) {
-                BSTR name = Allocate(m_columnName);
-                hr = put_ColumnName(name);
-                SysFreeString(name);
+                const OwnedBstr name = OwnedBstr::Adopt(Allocate(m_columnName));
+                hr = put_ColumnName(name.Get());
                 return hr;
             }
             return m_filter->Commit();
@@ -610,28 +609,21 @@ protected:
 
 // The arguments of a dispatch Add: name, low bound, high bound (each optional).
 struct AddArguments {
-    VARIANT name;
-    VARIANT low;
-    VARIANT high;
+    OwnedVariant name;
+    OwnedVariant low;
+    OwnedVariant high;
     HRESULT Read(DISPPARAMS& params) {
-        VariantInit(&low);
-        VariantInit(&high);
-        HRESULT hr = Converted(params, 0, VT_BSTR, name);
+        HRESULT hr = Converted(params, 0, VT_BSTR, *name.Out());
         if (FAILED(hr)) {
             return hr;
         }
         if (const VARIANT* arg = ArgAt(params, 1)) {
-            VariantCopy(&low, arg);
+            VariantCopy(low.Out(), arg);
         }
         if (const VARIANT* arg = ArgAt(params, 2)) {
-            VariantCopy(&high, arg);
+            VariantCopy(high.Out(), arg);
         }
         return S_OK;
-    }
-    ~AddArguments() {
-        VariantClear(&name);
-        VariantClear(&low);
-        VariantClear(&high);
     }
 };
 
@@ -652,9 +644,9 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 3, VT_I4, color);
         }
-        return SUCCEEDED(hr)
-                   ? Add(args.name.bstrVal, args.low, args.high, static_cast<OLE_COLOR>(color.lVal))
-                   : hr;
+        return SUCCEEDED(hr) ? Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(),
+                                   static_cast<OLE_COLOR>(color.lVal))
+                             : hr;
     }
 };
 
@@ -679,7 +671,8 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 4, VT_R8, scale);
         }
-        return SUCCEEDED(hr) ? Add(args.name.bstrVal, args.low, args.high, size.lVal, scale.dblVal)
+        return SUCCEEDED(hr) ? Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(),
+                                   size.lVal, scale.dblVal)
                              : hr;
     }
 };
@@ -719,8 +712,8 @@ public:
             hr = Converted(params, 5, VT_I4, stretch);
         }
         if (SUCCEEDED(hr)) {
-            hr = Add(args.name.bstrVal, args.low, args.high, shape.lVal, image.Get().bstrVal,
-                     stretch.lVal);
+            hr = Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(), shape.lVal,
+                     image.Get().bstrVal, stretch.lVal);
         }
         return hr;
     }
