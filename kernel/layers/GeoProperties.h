@@ -23,6 +23,7 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
@@ -111,7 +112,7 @@ public:
     const ExtBSTR& Name() const noexcept { return m_name; }
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
     ExtBSTR m_name;
     GeoDataTypeEnum m_type = geoEmpty;
     LONG m_attributes = 0;
