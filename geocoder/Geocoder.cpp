@@ -116,7 +116,7 @@ CGeocoder::~CGeocoder() {
         m_pLocator->FinalizeRemote();
     }
     m_RefTables.clear();
-    VariantClear(&m_varReverseRefTables.Get());
+    m_varReverseRefTables = OwnedVariant();
     m_strProfilePath = ExtBSTR();
     m_SuggestionEvents.Disconnect();
     m_Notifications.Disconnect();
@@ -132,8 +132,7 @@ HRESULT CGeocoder::put_RefTables(VARIANT value) {
         if (FAILED(hr)) {
             return hr;
         }
-        VariantClear(&m_varReverseRefTables.Get());
-        m_varReverseRefTables.Get() = copy.Release();
+        m_varReverseRefTables = std::move(copy);
         return S_OK;
     });
 }
