@@ -103,7 +103,7 @@ HRESULT CMapControl::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
         return CLASS_E_NOAGGREGATION;
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        ComPtr<CMapControl> control(new CMapControl());
+        ComPtr<CMapControl> control = MakeComObject<CMapControl>();
         const HRESULT hr = control->FinalConstruct();
         if (FAILED(hr)) {
             return hr;

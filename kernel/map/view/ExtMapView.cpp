@@ -45,7 +45,7 @@ HRESULT CExtMapView::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
         return CLASS_E_NOAGGREGATION;
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        ComPtr<CExtMapView> view(new CExtMapView());
+        ComPtr<CExtMapView> view = MakeComObject<CExtMapView>();
         const HRESULT hr = view->FinalConstruct();
         if (FAILED(hr)) {
             return hr;
