@@ -10,7 +10,7 @@
 #include "converter/ImageFiles.h"
 #include "converter/PrintColorMode.h"
 #include "platform/base/FileDescriptor.h"
-#include "platform/com/Guard.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/fs/NativePath.h"
 #include "platform/fs/TextCodec.h"
 
@@ -23,18 +23,6 @@ namespace converter {
 namespace {
 
 using platform::image::ImageFormat;
-
-// The converter reports its failures by result code only and leaves no error info: the
-// guard's reporting gives the code back as it is.
-HRESULT CodeOnly(const com::ErrorSource&, HRESULT code, const OLECHAR*) noexcept {
-    return code;
-}
-const com::ErrorReporting kCodeOnly{&CodeOnly, &CodeOnly};
-const com::ErrorSource kSource{IID_IImgrin, u"Cartavion5.Imgrin", S_OK, &kCodeOnly};
-
-template <typename Body> HRESULT Guarded(Body&& body) noexcept {
-    return com::Guarded(kSource, std::forward<Body>(body));
-}
 
 FileName NameOf(BSTR name) {
     if (name == nullptr) {
@@ -90,7 +78,7 @@ HRESULT CConverter::ImportBMP(BSTR fileName, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         const FileName name = NameOf(fileName);
         HGLOBAL dib = name ? ReadBMPFile(*name) : nullptr;
         *dibHandle = ToI4(dib);
@@ -99,7 +87,7 @@ HRESULT CConverter::ImportBMP(BSTR fileName, LONG* dibHandle) noexcept {
 }
 
 HRESULT CConverter::ExportBMP(LONG dibHandle, BSTR fileName) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         const FileName name = NameOf(fileName);
         return name && WriteBMPFile(*name, Dib(dibHandle)) ? S_OK : S_FALSE;
     });
@@ -114,7 +102,7 @@ HRESULT CConverter::ExportGIF(LONG, BSTR, BOOL*) noexcept {
 
 HRESULT CConverter::ExportGIFEx(LONG dibHandle, BSTR fileName, USHORT, BOOL, BOOL, BOOL,
                                 BOOL* retVal) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         const HRESULT hr = ExportThroughDdb(dibHandle, fileName, ImageFormat::Gif);
         if (hr != S_FALSE && retVal != nullptr) {
             *retVal = hr == S_OK ? VARIANT_TRUE : VARIANT_FALSE;
@@ -127,7 +115,7 @@ HRESULT CConverter::ImportJPG(BSTR fileName, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         LONG width = 0;
         LONG height = 0;
         LONG loaded = 0;
@@ -148,15 +136,16 @@ HRESULT CConverter::ExportJPG(LONG, BSTR, BOOL*) noexcept {
 }
 
 HRESULT CConverter::ExportJPGEx(LONG dibHandle, BSTR fileName, LONG, BOOL*) noexcept {
-    return Guarded(
-        [&]() -> HRESULT { return ExportThroughDdb(dibHandle, fileName, ImageFormat::Jpeg); });
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
+        return ExportThroughDdb(dibHandle, fileName, ImageFormat::Jpeg);
+    });
 }
 
 HRESULT CConverter::ConvertDDB2DIB(LONG hBitmap, LONG, LONG* dibHandle) noexcept {
     if (dibHandle == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         HGLOBAL dib = DDBToDIB(Bitmap(hBitmap), nullptr, BI_RGB);
         *dibHandle = ToI4(dib);
         return dib ? S_OK : S_FALSE;
@@ -167,7 +156,7 @@ HRESULT CConverter::ConvertDIB2DDB(LONG dibHandle, LONG, LONG* hBitmap) noexcept
     if (hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         OwnedPalette palette(MakeDIBPalette(Dib(dibHandle)));
         HBITMAP bitmap = DIBToDDB(Dib(dibHandle), palette.Get());
         *hBitmap = ToI4(bitmap);
@@ -179,7 +168,7 @@ HRESULT CConverter::GetWidth(LONG dibHandle, LONG* dibWidth) noexcept {
     if (dibWidth == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         *dibWidth = DIBWidth(Dib(dibHandle));
         return S_OK;
     });
@@ -189,7 +178,7 @@ HRESULT CConverter::GetHeight(LONG dibHandle, LONG* dibHeight) noexcept {
     if (dibHeight == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         *dibHeight = DIBHeight(Dib(dibHandle));
         return S_OK;
     });
@@ -221,7 +210,7 @@ HRESULT CConverter::DDB2DIBStretchDIBits(LONG dc, LONG leftTarget, LONG topTarge
                                          LONG bottomTarget, LONG hBitmap, LONG leftSource,
                                          LONG topSource, LONG rightSource, LONG bottomSource,
                                          LONG lFlag, LONG lRop) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return StretchThroughDIB(
             Dc(dc), RECT{leftTarget, topTarget, rightTarget, bottomTarget}, Bitmap(hBitmap),
             RECT{leftSource, topSource, rightSource, bottomSource}, static_cast<UINT>(lFlag),
@@ -233,7 +222,7 @@ HRESULT CConverter::GrayDDB(LONG hBitmap, LONG* hBitmapResult) noexcept {
     if (hBitmapResult == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         HBITMAP grey = MakeGreyDDB(Bitmap(hBitmap));
         *hBitmapResult = ToI4(grey);
         return grey ? S_OK : S_FALSE;
@@ -243,7 +232,7 @@ HRESULT CConverter::GrayDDB(LONG hBitmap, LONG* hBitmapResult) noexcept {
 HRESULT CConverter::TransparentBlt(LONG dcDest, LONG xDest, LONG yDest, LONG dxDest, LONG dyDest,
                                    LONG dcSrc, LONG xSrc, LONG ySrc, LONG dxSrc, LONG dySrc,
                                    ULONG clr) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return MaskComposeBlt(Dc(dcDest), Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
                               Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
     });
@@ -252,7 +241,7 @@ HRESULT CConverter::TransparentBlt(LONG dcDest, LONG xDest, LONG yDest, LONG dxD
 HRESULT CConverter::TransparentBltExt(LONG dcDest, LONG dcInfo, LONG xDest, LONG yDest, LONG dxDest,
                                       LONG dyDest, LONG dcSrc, LONG hBitmap, LONG xSrc, LONG ySrc,
                                       LONG dxSrc, LONG dySrc, ULONG clr) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return converter::TransparentBltExt(Dc(dcDest), Dc(dcInfo),
                                             Extent{xDest, yDest, dxDest, dyDest}, Dc(dcSrc),
                                             Bitmap(hBitmap), Extent{xSrc, ySrc, dxSrc, dySrc}, clr);
@@ -263,15 +252,16 @@ HRESULT CConverter::DDBChangeColor(LONG* hBitmap, LONG dcMem, ULONG clrOld, ULON
     if (hBitmap == nullptr) {
         return E_INVALIDARG;
     }
-    return Guarded(
-        [&]() -> HRESULT { return ChangeDDBColor(Bitmap(*hBitmap), Dc(dcMem), clrOld, clrNew); });
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
+        return ChangeDDBColor(Bitmap(*hBitmap), Dc(dcMem), clrOld, clrNew);
+    });
 }
 
 HRESULT CConverter::EncodeBase64(BSTR fileName, BSTR* encoded) noexcept {
     if (encoded == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         const FileName name = NameOf(fileName);
         std::vector<uint8_t> bytes;
         if (!name || !ReadFileStart(*name, bytes)) {
@@ -295,7 +285,7 @@ HRESULT CConverter::DecodeBase64(BSTR encoded, BSTR* fileName) noexcept {
     if (fileName == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         // The text up to its terminating zero, in its narrow form.
         std::u16string_view wide(encoded ? encoded : u"");
         const std::string text = platform::base::Utf16ToUtf8(wide);
@@ -320,7 +310,7 @@ HRESULT CConverter::LoadGIF(BSTR fileName, LONG dc, LONG* width, LONG* height, U
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadGifPainted(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
     });
 }
@@ -330,7 +320,7 @@ HRESULT CConverter::LoadBMP(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadImageAs(NameOf(fileName), ImageFormat::Bmp, Dc(dc), width, height, hBitmap);
     });
 }
@@ -340,7 +330,7 @@ HRESULT CConverter::LoadJPG(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadImageAs(NameOf(fileName), ImageFormat::Jpeg, Dc(dc), width, height, hBitmap);
     });
 }
@@ -350,28 +340,28 @@ HRESULT CConverter::LoadPNG(BSTR fileName, LONG dc, LONG* width, LONG* height,
     if (width == nullptr || height == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadImageAs(NameOf(fileName), ImageFormat::Png, Dc(dc), width, height, hBitmap);
     });
 }
 
 HRESULT CConverter::SaveGIF(LONG hBitmap, BSTR fileName) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Gif);
     });
 }
 HRESULT CConverter::SaveBMP(LONG hBitmap, BSTR fileName) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Bmp);
     });
 }
 HRESULT CConverter::SaveJPG(LONG hBitmap, BSTR fileName) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Jpeg);
     });
 }
 HRESULT CConverter::SavePNG(LONG hBitmap, BSTR fileName) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return SaveBitmapAs(Bitmap(hBitmap), NameOf(fileName), ImageFormat::Png);
     });
 }
@@ -381,14 +371,14 @@ HRESULT CConverter::LoadGIFExt(BSTR fileName, LONG dc, LONG* width, LONG* height
     if (width == nullptr || height == nullptr || clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadGifReporting(NameOf(fileName), Dc(dc), width, height, clrTransparent, hBitmap);
     });
 }
 
 HRESULT CConverter::DrawAlphaChannel(LONG dc, LONG hBitmap, LONG width, LONG height,
                                      BYTE alphachannel) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return DrawAlphaBitmap(Dc(dc), Bitmap(hBitmap), width, height, alphachannel);
     });
 }
@@ -398,7 +388,7 @@ HRESULT CConverter::LoadImage(BSTR fileName, LONG dc, double dRotationAngle, ULO
     if (clrTransparent == nullptr || hBitmap == nullptr) {
         return E_POINTER;
     }
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return LoadImageFile(NameOf(fileName), Dc(dc), dRotationAngle, clrTransparent, hBitmap);
     });
 }
@@ -425,7 +415,7 @@ HRESULT CConverter::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID
 
 HRESULT CConverter::Invoke(DISPID dispIdMember, REFIID, LCID, WORD, DISPPARAMS* pDispParams,
                            VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) noexcept {
-    return Guarded([&]() -> HRESULT {
+    return com::QuietGuarded(S_OK, [&]() -> HRESULT {
         return InvokeConverter(*this, dispIdMember, pDispParams, pVarResult, puArgErr);
     });
 }

@@ -2,6 +2,8 @@
 
 #include "converter/ConverterDispatch.h"
 
+#include "platform/com/OwnedVariant.h"
+
 #include <deque>
 #include <tuple>
 #include <type_traits>
@@ -19,9 +21,7 @@ public:
     DispatchArgs(const DispatchArgs&) = delete;
     DispatchArgs& operator=(const DispatchArgs&) = delete;
     ~DispatchArgs() {
-        for (VARIANT& v : m_inputs) {
-            VariantClear(&v);
-        }
+        // A text this call made and did not hand over is freed; the caller's own never is.
         for (OutSlot& slot : m_outs) {
             if (!slot.written && slot.text != nullptr && slot.text != slot.initial) {
                 SysFreeString(slot.text);
@@ -121,9 +121,7 @@ private:
     };
 
     const VARIANT& In(UINT position, VARTYPE vt) {
-        m_inputs.emplace_back();
-        VARIANT& value = m_inputs.back();
-        VariantInit(&value);
+        VARIANT& value = m_inputs.emplace_back().Get();
         if (FAILED(m_status)) {
             return value;
         }
@@ -194,7 +192,7 @@ private:
     VARIANT* m_result;
     UINT* m_argErr;
     HRESULT m_status = S_OK;
-    std::deque<VARIANT> m_inputs;
+    std::deque<OwnedVariant> m_inputs;
     std::deque<OutSlot> m_outs;
 };
 

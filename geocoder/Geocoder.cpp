@@ -21,11 +21,6 @@ namespace {
 
 constexpr int32_t kErrorLevel = 20;
 
-// A property or flag method: an unexpected failure is E_FAIL without error info.
-template <class Body> HRESULT Plain(Body&& body) noexcept {
-    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
-}
-
 // Sets a stored value; S_FALSE when it is unchanged.
 template <class T> HRESULT StoreValue(T& stored, T value) noexcept {
     if (stored == value) {
@@ -121,7 +116,7 @@ CGeocoder::~CGeocoder() {
         m_pLocator->FinalizeRemote();
     }
     m_RefTables.clear();
-    VariantClear(&m_varReverseRefTables.Get());
+    m_varReverseRefTables = OwnedVariant();
     m_strProfilePath = ExtBSTR();
     m_SuggestionEvents.Disconnect();
     m_Notifications.Disconnect();
@@ -131,14 +126,13 @@ CGeocoder::~CGeocoder() {
 }
 
 HRESULT CGeocoder::put_RefTables(VARIANT value) {
-    return Plain([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         OwnedVariant copy;
         const HRESULT hr = VariantCopyInd(&copy.Get(), &value);
         if (FAILED(hr)) {
             return hr;
         }
-        VariantClear(&m_varReverseRefTables.Get());
-        m_varReverseRefTables.Get() = copy.Release();
+        m_varReverseRefTables = std::move(copy);
         return S_OK;
     });
 }
@@ -263,7 +257,7 @@ HRESULT CGeocoder::get_LanguageID(LONG* value) {
 }
 
 HRESULT CGeocoder::put_ProfilePath(BSTR value) {
-    return Plain([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (VarBstrCmp(value, m_strProfilePath.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
             return S_FALSE;
         }

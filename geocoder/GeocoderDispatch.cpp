@@ -6,6 +6,7 @@
 #include "geocoder/GeocoderDispatch.h"
 
 #include "geocoder/Geocoder.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <array>
 
@@ -188,11 +189,9 @@ void ReturnBool(VARIANT* result, VARIANT_BOOL value) {
 }
 
 // Hands a method's out VARIANT to the caller's result, or frees it.
-void ReturnValue(VARIANT* result, VARIANT& value) {
+void ReturnValue(VARIANT* result, OwnedVariant& value) {
     if (result != nullptr) {
-        *result = value;
-    } else {
-        VariantClear(&value);
+        *result = value.Release();
     }
 }
 
@@ -346,11 +345,10 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         if (FAILED(hr)) {
             return hr;
         }
-        VARIANT found;
-        VariantInit(&found);
+        OwnedVariant found;
         hr = FindCoordinates(texts[0].Get().bstrVal, texts[1].Get().bstrVal, texts[2].Get().bstrVal,
                              texts[3].Get().bstrVal, texts[4].Get().bstrVal, texts[5].Get().bstrVal,
-                             static_cast<ECoordFormat>(format), &found);
+                             static_cast<ECoordFormat>(format), &found.Get());
         ReturnValue(result, found);
         return hr;
     }
@@ -395,9 +393,8 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         if (FAILED(hr)) {
             return hr;
         }
-        VARIANT found;
-        VariantInit(&found);
-        hr = FindSuggestions(input.Get().bstrVal, asynchronous, &found);
+        OwnedVariant found;
+        hr = FindSuggestions(input.Get().bstrVal, asynchronous, &found.Get());
         ReturnValue(result, found);
         return hr;
     }
@@ -415,10 +412,9 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoder* /*tag*/, DISPID id, WORD flag
         if (FAILED(hr)) {
             return hr;
         }
-        VARIANT found;
-        VariantInit(&found);
+        OwnedVariant found;
         hr = FindCoordinatesBySingleString(address.Get().bstrVal, static_cast<ECoordFormat>(format),
-                                           &found);
+                                           &found.Get());
         ReturnValue(result, found);
         return hr;
     }
@@ -525,14 +521,12 @@ HRESULT CGeocoder::DispatchInvoke(const _IProfile* /*tag*/, DISPID id, WORD flag
     if (!IsGet(flags)) {
         return DISP_E_MEMBERNOTFOUND;
     }
-    BSTR path = nullptr;
-    const HRESULT hr = get_ProfilePath(&path);
+    OwnedBstr path;
+    const HRESULT hr = get_ProfilePath(path.Out());
     if (SUCCEEDED(hr) && result != nullptr) {
         VariantInit(result);
         result->vt = VT_BSTR;
-        result->bstrVal = path;
-    } else {
-        SysFreeString(path);
+        result->bstrVal = path.Release();
     }
     return hr;
 }
@@ -555,12 +549,12 @@ HRESULT CGeocoder::DispatchInvoke(const IGeocoderAdmin* /*tag*/, DISPID id, WORD
 HRESULT ReadGeocodeTableCall(DISPPARAMS& params, UINT* argErr, GeocodeTableCall& call) {
     const Arguments args(params, argErr);
     // The values of an earlier call go first: the readers overwrite their targets.
-    VariantClear(&call.referenceTables.Get());
+    call.referenceTables = OwnedVariant();
     for (OwnedVariant& value : call.texts) {
-        VariantClear(&value.Get());
+        value = OwnedVariant();
     }
     for (OwnedVariant& value : call.columns) {
-        VariantClear(&value.Get());
+        value = OwnedVariant();
     }
     HRESULT hr = args.Value(0, call.referenceTables);
     for (UINT i = 0; i < call.texts.size() && SUCCEEDED(hr); ++i) {

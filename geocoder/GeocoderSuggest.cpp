@@ -8,6 +8,8 @@
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/QuietGuard.h"
 
+#include <array>
+
 namespace geocoder {
 namespace {
 
@@ -90,7 +92,7 @@ HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coor
     if (searchResult == nullptr) {
         return E_POINTER;
     }
-    BSTR fields[6] = {};
+    std::array<OwnedBstr, 6> fields;
     try {
         CAddressRecord record;
         {
@@ -105,27 +107,21 @@ HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coor
                                                                   QueryCountryCodeType(), record);
         }
         // The country goes on in the form FindCoordinates reads: the object's own type.
-        fields[0] = Alloc(ToExt(geoquery::CountryText(record.m_lCountry, QueryCountryCodeType())));
-        fields[1] = Alloc(record.m_strPostCode);
-        fields[2] = Alloc(record.m_strLocation);
-        fields[3] = Alloc(record.m_strDistrict);
-        fields[4] = Alloc(record.m_strStreet);
-        fields[5] = Alloc(record.m_strHouseNo);
-        const HRESULT hr = FindCoordinates(fields[0], fields[1], fields[2], fields[3], fields[4],
-                                           fields[5], coordFormat, searchResult);
-        for (BSTR field : fields) {
-            SysFreeString(field);
-        }
-        return hr;
+        fields[0] = OwnedBstr::Adopt(
+            Alloc(ToExt(geoquery::CountryText(record.m_lCountry, QueryCountryCodeType()))));
+        fields[1] = OwnedBstr::Adopt(Alloc(record.m_strPostCode));
+        fields[2] = OwnedBstr::Adopt(Alloc(record.m_strLocation));
+        fields[3] = OwnedBstr::Adopt(Alloc(record.m_strDistrict));
+        fields[4] = OwnedBstr::Adopt(Alloc(record.m_strStreet));
+        fields[5] = OwnedBstr::Adopt(Alloc(record.m_strHouseNo));
+        return FindCoordinates(fields[0].Get(), fields[1].Get(), fields[2].Get(), fields[3].Get(),
+                               fields[4].Get(), fields[5].Get(), coordFormat, searchResult);
     } catch (const CGeocodeError& error) {
         ReportGeocoderError(ExtBSTR(u"FindCoordinatesBySingleString: ") + error.Text(),
                             IID_IGeocoder);
     } catch (...) {
         ReportGeocoderError(ExtBSTR(u"Unknown error in FindCoordinatesBySingleString"),
                             IID_IGeocoder);
-    }
-    for (BSTR field : fields) {
-        SysFreeString(field);
     }
     return E_FAIL;
 }

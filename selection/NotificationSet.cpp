@@ -1,6 +1,7 @@
 #include "selection/NotificationSet.h"
 
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 #include "selection/HandleSet.h"
 #include "selection/NameRegistry.h"
 
@@ -15,11 +16,6 @@ constexpr const OLECHAR* kSource = u"Alertis.NotificationSet";
 template <typename Body> HRESULT Guard(Body&& body) noexcept {
     return com::Guarded({IID_INotificationSet2, kSource}, std::forward<Body>(body));
 }
-
-struct BstrFree {
-    void operator()(OLECHAR* text) const noexcept { SysFreeString(text); }
-};
-using BstrHolder = std::unique_ptr<OLECHAR, BstrFree>;
 
 BSTR AllocName(const NameKey& name) {
     if (!name) {
@@ -390,7 +386,7 @@ void CNotificationSet::Report(IHandleSet2* before, LONG param) {
 }
 
 void CNotificationSet::Broadcast(IHandleSet2* added, IHandleSet2* removed, LONG param) {
-    const BstrHolder name(AllocName(m_registry->Name(*m_entry)));
+    const OwnedBstr name = OwnedBstr::Adopt(AllocName(m_registry->Name(*m_entry)));
     // The sets of the name as the report starts, each held, so that a sink may release its
     // own set or make new ones while the others are still to be called.
     const std::vector<ComPtr<CNotificationSet>> sets = m_registry->Attached(*m_entry);
@@ -398,7 +394,7 @@ void CNotificationSet::Broadcast(IHandleSet2* added, IHandleSet2* removed, LONG 
         // Each sink sees the shared set as it is at its own call: a sink before it may have
         // changed the selection.
         const ComPtr<IHandleSet2> now = Shared();
-        set->Notify(now.Get(), added, removed, name.get(), param);
+        set->Notify(now.Get(), added, removed, name.Get(), param);
     }
 }
 

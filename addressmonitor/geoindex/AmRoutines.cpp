@@ -52,7 +52,7 @@ constexpr std::array<StringEntry, 21> kStringTable{{
 ado::OwnedVariant Converted(const VARIANT& value, VARTYPE type) {
     ado::OwnedVariant result;
     if (FAILED(VariantChangeType(result.Out(), &value, 0, type))) {
-        VariantClear(result.Out());
+        result = ado::OwnedVariant();
     }
     return result;
 }

@@ -773,15 +773,12 @@ bool GeoIndexDB::ReadFilterNames(std::vector<std::u16string>& names) {
 }
 
 HRESULT GeoIndexDB::ActivateOnSchema(IAMSchema_5_5_0_10& schema) {
-    BSTR connection =
-        SysAllocStringLen(m_connectionString.data(), static_cast<UINT>(m_connectionString.size()));
+    const OwnedBstr connection(m_connectionString);
     OwnedBstr user =
         OwnedBstr::Adopt(SysAllocStringLen(m_user.data(), static_cast<UINT>(m_user.size())));
     OwnedBstr password = OwnedBstr::Adopt(
         SysAllocStringLen(m_password.data(), static_cast<UINT>(m_password.size())));
-    const HRESULT hr = schema.put_ActiveDatabase(connection, user.Get(), password.Get());
-    SysFreeString(connection);
-    return hr;
+    return schema.put_ActiveDatabase(connection.Get(), user.Get(), password.Get());
 }
 
 void GeoIndexDB::Disconnect() {

@@ -57,19 +57,6 @@ constexpr std::array<FilterField, kFilterPropertyFields> kPropertyFields{{
 
 constexpr std::u16string_view kFilterName = u"FILTERNAME";
 
-// A variant that clears itself.
-class Value {
-public:
-    Value() noexcept { VariantInit(&m_value); }
-    ~Value() { VariantClear(&m_value); }
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-    VARIANT& Get() noexcept { return m_value; }
-
-private:
-    VARIANT m_value;
-};
-
 VARTYPE TypeOf(FieldKind kind) {
     switch (kind) {
     case FieldKind::kText:
@@ -233,14 +220,14 @@ bool GeoIndexDB::StoreFilter(const std::u16string& name, const VARIANT& conditio
                         next = ToLong(maximum->GetCollect(u"MAXID").Get(), 0) + 1;
                     }
                     maximum->Close();
-                    Value keyValue;
+                    OwnedVariant keyValue;
                     keyValue.Get().vt = VT_I4;
                     keyValue.Get().lVal = next;
                     rows.PutCollect(std::u16string(kAutoInc), keyValue.Get());
                 }
                 rows.PutCollect(std::u16string(kFilterName), nameValue.Get());
                 for (size_t f = 0; f < fields.size(); ++f) {
-                    Value converted;
+                    OwnedVariant converted;
                     ConvertForStore(array.GetAt(array.RowLowerBound() + static_cast<int32_t>(f),
                                                 array.ColumnLowerBound() + c),
                                     fields[f].store, converted.Get());
@@ -267,24 +254,12 @@ namespace {
 // Read values, row after row, cleared when it goes.
 class ReadValues {
 public:
-    ReadValues() = default;
-    ~ReadValues() {
-        for (auto& value : m_values) {
-            VariantClear(&value);
-        }
-    }
-    ReadValues(const ReadValues&) = delete;
-    ReadValues& operator=(const ReadValues&) = delete;
-    VARIANT& Add() {
-        VARIANT& value = m_values.emplace_back();
-        VariantInit(&value);
-        return value;
-    }
-    const VARIANT& At(size_t index) const { return m_values.at(index); }
+    VARIANT& Add() { return m_values.emplace_back().Get(); }
+    const VARIANT& At(size_t index) const { return m_values.at(index).Get(); }
     size_t Size() const noexcept { return m_values.size(); }
 
 private:
-    std::vector<VARIANT> m_values;
+    std::vector<OwnedVariant> m_values;
 };
 
 // Reads the filter's rows of one table into a rows x fields array in out; false when there is

@@ -30,19 +30,12 @@ bool NullOrEmpty(const VARIANT& value) {
     return value.vt == VT_EMPTY || value.vt == VT_NULL;
 }
 
-// A variant that clears itself, copied from a borrowed one.
-class Value {
-public:
-    Value() noexcept { VariantInit(&m_value); }
-    explicit Value(const VARIANT& source) : Value() { (void)VariantCopy(&m_value, &source); }
-    ~Value() { VariantClear(&m_value); }
-    Value(const Value&) = delete;
-    Value& operator=(const Value&) = delete;
-    VARIANT& Get() noexcept { return m_value; }
-
-private:
-    VARIANT m_value;
-};
+// A copy of a borrowed variant; empty when it cannot be copied.
+OwnedVariant CopyOf(const VARIANT& source) {
+    OwnedVariant copy;
+    (void)VariantCopy(&copy.Get(), &source);
+    return copy;
+}
 
 // Runs a statement with the ID bound to its one "?" marker; the recordset it gives.
 ComPtr<_Recordset> RunWithId(_Connection& connection, const std::u16string& sql,
@@ -129,15 +122,15 @@ void GeoIndexDB::PutColumnValue(_Recordset& recordset, const std::u16string& nam
     int32_t length = 0;
     int32_t type = 0;
     const auto category = GetColumnInfo(name, TableName(gtINDEX), length, type);
-    Value converted(value);
+    OwnedVariant converted = CopyOf(value);
     if (category == kCategoryText && !NullOrEmpty(value)) {
         auto text = ToText(value, u"");
         if (length > 0 && text.size() > static_cast<size_t>(length)) {
             text.resize(static_cast<size_t>(length));
         }
-        VariantClear(&converted.Get());
-        converted.Get().vt = VT_BSTR;
-        converted.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        VARIANT* target = converted.Out();
+        target->vt = VT_BSTR;
+        target->bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
     } else {
         ConvertValueForColumnType(converted.Get(), type);
     }

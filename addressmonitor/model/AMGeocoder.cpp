@@ -103,19 +103,9 @@ std::u16string IdText(const VARIANT& id) {
 AMGeocodeError::AMGeocodeError(HRESULT code, std::u16string text)
     : com::SystemError(code, com::ToUtf8(text)), m_text(std::move(text)) {}
 
-CAMGeocoder::CAMGeocoder(CAMModel& model) : m_model(model), m_class(CLSID_Geocoder) {
-    VariantInit(&m_notification);
-    VariantInit(&m_referenceTables);
-    VariantInit(&m_recordIds);
-    VariantInit(&m_searchResult);
-}
+CAMGeocoder::CAMGeocoder(CAMModel& model) : m_model(model), m_class(CLSID_Geocoder) {}
 
-CAMGeocoder::~CAMGeocoder() {
-    VariantClear(&m_notification);
-    VariantClear(&m_referenceTables);
-    VariantClear(&m_recordIds);
-    VariantClear(&m_searchResult);
-}
+CAMGeocoder::~CAMGeocoder() = default;
 
 void CAMGeocoder::SetRetryWaitForTesting(std::function<void(DWORD)> wait) {
     const std::lock_guard lock(WaitSeamLock());
@@ -615,10 +605,12 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
                        u"The update of the coordinate fields failed")) {
             return false;
         }
-        if (m_notification.vt == (VT_ARRAY | VT_VARIANT) && m_notification.parray != nullptr &&
-            m_geocodedCount >= 0 && m_geocodedCount < kNotifyBlock) {
+        if (m_notification.Get().vt == (VT_ARRAY | VT_VARIANT) &&
+            m_notification.Get().parray != nullptr && m_geocodedCount >= 0 &&
+            m_geocodedCount < kNotifyBlock) {
             auto index32 = static_cast<LONG>(m_geocodedCount);
-            (void)SafeArrayPutElement(m_notification.parray, &index32, const_cast<VARIANT*>(&id));
+            (void)SafeArrayPutElement(m_notification.Get().parray, &index32,
+                                      const_cast<VARIANT*>(&id));
         }
         ++m_geocodedCount;
         return true;
@@ -633,14 +625,14 @@ bool CAMGeocoder::Update(const VARIANT& id, LONG x, LONG y, AddressFields fields
 // --- a run ---
 
 void CAMGeocoder::BeginGeocodingRun() {
-    VariantClear(&m_notification);
+    m_notification = OwnedVariant();
     SAFEARRAY* array = SafeArrayCreateVector(VT_VARIANT, 0, kNotifyBlock);
     if (array == nullptr) {
         throw AMGeocodeError(E_OUTOFMEMORY,
                              u"There is not enough memory for the notification set array");
     }
-    m_notification.vt = VT_ARRAY | VT_VARIANT;
-    m_notification.parray = array;
+    m_notification.Get().vt = VT_ARRAY | VT_VARIANT;
+    m_notification.Get().parray = array;
     m_geocodedCount = 0;
     m_treatedCount = 0;
     m_inProgress = true;
@@ -649,7 +641,7 @@ void CAMGeocoder::BeginGeocodingRun() {
 }
 
 void CAMGeocoder::EndGeocodingRun() {
-    VariantClear(&m_notification);
+    m_notification = OwnedVariant();
     m_inProgress = false;
     m_suspended = false;
     (void)LogText(kAMLogChannel, loglevel::Trace, "InProgress=false");
@@ -659,7 +651,8 @@ VARIANT_BOOL CAMGeocoder::NotifyProgress(VARIANT_BOOL proceed) {
     if (m_notifyCounter != 0 && static_cast<uint16_t>(proceed) != 0) {
         return proceed;
     }
-    (void)m_model.Fire_OnNotifyProgress(m_treatedCount, m_geocodedCount, m_notification, &proceed);
+    (void)m_model.Fire_OnNotifyProgress(m_treatedCount, m_geocodedCount, m_notification.Get(),
+                                        &proceed);
     m_treatedCount = 0;
     m_geocodedCount = 0;
     return proceed;
@@ -672,7 +665,7 @@ void CAMGeocoder::FinishRun() {
         // The run ends all the same.
     }
     EndGeocodingRun();
-    VariantClear(&m_recordIds);
+    m_recordIds = OwnedVariant();
     m_ids = nullptr;
     m_idCount = 0;
 }
@@ -700,12 +693,12 @@ HRESULT CAMGeocoder::StartGeocode(const VARIANT& referenceTables, const VARIANT*
     CreateGeocoder();
     BeginGeocodingRun();
     try {
-        VariantClear(&m_recordIds);
+        m_recordIds = OwnedVariant();
         VARIANT holder;
         holder.vt = VT_ARRAY | VT_VARIANT;
         holder.parray = array;
-        ComCheck(VariantCopy(&m_recordIds, &holder));
-        m_ids = m_recordIds.parray;
+        ComCheck(VariantCopy(&m_recordIds.Get(), &holder));
+        m_ids = m_recordIds.Get().parray;
         LONG lower = 0;
         LONG upper = -1;
         ComCheck(SafeArrayGetLBound(m_ids, 1, &lower));
@@ -714,8 +707,8 @@ HRESULT CAMGeocoder::StartGeocode(const VARIANT& referenceTables, const VARIANT*
         m_idCount = upper >= lower ? upper - lower + 1 : 0;
         m_notifyCounter = 0;
         m_currentIndex = 0;
-        VariantClear(&m_referenceTables);
-        ComCheck(VariantCopy(&m_referenceTables, &referenceTables));
+        m_referenceTables = OwnedVariant();
+        ComCheck(VariantCopy(&m_referenceTables.Get(), &referenceTables));
         m_mask = mask;
         m_handling = handling;
         // An empty result is never written back without the host.
@@ -751,17 +744,18 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                 BSTR texts[5] = {NewBstr(fields.country), NewBstr(fields.postalCode),
                                  NewBstr(fields.town), NewBstr(fields.townPart),
                                  NewBstr(fields.street)};
-                VariantClear(&m_searchResult);
+                m_searchResult = OwnedVariant();
                 auto further = static_cast<furtherResultProcessing>(frpSKIP);
                 try {
                     result = m_geocoder->SearchCoordinates(
-                        m_referenceTables, &texts[0], &texts[1], &texts[2], &texts[3], &texts[4],
-                        m_mask, static_cast<furtherResultProcessing>(m_handling[0]),
+                        m_referenceTables.Get(), &texts[0], &texts[1], &texts[2], &texts[3],
+                        &texts[4], m_mask, static_cast<furtherResultProcessing>(m_handling[0]),
                         static_cast<furtherResultProcessing>(m_handling[1]),
                         static_cast<furtherResultProcessing>(m_handling[2]),
                         static_cast<furtherResultProcessing>(m_handling[3]),
                         static_cast<furtherResultProcessing>(m_handling[4]),
-                        static_cast<ECoordFormat>(kCoordFormatMercator), &m_searchResult, &further);
+                        static_cast<ECoordFormat>(kCoordFormatMercator), &m_searchResult.Get(),
+                        &further);
                     if (result != S_OK) {
                         ReportGeocoderError(u"ProceedGeocode: Error in SearchCoordinates: ID = " +
                                             idText);
@@ -786,7 +780,7 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                 LONG x = 0;
                 LONG y = 0;
                 LONG geoflags = 0;
-                if (UnwrapSearchResult(m_searchResult, x, y, fields, geoflags) ==
+                if (UnwrapSearchResult(m_searchResult.Get(), x, y, fields, geoflags) ==
                     SearchResultRead::Read) {
                     (void)Update(id.Get(), x, y, fields, geoflags | GCF_AUTOMATIC);
                 }
@@ -803,7 +797,7 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                     m_suspended = true;
                     (void)m_model.Fire_OnUserRequest(
                         id.Get(), &texts[0], &texts[1], &texts[2], &texts[3], &texts[4],
-                        &m_searchResult, m_currentIndex == 1 ? VARIANT_TRUE : VARIANT_FALSE,
+                        &m_searchResult.Get(), m_currentIndex == 1 ? VARIANT_TRUE : VARIANT_FALSE,
                         m_currentIndex >= m_idCount ? VARIANT_TRUE : VARIANT_FALSE, &refuse);
                     for (BSTR text : texts) {
                         SysFreeString(text);

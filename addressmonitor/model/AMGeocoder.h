@@ -24,6 +24,7 @@
 #include "interfaces/geocoder/GeocoderInterfaces.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 #include <array>
@@ -147,14 +148,14 @@ private:
     CLSID m_class;
     ComPtr<IGeocoder> m_geocoder;
     ComPtr<IGeocoderAdmin> m_admin;
-    VARIANT m_notification;
+    OwnedVariant m_notification;
     int32_t m_geocodedCount = 0;
     int32_t m_treatedCount = 0;
     std::u16string m_inputStreet;
     std::u16string m_inputPostalCode;
-    VARIANT m_referenceTables;
-    VARIANT m_recordIds;
-    VARIANT m_searchResult;
+    OwnedVariant m_referenceTables;
+    OwnedVariant m_recordIds;
+    OwnedVariant m_searchResult;
     LONG m_mask = 0;
     std::array<int32_t, 5> m_handling{}; // empty, unique, ambiguous, phonetic, corrected
     int32_t m_notifyCounter = 0;

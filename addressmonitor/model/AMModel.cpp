@@ -359,6 +359,7 @@ HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalNam
         if (FAILED(StringOut(m_db->GetLayerName(), bstrInternalName)) ||
             FAILED(StringOut(m_db->GetVisibleName(), bstrExternalName)) ||
             FAILED(StringOut(m_db->GetPath(), bstrPath))) {
+            // The texts given out so far are taken back: the caller gets none on a failure.
             SysFreeString(*bstrInternalName);
             SysFreeString(*bstrExternalName);
             *bstrInternalName = *bstrExternalName = nullptr;

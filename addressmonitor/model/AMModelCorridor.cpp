@@ -11,6 +11,7 @@
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -520,7 +521,7 @@ HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInter
     if (pvarExternalIDs->vt == VT_EMPTY || pvarExternalIDs->vt == VT_NULL) {
         return S_OK;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             ReportComError(AM_ERROR_TEXT(u"get_InternalIDs", ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -614,9 +615,7 @@ HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInter
         VariantClear(pvarExternalIDs);
         *pInternalIDs = set.Detach();
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

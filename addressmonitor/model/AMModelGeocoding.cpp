@@ -156,13 +156,11 @@ HRESULT CAMModel::DispatchInvoke(const _IAMGeocoderProfile* /*tag*/, DISPID id, 
         const HRESULT hr = put_ProfilePath(value.Get().bstrVal);
         return hr;
     }
-    BSTR path = nullptr;
-    const HRESULT hr = get_ProfilePath(&path);
+    OwnedBstr path;
+    const HRESULT hr = get_ProfilePath(path.Out());
     if (result != nullptr && SUCCEEDED(hr)) {
         result->vt = VT_BSTR;
-        result->bstrVal = path;
-    } else {
-        SysFreeString(path);
+        result->bstrVal = path.Release();
     }
     return hr;
 }

@@ -4,6 +4,7 @@
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
 #include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 
 #include <mutex>
 
@@ -125,7 +126,7 @@ HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
     }
     *ppiRecordset = nullptr;
     std::u16string statement = com::BstrText(bstrQuery);
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -158,9 +159,7 @@ HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
         } catch (const _com_error& e) {
             return StatementFailure(u"GetRecordSetByQuery", e, statement, true);
         }
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::IDExists(VARIANT varID, SHORT* nExist) {

@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 #include "common/variant/VariantArray.h"
 #include "mapeditor/connection/ConnectionText.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <climits>
@@ -197,7 +198,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_db) {
             ReportComError(AM_ERROR_TEXT(u"EllipseSearch", ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -240,9 +241,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
             VariantClear(vResult);
             return S_OK;
         }
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) {

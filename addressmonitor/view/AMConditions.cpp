@@ -3,6 +3,7 @@
 #include "common/variant/VariantArray.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -101,7 +102,7 @@ public:
         return S_OK;
     }
     HRESULT put_ColumnName(BSTR newVal) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             const std::u16string name = com::BstrText(newVal);
             OwnedVariant text;
             text.Get().vt = VT_BSTR;
@@ -111,9 +112,7 @@ public:
                 return m_parent->put_ColumnName(newVal);
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_LowBound(VARIANT* pVal) override { return CopyCell(efcLowBound, pVal); }
     HRESULT put_LowBound(VARIANT newVal) override { return SetAndCommit(efcLowBound, newVal); }
@@ -191,12 +190,10 @@ protected:
         Store(array, m_row, column, value);
     }
     HRESULT SetAndCommit(int32_t column, const VARIANT& value) {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             Set(column, value);
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     int32_t Short(int32_t column) {
         const VARIANT cell = Cell(column);
@@ -392,7 +389,7 @@ public:
         return S_OK;
     }
     HRESULT Remove(VARIANT index) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             if (CountOfPart(Table(), Part) == 1) {
                 return Clear();
             }
@@ -403,32 +400,26 @@ public:
             }
             HRESULT hr = m_filter->Reshape(rmRemoveRow, RowOfPart(Table(), Part, position));
             return FAILED(hr) ? hr : m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT Clear() override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             HRESULT hr = m_filter->Reshape(rmClearPart, Part);
             return FAILED(hr) ? hr : m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_ColumnName(BSTR* pVal) override {
         if (pVal == nullptr) {
             return E_POINTER;
         }
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             m_columnName = DerivedName();
             *pVal = Allocate(m_columnName);
             return *pVal == nullptr ? E_OUTOFMEMORY : S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT put_ColumnName(BSTR newVal) override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             m_columnName = com::BstrText(newVal);
             if (m_columnName.empty()) {
                 m_columnName = DerivedName();
@@ -446,16 +437,14 @@ public:
                 }
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     HRESULT get_Item(VARIANT index, ItemI** pVal) override {
         if (pVal == nullptr) {
             return E_POINTER;
         }
         *pVal = nullptr;
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             int32_t position = 0;
             if (!IndexOf(index, position) || position < 0 || position >= ConditionRows(Table())) {
                 return E_INVALIDARG;
@@ -468,9 +457,7 @@ public:
             item->Bind(*m_filter, static_cast<IConditions*>(this), row);
             *pVal = ComPtr<ItemI>(item).Detach();
             return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     // The name is the collection protocol's own.
     HRESULT get__NewEnum(IUnknown** pVal) override { // NOLINT(bugprone-reserved-identifier)
@@ -478,7 +465,7 @@ public:
             return E_POINTER;
         }
         *pVal = nullptr;
-        try {
+        return com::QuietGuarded(E_FAIL, [&] {
             auto items = std::make_shared<std::vector<OwnedVariant>>();
             const int32_t count = CountOfPart(Table(), Part);
             for (int32_t i = 0; i < count; ++i) {
@@ -493,9 +480,7 @@ public:
             const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
             *pVal = enumerator;
             return hr;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
 
     std::span<const DispatchName> DispatchNames(const I*) const noexcept override {
@@ -586,7 +571,7 @@ protected:
     // cells come from fill; then the name is spread over the part or the filter commits.
     template <class Fill>
     HRESULT AddRow(BSTR strColumnName, const VARIANT& low, const VARIANT& high, Fill fill) {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             HRESULT hr = m_filter->Reshape(rmAddRow, 0);
             if (FAILED(hr)) {
                 return hr;
@@ -610,15 +595,12 @@ protected:
                 fill(array);
             }
             if (spread) {
-                BSTR name = Allocate(m_columnName);
-                hr = put_ColumnName(name);
-                SysFreeString(name);
+                const OwnedBstr name = OwnedBstr::Adopt(Allocate(m_columnName));
+                hr = put_ColumnName(name.Get());
                 return hr;
             }
             return m_filter->Commit();
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
 
     ComPtr<CAMFilter> m_filter;
@@ -627,28 +609,21 @@ protected:
 
 // The arguments of a dispatch Add: name, low bound, high bound (each optional).
 struct AddArguments {
-    VARIANT name;
-    VARIANT low;
-    VARIANT high;
+    OwnedVariant name;
+    OwnedVariant low;
+    OwnedVariant high;
     HRESULT Read(DISPPARAMS& params) {
-        VariantInit(&low);
-        VariantInit(&high);
-        HRESULT hr = Converted(params, 0, VT_BSTR, name);
+        HRESULT hr = Converted(params, 0, VT_BSTR, *name.Out());
         if (FAILED(hr)) {
             return hr;
         }
         if (const VARIANT* arg = ArgAt(params, 1)) {
-            VariantCopy(&low, arg);
+            VariantCopy(low.Out(), arg);
         }
         if (const VARIANT* arg = ArgAt(params, 2)) {
-            VariantCopy(&high, arg);
+            VariantCopy(high.Out(), arg);
         }
         return S_OK;
-    }
-    ~AddArguments() {
-        VariantClear(&name);
-        VariantClear(&low);
-        VariantClear(&high);
     }
 };
 
@@ -669,9 +644,9 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 3, VT_I4, color);
         }
-        return SUCCEEDED(hr)
-                   ? Add(args.name.bstrVal, args.low, args.high, static_cast<OLE_COLOR>(color.lVal))
-                   : hr;
+        return SUCCEEDED(hr) ? Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(),
+                                   static_cast<OLE_COLOR>(color.lVal))
+                             : hr;
     }
 };
 
@@ -696,7 +671,8 @@ public:
         if (SUCCEEDED(hr)) {
             hr = Converted(params, 4, VT_R8, scale);
         }
-        return SUCCEEDED(hr) ? Add(args.name.bstrVal, args.low, args.high, size.lVal, scale.dblVal)
+        return SUCCEEDED(hr) ? Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(),
+                                   size.lVal, scale.dblVal)
                              : hr;
     }
 };
@@ -736,8 +712,8 @@ public:
             hr = Converted(params, 5, VT_I4, stretch);
         }
         if (SUCCEEDED(hr)) {
-            hr = Add(args.name.bstrVal, args.low, args.high, shape.lVal, image.Get().bstrVal,
-                     stretch.lVal);
+            hr = Add(args.name.Get().bstrVal, args.low.Get(), args.high.Get(), shape.lVal,
+                     image.Get().bstrVal, stretch.lVal);
         }
         return hr;
     }

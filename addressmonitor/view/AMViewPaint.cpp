@@ -155,12 +155,10 @@ bool CAMView::DrawSymbols(HDC dc, ITransform& transform, _Recordset& recordset, 
         for (LONG row = low; row <= high; ++row) {
             int32_t index = 0;
             for (QueryColumn& column : columns) {
-                VariantClear(&column.value->Get());
-                cells.CopyAt(&column.value->Get(), index++, row);
+                cells.CopyAt(column.value->Out(), index++, row);
             }
             for (const QueryColumn& column : descriptions) {
-                VariantClear(&column.value->Get());
-                cells.CopyAt(&column.value->Get(), index++, row);
+                cells.CopyAt(column.value->Out(), index++, row);
             }
             const int32_t flags = ToLong(columns[2].value->Get(), 0);
             if (flags == 0) {

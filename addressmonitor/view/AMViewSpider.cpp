@@ -166,12 +166,10 @@ void CAMView::SpiderPass(const RECT& rect, POINT centre, ITransform2& transform,
             for (LONG row = low; row <= high; ++row) {
                 int32_t index = 0;
                 for (QueryColumn& column : columns) {
-                    VariantClear(&column.value->Get());
-                    cells.CopyAt(&column.value->Get(), index++, row);
+                    cells.CopyAt(column.value->Out(), index++, row);
                 }
                 for (const QueryColumn& column : descriptions) {
-                    VariantClear(&column.value->Get());
-                    cells.CopyAt(&column.value->Get(), index++, row);
+                    cells.CopyAt(column.value->Out(), index++, row);
                 }
                 if (ToLong(columns[2].value->Get(), 0) == 0) {
                     continue;

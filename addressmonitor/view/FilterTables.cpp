@@ -142,10 +142,9 @@ HRESULT ReshapeConditions(VARIANT& table, EReshapeMode mode, int32_t argument) {
     if (rows < 0) {
         return E_INVALIDARG;
     }
-    VARIANT fresh;
-    VariantInit(&fresh);
+    OwnedVariant fresh;
     {
-        VariantArray target(fresh, rows, 0, columns, 0);
+        VariantArray target(fresh.Get(), rows, 0, columns, 0);
         if (!target.HasData() && rows > 0) {
             return E_OUTOFMEMORY;
         }
@@ -170,8 +169,9 @@ HRESULT ReshapeConditions(VARIANT& table, EReshapeMode mode, int32_t argument) {
             }
         }
     }
-    VariantClear(&table);
-    table = fresh;
+    // The old table goes when this ends; the caller holds the new one.
+    const OwnedVariant previous = OwnedVariant::Adopt(table);
+    table = fresh.Release();
     return S_OK;
 }
 

@@ -100,13 +100,10 @@ HRESULT LanguageIdDual::Invoke(DISPID dispIdMember, REFIID riid, LCID /*lcid*/, 
         return DISP_E_BADPARAMCOUNT;
     }
     if (dispIdMember == dispidGeoLanguageIDs) {
-        VARIANT value;
-        VariantInit(&value);
-        const HRESULT hr = get_GeoLanguageIDs(&value);
+        OwnedVariant value;
+        const HRESULT hr = get_GeoLanguageIDs(&value.Get());
         if (SUCCEEDED(hr) && pVarResult != nullptr) {
-            *pVarResult = value;
-        } else {
-            VariantClear(&value);
+            *pVarResult = value.Release();
         }
         return hr;
     }

@@ -5,7 +5,9 @@
 #include "kernel/layers/KernelError.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/Dispatch.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <array>
@@ -265,7 +267,7 @@ HRESULT CGeoFields::get_Item(VARIANT index, IGeoField** out) noexcept {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         OwnedVariant converted;
         if (SUCCEEDED(VariantChangeType(&converted.Get(), &index, 0, VT_I4))) {
             return GetAt(converted.Get().lVal, IID_IGeoField, reinterpret_cast<void**>(out));
@@ -273,26 +275,18 @@ HRESULT CGeoFields::get_Item(VARIANT index, IGeoField** out) noexcept {
         if (FAILED(VariantChangeType(&converted.Get(), &index, 0, VT_BSTR))) {
             return E_INVALIDARG;
         }
-        const BSTR wanted = converted.Get().bstrVal;
-        const std::u16string_view wantedText(wanted == nullptr ? u"" : wanted,
-                                             wanted == nullptr ? 0 : SysStringLen(wanted));
+        const std::u16string_view wantedText = com::BstrView(converted.Get().bstrVal);
         for (const ComPtr<IGeoField>& item : m_items) {
-            BSTR name = nullptr;
-            if (FAILED(item->get_name(&name))) {
+            OwnedBstr name;
+            if (FAILED(item->get_name(name.Out()))) {
                 continue;
             }
-            const std::u16string_view nameText(name == nullptr ? u"" : name,
-                                               name == nullptr ? 0 : SysStringLen(name));
-            const bool equal = platform::base::EqualsNoCase(nameText, wantedText);
-            SysFreeString(name);
-            if (equal) {
+            if (platform::base::EqualsNoCase(name.View(), wantedText)) {
                 return item->QueryInterface(IID_IGeoField, reinterpret_cast<void**>(out));
             }
         }
         return E_INVALIDARG;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CGeoFields::Append(BSTR /*name*/, GeoDataTypeEnum /*type*/, LONG /*definedSize*/,

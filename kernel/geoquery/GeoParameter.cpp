@@ -1,14 +1,12 @@
 #include "kernel/geoquery/GeoParameter.h"
 
+#include <utility>
+
 namespace geoquery {
 
-CGeoParameter::CGeoParameter() noexcept {
-    VariantInit(&m_value);
-}
+CGeoParameter::CGeoParameter() noexcept = default;
 
-CGeoParameter::~CGeoParameter() {
-    VariantClear(&m_value);
-}
+CGeoParameter::~CGeoParameter() = default;
 
 HRESULT CGeoParameter::get_Properties(IGeoProperties** out) noexcept {
     return GetProperties(out);
@@ -19,18 +17,16 @@ HRESULT CGeoParameter::get_Value(VARIANT* out) noexcept {
         return E_POINTER;
     }
     VariantInit(out);
-    return VariantCopy(out, &m_value);
+    return VariantCopy(out, &m_value.Get());
 }
 
 HRESULT CGeoParameter::put_Value(VARIANT value) noexcept {
-    VARIANT copy;
-    VariantInit(&copy);
-    const HRESULT hr = VariantCopy(&copy, &value);
+    OwnedVariant copy;
+    const HRESULT hr = VariantCopy(&copy.Get(), &value);
     if (FAILED(hr)) {
         return hr;
     }
-    VariantClear(&m_value);
-    m_value = copy;
+    m_value = std::move(copy);
     return S_OK;
 }
 

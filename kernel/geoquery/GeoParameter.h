@@ -7,6 +7,7 @@
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "kernel/layers/GeoProperties.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 namespace geoquery {
@@ -41,7 +42,7 @@ public:
     HRESULT put_Attributes(LONG value) noexcept override;
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
 };
 
 } // namespace geoquery

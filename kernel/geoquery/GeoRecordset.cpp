@@ -8,6 +8,7 @@
 #include "platform/com/Bstr.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Guid.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "platform/sync/Clock.h"
@@ -473,15 +474,13 @@ HRESULT CGeoRecordset::GetRowsVariants(LONG rows, VARIANT* out) {
             }
         }
         for (ULONG k = 0; k < columns; ++k) {
-            VARIANT value;
-            VariantInit(&value);
+            OwnedVariant value;
             const int32_t field = m_columns[k];
             if (field >= 0) {
-                m_record->GetColumnValue(field, value);
+                m_record->GetColumnValue(field, value.Get());
             }
             std::array<LONG, 2> indices{static_cast<LONG>(k), row};
-            const HRESULT put = SafeArrayPutElement(array, indices.data(), &value);
-            VariantClear(&value);
+            const HRESULT put = SafeArrayPutElement(array, indices.data(), &value.Get());
             if (FAILED(put)) {
                 SafeArrayDestroy(array);
                 return put;

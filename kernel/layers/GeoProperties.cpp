@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/layers/KernelError.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/VariantSnapshot.h"
 
@@ -59,13 +60,9 @@ HRESULT GeoGetIDsOfNames(std::span<const DispatchName> names, LPOLESTR* rgszName
 // ---------------------------------------------------------------------------------------------
 // CGeoProperty
 
-CGeoProperty::CGeoProperty() noexcept {
-    VariantInit(&m_value);
-}
+CGeoProperty::CGeoProperty() noexcept = default;
 
-CGeoProperty::~CGeoProperty() {
-    VariantClear(&m_value);
-}
+CGeoProperty::~CGeoProperty() = default;
 
 HRESULT CGeoProperty::get_Value(VARIANT* out) noexcept {
     if (out == nullptr) {
@@ -79,7 +76,7 @@ HRESULT CGeoProperty::get_Value(VARIANT* out) noexcept {
         return PropertyFailure(u"IGeoProperty::get_Value: Property must not be read");
     }
     VariantInit(out);
-    return VariantCopy(out, &m_value);
+    return VariantCopy(out, &m_value.Get());
 }
 
 HRESULT CGeoProperty::put_Value(VARIANT value) noexcept {
@@ -159,7 +156,7 @@ HRESULT CGeoProperty::Invoke(DISPID /*dispIdMember*/, REFIID /*riid*/, LCID /*lc
 }
 
 void CGeoProperty::Init(const ExtBSTR& name, GeoDataTypeEnum type, LONG attributes) {
-    VariantClear(&m_value);
+    m_value = OwnedVariant();
     m_name = name;
     m_type = type;
     m_attributes = attributes;
@@ -168,7 +165,7 @@ void CGeoProperty::Init(const ExtBSTR& name, GeoDataTypeEnum type, LONG attribut
 
 HRESULT CGeoProperty::SetValue(const VARIANT& value) noexcept {
     // VariantCopy clears the destination first.
-    return VariantCopy(&m_value, &value);
+    return VariantCopy(&m_value.Get(), &value);
 }
 
 HRESULT CGeoProperty::GetValue(VARIANT* out) const noexcept {
@@ -176,7 +173,7 @@ HRESULT CGeoProperty::GetValue(VARIANT* out) const noexcept {
         return E_POINTER;
     }
     VariantInit(out);
-    return VariantCopy(out, &m_value);
+    return VariantCopy(out, &m_value.Get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,11 +275,9 @@ LONG CGeoProperties::FindIndex(const VARIANT& key) noexcept {
         if (FAILED(m_items[i]->QueryInterface(IID_IGeoProperty, property.PutVoid()))) {
             continue;
         }
-        BSTR itemName = nullptr;
-        if (SUCCEEDED(property->get_name(&itemName))) {
-            const bool equal = ExtBSTR(itemName) == name;
-            SysFreeString(itemName);
-            if (equal) {
+        OwnedBstr itemName;
+        if (SUCCEEDED(property->get_name(itemName.Out()))) {
+            if (ExtBSTR(itemName.Get()) == name) {
                 return static_cast<LONG>(i);
             }
         }

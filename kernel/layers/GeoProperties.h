@@ -23,6 +23,8 @@
 #include "platform/com/ComObject.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/VariantSnapshot.h"
 
 #include <memory>
@@ -44,12 +46,10 @@ HRESULT GeoAddMember(std::vector<ComPtr<Item>>& members, Item* item) noexcept {
     if (item == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         members.emplace_back(item);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 template <class Item> HRESULT GeoRemoveMember(std::vector<ComPtr<Item>>& members, LONG index) {
@@ -66,7 +66,7 @@ template <class Item> HRESULT GeoRemoveMember(std::vector<ComPtr<Item>>& members
 template <class Item>
 HRESULT GeoNewDispatchEnum(const std::vector<ComPtr<Item>>& members, IUnknown** out) noexcept {
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<VariantEnumerator::Items>(members.size());
         for (size_t i = 0; i < members.size(); ++i) {
             VARIANT& value = (*items)[i].Get();
@@ -77,9 +77,7 @@ HRESULT GeoNewDispatchEnum(const std::vector<ComPtr<Item>>& members, IUnknown** 
         const HRESULT hr = VariantEnumerator::Create(std::move(items), &enumerator);
         *out = enumerator;
         return hr;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 class CGeoProperty final : public ComObject<CGeoProperty, IGeoProperty, ISupportErrorInfo> {
@@ -114,7 +112,7 @@ public:
     const ExtBSTR& Name() const noexcept { return m_name; }
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
     ExtBSTR m_name;
     GeoDataTypeEnum m_type = geoEmpty;
     LONG m_attributes = 0;

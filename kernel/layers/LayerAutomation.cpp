@@ -4,6 +4,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "platform/com/Dispatch.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 #include <array>
@@ -173,14 +174,12 @@ HRESULT CLayerImpl::Invoke(DISPID dispIdMember, REFIID riid, LCID, WORD wFlags,
 
 HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARIANT* result,
                                  UINT* argErr) {
-    VARIANT scratch;
-    VariantInit(&scratch);
-    VARIANT* out = result != nullptr ? result : &scratch;
+    OwnedVariant scratch;
+    VARIANT* out = result != nullptr ? result : &scratch.Get();
     VariantInit(out);
     const bool put = (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
     HRESULT hr = S_OK;
-    VARIANT value;
-    VariantInit(&value);
+    OwnedVariant value;
     LONG number = 0;
     VARIANT_BOOL flag = VARIANT_FALSE;
     BSTR text = nullptr;
@@ -195,8 +194,8 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
         break;
     case 2:
         if (put) {
-            hr = DispatchPutValue(params, VT_BSTR, &value, argErr);
-            hr = SUCCEEDED(hr) ? put_VisibleName(value.bstrVal) : hr;
+            hr = DispatchPutValue(params, VT_BSTR, &value.Get(), argErr);
+            hr = SUCCEEDED(hr) ? put_VisibleName(value.Get().bstrVal) : hr;
         } else {
             hr = GotText(get_VisibleName(&text), &text, out);
         }
@@ -233,16 +232,16 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
     }
     case 12:
         if (put) {
-            hr = DispatchPutValue(params, VT_I4, &value, argErr);
-            hr = SUCCEEDED(hr) ? put_DetailLevel(value.lVal) : hr;
+            hr = DispatchPutValue(params, VT_I4, &value.Get(), argErr);
+            hr = SUCCEEDED(hr) ? put_DetailLevel(value.Get().lVal) : hr;
         } else {
             hr = GotLong(get_DetailLevel(&number), &number, out);
         }
         break;
     case 13:
         if (put) {
-            hr = DispatchPutValue(params, VT_R8, &value, argErr);
-            hr = SUCCEEDED(hr) ? put_DimmFactor(value.dblVal) : hr;
+            hr = DispatchPutValue(params, VT_R8, &value.Get(), argErr);
+            hr = SUCCEEDED(hr) ? put_DimmFactor(value.Get().dblVal) : hr;
         } else {
             out->vt = VT_R8;
             out->dblVal = 0;
@@ -261,8 +260,8 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
         } else if (!kSettable[state]) {
             hr = DISP_E_MEMBERNOTFOUND;
         } else {
-            hr = DispatchPutValue(params, VT_BOOL, &value, argErr);
-            hr = SUCCEEDED(hr) ? PutFlag(kStates[state], value.boolVal) : hr;
+            hr = DispatchPutValue(params, VT_BOOL, &value.Get(), argErr);
+            hr = SUCCEEDED(hr) ? PutFlag(kStates[state], value.Get().boolVal) : hr;
         }
         break;
     }
@@ -288,19 +287,17 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
         if (FAILED(hr)) {
             break;
         }
-        VARIANT found;
-        VariantInit(&found);
+        OwnedVariant found;
         if (id == 22) {
-            hr = NearestSearch(values[0], values[1], values[2], &found, &flag);
+            hr = NearestSearch(values[0], values[1], values[2], &found.Get(), &flag);
         } else if (id == 23) {
-            hr = EllipseSearch(values[0], values[1], values[2], values[3], &found, &flag);
+            hr = EllipseSearch(values[0], values[1], values[2], values[3], &found.Get(), &flag);
         } else {
-            hr = RectangleSearch(values[0], values[1], values[2], values[3], &found, &flag);
+            hr = RectangleSearch(values[0], values[1], values[2], values[3], &found.Get(), &flag);
         }
         // Out arguments are written only by a call that answered; S_FALSE leaves them.
         const HRESULT written =
-            hr == S_OK ? DispatchSetOutArgument(params, longs, found, argErr) : S_OK;
-        VariantClear(&found);
+            hr == S_OK ? DispatchSetOutArgument(params, longs, found.Get(), argErr) : S_OK;
         hr = FAILED(written) ? written : GotBool(hr, &flag, out);
         break;
     }
@@ -319,13 +316,11 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
                 break;
             }
             hr = GetDescription(object, mode, &text, &flag);
-            VARIANT description;
-            VariantInit(&description);
-            description.vt = VT_BSTR;
-            description.bstrVal = text;
+            OwnedVariant description;
+            description.Get().vt = VT_BSTR;
+            description.Get().bstrVal = text;
             const HRESULT written =
-                hr == S_OK ? DispatchSetOutArgument(params, 2, description, argErr) : S_OK;
-            VariantClear(&description);
+                hr == S_OK ? DispatchSetOutArgument(params, 2, description.Get(), argErr) : S_OK;
             hr = FAILED(written) ? written : GotBool(hr, &flag, out);
             break;
         }
@@ -341,8 +336,6 @@ HRESULT CLayerImpl::InvokeMember(DISPID id, WORD flags, DISPPARAMS& params, VARI
         hr = DISP_E_MEMBERNOTFOUND;
         break;
     }
-    VariantClear(&value);
-    VariantClear(&scratch);
     return hr;
 }
 

@@ -111,27 +111,26 @@ HRESULT GeoObjectsBase::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
     }
     const bool get = (wFlags & DISPATCH_PROPERTYGET) != 0;
     const bool call = (wFlags & DISPATCH_METHOD) != 0;
-    VARIANT result;
-    VariantInit(&result);
+    OwnedVariant result;
     HRESULT hr = DISP_E_MEMBERNOTFOUND;
     switch (dispIdMember) {
     case kDispIdCount:
         if (get) {
-            result.vt = VT_I4;
-            hr = get_count(&result.lVal);
+            result.Get().vt = VT_I4;
+            hr = get_count(&result.Get().lVal);
         }
         break;
     case DISPID_VALUE:
         if (get || call) {
-            hr = get_Item(DispatchArgument(params, 0), &result);
+            hr = get_Item(DispatchArgument(params, 0), &result.Get());
         }
         break;
     case DISPID_NEWENUM:
         if (get || call) {
             IUnknown* enumerator = nullptr;
             hr = get__NewEnum(&enumerator);
-            result.vt = VT_UNKNOWN;
-            result.punkVal = enumerator;
+            result.Get().vt = VT_UNKNOWN;
+            result.Get().punkVal = enumerator;
         }
         break;
     case kDispIdAdd:
@@ -150,9 +149,7 @@ HRESULT GeoObjectsBase::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags,
         break;
     }
     if (pVarResult != nullptr) {
-        *pVarResult = result;
-    } else {
-        VariantClear(&result);
+        *pVarResult = result.Release();
     }
     return hr;
 }

@@ -10,6 +10,7 @@
 #include "platform/com/ComponentCategories.h"
 #include "platform/com/Guard.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/fs/FileSystem.h"
 
 #include <algorithm>
@@ -98,11 +99,9 @@ bool EqualPaths(const ExtBSTR& first, const ExtBSTR& second) {
 }
 
 ExtBSTR PathOf(IMapModel* model) {
-    BSTR text = nullptr;
-    model->get_Path(&text);
-    ExtBSTR path(text);
-    SysFreeString(text);
-    return path;
+    OwnedBstr text;
+    model->get_Path(text.Out());
+    return ExtBSTR(text.Get());
 }
 
 std::vector<ComPtr<IUnknown>> Drain(UnknownEnumerator& walk) {

@@ -1,6 +1,7 @@
 #include "kernel/map/MapEventSource.h"
 
 #include "platform/com/Enumerator.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <exception>
@@ -75,11 +76,9 @@ HRESULT Broadcast(const std::vector<ComPtr<IUnknown>>& listeners, ERule rule, Ca
 template <class I, size_t N, class Call>
 HRESULT Raise(CEventSourceBase& source, CEventConnectionPoint (&points)[N], int first, ERule rule,
               Call&& call) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         return Broadcast<I>(Snapshot(source, points, first, static_cast<int>(N)), rule, call);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace
@@ -201,7 +200,7 @@ HRESULT CEventConnectionPoint::EnumConnections(IEnumConnections** ppEnum) {
         return E_POINTER;
     }
     *ppEnum = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<std::vector<ConnectionPolicy::Stored>>();
         {
             CSyncReadLock lock(m_source.SourceLock());
@@ -210,9 +209,7 @@ HRESULT CEventConnectionPoint::EnumConnections(IEnumConnections** ppEnum) {
             }
         }
         return CEnumConnections::Create(std::move(items), ppEnum);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 void CEventConnectionPoint::AppendListeners(std::vector<ComPtr<IUnknown>>& out) const {
@@ -402,16 +399,14 @@ namespace {
 template <class Call>
 HRESULT RaisePrint(CEventSourceBase& source, CEventConnectionPoint& point, ERule rule,
                    Call&& call) noexcept {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         std::vector<ComPtr<IUnknown>> listeners;
         {
             CSyncReadLock lock(source.SourceLock());
             point.AppendListeners(listeners);
         }
         return Broadcast<IMapPrintEvents>(listeners, rule, call);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 } // namespace
 
@@ -462,15 +457,13 @@ HRESULT EnumEventPoints(std::span<CEventConnectionPoint* const> points,
         return E_POINTER;
     }
     *ppEnum = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
         for (CEventConnectionPoint* point : points) {
             items->emplace_back(point);
         }
         return CEnumPoints::Create(std::move(items), ppEnum);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 } // namespace maps

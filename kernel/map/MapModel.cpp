@@ -6,6 +6,7 @@
 #include "kernel/layers/EnumUnknown.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -32,11 +33,9 @@ ExtBSTR NameKey(BSTR name) {
 }
 
 ExtBSTR NameOf(ILayerModel* model) {
-    BSTR text = nullptr;
-    model->get_Name(&text);
-    ExtBSTR name(text);
-    SysFreeString(text);
-    return name;
+    OwnedBstr text;
+    model->get_Name(text.Out());
+    return ExtBSTR(text.Get());
 }
 
 HRESULT CopyOut(const ExtBSTR& text, BSTR* out) {

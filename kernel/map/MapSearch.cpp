@@ -7,6 +7,8 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -39,7 +41,7 @@ struct AcceptedFields {
 struct ResultRow {
     ComPtr<ILayerModel> model;
     ComPtr<IHandleSet2> handles;
-    VARIANT distances{};
+    OwnedVariant distances;
 };
 
 // Calls the layer's search of the mode on the points (already in the layer's units).
@@ -76,13 +78,11 @@ bool HandleHalf(const VARIANT& cell, int32_t& half) {
         half = static_cast<int32_t>(cell.ulVal);
         return true;
     }
-    VARIANT converted;
-    VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, &cell, 0, VT_I4))) {
-        VariantClear(&converted);
+    OwnedVariant converted;
+    if (FAILED(VariantChangeType(&converted.Get(), &cell, 0, VT_I4))) {
         return false;
     }
-    half = converted.lVal;
+    half = converted.Get().lVal;
     return true;
 }
 
@@ -119,7 +119,7 @@ bool BuildRow(VARIANT& answer, bool nearest, ResultRow& row) {
     }
     row.handles->put_Sorted(0);
     row.handles->put_AllowDuplicates(0);
-    std::map<HandleKey, VARIANT> distances;
+    std::map<HandleKey, OwnedVariant> distances;
     {
         const VariantArray table(answer);
         const int32_t field = table.RowLowerBound();
@@ -137,14 +137,9 @@ bool BuildRow(VARIANT& answer, bool nearest, ResultRow& row) {
                 row.handles->AddHandleEx(key.first, key.second);
             }
             if (nearest) {
-                VARIANT copy;
-                VariantInit(&copy);
-                if (SUCCEEDED(table.CopyAt(&copy, field + 2, record))) {
-                    auto [at, inserted] = distances.try_emplace(key, copy);
-                    if (!inserted) {
-                        VariantClear(&at->second);
-                        at->second = copy;
-                    }
+                OwnedVariant copy;
+                if (SUCCEEDED(table.CopyAt(&copy.Get(), field + 2, record))) {
+                    distances.insert_or_assign(key, std::move(copy));
                 }
             }
         }
@@ -152,21 +147,17 @@ bool BuildRow(VARIANT& answer, bool nearest, ResultRow& row) {
     if (nearest) {
         LONG count = 0;
         row.handles->get_Count(&count);
-        VariantInit(&row.distances);
-        VariantArray out(row.distances, count, 0, -1, 0);
+        VariantArray out(*row.distances.Out(), count, 0, -1, 0);
         for (LONG position = 1; position <= count; ++position) {
             LONG high = 0;
             ULONG low = 0;
             if (SUCCEEDED(row.handles->GetHandleEx(position, &high, &low))) {
                 const auto found = distances.find(HandleKey{high, low});
                 if (found != distances.end()) {
-                    out.SetAt(found->second, position - 1);
+                    out.SetAt(found->second.Get(), position - 1);
                 }
             }
         }
-    }
-    for (auto& [key, value] : distances) {
-        VariantClear(&value);
     }
     return true;
 }
@@ -195,18 +186,16 @@ HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* 
             if (transform != nullptr) {
                 (void)transform->Trans(from, entry.format, buffer.data(), count);
             }
-            VARIANT answer;
-            VariantInit(&answer);
-            const HRESULT hr =
-                AskLayer(*entry.search.Get(), mode, buffer.data(), count, maxResults, &answer);
-            if (Accepted(hr, answer, fields)) {
+            OwnedVariant answer;
+            const HRESULT hr = AskLayer(*entry.search.Get(), mode, buffer.data(), count, maxResults,
+                                        &answer.Get());
+            if (Accepted(hr, answer.Get(), fields)) {
                 ResultRow row;
                 row.model = entry.model;
-                if (BuildRow(answer, nearest, row)) {
+                if (BuildRow(answer.Get(), nearest, row)) {
                     rows.push_back(std::move(row));
                 }
             }
-            VariantClear(&answer);
         } catch (...) {
             // A layer that fails is left out of the result.
         }
@@ -216,15 +205,12 @@ HRESULT SearchEntries(std::vector<SearchEntry>& entries, int mode, const POINT* 
     VariantArray table(*vResult, nearest ? 3 : 2, 0, records, 0);
     for (int32_t k = 0; k < records; ++k) {
         ResultRow& row = rows[static_cast<size_t>(k)];
-        VARIANT model = Unknown(row.model.Get());
-        table.SetAt(model, 0, k);
-        VariantClear(&model);
-        VARIANT handles = Unknown(row.handles.Get());
-        table.SetAt(handles, 1, k);
-        VariantClear(&handles);
+        const OwnedVariant model = OwnedVariant::Adopt(Unknown(row.model.Get()));
+        table.SetAt(model.Get(), 0, k);
+        const OwnedVariant handles = OwnedVariant::Adopt(Unknown(row.handles.Get()));
+        table.SetAt(handles.Get(), 1, k);
         if (nearest) {
-            table.SetAt(row.distances, 2, k);
-            VariantClear(&row.distances);
+            table.SetAt(row.distances.Get(), 2, k);
         }
     }
     return records > 0 ? S_OK : S_FALSE;
@@ -361,7 +347,7 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
         SafeArrayGetDim(objects.parray) != 2) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         RECT total{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
         VARIANT copy = objects; // borrowed
         const VariantArray table(copy);
@@ -380,10 +366,9 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
                 !HandleHalf(table.GetAt(field + 1, record), low)) {
                 continue;
             }
-            VARIANT one;
-            VariantInit(&one);
+            OwnedVariant one;
             {
-                VariantArray ids(one, 2, 0, 1, 0);
+                VariantArray ids(one.Get(), 2, 0, 1, 0);
                 VARIANT cell;
                 VariantInit(&cell);
                 cell.vt = VT_I4;
@@ -393,8 +378,7 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
                 ids.SetAt(cell, 1, 0);
             }
             RECT r{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
-            (void)commando->GetMinimalBoundingRect(one, &r);
-            VariantClear(&one);
+            (void)commando->GetMinimalBoundingRect(one.Get(), &r);
             total.left = std::min(total.left, r.left);
             total.top = std::max(total.top, r.top);
             total.right = std::max(total.right, r.right);
@@ -402,9 +386,7 @@ HRESULT CMapCommando::GetMinimalBoundingRect(VARIANT objects, RECT* boundingRect
         }
         *boundingRect = total;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // CMapGeoSearch ------------------------------------------------------------------------------

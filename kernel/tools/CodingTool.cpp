@@ -158,12 +158,6 @@ HRESULT NewNames(const MultiLanguageText& names, INames** out) {
     return S_OK;
 }
 
-// The coding tool's objects answer a failure by its code alone (E_OUTOFMEMORY when memory ran
-// out, E_FAIL for a fault without a code) and leave no error info.
-template <class Body> HRESULT Guard(Body&& body) noexcept {
-    return com::QuietGuarded(S_OK, std::forward<Body>(body));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -177,7 +171,8 @@ HRESULT CNames::get_Item(VARIANT language, BSTR* text) noexcept {
     if (!LongOf(language, id)) {
         return E_INVALIDARG;
     }
-    return Guard([&] { return CopyOut(FirstAlternative(m_names.GetText(LanguageOf(id))), text); });
+    return com::QuietGuarded(
+        S_OK, [&] { return CopyOut(FirstAlternative(m_names.GetText(LanguageOf(id))), text); });
 }
 
 HRESULT CNames::get_AllAbbreviations(VARIANT language, BSTR* text) noexcept {
@@ -188,7 +183,7 @@ HRESULT CNames::get_AllAbbreviations(VARIANT language, BSTR* text) noexcept {
     if (!LongOf(language, id)) {
         return E_INVALIDARG;
     }
-    return Guard([&] { return CopyOut(m_names.GetText(LanguageOf(id)), text); });
+    return com::QuietGuarded(S_OK, [&] { return CopyOut(m_names.GetText(LanguageOf(id)), text); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -203,7 +198,7 @@ const MultiLanguageText* CCountry::CountryNameTable() const noexcept {
 }
 
 HRESULT CCountry::get_CountryNames(INames** out) noexcept {
-    return Guard([&] {
+    return com::QuietGuarded(S_OK, [&] {
         const MultiLanguageText* names = CountryNameTable();
         if (names == nullptr) {
             if (out != nullptr) {
@@ -216,7 +211,8 @@ HRESULT CCountry::get_CountryNames(INames** out) noexcept {
 }
 
 HRESULT CCountry::get_ProvinceNames(INames** out) noexcept {
-    return Guard([&] { return NewNames(m_parent != 0 ? m_names : MultiLanguageText(), out); });
+    return com::QuietGuarded(
+        S_OK, [&] { return NewNames(m_parent != 0 ? m_names : MultiLanguageText(), out); });
 }
 
 HRESULT CCountry::get_IsProvince(VARIANT_BOOL* out) noexcept {
@@ -288,7 +284,7 @@ HRESULT CCountries::get_Item(VARIANT code, ICountry** out) noexcept {
 }
 
 HRESULT CCountries::get__NewEnum(IUnknown** out) noexcept {
-    return Guard([&] { return EnumerateEntries(m_entries, out); });
+    return com::QuietGuarded(S_OK, [&] { return EnumerateEntries(m_entries, out); });
 }
 
 HRESULT CCountries::Find(LONG nameType, BSTR country, BSTR province, USHORT* code) noexcept {
@@ -296,7 +292,7 @@ HRESULT CCountries::Find(LONG nameType, BSTR country, BSTR province, USHORT* cod
         return E_POINTER;
     }
     *code = 0;
-    return Guard([&] {
+    return com::QuietGuarded(S_OK, [&] {
         const ExtBSTR countryName = Trimmed(country);
         const ExtBSTR provinceName = Trimmed(province);
         for (const LONG type : {nameType, kNameTypePlate}) {
@@ -375,7 +371,7 @@ void CCountries::Write(const ExtPath& file) const {
 // CCurrency, CCurrencies
 
 HRESULT CCurrency::get_Names(INames** out) noexcept {
-    return Guard([&] { return NewNames(m_names, out); });
+    return com::QuietGuarded(S_OK, [&] { return NewNames(m_names, out); });
 }
 
 HRESULT CCurrency::get_Code(USHORT* out) noexcept {
@@ -412,7 +408,7 @@ HRESULT CCurrencies::get_Item(VARIANT code, ICurrency** out) noexcept {
 }
 
 HRESULT CCurrencies::get__NewEnum(IUnknown** out) noexcept {
-    return Guard([&] { return EnumerateEntries(m_entries, out); });
+    return com::QuietGuarded(S_OK, [&] { return EnumerateEntries(m_entries, out); });
 }
 
 HRESULT CCurrencies::Find(LONG nameType, BSTR name, USHORT* code) noexcept {
@@ -420,7 +416,7 @@ HRESULT CCurrencies::Find(LONG nameType, BSTR name, USHORT* code) noexcept {
         return E_POINTER;
     }
     *code = 0;
-    return Guard([&] {
+    return com::QuietGuarded(S_OK, [&] {
         const ExtBSTR wanted = Trimmed(name);
         if (wanted.Length() == 0) {
             return E_INVALIDARG;
@@ -475,7 +471,7 @@ void CCurrencies::Write(const ExtPath& file) const {
 // CConfiguration, CCodingTool
 
 HRESULT CConfiguration::ReadFile(BSTR path) noexcept {
-    return Guard([&] {
+    return com::QuietGuarded(S_OK, [&] {
         const ExtPath file{ExtBSTR(path)};
         const DWORD attributes =
             file.Length() > 0 ? GetFileAttributesW(file.Get()) : INVALID_FILE_ATTRIBUTES;
@@ -489,7 +485,7 @@ HRESULT CConfiguration::ReadFile(BSTR path) noexcept {
 }
 
 HRESULT CConfiguration::WriteFile(BSTR path) noexcept {
-    return Guard([&] {
+    return com::QuietGuarded(S_OK, [&] {
         const ExtPath file{ExtBSTR(path)};
         if (file.Length() == 0) {
             return E_INVALIDARG;
@@ -519,7 +515,8 @@ HRESULT CCodingTool::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    return Guard([&] { return MakeComObject<CCodingTool>()->QueryInterface(riid, ppv); });
+    return com::QuietGuarded(
+        S_OK, [&] { return MakeComObject<CCodingTool>()->QueryInterface(riid, ppv); });
 }
 
 HRESULT CCodingTool::get_Configuration(ICodingConfiguration** out) noexcept {

@@ -37,11 +37,6 @@ std::string Narrow(BSTR text) {
     return wide.ToNarrow();
 }
 
-// The logger's failures are E_FAIL without error info.
-template <typename Body> HRESULT Faulting(Body&& body) noexcept {
-    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
-}
-
 struct Singleton {
     std::mutex lock;
     ComPtr<CLogger> instance; // guarded by lock
@@ -78,7 +73,8 @@ HRESULT LevelArgument(DISPPARAMS* params, UINT position, UINT* argErr, ELogLevel
 } // namespace
 
 HRESULT CLogger::put_IniFilePath(BSTR path) noexcept {
-    return Faulting([&] { return LogSetIniFile(Narrow(path).c_str()) != 0 ? S_OK : E_INVALIDARG; });
+    return com::QuietGuarded(
+        E_FAIL, [&] { return LogSetIniFile(Narrow(path).c_str()) != 0 ? S_OK : E_INVALIDARG; });
 }
 
 HRESULT CLogger::get_IniFilePath(BSTR*) noexcept {
@@ -86,7 +82,7 @@ HRESULT CLogger::get_IniFilePath(BSTR*) noexcept {
 }
 
 HRESULT CLogger::put_LogFilePath(BSTR path) noexcept {
-    return Faulting([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         const std::string descriptor = "0," + Narrow(path) + ",,,,";
         return LogConfigureOutput(kFileOutput, descriptor.c_str(), kOutputOption) != 0
                    ? S_OK
@@ -99,7 +95,7 @@ HRESULT CLogger::get_LogFilePath(BSTR*) noexcept {
 }
 
 HRESULT CLogger::Log(BSTR channel, ELogLevels level, BSTR text) noexcept {
-    return Faulting([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         LogText(Narrow(channel).c_str(), level, Narrow(text).c_str());
         return S_OK;
     });
@@ -109,7 +105,7 @@ HRESULT CLogger::IsLogEnabled(BSTR, ELogLevels, VARIANT_BOOL* enabled) noexcept 
     if (enabled == nullptr) {
         return E_POINTER;
     }
-    return Faulting([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         *enabled = LogIsEnabled() != 0 ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
     });
@@ -137,7 +133,7 @@ HRESULT CLogger::GetIDsOfNames(REFIID, LPOLESTR* rgszNames, UINT cNames, LCID,
 
 HRESULT CLogger::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS* pDispParams,
                         VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) noexcept {
-    return Faulting([&]() -> HRESULT {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const bool put = (wFlags & DISPATCH_PROPERTYPUT) != 0;
         BstrArgument first;
         switch (dispIdMember) {

@@ -72,54 +72,50 @@ class Bound {
 public:
     static Bound Long(int32_t value) {
         Bound b(adInteger);
-        b.m_value.vt = VT_I4;
-        b.m_value.lVal = value;
+        b.m_value.Get().vt = VT_I4;
+        b.m_value.Get().lVal = value;
         return b;
     }
     static Bound Byte(uint8_t value) {
         Bound b(adUnsignedTinyInt);
-        b.m_value.vt = VT_UI1;
-        b.m_value.bVal = value;
+        b.m_value.Get().vt = VT_UI1;
+        b.m_value.Get().bVal = value;
         return b;
     }
     static Bound Double(double value) {
         Bound b(adDouble);
-        b.m_value.vt = VT_R8;
-        b.m_value.dblVal = value;
+        b.m_value.Get().vt = VT_R8;
+        b.m_value.Get().dblVal = value;
         return b;
     }
     static Bound Null(DataTypeEnum type) {
         Bound b(type);
-        b.m_value.vt = VT_NULL;
+        b.m_value.Get().vt = VT_NULL;
         return b;
     }
     static Bound Text(const std::u16string& text, DataTypeEnum type = adVarWChar) {
         Bound b(type);
-        b.m_value.vt = VT_BSTR;
-        b.m_value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-        if (b.m_value.bstrVal == nullptr) {
+        b.m_value.Get().vt = VT_BSTR;
+        b.m_value.Get().bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+        if (b.m_value.Get().bstrVal == nullptr) {
             throw _com_error(E_OUTOFMEMORY);
         }
         b.m_size = std::max<LONG>(1, static_cast<LONG>(text.size()));
         return b;
     }
-    ~Bound() { VariantClear(&m_value); }
-    Bound(Bound&& other) noexcept
-        : m_type(other.m_type), m_value(other.m_value), m_size(other.m_size) {
-        VariantInit(&other.m_value);
-    }
+    Bound(Bound&& other) noexcept = default;
     Bound(const Bound&) = delete;
     Bound& operator=(const Bound&) = delete;
     Bound& operator=(Bound&&) = delete;
 
     DataTypeEnum Type() const noexcept { return m_type; }
-    const VARIANT& Value() const noexcept { return m_value; }
+    const VARIANT& Value() const noexcept { return m_value.Get(); }
     LONG Size() const noexcept { return m_size; }
 
 private:
-    explicit Bound(DataTypeEnum type) : m_type(type) { VariantInit(&m_value); }
+    explicit Bound(DataTypeEnum type) : m_type(type) {}
     DataTypeEnum m_type;
-    VARIANT m_value;
+    OwnedVariant m_value;
     LONG m_size = 0;
 };
 
@@ -1127,35 +1123,19 @@ void PutCell(SAFEARRAY* array, LONG first, LONG second, VARIANT& value) {
     void* cell = nullptr;
     ComCheck(SafeArrayPtrOfIndex(array, index.data(), &cell));
     auto* target = static_cast<VARIANT*>(cell);
-    VariantClear(target);
+    // The cell's old value goes when this ends.
+    const OwnedVariant previous = OwnedVariant::Adopt(*target);
     *target = value;
     VariantInit(&value);
 }
 
+// Moves value (which the call owns) into the entry's cell.
 void PutEntry(SAFEARRAY* array, LONG j, int32_t id, VARIANT value) {
-    VARIANT idValue = ado::Long(id);
-    PutCell(array, 0, j, idValue);
-    PutCell(array, 1, j, value);
-    VariantClear(&value);
+    OwnedVariant owned = OwnedVariant::Adopt(value);
+    OwnedVariant idValue = OwnedVariant::Adopt(ado::Long(id));
+    PutCell(array, 0, j, idValue.Get());
+    PutCell(array, 1, j, owned.Get());
 }
-
-// A VARIANT cleared at scope end unless released.
-class HeldVariant {
-public:
-    HeldVariant() noexcept { VariantInit(&m_value); }
-    ~HeldVariant() { VariantClear(&m_value); }
-    HeldVariant(const HeldVariant&) = delete;
-    HeldVariant& operator=(const HeldVariant&) = delete;
-    VARIANT& Get() noexcept { return m_value; }
-    VARIANT Release() noexcept {
-        VARIANT out = m_value;
-        VariantInit(&m_value);
-        return out;
-    }
-
-private:
-    VARIANT m_value;
-};
 
 VARIANT DoubleVariant(double value) {
     VARIANT v;
@@ -1200,9 +1180,8 @@ std::optional<Condition> ConditionOf(EFilterType type, const VARIANT& value) {
     case ftTEXTOUT:
     case ftTEXTFONT:
     case ftIMAGEFILE: {
-        VARIANT text = Converted(value, VT_BSTR);
-        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
-        VariantClear(&text);
+        const OwnedVariant text = OwnedVariant::Adopt(Converted(value, VT_BSTR));
+        const std::u16string v(com::BstrView(text.Get().bstrVal));
         std::u16string quoted;
         for (const char16_t ch : v) {
             quoted += ch;
@@ -1228,9 +1207,8 @@ std::optional<Condition> ConditionOf(EFilterType type, const VARIANT& value) {
         return c;
     }
     case ftOBJECTPOINT: {
-        VARIANT text = Converted(value, VT_BSTR);
-        const std::u16string v(text.bstrVal, SysStringLen(text.bstrVal));
-        VariantClear(&text);
+        const OwnedVariant text = OwnedVariant::Adopt(Converted(value, VT_BSTR));
+        const std::u16string v(com::BstrView(text.Get().bstrVal));
         const auto comma = v.find(u',');
         if (comma == std::u16string::npos) {
             return std::nullopt;
@@ -1468,7 +1446,7 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
     }
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const int32_t attributeCount = UsesDataSet() ? 20 : 19;
-        HeldVariant rows;
+        OwnedVariant rows;
         LONG last = -1;
         if (!rs->GetEOF()) {
             ComCheck(rs->raw_GetRows(adGetRowsRest, ado::Missing(), ado::Missing(), &rows.Get()));
@@ -1477,7 +1455,7 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
                 return E_FAIL;
             }
         }
-        HeldVariant result;
+        OwnedVariant result;
         MakeVariantArray(result.Get(), 1, static_cast<ULONG>(last + 1));
         std::vector<int32_t> coordinates;
         for (LONG row = 0; row <= last; ++row) {
@@ -1510,7 +1488,7 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
             }
             const auto entries = static_cast<ULONG>(attributeCount) +
                                  static_cast<ULONG>(coordinates.size()) + (withReference ? 5 : 2);
-            HeldVariant object;
+            OwnedVariant object;
             MakeVariantArray(object.Get(), 2, entries);
             SAFEARRAY* a = object.Get().parray;
             LONG j = 0;
@@ -1588,7 +1566,7 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
     std::vector<CMEModel::FilterEntry> entries;
     CMEModel::FilterEntry current;
     for (LONG i = lower; i <= upper; ++i) {
-        HeldVariant element;
+        OwnedVariant element;
         std::array<LONG, 2> index{outerFirst, i};
         if (FAILED(SafeArrayGetElement(outer, index.data(), &element.Get()))) {
             continue;
@@ -1605,8 +1583,8 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
             continue;
         }
         for (LONG j = first; j <= last; ++j) {
-            HeldVariant id;
-            HeldVariant value;
+            OwnedVariant id;
+            OwnedVariant value;
             std::array<LONG, 2> idIndex{row, j};
             std::array<LONG, 2> valueIndex{row + 1, j};
             if (FAILED(SafeArrayGetElement(pairs, idIndex.data(), &id.Get())) ||
@@ -1615,7 +1593,7 @@ std::vector<CMEModel::FilterEntry> FilterEntriesOf(const VARIANT& input) {
             }
             const auto attribute = LongValue(id.Get());
             if (attribute == ftOBJECTGROUP) {
-                HeldVariant text;
+                OwnedVariant text;
                 text.Get() = Converted(value.Get(), VT_BSTR);
                 current.group.assign(text.Get().bstrVal, SysStringLen(text.Get().bstrVal));
             } else if (attribute == ftMAXSCALE) {
@@ -1735,11 +1713,11 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
                 return E_FAIL;
             }
         }
-        HeldVariant result;
+        OwnedVariant result;
         const LONG count = UsesDataSet() ? static_cast<LONG>(entries.size()) : rs->GetRecordCount();
         MakeVariantArray(result.Get(), 2, static_cast<ULONG>(std::max<LONG>(count, 0)));
         for (LONG i = 0; i < count; ++i) {
-            HeldVariant group;
+            OwnedVariant group;
             double maxScale = 0;
             if (UsesDataSet()) {
                 const auto& e = entries[static_cast<size_t>(i)];
@@ -1764,7 +1742,7 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
                 maxScale = number.dblVal;
                 rs->MoveNext();
             }
-            HeldVariant entry;
+            OwnedVariant entry;
             MakeVariantArray(entry.Get(), 2, 2);
             SAFEARRAY* a = entry.Get().parray;
             PutEntry(a, 0, ftOBJECTGROUP, group.Release());
@@ -1835,7 +1813,7 @@ void SetLayerTemplateModule(HMODULE module) noexcept {
 }
 
 HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const auto name = com::BstrText(bstrName);
         if (!IsPlainLayerName(name)) {
             return E_INVALIDARG;
@@ -1911,9 +1889,7 @@ HRESULT CMEModel::put_DBName(BSTR bstrName, BSTR bstrVisiblename, BSTR bstrPath)
         (void)WritePrivateProfileStringW((u"MapEdit " + name).c_str(), u"VisibleName",
                                          visible.c_str(), settings.c_str());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- geo searches and commands
@@ -1972,7 +1948,7 @@ double SearchScale(VARIANT* vResult) {
 // The result array of a search: one column per entry of dimension 1, one object per entry
 // of dimension 2, every element VT_I4; IDHIGH is the sign extension of the ID.
 void WriteSearchResult(VARIANT* vResult, LONG columns, const std::vector<Candidate>& found) {
-    HeldVariant result;
+    OwnedVariant result;
     MakeVariantArray(result.Get(), static_cast<ULONG>(columns), static_cast<ULONG>(found.size()));
     for (size_t i = 0; i < found.size(); ++i) {
         const auto j = static_cast<LONG>(i);
@@ -1985,6 +1961,7 @@ void WriteSearchResult(VARIANT* vResult, LONG columns, const std::vector<Candida
             PutCell(result.Get().parray, 2, j, distance);
         }
     }
+    // The caller's result is replaced: the caller handed its old value over.
     VariantClear(vResult);
     *vResult = result.Release();
 }

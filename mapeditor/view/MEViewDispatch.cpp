@@ -10,6 +10,7 @@
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
 
+#include <array>
 #include <string>
 
 namespace {
@@ -63,11 +64,9 @@ BOOL Flag(HRESULT hr) {
 }
 
 // The result variant of a get: the value moved into it.
-HRESULT PutResult(VARIANT* result, VARIANT& value) {
+HRESULT PutResult(VARIANT* result, OwnedVariant& value) {
     if (result != nullptr) {
-        *result = value;
-    } else {
-        VariantClear(&value);
+        *result = value.Release();
     }
     return S_OK;
 }
@@ -84,6 +83,7 @@ void PutFlagArg(DISPPARAMS& params, UINT position, BOOL value) {
     } else if (arg.vt == (VT_BYREF | VT_I4) && arg.plVal != nullptr) {
         *arg.plVal = value;
     } else if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
+        // The caller's old value is replaced: the caller handed it over with the argument.
         VariantClear(arg.pvarVal);
         arg.pvarVal->vt = VT_BOOL;
         arg.pvarVal->boolVal = value != FALSE ? VARIANT_TRUE : VARIANT_FALSE;
@@ -139,7 +139,7 @@ public:
         return m_view->put_ObjectsAlignment(newVal);
     }
     HRESULT DeleteObjects() override {
-        try {
+        return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             LONG count = 0;
             OwnedBstr ids;
             if (FAILED(m_view->get_Selection(&count, ids.Out()))) {
@@ -156,9 +156,7 @@ public:
                 model->DeleteGeoDataFromDB(text.FieldAsLong(i, u',', 0), rtALL);
             }
             return S_OK;
-        } catch (...) {
-            return E_FAIL;
-        }
+        });
     }
     std::span<const DispatchName> DispatchNames(const IMEObjectsDispatch*) const noexcept override {
         return kObjectsNames;
@@ -166,29 +164,28 @@ public:
     HRESULT DispatchInvoke(const IMEObjectsDispatch*, DISPID id, WORD flags, DISPPARAMS& params,
                            VARIANT* result, UINT* argErr) override {
         const bool put = (flags & DISPATCH_PROPERTYPUT) != 0;
-        VARIANT value;
-        VariantInit(&value);
+        OwnedVariant value;
         switch (id) {
         case 1:
         case 2:
             if (put) {
-                const HRESULT got = DispatchPutValue(params, VT_VARIANT, &value, argErr);
+                const HRESULT got = DispatchPutValue(params, VT_VARIANT, &value.Get(), argErr);
                 if (FAILED(got)) {
                     return got;
                 }
-                const HRESULT hr =
-                    id == 1 ? put_ObjectAttributes(value) : put_DefaultAttributes(value);
-                VariantClear(&value);
+                const HRESULT hr = id == 1 ? put_ObjectAttributes(value.Get())
+                                           : put_DefaultAttributes(value.Get());
                 return hr;
             } else {
-                const HRESULT hr =
-                    id == 1 ? get_ObjectAttributes(&value) : get_DefaultAttributes(&value);
+                const HRESULT hr = id == 1 ? get_ObjectAttributes(&value.Get())
+                                           : get_DefaultAttributes(&value.Get());
                 PutResult(result, value);
                 return hr;
             }
         case 3: {
-            const HRESULT got = DispatchPutValue(params, VT_I4, &value, argErr);
-            return FAILED(got) ? got : put_ObjectsAlignment(static_cast<EObjectAlign>(value.lVal));
+            const HRESULT got = DispatchPutValue(params, VT_I4, &value.Get(), argErr);
+            return FAILED(got) ? got
+                               : put_ObjectsAlignment(static_cast<EObjectAlign>(value.Get().lVal));
         }
         case 4:
             return DeleteObjects();
@@ -553,6 +550,7 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
             if (idArg.vt == (VT_BYREF | VT_I4) && idArg.plVal != nullptr) {
                 *idArg.plVal = record;
             } else if (idArg.vt == (VT_BYREF | VT_VARIANT) && idArg.pvarVal != nullptr) {
+                // The caller's old value is replaced: the caller handed it over.
                 VariantClear(idArg.pvarVal);
                 idArg.pvarVal->vt = VT_I4;
                 idArg.pvarVal->lVal = record;
@@ -604,13 +602,11 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
             }
             hr = put_CurrentFilter(a.Get().bstrVal);
         } else {
-            BSTR name = nullptr;
-            hr = get_CurrentFilter(&name);
+            OwnedBstr name;
+            hr = get_CurrentFilter(name.Out());
             if (SUCCEEDED(hr) && result != nullptr) {
                 result->vt = VT_BSTR;
-                result->bstrVal = name;
-            } else {
-                SysFreeString(name);
+                result->bstrVal = name.Release();
             }
         }
         break;
@@ -640,10 +636,9 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
             break;
         }
         {
-            VARIANT objects;
-            VariantInit(&objects);
+            OwnedVariant objects;
             hr = ReadGeoDataFromDB(static_cast<EFilterType>(a.Get().lVal),
-                                   DispatchArgument(params, 1), &objects);
+                                   DispatchArgument(params, 1), &objects.Get());
             PutResult(result, objects);
         }
         break;
@@ -670,9 +665,8 @@ HRESULT CMEView::DispatchInvoke(const IMEDispatch2*, DISPID id, WORD flags, DISP
             break;
         }
         {
-            VARIANT properties;
-            VariantInit(&properties);
-            hr = GetFilterProperties(a.Get().bstrVal, &properties);
+            OwnedVariant properties;
+            hr = GetFilterProperties(a.Get().bstrVal, &properties.Get());
             PutResult(result, properties);
         }
         break;
@@ -785,10 +779,10 @@ HRESULT CMEView::InvokeNumberProperty(DISPID id, bool put, DISPPARAMS& params, V
 HRESULT CMEView::InvokeGetFont(DISPPARAMS& params, UINT* argErr) {
     LONG longs[kFontLongArguments] = {};
     BYTE bytes[kFontArguments - kFontLongArguments - 1] = {};
-    BSTR face = nullptr;
+    OwnedBstr face;
     HRESULT hr = GetDefaultTextFont(&longs[0], &longs[1], &longs[2], &longs[3], &longs[4],
                                     &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4],
-                                    &bytes[5], &bytes[6], &bytes[7], &face);
+                                    &bytes[5], &bytes[6], &bytes[7], face.Out());
     if (FAILED(hr)) {
         return hr;
     }
@@ -802,36 +796,29 @@ HRESULT CMEView::InvokeGetFont(DISPPARAMS& params, UINT* argErr) {
             value.Get().bVal = bytes[i - kFontLongArguments];
         } else {
             value.Get().vt = VT_BSTR;
-            value.Get().bstrVal = face;
-            face = nullptr; // the variant owns it now
+            value.Get().bstrVal = face.Release(); // the variant owns it now
         }
         const HRESULT written = DispatchSetOutArgument(params, i, value.Get(), argErr);
         hr = FAILED(written) ? written : hr;
     }
-    SysFreeString(face);
     return hr;
 }
 
 HRESULT CMEView::InvokePutFont(DISPPARAMS& params, UINT* argErr) {
-    VARIANT args[kFontArguments];
-    for (VARIANT& arg : args) {
-        VariantInit(&arg);
-    }
+    std::array<OwnedVariant, kFontArguments> args;
     HRESULT hr = S_OK;
     for (UINT i = 0; i < kFontArguments && SUCCEEDED(hr); ++i) {
         const VARTYPE type = i < kFontLongArguments   ? VT_I4
                              : i + 1 < kFontArguments ? VT_UI1
                                                       : VT_BSTR;
-        hr = DispGetParam(&params, i, type, &args[i], argErr);
+        hr = DispGetParam(&params, i, type, &args[i].Get(), argErr);
     }
     if (SUCCEEDED(hr)) {
-        hr =
-            PutDefaultTextFont(args[0].lVal, args[1].lVal, args[2].lVal, args[3].lVal, args[4].lVal,
-                               args[5].bVal, args[6].bVal, args[7].bVal, args[8].bVal, args[9].bVal,
-                               args[10].bVal, args[11].bVal, args[12].bVal, args[13].bstrVal);
-    }
-    for (VARIANT& arg : args) {
-        VariantClear(&arg);
+        hr = PutDefaultTextFont(args[0].Get().lVal, args[1].Get().lVal, args[2].Get().lVal,
+                                args[3].Get().lVal, args[4].Get().lVal, args[5].Get().bVal,
+                                args[6].Get().bVal, args[7].Get().bVal, args[8].Get().bVal,
+                                args[9].Get().bVal, args[10].Get().bVal, args[11].Get().bVal,
+                                args[12].Get().bVal, args[13].Get().bstrVal);
     }
     return hr;
 }

@@ -210,7 +210,7 @@ HRESULT CMEView::Draw(LONG dc) {
     if (!m_temporary || m_temporary->index[meview::kIndexType] == 0) {
         return S_OK;
     }
-    try {
+    return com::QuietGuarded(S_FALSE, [&] {
         const HDC context = ContextOf(dc);
         const int rop = SetROP2(context, R2_NOT);
         PrepareSettings();
@@ -223,9 +223,7 @@ HRESULT CMEView::Draw(LONG dc) {
         }
         SetROP2(context, rop);
         return S_OK;
-    } catch (...) {
-        return S_FALSE;
-    }
+    });
 }
 
 HRESULT CMEView::get_Bitmap(ULONG* hBitmap) {

@@ -1,6 +1,7 @@
 // The raster view's dispatch interface: every member forwards to IRVView or to the layer
 // model's IRVModel, through the arrays it fetched last.
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "rasterviewer/view/RVView.h"
 
@@ -263,15 +264,8 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
         return E_INVALIDARG;
     }
     const bool put = (wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
-    VARIANT value;
-    VariantInit(&value);
-    VARIANT position;
-    VariantInit(&position);
-    const auto done = [&](HRESULT hr) {
-        VariantClear(&value);
-        VariantClear(&position);
-        return hr;
-    };
+    OwnedVariant value;
+    OwnedVariant position;
     const auto ret = [&](VARTYPE vt) {
         if (result != nullptr) {
             VariantInit(result);
@@ -284,12 +278,12 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
     case 2:
     case 5:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(*params, VT_I4, &value, argErr))) {
-                return done(hr);
+            if (FAILED(hr = DispatchPutValue(*params, VT_I4, &value.Get(), argErr))) {
+                return hr;
             }
-            return done(dispIdMember == 1   ? put_priority(value.lVal)
-                        : dispIdMember == 2 ? put_TransparentImageColor(value.lVal)
-                                            : put_numRanges(value.lVal));
+            return dispIdMember == 1   ? put_priority(value.Get().lVal)
+                   : dispIdMember == 2 ? put_TransparentImageColor(value.Get().lVal)
+                                       : put_numRanges(value.Get().lVal);
         } else {
             LONG v = 0;
             hr = dispIdMember == 1   ? get_priority(&v)
@@ -301,16 +295,16 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
                     result->lVal = v;
                 }
             }
-            return done(hr);
+            return hr;
         }
     case 3:
     case 4:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(*params, VT_R8, &value, argErr))) {
-                return done(hr);
+            if (FAILED(hr = DispatchPutValue(*params, VT_R8, &value.Get(), argErr))) {
+                return hr;
             }
-            return done(dispIdMember == 3 ? put_MaxRasterImageScale(value.dblVal)
-                                          : put_MinRasterImageScale(value.dblVal));
+            return dispIdMember == 3 ? put_MaxRasterImageScale(value.Get().dblVal)
+                                     : put_MinRasterImageScale(value.Get().dblVal);
         } else {
             double v = 0;
             hr = dispIdMember == 3 ? get_MaxRasterImageScale(&v) : get_MinRasterImageScale(&v);
@@ -320,17 +314,17 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
                     result->dblVal = v;
                 }
             }
-            return done(hr);
+            return hr;
         }
     case 6:
     case 8:
     case 10: {
-        if (FAILED(hr = DispGetParam(params, 0, VT_I4, &position, argErr))) {
-            return done(hr);
+        if (FAILED(hr = DispGetParam(params, 0, VT_I4, &position.Get(), argErr))) {
+            return hr;
         }
         if (dispIdMember == 6) {
             double v = 0;
-            if (SUCCEEDED(hr = get_ScaleRange(&v, position.lVal))) {
+            if (SUCCEEDED(hr = get_ScaleRange(&v, position.Get().lVal))) {
                 ret(VT_R8);
                 if (result != nullptr) {
                     result->dblVal = v;
@@ -338,7 +332,7 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
             }
         } else if (dispIdMember == 8) {
             LONG v = 0;
-            if (SUCCEEDED(hr = get_DrawCategory(&v, position.lVal))) {
+            if (SUCCEEDED(hr = get_DrawCategory(&v, position.Get().lVal))) {
                 ret(VT_I4);
                 if (result != nullptr) {
                     result->lVal = v;
@@ -346,71 +340,67 @@ HRESULT CRVView::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
             }
         } else {
             VARIANT_BOOL v = 0;
-            if (SUCCEEDED(hr = get_CategoryVisible(&v, position.lVal))) {
+            if (SUCCEEDED(hr = get_CategoryVisible(&v, position.Get().lVal))) {
                 ret(VT_BOOL);
                 if (result != nullptr) {
                     result->boolVal = v;
                 }
             }
         }
-        return done(hr);
+        return hr;
     }
     case 7:
     case 9:
     case 11: {
         const VARTYPE vt = dispIdMember == 7 ? VT_R8 : (dispIdMember == 9 ? VT_I4 : VT_BOOL);
-        if (FAILED(hr = DispGetParam(params, 0, vt, &value, argErr)) ||
-            FAILED(hr = DispGetParam(params, 1, VT_I4, &position, argErr))) {
-            return done(hr);
+        if (FAILED(hr = DispGetParam(params, 0, vt, &value.Get(), argErr)) ||
+            FAILED(hr = DispGetParam(params, 1, VT_I4, &position.Get(), argErr))) {
+            return hr;
         }
-        return done(dispIdMember == 7   ? put_ScaleRange(value.dblVal, position.lVal)
-                    : dispIdMember == 9 ? put_DrawCategory(value.lVal, position.lVal)
-                                        : put_CategoryVisible(value.boolVal, position.lVal));
+        return dispIdMember == 7   ? put_ScaleRange(value.Get().dblVal, position.Get().lVal)
+               : dispIdMember == 9 ? put_DrawCategory(value.Get().lVal, position.Get().lVal)
+                                   : put_CategoryVisible(value.Get().boolVal, position.Get().lVal);
     }
     case 13:
         if (put) {
-            if (FAILED(hr = DispatchPutValue(*params, VT_BSTR, &value, argErr))) {
-                return done(hr);
+            if (FAILED(hr = DispatchPutValue(*params, VT_BSTR, &value.Get(), argErr))) {
+                return hr;
             }
-            return done(put_RasterImagePath(value.bstrVal));
+            return put_RasterImagePath(value.Get().bstrVal);
         } else {
-            BSTR text = nullptr;
-            if (SUCCEEDED(hr = get_RasterImagePath(&text))) {
+            OwnedBstr text;
+            if (SUCCEEDED(hr = get_RasterImagePath(text.Out()))) {
                 ret(VT_BSTR);
                 if (result != nullptr) {
-                    result->bstrVal = text;
-                } else {
-                    SysFreeString(text);
+                    result->bstrVal = text.Release();
                 }
             }
-            return done(hr);
+            return hr;
         }
     case 15: {
-        BSTR text = nullptr;
-        if (SUCCEEDED(hr = GetErrorlog(&text))) {
+        OwnedBstr text;
+        if (SUCCEEDED(hr = GetErrorlog(text.Out()))) {
             ret(VT_BSTR);
             if (result != nullptr) {
-                result->bstrVal = text;
-            } else {
-                SysFreeString(text);
+                result->bstrVal = text.Release();
             }
         }
-        return done(hr);
+        return hr;
     }
     case 14: {
         OwnedVariant format;
-        if (FAILED(hr = DispGetParam(params, 0, VT_BSTR, &value, argErr)) ||
-            FAILED(hr = DispGetParam(params, 1, VT_BSTR, &position, argErr)) ||
+        if (FAILED(hr = DispGetParam(params, 0, VT_BSTR, &value.Get(), argErr)) ||
+            FAILED(hr = DispGetParam(params, 1, VT_BSTR, &position.Get(), argErr)) ||
             FAILED(hr = DispGetParam(params, 2, VT_I4, &format.Get(), argErr))) {
-            return done(hr);
+            return hr;
         }
-        hr = CreateRasterViewDBFile(value.bstrVal, position.bstrVal,
+        hr = CreateRasterViewDBFile(value.Get().bstrVal, position.Get().bstrVal,
                                     static_cast<ECoordFormat>(format.Get().lVal));
-        return done(hr);
+        return hr;
     }
     default:
         // 12 has three results and is called through the interface's slots only.
-        return done(DISP_E_MEMBERNOTFOUND);
+        return DISP_E_MEMBERNOTFOUND;
     }
 }
 

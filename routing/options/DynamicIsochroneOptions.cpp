@@ -6,6 +6,7 @@
 #include "routing/options/OptionVariants.h"
 
 #include <array>
+#include <utility>
 
 namespace rtg {
 
@@ -99,9 +100,9 @@ HRESULT ConvertLimits(const VARIANT& limits, OwnedVariant& out) {
             SafeArrayDestroy(array);
             return hr;
         }
-        VariantClear(&copy.Get());
-        copy.Get().vt = VT_ARRAY | VT_VARIANT;
-        copy.Get().parray = array;
+        VARIANT* target = copy.Out();
+        target->vt = VT_ARRAY | VT_VARIANT;
+        target->parray = array;
     }
     if (copy.Get().vt != (VT_ARRAY | VT_VARIANT) || copy.Get().parray == nullptr ||
         copy.Get().parray->cDims != 1) {
@@ -459,11 +460,10 @@ HRESULT CRouteOptions::put_Limits(VARIANT limits) {
         if (FAILED(hr)) {
             return hr;
         }
-        if (SameLimits(converted.Get(), m_IsoLimits)) {
+        if (SameLimits(converted.Get(), m_IsoLimits.Get())) {
             return S_FALSE;
         }
-        VariantClear(&m_IsoLimits);
-        m_IsoLimits = converted.Release();
+        m_IsoLimits = std::move(converted);
         return S_OK;
     } catch (...) {
         return ReportFailure(u"put_Limits", IID_IIsochroneOptions);
@@ -478,7 +478,7 @@ HRESULT CRouteOptions::get_Limits(VARIANT* limits) {
     {
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
-        const HRESULT hr = VariantCopy(&copy.Get(), &m_IsoLimits);
+        const HRESULT hr = VariantCopy(&copy.Get(), &m_IsoLimits.Get());
         if (FAILED(hr)) {
             return hr;
         }
@@ -561,11 +561,8 @@ HRESULT CRouteOptions::DispatchInvoke(const IIsochroneOptions* /*tag*/, DISPID i
             return put_Limits(*argument);
         }
         if ((flags & DISPATCH_PROPERTYGET) != 0) {
-            VARIANT ignored;
-            VariantInit(&ignored);
-            const HRESULT hr = get_Limits(result != nullptr ? result : &ignored);
-            VariantClear(&ignored);
-            return hr;
+            OwnedVariant ignored;
+            return get_Limits(result != nullptr ? result : &ignored.Get());
         }
         return DISP_E_MEMBERNOTFOUND;
     default:

@@ -39,7 +39,6 @@ using com::UI4;
 
 // A new copy of the text (the null text stays null).
 void MakeText(OwnedVariant& out, const ExtBSTR& text) {
-    VariantClear(&out.Get());
     BSTR copy = nullptr;
     if (text.Get() != nullptr) {
         copy = SysAllocStringLen(text.Get(), SysStringLen(text.Get()));
@@ -47,8 +46,9 @@ void MakeText(OwnedVariant& out, const ExtBSTR& text) {
             throw std::bad_alloc();
         }
     }
-    out.Get().vt = VT_BSTR;
-    out.Get().bstrVal = copy;
+    VARIANT* target = out.Out();
+    target->vt = VT_BSTR;
+    target->bstrVal = copy;
 }
 
 // Writes the entries of an option list (1..2 by 1..count) one after the other, straight into

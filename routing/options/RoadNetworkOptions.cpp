@@ -984,9 +984,9 @@ HRESULT CRouteOptions::InvokeNetworkMember(DISPID id, bool put, DISPPARAMS* para
         VARIANT_BOOL positiveList = VARIANT_FALSE;
         const HRESULT hr = get_BlockCountries(&list.Get(), &positiveList);
         if (SUCCEEDED(hr)) {
+            // The caller's old value is replaced: the caller handed it over with the argument.
             VariantClear(countries.pvarVal);
-            *countries.pvarVal = list.Get();
-            list.Get().vt = VT_EMPTY;
+            *countries.pvarVal = list.Release();
             WriteOutput(*positive, VT_BOOL, positiveList);
         }
         return hr;

@@ -1,6 +1,7 @@
 #include "routing/options/RouteObjectHelpers.h"
 
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedBstr.h"
 #include "routing/base/RtgStream.h"
 #include "routing/emissions/EmissionRecords.h"
 
@@ -90,11 +91,10 @@ HRESULT CRouteObjectBase::IsRouteIdentical(IUnknown* piRoute) const {
     if (FAILED(piRoute->QueryInterface(IID_IRoute3, other.PutVoid())) || !other) {
         return E_FAIL;
     }
-    BSTR otherName = nullptr;
-    (void)other->GetIdentifingString(&otherName);
+    OwnedBstr otherName;
+    (void)other->GetIdentifingString(otherName.Out());
     const HRESULT compared =
-        VarBstrCmp(m_IdentifingString.Get(), otherName, LOCALE_USER_DEFAULT, 0);
-    SysFreeString(otherName);
+        VarBstrCmp(m_IdentifingString.Get(), otherName.Get(), LOCALE_USER_DEFAULT, 0);
     return compared == VARCMP_EQ ? S_OK : S_FALSE;
 }
 

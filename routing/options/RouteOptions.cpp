@@ -25,7 +25,6 @@ CRouteOptions::CRouteOptions() : PropertyStore(&CLSID_RouteOptions) {
     CountObjectLifetime(kClassName, true);
     m_DispDateTime = OleDateNowUtc();
     m_DateOfScenarioSelection = m_DispDateTime;
-    VariantInit(&m_IsoLimits);
     // Stored as every later put stores it: a one-element array of VT_I4.
     VARIANT limit;
     VariantInit(&limit);
@@ -36,7 +35,6 @@ CRouteOptions::CRouteOptions() : PropertyStore(&CLSID_RouteOptions) {
 
 CRouteOptions::~CRouteOptions() {
     CountObjectLifetime(kClassName, false);
-    VariantClear(&m_IsoLimits);
 }
 
 HRESULT CRouteOptions::FinalConstruct() noexcept {

@@ -34,6 +34,7 @@
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/options/DispatchValues.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
@@ -518,7 +519,7 @@ public:
     int32_t m_IsoCenterX = 1111100;
     int32_t m_IsoCenterY = 7078199;
     int32_t m_IsoLimitType = 1;
-    VARIANT m_IsoLimits{};
+    OwnedVariant m_IsoLimits;
     int32_t m_IsoSmoothingFilter = 5;
     int32_t m_IsoSearchMode = 0;
 

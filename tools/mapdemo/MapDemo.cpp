@@ -38,6 +38,7 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/image/Image.h"
 #include "platform/sync/MessageQueue.h"
@@ -389,11 +390,10 @@ std::string ErrorInfoText() {
     IErrorInfo* info = nullptr;
     std::string text;
     if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
-            text = platform::base::Utf16ToUtf8(description);
+        OwnedBstr description;
+        if (SUCCEEDED(info->GetDescription(description.Out())) && description.Get() != nullptr) {
+            text = platform::base::Utf16ToUtf8(description.Get());
         }
-        SysFreeString(description);
         info->Release();
     }
     return text;
@@ -431,12 +431,11 @@ std::string WhyLayerRefused(IMapControl& control, const std::string& layer, HRES
             continue;
         }
         const std::u16string text = platform::base::Utf8ToUtf16(layer);
-        BSTR path = SysAllocString(text.c_str());
+        const OwnedBstr path = OwnedBstr::Adopt(SysAllocString(text.c_str()));
         ComPtr<ILayerModel> model;
         SetErrorInfo(0, nullptr);
-        const HRESULT hr =
-            addresses->put_ExtraPath(presenter.Get(), path, 1, model.ReleaseAndGetAddressOf());
-        SysFreeString(path);
+        const HRESULT hr = addresses->put_ExtraPath(presenter.Get(), path.Get(), 1,
+                                                    model.ReleaseAndGetAddressOf());
         const std::string reason = ErrorInfoText();
         return head + ": the address monitor answers " + HexCode(hr) +
                (reason.empty() ? std::string(hr == S_OK ? " but makes no layer of it" : "")
@@ -475,9 +474,8 @@ public:
             return;
         }
         const std::u16string text = platform::base::Utf8ToUtf16(path);
-        BSTR ini = SysAllocString(text.c_str());
-        log->put_IniFilePath(ini);
-        SysFreeString(ini);
+        const OwnedBstr ini = OwnedBstr::Adopt(SysAllocString(text.c_str()));
+        log->put_IniFilePath(ini.Get());
     }
     ~ErrorsToStandardError() {
         if (!m_folder.empty()) {
@@ -531,13 +529,11 @@ void Run(const Options& options) {
     // The data dictionary: the map's settings file makes its folder the control's map.
     const std::u16string iniPath =
         platform::base::Utf8ToUtf16(std::filesystem::absolute(ini, error).string());
-    BSTR dictionary = SysAllocString(iniPath.c_str());
-    hr = control->put_DataDictionary(dictionary);
-    SysFreeString(dictionary);
-    BSTR name = nullptr;
-    control->get_MapName(&name);
-    const bool located = SUCCEEDED(hr) && name != nullptr && SysStringLen(name) > 0;
-    SysFreeString(name);
+    const OwnedBstr dictionary = OwnedBstr::Adopt(SysAllocString(iniPath.c_str()));
+    hr = control->put_DataDictionary(dictionary.Get());
+    OwnedBstr name;
+    control->get_MapName(name.Out());
+    const bool located = SUCCEEDED(hr) && !name.View().empty();
     if (!located) {
         throw Failure(kNoMap, "no map located in " + options.folder);
     }
@@ -550,13 +546,12 @@ void Run(const Options& options) {
     if (!options.addressLayer.empty()) {
         ComPtr<IExtraLayerManager> extra;
         const std::u16string text = platform::base::Utf8ToUtf16(options.addressLayer);
-        BSTR layer = SysAllocString(text.c_str());
+        const OwnedBstr layer = OwnedBstr::Adopt(SysAllocString(text.c_str()));
         VARIANT_BOOL inserted = VARIANT_FALSE;
         hr = control->QueryInterface(IID_IExtraLayerManager, extra.PutVoid());
         if (SUCCEEDED(hr)) {
-            hr = extra->InsertLayer(lkAddressMonitor, layer, &inserted);
+            hr = extra->InsertLayer(lkAddressMonitor, layer.Get(), &inserted);
         }
-        SysFreeString(layer);
         if (FAILED(hr) || inserted != VARIANT_TRUE) {
             throw Failure(kNoLayer, WhyLayerRefused(*control.Get(), options.addressLayer, hr));
         }

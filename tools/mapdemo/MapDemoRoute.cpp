@@ -8,6 +8,8 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 #include "routing/base/EngineErrors.h"
@@ -29,11 +31,10 @@ std::string ErrorInfoText() {
     IErrorInfo* info = nullptr;
     std::string text;
     if (GetErrorInfo(0, &info) == S_OK && info != nullptr) {
-        BSTR description = nullptr;
-        if (SUCCEEDED(info->GetDescription(&description)) && description != nullptr) {
-            text = platform::base::Utf16ToUtf8(description);
+        OwnedBstr description;
+        if (SUCCEEDED(info->GetDescription(description.Out())) && description.Get() != nullptr) {
+            text = platform::base::Utf16ToUtf8(description.Get());
         }
-        SysFreeString(description);
         info->Release();
     }
     return text;
@@ -50,24 +51,20 @@ std::string ErrorText(HRESULT hr) {
 }
 
 std::string Cell(SAFEARRAY* rows, LONG column, LONG row) {
-    VARIANT value;
-    VariantInit(&value);
+    OwnedVariant value;
     std::array<LONG, 2> at{column, row};
     std::string text;
-    if (SUCCEEDED(SafeArrayGetElement(rows, at.data(), &value))) {
-        VARIANT converted;
-        VariantInit(&converted);
-        if (value.vt == VT_R8) {
+    if (SUCCEEDED(SafeArrayGetElement(rows, at.data(), &value.Get()))) {
+        OwnedVariant converted;
+        if (value.Get().vt == VT_R8) {
             char number[32];
-            std::snprintf(number, sizeof number, "%.2f", value.dblVal);
+            std::snprintf(number, sizeof number, "%.2f", value.Get().dblVal);
             text = number;
-        } else if (SUCCEEDED(VariantChangeType(&converted, &value, 0, VT_BSTR)) &&
-                   converted.bstrVal != nullptr) {
-            text = platform::base::Utf16ToUtf8(converted.bstrVal);
+        } else if (SUCCEEDED(VariantChangeType(&converted.Get(), &value.Get(), 0, VT_BSTR)) &&
+                   converted.Get().bstrVal != nullptr) {
+            text = platform::base::Utf16ToUtf8(converted.Get().bstrVal);
         }
-        VariantClear(&converted);
     }
-    VariantClear(&value);
     return text;
 }
 
@@ -231,9 +228,8 @@ void CalculateRoute(IMapControl& control, const RouteRequest& request) {
     for (size_t i = 0; i < request.stations.size(); ++i) {
         const std::u16string name =
             i == 0 ? u"Start" : u"Station " + platform::base::Utf8ToUtf16(std::to_string(i + 1));
-        BSTR description = SysAllocString(name.c_str());
-        hr = stations->Add(request.stations[i].x, request.stations[i].y, description);
-        SysFreeString(description);
+        const OwnedBstr description = OwnedBstr::Adopt(SysAllocString(name.c_str()));
+        hr = stations->Add(request.stations[i].x, request.stations[i].y, description.Get());
         if (FAILED(hr)) {
             throw std::runtime_error("a station is refused: " + ErrorText(hr));
         }
@@ -249,22 +245,19 @@ void CalculateRoute(IMapControl& control, const RouteRequest& request) {
     if (!request.itinerary) {
         return;
     }
-    VARIANT list;
-    VariantInit(&list);
-    hr = routing->get_RouteList(0, 3, VARIANT_FALSE, &list);
-    if (FAILED(hr) || list.vt != (VT_ARRAY | VT_VARIANT) || list.parray == nullptr) {
-        VariantClear(&list);
+    OwnedVariant list;
+    hr = routing->get_RouteList(0, 3, VARIANT_FALSE, &list.Get());
+    if (FAILED(hr) || list.Get().vt != (VT_ARRAY | VT_VARIANT) || list.Get().parray == nullptr) {
         throw std::runtime_error("the route list cannot be read: " + ErrorText(hr));
     }
     LONG last = -1;
-    SafeArrayGetUBound(list.parray, 2, &last);
+    SafeArrayGetUBound(list.Get().parray, 2, &last);
     for (LONG row = 0; row <= last; ++row) {
-        std::printf("%8s km  %s  %s\n", Cell(list.parray, kColumnKm, row).c_str(),
-                    Cell(list.parray, kColumnDescription, row).c_str(),
-                    Cell(list.parray, kColumnDirection, row).c_str());
+        std::printf("%8s km  %s  %s\n", Cell(list.Get().parray, kColumnKm, row).c_str(),
+                    Cell(list.Get().parray, kColumnDescription, row).c_str(),
+                    Cell(list.Get().parray, kColumnDirection, row).c_str());
     }
     std::fflush(stdout);
-    VariantClear(&list);
 }
 
 } // namespace mapdemo

@@ -387,11 +387,11 @@ HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const Ge
             }
         }
     }
-    VARIANT result;
-    VariantInit(&result);
-    BuildIdTable(candidates.Get(), dropped, result);
+    OwnedVariant result;
+    BuildIdTable(candidates.Get(), dropped, result.Get());
+    // The caller's result is replaced: the caller handed its old value over.
     VariantClear(vResult);
-    *vResult = result;
+    *vResult = result.Release();
     return S_OK;
 }
 
@@ -569,13 +569,12 @@ HRESULT CLayerGeoSearchImpl::GetDescription(LONG idHigh, LONG idLow, LONG /*mode
         if (!recordset) {
             return E_FAIL;
         }
-        VARIANT value;
+        OwnedVariant value;
         const bool found =
-            ObjectValue(*recordset, u"SELECT DESCRIPTION WHERE ID IS ", idHigh, idLow, value);
+            ObjectValue(*recordset, u"SELECT DESCRIPTION WHERE ID IS ", idHigh, idLow, value.Get());
         *description = nullptr;
         if (found) {
-            const ExtBSTR text = TextOf(value);
-            VariantClear(&value);
+            const ExtBSTR text = TextOf(value.Get());
             if (text.Get() != nullptr) {
                 *description = SysAllocStringLen(text.Get(), static_cast<UINT>(text.Length()));
                 if (*description == nullptr) {
@@ -597,10 +596,10 @@ HRESULT CLayerGeoSearchImpl::GetReferencePoint(LONG idHigh, LONG idLow, POINT* r
         if (!recordset) {
             return E_FAIL;
         }
-        VARIANT value;
-        if (ObjectValue(*recordset, u"SELECT REFERENCEPOINT WHERE ID IS ", idHigh, idLow, value)) {
-            const ExtBSTR text = TextOf(value);
-            VariantClear(&value);
+        OwnedVariant value;
+        if (ObjectValue(*recordset, u"SELECT REFERENCEPOINT WHERE ID IS ", idHigh, idLow,
+                        value.Get())) {
+            const ExtBSTR text = TextOf(value.Get());
             *referencePoint = ParsePointText(text.Get());
         }
         return S_OK;

@@ -39,14 +39,9 @@ HRESULT WriteClsid(CLSID* out, const CLSID& clsid) {
     return S_OK;
 }
 
-// A presenter's failure is E_FAIL without error info.
-template <class Body> HRESULT Guarded(Body&& body) noexcept {
-    return com::QuietGuarded(E_FAIL, std::forward<Body>(body));
-}
-
 // Runs a locate or unlocate walk; only a throw is a failure.
 template <class Walk> HRESULT Walked(Walk&& walk) noexcept {
-    return Guarded([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         walk();
         return S_OK;
     });
@@ -132,7 +127,7 @@ template class CStandardPresenter<CTownPresenter>;
 
 HRESULT CPolylinePresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/,
                                               BSTR path) {
-    return Guarded([&] { return OpenLayerModel(model, path); });
+    return com::QuietGuarded(E_FAIL, [&] { return OpenLayerModel(model, path); });
 }
 
 HRESULT CPolylinePresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* /*mapModel*/) {
@@ -142,7 +137,7 @@ HRESULT CPolylinePresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapMod
 // --- street -------------------------------------------------------------------------------
 
 HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
-    return Guarded([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (auto* street = dynamic_cast<CStreetModel*>(model)) {
             street->AttachMapModel(mapModel);
         }
@@ -161,7 +156,7 @@ HRESULT CStreetPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMo
 
 HRESULT CStreetPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel* mapModel) {
     // Nothing to report on a failure: the base is already undoing the insertion.
-    Guarded([&] {
+    com::QuietGuarded(E_FAIL, [&] {
         if (const ComPtr<ITownModel> town = TownOf(FindLayerModelByName(mapModel, u"TOWN").Get())) {
             town->put_StreetModel(nullptr);
         }
@@ -173,7 +168,7 @@ HRESULT CStreetPresenter::DisconnectLayerModel(ILayerModel* /*model*/, IMapModel
 // --- town ---------------------------------------------------------------------------------
 
 HRESULT CTownPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapModel, BSTR path) {
-    return Guarded([&] {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (const ComPtr<ITownModel> town = TownOf(model)) {
             const ComPtr<IUnknown> street = FindLayerModelByName(mapModel, u"STREET");
             ComPtr<ILayerModel> streetModel;
@@ -190,7 +185,7 @@ HRESULT CTownPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* mapMode
 
 HRESULT CTownPresenter::DisconnectLayerModel(ILayerModel* model, IMapModel* /*mapModel*/) {
     // Nothing to report on a failure: the base is already undoing the insertion.
-    Guarded([&] {
+    com::QuietGuarded(E_FAIL, [&] {
         if (const ComPtr<ITownModel> town = TownOf(model)) {
             town->put_StreetModel(nullptr);
         }

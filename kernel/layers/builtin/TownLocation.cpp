@@ -5,6 +5,8 @@
 #include "platform/base/Utf.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 
 #include <array>
@@ -35,34 +37,32 @@ FirstRowResult FirstRow(IGeoConnection* connection, const std::u16string& query,
     if (connection == nullptr) {
         return FirstRowResult::kNone;
     }
-    BSTR command = SysAllocString(query.c_str());
-    if (command == nullptr) {
+    const OwnedBstr command = OwnedBstr::Adopt(SysAllocString(query.c_str()));
+    if (command.Get() == nullptr) {
         throw std::bad_alloc();
     }
     ComPtr<IGeoRecordset> recordset;
     const HRESULT hr =
-        connection->Execute(command, nullptr, -1, recordset.ReleaseAndGetAddressOf());
-    SysFreeString(command);
+        connection->Execute(command.Get(), nullptr, -1, recordset.ReleaseAndGetAddressOf());
     VARIANT_BOOL eof = VARIANT_TRUE;
     if (FAILED(hr) || !recordset || FAILED(recordset->get_EOF(&eof)) || eof != VARIANT_FALSE) {
         return FirstRowResult::kNone;
     }
     VARIANT none;
     VariantInit(&none);
-    VARIANT rows;
-    VariantInit(&rows);
-    if (FAILED(recordset->GetRows(1, none, none, &rows))) {
+    OwnedVariant rows;
+    if (FAILED(recordset->GetRows(1, none, none, &rows.Get()))) {
         return FirstRowResult::kNone;
     }
     FirstRowResult result = FirstRowResult::kNone;
-    if (rows.vt == (VT_ARRAY | VT_UI1) && rows.parray != nullptr) {
+    if (rows.Get().vt == (VT_ARRAY | VT_UI1) && rows.Get().parray != nullptr) {
         LONG lower = 0;
         LONG upper = -1;
-        SafeArrayGetLBound(rows.parray, 1, &lower);
-        SafeArrayGetUBound(rows.parray, 1, &upper);
+        SafeArrayGetLBound(rows.Get().parray, 1, &lower);
+        SafeArrayGetUBound(rows.Get().parray, 1, &upper);
         void* data = nullptr;
         const LONG size = upper - lower + 1;
-        if (size >= 4 && SUCCEEDED(SafeArrayAccessData(rows.parray, &data))) {
+        if (size >= 4 && SUCCEEDED(SafeArrayAccessData(rows.Get().parray, &data))) {
             const auto* bytes = static_cast<const uint8_t*>(data);
             const int32_t count = static_cast<int32_t>(bytes[0] | bytes[1] << 8 | bytes[2] << 16 |
                                                        static_cast<uint32_t>(bytes[3]) << 24);
@@ -71,10 +71,9 @@ FirstRowResult FirstRow(IGeoConnection* connection, const std::u16string& query,
             } else if (count > 0 && record.Deserialize(bytes + 4, size - 4, 0) > 0) {
                 result = FirstRowResult::kRead;
             }
-            SafeArrayUnaccessData(rows.parray);
+            SafeArrayUnaccessData(rows.Get().parray);
         }
     }
-    VariantClear(&rows);
     return result;
 }
 

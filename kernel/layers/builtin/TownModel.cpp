@@ -7,7 +7,9 @@
 #include "kernel/layers/builtin/TownGeoRecordset.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
 
+#include <array>
 #include <atomic>
 #include <string>
 
@@ -147,34 +149,28 @@ HRESULT CTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryC
         district == nullptr || street == nullptr || houseNo == nullptr) {
         return E_POINTER;
     }
-    BSTR texts[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
     try {
         geoquery::TextCondition field;
         field.value = address != nullptr ? address : u"";
         field.columnName = "ADDRESS";
         geoquery::CAddressInput parsed(shortcutType);
         parsed.Build({field}, shortcutType);
-        texts[0] = TextOrNull(parsed.m_postcode);
-        texts[1] = TextOrNull(parsed.m_town);
-        texts[2] = TextOrNull(parsed.m_townPart);
-        texts[3] = TextOrNull(parsed.m_street);
-        texts[4] = Text(Decimal(parsed.m_houseNumberFrom));
+        std::array<OwnedBstr, 5> texts;
+        texts[0] = OwnedBstr::Adopt(TextOrNull(parsed.m_postcode));
+        texts[1] = OwnedBstr::Adopt(TextOrNull(parsed.m_town));
+        texts[2] = OwnedBstr::Adopt(TextOrNull(parsed.m_townPart));
+        texts[3] = OwnedBstr::Adopt(TextOrNull(parsed.m_street));
+        texts[4] = OwnedBstr::Adopt(Text(Decimal(parsed.m_houseNumberFrom)));
         *countryCode = static_cast<LONG>(parsed.m_country);
-        *postalCode = texts[0];
-        *location = texts[1];
-        *district = texts[2];
-        *street = texts[3];
-        *houseNo = texts[4];
+        *postalCode = texts[0].Release();
+        *location = texts[1].Release();
+        *district = texts[2].Release();
+        *street = texts[3].Release();
+        *houseNo = texts[4].Release();
         return S_OK;
     } catch (const std::bad_alloc&) {
-        for (BSTR text : texts) {
-            SysFreeString(text);
-        }
         return E_OUTOFMEMORY;
     } catch (...) {
-        for (BSTR text : texts) {
-            SysFreeString(text);
-        }
         return E_FAIL;
     }
 }
@@ -223,42 +219,36 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
     if (hr != S_OK) {
         return hr;
     }
-    BSTR townTexts[4] = {nullptr, nullptr, nullptr, nullptr};
-    BSTR streetTexts[2] = {nullptr, nullptr};
+    std::array<OwnedBstr, 4> townTexts;
+    std::array<OwnedBstr, 2> streetTexts;
     try {
         if (found.townFound) {
-            townTexts[0] = Text(found.postcode);
-            townTexts[1] = Text(found.mainLocation);
-            townTexts[2] = Text(found.subLocation);
-            townTexts[3] = Text(found.countryTown);
+            townTexts[0] = OwnedBstr::Adopt(Text(found.postcode));
+            townTexts[1] = OwnedBstr::Adopt(Text(found.mainLocation));
+            townTexts[2] = OwnedBstr::Adopt(Text(found.subLocation));
+            townTexts[3] = OwnedBstr::Adopt(Text(found.countryTown));
         }
         if (found.streetFound) {
-            streetTexts[0] = Text(found.street);
-            streetTexts[1] = Text(found.countryStreet);
+            streetTexts[0] = OwnedBstr::Adopt(Text(found.street));
+            streetTexts[1] = OwnedBstr::Adopt(Text(found.countryStreet));
         }
     } catch (const std::bad_alloc&) {
-        for (BSTR text : townTexts) {
-            SysFreeString(text);
-        }
-        for (BSTR text : streetTexts) {
-            SysFreeString(text);
-        }
         return E_OUTOFMEMORY;
     }
     if (found.townFound) {
         *pDistanceTown = found.distanceTown;
         *pDirectionTown = found.directionTown;
-        *pPostCode = townTexts[0];
-        *pMainLocation = townTexts[1];
-        *pSubLocation = townTexts[2];
-        *pCountryIDTown = townTexts[3];
+        *pPostCode = townTexts[0].Release();
+        *pMainLocation = townTexts[1].Release();
+        *pSubLocation = townTexts[2].Release();
+        *pCountryIDTown = townTexts[3].Release();
         *pRefTownPt = found.referenceTown;
     }
     if (found.streetFound) {
         *pDistanceStreet = found.distanceStreet;
         *pDirectionStreet = found.directionStreet;
-        *pStreet = streetTexts[0];
-        *pCountryIDStreet = streetTexts[1];
+        *pStreet = streetTexts[0].Release();
+        *pCountryIDStreet = streetTexts[1].Release();
         *pRefStreetPt = found.referenceStreet;
     }
     return S_OK;

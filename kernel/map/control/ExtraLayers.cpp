@@ -6,6 +6,9 @@
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <string>
 #include <string_view>
@@ -19,10 +22,6 @@ namespace {
 
 bool Empty(BSTR text) {
     return SysStringLen(text) == 0;
-}
-
-std::u16string_view View(BSTR text) {
-    return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
 }
 
 // A value of the connection text: as it is, unless it holds a separator, an equals sign, a
@@ -54,28 +53,13 @@ std::u16string ConnectionText(EDBType dbType, BSTR dataSource, BSTR userId, BSTR
     } else if (dbType == dbORA) {
         text += u"MSDAORA.1;";
     }
-    text += u"Data Source=" + ConnectionValue(View(dataSource)) + u";";
-    text += u"User ID=" + ConnectionValue(View(userId)) + u";";
+    text += u"Data Source=" + ConnectionValue(com::BstrView(dataSource)) + u";";
+    text += u"User ID=" + ConnectionValue(com::BstrView(userId)) + u";";
     if (!Empty(password)) {
-        text += u"Password=" + ConnectionValue(View(password)) + u";";
+        text += u"Password=" + ConnectionValue(com::BstrView(password)) + u";";
     }
     return text;
 }
-
-// A text the callee may replace (an in/out BSTR argument), freed at the end.
-class OwnedText {
-public:
-    explicit OwnedText(std::u16string_view text)
-        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
-    ~OwnedText() { SysFreeString(m_text); }
-    OwnedText(const OwnedText&) = delete;
-    OwnedText& operator=(const OwnedText&) = delete;
-    BSTR Get() const noexcept { return m_text; }
-    BSTR* Address() noexcept { return &m_text; }
-
-private:
-    BSTR m_text;
-};
 
 // The layer presenters of the map presenter that answer I, in the presenter's order.
 template <class I> std::vector<ComPtr<I>> Presenters(CMapPresenter& mapPresenter) {
@@ -121,7 +105,7 @@ HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VA
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         bool done = false;
         CMapPresenter& presenter = m_control;
         switch (lkLayer) {
@@ -141,9 +125,7 @@ HRESULT Part::PutExtraPath(ELayerKind lkLayer, BSTR bstrExtraPath, LONG mode, VA
         }
         *pVal = done ? VARIANT_TRUE : VARIANT_FALSE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT Part::InsertLayer(ELayerKind lkLayer, BSTR bstrExtraPath, VARIANT_BOOL* pVal) {
@@ -163,9 +145,15 @@ HRESULT Part::CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BS
         schema == nullptr) {
         return S_FALSE;
     }
-    OwnedText path(connection);
-    if (FAILED(schema->put_SchemaName(dbName, visibleName, path.Get())) ||
-        FAILED(schema->CreateGeoIndex(path.Address()))) {
+    OwnedBstr path(connection);
+    if (FAILED(schema->put_SchemaName(dbName, visibleName, path.Get()))) {
+        return S_FALSE;
+    }
+    // The index may replace the text it is given: the text goes in and what comes back is ours.
+    BSTR given = path.Release();
+    const HRESULT created = schema->CreateGeoIndex(&given);
+    path = OwnedBstr::Adopt(given);
+    if (FAILED(created)) {
         return S_FALSE;
     }
     // The geo index names the layer's path from now on.
@@ -179,16 +167,13 @@ HRESULT Part::CreateAddressMonitorLayer(IAMPresenter* presenter, BSTR dbName, BS
         // A layer without filters is there all the same.
         return hr;
     }
-    VARIANT conditions;
-    VariantInit(&conditions);
-    conditions.vt = VT_NULL;
-    VARIANT properties = conditions;
-    OwnedText standard(u"Standard");
+    OwnedVariant conditions;
+    conditions.Get().vt = VT_NULL;
+    OwnedVariant properties;
+    properties.Get().vt = VT_NULL;
+    OwnedBstr standard(u"Standard");
     // The model hands back the filter's tables as defined; the control keeps neither.
-    const HRESULT defined = filters->DefineFilter(standard.Get(), &conditions, &properties, 0);
-    VariantClear(&conditions);
-    VariantClear(&properties);
-    return defined;
+    return filters->DefineFilter(standard.Get(), &conditions.Get(), &properties.Get(), 0);
 }
 
 HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName,
@@ -205,8 +190,8 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
     if (dbType == dbCACHE && lkLayer != lkMapEditor) {
         return S_FALSE;
     }
-    try {
-        std::u16string connection(View(bstrPath));
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        std::u16string connection(com::BstrView(bstrPath));
         if (connection.empty() && dbType != dbJET && dbType != dbCACHE && lkLayer != lkCADViewer) {
             if (Empty(bstrDataSource) || Empty(bstrUserID)) {
                 return S_FALSE;
@@ -233,7 +218,7 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
                 hr = found.front()->put_ExtraTemporaryModel(
                     MapPresenter(), bstrDBName, bstrVisibleName, 1, model.ReleaseAndGetAddressOf());
             } else {
-                OwnedText path(connection);
+                OwnedBstr path(connection);
                 hr = found.front()->CreateNewMEModel(MapPresenter(), bstrDBName, bstrVisibleName,
                                                      path.Get(), TRUE,
                                                      model.ReleaseAndGetAddressOf());
@@ -254,9 +239,7 @@ HRESULT Part::CreateNewLayer(ELayerKind lkLayer, EDBType dbType, BSTR bstrDBName
             *pVal = VARIANT_TRUE;
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

@@ -4,6 +4,7 @@
 
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
 
 namespace {
 
@@ -100,11 +101,9 @@ HRESULT CGeoObjects::AddAll(IHandleSet2* source) {
         ULONG low = 0;
         hr = source->GetHandleEx(pos, &high, &low);
         if (SUCCEEDED(hr)) {
-            VARIANT identifier;
-            VariantInit(&identifier);
-            layers::MakeObjectIdentifier(high, low, &identifier);
-            hr = Add(identifier);
-            VariantClear(&identifier);
+            OwnedVariant identifier;
+            layers::MakeObjectIdentifier(high, low, &identifier.Get());
+            hr = Add(identifier.Get());
         }
     }
     return FAILED(hr) ? hr : S_OK;

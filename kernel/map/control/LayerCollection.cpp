@@ -7,7 +7,9 @@
 #include "kernel/map/MapModel.h"
 #include "platform/base/CaseFold.h"
 #include "platform/com/EnumVariant.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <array>
 #include <string>
@@ -27,16 +29,11 @@ constexpr std::array<DispatchName, 5> kNames = {{{u"count", kDispIdCount},
                                                  {u"Add", kDispIdAdd},
                                                  {u"Remove", kDispIdRemove}}};
 
-std::u16string_view View(BSTR text) {
-    return text == nullptr ? std::u16string_view() : std::u16string_view(text, SysStringLen(text));
-}
-
-// The text a member gives (owned by the caller), or null.
-template <class Getter> BSTR NameOf(Getter&& get) {
-    BSTR name = nullptr;
-    if (FAILED(get(&name))) {
-        SysFreeString(name);
-        return nullptr;
+// The text a member gives, or null when it fails.
+template <class Getter> OwnedBstr NameOf(Getter&& get) {
+    OwnedBstr name;
+    if (FAILED(get(name.Out()))) {
+        return OwnedBstr();
     }
     return name;
 }
@@ -86,22 +83,21 @@ HRESULT CLayers::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
     }
     const bool get = (wFlags & DISPATCH_PROPERTYGET) != 0;
     const bool call = (wFlags & DISPATCH_METHOD) != 0;
-    VARIANT result;
-    VariantInit(&result);
+    OwnedVariant result;
     HRESULT hr = DISP_E_MEMBERNOTFOUND;
     switch (dispIdMember) {
     case kDispIdCount:
         if (get) {
-            result.vt = VT_I4;
-            hr = get_count(&result.lVal);
+            result.Get().vt = VT_I4;
+            hr = get_count(&result.Get().lVal);
         }
         break;
     case DISPID_VALUE: {
         if (get || call) {
             ILayer* layer = nullptr;
             hr = get_Item(DispatchArgument(params, 0), &layer);
-            result.vt = VT_DISPATCH;
-            result.pdispVal = layer;
+            result.Get().vt = VT_DISPATCH;
+            result.Get().pdispVal = layer;
         }
         break;
     }
@@ -109,8 +105,8 @@ HRESULT CLayers::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
         if (get || call) {
             IUnknown* enumerator = nullptr;
             hr = get__NewEnum(&enumerator);
-            result.vt = VT_UNKNOWN;
-            result.punkVal = enumerator;
+            result.Get().vt = VT_UNKNOWN;
+            result.Get().punkVal = enumerator;
         }
         break;
     case kDispIdAdd:
@@ -138,9 +134,7 @@ HRESULT CLayers::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARA
         break;
     }
     if (pVarResult != nullptr) {
-        *pVarResult = result;
-    } else {
-        VariantClear(&result);
+        *pVarResult = result.Release();
     }
     return hr;
 }
@@ -161,16 +155,14 @@ HRESULT CLayers::get_Item(VARIANT index, ILayer** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::optional<Entry> entry = FindEntry(index);
         if (!entry) {
             return S_FALSE;
         }
         *out = ComPtr<ILayer>(entry->layer).Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayers::get__NewEnum(IUnknown** out) {
@@ -178,7 +170,7 @@ HRESULT CLayers::get__NewEnum(IUnknown** out) {
         return E_POINTER;
     }
     *out = nullptr;
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const std::vector<Entry> entries = Snapshot();
         std::vector<VARIANT> items;
         items.reserve(entries.size());
@@ -191,9 +183,7 @@ HRESULT CLayers::get__NewEnum(IUnknown** out) {
         }
         // The snapshot copies the items; the entries hold them until then.
         return CreateVariantSnapshotEnum(items, out);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CLayers::Add(ILayer* layer) {
@@ -222,16 +212,14 @@ HRESULT CLayers::Remove(VARIANT index) {
     if (owner == nullptr) {
         return E_FAIL;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const std::optional<Entry> entry = FindEntry(index);
         if (!entry) {
             return S_FALSE;
         }
         // A wrapper layer is no view itself: the view it was made for is the one to take out.
         return owner->RemoveLayerView(entry->view.Get());
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // The control's side
@@ -254,11 +242,10 @@ std::vector<CLayers::Entry> CLayers::Snapshot() const {
 }
 
 std::optional<CLayers::Entry> CLayers::FindByName(BSTR name) {
-    const std::u16string_view wanted = View(name);
+    const std::u16string_view wanted = com::BstrView(name);
     for (const Entry& entry : Snapshot()) {
-        BSTR candidate = NameOf([&](BSTR* out) { return entry.layer->get_Name(out); });
-        const bool same = platform::base::EqualsNoCase(View(candidate), wanted);
-        SysFreeString(candidate);
+        const OwnedBstr candidate = NameOf([&](BSTR* out) { return entry.layer->get_Name(out); });
+        const bool same = platform::base::EqualsNoCase(candidate.View(), wanted);
         if (same) {
             return entry;
         }
@@ -290,21 +277,19 @@ std::optional<CLayers::Entry> CLayers::FindByModel(ILayerModel* model) {
             return entry;
         }
     }
-    BSTR wanted = NameOf([&](BSTR* out) { return model->get_Name(out); });
+    const OwnedBstr wanted = NameOf([&](BSTR* out) { return model->get_Name(out); });
     std::optional<Entry> found;
     for (const Entry& entry : entries) {
         if (entry.model == nullptr) {
             continue;
         }
-        BSTR name = NameOf([&](BSTR* out) { return entry.model->get_Name(out); });
-        const bool same = VarBstrCmp(name, wanted, LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
-        SysFreeString(name);
+        const OwnedBstr name = NameOf([&](BSTR* out) { return entry.model->get_Name(out); });
+        const bool same = VarBstrCmp(name.Get(), wanted.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ;
         if (same) {
             found = entry;
             break;
         }
     }
-    SysFreeString(wanted);
     return found;
 }
 

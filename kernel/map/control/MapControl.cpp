@@ -5,6 +5,7 @@
 #include "kernel/layers/LayerAutomation.h"
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/MessageQueue.h"
 
 #include <algorithm>
@@ -101,16 +102,14 @@ HRESULT CMapControl::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    try {
-        ComPtr<CMapControl> control(new CMapControl());
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        ComPtr<CMapControl> control = MakeComObject<CMapControl>();
         const HRESULT hr = control->FinalConstruct();
         if (FAILED(hr)) {
             return hr;
         }
         return control->QueryInterface(riid, ppv);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::FinalConstruct() {
@@ -291,19 +290,17 @@ HRESULT CMapControl::Refresh(char onlyTopPriorities) {
 }
 
 HRESULT CMapControl::put_MapModel(IMapModel* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const HRESULT hr = CMapView::put_MapModel(newVal);
         if (hr == S_OK) {
             m_navigation.Rebind(*this, newVal != nullptr);
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::InsertLayerView(ILayerView* layerView) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const HRESULT hr = CMapView::InsertLayerView(layerView);
         if (FAILED(hr)) {
             return hr;
@@ -320,13 +317,11 @@ HRESULT CMapControl::InsertLayerView(ILayerView* layerView) {
             m_controlEvents.LayerInserted(layer.Get());
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::RemoveLayerView(ILayerView* layerView) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (layerView != nullptr) {
             if (ComPtr<ILayer> layer = FindLayerOfView(layerView)) {
                 m_controlEvents.LayerRemoved(layer.Get());
@@ -334,9 +329,7 @@ HRESULT CMapControl::RemoveLayerView(ILayerView* layerView) {
             }
         }
         return CMapView::RemoveLayerView(layerView);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 ComPtr<ILayer> CMapControl::FindLayer(ILayerModel* model) {
@@ -605,7 +598,7 @@ void CMapControl::GetDefaultFilePath(ExtBSTR& path) {
 }
 
 HRESULT CMapControl::SetDimmFactor(double value) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         value = std::clamp(value, -1.0, 1.0);
         if (value == m_dimmFactor) {
             return S_FALSE;
@@ -624,9 +617,7 @@ HRESULT CMapControl::SetDimmFactor(double value) {
             }
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // The searches of the map-wide parts

@@ -4,6 +4,7 @@
 #include "kernel/map/view/ExtMapView.h"
 #include "platform/com/ClassInfo.h"
 #include "platform/com/Guard.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <vector>
@@ -71,7 +72,7 @@ HRESULT CMapControl::OlePart::GetClientSite(IOleClientSite** ppClientSite) {
 }
 
 HRESULT CMapControl::OlePart::Close(DWORD dwSaveOption) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // The control always counts as changed (IsDirty): unless told not to save, its site
         // saves it first. A save that fails keeps the control open, so nothing is lost; a
         // site that saves nothing (E_NOTIMPL) closes it unsaved.
@@ -86,9 +87,7 @@ HRESULT CMapControl::OlePart::Close(DWORD dwSaveOption) {
             }
         }
         return m_control.CloseControl();
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) {
@@ -96,7 +95,7 @@ HRESULT CMapControl::OlePart::SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) {
         dwWhichMoniker > OLEWHICHMK_OBJFULL) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // The container's moniker or the relative one alone do not name the control: its full
         // moniker is the site's.
         ComPtr<IMoniker> full;
@@ -113,9 +112,7 @@ HRESULT CMapControl::OlePart::SetMoniker(DWORD dwWhichMoniker, IMoniker* pmk) {
         }
         m_control.m_oleAdvise.SendOnRename(full.Get());
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, IMoniker** ppmk) {
@@ -128,7 +125,7 @@ HRESULT CMapControl::OlePart::GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, I
         dwWhichMoniker > OLEWHICHMK_OBJFULL) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // An object that is not embedded has no name.
         ComPtr<IOleClientSite> site = m_control.m_site;
         if (site == nullptr) {
@@ -145,9 +142,7 @@ HRESULT CMapControl::OlePart::GetMoniker(DWORD dwAssign, DWORD dwWhichMoniker, I
         }
         *ppmk = moniker.Detach();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::Advise(IAdviseSink* pAdvSink, DWORD* pdwConnection) {
@@ -164,7 +159,7 @@ HRESULT CMapControl::OlePart::EnumAdvise(IEnumSTATDATA** ppenumAdvise) {
 
 HRESULT CMapControl::OlePart::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveSite, LONG,
                                      HWND hwndParent, const RECT* lprcPosRect) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         switch (iVerb) {
         case OLEIVERB_PRIMARY:
         case OLEIVERB_SHOW:
@@ -182,9 +177,7 @@ HRESULT CMapControl::OlePart::DoVerb(LONG iVerb, LPMSG, IOleClientSite* pActiveS
         default:
             return OLEOBJ_E_NOVERBS;
         }
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::GetUserClassID(CLSID* pClsid) {
@@ -256,12 +249,10 @@ HRESULT CMapControl::OlePart::OnWindowMessage(UINT msg, WPARAM wParam, LPARAM lP
     if (plResult == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         *plResult = m_control.Dispatch(msg, wParam, lParam);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::GetDropTarget(IDropTarget** ppDropTarget) {
@@ -279,12 +270,10 @@ HRESULT CMapControl::OlePart::SetAdvise(DWORD aspects, DWORD advf, IAdviseSink* 
     if (pAdvSink != nullptr && (aspects & DVASPECT_CONTENT) == 0) {
         return DV_E_DVASPECT;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         m_control.m_viewAdvise.Set(aspects, advf, pAdvSink, DVASPECT_CONTENT);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::OlePart::GetAdvise(DWORD* pAspects, DWORD* pAdvf, IAdviseSink** ppAdvSink) {
@@ -306,11 +295,8 @@ HRESULT CMapControl::OlePart::Draw(DWORD dwDrawAspect, LONG, void*, DVTARGETDEVI
     } else {
         return E_INVALIDARG;
     }
-    try {
-        return m_control.CMapView::Draw(dwDrawAspect, hdcDraw, bounds);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(
+        E_FAIL, [&] { return m_control.CMapView::Draw(dwDrawAspect, hdcDraw, bounds); });
 }
 
 HRESULT CMapControl::OlePart::GetExtent(DWORD dwDrawAspect, LONG, DVTARGETDEVICE*, SIZEL* lpsizel) {
@@ -411,7 +397,7 @@ HRESULT CMapControl::ActivePart::QuickActivate(QACONTAINER* pQaContainer, QACONT
     if (pQaContainer->cbSize < sizeof(QACONTAINER) || pQaControl->cbSize < sizeof(QACONTROL)) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT hr = m_control.m_ole->SetClientSite(pQaContainer->pClientSite);
         if (FAILED(hr)) {
             return hr;
@@ -436,9 +422,7 @@ HRESULT CMapControl::ActivePart::QuickActivate(QACONTAINER* pQaContainer, QACONT
         pQaControl->dwViewStatus = VIEWSTATUS_SOLIDBKGND | VIEWSTATUS_OPAQUE;
         pQaControl->dwPointerActivationPolicy = 0;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapControl::ActivePart::SetContentExtent(SIZEL* pSizel) {
@@ -508,7 +492,7 @@ HRESULT CMapControl::ActivePart::GetData(FORMATETC* pformatetcIn, STGMEDIUM* pme
     if (FAILED(usable)) {
         return usable;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const SIZEL extent = m_control.m_extent;
         const int32_t resolution = ScreenResolution();
         const RECT bounds{0, 0, std::max<LONG>(1, ToPixels(extent.cx, resolution)),
@@ -580,9 +564,7 @@ HRESULT CMapControl::ActivePart::GetData(FORMATETC* pformatetcIn, STGMEDIUM* pme
             return S_OK;
         }
         }
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // IProvideClassInfo2, ISpecifyPropertyPages

@@ -7,6 +7,7 @@
 
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <initializer_list>
 
@@ -19,18 +20,15 @@ namespace {
 // An argument converted to vt; the variant is owned by the holder.
 class Arg {
 public:
-    Arg() { VariantInit(&m_value); }
-    ~Arg() { VariantClear(&m_value); }
-    Arg(const Arg&) = delete;
-    Arg& operator=(const Arg&) = delete;
-    VARIANT* Out() { return &m_value; }
-    LONG Long() const { return m_value.lVal; }
-    double Double() const { return m_value.dblVal; }
-    VARIANT_BOOL Bool() const { return m_value.boolVal; }
-    BSTR Text() const { return m_value.bstrVal; }
+    VARIANT* Out() { return m_value.Out(); }
+    LONG Long() const { return m_value.Get().lVal; }
+    double Double() const { return m_value.Get().dblVal; }
+    VARIANT_BOOL Bool() const { return m_value.Get().boolVal; }
+    BSTR Text() const { return m_value.Get().bstrVal; }
+    IDispatch* Object() const { return m_value.Get().pdispVal; }
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
 };
 
 HRESULT Get(DISPPARAMS& params, UINT position, VARTYPE vt, Arg& arg, UINT* argErr) {
@@ -63,7 +61,7 @@ HRESULT LayerArgument(DISPPARAMS& params, UINT position, ComPtr<ILayer>& layer, 
     if (FAILED(hr)) {
         return hr;
     }
-    IDispatch* object = value.Out()->pdispVal;
+    IDispatch* object = value.Object();
     if (object != nullptr) {
         object->QueryInterface(IID_ILayer, layer.PutVoid());
     }
@@ -112,27 +110,22 @@ HRESULT Part::Invoke(DISPID dispIdMember, REFIID, LCID, WORD wFlags, DISPPARAMS*
                      VARIANT* pVarResult, EXCEPINFO*, UINT* puArgErr) {
     DISPPARAMS none{nullptr, nullptr, 0, 0};
     DISPPARAMS& params = pDispParams != nullptr ? *pDispParams : none;
-    VARIANT result;
-    VariantInit(&result);
-    HRESULT hr = DISP_E_MEMBERNOTFOUND;
-    try {
+    OwnedVariant result;
+    const HRESULT hr = com::QuietGuarded(E_FAIL, [&] {
         if ((wFlags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0) {
-            hr = InvokePut(dispIdMember, params, puArgErr);
-        } else {
-            if ((wFlags & DISPATCH_PROPERTYGET) != 0) {
-                hr = InvokeGet(dispIdMember, params, result, puArgErr);
-            }
-            if (hr == DISP_E_MEMBERNOTFOUND && (wFlags & DISPATCH_METHOD) != 0) {
-                hr = InvokeMethod(dispIdMember, params, result, puArgErr);
-            }
+            return InvokePut(dispIdMember, params, puArgErr);
         }
-    } catch (...) {
-        hr = E_FAIL;
-    }
+        HRESULT answer = DISP_E_MEMBERNOTFOUND;
+        if ((wFlags & DISPATCH_PROPERTYGET) != 0) {
+            answer = InvokeGet(dispIdMember, params, result.Get(), puArgErr);
+        }
+        if (answer == DISP_E_MEMBERNOTFOUND && (wFlags & DISPATCH_METHOD) != 0) {
+            answer = InvokeMethod(dispIdMember, params, result.Get(), puArgErr);
+        }
+        return answer;
+    });
     if (pVarResult != nullptr) {
-        *pVarResult = result;
-    } else {
-        VariantClear(&result);
+        *pVarResult = result.Release();
     }
     return hr;
 }
@@ -345,7 +338,7 @@ HRESULT Part::InvokePut(DISPID id, DISPPARAMS& params, UINT* argErr) {
         return put_ShowQuickInfos(value.Bool());
     case kDispIdExclusiveSelectableLayer: {
         ComPtr<ILayer> layer;
-        IDispatch* object = value.Out()->pdispVal;
+        IDispatch* object = value.Object();
         if (object != nullptr && FAILED(object->QueryInterface(IID_ILayer, layer.PutVoid()))) {
             return DISP_E_TYPEMISMATCH;
         }

@@ -4,6 +4,8 @@
 #include "common/variant/VariantArray.h"
 #include "kernel/map/control/GeoObjects.h"
 #include "kernel/map/control/MapControlParts.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 
 #include <memory>
 #include <vector>
@@ -48,11 +50,10 @@ HRESULT Part::ConvertResult(VARIANT& raw, int columns, VARIANT* vResult) {
         }
     }
 
-    VARIANT result;
-    VariantInit(&result);
+    OwnedVariant result;
     HRESULT filled = S_OK;
     {
-        VariantArray converted(result, columns, 0, static_cast<int32_t>(rows.size()), 0);
+        VariantArray converted(result.Get(), columns, 0, static_cast<int32_t>(rows.size()), 0);
         for (size_t k = 0; k < rows.size() && SUCCEEDED(filled); ++k) {
             const auto column = static_cast<int32_t>(k);
             ComPtr<IDispatch> layerDispatch;
@@ -76,10 +77,9 @@ HRESULT Part::ConvertResult(VARIANT& raw, int columns, VARIANT* vResult) {
         }
     }
     if (FAILED(filled)) {
-        VariantClear(&result);
         return filled;
     }
-    *vResult = result;
+    *vResult = result.Release();
     return S_OK;
 }
 
@@ -93,25 +93,21 @@ HRESULT RunSearch(Part& part, int columns, VARIANT* vResult, VARIANT_BOOL* pVal,
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
-        VARIANT raw;
-        VariantInit(&raw);
-        const HRESULT hr = search(&raw);
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        OwnedVariant raw;
+        const HRESULT hr = search(&raw.Get());
         if (FAILED(hr)) {
-            VariantClear(&raw);
             return hr;
         }
+        // The caller's result is replaced: the caller handed its old value over.
         VariantClear(vResult);
-        const HRESULT converted = (part.*convert)(raw, columns, vResult);
-        VariantClear(&raw);
+        const HRESULT converted = (part.*convert)(raw.Get(), columns, vResult);
         if (FAILED(converted)) {
             return converted;
         }
         *pVal = VARIANT_TRUE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace
@@ -156,7 +152,7 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
         return E_POINTER;
     }
     *pVal = VARIANT_FALSE;
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (objects.vt == (VT_ARRAY | VT_VARIANT) && objects.parray != nullptr &&
             SafeArrayGetDim(objects.parray) == 2) {
             // Column 2 of each row becomes the row's layer model, written back in place.
@@ -200,9 +196,7 @@ HRESULT Part::GetMBR(VARIANT objects, LONG* left, LONG* top, LONG* right, LONG* 
         *bottom = r.bottom;
         *pVal = VARIANT_TRUE;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

@@ -10,9 +10,11 @@
 #include "kernel/map/control/MapControlParts.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/gdi/OleColor.h"
 
 #include <array>
+#include <utility>
 
 namespace maps {
 
@@ -121,13 +123,11 @@ public:
 
     template <class Get, class Put> HRESULT Text(Get get, Put put) {
         if (m_put) {
-            VARIANT value;
-            VariantInit(&value);
-            HRESULT hr = DispatchPutValue(m_params, VT_BSTR, &value, m_argErr);
+            OwnedVariant value;
+            HRESULT hr = DispatchPutValue(m_params, VT_BSTR, &value.Get(), m_argErr);
             if (SUCCEEDED(hr)) {
-                hr = put(value.bstrVal);
+                hr = put(value.Get().bstrVal);
             }
-            VariantClear(&value);
             return hr;
         }
         BSTR value = nullptr;
@@ -163,32 +163,33 @@ public:
         return arg;
     }
 
-    // Writes value (owned by the call) into the by-reference argument at position.
-    HRESULT Out(UINT position, VARIANT& value) {
+    // Writes value into the by-reference argument at position; a value that is not handed on
+    // is freed.
+    HRESULT Out(UINT position, OwnedVariant value) {
         if (position >= m_params.cArgs) {
-            VariantClear(&value);
             return DISP_E_PARAMNOTFOUND;
         }
         VARIANT& arg = m_params.rgvarg[m_params.cArgs - 1 - position];
         if (arg.vt == (VT_BYREF | VT_VARIANT) && arg.pvarVal != nullptr) {
+            // The caller's old value is replaced: the caller handed it over with the argument.
             VariantClear(arg.pvarVal);
-            *arg.pvarVal = value;
+            *arg.pvarVal = value.Release();
             return S_OK;
         }
-        if (arg.vt == (VT_BYREF | value.vt) && arg.byref != nullptr) {
-            if (value.vt == VT_I4) {
-                *arg.plVal = value.lVal;
+        const VARTYPE type = value.Get().vt;
+        if (arg.vt == (VT_BYREF | type) && arg.byref != nullptr) {
+            if (type == VT_I4) {
+                *arg.plVal = value.Get().lVal;
                 return S_OK;
             }
-            if (value.vt == VT_DISPATCH) {
+            if (type == VT_DISPATCH) {
                 if (*arg.ppdispVal != nullptr) {
                     (*arg.ppdispVal)->Release();
                 }
-                *arg.ppdispVal = value.pdispVal;
+                *arg.ppdispVal = value.Release().pdispVal;
                 return S_OK;
             }
         }
-        VariantClear(&value);
         if (m_argErr != nullptr) {
             *m_argErr = m_params.cArgs - 1 - position;
         }
@@ -196,13 +197,16 @@ public:
     }
 
     VARIANT& Answer(VARTYPE vt) {
-        VARIANT& answer = m_result != nullptr ? *m_result : m_scratch;
-        VariantClear(&answer);
-        answer.vt = vt;
-        return answer;
+        VARIANT* answer = m_scratch.Out();
+        if (m_result != nullptr) {
+            // The caller's result is replaced: the caller handed its old value over.
+            VariantClear(m_result);
+            answer = m_result;
+        }
+        answer->vt = vt;
+        return *answer;
     }
 
-    ~Invocation() { VariantClear(&m_scratch); }
     Invocation(const Invocation&) = delete;
     Invocation& operator=(const Invocation&) = delete;
 
@@ -211,7 +215,7 @@ private:
     DISPPARAMS& m_params;
     VARIANT* m_result;
     UINT* m_argErr;
-    VARIANT m_scratch{};
+    OwnedVariant m_scratch;
 };
 
 VARIANT LongVariant(LONG value) {
@@ -732,11 +736,11 @@ HRESULT CTemporary::DispatchInvoke(const ITemporary*, DISPID id, WORD flags, DIS
         LONG y = 0;
         HRESULT hr = GetPoint(&x, &y);
         if (SUCCEEDED(hr)) {
-            VARIANT first = LongVariant(x);
-            VARIANT second = LongVariant(y);
-            hr = call.Out(0, first);
+            OwnedVariant first = OwnedVariant::Adopt(LongVariant(x));
+            OwnedVariant second = OwnedVariant::Adopt(LongVariant(y));
+            hr = call.Out(0, std::move(first));
             if (SUCCEEDED(hr)) {
-                hr = call.Out(1, second);
+                hr = call.Out(1, std::move(second));
             }
         }
         return hr;
@@ -754,20 +758,17 @@ HRESULT CTemporary::DispatchInvoke(const ITemporary*, DISPID id, WORD flags, DIS
         return ResetPoint();
     case kDispIdTemporaryGetObject: {
         ComPtr<ILayer> layer;
-        VARIANT identifier;
-        VariantInit(&identifier);
-        HRESULT hr = GetObject(layer.ReleaseAndGetAddressOf(), &identifier);
+        OwnedVariant identifier;
+        HRESULT hr = GetObject(layer.ReleaseAndGetAddressOf(), &identifier.Get());
         if (SUCCEEDED(hr)) {
-            VARIANT first;
-            VariantInit(&first);
-            first.vt = VT_DISPATCH;
-            first.pdispVal = layer.Detach();
-            hr = call.Out(0, first);
+            OwnedVariant first;
+            first.Get().vt = VT_DISPATCH;
+            first.Get().pdispVal = layer.Detach();
+            hr = call.Out(0, std::move(first));
             if (SUCCEEDED(hr)) {
-                return call.Out(1, identifier);
+                return call.Out(1, std::move(identifier));
             }
         }
-        VariantClear(&identifier);
         return hr;
     }
     case kDispIdTemporarySetObject: {

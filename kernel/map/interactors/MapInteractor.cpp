@@ -6,6 +6,8 @@
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/window/Window.h"
 
 namespace interactors {
@@ -61,7 +63,7 @@ HRESULT CMapInteractor::put_MapView(IMapView* newVal) {
 }
 
 HRESULT CMapInteractor::AttachView(IMapView* view) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         {
             const std::lock_guard<std::mutex> guard(m_viewLock);
             m_view = view;
@@ -72,9 +74,7 @@ HRESULT CMapInteractor::AttachView(IMapView* view) {
             InitNew(static_cast<IStorage*>(nullptr));
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapInteractor::Paint(LONG /*wnd*/, LONG /*dc*/, LONG /*dcInfo*/,
@@ -117,13 +117,11 @@ void CMapInteractor::GetDefaultFilePath(ExtBSTR& path) {
     if (model == nullptr) {
         return;
     }
-    BSTR folder = nullptr;
-    if (FAILED(model->get_Path(&folder)) || folder == nullptr) {
-        SysFreeString(folder);
+    OwnedBstr folder;
+    if (FAILED(model->get_Path(folder.Out())) || folder.Get() == nullptr) {
         return;
     }
-    ExtPath file(folder);
-    SysFreeString(folder);
+    ExtPath file(folder.Get());
     file.Append(ExtPath(u"map.ini"));
     path = file;
 }

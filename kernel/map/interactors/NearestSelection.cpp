@@ -5,6 +5,8 @@
 #include "interfaces/map/MapSearchInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/map/interactors/SelectInteractor.h"
+#include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 #include <algorithm>
@@ -58,12 +60,10 @@ void CSelectInteractor::SelectNearest(POINT point, bool addSelect) {
     if (view == nullptr || FAILED(view->QueryInterface(IID_IMapGeoSearch, search.PutVoid()))) {
         return;
     }
-    VARIANT result;
-    VariantInit(&result);
-    if (SUCCEEDED(search->NearestSearch(point, -1, &result))) {
-        ApplySearchResult(0, result, point);
+    OwnedVariant result;
+    if (SUCCEEDED(search->NearestSearch(point, -1, &result.Get()))) {
+        ApplySearchResult(0, result.Get(), point);
     }
-    VariantClear(&result);
 }
 
 void CSelectInteractor::BuildHitMenu(POINT point, VARIANT& result) {
@@ -118,14 +118,13 @@ void CSelectInteractor::BuildHitMenu(POINT point, VARIANT& result) {
             if (FAILED(entry.hits->GetHandleEx(j, &high, &low))) {
                 return;
             }
-            BSTR description = nullptr;
+            OwnedBstr description;
             // A layer without descriptions shows its name alone.
             if (commando != nullptr) {
-                commando->GetDescription(high, static_cast<LONG>(low), 0, &description);
+                commando->GetDescription(high, static_cast<LONG>(low), 0, description.Out());
             }
             ExtBSTR text = ExtBSTR::Format(u"%s:  %s", name.Get() != nullptr ? name.Get() : u"",
-                                           description != nullptr ? description : u"");
-            SysFreeString(description);
+                                           description.Get() != nullptr ? description.Get() : u"");
             entry.items.push_back(NearestHitItem{std::move(text), command});
             ++command;
         }

@@ -6,6 +6,7 @@
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,7 +52,7 @@ HRESULT CPanningInteractor::IsPanning(BOOL* pVal) {
 }
 
 HRESULT CPanningInteractor::put_MapView(IMapView* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (newVal != nullptr) {
             const ComPtr<_ICvn5> rendering = RenderingOf(newVal);
             if (rendering == nullptr) {
@@ -66,9 +67,7 @@ HRESULT CPanningInteractor::put_MapView(IMapView* newVal) {
             newVal->QueryInterface(IID_INavigate2, m_navigation.PutVoid());
         }
         return AttachView(newVal);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CPanningInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {

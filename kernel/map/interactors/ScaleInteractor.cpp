@@ -5,6 +5,7 @@
 #include "interfaces/map/TransformInterfaces.h"
 #include "kernel/map/view/ScaleBar.h"
 #include "platform/com/Memory.h"
+#include "platform/com/QuietGuard.h"
 
 #include <cmath>
 #include <string>
@@ -458,7 +459,7 @@ HRESULT CScaleInteractor::put_DataSupplier(BSTR password, BSTR text) {
 }
 
 HRESULT CScaleInteractor::PutSupplier(BSTR password, BSTR text, bool data) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // An unconfigured code unlocks nothing.
         const std::u16string_view given = TextOf(password);
         const ExtBSTR both = AccessCode(kSupplierAccessCodeValue);
@@ -473,9 +474,7 @@ HRESULT CScaleInteractor::PutSupplier(BSTR password, BSTR text, bool data) {
         }
         RequestRepaint(false);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CScaleInteractor::SetSupplier(const ExtBSTR& text, bool data) {

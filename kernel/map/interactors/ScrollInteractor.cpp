@@ -2,6 +2,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "interfaces/map/ScaleInteractorInterfaces.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/OleColor.h"
 
 #include <algorithm>
@@ -207,7 +208,7 @@ HRESULT CScrollInteractor::get_BorderExtension(LONG* pVal) {
 }
 
 HRESULT CScrollInteractor::put_BorderExtension(LONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         newVal = std::max<LONG>(newVal, 0);
         {
             const std::lock_guard guard(m_lock);
@@ -218,9 +219,7 @@ HRESULT CScrollInteractor::put_BorderExtension(LONG newVal) {
         }
         RequestRepaint();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CScrollInteractor::get_BorderPattern(EBorderPattern* pVal) {
@@ -233,7 +232,7 @@ HRESULT CScrollInteractor::get_BorderPattern(EBorderPattern* pVal) {
 }
 
 HRESULT CScrollInteractor::put_BorderPattern(EBorderPattern newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         bool changed = false;
         {
             const std::lock_guard guard(m_lock);
@@ -248,9 +247,7 @@ HRESULT CScrollInteractor::put_BorderPattern(EBorderPattern newVal) {
         }
         RebuildBrush();
         return changed ? S_OK : S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 void CScrollInteractor::RebuildBrush() {
@@ -299,7 +296,7 @@ HRESULT CScrollInteractor::get_BorderBitmap(BSTR* pVal) {
 }
 
 HRESULT CScrollInteractor::put_BorderBitmap(BSTR newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ExtBSTR upper(newVal != nullptr ? newVal : u"");
         upper.MakeUpper();
         EBorderPattern pattern = bpBITMAP;
@@ -317,9 +314,7 @@ HRESULT CScrollInteractor::put_BorderBitmap(BSTR newVal) {
             RequestRepaint();
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CScrollInteractor::get_BorderColor(ULONG* pVal) {
@@ -334,7 +329,7 @@ HRESULT CScrollInteractor::get_BorderColor(ULONG* pVal) {
 }
 
 HRESULT CScrollInteractor::put_BorderColor(ULONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         COLORREF translated = 0;
         if (FAILED(OleTranslateColor(newVal, nullptr, &translated))) {
             return E_INVALIDARG;
@@ -353,9 +348,7 @@ HRESULT CScrollInteractor::put_BorderColor(ULONG newVal) {
             RequestRepaint();
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 void CScrollInteractor::SaveProperties() {

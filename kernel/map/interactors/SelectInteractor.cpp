@@ -4,6 +4,8 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/MapSearchInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/SafeArray.h"
 #include "platform/com/Variant.h"
 
@@ -44,12 +46,10 @@ HRESULT CSelectInteractor::GetPages(CAUUID* pPages) {
 }
 
 HRESULT CSelectInteractor::StartNearestSearch(POINT point, char addSelect) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         SelectNearest(point, addSelect != 0);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CSelectInteractor::get_SelectMode(ESelectMode* pVal) {
@@ -232,8 +232,7 @@ void CSelectInteractor::SelectArea(int32_t kind) {
     if (view == nullptr || FAILED(view->QueryInterface(IID_IMapGeoSearch, search.PutVoid()))) {
         return;
     }
-    VARIANT result;
-    VariantInit(&result);
+    OwnedVariant result;
     const RECT rect = Rect();
     HRESULT hr = S_OK;
     if (kind == 1) {
@@ -241,21 +240,21 @@ void CSelectInteractor::SelectArea(int32_t kind) {
                             {rect.right, rect.top},
                             {rect.right, rect.bottom},
                             {rect.left, rect.bottom}};
-        hr = search->PolygonSearch(corners, 4, &result);
+        hr = search->PolygonSearch(corners, 4, &result.Get());
     } else if (kind == 2) {
-        hr = search->EllipseSearch(rect, &result);
+        hr = search->EllipseSearch(rect, &result.Get());
     } else {
         std::vector<POINT> points = Vertices();
         if (kind == 3) {
-            search->PolygonSearch(points.data(), static_cast<LONG>(points.size()), &result);
+            search->PolygonSearch(points.data(), static_cast<LONG>(points.size()), &result.Get());
         } else {
-            search->IntersectionSearch(points.data(), static_cast<LONG>(points.size()), &result);
+            search->IntersectionSearch(points.data(), static_cast<LONG>(points.size()),
+                                       &result.Get());
         }
     }
     if (SUCCEEDED(hr)) {
-        ApplySearchResult(kind, result, POINT{0, 0});
+        ApplySearchResult(kind, result.Get(), POINT{0, 0});
     }
-    VariantClear(&result);
 }
 
 void CSelectInteractor::ApplySearchResult(int32_t kind, VARIANT& result, POINT point) {

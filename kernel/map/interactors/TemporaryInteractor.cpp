@@ -5,6 +5,7 @@
 #include "common/draw/SmoothText.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/HandleValue.h"
 
 #include <cmath>
@@ -91,7 +92,7 @@ void CTemporaryInteractor::LoadProperties() {
 // Attachment and painting
 
 HRESULT CTemporaryInteractor::put_MapView(IMapView* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (newVal == nullptr) {
             Reset();
         }
@@ -120,9 +121,7 @@ HRESULT CTemporaryInteractor::put_MapView(IMapView* newVal) {
         const Lock guard(m_lock);
         m_visible = newVal != nullptr;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::Paint(LONG wnd, LONG /*dc*/, LONG /*dcInfo*/, EPaintMode paintMode) {
@@ -294,7 +293,7 @@ HRESULT CTemporaryInteractor::get_Visible(char* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_Visible(char newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
         const bool value = newVal != 0;
         if (value == m_visible) {
@@ -308,9 +307,7 @@ HRESULT CTemporaryInteractor::put_Visible(char newVal) {
             m_visible = false;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 void CTemporaryInteractor::ResetMark() {
@@ -326,12 +323,10 @@ void CTemporaryInteractor::ResetMark() {
 }
 
 HRESULT CTemporaryInteractor::Reset() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         ResetMark();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_Point(POINT* pt) {
@@ -344,16 +339,14 @@ HRESULT CTemporaryInteractor::get_Point(POINT* pt) {
 }
 
 HRESULT CTemporaryInteractor::put_Point(POINT pt) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const Lock guard(m_lock);
         ResetMark();
         m_point = pt;
         m_pointSet = true;
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_Object(ILayerModel** layerModel, LONG* IDHigh, LONG* IDLow) {
@@ -370,7 +363,7 @@ HRESULT CTemporaryInteractor::get_Object(ILayerModel** layerModel, LONG* IDHigh,
 }
 
 HRESULT CTemporaryInteractor::put_Object(ILayerModel* layerModel, LONG IDHigh, LONG IDLow) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
         ResetMark();
         UnknownEnumerator views;
@@ -406,9 +399,7 @@ HRESULT CTemporaryInteractor::put_Object(ILayerModel* layerModel, LONG IDHigh, L
         }
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_Shape(EShapeType* pVal) {
@@ -421,7 +412,7 @@ HRESULT CTemporaryInteractor::get_Shape(EShapeType* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_Shape(EShapeType newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
         if (newVal == m_shape) {
             return S_FALSE;
@@ -433,9 +424,7 @@ HRESULT CTemporaryInteractor::put_Shape(EShapeType newVal) {
         m_shape = newVal;
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_BlinkRate(LONG* pVal) {
@@ -448,7 +437,7 @@ HRESULT CTemporaryInteractor::get_BlinkRate(LONG* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_BlinkRate(LONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const LONG value = newVal > 9999 ? 10000 : newVal <= 0 ? 0 : newVal;
         const Lock guard(m_lock);
         if (value == m_blinkRate) {
@@ -458,9 +447,7 @@ HRESULT CTemporaryInteractor::put_BlinkRate(LONG newVal) {
         SetBlinking(false);
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_SymbolColor(ULONG* pVal) {
@@ -473,7 +460,7 @@ HRESULT CTemporaryInteractor::get_SymbolColor(ULONG* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_SymbolColor(ULONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
         if (newVal == m_color) {
             return S_FALSE;
@@ -482,9 +469,7 @@ HRESULT CTemporaryInteractor::put_SymbolColor(ULONG newVal) {
         m_color = newVal;
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_Size(LONG* pVal) {
@@ -497,7 +482,7 @@ HRESULT CTemporaryInteractor::get_Size(LONG* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_Size(LONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const LONG value = newVal >= 1000 ? 1000 : newVal <= 0 ? 0 : newVal;
         const Lock guard(m_lock);
         if (value == m_size) {
@@ -507,9 +492,7 @@ HRESULT CTemporaryInteractor::put_Size(LONG newVal) {
         m_size = value;
         SetBlinking(true);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::put_UseMiles(VARIANT_BOOL newVal) {
@@ -531,16 +514,14 @@ HRESULT CTemporaryInteractor::get_UseMiles(VARIANT_BOOL* pVal) {
 }
 
 HRESULT CTemporaryInteractor::put_Text(BSTR newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const Lock guard(m_lock);
         if (VarBstrCmp(newVal, m_text.Get(), LOCALE_USER_DEFAULT, 0) == VARCMP_EQ) {
             return S_FALSE;
         }
         m_text = ExtBSTR(newVal);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTemporaryInteractor::get_Text(BSTR* pVal) {

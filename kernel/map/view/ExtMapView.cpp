@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "platform/com/Memory.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <iterator>
@@ -43,16 +44,14 @@ HRESULT CExtMapView::Create(IUnknown* outer, REFIID riid, void** ppv) noexcept {
     if (outer != nullptr) {
         return CLASS_E_NOAGGREGATION;
     }
-    try {
-        ComPtr<CExtMapView> view(new CExtMapView());
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        ComPtr<CExtMapView> view = MakeComObject<CExtMapView>();
         const HRESULT hr = view->FinalConstruct();
         if (FAILED(hr)) {
             return hr;
         }
         return view->QueryInterface(riid, ppv);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CExtMapView::QueryInterface(REFIID riid, void** ppv) {

@@ -10,6 +10,7 @@
 #include "kernel/map/view/MapView.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/Persist.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,7 +67,7 @@ HRESULT CMapView::get_MapModel(IMapModel** pVal) {
 }
 
 HRESULT CMapView::put_MapModel(IMapModel* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (SameObject(newVal, m_mapModel.Get())) {
             return S_FALSE;
         }
@@ -86,9 +87,7 @@ HRESULT CMapView::put_MapModel(IMapModel* newVal) {
         CreateStandardInteractors();
         ReadInitialTotalRect();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 void CMapView::CreateStandardInteractors() {
@@ -199,7 +198,7 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
     if (layerView == nullptr) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         {
             std::lock_guard lock(m_layerViewLock);
             if (FindObject(m_layerViews, layerView) == m_layerViews.end()) {
@@ -229,17 +228,11 @@ HRESULT CMapView::RemoveLayerView(ILayerView* layerView) {
         removed = nullptr;
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::EnumLayerViews(IEnumUnknown** ppenum) {
-    try {
-        return MakeEnumSnapshot(LayerViews(), ppenum);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, [&] { return MakeEnumSnapshot(LayerViews(), ppenum); });
 }
 
 void CMapView::InsertByPriority(IMapInteractor* interactor, ULONG priority) {
@@ -260,7 +253,7 @@ HRESULT CMapView::InsertMapInteractor(IMapInteractor* mapInteractor) {
     if (mapInteractor == nullptr) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         put_MessageBreak();
         CSyncLock viewLock(m_viewMutex);
         viewLock.Lock();
@@ -281,16 +274,14 @@ HRESULT CMapView::InsertMapInteractor(IMapInteractor* mapInteractor) {
         }
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::RemoveMapInteractor(IMapInteractor* mapInteractor) {
     if (mapInteractor == nullptr) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         {
             std::lock_guard lock(m_interactorLock);
             if (FindObject(m_interactors, mapInteractor) == m_interactors.end()) {
@@ -324,21 +315,15 @@ HRESULT CMapView::RemoveMapInteractor(IMapInteractor* mapInteractor) {
         removed = nullptr;
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::EnumMapInteractors(IEnumUnknown** ppenum) {
-    try {
-        return MakeEnumSnapshot(Interactors(), ppenum);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, [&] { return MakeEnumSnapshot(Interactors(), ppenum); });
 }
 
 HRESULT CMapView::ChangeMapInteractor(IMapInteractor* mapInteractor, ULONG newPriority) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         std::lock_guard lock(m_interactorLock);
         auto found = FindObject(m_interactors, mapInteractor);
         // An interactor outside the list stays outside: it was never attached.
@@ -349,16 +334,14 @@ HRESULT CMapView::ChangeMapInteractor(IMapInteractor* mapInteractor, ULONG newPr
         m_interactors.erase(found);
         InsertByPriority(moved.Get(), newPriority);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_PriorityPos(ILayerView* layerView, ULONG* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const auto views = LayerViews();
         for (size_t i = 0; i < views.size(); ++i) {
             if (SameObject(views[i].Get(), layerView)) {
@@ -368,9 +351,7 @@ HRESULT CMapView::get_PriorityPos(ILayerView* layerView, ULONG* pVal) {
         }
         *pVal = static_cast<ULONG>(-1);
         return E_INVALIDARG;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::MoveLayerView(ILayerView* layerView, LONG target) {
@@ -423,15 +404,13 @@ HRESULT CMapView::MoveLayerViewTo(ILayerView* layerView, LONG newVal) {
 }
 
 HRESULT CMapView::put_PriorityPos(ILayerView* layerView, ULONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const HRESULT hr = MoveLayerViewTo(layerView, static_cast<LONG>(newVal));
         if (hr == S_OK) {
             Refresh(FALSE);
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

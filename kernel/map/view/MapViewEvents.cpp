@@ -3,6 +3,7 @@
 
 #include "interfaces/map/MapEvents.h"
 #include "kernel/map/view/MapView.h"
+#include "platform/com/QuietGuard.h"
 
 namespace maps {
 
@@ -49,7 +50,7 @@ HRESULT CMapView::NotifyInteractorsPaint(LONG dc, LONG dcInfo, EPaintMode mode) 
 }
 
 HRESULT CMapView::FireBeginPaint(LONG dc, LONG dcInfo) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_beginPaintPending) {
             return S_OK;
         }
@@ -64,13 +65,11 @@ HRESULT CMapView::FireBeginPaint(LONG dc, LONG dcInfo) {
         NotifyInteractorsPaint(dc, dcInfo, static_cast<EPaintMode>(DeviceValue() + pmBEGINPAINT));
         m_beginPaintPending = false;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc, LONG dcInfo) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT answer = S_OK;
         if (m_display) {
             if (auto events = EventTarget<IMapEvents2>()) {
@@ -85,13 +84,11 @@ HRESULT CMapView::FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG
         NotifyInteractorsPaint(dc, dcInfo,
                                static_cast<EPaintMode>(DeviceValue() + pmNEXTLAYERPAINT));
         return 0;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::FireContinuePaint(LONG dc, LONG dcInfo) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HRESULT answer = S_OK;
         if (m_display) {
             if (auto events = EventTarget<IMapEvents2>()) {
@@ -105,13 +102,11 @@ HRESULT CMapView::FireContinuePaint(LONG dc, LONG dcInfo) {
         }
         return NotifyInteractorsPaint(dc, dcInfo,
                                       static_cast<EPaintMode>(DeviceValue() + pmCONTINUEPAINT));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::FireEndPaint(LONG dc, LONG dcInfo, bool aborted) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const char abortedFlag = aborted ? 1 : 0;
         if (m_display) {
             if (auto events = EventTarget<IMapEvents2>()) {
@@ -126,31 +121,25 @@ HRESULT CMapView::FireEndPaint(LONG dc, LONG dcInfo, bool aborted) {
                                    static_cast<EPaintMode>(DeviceValue() + pmPOSTPAINT));
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::FireNavigationChanged() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (auto events = EventTarget<IMapEvents>()) {
             events->OnNavigationChanged(Self());
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::FireLogicalRectChanged(const RECT& rect) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         if (auto events = EventTarget<IMapEvents>()) {
             events->OnLogicalRectChanged(Self(), rect);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

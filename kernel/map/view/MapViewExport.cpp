@@ -4,6 +4,7 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/bstr/ExtPath.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/gdi/Metafile.h"
 #include "platform/sync/HandleValue.h"
@@ -43,7 +44,7 @@ HRESULT CMapView::GraphicFormatSupported(EGraficFormat format, BOOL* pVal) {
 }
 
 HRESULT CMapView::Export(BSTR fileName, EGraficFormat format, BOOL* pVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         BOOL supported = VARIANT_FALSE;
         const HRESULT asked = GraphicFormatSupported(format, &supported);
         if (FAILED(asked)) {
@@ -81,9 +82,7 @@ HRESULT CMapView::Export(BSTR fileName, EGraficFormat format, BOOL* pVal) {
             *pVal = VARIANT_TRUE;
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CMapView::ExportRaster(const ExtBSTR& path, EGraficFormat format) {

@@ -4,6 +4,7 @@
 #include "common/log/LogClient.h"
 #include "kernel/map/view/MapView.h"
 #include "kernel/tools/Clip.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -212,7 +213,7 @@ HRESULT CMapView::get_TotalRect(RECT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!EmptySection(m_totalRect)) {
             *pVal = m_totalRect;
             return S_OK;
@@ -222,13 +223,11 @@ HRESULT CMapView::get_TotalRect(RECT* pVal) {
         }
         *pVal = m_totalRect;
         return S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_TotalRect(RECT newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RECT t = newVal;
         if (t.right < t.left) {
             std::swap(t.left, t.right);
@@ -250,37 +249,31 @@ HRESULT CMapView::put_TotalRect(RECT newVal) {
         put_LogicalRect(GetCurrentSection(), m_history.Empty() ? navCHANGE : navNOHISTORY);
         FireNavigationChanged();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_LogicalRect(RECT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         *pVal = GetCurrentSection();
         return EmptySection(*pVal) ? S_FALSE : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_TrueLogicalRect(RECT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         *pVal = GetUnrotatedSection(m_transform.Get());
         return EmptySection(*pVal) ? S_FALSE : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RECT r = newVal;
         if (!NormaliseSection(r)) {
             return E_INVALIDARG;
@@ -308,13 +301,11 @@ HRESULT CMapView::put_LogicalRect(RECT newVal, ENavigateFlags navFlags) {
                   static_cast<int>(r.bottom));
         FireLogicalRectChanged(m_logicalRect);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_transform == nullptr) {
             return E_FAIL;
         }
@@ -340,28 +331,24 @@ HRESULT CMapView::put_LogicalRectByPixelRect(RECT newVal, ENavigateFlags navFlag
             }
         }
         return put_LogicalRect(box, navFlags);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_PixelRect(RECT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         *pVal = m_pixelRect;
         if (m_transform != nullptr) {
             m_transform->get_PixelRect(pVal);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_transform == nullptr) {
             return E_FAIL;
         }
@@ -396,9 +383,7 @@ HRESULT CMapView::put_PixelRect(RECT newVal, ENavigateFlags navFlags) {
         FireLogicalRectChanged(section);
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_MaxPixelsPerUnit(double* pVal) {
@@ -410,7 +395,7 @@ HRESULT CMapView::get_MaxPixelsPerUnit(double* pVal) {
 }
 
 HRESULT CMapView::put_MaxPixelsPerUnit(double newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const double value = std::clamp(newVal, 0.00001, 5.0);
         if (value == m_maxPixelsPerUnit) {
             return S_FALSE;
@@ -421,9 +406,7 @@ HRESULT CMapView::put_MaxPixelsPerUnit(double newVal) {
             FireNavigationChanged();
         }
         return hr;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_RotationAngle(double* pVal) {
@@ -435,7 +418,7 @@ HRESULT CMapView::get_RotationAngle(double* pVal) {
 }
 
 HRESULT CMapView::put_RotationAngle(double newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!std::isfinite(newVal)) {
             return E_INVALIDARG;
         }
@@ -456,27 +439,23 @@ HRESULT CMapView::put_RotationAngle(double newVal, ENavigateFlags navFlags) {
         m_rotationAngle = angle;
         RepaintAfterNavigation(navFlags);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_Center(POINT* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         const RECT r = GetCurrentSection();
         *pVal = POINT{static_cast<LONG>((static_cast<int64_t>(r.left) + r.right) / 2),
                       static_cast<LONG>((static_cast<int64_t>(r.top) + r.bottom) / 2)};
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_Center(POINT newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         POINT centre{};
         get_Center(&centre);
         RECT r = GetCurrentSection();
@@ -487,16 +466,14 @@ HRESULT CMapView::put_Center(POINT newVal, ENavigateFlags navFlags) {
         r.top += dy;
         r.bottom += dy;
         return put_LogicalRect(r, navFlags);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_Scale(double* pVal) {
     if (pVal == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         // A window without pixels has no scale.
         if (HasEmptyPixelRect()) {
             return E_FAIL;
@@ -507,13 +484,11 @@ HRESULT CMapView::get_Scale(double* pVal) {
         const double b = (static_cast<double>(u.right) - u.left) / (p.right - p.left);
         *pVal = m_resolution * std::min(a, b) / 2540.0;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_Scale(double newVal, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!(newVal > 0.0)) {
             return E_INVALIDARG;
         }
@@ -532,13 +507,11 @@ HRESULT CMapView::put_Scale(double newVal, ENavigateFlags navFlags) {
         const double f = newVal * (p.right - p.left) * 2540.0 / m_resolution /
                          (static_cast<double>(u.right) - u.left);
         return put_LogicalRect(ScaleAboutCentre(u, f, f), navFlags);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::Zoom(double factor, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         RECT target = kNoSection;
         if (factor <= 0.0) {
             get_TotalRect(&target);
@@ -552,9 +525,7 @@ HRESULT CMapView::Zoom(double factor, ENavigateFlags navFlags) {
             }
         }
         return put_LogicalRect(target, navFlags);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::ZoomTotal(ENavigateFlags navFlags) {
@@ -562,7 +533,7 @@ HRESULT CMapView::ZoomTotal(ENavigateFlags navFlags) {
 }
 
 HRESULT CMapView::Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         int64_t h = horz;
         int64_t v = vert;
         if (percent == 0) {
@@ -592,13 +563,11 @@ HRESULT CMapView::Scroll(LONG horz, LONG vert, char percent, ENavigateFlags navF
         moved.top = static_cast<LONG>(moved.top + my);
         moved.bottom = static_cast<LONG>(moved.bottom + my);
         return put_LogicalRect(moved, navFlags);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::History(LONG steps, ENavigateFlags navFlags) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         RECT section{};
         if (!m_history.Peek(steps, section)) {
             return S_FALSE;
@@ -608,9 +577,7 @@ HRESULT CMapView::History(LONG steps, ENavigateFlags navFlags) {
         }
         m_history.Step(steps);
         return put_LogicalRect(section, static_cast<ENavigateFlags>(navFlags | navNOHISTORY));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_HistorySteps(LONG* pVal) {
@@ -622,7 +589,7 @@ HRESULT CMapView::get_HistorySteps(LONG* pVal) {
 }
 
 HRESULT CMapView::put_HistorySteps(LONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const LONG value = std::clamp<LONG>(newVal, 0, NavigationHistory::kMaxCapacity);
         if (value == m_history.Capacity()) {
             return S_FALSE;
@@ -630,9 +597,7 @@ HRESULT CMapView::put_HistorySteps(LONG newVal) {
         m_history.Resize(value);
         FireNavigationChanged();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_LeftMouseButtonAction(ELeftMouseButtonAction newVal) {
@@ -660,7 +625,7 @@ HRESULT CMapView::get_Transform(ITransform** pVal) {
 }
 
 HRESULT CMapView::put_Transform(ITransform* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<ITransform> next = m_ownTransform;
         if (newVal != nullptr) {
             next = nullptr;
@@ -687,9 +652,7 @@ HRESULT CMapView::put_Transform(ITransform* newVal) {
         m_transform = next;
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

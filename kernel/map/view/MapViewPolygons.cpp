@@ -3,6 +3,7 @@
 #include "kernel/map/view/MapView.h"
 
 #include "common/coord/MercatorGrid.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <vector>
@@ -60,7 +61,7 @@ HRESULT CMapView::AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, U
     if (PointCount < 2) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const int32_t id = m_renderer.AddPolygon(
             pPoints, PointCount, Width, Color,
             static_cast<uint8_t>(std::clamp<int16_t>(alpha, 0, 255)), kx_prio);
@@ -70,27 +71,21 @@ HRESULT CMapView::AddKXPolygon(POINT* pPoints, LONG PointCount, int16_t Width, U
         }
         *pID = id;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::RemoveKXPolygon(LONG ID) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         m_renderer.RemovePolygon(ID);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::RenderKXPolygons(LONG /*dc*/, LONG kx_prio_begin, LONG kx_prio_end) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         m_renderer.RenderPolygons(kx_prio_begin, kx_prio_end);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

@@ -6,6 +6,7 @@
 #include "kernel/map/pages/LayerPropertiesFrame.h"
 #include "kernel/map/view/MapView.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/gdi/OleColor.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ HRESULT CMapView::get_State(EMapState flags, char* pVal) {
 }
 
 HRESULT CMapView::put_State(EMapState flags, char newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const auto mask = static_cast<uint32_t>(flags);
         const bool current = (m_state & mask) != 0;
         const bool wanted = newVal != 0;
@@ -75,9 +76,7 @@ HRESULT CMapView::put_State(EMapState flags, char newVal) {
             FireNavigationChanged();
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_Clip(IClip** pVal) {
@@ -89,7 +88,7 @@ HRESULT CMapView::get_Clip(IClip** pVal) {
 }
 
 HRESULT CMapView::put_Clip(IClip* newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ComPtr<IClip> next = m_ownClip;
         if (newVal != nullptr) {
             next = nullptr;
@@ -103,9 +102,7 @@ HRESULT CMapView::put_Clip(IClip* newVal) {
         }
         m_clip = next;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_OwnerWindow(LONG* pVal) {
@@ -117,7 +114,7 @@ HRESULT CMapView::get_OwnerWindow(LONG* pVal) {
 }
 
 HRESULT CMapView::put_OwnerWindow(LONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         auto* window = HandleFromLong<HWND>(newVal);
         if (window == OwnerWindow()) {
             return S_FALSE;
@@ -141,9 +138,7 @@ HRESULT CMapView::put_OwnerWindow(LONG newVal) {
         GetClientRect(window, &client);
         put_PixelRect(client, navCHANGE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_BackgndColor(ULONG* pVal) {
@@ -159,7 +154,7 @@ HRESULT CMapView::get_BackgndColor(ULONG* pVal) {
 }
 
 HRESULT CMapView::put_BackgndColor(ULONG newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (FAILED(OleTranslateColor(newVal, nullptr, nullptr))) {
             return E_INVALIDARG;
         }
@@ -169,9 +164,7 @@ HRESULT CMapView::put_BackgndColor(ULONG newVal) {
         m_backgroundColor = newVal;
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_ZoomDelta(LONG* pVal) {
@@ -219,7 +212,7 @@ HRESULT CMapView::get_PaintQuality(EPaintQuality* pVal) {
 }
 
 HRESULT CMapView::put_PaintQuality(EPaintQuality newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (newVal == m_paintQuality) {
             return S_FALSE;
         }
@@ -229,9 +222,7 @@ HRESULT CMapView::put_PaintQuality(EPaintQuality newVal) {
         m_paintQuality = newVal;
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_MessageBreak() {
@@ -260,7 +251,7 @@ HRESULT CMapView::put_Interruptable(char newVal) {
 }
 
 HRESULT CMapView::Refresh(char onlyTopPriorities) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_drawing.drawPending || m_drawing.foreignDraw || !IsWindow(OwnerWindow())) {
             return E_FAIL;
         }
@@ -274,13 +265,11 @@ HRESULT CMapView::Refresh(char onlyTopPriorities) {
         }
         InvalidateRect(OwnerWindow(), nullptr, FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::Print(LONG dc, RECT pixelRect) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HDC device = HandleFromLong<HDC>(dc);
         if (GetDeviceCaps(device, TECHNOLOGY) == 0 || pixelRect.left >= pixelRect.right ||
             pixelRect.top >= pixelRect.bottom) {
@@ -289,9 +278,7 @@ HRESULT CMapView::Print(LONG dc, RECT pixelRect) {
         const HRESULT result = OnDraw(device, pixelRect);
         Refresh(FALSE);
         return result;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_PrintMode(EPrintMode* pVal) {
@@ -314,7 +301,7 @@ HRESULT CMapView::put_PrintMode(EPrintMode newVal) {
 }
 
 HRESULT CMapView::ShowOptionDialog(POINT pos, BSTR caption) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!m_optionFrame) {
             m_optionFrame = MakeComObject<CLayerPropertiesFrame>();
         }
@@ -324,13 +311,11 @@ HRESULT CMapView::ShowOptionDialog(POINT pos, BSTR caption) {
             return S_OK; // already open: brought to the front
         }
         return m_optionFrame->Create(GetActiveWindow()) != nullptr ? S_OK : E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_ExclusiveSelectable(ILayerView** layerView) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         for (const auto& view : LayerViews()) {
             char exclusive = FALSE;
             if (SUCCEEDED(view->get_State(lsEXCLUSIVESELECTABLE, &exclusive)) && exclusive != 0) {
@@ -345,13 +330,11 @@ HRESULT CMapView::get_ExclusiveSelectable(ILayerView** layerView) {
             *layerView = nullptr;
         }
         return S_FALSE;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_ExclusiveSelectable(ILayerView* layerView) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         bool hadIt = false;
         bool anyHadIt = false;
         for (const auto& view : LayerViews()) {
@@ -364,16 +347,14 @@ HRESULT CMapView::put_ExclusiveSelectable(ILayerView* layerView) {
         }
         const bool unchanged = layerView != nullptr ? hadIt : !anyHadIt;
         return unchanged ? S_FALSE : S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) {
     if (scaleFactor == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_scaleFactor != 0.0) {
             *scaleFactor = m_scaleFactor;
             return S_OK;
@@ -383,9 +364,7 @@ HRESULT CMapView::get_ScaleFactor(LONG dc, LONG dcInfo, double* scaleFactor) {
         canvas.Attach(FromI4<HDC>(dc), FromI4<HDC>(dcInfo), m_pixelRect, 1.0);
         *scaleFactor = canvas.TextScale();
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_ScaleFactor(double scaleFactor) {
@@ -404,7 +383,7 @@ HRESULT CMapView::get_ExtraScaleFactor(double* pVal) {
 }
 
 HRESULT CMapView::put_StripeTransparent(char newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const bool value = newVal != 0;
         if (value == m_stripeTransparent) {
             return S_FALSE;
@@ -418,9 +397,7 @@ HRESULT CMapView::put_StripeTransparent(char newVal) {
         }
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_StripeTransparent(char* pVal) {
@@ -444,7 +421,7 @@ HRESULT CMapView::get_RefreshRate(LONG* pVal) {
 }
 
 HRESULT CMapView::put_PrintColorMode(EPrintColorMode newVal) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         // The graphic converter keeps the process-wide print colour mode; its answer does not
         // change the view's own setting.
         ComPtr<IPrintColorMode> converter;
@@ -453,9 +430,7 @@ HRESULT CMapView::put_PrintColorMode(EPrintColorMode newVal) {
             converter->put_PrintColorMode(newVal);
         }
         return Store(m_printColorMode, newVal);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_PrintColorMode(EPrintColorMode* pVal) {
@@ -491,7 +466,7 @@ HRESULT CMapView::get_MouseCursor(ECursorType type, LONG* cursorHandle) {
 }
 
 HRESULT CMapView::put_BackgroundDC(LONG dcMem, LONG width, LONG height) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HDC dc = HandleFromLong<HDC>(dcMem);
         if (dc != nullptr && GetObjectType(dc) == OBJ_MEMDC && width > 0 && height > 0) {
             m_backgroundDC = dc;
@@ -504,9 +479,7 @@ HRESULT CMapView::put_BackgroundDC(LONG dcMem, LONG width, LONG height) {
         m_backgroundWidth = 0;
         m_backgroundHeight = 0;
         return E_INVALIDARG;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_Transparency(LONG newVal) {

@@ -6,6 +6,7 @@
 #include "interfaces/map/ScaleInteractorInterfaces.h"
 #include "interfaces/map/StreetViewInterfaces.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,14 +74,12 @@ private:
 // ---- IQuickInfo to IQuickInfo4 ----
 
 HRESULT CMapView::InsertQuickInfo(POINT point, BSTR info) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (m_paintStage != 1 || (m_state & msSHOWQUICKINFO) == 0) {
             return E_ABORT;
         }
         return m_quickInfo.AddPaintEntry(point, TextOf(info));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::get_QuickInfoElapseTime(LONG* pVal) {
@@ -97,21 +96,17 @@ HRESULT CMapView::put_QuickInfoElapseTime(LONG newVal) {
 }
 
 HRESULT CMapView::Draw(POINT point, BSTR info, EQuickInfoAlign align) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         ShowQuickInfo(false, point, TextOf(info), align);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::Undraw() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         HideQuickInfo(kDrawPriority);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_BkColor(ULONG newVal) {
@@ -151,30 +146,21 @@ HRESULT CMapView::get_TextColor(ULONG* pVal) {
 }
 
 HRESULT CMapView::InsertDynamicQuickInfo(POINT point, BSTR info) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if ((m_state & msSHOWQUICKINFO) == 0 || m_paintStage != 2) {
             return E_ABORT;
         }
         return m_quickInfo.AddOverlayEntry(point, TextOf(info));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::InsertStaticQuickInfo(LONG ID, POINT point, BSTR info) {
-    try {
-        return m_quickInfo.InsertStatic(ID, point, TextOf(info));
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL,
+                             [&] { return m_quickInfo.InsertStatic(ID, point, TextOf(info)); });
 }
 
 HRESULT CMapView::RemoveStaticQuickInfo(LONG ID) {
-    try {
-        return m_quickInfo.RemoveStatic(ID);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, [&] { return m_quickInfo.RemoveStatic(ID); });
 }
 
 HRESULT CMapView::RemoveAllStaticQuickInfo() {
@@ -186,7 +172,7 @@ HRESULT CMapView::GetStaticQuickInfo(LONG ID, POINT* point, BSTR* info) {
     if (point == nullptr || info == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         ExtBSTR text;
         const HRESULT hr = m_quickInfo.GetStatic(ID, *point, text);
         if (FAILED(hr)) {
@@ -194,9 +180,7 @@ HRESULT CMapView::GetStaticQuickInfo(LONG ID, POINT* point, BSTR* info) {
         }
         *info = text.Get() != nullptr ? SysAllocStringLen(text.Get(), text.Length()) : nullptr;
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 bool CMapView::QuickInfoVisible() {

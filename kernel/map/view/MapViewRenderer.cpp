@@ -13,6 +13,7 @@
 #include "kernel/rendering/PolygonConfiguration.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "kernel/tools/Clip.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
@@ -82,12 +83,11 @@ bool CMapViewRenderer::EnsureInitialized() {
         model == nullptr) {
         return false;
     }
-    BSTR raw = nullptr;
-    if (FAILED(model->get_Path(&raw))) {
+    OwnedBstr raw;
+    if (FAILED(model->get_Path(raw.Out()))) {
         return false;
     }
-    const ExtBSTR path(raw);
-    SysFreeString(raw);
+    const ExtBSTR path(raw.Get());
     if (path.Length() == 0) {
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include <mutex>
 
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/HandleValue.h"
 #include "platform/sync/SyncObjects.h"
 
@@ -78,7 +79,7 @@ HRESULT CMapView::ScaleCorrection(double* dCorrection) {
 }
 
 HRESULT CMapView::LockRendering(BOOL bStart) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const bool start = (static_cast<uint32_t>(bStart) & 0xFFFFU) != 0;
         if (start && !m_renderingLocked) {
             put_MessageBreak();
@@ -95,9 +96,7 @@ HRESULT CMapView::LockRendering(BOOL bStart) {
             return S_OK;
         }
         return E_FAIL;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapView::put_CountryInfo(intptr_t pVal) {
@@ -114,7 +113,7 @@ HRESULT CMapView::get_CountryInfo(intptr_t* pVal) {
 }
 
 HRESULT CMapView::IntermediateDraw() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         {
             // The settings change for this frame alone: no other pass may draw with them.
             const std::lock_guard renderLock(CMapRenderer::GlobalLock());
@@ -146,9 +145,7 @@ HRESULT CMapView::IntermediateDraw() {
         }
         ReleaseDC(window, windowDC);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace maps

@@ -13,6 +13,7 @@
 #include "kernel/network/SegmentNameReader.h"
 #include "platform/com/ComError.h"
 #include "platform/com/Hresult.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/EngineErrors.h"
 #include "routing/base/MalusValue.h"
@@ -812,15 +813,13 @@ void EngineFacade::IsochronesUnguarded(const LinkPoint& centre, int16_t limitTyp
                 SafeArrayPutElement(points, indices, &values[row]);
             }
         }
-        VARIANT holder;
-        VariantInit(&holder);
-        holder.vt = VT_ARRAY | VT_I4;
-        holder.parray = points;
+        OwnedVariant holder;
+        holder.Get().vt = VT_ARRAY | VT_I4;
+        holder.Get().parray = points;
         if (elements) {
-            elements->SetAt(holder, k);
-            VariantClear(&holder);
+            elements->SetAt(holder.Get(), k);
         } else {
-            *result = holder;
+            *result = holder.Release();
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "routing/engine/facade/RouteListBuilder.h"
 
 #include "kernel/network/LinkerTypes.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/engine/MercatorToBriskUnits.h"
 #include "routing/engine/facade/RouteListRules.h"
 
@@ -66,14 +67,11 @@ ExtBSTR TextOf(const VARIANT& value) {
     if (value.vt == VT_BSTR) {
         return ExtBSTR(value);
     }
-    VARIANT text;
-    VariantInit(&text);
-    if (FAILED(VariantChangeType(&text, &value, 0, VT_BSTR))) {
+    OwnedVariant text;
+    if (FAILED(VariantChangeType(&text.Get(), &value, 0, VT_BSTR))) {
         return ExtBSTR("");
     }
-    ExtBSTR result(text);
-    VariantClear(&text);
-    return result;
+    return ExtBSTR(text.Get());
 }
 
 class Builder {

@@ -134,12 +134,10 @@ void CReadSegmentCommand::ReportError(WorkerContext& /*context*/, const RtgExcep
 CSegmentMatchingCommand::CSegmentMatchingCommand(CRouter& router, int32_t clientId,
                                                  ExtBSTR dataPath, const VARIANT& points)
     : CDataPathCommand(kKind, router, clientId, std::move(dataPath)) {
-    CopyInto(m_points, points);
+    CopyInto(m_points.Get(), points);
 }
 
-CSegmentMatchingCommand::~CSegmentMatchingCommand() {
-    VariantClear(&m_points);
-}
+CSegmentMatchingCommand::~CSegmentMatchingCommand() = default;
 
 void CSegmentMatchingCommand::MakeResult(const std::map<uint64_t, int32_t>& scores, VARIANT& out) {
     // Map order is ascending id; the stable sort keeps it among equal scores.
@@ -159,7 +157,7 @@ void CSegmentMatchingCommand::MakeResult(const std::map<uint64_t, int32_t>& scor
 void CSegmentMatchingCommand::DoCommand(WorkerContext& /*context*/) {
     RtgRethrowing(u"CSegmentMatchingCommand::DoCommand", [&] {
         TrackPoints points;
-        points.FromTrailVariant(m_points, -1, -1);
+        points.FromTrailVariant(m_points.Get(), -1, -1);
         if (points.Count() == 0) {
             throw RtgException(E_INVALIDARG, ExtBSTR("no matchpoints"));
         }
@@ -278,16 +276,14 @@ void CMapIDCommand::ReportError(WorkerContext& /*context*/, const RtgException& 
 CSetTrafficInfoCommand::CSetTrafficInfoCommand(CRouter& router, int32_t clientId, ExtBSTR dataPath,
                                                const VARIANT& rows)
     : CDataPathCommand(kKind, router, clientId, std::move(dataPath)) {
-    CopyInto(m_rows, rows);
+    CopyInto(m_rows.Get(), rows);
 }
 
-CSetTrafficInfoCommand::~CSetTrafficInfoCommand() {
-    VariantClear(&m_rows);
-}
+CSetTrafficInfoCommand::~CSetTrafficInfoCommand() = default;
 
 void CSetTrafficInfoCommand::DoCommand(WorkerContext& /*context*/) {
     RtgRethrowing(u"CSetTrafficInfoCommand::Do", [&] {
-        Router().Steps().SetTrafficInformation(m_rows);
+        Router().Steps().SetTrafficInformation(m_rows.Get());
         Router().DispatchTrafficInformationSet(Id(), 0);
     });
 }
@@ -306,19 +302,17 @@ CRoadMatchingCommand::CRoadMatchingCommand(CRouter& router, int32_t clientId,
     : CRouteOptionsCommand(kKind, router, clientId, results, stations, generalOptions,
                            sectionOptions),
       m_minimumDistance(minimumDistance), m_minimumCount(minimumCount) {
-    CopyInto(m_trail, trail);
+    CopyInto(m_trail.Get(), trail);
 }
 
-CRoadMatchingCommand::~CRoadMatchingCommand() {
-    VariantClear(&m_trail);
-}
+CRoadMatchingCommand::~CRoadMatchingCommand() = default;
 
 void CRoadMatchingCommand::DoCommand(WorkerContext& /*context*/) {
     RtgRethrowing(u"CRoadMatchingCommand::DoCommand", [&] {
         CRouter& router = Router();
         CDistanceManager& manager = router.DistanceManager();
         TrackPoints points;
-        points.FromTrailVariant(m_trail, m_minimumDistance, m_minimumCount);
+        points.FromTrailVariant(m_trail.Get(), m_minimumDistance, m_minimumCount);
         points.DropWeakPoints();
         if (points.Count() == 0) {
             throw RtgException(kNoMatch, ExtBSTR("no match point with good quality."));

@@ -18,6 +18,7 @@
 //   y from, y to, id high, id low, in-tile offsets, name), positions in map units.
 
 #include "interfaces/routing/SegmentReadFields.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/engine/router/RouteCommands.h"
 
 #include <cstdint>
@@ -60,7 +61,7 @@ public:
     static void MakeResult(const std::map<uint64_t, int32_t>& scores, VARIANT& out);
 
 private:
-    VARIANT m_points;
+    OwnedVariant m_points;
 };
 
 class CGetFerriesCommand : public CDataPathCommand {
@@ -123,7 +124,7 @@ public:
     void ReportError(WorkerContext& context, const RtgException& error) override;
 
 private:
-    VARIANT m_rows;
+    OwnedVariant m_rows;
 };
 
 class CRoadMatchingCommand : public CRouteOptionsCommand {
@@ -139,7 +140,7 @@ public:
     void DoCommand(WorkerContext& context) override;
 
 private:
-    VARIANT m_trail;
+    OwnedVariant m_trail;
     int32_t m_minimumDistance;
     int32_t m_minimumCount;
 };

@@ -380,33 +380,19 @@ CRouteOptionsCommand::CRouteOptionsCommand(int32_t kind, CRouter& router, int32_
                                            const VARIANT& generalOptions,
                                            const VARIANT& sectionOptions, IUnknown* receiver)
     : CRouterCommand(kind, router, clientId, receiver), m_results(results) {
-    VariantInit(&m_stations);
-    VariantInit(&m_generalOptions);
-    VariantInit(&m_sectionOptions);
-    try {
-        CopyOrThrow(m_stations, stations);
-        CopyOrThrow(m_generalOptions, generalOptions);
-        CopyOrThrow(m_sectionOptions, sectionOptions);
-    } catch (...) {
-        VariantClear(&m_stations);
-        VariantClear(&m_generalOptions);
-        VariantClear(&m_sectionOptions);
-        throw;
-    }
+    CopyOrThrow(m_stations.Get(), stations);
+    CopyOrThrow(m_generalOptions.Get(), generalOptions);
+    CopyOrThrow(m_sectionOptions.Get(), sectionOptions);
 }
 
-CRouteOptionsCommand::~CRouteOptionsCommand() {
-    VariantClear(&m_stations);
-    VariantClear(&m_generalOptions);
-    VariantClear(&m_sectionOptions);
-}
+CRouteOptionsCommand::~CRouteOptionsCommand() = default;
 
 void CRouteOptionsCommand::Prepare(WorkerContext& context) {
     Connect();
     CDistanceManager& manager = Router().DistanceManager();
-    manager.SetOptions(m_generalOptions, context);
-    if (m_sectionOptions.vt != VT_EMPTY) {
-        manager.CreateSectionsOptionMap(m_sectionOptions);
+    manager.SetOptions(m_generalOptions.Get(), context);
+    if (m_sectionOptions.Get().vt != VT_EMPTY) {
+        manager.CreateSectionsOptionMap(m_sectionOptions.Get());
     }
 }
 

@@ -169,13 +169,13 @@ public:
 
 protected:
     RouteResultBlock* Results() const noexcept { return m_results; }
-    const VARIANT& Stations() const noexcept { return m_stations; }
+    const VARIANT& Stations() const noexcept { return m_stations.Get(); }
 
 private:
     RouteResultBlock* m_results;
-    VARIANT m_stations;
-    VARIANT m_generalOptions;
-    VARIANT m_sectionOptions;
+    OwnedVariant m_stations;
+    OwnedVariant m_generalOptions;
+    OwnedVariant m_sectionOptions;
 };
 
 class CRouteCalculationCommand : public CRouteOptionsCommand {

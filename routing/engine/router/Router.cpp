@@ -4,6 +4,7 @@
 #include "common/sync/SyncObject.h"
 #include "interfaces/routing/RouteOptionsInterfaces.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/fs/TextCodec.h"
 #include "routing/base/RtgException.h"
 #include "routing/engine/router/LookupCommands.h"
@@ -163,11 +164,7 @@ int32_t CRouter::Post(std::unique_ptr<EngineCommand> command, int32_t* id) {
 }
 
 HRESULT CRouter::CancelCommand(int32_t /*unused1*/, int32_t /*unused2*/, int32_t commandId) {
-    try {
-        return m_queue.Cancel(commandId);
-    } catch (...) {
-        return E_FAIL;
-    }
+    return com::QuietGuarded(E_FAIL, [&] { return m_queue.Cancel(commandId); });
 }
 
 int32_t CRouter::CalcTimeFactor(const std::u16string& path, int32_t clientId, int32_t* id,
@@ -175,13 +172,11 @@ int32_t CRouter::CalcTimeFactor(const std::u16string& path, int32_t clientId, in
     if (id == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         return Post(std::make_unique<CalcTimeFactorCommand>(*this, clientId, ExtBSTR(path.c_str()),
                                                             costPerKm, costPerHour),
                     id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* options, int32_t x,
@@ -192,7 +187,7 @@ int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* o
     if (options == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         OwnedVariant general;
         const HRESULT hr = options->GetGeneralOptions(&general.Get());
         if (FAILED(hr)) {
@@ -209,9 +204,7 @@ int32_t CRouter::CheckConnection(int32_t clientId, int32_t* id, IRouteOptions* o
         return Post(std::make_unique<CheckConnectionCommand>(*this, clientId, stationForm.Get(),
                                                              general.Get(), direction),
                     id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::PostRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
@@ -221,7 +214,7 @@ int32_t CRouter::PostRoute(RouteResultBlock* results, int32_t clientId, int32_t*
     if (id == nullptr || options == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         OwnedVariant general;
         OwnedVariant sections;
         const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
@@ -232,9 +225,7 @@ int32_t CRouter::PostRoute(RouteResultBlock* results, int32_t clientId, int32_t*
                         *this, clientId, results, stations, general.Get(), sections.Get(), mode,
                         netState, ExtBSTR(parameterFile.c_str()), receiver),
                     id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::CalcRoute(RouteResultBlock* results, int32_t clientId, int32_t* id,
@@ -264,7 +255,7 @@ int32_t CRouter::PostWithOptions(
     if (id == nullptr || options == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         OwnedVariant general;
         OwnedVariant sections;
         const HRESULT hr = options->GetAllRoutingOptions(&general.Get(), &sections.Get());
@@ -272,9 +263,7 @@ int32_t CRouter::PostWithOptions(
             return hr;
         }
         return Post(make(general.Get(), sections.Get()), id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::OptimizeStationSequence(RouteResultBlock* results, int32_t clientId, int32_t* id,
@@ -359,13 +348,11 @@ int32_t CRouter::SetTrafficInformation(const std::u16string& path, int32_t clien
     if (id == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         return Post(
             std::make_unique<CSetTrafficInfoCommand>(*this, clientId, ExtBSTR(path.c_str()), rows),
             id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
@@ -373,13 +360,11 @@ int32_t CRouter::MatchSegment(const std::u16string& path, int32_t clientId, int3
     if (id == nullptr) {
         return E_POINTER;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&] {
         return Post(std::make_unique<CSegmentMatchingCommand>(*this, clientId,
                                                               ExtBSTR(path.c_str()), points),
                     id);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CRouter::DoRoadMatching(RouteResultBlock* results, int32_t clientId, int32_t* id,

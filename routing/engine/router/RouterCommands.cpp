@@ -62,32 +62,25 @@ CheckConnectionCommand::CheckConnectionCommand(CRouter& router, int32_t clientId
                                                const VARIANT& station,
                                                const VARIANT& generalOptions, int32_t direction)
     : CRouterCommand(kKind, router, clientId), m_direction(direction) {
-    VariantInit(&m_station);
-    VariantInit(&m_generalOptions);
-    if (FAILED(VariantCopy(&m_station, &station)) ||
-        FAILED(VariantCopy(&m_generalOptions, &generalOptions))) {
-        VariantClear(&m_station);
-        VariantClear(&m_generalOptions);
+    if (FAILED(VariantCopy(&m_station.Get(), &station)) ||
+        FAILED(VariantCopy(&m_generalOptions.Get(), &generalOptions))) {
         throw RtgException(E_OUTOFMEMORY, ExtBSTR("the request could not be copied"));
     }
 }
 
-CheckConnectionCommand::~CheckConnectionCommand() {
-    VariantClear(&m_station);
-    VariantClear(&m_generalOptions);
-}
+CheckConnectionCommand::~CheckConnectionCommand() = default;
 
 void CheckConnectionCommand::Prepare(WorkerContext& /*context*/) {
     Connect();
     CDistanceManager& manager = Router().DistanceManager();
-    manager.General().SetFromVariant(m_generalOptions);
+    manager.General().SetFromVariant(m_generalOptions.Get());
     Router().StartEngine(Wide(manager.General().MapName));
 }
 
 void CheckConnectionCommand::DoCommand(WorkerContext& /*context*/) {
     RtgRethrowing(u"CheckConnectionCommand::Do", [&] {
         tStation station;
-        station = m_station;
+        station = m_station.Get();
         LinkPoint point;
         point.x = station.XCoord;
         point.y = station.YCoord;

@@ -16,6 +16,7 @@
 // Do steps wrap their failures with their own location name (RtgRethrowing).
 
 #include "common/bstr/ExtBSTR.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 #include "routing/engine/manager/EngineCommand.h"
 
@@ -103,8 +104,8 @@ public:
     void ReportError(WorkerContext& context, const RtgException& error) override;
 
 private:
-    VARIANT m_station;
-    VARIANT m_generalOptions;
+    OwnedVariant m_station;
+    OwnedVariant m_generalOptions;
     int32_t m_direction;
 };
 

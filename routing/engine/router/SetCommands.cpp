@@ -137,12 +137,10 @@ CCalcMatrixCommand::CCalcMatrixCommand(CRouter& router, int32_t clientId, RouteR
     : CRouteOptionsCommand(kKind, router, clientId, results, starts, generalOptions, sectionOptions,
                            receiver),
       m_netState(netState), m_request(request) {
-    Copy(m_destinations, destinations);
+    Copy(m_destinations.Get(), destinations);
 }
 
-CCalcMatrixCommand::~CCalcMatrixCommand() {
-    VariantClear(&m_destinations);
-}
+CCalcMatrixCommand::~CCalcMatrixCommand() = default;
 
 std::vector<RouteMatrixCell>
 CCalcMatrixCommand::CalcMatrixCells(CRouter& router, const std::vector<LinkPoint>& starts,
@@ -200,8 +198,8 @@ void CCalcMatrixCommand::DoCommand(WorkerContext& context) {
             throw RtgException(E_INVALIDARG, ExtBSTR("Incorrect stations variant (start)"));
         }
         CStationVector destinations;
-        if (m_destinations.vt != VT_EMPTY) {
-            destinations = m_destinations;
+        if (m_destinations.Get().vt != VT_EMPTY) {
+            destinations = m_destinations.Get();
             if (destinations.empty()) {
                 throw RtgException(E_INVALIDARG,
                                    ExtBSTR("Incorrect stations variant (destination)"));
@@ -250,12 +248,10 @@ CCalcIsochronesCommand::CCalcIsochronesCommand(CRouter& router, int32_t clientId
     : CRouteOptionsCommand(kKind, router, clientId, results, OwnedVariant().Get(), generalOptions,
                            sectionOptions),
       m_request(request) {
-    Copy(m_limits, limits);
+    Copy(m_limits.Get(), limits);
 }
 
-CCalcIsochronesCommand::~CCalcIsochronesCommand() {
-    VariantClear(&m_limits);
-}
+CCalcIsochronesCommand::~CCalcIsochronesCommand() = default;
 
 void CCalcIsochronesCommand::DoCommand(WorkerContext& /*context*/) {
     CDistanceManager& manager = Router().DistanceManager();
@@ -264,7 +260,7 @@ void CCalcIsochronesCommand::DoCommand(WorkerContext& /*context*/) {
     OwnedVariant result;
     manager.CalcIsochrones(
         LinkPoint{static_cast<double>(m_request.centreX), static_cast<double>(m_request.centreY)},
-        m_request.limitType, m_limits, m_request.smoothingFilter, m_request.searchMode,
+        m_request.limitType, m_limits.Get(), m_request.smoothingFilter, m_request.searchMode,
         &result.Get());
     Router().DispatchIsochrones(Id(), result.Get());
 }
@@ -298,12 +294,10 @@ OptimizeExtCommand::OptimizeExtCommand(CRouter& router, int32_t clientId, RouteR
     : CRouteOptionsCommand(kKind, router, clientId, results, stationsExt, generalOptions,
                            sectionOptions),
       m_matrixFallback(matrixFallback) {
-    Copy(m_parameters, parameters);
+    Copy(m_parameters.Get(), parameters);
 }
 
-OptimizeExtCommand::~OptimizeExtCommand() {
-    VariantClear(&m_parameters);
-}
+OptimizeExtCommand::~OptimizeExtCommand() = default;
 
 tourvy::CalendarRecord OptimizeExtCommand::DateOf(int32_t seconds) noexcept {
     tourvy::CalendarRecord date;
@@ -370,7 +364,7 @@ OptimizeExtCommand::Plan OptimizeExtCommand::MakePlan(const VARIANT& stationsExt
 
 void OptimizeExtCommand::DoCommand(WorkerContext& /*context*/) {
     RtgRethrowing(u"OptimizeExtCommand::Do", [&] {
-        Plan plan = MakePlan(Stations(), m_parameters);
+        Plan plan = MakePlan(Stations(), m_parameters.Get());
         std::vector<tourvy::StopResult> results;
         Router().Sequencer().DoSequenceOpt(plan.tour, plan.stops, results, m_matrixFallback);
         const int32_t delivered = std::max(plan.lastDelivered - plan.firstDelivered + 1, 0);

@@ -22,6 +22,7 @@
 //   with the code and the error text.
 
 #include "interfaces/sequencing/TourRecords.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/engine/router/RouteCommands.h"
 
 #include <cstdint>
@@ -56,7 +57,7 @@ public:
                                                         const Request& request);
 
 private:
-    VARIANT m_destinations;
+    OwnedVariant m_destinations;
     ComPtr<IUnknown> m_netState;
     Request m_request;
 };
@@ -80,7 +81,7 @@ public:
 
 private:
     Request m_request;
-    VARIANT m_limits;
+    OwnedVariant m_limits;
 };
 
 class OptimizeCommand : public CRouteOptionsCommand {
@@ -124,7 +125,7 @@ private:
     static void Fill(VariantArray& array, const Plan& plan,
                      const std::vector<tourvy::StopResult>& results, int32_t delivered);
 
-    VARIANT m_parameters;
+    OwnedVariant m_parameters;
     bool m_matrixFallback;
 };
 

@@ -18,36 +18,12 @@ constexpr int32_t kSecondsPerDay = 86400;
 // One object the filter keeps.
 struct KeptObject {
     int32_t distance = 0;
-    VARIANT text;
-    VARIANT text2;
-    VARIANT info;
+    OwnedVariant text;
+    OwnedVariant text2;
+    OwnedVariant info;
     int32_t x = 0;
     int32_t y = 0;
     bool before = false;
-
-    KeptObject() {
-        VariantInit(&text);
-        VariantInit(&text2);
-        VariantInit(&info);
-    }
-    ~KeptObject() {
-        VariantClear(&text);
-        VariantClear(&text2);
-        VariantClear(&info);
-    }
-    KeptObject(const KeptObject& other) : KeptObject() { *this = other; }
-    KeptObject& operator=(const KeptObject& other) {
-        if (this != &other) {
-            distance = other.distance;
-            VariantCopy(&text, &other.text);
-            VariantCopy(&text2, &other.text2);
-            VariantCopy(&info, &other.info);
-            x = other.x;
-            y = other.y;
-            before = other.before;
-        }
-        return *this;
-    }
 };
 
 int32_t IntOf(const VARIANT& value) {
@@ -70,10 +46,10 @@ ExtBSTR LayerKey(const VARIANT& text) {
     return key;
 }
 
-void SetInt(VARIANT& cell, int32_t value) {
-    VariantClear(&cell);
-    cell.vt = VT_I4;
-    cell.lVal = value;
+void SetInt(OwnedVariant& cell, int32_t value) {
+    VARIANT* target = cell.Out();
+    target->vt = VT_I4;
+    target->lVal = value;
 }
 
 // A [1..k][1..6] array of the records in the scan's column order, or an empty variant.
@@ -87,15 +63,15 @@ void RowsOf(const std::vector<const KeptObject*>& records, VARIANT& out) {
     int32_t row = 0;
     for (const KeptObject* record : records) {
         ++row;
-        SetInt(cell.Get(), record->distance);
+        SetInt(cell, record->distance);
         rows.SetAt(cell.Get(), row, 1);
-        rows.SetAt(record->text, row, 2);
-        SetInt(cell.Get(), record->x);
+        rows.SetAt(record->text.Get(), row, 2);
+        SetInt(cell, record->x);
         rows.SetAt(cell.Get(), row, 3);
-        SetInt(cell.Get(), record->y);
+        SetInt(cell, record->y);
         rows.SetAt(cell.Get(), row, 4);
-        rows.SetAt(record->text2, row, 5);
-        rows.SetAt(record->info, row, 6);
+        rows.SetAt(record->text2.Get(), row, 5);
+        rows.SetAt(record->info.Get(), row, 6);
     }
 }
 
@@ -121,14 +97,13 @@ HRESULT BuildCorridorScanPoints(const std::vector<CorridorRouteEntry>& entries, 
     if (!array.HasData()) {
         return E_OUTOFMEMORY;
     }
-    VARIANT cell;
-    VariantInit(&cell);
+    OwnedVariant cell;
     for (size_t row = 0; row < rowEntries.size(); ++row) {
         const CorridorRouteEntry& entry = entries[rowEntries[row]];
         SetInt(cell, entry.x);
-        array.SetAt(cell, 1, static_cast<int32_t>(row) + 1);
+        array.SetAt(cell.Get(), 1, static_cast<int32_t>(row) + 1);
         SetInt(cell, entry.y);
-        array.SetAt(cell, 2, static_cast<int32_t>(row) + 1);
+        array.SetAt(cell.Get(), 2, static_cast<int32_t>(row) + 1);
     }
     return S_OK;
 }
@@ -149,10 +124,10 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
     const int32_t lowest = rows.RowLowerBound();
     const int32_t highest = lowest + rows.Rows() - 1;
     const int32_t scanPoints = static_cast<int32_t>(rowEntries.size());
-    VARIANT result;
-    VariantInit(&result);
+    // Owned until it is handed to the caller: a failure on the way frees it.
+    OwnedVariant result;
     {
-        VariantArray out(result, rows.Rows(), lowest, -1, 0);
+        VariantArray out(result.Get(), rows.Rows(), lowest, -1, 0);
         if (!out.HasData()) {
             return E_OUTOFMEMORY;
         }
@@ -202,7 +177,6 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
                     continue;
                 }
                 if ((element->vt & VT_ARRAY) == 0) {
-                    VariantClear(&result);
                     return E_FAIL;
                 }
                 const VariantArray objects(*element);
@@ -229,9 +203,9 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
                     }
                     KeptObject& record = kept.emplace_back();
                     record.distance = length - detour;
-                    objects.CopyAt(&record.text, row, objects.ColumnLowerBound() + 1);
-                    objects.CopyAt(&record.text2, row, objects.ColumnLowerBound() + 4);
-                    objects.CopyAt(&record.info, row, objects.ColumnLowerBound() + 5);
+                    objects.CopyAt(&record.text.Get(), row, objects.ColumnLowerBound() + 1);
+                    objects.CopyAt(&record.text2.Get(), row, objects.ColumnLowerBound() + 4);
+                    objects.CopyAt(&record.info.Get(), row, objects.ColumnLowerBound() + 5);
                     record.x = x;
                     record.y = y;
                     record.before = b < rest;
@@ -242,7 +216,7 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
                 // The nearest object of each layer, ordered by the layer key.
                 std::map<std::u16string, const KeptObject*> nearest;
                 for (const KeptObject& record : kept) {
-                    const ExtBSTR key = LayerKey(record.text);
+                    const ExtBSTR key = LayerKey(record.text.Get());
                     const std::u16string name =
                         key.Get() == nullptr ? std::u16string() : std::u16string(key.Get());
                     auto [it, inserted] = nearest.emplace(name, &record);
@@ -263,19 +237,17 @@ HRESULT FilterCorridorObjects(VARIANT& found, const std::vector<CorridorRouteEnt
             for (const KeptObject* record : ordered) {
                 (record->before ? before : others).push_back(record);
             }
-            VARIANT cell;
-            RowsOf(before, cell);
-            out.SetAt(cell, rowBefore);
-            VariantClear(&cell);
-            RowsOf(others, cell);
-            out.SetAt(cell, rest);
-            VariantClear(&cell);
+            OwnedVariant cell;
+            RowsOf(before, *cell.Out());
+            out.SetAt(cell.Get(), rowBefore);
+            RowsOf(others, *cell.Out());
+            out.SetAt(cell.Get(), rest);
         }
     }
     if (progress) {
         progress(u"%18", -1);
     }
-    *filtered = result;
+    *filtered = result.Release();
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/routing/RouteListFields.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
@@ -65,8 +66,8 @@ VARIANT Text(const ExtBSTR& value) {
 
 // Moves value into the cell.
 void Put(VariantArray& cells, int32_t first, int32_t second, VARIANT value) {
-    cells.SetAt(value, first, second);
-    VariantClear(&value);
+    const OwnedVariant owned = OwnedVariant::Adopt(value);
+    cells.SetAt(owned.Get(), first, second);
 }
 
 bool ExtraToll(int32_t type) {
@@ -215,17 +216,16 @@ void OlderRow(VariantArray& cells, int32_t row, const CountryEntry& entry, bool 
     maut.int64 = entry.SegmentTollSum;
     Put(cells, row, eclMaut, Currency(maut));
     if (!entry.Descriptions.empty()) {
-        VARIANT texts;
-        VariantInit(&texts);
+        OwnedVariant texts;
         {
-            VariantArray list(texts, static_cast<int32_t>(entry.Descriptions.size()), 1, -1, 0);
+            VariantArray list(texts.Get(), static_cast<int32_t>(entry.Descriptions.size()), 1, -1,
+                              0);
             for (size_t i = 0; i < entry.Descriptions.size(); ++i) {
-                VARIANT text = Text(entry.Descriptions[i]);
-                list.SetAt(text, static_cast<int32_t>(i) + 1);
-                VariantClear(&text);
+                const OwnedVariant text = OwnedVariant::Adopt(Text(entry.Descriptions[i]));
+                list.SetAt(text.Get(), static_cast<int32_t>(i) + 1);
             }
         }
-        Put(cells, row, eclDescriptionList, texts);
+        Put(cells, row, eclDescriptionList, texts.Release());
     }
     Put(cells, row, eclNeedsVignette, Bool(entry.NeedsVignette));
     Put(cells, row, eclMeterVignette, length(entry.MetresOnVignetteRoads));

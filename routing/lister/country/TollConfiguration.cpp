@@ -3,6 +3,7 @@
 #include "common/sync/SyncObject.h"
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
@@ -125,8 +126,8 @@ int32_t CellLong(const VariantArray& table, int32_t column, int32_t row, const c
 }
 
 void SetCell(VariantArray& table, int32_t column, int32_t row, VARIANT value) {
-    table.SetAt(value, column, row);
-    VariantClear(&value);
+    const OwnedVariant owned = OwnedVariant::Adopt(value);
+    table.SetAt(owned.Get(), column, row);
 }
 
 VARIANT Typed(VARTYPE type) {
@@ -218,10 +219,9 @@ HRESULT GetTollFactorTable(CRouteLister& lister, VARIANT* table) {
         }
         std::vector<toll::TollFactorRecord> rows(static_cast<size_t>(size));
         Check(countryInfo, calculator.GetTollFactorTable(rows.data()));
-        VARIANT result;
-        VariantInit(&result);
-        try {
-            VariantArray cells(result, tftAMOUNTCOLUMNS, 0, size, 0);
+        OwnedVariant result;
+        {
+            VariantArray cells(result.Get(), tftAMOUNTCOLUMNS, 0, size, 0);
             for (int32_t i = 0; i < size; ++i) {
                 const toll::TollFactorRecord& record = rows[static_cast<size_t>(i)];
                 VARIANT v = Typed(VT_R4);
@@ -257,11 +257,8 @@ HRESULT GetTollFactorTable(CRouteLister& lister, VARIANT* table) {
                 v.boolVal = record.writable != 0 ? VARIANT_TRUE : VARIANT_FALSE;
                 SetCell(cells, tftFactorEditable, i, v);
             }
-        } catch (...) {
-            VariantClear(&result);
-            throw;
         }
-        *table = result;
+        *table = result.Release();
         return S_OK;
     });
 }
@@ -313,10 +310,10 @@ HRESULT GetScenarioList(CRouteLister& lister, LONG countryCode, VARIANT* scenari
         const auto country = static_cast<uint16_t>(countryCode);
         std::vector<int32_t> ids;
         Check(countryInfo, countryInfo.GetScenarioIDs(country, ids));
-        VARIANT result;
-        VariantInit(&result);
-        try {
-            VariantArray cells(result, etsAmountFields, 0, static_cast<int32_t>(ids.size()), 0);
+        OwnedVariant result;
+        {
+            VariantArray cells(result.Get(), etsAmountFields, 0, static_cast<int32_t>(ids.size()),
+                               0);
             for (size_t r = 0; r < ids.size(); ++r) {
                 const auto row = static_cast<int32_t>(r);
                 toll::TollScenarioRecord record;
@@ -340,11 +337,8 @@ HRESULT GetScenarioList(CRouteLister& lister, LONG countryCode, VARIANT* scenari
                 v.lVal = record.relevance & 0xFF;
                 SetCell(cells, etsRelevance, row, v);
             }
-        } catch (...) {
-            VariantClear(&result);
-            throw;
         }
-        *scenarios = result;
+        *scenarios = result.Release();
         return S_OK;
     });
     if (SUCCEEDED(hr)) {

@@ -181,12 +181,10 @@ void BuildBreakInput(const std::vector<BreakLegRecord>& legs, const CStationVect
     }
 
     VariantArray input(out, 5, 0, -1, 0);
-    VARIANT element = IntVector(first);
-    input.SetAt(element, 0);
-    VariantClear(&element);
-    element = IntVector(second);
-    input.SetAt(element, 1);
-    VariantClear(&element);
+    OwnedVariant element = OwnedVariant::Adopt(IntVector(first));
+    input.SetAt(element.Get(), 0);
+    element = OwnedVariant::Adopt(IntVector(second));
+    input.SetAt(element.Get(), 1);
 
     OwnedVariant table;
     {

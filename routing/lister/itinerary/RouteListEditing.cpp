@@ -2,6 +2,7 @@
 
 #include "common/variant/VariantArray.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RouteLock.h"
@@ -54,11 +55,9 @@ struct EntryRowValue {
     double Date = 0.0;
 };
 
-std::optional<VARIANT> Converted(const VARIANT& value, VARTYPE type) {
-    VARIANT converted;
-    VariantInit(&converted);
-    if (FAILED(VariantChangeType(&converted, &value, 0, type))) {
-        VariantClear(&converted);
+std::optional<OwnedVariant> Converted(const VARIANT& value, VARTYPE type) {
+    OwnedVariant converted;
+    if (FAILED(VariantChangeType(&converted.Get(), &value, 0, type))) {
         return std::nullopt;
     }
     return converted;
@@ -76,30 +75,29 @@ std::vector<EntryRowValue> ReadRows(const VARIANT& entry) {
         const int32_t r = cells.RowLowerBound() + row;
         const VARIANT key = cells.GetAt(r, cells.ColumnLowerBound());
         const VARIANT value = cells.GetAt(r, cells.ColumnLowerBound() + 1);
-        std::optional<VARIANT> number = Converted(key, VT_I4);
+        const std::optional<OwnedVariant> number = Converted(key, VT_I4);
         if (!number) {
             continue;
         }
         EntryRowValue read;
-        read.Field = number->lVal;
+        read.Field = number->Get().lVal;
         switch (read.Field) {
         case field::Comment:
         case field::Direction:
         case field::Route:
-            if (std::optional<VARIANT> text = Converted(value, VT_BSTR)) {
-                read.Text = ExtBSTR(text->bstrVal);
-                VariantClear(&*text);
+            if (const std::optional<OwnedVariant> text = Converted(value, VT_BSTR)) {
+                read.Text = ExtBSTR(text->Get().bstrVal);
             }
             break;
         case field::Map:
         case field::StayTime:
-            if (std::optional<VARIANT> v = Converted(value, VT_I4)) {
-                read.Number = v->lVal;
+            if (const std::optional<OwnedVariant> v = Converted(value, VT_I4)) {
+                read.Number = v->Get().lVal;
             }
             break;
         case field::Time:
-            if (std::optional<VARIANT> v = Converted(value, VT_R8)) {
-                read.Date = v->dblVal;
+            if (const std::optional<OwnedVariant> v = Converted(value, VT_R8)) {
+                read.Date = v->Get().dblVal;
             }
             break;
         default:

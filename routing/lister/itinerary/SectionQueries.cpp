@@ -1,6 +1,7 @@
 #include "routing/lister/itinerary/SectionQueries.h"
 
 #include "common/variant/VariantArray.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"
@@ -129,25 +130,22 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         }
         cells.SetAt(Long(distance), 0, 1);
         cells.SetAt(Long(duration), 1, 1);
-        VARIANT value;
-        VariantInit(&value);
+        OwnedVariant value;
         const auto& sets = found->Alternative(alternative).Emissions;
         for (size_t set = 0; set < sets.size(); ++set) {
             if (sets[set].Type() >= 1) {
-                if (SUCCEEDED(found->GetSectionEmissions(&value, alternative,
+                if (SUCCEEDED(found->GetSectionEmissions(value.Out(), alternative,
                                                          static_cast<int32_t>(set), section))) {
-                    cells.SetAt(value, 2, 1);
+                    cells.SetAt(value.Get(), 2, 1);
                 }
                 break;
             }
         }
-        VariantClear(&value);
         int32_t tollDistance = 0;
         if (!found->CountryInfo(alternative).SectionTolls.empty() &&
-            SUCCEEDED(found->GetSectionToll(alternative, section, &value, &tollDistance))) {
-            cells.SetAt(value, 4, 1);
+            SUCCEEDED(found->GetSectionToll(alternative, section, value.Out(), &tollDistance))) {
+            cells.SetAt(value.Get(), 4, 1);
         }
-        VariantClear(&value);
         cells.SetAt(Long(tollDistance), 3, 1);
         lister.RefreshMapViews();
         ListerLogLine("%d CRouteLister::GetSectionInfo END");

@@ -2,6 +2,7 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "routing/base/RouteAlternatives.h"
 #include "routing/options/DispatchValues.h"
@@ -43,6 +44,7 @@ void SetResult(VARIANT* result, VARTYPE vt, LONG value) {
     if (result == nullptr) {
         return;
     }
+    // The caller's result is replaced: its old value is the caller's to let go.
     VariantClear(result);
     result->vt = vt;
     if (vt == VT_BOOL) {
@@ -59,6 +61,7 @@ void SetDispatchResult(VARIANT* result, IDispatch* node) {
         }
         return;
     }
+    // The caller's result is replaced: its old value is the caller's to let go.
     VariantClear(result);
     result->vt = VT_DISPATCH;
     result->pdispVal = node;
@@ -858,14 +861,13 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const IDrawingOptions* /*tag*/, DI
             hr = put_QuickInfoText(text.Get().bstrVal);
             return hr;
         }
-        BSTR text = nullptr;
-        const HRESULT hr = get_QuickInfoText(&text);
+        OwnedBstr text;
+        const HRESULT hr = get_QuickInfoText(text.Out());
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its old value is the caller's to let go.
             VariantClear(result);
             result->vt = VT_BSTR;
-            result->bstrVal = text;
-        } else {
-            SysFreeString(text);
+            result->bstrVal = text.Release();
         }
         return hr;
     }
@@ -945,10 +947,10 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const ISignOptions* /*tag*/, DISPI
     case ISignOptions::dispidGetFont: {
         std::array<LONG, 5> numbers{};
         std::array<BYTE, 8> bytes{};
-        BSTR face = nullptr;
+        OwnedBstr face;
         HRESULT hr = get_Font(&numbers[0], &numbers[1], &numbers[2], &numbers[3], &numbers[4],
                               &bytes[0], &bytes[1], &bytes[2], &bytes[3], &bytes[4], &bytes[5],
-                              &bytes[6], &bytes[7], &face);
+                              &bytes[6], &bytes[7], face.Out());
         if (FAILED(hr)) {
             return hr;
         }
@@ -965,10 +967,9 @@ HRESULT CRoutingOptionFacades::DispatchInvoke(const ISignOptions* /*tag*/, DISPI
         }
         if (SUCCEEDED(hr)) {
             out.vt = VT_BSTR;
-            out.bstrVal = face;
+            out.bstrVal = face.Get();
             hr = DispatchSetOutArgument(params, 13, out, argErr);
         }
-        SysFreeString(face);
         return hr;
     }
     default:

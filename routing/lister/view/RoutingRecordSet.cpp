@@ -250,8 +250,7 @@ RouteRow RowFromEntryVariant(const VARIANT& entry, double nextKm) {
         }
         const auto field = static_cast<int32_t>(NumberOf(id.Get()));
         if (field > 0 && field < static_cast<int32_t>(fields.size())) {
-            VariantClear(&fields[static_cast<size_t>(field)].Get());
-            fields[static_cast<size_t>(field)].Get() = value.Release();
+            fields[static_cast<size_t>(field)] = std::move(value);
         }
     }
     const auto has = [&fields](int32_t field) {
@@ -262,21 +261,18 @@ RouteRow RowFromEntryVariant(const VARIANT& entry, double nextKm) {
         if (field == 0 || !has(field)) {
             continue;
         }
-        VARIANT& out = row.Columns[static_cast<size_t>(c)].Get();
+        OwnedVariant& out = row.Columns[static_cast<size_t>(c)];
         const VARTYPE type = kColumns[static_cast<size_t>(c)].type;
         const VARIANT& value = fields[static_cast<size_t>(field)].Get();
         if ((type & VT_ARRAY) != 0) {
-            VariantClear(&out);
-            if (FAILED(VariantCopy(&out, &value))) {
+            if (FAILED(VariantCopy(out.Out(), &value))) {
                 throw std::bad_alloc();
             }
             continue;
         }
-        VARIANT converted;
-        VariantInit(&converted);
-        if (SUCCEEDED(VariantChangeType(&converted, &value, 0, type))) {
-            VariantClear(&out);
-            out = converted;
+        OwnedVariant converted;
+        if (SUCCEEDED(VariantChangeType(&converted.Get(), &value, 0, type))) {
+            out = std::move(converted);
         }
     }
     const bool corridor =
@@ -293,8 +289,7 @@ RouteRow RowFromEntryVariant(const VARIANT& entry, double nextKm) {
         SetNumber(row.Columns[4].Get(), VT_R8, nextKm >= 0 ? nextKm - number(6) : number(4));
     }
     // The turn text repeats the description.
-    VariantClear(&row.Columns[27].Get());
-    VariantCopy(&row.Columns[27].Get(), &row.Columns[3].Get());
+    VariantCopy(row.Columns[27].Out(), &row.Columns[3].Get());
     // Position from the coordinates text "x,y".
     const VARIANT& coordinates = row.Columns[2].Get();
     if (coordinates.vt == VT_BSTR && coordinates.bstrVal != nullptr) {

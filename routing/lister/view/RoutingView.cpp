@@ -530,10 +530,9 @@ HRESULT CRoutingView::put_LayerModel(ILayerModel* model) {
     }
     std::lock_guard lock(m_mutex);
     m_relativeTextPriority = 1;
-    BSTR path = nullptr;
-    if (SUCCEEDED(model->get_Path(&path)) && path != nullptr) {
-        std::u16string file(path);
-        SysFreeString(path);
+    OwnedBstr path;
+    if (SUCCEEDED(model->get_Path(path.Out())) && path.Get() != nullptr) {
+        std::u16string file(path.Get());
         if (!file.empty() && file.back() != u'\\' && file.back() != u'/') {
             file += u'\\';
         }

@@ -150,22 +150,20 @@ VARIANT MaskVariant(const std::array<bool, 5>& visible) {
 }
 
 // The five elements of a mask array as booleans.
-std::array<bool, 5> MaskOf(VARIANT& value) {
+std::array<bool, 5> MaskOf(const VARIANT& value) {
     std::array<bool, 5> visible{};
     if (value.vt == (VT_ARRAY | VT_VARIANT) && value.parray != nullptr) {
         LONG low = 0;
         SafeArrayGetLBound(value.parray, 1, &low);
         for (LONG i = 0; i < 5; ++i) {
-            VARIANT element{};
+            OwnedVariant element;
             LONG index = low + i;
-            if (SUCCEEDED(SafeArrayGetElement(value.parray, &index, &element))) {
+            if (SUCCEEDED(SafeArrayGetElement(value.parray, &index, &element.Get()))) {
                 visible[static_cast<size_t>(i)] =
-                    element.vt == VT_BOOL && element.boolVal != VARIANT_FALSE;
-                VariantClear(&element);
+                    element.Get().vt == VT_BOOL && element.Get().boolVal != VARIANT_FALSE;
             }
         }
     }
-    VariantClear(&value);
     return visible;
 }
 
@@ -331,9 +329,9 @@ void CRoutingPropertypage2::ReadObject(IUnknown* object) {
     m_view = ComPtr<IUnknown>(static_cast<IUnknown*>(view.Get()));
     m_records.clear();
     RouteDisplaySettings basis;
-    VARIANT mask{};
-    view->get_RoutesToDraw(&mask);
-    basis.Visible = MaskOf(mask);
+    OwnedVariant mask;
+    view->get_RoutesToDraw(&mask.Get());
+    basis.Visible = MaskOf(mask.Get());
     for (LONG i = 0; i < 5; ++i) {
         ULONG colour = 0;
         view->get_RouteColor(i, &colour);
@@ -358,9 +356,9 @@ void CRoutingPropertypage2::ReadObject(IUnknown* object) {
             }
             RouteDisplaySettings record;
             record.Route = ComPtr<IUnknown>(element.Get().punkVal);
-            VARIANT routeMask{};
-            view->get_RoutesToDrawExt(element.Get().punkVal, &routeMask);
-            record.Visible = MaskOf(routeMask);
+            OwnedVariant routeMask;
+            view->get_RoutesToDrawExt(element.Get().punkVal, &routeMask.Get());
+            record.Visible = MaskOf(routeMask.Get());
             for (LONG i = 0; i < 5; ++i) {
                 ULONG colour = 0;
                 view->get_RouteColorExt(element.Get().punkVal, i, &colour);
@@ -429,13 +427,12 @@ void CRoutingPropertypage2::WriteObject(IUnknown* object) {
     TakeBack();
     for (size_t r = 0; r < m_records.size(); ++r) {
         const RouteDisplaySettings& record = m_records[r];
-        VARIANT mask = MaskVariant(record.Visible);
+        const OwnedVariant mask = OwnedVariant::Adopt(MaskVariant(record.Visible));
         if (r == 0) {
-            view->put_RoutesToDraw(mask);
+            view->put_RoutesToDraw(mask.Get());
         } else {
-            view->put_RoutesToDrawExt(record.Route.Get(), mask);
+            view->put_RoutesToDrawExt(record.Route.Get(), mask.Get());
         }
-        VariantClear(&mask);
         for (LONG i = 0; i < 5; ++i) {
             const auto k = static_cast<size_t>(i);
             if (r == 0) {

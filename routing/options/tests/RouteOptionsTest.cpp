@@ -53,10 +53,10 @@ TEST(CRouteOptions, NewRouteStartValues) {
     EXPECT_EQ(g.TIBlockingFactor, 2501);
     EXPECT_TRUE(route->m_Modified);
     // The isochrone limit is kept as a one-element array, as every put of the limits keeps it.
-    ASSERT_EQ(route->m_IsoLimits.vt, VT_ARRAY | VT_VARIANT);
+    ASSERT_EQ(route->m_IsoLimits.Get().vt, VT_ARRAY | VT_VARIANT);
     LONG index = 0;
     Var limit;
-    ASSERT_EQ(SafeArrayGetElement(route->m_IsoLimits.parray, &index, &limit.Get()), S_OK);
+    ASSERT_EQ(SafeArrayGetElement(route->m_IsoLimits.Get().parray, &index, &limit.Get()), S_OK);
     EXPECT_EQ(limit.Get().vt, VT_I4);
     EXPECT_EQ(limit.Get().lVal, 10000);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -213,6 +214,22 @@ TEST_F(CorridorSearchTest, DetourLimitIsInclusive) {
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.front(), 0);
     EXPECT_EQ(progress.back(), -1);
+}
+
+TEST_F(CorridorSearchTest, AFailureWhileFilteringFreesTheHalfBuiltAnswer) {
+    // The leak checker sees the answer's arrays if the throw leaves them behind.
+    MakeRoute(5, 2);
+    found = ScanAnswer({{}, {{0, u"A, inn", 200, 10}}, {{0, u"B, depot", 200, 20}}, {}, {}});
+    EXPECT_THROW(FilterCorridorObjects(
+                     found, entries, rowEntries, restRows, 100, ecsmNearestToRest, length.Fn(),
+                     [](const char16_t*, int32_t value) {
+                         if (value > 0) {
+                             throw std::runtime_error("scan stopped");
+                         }
+                     },
+                     &filtered),
+                 std::runtime_error);
+    EXPECT_EQ(filtered.vt, VT_EMPTY);
 }
 
 TEST_F(CorridorSearchTest, NearestOfEachLayerKeepsOnePerLayerOrderedByKey) {
