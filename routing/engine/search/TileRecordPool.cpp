@@ -1,5 +1,6 @@
 #include "routing/engine/search/TileRecordPool.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace rtg {
@@ -35,9 +36,21 @@ void TileRecordPool::Release() {
     }
 }
 
+void TileRecordPool::RememberRecent(uint64_t key, const SharedTileRecord* record) const {
+    if (m_pRecent != nullptr && Cacheable(key)) {
+        m_pRecent[RecentSlot(key)] = Recent{RecentTag(key), record};
+    }
+}
+
 const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
     if (m_Slots.empty()) {
         return nullptr;
+    }
+    if (m_pRecent != nullptr && Cacheable(key)) {
+        const Recent& recent = m_pRecent[RecentSlot(key)];
+        if (recent.tag == RecentTag(key)) {
+            return recent.record->forgotten ? nullptr : recent.record;
+        }
     }
     const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
     for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
@@ -46,7 +59,11 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
             return nullptr;
         }
         if (slot.key == key) {
-            return slot.record->forgotten ? nullptr : slot.record;
+            if (slot.record->forgotten) {
+                return nullptr;
+            }
+            RememberRecent(key, slot.record);
+            return slot.record;
         }
     }
 }
@@ -72,6 +89,9 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
     if (2 * (m_nUsed + 1) > m_Slots.size()) {
         Grow();
     }
+    if (m_pRecent == nullptr) {
+        m_pRecent = std::make_unique<Recent[]>(size_t{1} << kRecentBits);
+    }
     const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
     uint32_t i = Home(key, mask);
     // A tile keeps its slot: a record read again after it was forgotten takes it over.
@@ -89,6 +109,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
     record->scope = m_nScope;
     slot = Slot{key, record.get()};
     m_Owned.push_back(std::move(record));
+    RememberRecent(key, slot.record);
     return slot.record;
 }
 
@@ -108,6 +129,13 @@ void TileRecordPool::Clear() {
     }
     m_Owned.clear();
     ++m_nScope;
+    if (++m_nRecentGeneration == 0) {
+        // After the generations ran round, no old entry may pass for a current one.
+        if (m_pRecent != nullptr) {
+            std::fill_n(m_pRecent.get(), size_t{1} << kRecentBits, Recent{});
+        }
+        m_nRecentGeneration = 1;
+    }
     m_Slots.clear();
     m_nUsed = 0;
     m_nLive = 0;

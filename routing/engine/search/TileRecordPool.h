@@ -109,6 +109,22 @@ private:
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
     void Grow();
+    // Recent lookups in front of the table, by a hash of the key: a search asks for the tiles
+    // of its frontier again and again, and those are few against the records it keeps, whose
+    // table soon outgrows the processor's caches. An entry counts only while it carries the
+    // current generation (in the key's unused top bits), so forgetting them all is one
+    // increment.
+    struct Recent {
+        uint64_t tag = 0; // 0: never filled
+        const SharedTileRecord* record = nullptr;
+    };
+    static constexpr uint32_t kRecentBits = 16;
+    static uint32_t RecentSlot(uint64_t key) {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
+    }
+    uint64_t RecentTag(uint64_t key) const { return key | uint64_t{m_nRecentGeneration} << 48; }
+    static bool Cacheable(uint64_t key) { return key >> 48 == 0; }
+    void RememberRecent(uint64_t key, const SharedTileRecord* record) const;
 
     std::vector<Slot> m_Slots; // open addressing, a power of two, at most half used
     size_t m_nUsed = 0;        // slots with a key, forgotten ones included
@@ -118,6 +134,8 @@ private:
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
     // Records of ended scopes that cursors still stood on.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
+    mutable std::unique_ptr<Recent[]> m_pRecent; // made on the first Keep
+    uint16_t m_nRecentGeneration = 1;
 };
 
 } // namespace rtg
