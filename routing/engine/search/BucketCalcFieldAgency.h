@@ -75,8 +75,9 @@ public:
     // a side that has no block keeps none while that side allocates nothing.
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
                   TileBlockMemo& memo);
+    // A tile's memo, when given, is filled as a lookup right after would fill it.
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
-                         uint32_t& other);
+                         uint32_t& other, TileBlockMemo* memo = nullptr);
     // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
     int32_t AddBuckets(uint16_t k);
@@ -129,8 +130,8 @@ private:
     void ForgetCachedTiles();
     void CacheTile(const TileKey& key, const TileBlocks& blocks);
     // Most tiles a search asks for have no block yet, and each such lookup would reach into
-    // the tile table's slots. One bit per hash of the key (made on the first insert) tells most absent tiles at once;
-    // a tile whose bit is set may be in the table.
+    // the tile table's slots. One bit per hash of the key (made on the first insert) tells most
+    // absent tiles at once; a tile whose bit is set may be in the table.
     static constexpr uint32_t kHeldBits = 22;
     static uint32_t HeldBit(const TileKey& key) noexcept {
         const uint64_t k = uint64_t{key.country} << 32 | key.tile;

@@ -1,6 +1,7 @@
 #include "routing/engine/search/TileRecordPool.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 namespace rtg {
@@ -31,8 +32,11 @@ void TileRecordPool::Hold() {
 }
 
 void TileRecordPool::Release() {
-    if (--t_nHolders == 0 && !t_Pool.m_Retired.empty()) {
+    if (--t_nHolders == 0) {
+        // Records first: their copies live in the copy chunks.
         t_Pool.m_Retired.clear();
+        t_Pool.m_RetiredChunks.clear();
+        t_Pool.m_RetiredCopies.clear();
     }
 }
 
@@ -84,8 +88,55 @@ void TileRecordPool::Grow() {
     }
 }
 
+SharedTileRecord* TileRecordPool::Make() {
+    if (m_nChunkUsed == kChunkRecords) {
+        m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+        m_nChunkUsed = 0;
+    }
+    return &m_Chunks.back()[m_nChunkUsed++];
+}
+
+uint8_t* TileRecordPool::CopyStorage(size_t size) {
+    if (size > kChunkBytes / 4) {
+        // A large record takes storage of its own, so chunks are not left half empty.
+        m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+        uint8_t* own = m_Copies.back().get();
+        if (m_Copies.size() > 1) {
+            // The current chunk stays the last one to carve from.
+            std::swap(m_Copies.back(), m_Copies[m_Copies.size() - 2]);
+        }
+        return own;
+    }
+    if (size > m_nCopyLeft) {
+        m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
+        m_pCopyFree = m_Copies.back().get();
+        m_nCopyLeft = kChunkBytes;
+    }
+    uint8_t* copy = m_pCopyFree;
+    m_pCopyFree += size;
+    m_nCopyLeft -= size;
+    return copy;
+}
+
+void TileRecordPool::Unmake(SharedTileRecord* made) {
+    std::destroy_at(made);
+    std::construct_at(made);
+    if (m_nChunkUsed > 0 && made == &m_Chunks.back()[m_nChunkUsed - 1]) {
+        --m_nChunkUsed;
+    }
+}
+
+const SharedTileRecord* TileRecordPool::Keep(uint64_t key, SharedTileRecord* made) {
+    return Take(key, made);
+}
+
 const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
                                              std::unique_ptr<SharedTileRecord> record) {
+    m_Owned.push_back(std::move(record));
+    return Take(key, m_Owned.back().get());
+}
+
+const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     if (2 * (m_nUsed + 1) > m_Slots.size()) {
         Grow();
     }
@@ -107,8 +158,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
     }
     m_nBytes += sizeof(SharedTileRecord) + record->size;
     record->scope = m_nScope;
-    slot = Slot{key, record.get()};
-    m_Owned.push_back(std::move(record));
+    slot = Slot{key, record};
     RememberRecent(key, slot.record);
     return slot.record;
 }
@@ -126,8 +176,19 @@ void TileRecordPool::Clear() {
         for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
             m_Retired.push_back(std::move(record));
         }
+        for (std::unique_ptr<SharedTileRecord[]>& chunk : m_Chunks) {
+            m_RetiredChunks.push_back(std::move(chunk));
+        }
+        for (std::unique_ptr<uint8_t[]>& copies : m_Copies) {
+            m_RetiredCopies.push_back(std::move(copies));
+        }
     }
     m_Owned.clear();
+    m_Chunks.clear();
+    m_Copies.clear();
+    m_nChunkUsed = kChunkRecords;
+    m_pCopyFree = nullptr;
+    m_nCopyLeft = 0;
     ++m_nScope;
     if (++m_nRecentGeneration == 0) {
         // After the generations ran round, no old entry may pass for a current one.
