@@ -99,13 +99,8 @@ SharedTileRecord* TileRecordPool::Make() {
 uint8_t* TileRecordPool::CopyStorage(size_t size) {
     if (size > kChunkBytes / 4) {
         // A large record takes storage of its own, so chunks are not left half empty.
-        m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
-        uint8_t* own = m_Copies.back().get();
-        if (m_Copies.size() > 1) {
-            // The current chunk stays the last one to carve from.
-            std::swap(m_Copies.back(), m_Copies[m_Copies.size() - 2]);
-        }
-        return own;
+        m_LargeCopies.push_back(std::make_unique_for_overwrite<uint8_t[]>(size));
+        return m_LargeCopies.back().get();
     }
     if (size > m_nCopyLeft) {
         m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
@@ -182,13 +177,41 @@ void TileRecordPool::Clear() {
         for (std::unique_ptr<uint8_t[]>& copies : m_Copies) {
             m_RetiredCopies.push_back(std::move(copies));
         }
+        for (std::unique_ptr<uint8_t[]>& copy : m_LargeCopies) {
+            m_RetiredCopies.push_back(std::move(copy));
+        }
     }
     m_Owned.clear();
+    // The first chunks stay for the next scope, their records made afresh: a search of a few
+    // tiles allocates none.
+    std::unique_ptr<SharedTileRecord[]> firstChunk;
+    std::unique_ptr<uint8_t[]> firstCopies;
+    if (!m_Chunks.empty() && m_Chunks.front() != nullptr) {
+        const size_t used = m_Chunks.size() == 1 ? m_nChunkUsed : kChunkRecords;
+        for (size_t i = 0; i < used; ++i) {
+            std::destroy_at(&m_Chunks.front()[i]);
+            std::construct_at(&m_Chunks.front()[i]);
+        }
+        firstChunk = std::move(m_Chunks.front());
+    }
+    if (!m_Copies.empty() && m_Copies.front() != nullptr) {
+        firstCopies = std::move(m_Copies.front());
+    }
     m_Chunks.clear();
     m_Copies.clear();
+    m_LargeCopies.clear();
     m_nChunkUsed = kChunkRecords;
     m_pCopyFree = nullptr;
     m_nCopyLeft = 0;
+    if (firstChunk != nullptr) {
+        m_Chunks.push_back(std::move(firstChunk));
+        m_nChunkUsed = 0;
+    }
+    if (firstCopies != nullptr) {
+        m_pCopyFree = firstCopies.get();
+        m_nCopyLeft = kChunkBytes;
+        m_Copies.push_back(std::move(firstCopies));
+    }
     ++m_nScope;
     if (++m_nRecentGeneration == 0) {
         // After the generations ran round, no old entry may pass for a current one.

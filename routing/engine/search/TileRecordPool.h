@@ -154,7 +154,8 @@ private:
     uint64_t m_nScope = 0;
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_Chunks;
-    std::vector<std::unique_ptr<uint8_t[]>> m_Copies;
+    std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
+    std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
     // Records of ended scopes that cursors still stood on, with their storage.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;

@@ -47,8 +47,31 @@ TEST(TileRecordPoolTest, RecordsStayAtTheirAddressForTheWholeScope) {
 // for a chunk among them, keep their addresses and bytes; a record given back is made again
 // in its place; the bytes count as with records kept from outside.
 TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
+    {
+        // A short scope first: its storage may serve the next one, whose records are fresh.
+        const TileRecordPool::Scope scope;
+        SharedTileRecord* made = TileRecordPool::Active()->Make();
+        made->size = 9;
+        made->bytes = TileRecordPool::Active()->CopyStorage(9);
+        made->loaded = true;
+        made->forgotten = true;
+        made->blocks.epoch = 5;
+        made->steps[0][1] = made;
+        TileRecordPool::Active()->Keep(KeyOf(1), made);
+    }
     const TileRecordPool::Scope scope;
     TileRecordPool& pool = *TileRecordPool::Active();
+    {
+        SharedTileRecord* fresh = pool.Make();
+        EXPECT_FALSE(fresh->loaded);
+        EXPECT_FALSE(fresh->forgotten);
+        EXPECT_EQ(fresh->size, 0U);
+        EXPECT_EQ(fresh->bytes, nullptr);
+        EXPECT_EQ(fresh->blocks.epoch, 0U);
+        EXPECT_EQ(fresh->steps[0][1], nullptr);
+        EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
+        pool.Unmake(fresh);
+    }
     constexpr size_t kRecords = 5000;
     const auto sizeOf = [](size_t n) { return n % 500 == 7 ? size_t{100000} : 1 + n % 300; };
     std::vector<const SharedTileRecord*> kept;
