@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <utility>
 
 namespace rtg {
@@ -41,9 +42,17 @@ void TileRecordPool::Release() {
 }
 
 void TileRecordPool::RememberRecent(uint64_t key, const SharedTileRecord* record) const {
-    if (m_pRecent != nullptr && Cacheable(key)) {
-        m_pRecent[RecentSlot(key)] = Recent{RecentTag(key), record};
+    if (!Cacheable(key)) {
+        return;
     }
+    if (m_pRecent == nullptr) {
+        try {
+            m_pRecent = std::make_unique<Recent[]>(size_t{1} << kRecentBits);
+        } catch (const std::bad_alloc&) {
+            return; // the table alone answers
+        }
+    }
+    m_pRecent[RecentSlot(key)] = Recent{RecentTag(key), record};
 }
 
 const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
@@ -134,9 +143,6 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     if (2 * (m_nUsed + 1) > m_Slots.size()) {
         Grow();
-    }
-    if (m_pRecent == nullptr) {
-        m_pRecent = std::make_unique<Recent[]>(size_t{1} << kRecentBits);
     }
     const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
     uint32_t i = Home(key, mask);

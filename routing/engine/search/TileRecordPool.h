@@ -130,9 +130,9 @@ private:
     size_t m_nChunkUsed = kChunkRecords;
     uint8_t* m_pCopyFree = nullptr;
     size_t m_nCopyLeft = 0;
-    // Recent lookups in front of the table, by a hash of the key: a search asks for the tiles
-    // of its frontier again and again, and those are few against the records it keeps, whose
-    // table soon outgrows the processor's caches. An entry counts only while it carries the
+    // Recent lookups in front of a large table, by a hash of the key: a search asks for the
+    // tiles of its frontier again and again, and those are few against the records it keeps,
+    // whose table then outgrows the processor's caches. An entry counts only while it carries the
     // current generation (in the key's unused top bits), so forgetting them all is one
     // increment.
     struct Recent {
@@ -144,7 +144,11 @@ private:
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
     }
     uint64_t RecentTag(uint64_t key) const { return key | uint64_t{m_nRecentGeneration} << 48; }
-    static bool Cacheable(uint64_t key) { return key >> 48 == 0; }
+    // While the table is small it stays in the caches itself and answers at least as fast.
+    static constexpr size_t kRecentFromSlots = size_t{1} << 17;
+    bool Cacheable(uint64_t key) const {
+        return m_Slots.size() >= kRecentFromSlots && key >> 48 == 0;
+    }
     void RememberRecent(uint64_t key, const SharedTileRecord* record) const;
 
     std::vector<Slot> m_Slots; // open addressing, a power of two, at most half used
@@ -160,7 +164,7 @@ private:
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
-    mutable std::unique_ptr<Recent[]> m_pRecent; // made on the first Keep
+    mutable std::unique_ptr<Recent[]> m_pRecent; // made when first needed
     uint16_t m_nRecentGeneration = 1;
 };
 

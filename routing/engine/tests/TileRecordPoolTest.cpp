@@ -41,6 +41,11 @@ TEST(TileRecordPoolTest, RecordsStayAtTheirAddressForTheWholeScope) {
     }
     EXPECT_EQ(pool.Find(KeyOf(kRecords)), nullptr);
     EXPECT_EQ(pool.Find(TileRecordPool::Key(1, 0)), nullptr) << "the country is part of the key";
+    // A record just found, forgotten, is not found again however the table is searched.
+    ASSERT_EQ(pool.Find(KeyOf(77)), kept[77]);
+    pool.Forget(KeyOf(77));
+    EXPECT_EQ(pool.Find(KeyOf(77)), nullptr);
+    EXPECT_EQ(pool.Find(KeyOf(78)), kept[78]);
 }
 
 // Records and copies made in the pool's storage, over many chunks and with copies too large
