@@ -12,8 +12,12 @@
 // when the table could not grow, and then stores nothing. Find, Update, FindSlot and Next on
 // a table without arrays answer false.
 //
-// The keys' hashes are those of the network identifiers: the country index takes no part in
-// them but in every key comparison. One table belongs to one router on one thread.
+// The keys' hashes are those of the network identifiers (HashOf): the country index takes no
+// part in them but in every key comparison. A table whose keys come in runs, as a search's
+// consecutive tiles do, takes a mixing hash instead (MixedTileHash): HashOf keeps a column's
+// consecutive tiles in consecutive slots, and linear probing then walks ever longer runs. The
+// hash decides only where an entry sits, never what the table answers. One table belongs to one
+// router on one thread.
 
 #include <algorithm>
 #include <cstdint>
@@ -87,13 +91,33 @@ inline uint32_t HashOf(const SegmentKey& key, uint32_t size) noexcept {
     return h % size;
 }
 
+// The identifiers' own hashes.
+struct IdentifierHash {
+    template <typename Key> uint32_t operator()(const Key& key, uint32_t size) const noexcept {
+        return HashOf(key, size);
+    }
+};
+
+// Spreads tiles, country included, over the whole table whatever their numbers' pattern.
+struct MixedTileHash {
+    uint32_t operator()(const TileKey& key, uint32_t size) const noexcept {
+        uint64_t k = uint64_t{key.country} << 32 | key.tile;
+        k ^= k >> 33;
+        k *= 0xFF51AFD7ED558CCDULL;
+        k ^= k >> 33;
+        k *= 0xC4CEB9FE1A85EC53ULL;
+        k ^= k >> 33;
+        return static_cast<uint32_t>(k >> 32) % size;
+    }
+};
+
 // The largest prime <= n, or 1 when there is none.
 int32_t LargestPrimeAtMost(int32_t n);
 
 // Logs the allocation failure of a table's arrays.
 void LogHashTableNoMemory();
 
-template <typename Key, typename Value> class BlockHashTable {
+template <typename Key, typename Value, typename Hash = IdentifierHash> class BlockHashTable {
 public:
     struct Slot {
         Key key{};
@@ -319,7 +343,7 @@ private:
         return m_nSize > INT32_MAX / 2 ? INT32_MAX : 2 * m_nSize - 1;
     }
     void Start(const Key& key, int32_t& block, int32_t& slot) const noexcept {
-        const uint32_t h = HashOf(key, static_cast<uint32_t>(m_nSize));
+        const uint32_t h = Hash{}(key, static_cast<uint32_t>(m_nSize));
         block = static_cast<int32_t>(h / static_cast<uint32_t>(m_nBlockSize));
         slot = static_cast<int32_t>(h % static_cast<uint32_t>(m_nBlockSize));
     }

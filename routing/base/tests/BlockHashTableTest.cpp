@@ -97,6 +97,43 @@ TEST(BlockHashTable, InsertRehashesAtTwoThirdsFull) {
     }
 }
 
+// The tile table of a search mixes its keys: over a search's consecutive tiles of two
+// countries it grows at the same counts as a table on the identifiers' hash, across several
+// blocks, and finds the same entries, while tiles it never held (another country, the next
+// column) stay absent.
+TEST(BlockHashTable, AMixingHashAnswersAsTheIdentifiersHashDoes) {
+    BlockHashTable<TileKey, Pair> plain;
+    BlockHashTable<TileKey, Pair, rtg::MixedTileHash> mixed;
+    ASSERT_TRUE(plain.Reset(997, 400));
+    ASSERT_TRUE(mixed.Reset(997, 400));
+    int32_t n = 0;
+    for (uint32_t column = 100; column < 160; ++column) {
+        for (uint32_t row = 200; row < 300; ++row, ++n) {
+            const TileKey key{static_cast<uint16_t>(column % 2), column << 16 | row};
+            ASSERT_TRUE(plain.Insert(key, Pair{n, -n}));
+            ASSERT_TRUE(mixed.Insert(key, Pair{n, -n}));
+            ASSERT_EQ(mixed.Size(), plain.Size()) << n;
+            ASSERT_EQ(mixed.BlockCount(), plain.BlockCount()) << n;
+        }
+    }
+    EXPECT_EQ(mixed.Count(), 6000);
+    EXPECT_GT(mixed.BlockCount(), 10);
+    n = 0;
+    for (uint32_t column = 100; column < 160; ++column) {
+        for (uint32_t row = 200; row < 300; ++row, ++n) {
+            const uint16_t country = column % 2;
+            Pair value;
+            ASSERT_TRUE(mixed.Find(TileKey{country, column << 16 | row}, value)) << n;
+            ASSERT_EQ(value, (Pair{n, -n})) << n;
+            ASSERT_FALSE(
+                mixed.Find(TileKey{static_cast<uint16_t>(1 - country), column << 16 | row}, value))
+                << n;
+        }
+        Pair value;
+        ASSERT_FALSE(mixed.Find(TileKey{0, 160U << 16 | 200U}, value));
+    }
+}
+
 TEST(BlockHashTable, ResetToCurrentSizeOnlyClears) {
     BlockHashTable<TileKey, Pair> table;
     ASSERT_TRUE(table.Reset(101, 50));

@@ -303,11 +303,17 @@ void BucketCalcFieldAgency::CacheTile(const TileKey& key, const TileBlocks& bloc
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
                                      uint32_t& other) {
+    if (!MayHold(key)) {
+        // Most tiles a search reaches have no block yet: their bit alone tells.
+        own = 0;
+        other = 0;
+        return;
+    }
     CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
     if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
         cached.country != key.country) {
         TileBlocks blocks;
-        if (!MayHold(key) || !m_TileTable.Find(key, blocks)) {
+        if (!m_TileTable.Find(key, blocks)) {
             blocks = TileBlocks{};
         }
         cached = {key.tile, key.country, m_nCacheGeneration, blocks};
@@ -338,7 +344,7 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
-                                            uint32_t& first, uint32_t& other) {
+                                            uint32_t& first, uint32_t& other, TileBlockMemo* memo) {
     if (n > m_nBucketSize || m_nBucketCount == 0) {
         return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
     }
@@ -354,14 +360,16 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     TileBlocks blocks;
     // A current cache entry holds what the table holds; a tile is in the table exactly when
     // one of its sides has a block (blocks start at 1).
-    const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
     bool present = false;
-    if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
-        cached.country == key.country) {
-        blocks = cached.blocks;
-        present = blocks.side0 != 0 || blocks.side1 != 0;
-    } else {
-        present = MayHold(key) && m_TileTable.Find(key, blocks);
+    if (MayHold(key)) {
+        const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
+        if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
+            cached.country == key.country) {
+            blocks = cached.blocks;
+            present = blocks.side0 != 0 || blocks.side1 != 0;
+        } else {
+            present = m_TileTable.Find(key, blocks);
+        }
     }
     const uint32_t start = m_nNextFree;
     int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
@@ -406,6 +414,14 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     ++m_nAllocations[side == 0 ? 0 : 1];
     first = start;
     other = static_cast<uint32_t>(otherFirst);
+    if (memo != nullptr) {
+        // The memo now says what a lookup of the tile would.
+        memo->epoch = m_nEpoch;
+        memo->first[0] = blocks.side0;
+        memo->first[1] = blocks.side1;
+        memo->allocations[0] = m_nAllocations[0];
+        memo->allocations[1] = m_nAllocations[1];
+    }
     return routererr::Ok;
 }
 

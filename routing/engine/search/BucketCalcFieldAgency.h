@@ -1,7 +1,8 @@
 #pragma once
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
-// fields of its turn-restricted nodes; blocks are found through the tile table, and the tiles
+// fields of its turn-restricted nodes; blocks are found through the tile table (its hash mixes
+// the tile number, as a search's tiles come in runs of consecutive numbers), and the tiles
 // looked up last are cached in a direct-mapped table of 65,536 entries in front of it; a search
 // that keeps a memo with each tile's record (TileBlockMemo) finds a tile met again through it.
 // Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
@@ -74,8 +75,9 @@ public:
     // a side that has no block keeps none while that side allocates nothing.
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
                   TileBlockMemo& memo);
+    // A tile's memo, when given, is filled as a lookup right after would fill it.
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
-                         uint32_t& other);
+                         uint32_t& other, TileBlockMemo* memo = nullptr);
     // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
     int32_t AddBuckets(uint16_t k);
@@ -99,7 +101,7 @@ private:
     int32_t Fail(const char* message);
 
     uint32_t m_nNextFree = 1;
-    BlockHashTable<TileKey, TileBlocks> m_TileTable;
+    BlockHashTable<TileKey, TileBlocks, MixedTileHash> m_TileTable;
     Buckets<CalcField> m_ppFields;
     Buckets<uint32_t> m_ppTravelTime;
     Buckets<uint32_t> m_ppRouteDistance;
@@ -112,8 +114,8 @@ private:
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
     // Recent tile lookups, found or not, by a hash of the tile: a search asks for the same
-    // tiles again and again while its frontier passes them, and the tile table's probe runs
-    // grow with the search. An entry counts only when it carries the current generation, so
+    // tiles again and again while its frontier passes them, and the tile table outgrows the
+    // processor's caches. An entry counts only when it carries the current generation, so
     // forgetting every entry is one increment.
     struct CachedTile {
         uint32_t tile = 0;
@@ -127,10 +129,9 @@ private:
     }
     void ForgetCachedTiles();
     void CacheTile(const TileKey& key, const TileBlocks& blocks);
-    // The tile table's hash keeps a column's consecutive tiles in consecutive slots, so the
-    // probe runs of a search's tiles grow long, and a tile that is absent costs a whole run.
-    // One bit per hash of the key (made on the first insert) tells most absent tiles at once;
-    // a tile whose bit is set may be in the table.
+    // Most tiles a search asks for have no block yet, and each such lookup would reach into
+    // the tile table's slots. One bit per hash of the key (made on the first insert) tells most
+    // absent tiles at once; a tile whose bit is set may be in the table.
     static constexpr uint32_t kHeldBits = 22;
     static uint32_t HeldBit(const TileKey& key) noexcept {
         const uint64_t k = uint64_t{key.country} << 32 | key.tile;

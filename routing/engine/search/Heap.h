@@ -13,13 +13,12 @@
 
 namespace rtg {
 
-// Where a node's tile lies in the routing network data, as the tile cursor holds it: enough
-// to put a cursor back onto the tile without a lookup. The pointers are borrowed from the
-// routing map data, which outlives every search.
+// Where a node's tile lies: its tile number and, when the node's cursor stood on a record of
+// the tile record pool, that record with the pool's scope serial of the time, so that a cursor
+// goes back onto the record without a lookup while the scope lasts (null: look the tile up).
 struct TileReference {
-    const void* accessor = nullptr;
-    const void* page = nullptr;
-    int16_t position16 = -1;
+    const void* record = nullptr;
+    uint64_t scope = 0;
     int32_t position32 = -1;
 };
 

@@ -436,8 +436,12 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* t = m_Agency.Field(element.calcFieldIndex);
     RouterNodeCursor& u = m_ExpandedNode;
-    if (t == nullptr ||
-        !PositionNode(u, t->CountryIndex(), TileNumber(element), element.nodeIndex)) {
+    if (t == nullptr) {
+        return 0;
+    }
+    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(),
+                    static_cast<const SharedTileRecord*>(element.tile.record), element.tile.scope);
+    if (!u.SetNode(element.nodeIndex)) {
         return 0;
     }
     m_Estimate.SetCurrentSide(side);
@@ -496,7 +500,8 @@ int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint
     const uint32_t count =
         chains ? CalcFieldCountWithChains(TileChainSource(record), record.NodeCount())
                : record.NodeCount();
-    const int32_t error = m_Agency.AllocateTile(key, count, side, own, other);
+    const int32_t error = m_Agency.AllocateTile(key, count, side, own, other,
+                                                shared != nullptr ? &shared->blocks : nullptr);
     if (error == 0 && chains) {
         m_Agency.BuildChains(TileChainSource(record), own, record.NodeCount(), side);
     }
@@ -670,6 +675,10 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi)
     element.nodeIndex = v.NodeIndex();
     // The search keeps the node's tile number where the tile reference has its position.
     element.tile.position32 = static_cast<int32_t>(v.Tile().TileNumber());
+    if (const SharedTileRecord* shared = v.Tile().Shared(); shared != nullptr) {
+        element.tile.record = shared;
+        element.tile.scope = shared->scope;
+    }
     element.key = m_Agency.CostOf(fi);
     element.calcFieldIndex = fi;
     return heap.Push(element);

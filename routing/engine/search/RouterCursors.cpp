@@ -78,21 +78,22 @@ void RouterTileCursor::SetShared(const SharedTileRecord* record) {
 
 template <typename Read>
 const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
-    auto shared = std::make_unique<SharedTileRecord>();
+    SharedTileRecord* shared = pool.Make();
     read(shared->records);
     if (shared->records.IsValid() && shared->records.Record() != nullptr) {
         // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
         const uint8_t* begin = shared->records.Record();
         shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
-        shared->bytes = std::make_unique_for_overwrite<uint8_t[]>(shared->size);
-        std::copy_n(begin, shared->size, shared->bytes.get());
+        uint8_t* copy = pool.CopyStorage(shared->size);
+        std::copy_n(begin, shared->size, copy);
+        shared->bytes = copy;
         shared->records.ReleaseRecord();
-        const uint8_t* copy = shared->bytes.get();
         shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
     }
     if (!shared->loaded) {
         // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
         // which logs a damaged record once.
+        pool.Unmake(shared);
         read(m_Records);
         SetShared(nullptr);
         Attach();
@@ -100,7 +101,7 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
     }
     const uint64_t key = TileRecordPool::Key(shared->records.CountryIndex(),
                                              shared->records.Accessor().TileNumber());
-    const SharedTileRecord* kept = pool.Keep(key, std::move(shared));
+    const SharedTileRecord* kept = pool.Keep(key, shared);
     SetShared(kept);
     return kept;
 }
@@ -125,6 +126,22 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     SetShared(nullptr);
     m_Records.MoveTo(tile, countryIndex);
     Attach();
+}
+
+void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex, const SharedTileRecord* before,
+                              uint64_t scope) {
+    // A record of the current scope lives until the scope ends; one of another may be gone, so
+    // it is not looked at.
+    if (before != nullptr) {
+        if (const TileRecordPool* pool = TileRecordPool::Active();
+            pool != nullptr && scope == pool->ScopeSerial() && before->scope == scope &&
+            !before->forgotten && before->records.CountryIndex() == countryIndex &&
+            before->records.Accessor().TileNumber() == tile) {
+            SetShared(before);
+            return;
+        }
+    }
+    MoveTo(tile, countryIndex);
 }
 
 namespace {

@@ -33,6 +33,10 @@ public:
     RouterTileCursor& operator=(const RouterTileCursor&) = delete;
 
     void MoveTo(uint32_t tile, uint16_t countryIndex);
+    // The same, onto the pool's record that the cursor stood on before (Shared()) when it is
+    // still the active pool's record of the tile at that scope serial (ScopeSerial()).
+    void MoveTo(uint32_t tile, uint16_t countryIndex, const SharedTileRecord* before,
+                uint64_t scope);
     // Takes the other cursor's tile, moved by a tile offset code forward (from a link's tile
     // to its node's) or backward (from a node's tile to its link's).
     void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward);

@@ -44,7 +44,7 @@ struct TileBlockMemo {
 // (to step to neighbours from) but holds no lock in the file cache.
 struct SharedTileRecord {
     RtgRecordCursor records;
-    std::unique_ptr<uint8_t[]> bytes;
+    const uint8_t* bytes = nullptr; // the copy, in its pool's storage
     size_t size = 0;
     NetworkTileRecord record;
     bool loaded = false;
@@ -92,6 +92,17 @@ public:
     // Forgets the record of a tile (one found damaged), so the tile is read again; cursors
     // that stand on it keep it.
     void Forget(uint64_t key);
+    // A fresh record in the pool's storage, for a read that Keep or Unmake concludes; the pool
+    // owns it until it forgets every record. Records and copies are made in chunks, so a search
+    // that reads a tile at nearly every node does not allocate at every one.
+    SharedTileRecord* Make();
+    // Storage for the copy of a record just made, owned by the pool as the record.
+    uint8_t* CopyStorage(size_t size);
+    // Takes the record just made, loaded, for a tile that the pool does not hold (or forgot).
+    const SharedTileRecord* Keep(uint64_t key, SharedTileRecord* made);
+    // Gives back the record just made (a tile that is missing or damaged): it holds nothing
+    // more and is made again next.
+    void Unmake(SharedTileRecord* made);
     // The records held.
     size_t Size() const { return m_nLive; }
     // The bytes of the records and copies held.
@@ -99,6 +110,8 @@ public:
     bool Full() const { return m_nBytes >= kMaxBytes; }
     // Forgets every record; records that cursors stand on live until they let go.
     void Clear();
+    // Counts the Clear calls: a record whose scope field equals it is the pool's own now.
+    uint64_t ScopeSerial() const { return m_nScope; }
 
 private:
     struct Slot {
@@ -109,6 +122,34 @@ private:
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
     void Grow();
+    const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
+    static constexpr size_t kChunkRecords = 1024;
+    static constexpr size_t kChunkBytes = size_t{256} << 10;
+    // Where the record chunks and copy chunks stand: the first unused record of the last
+    // record chunk, the unused bytes of the last copy chunk.
+    size_t m_nChunkUsed = kChunkRecords;
+    uint8_t* m_pCopyFree = nullptr;
+    size_t m_nCopyLeft = 0;
+    // Recent lookups in front of a large table, by a hash of the key: a search asks for the
+    // tiles of its frontier again and again, and those are few against the records it keeps,
+    // whose table then outgrows the processor's caches. An entry counts only while it carries the
+    // current generation (in the key's unused top bits), so forgetting them all is one
+    // increment.
+    struct Recent {
+        uint64_t tag = 0; // 0: never filled
+        const SharedTileRecord* record = nullptr;
+    };
+    static constexpr uint32_t kRecentBits = 16;
+    static uint32_t RecentSlot(uint64_t key) {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
+    }
+    uint64_t RecentTag(uint64_t key) const { return key | uint64_t{m_nRecentGeneration} << 48; }
+    // While the table is small it stays in the caches itself and answers at least as fast.
+    static constexpr size_t kRecentFromSlots = size_t{1} << 17;
+    bool Cacheable(uint64_t key) const {
+        return m_Slots.size() >= kRecentFromSlots && key >> 48 == 0;
+    }
+    void RememberRecent(uint64_t key, const SharedTileRecord* record) const;
 
     std::vector<Slot> m_Slots; // open addressing, a power of two, at most half used
     size_t m_nUsed = 0;        // slots with a key, forgotten ones included
@@ -116,8 +157,15 @@ private:
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
-    // Records of ended scopes that cursors still stood on.
+    std::vector<std::unique_ptr<SharedTileRecord[]>> m_Chunks;
+    std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
+    std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
+    // Records of ended scopes that cursors still stood on, with their storage.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
+    std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
+    std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
+    mutable std::unique_ptr<Recent[]> m_pRecent; // made when first needed
+    uint16_t m_nRecentGeneration = 1;
 };
 
 } // namespace rtg

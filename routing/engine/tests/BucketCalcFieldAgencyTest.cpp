@@ -109,7 +109,8 @@ TEST_F(Agency, CachedMissIsReplacedByALaterAllocation) {
 }
 
 // A tile's memo answers as the table does at every step: blocks that either side allocates
-// later, on this tile or another, after a reset, and for a memo last filled by another agency.
+// later, on this tile or another, after a reset, for a memo last filled by another agency, and
+// for one that an allocation filled.
 TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
     const TileKey key{0, 0x00030004};
     rtg::TileBlockMemo memo;
@@ -124,6 +125,12 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
         agency.FindTile(key, side, tableOwn, tableOther);
         EXPECT_EQ(own, tableOwn);
         EXPECT_EQ(other, tableOther);
+    };
+    const auto AllocateWithMemo = [&](uint8_t side) {
+        uint32_t first = 0;
+        uint32_t other = 0;
+        ASSERT_EQ(agency.AllocateTile(key, 2, side, first, other, &memo), 0);
+        EXPECT_NE(first, 0U);
     };
     const struct {
         const char* step;
@@ -148,6 +155,17 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
          }},
         {"reset", [&] { ASSERT_EQ(agency.Reset(false, false, false), 0); }},
         {"side 1 allocates the tile first", [&] { Allocate(key, 5, 1); }},
+        {"reset again", [&] { ASSERT_EQ(agency.Reset(false, false, false), 0); }},
+        {"side 0 allocates the tile through its memo", [&] { AllocateWithMemo(0); }},
+        {"side 1 allocates another tile after it",
+         [&] {
+             Allocate(TileKey{0, 2}, 4, 1);
+         }},
+        {"side 1 allocates the tile through its memo", [&] { AllocateWithMemo(1); }},
+        {"side 0 allocates another tile after it",
+         [&] {
+             Allocate(TileKey{0, 1}, 4, 0);
+         }},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.step);

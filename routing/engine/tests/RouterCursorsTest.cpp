@@ -278,6 +278,43 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
     EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
 }
 
+// A cursor goes back onto the record it stood on while that record's scope lasts; a record of
+// an ended scope is not looked at (the sanitizer build finds a freed one read) and the tile is
+// looked up; a record of another tile is not taken.
+TEST_F(RouterCursors, ACursorGoesBackOntoItsRecordWhileTheScopeLasts) {
+    const rtg::SharedTileRecord* stale = nullptr;
+    uint64_t staleScope = 0;
+    uint16_t country = 0;
+    {
+        const TileRecordPool::Scope scope;
+        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        ASSERT_TRUE(b0.IsValid());
+        const rtg::SharedTileRecord* record = b0.Tile().Shared();
+        ASSERT_NE(record, nullptr);
+        country = b0.Tile().CountryIndex();
+        const uint64_t serial = TileRecordPool::Active()->ScopeSerial();
+        rtg::RouterTileCursor cursor;
+        cursor.MoveTo(kTileB, country, record, serial);
+        EXPECT_EQ(cursor.Shared(), record);
+        cursor.MoveTo(kTileA, country, record, serial);
+        EXPECT_EQ(cursor.TileNumber(), kTileA);
+        EXPECT_NE(cursor.Shared(), record);
+        cursor.MoveTo(kTileB, country, record, serial + 1);
+        EXPECT_EQ(cursor.Shared(), record) << "found again by its tile";
+        stale = record;
+        staleScope = serial;
+    }
+    const TileRecordPool::Scope scope;
+    rtg::RouterTileCursor cursor;
+    cursor.MoveTo(kTileB, country, stale, staleScope);
+    ASSERT_TRUE(cursor.IsLoaded());
+    EXPECT_EQ(cursor.TileNumber(), kTileB);
+    RouterNodeCursor b1;
+    b1.Tile().Assign(cursor);
+    ASSERT_TRUE(b1.SetNode(1));
+    EXPECT_EQ(b1.LinkCount(), 3);
+}
+
 // A full pool takes no more records: the cursors read their tiles on their own, step between
 // them and back into the pool's records as they would inside it.
 TEST_F(RouterCursors, CursorsOfAFullPoolReadTheirOwnRecords) {

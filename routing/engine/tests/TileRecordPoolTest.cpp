@@ -1,11 +1,12 @@
-// The record pool keeps every record of its scope at one address, however many it holds; a
-// forgotten record is read again; a full pool takes no more; records that a cursor stands on
-// outlive the scope.
+// The record pool keeps every record of its scope at one address, however many it holds and
+// wherever they were made; a forgotten record is read again; a full pool takes no more;
+// records that a cursor stands on outlive the scope.
 
 #include "routing/engine/search/TileRecordPool.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,70 @@ TEST(TileRecordPoolTest, RecordsStayAtTheirAddressForTheWholeScope) {
     }
     EXPECT_EQ(pool.Find(KeyOf(kRecords)), nullptr);
     EXPECT_EQ(pool.Find(TileRecordPool::Key(1, 0)), nullptr) << "the country is part of the key";
+    // A record just found, forgotten, is not found again however the table is searched.
+    ASSERT_EQ(pool.Find(KeyOf(77)), kept[77]);
+    pool.Forget(KeyOf(77));
+    EXPECT_EQ(pool.Find(KeyOf(77)), nullptr);
+    EXPECT_EQ(pool.Find(KeyOf(78)), kept[78]);
+}
+
+// Records and copies made in the pool's storage, over many chunks and with copies too large
+// for a chunk among them, keep their addresses and bytes; a record given back is made again
+// in its place; the bytes count as with records kept from outside.
+TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
+    {
+        // A short scope first: its storage may serve the next one, whose records are fresh.
+        const TileRecordPool::Scope scope;
+        SharedTileRecord* made = TileRecordPool::Active()->Make();
+        made->size = 9;
+        made->bytes = TileRecordPool::Active()->CopyStorage(9);
+        made->loaded = true;
+        made->forgotten = true;
+        made->blocks.epoch = 5;
+        made->steps[0][1] = made;
+        TileRecordPool::Active()->Keep(KeyOf(1), made);
+    }
+    const TileRecordPool::Scope scope;
+    TileRecordPool& pool = *TileRecordPool::Active();
+    {
+        SharedTileRecord* fresh = pool.Make();
+        EXPECT_FALSE(fresh->loaded);
+        EXPECT_FALSE(fresh->forgotten);
+        EXPECT_EQ(fresh->size, 0U);
+        EXPECT_EQ(fresh->bytes, nullptr);
+        EXPECT_EQ(fresh->blocks.epoch, 0U);
+        EXPECT_EQ(fresh->steps[0][1], nullptr);
+        EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
+        pool.Unmake(fresh);
+    }
+    constexpr size_t kRecords = 5000;
+    const auto sizeOf = [](size_t n) { return n % 500 == 7 ? size_t{100000} : 1 + n % 300; };
+    std::vector<const SharedTileRecord*> kept;
+    size_t bytes = 0;
+    for (size_t n = 0; n < kRecords; ++n) {
+        SharedTileRecord* made = pool.Make();
+        if (n % 1000 == 3) {
+            pool.Unmake(made);
+            ASSERT_EQ(pool.Make(), made) << n;
+        }
+        made->size = sizeOf(n);
+        uint8_t* copy = pool.CopyStorage(made->size);
+        std::fill_n(copy, made->size, static_cast<uint8_t>(n));
+        made->bytes = copy;
+        made->loaded = true;
+        kept.push_back(pool.Keep(KeyOf(n), made));
+        ASSERT_EQ(kept.back(), made);
+        bytes += sizeof(SharedTileRecord) + made->size;
+    }
+    EXPECT_EQ(pool.Size(), kRecords);
+    EXPECT_EQ(pool.Bytes(), bytes);
+    for (size_t n = 0; n < kRecords; ++n) {
+        ASSERT_EQ(pool.Find(KeyOf(n)), kept[n]) << n;
+        ASSERT_EQ(kept[n]->size, sizeOf(n));
+        for (size_t k = 0; k < kept[n]->size; ++k) {
+            ASSERT_EQ(kept[n]->bytes[k], static_cast<uint8_t>(n)) << n << " byte " << k;
+        }
+    }
 }
 
 TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
