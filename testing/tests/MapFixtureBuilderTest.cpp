@@ -459,7 +459,7 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
-              (std::vector<std::string>{"1 Germany (0)", "2 Berlin (0)", "9 Mitte (1)", "Berlin ",
+              (std::vector<std::string>{"3 Germany (0)", "4 Berlin (1)", "5 Mitte (2)", "Berlin ",
                                         "Berlin 10115", "Berlin 10117"}));
     const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
@@ -614,9 +614,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
     EXPECT_EQ(lakes, (std::vector<std::string>{"Müggelsee", "Spree", "Grunewald", "Staatsgrenze"}));
     // Country, states and district, each with its parent's index; the towns with postcodes.
     EXPECT_EQ(addresses, (std::vector<std::string>{
-                             "1 Germany (0)", "2 Berlin (0)", "2 Brandenburg (0)", "9 Mitte (1)",
+                             "3 Germany (0)", "4 Berlin (1)", "4 Brandenburg (1)", "5 Mitte (2)",
                              "Berlin ", "Berlin 10115", "Berlin 10117", "Potsdam ", "Potsdam 14467",
-                             "1 Denmark (0)", "2 Sjælland (0)", "Rødby ", "Rødby 4970"}));
+                             "3 Denmark (0)", "4 Sjælland (1)", "Rødby ", "Rødby 4970"}));
 }
 
 // The exit "Potsdam" on the ramp from B, the built-up area "Berlin" of the three Berlin
