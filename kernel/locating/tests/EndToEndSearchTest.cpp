@@ -579,6 +579,58 @@ TEST(EndToEndSearch, ATownIsExpandedIntoItsPostcodesAndDistricts) {
               (std::multiset<std::string>{"10115/", "10117/", "13347/Wedding", "/Moabit"}));
 }
 
+namespace {
+
+// The results of a search for Berlin and a postcode on the children map without the town
+// level: the town comes from the city search, with no town-level hit. Each as
+// "postcode/district/detail level".
+std::multiset<std::string> BerlinWithoutTheTownLevel(const ChildrenFolder& folder, bool expand,
+                                                     const char* postcode) {
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    EXPECT_EQ(parameters->SetBool(Utf8String("Town.Active"), false), 0);
+    EXPECT_EQ(parameters->SetBool(Utf8String("Postcode.Exact"), false), 0);
+    if (expand) {
+        ExpandTowns(engine);
+    } else {
+        EXPECT_EQ(parameters->SetBool(Utf8String("City.ReturnAllCity2"), false), 0);
+    }
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"City", "Berlin"}, {"PostalCode", postcode}}, count), 0);
+    std::multiset<std::string> texts;
+    for (const Row& row : Rows(engine, count)) {
+        EXPECT_EQ(row.city, "Berlin") << row.postcode << " " << row.city2;
+        texts.insert(row.postcode + "/" + row.city2 + "/" + std::to_string(row.level));
+    }
+    return texts;
+}
+
+} // namespace
+
+// A town found by the city search, without the town level, is expanded into the postcodes and
+// the districts its city lists; a district without a postcode of its own is left out. Without
+// a typed postcode the town stays beside its children; with one the town goes and its
+// postcodes stand for it, its first one too. Each result comes once, though the binary, fuzzy
+// and phonetic city searches all find the town.
+TEST(EndToEndSearch, ATownOfTheCitySearchIsExpandedIntoItsPostcodesAndDistrictsWithPostcodes) {
+    const struct {
+        bool expand;
+        const char* postcode;
+        std::multiset<std::string> expected;
+    } cases[] = {
+        {false, "", {"10115//3"}},
+        {false, "10118", {"10115//3"}},
+        {true, "", {"10115//3", "10115//5", "10117//5", "13347/Wedding/5"}},
+        {true, "10118", {"10115//5", "10117//5", "13347/Wedding/5"}},
+    };
+    const ChildrenFolder folder;
+    for (const auto& c : cases) {
+        EXPECT_EQ(BerlinWithoutTheTownLevel(folder, c.expand, c.postcode), c.expected)
+            << (c.expand ? "expanded, " : "") << "postcode \"" << c.postcode << "\"";
+    }
+}
+
 // Without the fuzzy search the street is still found however its "ß" is typed: the index keys
 // are made with the German special characters, and the phonetic pass finds the single "s".
 TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
