@@ -958,7 +958,7 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
 } // namespace
 
 // A main city has no parent city, whatever region it lies in; a city within another names it as
-// its parent, also where both share a tile with a state region.
+// its parent, also where both share a tile with the regions.
 TEST_F(MapFixtureBuilderTest, OnlyACityWithinAnotherHasAParentCity) {
     const Sketch sketch = mapfixture::ParseSketch(R"(
 map:
@@ -982,6 +982,7 @@ towns:
     CityRecordCursor city(&source);
     std::map<std::string, GeoObjectId> ids;
     std::map<std::string, std::pair<bool, GeoObjectId>> parents;
+    std::map<std::string, GeoObjectId> regions;
     for (int32_t code = city.SelectTileRange(0, 0xFFFF, 0xFFFF, 0); code == 0;
          code = city.MoveNext()) {
         Utf8String name;
@@ -993,9 +994,26 @@ towns:
         ASSERT_EQ(city.GetParentRecord(parent), 0);
         ids[Text(name)] = id;
         parents[Text(name)] = {city.HasParent(), parent};
+        ASSERT_EQ(city.GetParentID(regions[Text(name)]), 0);
     }
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_FALSE(parents["Berlin"].first) << "a main city is part of no other";
+    EXPECT_EQ(parents["Berlin"].second, (GeoObjectId{0, 0}));
     EXPECT_TRUE(parents["Wedding"].first);
     EXPECT_EQ(parents["Wedding"].second, ids["Berlin"]);
+    // The main city's record names the region it lies in: its state, of the state level 4,
+    // under the country.
+    RegionRecordCursor region(&source);
+    const GeoObjectId state = regions["Berlin"];
+    ASSERT_EQ(region.MoveToRecord(static_cast<uint32_t>(state.low), state.high), 0);
+    Utf8String name;
+    int32_t found = 0;
+    ASSERT_EQ(region.GetName(0, name, found), 0);
+    EXPECT_EQ(Text(name), "Berlin");
+    EXPECT_EQ(region.GetType(), 4);
+    GeoObjectId country;
+    ASSERT_EQ(region.GetParentID(country), 0);
+    ASSERT_EQ(region.MoveToRecord(static_cast<uint32_t>(country.low), country.high), 0);
+    ASSERT_EQ(region.GetName(0, name, found), 0);
+    EXPECT_EQ(Text(name), "Germany");
 }
