@@ -1098,10 +1098,17 @@ private:
             const auto region =
                 !town->district.empty() ? districts.find(town->district) : districts.end();
             const auto state = !town->state.empty() ? states.find(town->state) : states.end();
-            if (region != districts.end() || state != states.end()) {
+            // The byte form reaches 127 tiles each way; a town farther from the regions' tile
+            // names none.
+            const int32_t dx = homeTile.column - tile.column;
+            const int32_t dy = homeTile.row - tile.row;
+            const auto reachable = [](int32_t delta) {
+                return delta > kNoByteDelta && delta <= 127;
+            };
+            if ((region != districts.end() || state != states.end()) && reachable(dx) &&
+                reachable(dy)) {
                 const uint16_t index = region != districts.end() ? region->second : state->second;
-                record.parent = {static_cast<int8_t>(homeTile.column - tile.column),
-                                 static_cast<int8_t>(homeTile.row - tile.row), index};
+                record.parent = {static_cast<int8_t>(dx), static_cast<int8_t>(dy), index};
             }
             if (!town->within.empty()) {
                 const auto parent = cityOf.find(town->within);
