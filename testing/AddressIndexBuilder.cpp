@@ -552,11 +552,27 @@ struct MapTownPostcode {
     std::string postcode;
 };
 
+// The town of the map that the town's record names as the city it is part of, or null.
+const MapTown* ParentTownOf(const MapContent& content, const MapTown& town) {
+    for (const MapTown& other : content.towns) {
+        if (town.parentTown != 0 && other.handle == town.parentTown && &other != &town) {
+            return &other;
+        }
+    }
+    return nullptr;
+}
+
+// A district without a postcode of its own has one record without postcode, under which its
+// city lists it among its districts.
 std::vector<MapTownPostcode> TownPostcodesOf(const MapContent& content) {
     std::vector<MapTownPostcode> records;
     for (size_t i = 0; i < content.towns.size(); ++i) {
         for (const std::string& postcode : content.towns[i].postcodes) {
             records.push_back({i, postcode});
+        }
+        if (content.towns[i].postcodes.empty() &&
+            ParentTownOf(content, content.towns[i]) != nullptr) {
+            records.push_back({i, std::string()});
         }
     }
     return records;
@@ -872,7 +888,8 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
         }
         written.push_back(std::move(relation));
     }
-    // The towns by postcode under their regions and under themselves, by name and by postcode.
+    // The towns by postcode under their regions and under themselves, by name and by postcode;
+    // the districts also by name under the city they are part of.
     struct TownPostcodeRelation {
         const char* name;
         bool underRegion;
@@ -890,6 +907,14 @@ std::vector<IndexedName> BuildAddressIndex(const std::string& folder,
             {}};
         for (size_t i = 0; i < townPostcodes.size(); ++i) {
             const MapTown& town = content.towns[townPostcodes[i].town];
+            if (kind.byPostcode && townPostcodes[i].postcode.empty()) {
+                continue;
+            }
+            const MapTown* city = ParentTownOf(content, town);
+            if (!kind.underRegion && !kind.byPostcode && city != nullptr) {
+                relation.links.push_back(
+                    {townNumbers.at(city->handle), city2Numbers[i], town.name, {}, {}});
+            }
             uint32_t parent = townNumbers.at(town.handle);
             if (kind.underRegion) {
                 const auto region = regionNumbers.find(town.parent);

@@ -47,9 +47,10 @@ constexpr int kGcdRecordVersion = 1;
 constexpr int32_t kCommonMetaSection = 17;
 constexpr int32_t kCommonDataSetId = 44;
 constexpr int32_t kCommonRectangle = 60;
-constexpr uint8_t kRegionCountry = 1;
-constexpr uint8_t kRegionState = 2;
-constexpr uint8_t kRegionDistrict = 9;
+// Region types by administrative level: the country, its states and the districts below them.
+constexpr uint8_t kRegionCountry = 3;
+constexpr uint8_t kRegionState = 4;
+constexpr uint8_t kRegionDistrict = 5;
 constexpr uint8_t kCityType = 14;
 // A byte-form tile delta that stands for "none".
 constexpr int8_t kNoByteDelta = -128;
@@ -1043,7 +1044,14 @@ private:
         std::vector<uint8_t>& regions = regionBytes[TileNumber(homeTile.column, homeTile.row)];
         std::map<std::string, uint16_t> states;
         std::map<std::string, uint16_t> districts;
-        uint16_t count = 0;
+        // The regions are numbered after the cities of their tile: a city's parent reference
+        // names a region or a city by tile and number, and no region may read as a city.
+        const auto homeCities = static_cast<uint16_t>(
+            std::count_if(towns.begin(), towns.end(), [&](const SketchTown* town) {
+                const Grid at = m_layout.TownAt(*town);
+                return TileOf(at.first) == homeTile.column && TileOf(at.second) == homeTile.row;
+            }));
+        uint16_t count = homeCities;
         auto addRegion = [&](uint8_t type, uint8_t level, const std::string& name,
                              const fixtures::ByteReference& parent) {
             fixtures::RegionRecord record{};
@@ -1084,10 +1092,24 @@ private:
             record.y = offset.second;
             record.type = kCityType;
             record.level = 3;
-            // The parent reference names a parent city only: a main city has none (both deltas
-            // "none", which reads as column, row and slot 0), so that no reader takes its state
-            // region for a city of the same tile.
+            // The parent reference names the region a main city lies in (its district, else
+            // its state; none without either) and, for a city within another, that city.
             record.parent = {kNoByteDelta, kNoByteDelta, 0};
+            const auto region =
+                !town->district.empty() ? districts.find(town->district) : districts.end();
+            const auto state = !town->state.empty() ? states.find(town->state) : states.end();
+            // The byte form reaches 127 tiles each way; a town farther from the regions' tile
+            // names none.
+            const int32_t dx = homeTile.column - tile.column;
+            const int32_t dy = homeTile.row - tile.row;
+            const auto reachable = [](int32_t delta) {
+                return delta > kNoByteDelta && delta <= 127;
+            };
+            if ((region != districts.end() || state != states.end()) && reachable(dx) &&
+                reachable(dy)) {
+                const uint16_t index = region != districts.end() ? region->second : state->second;
+                record.parent = {static_cast<int8_t>(dx), static_cast<int8_t>(dy), index};
+            }
             if (!town->within.empty()) {
                 const auto parent = cityOf.find(town->within);
                 if (parent == cityOf.end()) {

@@ -395,6 +395,7 @@ void CityRecordCursor::Reset() {
     m_pReader.reset();
     m_id = GeoObjectId::None();
     m_x = m_y = 0;
+    m_parentOf = GeoObjectId::None();
 }
 
 // 0 when the source is open and the cursor stands on a city, else the code that tells why not.
@@ -538,13 +539,8 @@ int32_t CityRecordCursor::GetNameOfKind(int32_t language, int32_t kind, Utf8Stri
 }
 
 bool CityRecordCursor::HasParent() {
-    int32_t result = 0;
-    if (Open(result) == nullptr || !m_pReader || m_id == GeoObjectId::None() ||
-        (m_id.low == 0 && m_id.high == 0)) {
-        return false;
-    }
-    const tilerecord::RecordReference& parent = m_pReader->GetParentReference();
-    return parent.column != 0 || parent.row != 0 || parent.slot != 0;
+    GeoObjectId parent;
+    return GetParentRecord(parent) == 0 && !(parent.low == 0 && parent.high == 0);
 }
 
 int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
@@ -555,9 +551,34 @@ int32_t CityRecordCursor::GetParentRecord(GeoObjectId& id) {
     if (!m_pReader || m_id == GeoObjectId::None() || (m_id.low == 0 && m_id.high == 0)) {
         return geoerr::EndOfData;
     }
-    // The city (0, 1) stands first and has no parent city.
-    id = m_id == GeoObjectId{0, 1} ? GeoObjectId{0, 0} : IdOf(m_pReader->GetParentReference());
+    if (m_parentOf != m_id) {
+        m_parentOf = m_id;
+        m_parentCity = ParentCity();
+    }
+    id = m_parentCity;
     return 0;
+}
+
+// The record's parent reference names the region a main city lies in or, for a district, the
+// city it is part of. Only a reference to a city record of the map is a parent city: one into
+// the global part (tile 0) is always a region, cities having no global part, and a tiled one is
+// looked up among the cities of its tile.
+GeoObjectId CityRecordCursor::ParentCity() {
+    // The city (0, 1) stands first and has no parent city.
+    if (m_id == GeoObjectId{0, 1}) {
+        return {0, 0};
+    }
+    const GeoObjectId reference = IdOf(m_pReader->GetParentReference());
+    if (reference.low == 0) {
+        return {0, 0};
+    }
+    CityRecordCursor parent(m_pSource);
+    GeoObjectId found;
+    if (parent.MoveToRecord(static_cast<uint32_t>(reference.low), reference.high) != 0 ||
+        parent.GetID(found) != 0 || found != reference) {
+        return {0, 0};
+    }
+    return reference;
 }
 
 int32_t CityRecordCursor::GetText(int32_t language, Utf8String& text, int32_t& found) {

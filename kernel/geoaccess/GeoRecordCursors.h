@@ -155,9 +155,10 @@ public:
     // Kind: the alias type (1 to 4).
     int32_t GetNameOfKind(int32_t language, int32_t kind, Utf8String& text,
                           int32_t& found) override;
-    // Whether the record's parent reference is set; false when not positioned.
+    // Whether the record is part of another city (a district); false when not positioned.
     bool HasParent();
-    // That parent city as an id.
+    // The city the record is part of as an id; (0, 0) for a main city, whose parent reference
+    // names the region it lies in.
     int32_t GetParentRecord(GeoObjectId& id);
     // The record's first further name.
     int32_t GetText(int32_t language, Utf8String& text, int32_t& found);
@@ -185,9 +186,13 @@ private:
     int32_t Reader(CGcdDataAccess& gcd);
     int32_t FirstOfTile();
     void Take();
+    GeoObjectId ParentCity();
 
     int32_t m_x = 0;
     int32_t m_y = 0;
     GcdTileRange m_range;
     std::unique_ptr<CGcdCityReader> m_pReader;
+    // The parent city of the record m_parentOf, looked up once per record.
+    GeoObjectId m_parentOf = GeoObjectId::None();
+    GeoObjectId m_parentCity;
 };

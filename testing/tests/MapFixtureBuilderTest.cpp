@@ -459,7 +459,7 @@ TEST_F(MapFixtureBuilderTest, SmallSketchReadsBackAsDrawn) {
     CGcdDataAccess* gcd = nullptr;
     ASSERT_EQ(manager.GetGcdDataAccess(Wide(germany.gcd), gcd, true, true), 0);
     EXPECT_EQ(ReadGcd(*gcd, germany.tiles),
-              (std::vector<std::string>{"1 Germany (0)", "2 Berlin (0)", "9 Mitte (1)", "Berlin ",
+              (std::vector<std::string>{"3 Germany (0)", "4 Berlin (1)", "5 Mitte (2)", "Berlin ",
                                         "Berlin 10115", "Berlin 10117"}));
     const std::string key = std::to_string(at('a').first) + " " + std::to_string(at('a').second);
     EXPECT_EQ(ReadHouseNumbers(*lv1, *gcd, germany.tiles.at(0)),
@@ -614,9 +614,9 @@ TEST_F(MapFixtureBuilderTest, SampleMapOpensThroughTheManagerAndIsTheSameOnEvery
     EXPECT_EQ(lakes, (std::vector<std::string>{"Müggelsee", "Spree", "Grunewald", "Staatsgrenze"}));
     // Country, states and district, each with its parent's index; the towns with postcodes.
     EXPECT_EQ(addresses, (std::vector<std::string>{
-                             "1 Germany (0)", "2 Berlin (0)", "2 Brandenburg (0)", "9 Mitte (1)",
+                             "3 Germany (0)", "4 Berlin (1)", "4 Brandenburg (1)", "5 Mitte (2)",
                              "Berlin ", "Berlin 10115", "Berlin 10117", "Potsdam ", "Potsdam 14467",
-                             "1 Denmark (0)", "2 Sjælland (0)", "Rødby ", "Rødby 4970"}));
+                             "3 Denmark (0)", "4 Sjælland (1)", "Rødby ", "Rødby 4970"}));
 }
 
 // The exit "Potsdam" on the ramp from B, the built-up area "Berlin" of the three Berlin
@@ -960,7 +960,7 @@ TEST(MapSketch, KindsOfAreasWayFlagsTownClassesAndJunctions) {
 } // namespace
 
 // A main city has no parent city, whatever region it lies in; a city within another names it as
-// its parent, also where both share a tile with a state region.
+// its parent, also where both share a tile with the regions.
 TEST_F(MapFixtureBuilderTest, OnlyACityWithinAnotherHasAParentCity) {
     const Sketch sketch = mapfixture::ParseSketch(R"(
 map:
@@ -984,6 +984,7 @@ towns:
     CityRecordCursor city(&source);
     std::map<std::string, GeoObjectId> ids;
     std::map<std::string, std::pair<bool, GeoObjectId>> parents;
+    std::map<std::string, GeoObjectId> regions;
     for (int32_t code = city.SelectTileRange(0, 0xFFFF, 0xFFFF, 0); code == 0;
          code = city.MoveNext()) {
         Utf8String name;
@@ -995,9 +996,26 @@ towns:
         ASSERT_EQ(city.GetParentRecord(parent), 0);
         ids[Text(name)] = id;
         parents[Text(name)] = {city.HasParent(), parent};
+        ASSERT_EQ(city.GetParentID(regions[Text(name)]), 0);
     }
     ASSERT_EQ(ids.size(), 2u);
     EXPECT_FALSE(parents["Berlin"].first) << "a main city is part of no other";
+    EXPECT_EQ(parents["Berlin"].second, (GeoObjectId{0, 0}));
     EXPECT_TRUE(parents["Wedding"].first);
     EXPECT_EQ(parents["Wedding"].second, ids["Berlin"]);
+    // The main city's record names the region it lies in: its state, of the state level 4,
+    // under the country.
+    RegionRecordCursor region(&source);
+    const GeoObjectId state = regions["Berlin"];
+    ASSERT_EQ(region.MoveToRecord(static_cast<uint32_t>(state.low), state.high), 0);
+    Utf8String name;
+    int32_t found = 0;
+    ASSERT_EQ(region.GetName(0, name, found), 0);
+    EXPECT_EQ(Text(name), "Berlin");
+    EXPECT_EQ(region.GetType(), 4);
+    GeoObjectId country;
+    ASSERT_EQ(region.GetParentID(country), 0);
+    ASSERT_EQ(region.MoveToRecord(static_cast<uint32_t>(country.low), country.high), 0);
+    ASSERT_EQ(region.GetName(0, name, found), 0);
+    EXPECT_EQ(Text(name), "Germany");
 }

@@ -39,7 +39,7 @@ std::string Str(const Utf8String& text) {
 } // namespace
 
 // A data set over tiles (2,2), (2,3) and (3,3): two regions in (2,2), none in (2,3), one in
-// (3,3); cities in (2,2) and (3,3); two global regions.
+// (3,3); a city in each; two global regions.
 class GeoRecordCursorsTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -93,11 +93,11 @@ protected:
             }
             return fixtures::RegionRecordBytes(r, 2);
         };
-        auto city = [&](const char* text, uint16_t number) {
+        auto city = [&](const char* text, uint16_t number, const Bytes& parentCode = Bytes{0x00}) {
             fixtures::CityRecord c;
             c.x = 4;
             c.y = 5;
-            c.parentCode = {0x00};
+            c.parentCode = parentCode;
             c.parent.index = 1;
             c.secondCode = {0x00};
             c.second.index = number;
@@ -111,7 +111,10 @@ protected:
         const std::vector<std::pair<uint32_t, Bytes>> tiles = {
             {Tile(2, 2),
              TileRecord(region("Bayern", 1, 2, 10) + region("Schwaben", 2, 8, 11), city("Ulm", 1))},
-            {Tile(2, 3), TileRecord({}, {})},
+            // Lienz names the first global region: none in the tile part, record 1 of the
+            // global part.
+            {Tile(2, 3),
+             TileRecord({}, city("Lienz", 0, Bytes{0x80, 0x80, 0x01, 0x80, 0x00, 0x80}))},
             {Tile(3, 3), TileRecord(region("Tirol", 1, 2, 12), city("Reutte", 3))},
         };
         for (const auto& [tile, record] : tiles) {
@@ -203,6 +206,8 @@ TEST_F(GeoRecordCursorsTest, CitiesOfARange) {
     ASSERT_EQ(cursor.GetMainRecordID(main), 0);
     EXPECT_EQ(main, (GeoObjectId{0, 0}));
     ASSERT_EQ(cursor.MoveNext(), 0);
+    EXPECT_EQ(Name(cursor), "Lienz");
+    ASSERT_EQ(cursor.MoveNext(), 0);
     EXPECT_EQ(Name(cursor), "Reutte");
     EXPECT_EQ(cursor.MoveNext(), geoerr::EndOfData);
     GeoObjectId id;
@@ -286,17 +291,37 @@ TEST_F(GeoRecordCursorsTest, CityNamesOfAKindTextsAndParents) {
         }
     }
 
-    // The parent record of each city is the record its parent reference names.
+    // The parent reference names a city or the region the city lies in: only a city record is
+    // a parent city, and both operations say so alike.
     const struct {
+        const char* what;
         uint32_t tile;
         int32_t record;
-    } parents[] = {{Tile(2, 2), 1 << 16}, {Tile(3, 3), 3 << 16}};
+        GeoObjectId parentCity;
+        GeoObjectId region;
+    } parents[] = {
+        {"a city record of the tile",
+         Tile(2, 2),
+         1 << 16,
+         {static_cast<int32_t>(Tile(2, 2)), 1 << 16},
+         {static_cast<int32_t>(Tile(2, 2)), 1 << 16}},
+        {"a region of the tile",
+         Tile(3, 3),
+         3 << 16,
+         {0, 0},
+         {static_cast<int32_t>(Tile(3, 3)), 1 << 16}},
+        {"a global region", Tile(2, 3), 0 << 16, {0, 0}, {0, 1}},
+    };
     for (const auto& p : parents) {
+        SCOPED_TRACE(p.what);
         ASSERT_EQ(cursor.MoveToRecord(p.tile, p.record), 0);
-        EXPECT_TRUE(cursor.HasParent());
         GeoObjectId parent;
         ASSERT_EQ(cursor.GetParentRecord(parent), 0);
-        EXPECT_EQ(parent, (GeoObjectId{static_cast<int32_t>(p.tile), 1 << 16}));
+        EXPECT_EQ(parent, p.parentCity);
+        EXPECT_EQ(cursor.HasParent(), !(p.parentCity == GeoObjectId{}));
+        GeoObjectId region;
+        ASSERT_EQ(cursor.GetParentID(region), 0);
+        EXPECT_EQ(region, p.region);
     }
     cursor.Reset();
     EXPECT_FALSE(cursor.HasParent());

@@ -50,12 +50,14 @@ int32_t AddToResultListTask::Execute() {
     ResultAddress* address = Address();
     if (GetDatabase() != nullptr && address != nullptr && m_pList != nullptr) {
         const int32_t mode = StreetHNrCombinationMode();
+        // The list tells the towns, districts and postcodes of two databases apart by the
+        // database's name: the address carries its database before the list compares it.
+        address->Database =
+            m_pResultDatabase != nullptr ? m_pResultDatabase : &GetDatabase()->ResultView();
         if (m_pList->ResolveDuplicate(*address, address->DetailLevel, mode, m_houseNrText)) {
             GetLocatingStatistics().Increment(lcDupGeneral);
             result = 0;
         } else {
-            address->Database =
-                m_pResultDatabase != nullptr ? m_pResultDatabase : &GetDatabase()->ResultView();
             if (Result().Country == nullptr) {
                 LogFormat(kChannel, loglevel::Error, "ERROR: No Country available");
             } else {

@@ -90,7 +90,10 @@ int32_t GetAllChildrenFilter::Collect(ResultAddress& entry) {
     const StatisticsTimer timer(lcTimeGetAllChildren);
     const ObjectHandle object = EntryObject(entry);
     if (!object.IsNone()) {
-        m_known.insert(KeyOf(object, PostalCode(entry)));
+        // An entry stands for a postcode only where it is that postcode's object: a town's
+        // own postcode field (its fallback) does not represent its postcode child.
+        m_known.insert(
+            KeyOf(object, entry.PostcodeHandle.IsNone() ? Utf8String() : PostalCode(entry)));
     }
     return 0;
 }

@@ -799,12 +799,14 @@ void ExpectEveryNameFound(BuiltIndex& built) {
             // A phonetic multi-word index is searched for its phonetic words.
             const int32_t method =
                 name.relation.ends_with(".MP") ? indexsearch::kPhonetic : indexsearch::kBinary;
-            // A region is keyed by its name of the Region level's name type, 3: a state by its
-            // name, the country by its vehicle code.
-            const std::string key =
-                name.relation.starts_with("Town.Region") && name.mapName == "Germany"
-                    ? std::string("d")
-                    : addressindex::NormalisedName(name.mapName);
+            // A region is keyed by its name of the Region level's name type, 3: the country by
+            // its vehicle code, a state by its code, a district by its name.
+            const std::map<std::string, std::string> codes = {
+                {"Germany", "d"}, {"Berlin", "be"}, {"Brandenburg", "bb"}};
+            const auto code = codes.find(name.mapName);
+            const std::string key = name.relation.starts_with("Town.Region") && code != codes.end()
+                                        ? code->second
+                                        : addressindex::NormalisedName(name.mapName);
             EXPECT_EQ(Found(index, key, name.parent, method).count(name.handleId), 1u);
             continue;
         }
@@ -836,9 +838,9 @@ void ExpectEveryNameFound(BuiltIndex& built) {
     EXPECT_EQ(names["City.Postcode.SN"], names["Region.Postcode.SN"]);
     EXPECT_EQ(names["Region.Town.SP"], names["Region.City.SN"]);
     EXPECT_EQ(names["Region.TownPostcode.SN"], names["Region.Postcode.SN"]);
-    // The sample's towns are main cities, whose records name no region: each lies in the
-    // country.
-    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Germany"}));
+    // Each town back to the region its record names: Berlin to its district, Potsdam to its
+    // state.
+    EXPECT_EQ(names["Town.Region.SN"], (std::set<std::string>{"Brandenburg", "Mitte"}));
     // A town's children in the Town level (its postcode records), and the states under their
     // country with the district under its state.
     EXPECT_EQ(names["Town.Town.SN"], (std::set<std::string>{"Berlin", "Potsdam"}));

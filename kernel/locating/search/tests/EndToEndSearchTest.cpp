@@ -579,6 +579,58 @@ TEST(EndToEndSearch, ATownIsExpandedIntoItsPostcodesAndDistricts) {
               (std::multiset<std::string>{"10115/", "10117/", "13347/Wedding", "/Moabit"}));
 }
 
+namespace {
+
+// The results of a search for Berlin and a postcode on the children map without the town
+// level: the town comes from the city search, with no town-level hit. Each as
+// "postcode/district/detail level".
+std::multiset<std::string> BerlinWithoutTheTownLevel(const ChildrenFolder& folder, bool expand,
+                                                     const char* postcode) {
+    SampleEngine engine(folder.tree.Root());
+    CLocatingParameters* parameters = nullptr;
+    engine.Engine().GetSearchParameters(parameters);
+    EXPECT_EQ(parameters->SetBool(Utf8String("Town.Active"), false), 0);
+    EXPECT_EQ(parameters->SetBool(Utf8String("Postcode.Exact"), false), 0);
+    if (expand) {
+        ExpandTowns(engine);
+    } else {
+        EXPECT_EQ(parameters->SetBool(Utf8String("City.ReturnAllCity2"), false), 0);
+    }
+    int32_t count = 0;
+    EXPECT_EQ(engine.Search({{"City", "Berlin"}, {"PostalCode", postcode}}, count), 0);
+    std::multiset<std::string> texts;
+    for (const Row& row : Rows(engine, count)) {
+        EXPECT_EQ(row.city, "Berlin") << row.postcode << " " << row.city2;
+        texts.insert(row.postcode + "/" + row.city2 + "/" + std::to_string(row.level));
+    }
+    return texts;
+}
+
+} // namespace
+
+// A town found by the city search, without the town level, is expanded into the postcodes and
+// the districts its city lists; a district without a postcode of its own is left out. Without
+// a typed postcode the town stays beside its children; with one the town goes and its
+// postcodes stand for it, its first one too. Each result comes once, though the binary, fuzzy
+// and phonetic city searches all find the town.
+TEST(EndToEndSearch, ATownOfTheCitySearchIsExpandedIntoItsPostcodesAndDistrictsWithPostcodes) {
+    const struct {
+        bool expand;
+        const char* postcode;
+        std::multiset<std::string> expected;
+    } cases[] = {
+        {false, "", {"10115//3"}},
+        {false, "10118", {"10115//3"}},
+        {true, "", {"10115//3", "10115//5", "10117//5", "13347/Wedding/5"}},
+        {true, "10118", {"10115//5", "10117//5", "13347/Wedding/5"}},
+    };
+    const ChildrenFolder folder;
+    for (const auto& c : cases) {
+        EXPECT_EQ(BerlinWithoutTheTownLevel(folder, c.expand, c.postcode), c.expected)
+            << (c.expand ? "expanded, " : "") << "postcode \"" << c.postcode << "\"";
+    }
+}
+
 // Without the fuzzy search the street is still found however its "ß" is typed: the index keys
 // are made with the German special characters, and the phonetic pass finds the single "s".
 TEST(EndToEndSearch, AStreetIsFoundWhateverItsSharpSIsTypedWithoutFuzzySearch) {
@@ -914,40 +966,12 @@ TEST(EndToEndSearch, AOneLineAddressFindsTheHouseInEveryOrder) {
     }
 }
 
-namespace {
-
-// A map of one town in one state, with one street of house numbers.
-struct OneStateFolder {
-    TempTree tree;
-    OneStateFolder(const char* town, const char* state, const char* street, const char* postcode) {
-        CDataAccessManager_Impl manager{WideString::FromUtf8((tree / "none.ini").c_str())};
-        const std::string sketch = std::string(R"(map:
-  a------------b
-ways:
-  ab ")") + street + R"(" class=local hn=1-99,2-98 town=)" +
-                                   town + R"(
-countries:
-  49 "Germany" deu columns=0-20
-towns:
-  ")" + town + R"(" country=49 state=")" +
-                                   state + R"(" postcodes=)" + postcode + R"( at=a
-)";
-        mapfixture::BuildMap(mapfixture::ParseSketch(sketch), tree.Root() + "/",
-                             *manager.GetFileCache());
-        addressindex::BuildAddressIndex(tree.Root(), "deu", manager, RelationFilesOf(manager));
-    }
-};
-
-} // namespace
-
-// Every result carries its state as the profile's region code type asks: both base profiles
-// (one with code type 6, taken as 3, one with 3) give the state's code, whichever overlay a
-// host loads on top; code type 1 gives the state's name (a state has no other name of that
-// type), code type 0 the state of the town's region chain, which these maps do not give.
-// Towns and houses alike.
+// Every result carries its state as the profile's region code type asks, the state of its own
+// town on the sample map, which has two: both base profiles (one with code type 6, taken as 3,
+// one with 3) give the state's code, whichever overlay a host loads on top; code type 1 gives
+// the state's name (a state has no other name of that type), code type 0 the state of the
+// town's region chain by its name. Towns and houses alike.
 TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
-    const OneStateFolder berlin("Berlin", "Berlin", "Hauptstraße", "10115");
-    const OneStateFolder potsdam("Potsdam", "Brandenburg", "Lindenweg", "14467");
     struct Case {
         std::initializer_list<int32_t> profiles;
         int32_t codeType; // set after the profiles; -1 keeps theirs
@@ -962,20 +986,19 @@ TEST(EndToEndSearch, EveryResultCarriesTheStateOfTheProfilesCodeType) {
         {{464, 452}, -1, "BE", "BB"},
         {{443, 453}, -1, "BE", "BB"},
         {{464}, 1, "Berlin", "Brandenburg"},
-        {{464}, 0, "", ""},
+        {{464}, 0, "Berlin", "Brandenburg"},
     };
     struct Town {
-        const OneStateFolder& folder;
         const char* city;
         const char* street;
         const char* postcode;
         const char* Case::*state;
     };
-    const Town towns[] = {{berlin, "Berlin", "Hauptstraße 12", "10115", &Case::berlin},
-                          {potsdam, "Potsdam", "Lindenweg 7", "14467", &Case::potsdam}};
+    const Town towns[] = {{"Berlin", "Hauptstraße 12", "10115", &Case::berlin},
+                          {"Potsdam", "Lindenweg 7", "14467", &Case::potsdam}};
     for (const Case& c : cases) {
         for (const Town& town : towns) {
-            SampleEngine engine(town.folder.tree.Root(), c.profiles);
+            SampleEngine engine(SampleRoot(), c.profiles);
             const std::string label = std::to_string(*c.profiles.begin()) + "+" +
                                       std::to_string(c.profiles.size()) + " code type " +
                                       std::to_string(c.codeType) + " " + town.city;

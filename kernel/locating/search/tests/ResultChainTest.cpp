@@ -105,8 +105,8 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     ASSERT_EQ(list.First(result), 0);
     EXPECT_EQ(CityName(*result), U("Berlin"));
     EXPECT_EQ(StreetName(*result), U("Hauptstraße"));
-    // The sample map's states are regions of type 2, none of level 4: the state stays unset.
-    EXPECT_TRUE(StateName(*result).IsEmpty());
+    // The state above Berlin's district region, by its code (the settings' code type 3).
+    EXPECT_STREQ(StateName(*result).CStr(), "BE");
     EXPECT_EQ(result->DetailLevel, dlHNrLink);
     EXPECT_EQ(result->FoundByCity, 32) << "the town of the street's line";
     EXPECT_EQ(result->CountryName, U("Germany"));
