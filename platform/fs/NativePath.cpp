@@ -101,6 +101,19 @@ std::string NativePath(std::string_view path) {
     if (slashed.empty() || Exists(slashed)) {
         return slashed;
     }
+    // Mostly the folder exists as spelled and only the last element is missing or spelled in
+    // another case: every element before it exists then, so the walk below would keep them.
+    const size_t last = slashed.rfind('/');
+    if (last != std::string::npos && last > 0) {
+        const std::string_view element = std::string_view(slashed).substr(last + 1);
+        std::string folder = slashed.substr(0, last + 1);
+        if (!element.empty() && element != "." && element != ".." && Exists(folder)) {
+            if (auto match = FindNoCase(folder, element)) {
+                return folder + *match;
+            }
+            return slashed;
+        }
+    }
     // Walk the elements, keeping the resolved prefix.
     std::string result;
     size_t pos = 0;

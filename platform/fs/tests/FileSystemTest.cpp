@@ -67,6 +67,14 @@ TEST(NativePath, TurnsBackslashesIntoSlashesAndFindsElementsOfAnotherCase) {
         {root + "/maps/EXACT/k\xC3\x96LN.TXT", root + "/Maps/exact/K\xC3\xB6ln.txt"},
         {root + "/maps/exact/a.tx", root + "/Maps/exact/a.tx"},
         {root + "/maps/exact/koln.txt", root + "/Maps/exact/koln.txt"},
+        // A folder spelled as on disk, with the last element missing, of another case, or not
+        // a name; and a folder element that is a file.
+        {root + "/Maps/exact/missing.txt", root + "/Maps/exact/missing.txt"},
+        {root + "/Maps/exact/../Europe/de.LV1", root + "/Maps/exact/../Europe/DE.lv1"},
+        {root + "/Maps/exact/..", root + "/Maps/exact/.."},
+        {root + "/Maps/exact/", root + "/Maps/exact/"},
+        {root + "/Maps/EXACT/", root + "/Maps/exact/"},
+        {root + "/Maps/exact/a.txt/b", root + "/Maps/exact/a.txt/b"},
         // Missing elements keep their spelling, and so does all that follows.
         {root + "/MAPS/New/europe", root + "/Maps/New/europe"},
         {root + "/maps/../MAPS/Europe", root + "/Maps/../Maps/Europe"},
