@@ -148,6 +148,10 @@ std::string NativePath(std::string_view path) {
     return result;
 }
 
+bool EntryExists(const std::string& nativePath) {
+    return Exists(nativePath);
+}
+
 std::string NativePath(std::u16string_view path) {
     return NativePath(Utf16ToUtf8(path));
 }
