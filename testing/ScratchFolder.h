@@ -71,3 +71,29 @@ private:
 
     std::string m_path;
 };
+
+// A scratch folder whose files sit two folders further down, in "<scratch>/set/map": for a
+// file that is missing the map data readers look for the archive of its folder and of that
+// folder's parent, which are then folders of its own rather than the shared temporary folder
+// and the one above it (whose every entry would be compared for each missing file).
+class ScratchMapFolder {
+public:
+    explicit ScratchMapFolder(std::string_view prefix,
+                              ScratchFolder::Place place = ScratchFolder::kTemporary)
+        : m_scratch(prefix, place), m_path(m_scratch.Path() + "/set/map") {
+        std::filesystem::create_directories(m_path);
+    }
+
+    const std::string& Path() const noexcept { return m_path; }
+    // The path of a file directly in the folder.
+    std::string File(std::string_view name) const {
+        std::string path = m_path;
+        path += '/';
+        path += name;
+        return path;
+    }
+
+private:
+    ScratchFolder m_scratch;
+    std::string m_path;
+};

@@ -35,7 +35,7 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    ScratchFolder scratch{"bdg-fuzz", ScratchFolder::kInMemory};
+    ScratchMapFolder scratch{"bdg-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file;

@@ -30,7 +30,7 @@ WideString Wide(const std::string& utf8) {
 }
 
 struct Fixture {
-    ScratchFolder scratch{"dataaccess-fuzz", ScratchFolder::kInMemory};
+    ScratchMapFolder scratch{"dataaccess-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file; // the bytes the data access wrote

@@ -45,7 +45,7 @@ void Require(bool condition) {
 }
 
 struct Folder {
-    ScratchFolder scratch{"geosearch-fuzz", ScratchFolder::kInMemory};
+    ScratchMapFolder scratch{"geosearch-fuzz", ScratchFolder::kInMemory};
     std::string path = scratch.Path();
     Folder() { PlatformContext::Set(1); }
 };

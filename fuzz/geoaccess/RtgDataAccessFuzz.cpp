@@ -37,7 +37,7 @@ void PutInt32(FileCache& cache, int32_t fileId, int32_t offset, uint32_t value) 
 }
 
 struct Fixture {
-    ScratchFolder scratch{"rtg-fuzz", ScratchFolder::kInMemory};
+    ScratchMapFolder scratch{"rtg-fuzz", ScratchFolder::kInMemory};
     std::string folder = scratch.Path();
     std::string path;
     std::string file;

@@ -15,8 +15,8 @@
 
 namespace {
 
-const ScratchFolder& Folder() {
-    static const ScratchFolder folder("container-fuzz", ScratchFolder::kInMemory);
+const ScratchMapFolder& Folder() {
+    static const ScratchMapFolder folder("container-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

@@ -37,8 +37,8 @@ private:
     size_t m_at = 0;
 };
 
-const ScratchFolder& Folder() {
-    static const ScratchFolder folder("index-search-fuzz", ScratchFolder::kInMemory);
+const ScratchMapFolder& Folder() {
+    static const ScratchMapFolder folder("index-search-fuzz", ScratchFolder::kInMemory);
     return folder;
 }
 

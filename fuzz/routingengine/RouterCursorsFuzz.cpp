@@ -74,7 +74,7 @@ void Walk(rtg::RouterNodeCursor& node) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static ScratchFolder scratch("router-cursors-fuzz", ScratchFolder::kInMemory);
+    static ScratchMapFolder scratch("router-cursors-fuzz", ScratchFolder::kInMemory);
     // One manager for the run: each input's routing set releases what it opened.
     static CDataAccessManager_Impl manager(WideString::FromUtf8(scratch.File("none.ini").c_str()));
     static const std::vector<uint8_t> valid = ValidTile();

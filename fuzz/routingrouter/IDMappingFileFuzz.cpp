@@ -46,7 +46,7 @@ struct Map {
     }
     static FileCache& Cache() { return *rtg::RoutingDataAccess().Get()->GetFileCache(); }
 
-    ScratchFolder folder{"idmapfuzz", ScratchFolder::kInMemory};
+    ScratchMapFolder folder{"idmapfuzz", ScratchFolder::kInMemory};
     RtgMapData data{RtgMapData::modeRoutingOnly};
 };
 

@@ -319,7 +319,7 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
         LogLine(300, "  File found in Cache.");
         return open;
     }
-    const int32_t slot = OpenFromDisk(path, readOnly);
+    const int32_t slot = OpenFromDisk(path, readOnly, &resolved);
     if (slot >= 0) {
         LogLine(300, "  File successfully opened from disk.");
         return slot;
@@ -339,7 +339,7 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
 
 // A new slot for the file on disk: the slot, -1 when the file cannot be opened, -2 when no
 // slot is left.
-int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
+int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly, const WideString* resolved) {
     int32_t slot = 0;
     while (slot < kFileSlots && m_files[slot].m_bInUse) {
         ++slot;
@@ -349,14 +349,22 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly) {
         return -2;
     }
     FileData& file = m_files[slot];
-    if (!file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
+    // A missing file (and the archives looked for in its place) would be looked up once more
+    // by the open: the key says already that there is nothing to open. (Not for a key with
+    // U+FFFD: it may stand for bytes of a name on disk that are not UTF-8.)
+    const bool missing =
+        resolved != nullptr &&
+        std::u16string_view(resolved->CStr(), resolved->Length()).find(u'\uFFFD') ==
+            std::u16string_view::npos &&
+        !platform::fs::EntryExists(Utf8(*resolved));
+    if (missing || !file.Open(path, readOnly) || file.Size() > 0x7FFFFFFFu) {
         file.CloseMapping();
         LogLine(30, [&] { return "Could not open File " + Utf8(path); });
         return -1;
     }
     try {
         file.m_name = path;
-        file.m_resolved = OnDiskPath(path);
+        file.m_resolved = resolved != nullptr ? *resolved : OnDiskPath(path);
     } catch (const std::bad_alloc&) {
         file.CloseMapping(); // the slot stays free; the caller hears of the memory
         throw;

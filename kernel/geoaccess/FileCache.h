@@ -289,7 +289,12 @@ private:
     // The slot in use whose key is `resolved`, or -1.
     int32_t FindOpenSlot(const WideString& resolved) const;
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
-    int32_t OpenFromDisk(const WideString& path, bool readOnly);
+    // resolved: the path's key (OnDiskPath) when the caller has it; a path without an entry
+    // there fails without another look-up.
+    int32_t OpenFromDisk(const WideString& path, bool readOnly,
+                         const WideString* resolved = nullptr);
+    // _InternOpenArchive with the archive path's key known.
+    int32_t OpenArchive(const WideString& path, const WideString& resolved);
     // Room in the file's page lookup for a file of that size; false, logged, when the memory
     // is missing.
     bool ReserveLookup(FileData& file, int32_t size);

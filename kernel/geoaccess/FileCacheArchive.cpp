@@ -70,11 +70,12 @@ int32_t FileCache::OpenFromArchives(const WideString& path) {
         }
         WideString archivePath = path.Left(at);
         archivePath.Append(u".kx");
-        int32_t slot = FindOpenSlot(OnDiskPath(archivePath));
+        const WideString resolved = OnDiskPath(archivePath);
+        int32_t slot = FindOpenSlot(resolved);
         if (slot >= 0) {
             ++m_files[slot].m_nOpenCount;
         } else {
-            slot = _InternOpenArchive(archivePath);
+            slot = OpenArchive(archivePath, resolved);
             if (slot < 0) {
                 continue;
             }
@@ -95,8 +96,12 @@ int32_t FileCache::OpenFromArchives(const WideString& path) {
 }
 
 int32_t FileCache::_InternOpenArchive(const WideString& path) {
+    return OpenArchive(path, OnDiskPath(path));
+}
+
+int32_t FileCache::OpenArchive(const WideString& path, const WideString& resolved) {
     Guard guard(*this);
-    const int32_t slot = OpenFromDisk(path, true);
+    const int32_t slot = OpenFromDisk(path, true, &resolved);
     if (slot < 0) {
         return -1;
     }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -285,24 +286,33 @@ bool CFreeType::MeasureText(LabelRecord* label, const char16_t* text, int32_t le
 }
 
 void CFreeType::FillWork(const std::array<uint8_t, 4>& colour) {
-    uint8_t* p = m_current->bitmap.buffer;
+    uint8_t* buffer = m_current->bitmap.buffer;
     const size_t pixels = static_cast<size_t>(m_current->width) * m_current->rows;
-    for (size_t i = 0; i < pixels; ++i, p += 3) {
-        p[0] = colour[0];
-        p[1] = colour[1];
-        p[2] = colour[2];
+    if (pixels == 0) {
+        return;
+    }
+    // One pixel, then the filled part copied onto the rest, doubling each time: the work
+    // bitmaps of long or rotated labels have millions of pixels.
+    buffer[0] = colour[0];
+    buffer[1] = colour[1];
+    buffer[2] = colour[2];
+    const size_t bytes = 3 * pixels;
+    for (size_t filled = 3; filled < bytes;) {
+        const size_t count = std::min(filled, bytes - filled);
+        std::memcpy(buffer + filled, buffer, count);
+        filled += count;
     }
 }
 
 void CFreeType::CopyToBlock() {
     const uint8_t* buffer = m_current->bitmap.buffer;
     const int32_t width = m_current->width;
-    for (int32_t i = 0; i < m_current->rows; ++i)
-        for (int32_t j = 0; j < width; ++j) {
-            const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride + ptrdiff_t{3} * j;
-            m_current->block[static_cast<size_t>(i) * width + j] =
-                p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
-        }
+    uint32_t* out = m_current->block.data();
+    for (int32_t i = 0; i < m_current->rows; ++i) {
+        const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride;
+        for (int32_t j = 0; j < width; ++j, p += 3, ++out)
+            *out = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+    }
 }
 
 void CFreeType::DrawBlock(int32_t x, int32_t y, uint32_t transparent) {

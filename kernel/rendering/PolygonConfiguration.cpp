@@ -713,9 +713,10 @@ void PolygonConfigurationImpl::Reset() {
 
 void PolygonConfigurationImpl::ReadPatterns(const IniDocument& document, const WideString& folder,
                                             const AnsiString& section) {
+    const bool present = document.FindSection(section) != nullptr;
     for (int i = 0; i < m_typeCount; ++i) {
         bool configured = false;
-        const AnsiString file = document.GetString(Key(i), section, "");
+        const AnsiString file = present ? document.GetString(Key(i), section, "") : AnsiString();
         if (file.Length() > 0) {
             WideString path;
             if (MakeAbsolutePath(WideString(file), folder, path, false) && FileExists(path)) {
@@ -730,7 +731,7 @@ void PolygonConfigurationImpl::ReadPatterns(const IniDocument& document, const W
             }
         } else {
             AnsiString text;
-            for (int j = 0;; ++j) {
+            for (int j = 0; present; ++j) {
                 const AnsiString line =
                     document.GetString(AnsiString::FormatNew("%d-b64-%d", i, j), section, "");
                 if (line.Length() == 0) {
@@ -770,50 +771,61 @@ void PolygonConfigurationImpl::Read(const IniDocument& document, const WideStrin
     auto readDouble = [&document](double& value, const AnsiString& key, const AnsiString& s) {
         return document.GetDouble(value, key, s, 0);
     };
+    // Most files leave most of these sections out: their keys are not looked up (nor their
+    // names formatted) one by one.
+    auto present = [&document](const AnsiString& s) { return document.FindSection(s) != nullptr; };
     const int types = static_cast<int>(m_color.size());
 
     AnsiString s = section(".dim");
+    bool has = present(s);
     for (int i = 0; i < static_cast<int>(m_dim.size()); ++i) {
         double factor = 0;
-        if (readDouble(factor, Key(i), s)) {
+        if (has && readDouble(factor, Key(i), s)) {
             SetDim(factor, i);
         }
     }
     s = section(".colorbytype");
+    has = present(s);
     for (int i = 0; i < types; ++i) {
         int32_t colour = 0;
-        if (readLong(colour, Key(i), s)) {
+        if (has && readLong(colour, Key(i), s)) {
             SetColor(static_cast<uint32_t>(colour), i);
         }
     }
     if (m_hasFrames) {
         s = section("frame.colorbytype");
+        has = present(s);
         for (int i = 0; i < static_cast<int>(m_frameColor.size()); ++i) {
             int32_t colour = 0;
             // The rail's inner colour comes from the line style section.
-            if (i != kRailType && readLong(colour, Key(i), s)) {
+            if (has && i != kRailType && readLong(colour, Key(i), s)) {
                 SetFrameColor(static_cast<uint32_t>(colour), i);
             }
         }
     }
     if (m_hasHatching) {
         s = section(".hatchcolor");
+        has = present(s);
         for (int i = 0; i < static_cast<int>(m_hatchColor.size()); ++i) {
             int32_t colour = 0;
-            if (readLong(colour, Key(i), s)) {
+            if (has && readLong(colour, Key(i), s)) {
                 SetHatchColor(static_cast<uint32_t>(colour), i);
             }
         }
         s = section(".hatch");
+        has = present(s);
         for (int i = 0; i < static_cast<int>(m_hatchStyle.size()); ++i) {
             int32_t style = 0;
-            readLong(style, Key(i), s);
+            if (has) {
+                readLong(style, Key(i), s);
+            }
             SetHatchStyle(style, i);
         }
         s = section(".hatch.alphablending");
+        has = present(s);
         for (int i = 0; i < static_cast<int>(m_hatchAlpha.size()); ++i) {
             int32_t percent = 0;
-            if (readLong(percent, Key(i), s)) {
+            if (has && readLong(percent, Key(i), s)) {
                 SetHatchAlpha(percent, i);
             }
         }
@@ -822,50 +834,56 @@ void PolygonConfigurationImpl::Read(const IniDocument& document, const WideStrin
         ReadPatterns(document, folder, section(".patternbytype"));
     }
     s = section(".alphablending");
+    has = present(s);
     for (int i = 0; i < static_cast<int>(m_alpha.size()); ++i) {
         int32_t percent = 0;
-        if (readLong(percent, Key(i), s)) {
+        if (has && readLong(percent, Key(i), s)) {
             SetAlpha(percent, i);
         }
     }
     s = section(".alphablending.hatch");
+    has = present(s);
     for (int i = 0; i < static_cast<int>(m_hatchAlpha.size()); ++i) {
         int32_t percent = 0;
-        if (readLong(percent, Key(i), s)) {
+        if (has && readLong(percent, Key(i), s)) {
             SetHatchAlpha(percent, i);
         }
     }
     if (m_hasThresholdByCategory) {
         s = section(".thresholdbycategory");
+        has = present(s);
         for (int c = 0; c < m_categories; ++c) {
             double value = 0;
-            if (readDouble(value, Key(c), s)) {
+            if (has && readDouble(value, Key(c), s)) {
                 SetThresholdByCategory(value, c);
             }
         }
     }
     s = section(".threshold");
+    has = present(s);
     for (int i = 0; i < static_cast<int>(m_visible.size()); ++i) {
         bool visible = false;
-        if (document.GetBool(visible, Key(i), s, false)) {
+        if (has && document.GetBool(visible, Key(i), s, false)) {
             SetVisible(visible, i);
             SetNameVisible(visible, i);
         }
     }
     if (m_hasNameThresholdByCategory) {
         s = section(".namethresholdbycategory");
+        has = present(s);
         for (int c = 0; c < m_categories; ++c) {
             double value = 0;
-            if (readDouble(value, Key(c), s)) {
+            if (has && readDouble(value, Key(c), s)) {
                 SetNameThresholdByCategory(value, c);
             }
         }
     }
     if (m_hasNames) {
         s = section(".namethreshold");
+        has = present(s);
         for (int i = 0; i < static_cast<int>(m_nameThreshold.size()); ++i) {
             double value = 0;
-            if (readDouble(value, Key(i), s)) {
+            if (has && readDouble(value, Key(i), s)) {
                 SetNameThreshold(value, i);
             }
         }

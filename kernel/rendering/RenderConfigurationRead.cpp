@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -23,6 +24,36 @@ using renderini::NumberKey;
 
 int16_t Low16(int32_t value) {
     return static_cast<int16_t>(static_cast<uint32_t>(value) & 0xFFFFU);
+}
+
+// n when the section name is "config.fontmap.group<n>" (ASCII letters in any case, n from 1
+// to kMaxFontGroups written without leading zeros); 0 otherwise.
+int FontGroupOfSection(const AnsiString& name) {
+    constexpr std::string_view kPrefix = "config.fontmap.group";
+    // Up to the first zero, as the document compares names.
+    const std::string_view text(name.CStr() == nullptr ? "" : name.CStr());
+    if (text.size() <= kPrefix.size() || text.size() > kPrefix.size() + 3) {
+        return 0;
+    }
+    for (size_t i = 0; i < kPrefix.size(); ++i) {
+        const char c = text[i];
+        const char lower = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        if (lower != kPrefix[i]) {
+            return 0;
+        }
+    }
+    const std::string_view digits = text.substr(kPrefix.size());
+    if (digits[0] == '0') {
+        return 0;
+    }
+    int n = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') {
+            return 0;
+        }
+        n = n * 10 + (c - '0');
+    }
+    return n <= kMaxFontGroups ? n : 0;
 }
 
 // A font line: face, height, weight, underline, italic, option, frame, rotatable, smoothed,
@@ -154,13 +185,16 @@ bool CRenderConfiguration::ReadConfig(const IniDocument& document, bool keepLeve
 
 void CRenderConfiguration::ReadFonts(const IniDocument& document) {
     std::vector<std::string> fields;
-    int32_t groups = 0;
-    for (int n = 1; n <= kMaxFontGroups; ++n) {
-        const std::string section = "config.fontmap.group" + std::to_string(n);
-        if (!document.GetString("0", section.c_str(), "").IsEmpty()) {
-            ++groups;
+    // The groups 1 to kMaxFontGroups whose section has a font line "0": found among the
+    // file's sections rather than by looking up each of the 999 names.
+    std::vector<bool> withFonts(kMaxFontGroups + 1, false);
+    for (const IniDocument::SectionRecord& record : document.GetSections()) {
+        const int n = FontGroupOfSection(record.m_name);
+        if (n > 0 && !withFonts[n] && !document.GetString("0", record.m_name, "").IsEmpty()) {
+            withFonts[n] = true;
         }
     }
+    const auto groups = static_cast<int32_t>(std::count(withFonts.begin(), withFonts.end(), true));
     // Every font list is emptied and every group uses list 0 again.
     const auto clearFonts = [this]() {
         m_fontMapper->ResetFonts();

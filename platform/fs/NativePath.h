@@ -20,4 +20,8 @@ bool IsAbsolutePath(std::u16string_view path);
 std::string NativePath(std::string_view path);
 std::string NativePath(std::u16string_view path);
 
+// Whether the file system has an entry of exactly that name (a native path; a symbolic link
+// counts, whether or not it leads anywhere). A path without one cannot be opened.
+bool EntryExists(const std::string& nativePath);
+
 } // namespace platform::fs

@@ -157,6 +157,22 @@ TEST_F(FileCacheArchiveTest, SpellingsOfOneArchiveShareItsSlot) {
     EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
+TEST_F(FileCacheArchiveTest, FilesAndArchivesSpelledInAnotherCaseOnDiskAreFound) {
+    m_tree.File("Maps/DE.KX", AsText(fixtures::BuildKxArchive({{"de.lv1", "level one"}})));
+    m_tree.File("Maps/Other.DAT", "other");
+    const int32_t member = m_cache->OpenFile(Wide(m_tree / "maps/de/de.lv1"), true);
+    ASSERT_GE(member, 0);
+    EXPECT_EQ(Read(member, 0, 9), "level one");
+    const int32_t plain = m_cache->OpenFile(Wide(m_tree / "maps/other.dat"), true);
+    ASSERT_GE(plain, 0);
+    EXPECT_EQ(Read(plain, 0, 5), "other");
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "maps/de/none.lv1"), true), -1);
+    EXPECT_EQ(m_cache->OpenFile(Wide(m_tree / "maps/none.dat"), true), -1);
+    EXPECT_EQ(m_cache->CloseFile(member), 0);
+    EXPECT_EQ(m_cache->CloseFile(plain), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
+}
+
 TEST_F(FileCacheArchiveTest, ArchivesThatDoNotServeTheMemberAreClosedAgain) {
     fixtures::KxHead tooMany;
     tooMany.records = {{1024, "a.lv1"}, {1030, ""}};

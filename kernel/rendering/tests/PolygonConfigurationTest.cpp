@@ -288,6 +288,9 @@ TEST_F(Background, HatchBrushesFollowTheStyle) {
     Read("[config.background.hatch]\n11=4\n");
     EXPECT_EQ(Impl().GetHatchBrush(10), nullptr) << "absent keys set style 0";
     EXPECT_NE(Impl().GetHatchBrush(11), nullptr);
+    Read("[config.background]\nfont=1\n");
+    EXPECT_EQ(Impl().GetHatchStyle(11), 0) << "a file without the section sets style 0 too";
+    EXPECT_EQ(Impl().GetHatchBrush(11), nullptr);
 }
 
 class BackgroundPatterns : public Background {

@@ -452,6 +452,31 @@ TEST(RenderConfigurationFonts, GroupSectionsCountOnlyWithoutGaps) {
     }
 }
 
+TEST(RenderConfigurationFonts, GroupSectionsAreCountedByTheirNameInAnyCase) {
+    const auto hasFace = [](CRenderConfiguration& c, const char* face) {
+        for (int32_t list = 0; list < c.GetFontMapper()->GroupCount(); ++list) {
+            for (int32_t i = 0; i < c.GetFontMapper()->Group(list).Count(); ++i) {
+                if (std::strcmp(c.GetFontMapper()->Group(list).At(i).faceName.data(), face) == 0) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    };
+    // Names in other cases count: two groups, so sections 1 and 2 are read.
+    auto cased = Loaded("[CONFIG.FONTMAP.GROUP1]\n0=One,-9\n[Config.Fontmap.Group2]\n0=Two,-9\n");
+    EXPECT_TRUE(hasFace(*cased, "One"));
+    EXPECT_TRUE(hasFace(*cased, "Two"));
+    // Groups 1 and 3 count, so section 3 stays unread; a leading zero, numbers out of 1..999,
+    // other text after the prefix and an empty font line 0 do not count.
+    auto c = Loaded("[config.fontmap.group1]\n0=One,-9\n[config.fontmap.group3]\n0=Three,-9\n"
+                    "[config.fontmap.group01]\n0=X,-9\n[config.fontmap.group1000]\n0=X,-9\n"
+                    "[config.fontmap.group0]\n0=X,-9\n[config.fontmap.group2a]\n0=X,-9\n"
+                    "[config.fontmap.group]\n0=X,-9\n[config.fontmap.group2]\n0=\n");
+    EXPECT_TRUE(hasFace(*c, "One"));
+    EXPECT_FALSE(hasFace(*c, "Three"));
+}
+
 TEST(RenderConfigurationFonts, GroupMapMakesGroupsShareASectionsFonts) {
     auto c = Loaded("[config.fontmap.group1]\n0=One,-9\n1=Uno,-9\n"
                     "[config.fontmap.groupmap]\ngroup1=3,5\n");

@@ -46,6 +46,8 @@ TEST(NativePath, TurnsBackslashesIntoSlashesAndFindsElementsOfAnotherCase) {
     tree.File("Maps/Europe/DE.lv1", "x");
     tree.File("Maps/exact/a.txt");
     tree.File("Maps/exact/A.txt");
+    tree.File("Maps/\xC3\x96sterreich/\xC3\xA9t\xC3\xA9.lv1");
+    tree.File("Maps/exact/K\xC3\xB6ln.txt");
     const std::string root = tree.Root();
     struct Case {
         std::string in;
@@ -57,6 +59,22 @@ TEST(NativePath, TurnsBackslashesIntoSlashesAndFindsElementsOfAnotherCase) {
         // Spelled as on disk: kept even where another case exists too.
         {root + "/maps/exact/A.txt", root + "/Maps/exact/A.txt"},
         {root + "/maps/exact/a.txt", root + "/Maps/exact/a.txt"},
+        // Of several matches the first in byte order.
+        {root + "/maps/exact/a.TXT", root + "/Maps/exact/A.txt"},
+        // Letters beyond ASCII on either side, and names of other lengths that share a prefix.
+        {root + "/maps/\xC3\xB6STERREICH/\xC3\x89T\xC3\x89.LV1",
+         root + "/Maps/\xC3\x96sterreich/\xC3\xA9t\xC3\xA9.lv1"},
+        {root + "/maps/EXACT/k\xC3\x96LN.TXT", root + "/Maps/exact/K\xC3\xB6ln.txt"},
+        {root + "/maps/exact/a.tx", root + "/Maps/exact/a.tx"},
+        {root + "/maps/exact/koln.txt", root + "/Maps/exact/koln.txt"},
+        // A folder spelled as on disk, with the last element missing, of another case, or not
+        // a name; and a folder element that is a file.
+        {root + "/Maps/exact/missing.txt", root + "/Maps/exact/missing.txt"},
+        {root + "/Maps/exact/../Europe/de.LV1", root + "/Maps/exact/../Europe/DE.lv1"},
+        {root + "/Maps/exact/..", root + "/Maps/exact/.."},
+        {root + "/Maps/exact/", root + "/Maps/exact/"},
+        {root + "/Maps/EXACT/", root + "/Maps/exact/"},
+        {root + "/Maps/exact/a.txt/b", root + "/Maps/exact/a.txt/b"},
         // Missing elements keep their spelling, and so does all that follows.
         {root + "/MAPS/New/europe", root + "/Maps/New/europe"},
         {root + "/maps/../MAPS/Europe", root + "/Maps/../Maps/Europe"},

@@ -57,17 +57,24 @@ std::string JoinTexts(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Visits the segment codes and then the ferry codes 0..254 that have a name.
-template <typename Visit> void ForEachNamedCode(Visit visit) {
+// Visits the segment codes and then the ferry codes 0..254 that have a name, with the name.
+template <typename Visit> void ForEachCode(Visit visit) {
     for (const bool ferry : {false, true}) {
         for (int32_t code = 0; code < 255; ++code) {
             const AttributeCodeName& names = AttributeCodeNames::Get(code);
-            const std::string name = (ferry ? names.ferry : names.segment).CStr();
-            if (!name.empty()) {
-                visit(ferry, code, (ferry ? "Teleporter." : "Segment.") + name);
+            const char* name = (ferry ? names.ferry : names.segment).CStr();
+            if (name != nullptr && *name != '\0') {
+                visit(ferry, code, name);
             }
         }
     }
+}
+
+// The same with the key prefix of the code ("Segment.<name>", "Teleporter.<name>").
+template <typename Visit> void ForEachNamedCode(Visit visit) {
+    ForEachCode([&](bool ferry, int32_t code, const char* name) {
+        visit(ferry, code, (ferry ? "Teleporter." : "Segment.") + std::string(name));
+    });
 }
 
 } // namespace
@@ -220,18 +227,26 @@ bool RoadEditorSection::ExportItems(ParamVisitor& visitor) {
 }
 
 bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
-    ForEachNamedCode([&](bool ferry, int32_t code, const std::string& prefix) {
+    // A visitor without items (a file that leaves the section out) gives every entry what
+    // absent keys give, without building the key names of the ~500 entries.
+    const bool none = !visitor.SuppliesItems();
+    ForEachCode([&](bool ferry, int32_t code, const char* name) {
         AttributeValueEntry& entry =
             (ferry ? m_table.ferries : m_table.segments)[static_cast<size_t>(code)];
+        const std::string prefix =
+            none ? std::string() : (ferry ? "Teleporter." : "Segment.") + std::string(name);
+        const auto getItem = [&](const char* suffix, std::string& value) {
+            return !none && visitor.GetItem(prefix + suffix, value);
+        };
         std::string text;
-        entry.active = visitor.GetItem(prefix + ".Enabled", text) && TextToBool(text);
+        entry.active = getItem(".Enabled", text) && TextToBool(text);
         if (IsMalusCode(ferry, code)) {
             int16_t first = 0;
             int16_t second = 0;
-            if (visitor.GetItem(prefix + ".MalusDir1", text)) {
+            if (getItem(".MalusDir1", text)) {
                 first = MalusValue(static_cast<int16_t>(TextToInt(text))).Get();
             }
-            if (visitor.GetItem(prefix + ".MalusDir2", text)) {
+            if (getItem(".MalusDir2", text)) {
                 second = MalusValue(static_cast<int16_t>(TextToInt(text))).Get();
             }
             entry.malus1 = first;
@@ -240,10 +255,10 @@ bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
         if (IsLevelCode(ferry, code)) {
             int32_t first = 0;
             int32_t second = -1;
-            if (visitor.GetItem(prefix + ".MaxLevelDir1", text)) {
+            if (getItem(".MaxLevelDir1", text)) {
                 first = TextToInt(text);
             }
-            if (visitor.GetItem(prefix + ".MaxLevelDir2", text)) {
+            if (getItem(".MaxLevelDir2", text)) {
                 second = TextToInt(text);
             }
             entry.limit1 = static_cast<uint16_t>(first);

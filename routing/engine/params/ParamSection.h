@@ -28,6 +28,9 @@ public:
     virtual void PutItem(const std::string& key, const std::string& value) = 0;
     // True with the value when the visitor supplies the key.
     virtual bool GetItem(const std::string& key, std::string& value) = 0;
+    // False when GetItem answers false for every key, so that a section may skip building
+    // its key names.
+    virtual bool SuppliesItems() const { return true; }
 };
 
 // Writes "[name]\n" at construction and "key = value\n" per item.
@@ -48,6 +51,7 @@ public:
     ParamIniReader(const IniDocument& document, const std::string& sectionName);
     void PutItem(const std::string& key, const std::string& value) override;
     bool GetItem(const std::string& key, std::string& value) override;
+    bool SuppliesItems() const override { return m_present; }
 
 private:
     const IniDocument& m_document;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace rtg::params {
 namespace {
 
@@ -132,6 +134,42 @@ TEST(RoadEditorSectionTest, AFileNamingOneAttributeEnablesItAlone) {
         EXPECT_EQ(code == 1, table.segments[code].active) << code;
         EXPECT_FALSE(table.ferries[code].active) << code;
     }
+}
+
+TEST(RoadEditorSectionTest, AFileWithoutTheSectionResetsTheTableAsAnEmptySectionDoes) {
+    ParamFiles files;
+    const auto readAfterSetting = [&](const std::string& text) {
+        auto manager = std::make_unique<ParamManager>();
+        AttributeValueTable& table = manager->RoadEditor().Table();
+        for (int32_t code = 0; code < 255; ++code) {
+            for (AttributeValueEntry* entry : {&table.segments[code], &table.ferries[code]}) {
+                entry->active = true;
+                entry->malus1 = 7;
+                entry->malus2 = 8;
+                entry->limit1 = 9;
+                entry->limit2 = 10;
+            }
+        }
+        EXPECT_EQ(0, manager->ReadFile(files.Versioned(text), false));
+        return manager;
+    };
+    const auto absent = readAfterSetting("[Router]\n");
+    const auto empty = readAfterSetting("[RoadEditorProperties]\n");
+    const AttributeValueTable& a = absent->RoadEditor().Table();
+    const AttributeValueTable& e = empty->RoadEditor().Table();
+    int32_t reset = 0;
+    for (int32_t code = 0; code < 255; ++code) {
+        for (const auto& [x, y] : {std::pair{&a.segments[code], &e.segments[code]},
+                                   std::pair{&a.ferries[code], &e.ferries[code]}}) {
+            EXPECT_EQ(x->active, y->active) << code;
+            EXPECT_EQ(x->malus1, y->malus1) << code;
+            EXPECT_EQ(x->malus2, y->malus2) << code;
+            EXPECT_EQ(x->limit1, y->limit1) << code;
+            EXPECT_EQ(x->limit2, y->limit2) << code;
+            reset += x->active ? 0 : 1;
+        }
+    }
+    EXPECT_GT(reset, 100); // the named codes were read, not left as set
 }
 
 TEST(RoadEditorSectionTest, MalusesAndLevels) {
