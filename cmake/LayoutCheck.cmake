@@ -1,6 +1,6 @@
-#Checks that every quoted include points down the layers(or stays in its own folder):
+# Checks that every quoted include points down the layers (or stays in its own folder):
 #
-#platform / base < -platform/* <- interfaces <- common <- kernel <- component servers <- tools
+#   platform/base <- platform/* <- interfaces <- common <- kernel <- component servers <- tools
 #
 # Inside the platform library the parts form a chain of their own (the list below): a part may
 # include itself and the parts before it, so com may use the registry but never the reverse.

@@ -2,6 +2,7 @@
 
 #include "converter/DibLibrary.h"
 
+#include "common/bytes/LittleEndian.h"
 #include "converter/DibView.h"
 #include "converter/GdiHandles.h"
 #include "platform/base/FileDescriptor.h"
@@ -19,13 +20,6 @@ namespace {
 
 std::atomic<bool> g_ntFamily{true};
 
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
     p[1] = static_cast<uint8_t>(v >> 8);
@@ -67,18 +61,19 @@ bool ReadDibHeader(std::span<const uint8_t> bytes, BITMAPINFOHEADER& h) noexcept
     if (bytes.size() < kDibHeaderSize) {
         return false;
     }
-    const uint8_t* p = bytes.data();
-    h.biSize = Get32(p);
-    h.biWidth = static_cast<LONG>(Get32(p + 4));
-    h.biHeight = static_cast<LONG>(Get32(p + 8));
-    h.biPlanes = Get16(p + 12);
-    h.biBitCount = Get16(p + 14);
-    h.biCompression = Get32(p + 16);
-    h.biSizeImage = Get32(p + 20);
-    h.biXPelsPerMeter = static_cast<LONG>(Get32(p + 24));
-    h.biYPelsPerMeter = static_cast<LONG>(Get32(p + 28));
-    h.biClrUsed = Get32(p + 32);
-    h.biClrImportant = Get32(p + 36);
+    using littleendian::Read16;
+    using littleendian::Read32;
+    h.biSize = Read32(bytes, 0);
+    h.biWidth = static_cast<LONG>(Read32(bytes, 4));
+    h.biHeight = static_cast<LONG>(Read32(bytes, 8));
+    h.biPlanes = Read16(bytes, 12);
+    h.biBitCount = Read16(bytes, 14);
+    h.biCompression = Read32(bytes, 16);
+    h.biSizeImage = Read32(bytes, 20);
+    h.biXPelsPerMeter = static_cast<LONG>(Read32(bytes, 24));
+    h.biYPelsPerMeter = static_cast<LONG>(Read32(bytes, 28));
+    h.biClrUsed = Read32(bytes, 32);
+    h.biClrImportant = Read32(bytes, 36);
     return true;
 }
 
@@ -377,7 +372,7 @@ bool IsBMPFile(const std::string& path) noexcept {
     if (got < sizeof head || head[0] != 'B' || head[1] != 'M') {
         return false;
     }
-    const uint32_t size = Get32(head + kFileHeaderSize);
+    const uint32_t size = littleendian::Read32(head, kFileHeaderSize);
     return size == kDibHeaderSize || size == kCoreHeaderSize;
 }
 
@@ -398,15 +393,16 @@ HGLOBAL ReadBMPBytes(std::span<const uint8_t> file) noexcept {
     if (file.size() < kFileHeaderSize + kDibHeaderSize || file[0] != 'B' || file[1] != 'M') {
         return nullptr;
     }
-    const uint32_t pixelOffset = Get32(file.data() + 10);
+    const uint32_t pixelOffset = littleendian::Read32(file, 10);
     BITMAPINFOHEADER h{};
     ReadDibHeader(file.subspan(kFileHeaderSize), h);
     size_t position = kFileHeaderSize + kDibHeaderSize;
     const bool core = h.biSize == kCoreHeaderSize;
     if (core) {
-        const uint8_t* p = file.data() + kFileHeaderSize;
-        h = NewDibHeader(Get16(p + 4), Get16(p + 6), Get16(p + 10));
-        h.biPlanes = Get16(p + 8);
+        using littleendian::Read16;
+        const std::span<const uint8_t> header = file.subspan(kFileHeaderSize);
+        h = NewDibHeader(Read16(header, 4), Read16(header, 6), Read16(header, 10));
+        h.biPlanes = Read16(header, 8);
         position = kFileHeaderSize + kCoreHeaderSize;
     }
     if (h.biSize != kDibHeaderSize || h.biWidth <= 0) {

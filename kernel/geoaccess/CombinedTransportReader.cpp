@@ -1,11 +1,13 @@
 #include "kernel/geoaccess/CombinedTransportReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
+#include "common/bytes/LittleEndian.h"
 #include "kernel/geoaccess/DataAccess.h"
 #include "kernel/geoaccess/StringPool.h"
 
 #include <algorithm>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -16,24 +18,19 @@ constexpr int32_t kMaxType = 2;
 constexpr size_t kPassageOffset = 44;
 constexpr size_t kPassageRoom = 8;
 
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
 // The bytes of one record; a field is there only when all its bytes are.
 class RecordBytes {
 public:
-    RecordBytes(const uint8_t* record, size_t room) : m_record(record), m_room(room) {}
-    bool Has(size_t offset, size_t width) const { return offset + width <= m_room; }
-    const uint8_t* At(size_t offset) const { return m_record + offset; }
+    RecordBytes(const uint8_t* record, size_t room) : m_bytes(record, room) {}
+    bool Has(size_t offset, size_t width) const {
+        return littleendian::Fits(m_bytes.size(), offset, width);
+    }
+    uint8_t Byte(size_t offset) const { return offset < m_bytes.size() ? m_bytes[offset] : 0; }
+    uint16_t U16(size_t offset) const { return littleendian::Read16(m_bytes, offset); }
+    uint32_t U32(size_t offset) const { return littleendian::Read32(m_bytes, offset); }
 
 private:
-    const uint8_t* m_record;
-    size_t m_room;
+    std::span<const uint8_t> m_bytes;
 };
 
 MultiLanguageString NameOf(StringPool* pool, uint32_t id) {
@@ -59,7 +56,7 @@ int32_t CCombinedTransportReader_v1::Read(const uint8_t* begin, const uint8_t* e
     }
     // Only records that begin inside the block can hold anything.
     const size_t inside = (size - kHeaderBytes + kRecordBytes - 1) / kRecordBytes;
-    const size_t count = std::min<size_t>(Get32(begin + 4), inside);
+    const size_t count = std::min<size_t>(littleendian::Read32({begin, size}, 4), inside);
     records.reserve(records.size() + count);
     for (size_t i = 0; i < count; ++i) {
         const size_t start = kHeaderBytes + i * kRecordBytes;
@@ -67,33 +64,33 @@ int32_t CCombinedTransportReader_v1::Read(const uint8_t* begin, const uint8_t* e
         SCombinedTransport record;
         if (in.Has(0, 7)) {
             record.locationL =
-                UniqueGeoID(m_nDataSetId, Get32(in.At(0)), in.At(4)[0], in.At(4)[1], in.At(4)[2]);
+                UniqueGeoID(m_nDataSetId, in.U32(0), in.Byte(4), in.Byte(5), in.Byte(6));
         }
         if (in.Has(7, 4)) {
-            record.name1 = NameOf(m_pPool, Get32(in.At(7)));
+            record.name1 = NameOf(m_pPool, in.U32(7));
         }
         if (in.Has(11, 6)) {
             record.pointP =
-                UniqueGeoID(m_nDataSetId, Get32(in.At(11)), in.At(15)[0], in.At(15)[1], kPointN);
+                UniqueGeoID(m_nDataSetId, in.U32(11), in.Byte(15), in.Byte(16), kPointN);
         }
         if (in.Has(17, 8)) {
-            record.pointQ = UniqueGeoID(static_cast<int16_t>(Get16(in.At(17))), Get32(in.At(19)),
-                                        in.At(23)[0], in.At(23)[1], kPointN);
+            record.pointQ = UniqueGeoID(static_cast<int16_t>(in.U16(17)), in.U32(19), in.Byte(23),
+                                        in.Byte(24), kPointN);
         }
         if (in.Has(25, 4)) {
-            record.name2 = NameOf(m_pPool, Get32(in.At(25)));
+            record.name2 = NameOf(m_pPool, in.U32(25));
         }
         if (in.Has(37, 4)) {
-            record.valueV = static_cast<int32_t>(Get32(in.At(37)));
+            record.valueV = static_cast<int32_t>(in.U32(37));
         }
-        if (in.Has(41, 1) && in.At(41)[0] <= kMaxType) {
-            record.type = in.At(41)[0];
+        if (in.Has(41, 1) && in.Byte(41) <= kMaxType) {
+            record.type = in.Byte(41);
         }
         if (in.Has(42, 1)) {
-            record.level = in.At(42)[0];
+            record.level = in.Byte(42);
         }
         if (in.Has(kPassageOffset, kPassageRoom)) {
-            const uint32_t bits = Get32(in.At(kPassageOffset));
+            const uint32_t bits = in.U32(kPassageOffset);
             for (size_t k = 0; k < record.blocked.size(); ++k) {
                 record.blocked[k] = (bits & SCombinedTransport::kPassageBits[k]) == 0 ? 1 : 0;
             }
@@ -108,7 +105,7 @@ CreateCombinedTransportReader(CDataAccess* access, const uint8_t* begin, const u
     if (access == nullptr || begin == nullptr || end == nullptr || end - begin < kVersionBytes) {
         return nullptr;
     }
-    if (Get32(begin) != kBlockVersion) {
+    if (littleendian::Read32({begin, end}, 0) != kBlockVersion) {
         return nullptr;
     }
     try {

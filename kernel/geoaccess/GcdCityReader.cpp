@@ -219,7 +219,7 @@ void CGcdCityReaderImpl::MainPostcodeFromHeader() {
     // The second word lies five bytes on; when the tile ends before it, its mode counts 0.
     size_t wild = ModeOf(first);
     if (in.Has(kEntryBytes + 4)) {
-        wild += ModeOf(Get32(in.Here() + kEntryBytes));
+        wild += ModeOf(in.Peek32(kEntryBytes));
     }
     if (wild != 0) {
         const size_t keep = m_mainPostcode.size() > wild ? m_mainPostcode.size() - wild : 0;

@@ -1,8 +1,9 @@
 #pragma once
 // Field reading shared by the readers of ".gcd" records (regions, cities, house numbers):
-// bounded little-endian reads, the byte form of record references and the texts of string
+// bounds-checked little-endian reads, the byte form of record references and the texts of string
 // offsets. Internal to the geocoding readers.
 
+#include "common/bytes/LittleEndian.h"
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
@@ -13,6 +14,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 namespace gcdread {
@@ -26,37 +28,54 @@ using tilerecord::RecordReference;
 inline constexpr int8_t kNoneByteDelta = -128;
 inline constexpr uint32_t kNoneParentSlotBase = 128;
 
-inline uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-inline uint32_t Get32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-// Reads fields from [begin + pos, begin + size) and never past it.
+// Reads fields from [begin + pos, begin + size) and never past it. Callers ask Has before they
+// read; a read whose bytes are not all there gives 0 and moves the position one past the end, so
+// the record reads as ended.
 class FieldReader {
 public:
     FieldReader(const uint8_t* begin, size_t size, size_t& pos)
         : m_begin(begin), m_size(size), m_pos(pos) {}
-    bool Has(size_t bytes) const { return m_pos <= m_size && m_size - m_pos >= bytes; }
+    bool Has(size_t bytes) const { return littleendian::Fits(m_size, m_pos, bytes); }
     const uint8_t* Here() const { return m_begin + m_pos; }
     const uint8_t* End() const { return m_begin + m_size; }
-    uint8_t U8() { return m_begin[m_pos++]; }
+    uint8_t U8() {
+        if (!Has(1)) {
+            m_pos = m_size + 1;
+            return 0;
+        }
+        return m_begin[m_pos++];
+    }
     uint16_t U16() {
-        const uint16_t value = Get16(Here());
+        uint16_t value = 0;
+        if (!littleendian::Load16(Bytes(), m_pos, value)) {
+            m_pos = m_size + 1;
+            return 0;
+        }
         m_pos += 2;
         return value;
     }
     uint32_t U32() {
-        const uint32_t value = Get32(Here());
+        uint32_t value = 0;
+        if (!littleendian::Load32(Bytes(), m_pos, value)) {
+            m_pos = m_size + 1;
+            return 0;
+        }
         m_pos += 4;
         return value;
     }
-    uint32_t Peek32() const { return Get32(Here()); }
-    void Skip(size_t bytes) { m_pos += bytes; }
+    // The 32-bit value ahead bytes on from the position, 0 when its bytes are not all there;
+    // the position stays.
+    uint32_t Peek32(size_t ahead = 0) const {
+        return m_pos > m_size || ahead > m_size - m_pos
+                   ? 0
+                   : littleendian::Read32(Bytes(), m_pos + ahead);
+    }
+    // Moves over bytes, or one past the end when fewer remain.
+    void Skip(size_t bytes) { m_pos = Has(bytes) ? m_pos + bytes : m_size + 1; }
 
 private:
+    std::span<const uint8_t> Bytes() const { return {m_begin, m_size}; }
+
     const uint8_t* m_begin;
     size_t m_size;
     size_t& m_pos;

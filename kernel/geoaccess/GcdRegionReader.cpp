@@ -1,10 +1,12 @@
 #include "kernel/geoaccess/GcdRegionReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
+#include "common/bytes/LittleEndian.h"
 #include "kernel/geoaccess/GcdReaderSupport.h"
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 using namespace tilerecord;
 using namespace gcdread;
@@ -207,17 +209,18 @@ int32_t CGcdGlobalRegionReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
         return kBadTileData;
     }
     const uint8_t* record = m_pBegin + m_pos;
+    const std::span<const uint8_t> fields(record, static_cast<size_t>(kRecordBytes));
     m_pos += kRecordBytes;
     m_valueD = record[4];
-    m_valueE = static_cast<int16_t>(Get16(record + 8));
+    m_valueE = static_cast<int16_t>(littleendian::Read16(fields, 8));
     for (size_t i = 0; i < m_names.size(); ++i) {
         const uint8_t* field = record + 12 + 4 * i;
-        m_names[i] = static_cast<int32_t>(Get32(field));
+        m_names[i] = static_cast<int32_t>(littleendian::Read32(fields, 12 + 4 * i));
         if (mapper != nullptr) {
             m_target.Write(field, static_cast<uint32_t>(mapper->Map(m_names[i])), 4);
         }
     }
-    m_valueF = static_cast<int16_t>(Get16(record + 24));
+    m_valueF = static_cast<int16_t>(littleendian::Read16(fields, 24));
     // The code text ends at its first NUL or after its 18 bytes; each code keeps at most its
     // 9 characters, and a longer one makes the record a format error.
     const uint8_t* text = record + 26;

@@ -1,6 +1,7 @@
 #include "kernel/geoaccess/LineReader.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 
+#include "common/bytes/LittleEndian.h"
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/ReaderHelper.h"
 #include "kernel/geoaccess/StringPool.h"
@@ -8,8 +9,11 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 
 using namespace tilerecord;
+using littleendian::Read16;
+using littleendian::Read32;
 
 namespace {
 
@@ -53,15 +57,6 @@ std::string CutAtBracketOrBelow(const std::string& text, uint8_t limit) {
         ++n;
     }
     return text.substr(0, n);
-}
-
-uint16_t Get16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
 } // namespace
@@ -283,7 +278,7 @@ int32_t CLineReader_v0::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         if (in.Remaining() < length) {
             return fail();
         }
-        const uint8_t* block = m_pBegin + in.Offset();
+        const std::span<const uint8_t> block(m_pBegin + in.Offset(), length);
         m_houseLength = static_cast<uint8_t>(length);
         if (signedLength == 4) {
             m_a1 = block[0];
@@ -291,10 +286,10 @@ int32_t CLineReader_v0::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
             m_b1 = block[2];
             m_b2 = block[3];
         } else if (signedLength == 8) {
-            m_a1 = Get16(block);
-            m_a2 = Get16(block + 2);
-            m_b1 = Get16(block + 4);
-            m_b2 = Get16(block + 6);
+            m_a1 = Read16(block, 0);
+            m_a2 = Read16(block, 2);
+            m_b1 = Read16(block, 4);
+            m_b2 = Read16(block, 6);
         }
         in.Skip(length);
     }
@@ -465,23 +460,23 @@ int32_t CLineReader_v1::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
         if (in.Remaining() < length) {
             return fail();
         }
-        const uint8_t* block = m_pBegin + in.Offset();
+        const std::span<const uint8_t> block(m_pBegin + in.Offset(), length);
         if (!twoSides && length == 2) {
             m_a1 = block[0];
             m_a2 = block[1];
         } else if (!twoSides && length == 4) {
-            m_a1 = Get16(block);
-            m_a2 = Get16(block + 2);
+            m_a1 = Read16(block, 0);
+            m_a2 = Read16(block, 2);
         } else if (twoSides && length == 4) {
             m_a1 = block[0];
             m_a2 = block[1];
             m_b1 = block[2];
             m_b2 = block[3];
         } else if (twoSides && length == 8) {
-            m_a1 = Get16(block);
-            m_a2 = Get16(block + 2);
-            m_b1 = Get16(block + 4);
-            m_b2 = Get16(block + 6);
+            m_a1 = Read16(block, 0);
+            m_a2 = Read16(block, 2);
+            m_b1 = Read16(block, 4);
+            m_b2 = Read16(block, 6);
         }
         in.Skip(length);
     }
@@ -531,7 +526,8 @@ int32_t CLineReader_v1::MoveNext(IStringOffsetMapper* mapper, IStringOffsetMappe
     return kOk;
 }
 
-int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* block, size_t length) {
+int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* begin, size_t length) {
+    const std::span<const uint8_t> block(begin, length);
     size_t at = 0;
     // Entries follow one another to the block's end; a rest shorter than an entry word holds
     // no further link.
@@ -539,7 +535,7 @@ int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* block, size_t length) {
         if (m_nLinks >= kMaxAddressLinks) {
             return kBadTileData;
         }
-        const uint32_t word = Get32(block + at);
+        const uint32_t word = Read32(block, at);
         AddressLink& link = m_links[m_nLinks];
         link = AddressLink();
         const int32_t offset = static_cast<int32_t>(word & kNameOffsetMask);
@@ -548,15 +544,15 @@ int32_t CLineReader_v1::ReadAddressLinks(const uint8_t* block, size_t length) {
                           : offset;
         link.parity = static_cast<uint8_t>((word >> 26) & 1);
         const size_t dataLength = ((word >> 27) - at) & 0x1F;
-        const uint8_t* data = block + at + 4;
-        const size_t room = length - at - 4;
+        const size_t data = at + 4;
+        const size_t room = length - data;
         if (dataLength == 4 && room >= 4) {
-            for (int32_t i = 0; i < 4; ++i) {
-                link.values[i] = data[i];
+            for (size_t i = 0; i < 4; ++i) {
+                link.values[i] = block[data + i];
             }
         } else if (dataLength == 8 && room >= 8) {
-            for (int32_t i = 0; i < 4; ++i) {
-                link.values[i] = Get16(data + ptrdiff_t{2} * i);
+            for (size_t i = 0; i < 4; ++i) {
+                link.values[i] = Read16(block, data + 2 * i);
             }
         }
         at += 4 + (dataLength < room ? dataLength : room);

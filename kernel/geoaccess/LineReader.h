@@ -253,7 +253,7 @@ protected:
 
 private:
     // Reads the house-number block and the extended block at the reader's position.
-    int32_t ReadAddressLinks(const uint8_t* block, size_t length);
+    int32_t ReadAddressLinks(const uint8_t* begin, size_t length);
     int32_t ReportLanguage(int32_t language) const {
         return language == 48 ? m_nDefaultLanguage : language;
     }
