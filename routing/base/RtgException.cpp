@@ -105,6 +105,16 @@ HRESULT ReportInFlight(const com::ErrorSource& common, HRESULT /*code*/,
     // The guard reports for the source RtgGuarded gave it, which is always an RtgErrorSource.
     const auto& source = static_cast<const RtgErrorSource&>(common);
     try {
+        if (source.method == nullptr) {
+            try {
+                throw;
+            } catch (const RtgException& e) {
+                return e.Report(source.owner, source.iid, source.prefix);
+            } catch (...) {
+                return RtgException(E_FAIL, ExtBSTR())
+                    .Report(source.owner, source.iid, source.prefix);
+            }
+        }
         try {
             throw;
         } catch (RtgException& e) {

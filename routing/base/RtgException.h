@@ -90,8 +90,9 @@ RtgException FromUnknownFault(const char16_t* name);
 // HRESULT) and turns what it throws into a report of owner's failure for interface iid with
 // the object's error prefix: an RtgException gets the method's name in front of its location
 // and returns its own code; a _com_error returns its code; anything else returns E_FAIL. The
-// text goes to the log and the calling thread's error info (RtgException::Report). owner is
-// borrowed for the call. Never throws.
+// text goes to the log and the calling thread's error info (RtgException::Report). A null
+// method reports the failure as it is: an RtgException with its own location, anything else
+// as E_FAIL without a text. owner is borrowed for the call. Never throws.
 namespace guard_detail {
 // What RtgGuarded hands the platform's guard: the common source plus the report's owner, prefix
 // and method name.
