@@ -33,6 +33,7 @@
 #include <numbers>
 #include <optional>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -659,33 +660,28 @@ HRESULT CMEModel::UpdateGeoDataFromDB(VARIANT varInputData, LONG* plRecordID,
         return E_POINTER;
     }
     m_updating = true;
-    HRESULT hr = E_FAIL;
-    try {
-        if (varInputData.vt != VT_EMPTY && varInputData.vt != VT_NULL) {
-            OwnedVariant data; // freed also when the writer throws
-            ComCheck(VariantCopy(&data.Get(), &varInputData));
-            if (UsesDataSet()) {
-                hr = InsertIntoDataSet(data.Get(), plRecordID);
-            } else {
-                // The delete and the insert form one transaction: a failed insert keeps
-                // the old object.
-                hr = InsertIntoDatabase(data.Get(), plRecordID, true);
-            }
-            if (SUCCEEDED(hr)) {
-                RefreshViews(rtRefresh);
-            }
+    const HRESULT hr = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+        if (varInputData.vt == VT_EMPTY || varInputData.vt == VT_NULL) {
+            return E_FAIL;
         }
-    } catch (...) {
-        hr = E_FAIL;
-    }
+        OwnedVariant data; // freed also when the writer throws
+        ComCheck(VariantCopy(&data.Get(), &varInputData));
+        // In the database the delete and the insert form one transaction: a failed insert
+        // keeps the old object.
+        const HRESULT written = UsesDataSet() ? InsertIntoDataSet(data.Get(), plRecordID)
+                                              : InsertIntoDatabase(data.Get(), plRecordID, true);
+        if (SUCCEEDED(written)) {
+            RefreshViews(rtRefresh);
+        }
+        return written;
+    });
     ++m_changeCounter;
     m_updating = false;
-    try {
+    const HRESULT compacted = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CheckCompaction();
-    } catch (...) {
-        return E_FAIL;
-    }
-    return hr;
+        return S_OK;
+    });
+    return FAILED(compacted) ? compacted : hr;
 }
 
 HRESULT CMEModel::DeleteGeoDataFromDB(LONG lRecordID, ERefreshType rtRefresh) {
@@ -726,10 +722,12 @@ HRESULT CMEModel::DeleteAllDataFromDB(ERefreshType rtRefresh) {
 HRESULT CMEModel::ChangeObjects(ERefreshType rtRefresh, const std::function<void()>& inDataSet,
                                 const std::function<void(_Connection*)>& inDatabase) {
     if (UsesDataSet()) {
-        try {
+        const HRESULT hr = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
             inDataSet();
-        } catch (...) {
-            return E_FAIL;
+            return S_OK;
+        });
+        if (FAILED(hr)) {
+            return hr;
         }
         RefreshViews(rtRefresh);
         return S_OK;
@@ -1260,6 +1258,73 @@ std::u16string FailureText(const _com_error& e) {
     }
 }
 
+// The store's failure report: text goes to the log and the thread's error info; E_FAIL.
+HRESULT ReportStoreFailure(const char16_t* text) noexcept {
+    try {
+        kernel::ReportComError(ExtBSTR(text != nullptr ? text : u""), IID_IMEModel, kLogChannel);
+    } catch (...) {
+        // No memory for the text: the code still goes back.
+    }
+    return E_FAIL;
+}
+
+// Any failure but a failed database call: E_FAIL, reported with the source's text when it
+// has one.
+HRESULT ReportOtherStoreFault(const com::ErrorSource& source, HRESULT /*code*/,
+                              const OLECHAR* /*text*/) noexcept {
+    return source.name != nullptr ? ReportStoreFailure(source.name) : E_FAIL;
+}
+
+// Whether the failure the guard is handling is a failed database call.
+bool DatabaseCallFailed() noexcept {
+    try {
+        throw;
+    } catch (const _com_error&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+HRESULT ReportReadCode(const com::ErrorSource& source, HRESULT code, const OLECHAR* text) noexcept {
+    return DatabaseCallFailed() ? ReportStoreFailure(text)
+                                : ReportOtherStoreFault(source, code, text);
+}
+
+// A search names the system's text of the code when the call gave no description.
+HRESULT ReportSearchCode(const com::ErrorSource& source, HRESULT code,
+                         const OLECHAR* text) noexcept {
+    if (!DatabaseCallFailed()) {
+        return ReportOtherStoreFault(source, code, text);
+    }
+    if (text != nullptr && *text != u'\0') {
+        return ReportStoreFailure(text);
+    }
+    try {
+        const ExtBSTR system = SystemErrorText(static_cast<uint32_t>(code));
+        return ReportStoreFailure(system.Get());
+    } catch (...) {
+        return ReportStoreFailure(u"");
+    }
+}
+
+constexpr com::ErrorReporting kReadReporting{&ReportReadCode, &ReportOtherStoreFault};
+constexpr com::ErrorReporting kSearchReporting{&ReportSearchCode, &ReportOtherStoreFault};
+
+enum class StoreFailure { Read, Search };
+
+// The boundary of the store's reads and searches: runs body (which returns the result); a
+// failed database call (_com_error) is reported with its description (a search gives the
+// system's text of its code when it has none); any other failure is reported with
+// otherFault, or left unreported when that is null. Every failure answers E_FAIL.
+template <class Body>
+HRESULT StoreGuarded(StoreFailure kind, const char16_t* otherFault, Body&& body) noexcept {
+    const com::ErrorSource source{IID_IMEModel, otherFault, E_FAIL,
+                                  kind == StoreFailure::Search ? &kSearchReporting
+                                                               : &kReadReporting};
+    return com::Guarded(source, std::forward<Body>(body));
+}
+
 } // namespace
 
 std::vector<int32_t> mestore::RowCoordinates(std::u16string_view koo, int32_t count) {
@@ -1277,7 +1342,7 @@ HRESULT CMEModel::ReportReadFailure(const std::u16string& text) {
 HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
                                 const std::vector<mestore::Bound>& values, bool hostText,
                                 ComPtr<_Recordset>& result) {
-    try {
+    return StoreGuarded(StoreFailure::Read, u"", [&]() -> HRESULT {
         if (!m_layerDatabase) {
             return ReportReadFailure(u"");
         }
@@ -1291,19 +1356,19 @@ HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
             return E_INVALIDARG;
         }
         std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
-        result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate), values,
-                               hostText);
-        return S_OK;
-    } catch (const _com_error& e) {
-        if (hostText && e.Error() == E_ACCESSDENIED) {
+        try {
+            result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate),
+                                   values, hostText);
+        } catch (const _com_error& e) {
+            if (!hostText || e.Error() != E_ACCESSDENIED) {
+                throw;
+            }
             // A query of a host may read the layer, never change it.
             kernel::ReportComError(ExtBSTR(FailureText(e).c_str()), IID_IMEModel, kLogChannel);
             return E_INVALIDARG;
         }
-        return ReportReadFailure(FailureText(e));
-    } catch (...) {
-        return ReportReadFailure(u"");
-    }
+        return S_OK;
+    });
 }
 
 HRESULT CMEModel::QueryDataSet(std::u16string_view query, ComPtr<_Recordset>& result) {
@@ -1420,10 +1485,13 @@ HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,
         return E_POINTER;
     }
     std::optional<Condition> condition;
-    try {
+    // E_FAIL: the value does not convert to the search kind's type.
+    const HRESULT converted = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         condition = ConditionOf(ftSearchType, varValue);
-    } catch (...) {
-        return E_FAIL; // the value does not convert to the search kind's type
+        return S_OK;
+    });
+    if (FAILED(converted)) {
+        return converted;
     }
     if (!condition) {
         return E_ABORT;
@@ -1642,10 +1710,12 @@ void CMEModel::SetDataSetScales(const FilterEntry* entry) {
 
 HRESULT CMEModel::put_FilterProperties(BSTR bstrName, VARIANT varInputData) {
     std::vector<FilterEntry> entries;
-    try {
+    const HRESULT read = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         entries = FilterEntriesOf(varInputData);
-    } catch (...) {
-        return E_FAIL;
+        return S_OK;
+    });
+    if (FAILED(read)) {
+        return read;
     }
     const auto name = com::BstrText(bstrName);
     if (UsesDataSet()) {
@@ -1699,7 +1769,7 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
     if (varInputData == nullptr) {
         return E_POINTER;
     }
-    try {
+    return StoreGuarded(StoreFailure::Read, nullptr, [&]() -> HRESULT {
         std::vector<FilterEntry> entries;
         ComPtr<_Recordset> rs;
         if (UsesDataSet()) {
@@ -1756,11 +1826,7 @@ HRESULT CMEModel::get_FilterProperties(BSTR bstrName, VARIANT* varInputData) {
         }
         *varInputData = result.Release();
         return S_OK;
-    } catch (const _com_error& e) {
-        return ReportReadFailure(FailureText(e));
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 // --- new layer databases
@@ -2068,15 +2134,6 @@ bool IsTwoDimensionalVariantArray(const VARIANT& v) {
 
 } // namespace
 
-HRESULT CMEModel::ReportSearchFailure(const _com_error& e) {
-    std::u16string text = FailureText(e);
-    if (text.empty()) {
-        const ExtBSTR system = SystemErrorText(static_cast<uint32_t>(e.Error()));
-        text = TextOf(system);
-    }
-    return ReportReadFailure(text);
-}
-
 HRESULT CMEModel::QueryRectangle(const std::u16string& head, const RECT& rect,
                                  ComPtr<_Recordset>& result) {
     if (UsesDataSet()) {
@@ -2194,7 +2251,7 @@ HRESULT CMEModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
         return E_POINTER;
     }
     const POINT p = referencePoint;
-    try {
+    return StoreGuarded(StoreFailure::Search, nullptr, [&]() -> HRESULT {
         const double scale = SearchScale(vResult);
         const int64_t wanted = std::abs(static_cast<int64_t>(maxResults));
         const bool popup = maxResults == -1 && m_popupMenuVisible != 0;
@@ -2287,16 +2344,12 @@ HRESULT CMEModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
         }
         WriteSearchResult(vResult, kNearestColumns, candidates);
         return candidates.empty() ? S_FALSE : S_OK;
-    } catch (const _com_error& e) {
-        return ReportSearchFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::SearchArea(const RECT& rect, const std::vector<POINT>* polygon, bool ellipse,
                              VARIANT* vResult) {
-    try {
+    return StoreGuarded(StoreFailure::Search, nullptr, [&]() -> HRESULT {
         const double scale = SearchScale(vResult);
         const int64_t cx = (static_cast<int64_t>(rect.left) + rect.right) / 2;
         const int64_t cy = (static_cast<int64_t>(rect.top) + rect.bottom) / 2;
@@ -2333,11 +2386,7 @@ HRESULT CMEModel::SearchArea(const RECT& rect, const std::vector<POINT>* polygon
         }
         WriteSearchResult(vResult, kAreaColumns, found);
         return S_OK;
-    } catch (const _com_error& e) {
-        return ReportSearchFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
@@ -2386,7 +2435,7 @@ HRESULT CMEModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BST
     if (description == nullptr) {
         return E_POINTER;
     }
-    try {
+    return StoreGuarded(StoreFailure::Search, nullptr, [&]() -> HRESULT {
         const std::u16string idText = DecimalText(idLow);
         std::u16string text;
         auto describe = [&](_Recordset* rs) {
@@ -2424,18 +2473,14 @@ HRESULT CMEModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BST
         }
         *description = out;
         return S_OK;
-    } catch (const _com_error& e) {
-        return ReportSearchFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::GetReferencePoint(LONG /*idHigh*/, LONG idLow, POINT* referencePoint) {
     if (referencePoint == nullptr) {
         return E_POINTER;
     }
-    try {
+    return StoreGuarded(StoreFailure::Search, nullptr, [&]() -> HRESULT {
         ComPtr<_Recordset> rs;
         QueryIds({idLow}, rs);
         if (!rs) {
@@ -2447,11 +2492,7 @@ HRESULT CMEModel::GetReferencePoint(LONG /*idHigh*/, LONG idLow, POINT* referenc
                 Mid(FieldLong(rs.Get(), u"Top_Y"), FieldLong(rs.Get(), u"Bottom_Y"))};
         }
         return S_OK;
-    } catch (const _com_error& e) {
-        return ReportSearchFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) {
@@ -2462,7 +2503,7 @@ HRESULT CMEModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) 
     if (!wholeLayer && !IsTwoDimensionalVariantArray(objectIDs)) {
         return E_INVALIDARG;
     }
-    try {
+    return StoreGuarded(StoreFailure::Search, nullptr, [&]() -> HRESULT {
         GeoRect rect;
         auto extendByRows = [&rect](_Recordset* rs) {
             for (; !rs->GetEOF(); rs->MoveNext()) {
@@ -2535,16 +2576,12 @@ HRESULT CMEModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) 
         }
         *boundingRect = {rect.left, rect.top, rect.right, rect.bottom};
         return S_OK;
-    } catch (const _com_error& e) {
-        return ReportSearchFailure(e);
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMEModel::PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) {
     std::vector<POINT> points;
-    try {
+    const HRESULT read = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (!IsTwoDimensionalVariantArray(varPolyPoints)) {
             return E_INVALIDARG;
         }
@@ -2564,8 +2601,10 @@ HRESULT CMEModel::PolygonSearch(VARIANT varPolyPoints, VARIANT* vResult) {
             points.push_back(POINT{ArrayLong(array, i, low2).value_or(0),
                                    ArrayLong(array, i, low2 + 1).value_or(0)});
         }
-    } catch (...) {
-        return E_FAIL;
+        return S_OK;
+    });
+    if (read != S_OK) {
+        return read;
     }
     return PolygonSearch(points.data(), static_cast<LONG>(points.size()), vResult);
 }

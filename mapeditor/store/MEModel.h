@@ -161,7 +161,6 @@ private:
                        VARIANT* vResult);
     // The distance of one object's outline to p, in map units.
     int32_t ObjectDistance(_Recordset* rs, POINT p);
-    HRESULT ReportSearchFailure(const _com_error& e);
     HRESULT InsertObject(VARIANT& data, LONG* plRecordID, ERefreshType rtRefresh);
     // The three rows of an object in the database, inside the caller's transaction.
     void WriteObjectRows(_Connection* connection, const MapObjectRecord& record, bool updating);

@@ -33,7 +33,9 @@ namespace com {
 struct ErrorSource;
 
 // A module's own reporting of what the guard caught. Both functions fill the thread's error
-// info and return the code the method returns; neither may throw.
+// info and return the code the method returns; neither may throw. The guard calls them from
+// inside its handler, so the failure is still in flight: a module may rethrow it to read its
+// own exception type.
 struct ErrorReporting {
     // A failure that carries a result code (SystemError, _com_error) with its description,
     // empty when it has none.

@@ -95,4 +95,46 @@ RtgException FromUnknownFault(const char16_t* name) {
     return RtgException(ExtBSTR(name), E_FAIL, ExtBSTR());
 }
 
+namespace guard_detail {
+
+namespace {
+
+// Called by the platform's guard from inside its handler, so the failure is still in flight.
+HRESULT ReportInFlight(const com::ErrorSource& common, HRESULT /*code*/,
+                       const OLECHAR* /*text*/) noexcept {
+    // The guard reports for the source RtgGuarded gave it, which is always an RtgErrorSource.
+    const auto& source = static_cast<const RtgErrorSource&>(common);
+    try {
+        if (source.method == nullptr) {
+            try {
+                throw;
+            } catch (const RtgException& e) {
+                return e.Report(source.owner, source.iid, source.prefix);
+            } catch (...) {
+                return RtgException(E_FAIL, ExtBSTR())
+                    .Report(source.owner, source.iid, source.prefix);
+            }
+        }
+        try {
+            throw;
+        } catch (RtgException& e) {
+            e.AddLocation(ExtBSTR(source.method));
+            return e.Report(source.owner, source.iid, source.prefix);
+        } catch (const _com_error& e) {
+            return FromComError(source.method, e).Report(source.owner, source.iid, source.prefix);
+        } catch (...) {
+            return FromUnknownFault(source.method).Report(source.owner, source.iid, source.prefix);
+        }
+    } catch (...) {
+        // Not even the report's exception could be made (no memory): the code stays.
+        return E_FAIL;
+    }
+}
+
+} // namespace
+
+const com::ErrorReporting kRtgReporting{&ReportInFlight, &ReportInFlight};
+
+} // namespace guard_detail
+
 } // namespace rtg

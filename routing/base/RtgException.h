@@ -14,6 +14,7 @@
 #include "platform/com/Guard.h"
 
 #include <cstdint>
+#include <utility>
 
 class IUnknown;
 
@@ -89,26 +90,28 @@ RtgException FromUnknownFault(const char16_t* name);
 // HRESULT) and turns what it throws into a report of owner's failure for interface iid with
 // the object's error prefix: an RtgException gets the method's name in front of its location
 // and returns its own code; a _com_error returns its code; anything else returns E_FAIL. The
-// text goes to the log and the calling thread's error info (RtgException::Report). owner is
-// borrowed for the call. Never throws.
+// text goes to the log and the calling thread's error info (RtgException::Report). A null
+// method reports the failure as it is: an RtgException with its own location, anything else
+// as E_FAIL without a text. owner is borrowed for the call. Never throws.
+namespace guard_detail {
+// What RtgGuarded hands the platform's guard: the common source plus the report's owner, prefix
+// and method name.
+struct RtgErrorSource : com::ErrorSource {
+    IUnknown* owner;
+    const ExtBSTR& prefix;
+    const char16_t* method;
+};
+// The routing module's reporting: sorts the failure in flight (the guard calls it from inside
+// its handler) into the RtgException it stands for and reports that.
+extern const com::ErrorReporting kRtgReporting;
+} // namespace guard_detail
+
 template <typename Body>
 HRESULT RtgGuarded(IUnknown* owner, REFIID iid, const ExtBSTR& prefix, const char16_t* method,
                    Body&& body) noexcept {
-    try {
-        try {
-            return body();
-        } catch (RtgException& e) {
-            e.AddLocation(ExtBSTR(method));
-            return e.Report(owner, iid, prefix);
-        } catch (const _com_error& e) {
-            return FromComError(method, e).Report(owner, iid, prefix);
-        } catch (...) {
-            return FromUnknownFault(method).Report(owner, iid, prefix);
-        }
-    } catch (...) {
-        // Not even the report's exception could be made (no memory): the code stays.
-        return E_FAIL;
-    }
+    const guard_detail::RtgErrorSource source{
+        {iid, method, S_OK, &guard_detail::kRtgReporting}, owner, prefix, method};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 // The same three handlers for an internal operation, which passes the failure on to the

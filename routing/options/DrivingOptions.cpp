@@ -97,7 +97,7 @@ HRESULT CRouteOptions::get_FreeForProjectBannedTurnCosts(SHORT section, SHORT* c
 }
 
 HRESULT CRouteOptions::put_BreakCalculator(IUnknown* breakCalculator) {
-    try {
+    return Guard(u"put_BreakCalculator", IID_IExternalBreaks, [&]() -> HRESULT {
         const RouteLock lock(m_Lock, m_InUse);
         ComPtr<IUnknown> held;
         if (m_General.BreakCalculator.IsSet()) {
@@ -109,9 +109,7 @@ HRESULT CRouteOptions::put_BreakCalculator(IUnknown* breakCalculator) {
         // A registration that fails leaves the holder empty; the calculator is optional.
         m_General.BreakCalculator.Set(IID_IBreakCalculator, breakCalculator, kRegisteredOnly);
         return S_FALSE;
-    } catch (...) {
-        return ReportFailure(u"put_BreakCalculator", IID_IExternalBreaks);
-    }
+    });
 }
 
 } // namespace rtg

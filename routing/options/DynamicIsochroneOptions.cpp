@@ -453,7 +453,7 @@ HRESULT CRouteOptions::get_LimitType(ELimitType* type) {
 }
 
 HRESULT CRouteOptions::put_Limits(VARIANT limits) {
-    try {
+    return Guard(u"put_Limits", IID_IIsochroneOptions, [&]() -> HRESULT {
         const RouteLock lock(m_Lock, m_InUse);
         OwnedVariant converted;
         const HRESULT hr = ConvertLimits(limits, converted);
@@ -465,9 +465,7 @@ HRESULT CRouteOptions::put_Limits(VARIANT limits) {
         }
         m_IsoLimits = std::move(converted);
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"put_Limits", IID_IIsochroneOptions);
-    }
+    });
 }
 
 HRESULT CRouteOptions::get_Limits(VARIANT* limits) {
@@ -583,11 +581,9 @@ HRESULT CRouteOptions::ListerRoadMatching(const char16_t* method,
     if (held && SUCCEEDED(held->QueryInterface(IID_IRoadMatching, matching.PutVoid()))) {
         return S_OK;
     }
-    try {
+    return Guard(method, IID_IRoadMatchingOptions, [&]() -> HRESULT {
         throw RtgException(E_PENDING, ExtBSTR(u"no route lister attached"));
-    } catch (...) {
-        return ReportFailure(method, IID_IRoadMatchingOptions);
-    }
+    });
 }
 
 HRESULT CRouteOptions::put_MinimalDistanceForTrailPoints(LONG distance) {

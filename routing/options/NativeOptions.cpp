@@ -62,11 +62,8 @@ HRESULT CRouteOptions::put_TimeFactor(SHORT section, INT timeFactor) {
 }
 
 HRESULT CRouteOptions::put_MaxLinkRad(INT maxLinkRad) {
-    try {
-        return SetMaxLinkRad(maxLinkRad);
-    } catch (...) {
-        return ReportFailure(u"put_MaxLinkRad", IID_IRouteOptions);
-    }
+    return Guard(u"put_MaxLinkRad", IID_IRouteOptions,
+                 [&]() -> HRESULT { return SetMaxLinkRad(maxLinkRad); });
 }
 
 HRESULT CRouteOptions::put_Linkmode(SHORT /*section*/, INT /*linkmode*/) {
@@ -295,22 +292,18 @@ HRESULT CRouteOptions::GetGeneralOptions(VARIANT* options) {
 }
 
 HRESULT CRouteOptions::SetDefaultParams() {
-    try {
+    return Guard(u"SetDefaultParams", IID_IRouteOptions, [&]() -> HRESULT {
         InitMembers();
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"SetDefaultParams", IID_IRouteOptions);
-    }
+    });
 }
 
 HRESULT CRouteOptions::DeleteOptionsForSectionX(SHORT section) {
-    try {
+    return Guard(u"DeleteOptionsForSectionX", IID_IRouteOptions, [&]() -> HRESULT {
         const RouteLock lock(m_Lock, m_InUse);
         m_Sections.Remove(section); // marks the options modified when it removes a set
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"DeleteOptionsForSectionX", IID_IRouteOptions);
-    }
+    });
 }
 
 // --- IRouteOptions2 -------------------------------------------------------------------------
@@ -493,7 +486,7 @@ HRESULT CRouteOptions::put_Pause2(VARIANT_BOOL bufferResetsPrescribed, VARIANT_B
 // --- IRouteOptions8 -------------------------------------------------------------------------
 
 HRESULT CRouteOptions::put_QuickInfoText(BSTR text) {
-    try {
+    return Guard(u"put_QuickInfoText", IID_IRouteOptions8, [&]() -> HRESULT {
         // The text of the quick info may change while the route is calculated.
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
@@ -504,9 +497,7 @@ HRESULT CRouteOptions::put_QuickInfoText(BSTR text) {
         m_General.QuickInfoText = value;
         m_Modified = true;
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"put_QuickInfoText", IID_IRouteOptions8);
-    }
+    });
 }
 
 HRESULT CRouteOptions::get_QuickInfoText(BSTR* text) {
@@ -526,7 +517,7 @@ HRESULT CRouteOptions::get_QuickInfoText(BSTR* text) {
 // --- IRouteOptions10 ------------------------------------------------------------------------
 
 HRESULT CRouteOptions::put_BlockCountries(VARIANT countries, VARIANT_BOOL positiveList) {
-    try {
+    return Guard(u"put_BlockCountries", IID_IRouteOptions8, [&]() -> HRESULT {
         // Read into a list of its own: a refused variant leaves the stored list as it was.
         std::vector<BlockedCountryEntry> read;
         ReadCountriesVariant(countries, read);
@@ -535,9 +526,7 @@ HRESULT CRouteOptions::put_BlockCountries(VARIANT countries, VARIANT_BOOL positi
         m_General.BlockedCountries = std::move(read);
         m_General.BlockedCountriesPL = IsSet(positiveList);
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"put_BlockCountries", IID_IRouteOptions8);
-    }
+    });
 }
 
 HRESULT CRouteOptions::get_BlockCountries(VARIANT* countries, VARIANT_BOOL* positiveList) {

@@ -12,7 +12,7 @@ namespace rtg {
 template <class Storer>
 HRESULT CRouteOptions::PutNative(const char16_t* method, REFIID iid, const char16_t* argumentError,
                                  bool markModified, Storer&& store) noexcept {
-    try {
+    return Guard(method, iid, [&]() -> HRESULT {
         if (argumentError != nullptr) {
             throw ArgumentError(ExtBSTR(argumentError));
         }
@@ -22,21 +22,17 @@ HRESULT CRouteOptions::PutNative(const char16_t* method, REFIID iid, const char1
             m_Modified = true;
         }
         return changed ? S_OK : S_FALSE;
-    } catch (...) {
-        return ReportFailure(method, iid);
-    }
+    });
 }
 
 template <class Reader>
 HRESULT CRouteOptions::GetNative(const char16_t* method, REFIID iid, Reader&& read) noexcept {
-    try {
+    return Guard(method, iid, [&]() -> HRESULT {
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
         read();
         return S_OK;
-    } catch (...) {
-        return ReportFailure(method, iid);
-    }
+    });
 }
 
 } // namespace rtg

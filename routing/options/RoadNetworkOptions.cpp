@@ -502,7 +502,7 @@ HRESULT CRouteOptions::put_VehicleLEZClass(LONG lezClass) {
     if (lezClass < kMinLEZClass || lezClass > kMaxLEZClass) {
         return E_INVALIDARG;
     }
-    try {
+    return Guard(u"put_VehicleLEZClass", IID_IDrivingOptions, [&]() -> HRESULT {
         // The plain lock: the class may change while a calculation runs.
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
@@ -511,9 +511,7 @@ HRESULT CRouteOptions::put_VehicleLEZClass(LONG lezClass) {
             m_Modified = true;
         }
         return result;
-    } catch (...) {
-        return ReportFailure(u"put_VehicleLEZClass", IID_IDrivingOptions);
-    }
+    });
 }
 
 HRESULT CRouteOptions::get_VehicleLEZClass(LONG* lezClass) {
@@ -636,7 +634,7 @@ HRESULT CRouteOptions::get_RespectBlockedRoads(SHORT section, VARIANT_BOOL* resp
 }
 
 HRESULT CRouteOptions::OpenAllRestrictedRoads(SHORT section) {
-    try {
+    return Guard(u"OpenAllRestrictedRoads", IID_IDrivingOptions, [&]() -> HRESULT {
         using FactorGet = HRESULT (CRouteOptions::*)(SHORT, SHORT*);
         using FactorPut = HRESULT (CRouteOptions::*)(SHORT, SHORT);
         const auto lowerFactor = [&](FactorGet get, FactorPut put) {
@@ -681,9 +679,7 @@ HRESULT CRouteOptions::OpenAllRestrictedRoads(SHORT section) {
         ComCheck(put_IgnoreFreeForProjectBannedTurns(section, VARIANT_TRUE));
         ComCheck(put_FreeForProjectSegmentsMalus(section, 0));
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"OpenAllRestrictedRoads", IID_IDrivingOptions);
-    }
+    });
 }
 
 // --- late-bound members

@@ -4,7 +4,6 @@
 #include "interfaces/routing/RouteInterfaces.h"
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"
-#include "routing/options/CatchTemplate.h"
 
 #include <utility>
 
@@ -38,13 +37,11 @@ CRouteOptions::~CRouteOptions() {
 }
 
 HRESULT CRouteOptions::FinalConstruct() noexcept {
-    try {
+    return Guard(u"FinalConstruct", IID_IRouteOptions, [&]() -> HRESULT {
         m_Sections.SetModifiedFlag(&m_Modified);
         InitMembers();
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"FinalConstruct", IID_IRouteOptions);
-    }
+    });
 }
 
 void CRouteOptions::InitMembers() {
@@ -246,9 +243,9 @@ HRESULT CRouteOptions::InterfaceSupportsErrorInfo(REFIID riid) {
     return riid == IID_IRoute ? S_OK : S_FALSE;
 }
 
-HRESULT CRouteOptions::ReportFailure(const char16_t* method, REFIID iid) noexcept {
-    const RtgException failure = CurrentFailure(ExtBSTR(method));
-    return failure.Report(GetUnknown(), iid, ExtBSTR(kErrorSource));
+const ExtBSTR& CRouteOptions::ErrorPrefix() noexcept {
+    static const ExtBSTR prefix(kErrorSource);
+    return prefix;
 }
 
 const CSectionOptions& CRouteOptions::SectionForRead(int16_t section) {

@@ -35,11 +35,13 @@
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedVariant.h"
+#include "routing/base/RtgException.h"
 #include "routing/options/DispatchValues.h"
 #include "routing/options/GeneralOptions.h"
 #include "routing/options/SectionOptions.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace rtg {
 
@@ -534,9 +536,14 @@ protected:
     void GetSectionName(ExtBSTR& name) override;
     void GetDefaultFilePath(ExtBSTR& path) override;
 
-    // The error reporting of every option method: the failure in flight, located at method
-    // and reported as error info of iid. Call from a catch handler only.
-    HRESULT ReportFailure(const char16_t* method, REFIID iid) noexcept;
+    // The error boundary of every option method: runs body (which returns the method's
+    // result); a failure is located at method and reported as error info of iid under the
+    // object's error prefix, and its code returned.
+    template <class Body> HRESULT Guard(const char16_t* method, REFIID iid, Body&& body) noexcept {
+        return RtgGuarded(GetUnknown(), iid, ErrorPrefix(), method, std::forward<Body>(body));
+    }
+    // "ROUTEOPTIONS", made once.
+    static const ExtBSTR& ErrorPrefix() noexcept;
 
     // The set a getter reads: the defaults for 0 or below, the section's own set, otherwise
     // ArgumentError "no options for this section". Call under m_Lock.

@@ -83,11 +83,9 @@ HRESULT CRouteOptions::ListerTollConfig(const char16_t* method,
     if (held && SUCCEEDED(held->QueryInterface(IID_IConfigureToll, toll.PutVoid()))) {
         return S_OK;
     }
-    try {
+    return Guard(method, IID_ITollDispatch, [&]() -> HRESULT {
         throw RtgException(E_PENDING, ExtBSTR(u"no route lister attached"));
-    } catch (...) {
-        return ReportFailure(method, IID_ITollDispatch);
-    }
+    });
 }
 
 HRESULT CRouteOptions::put_TollFactorTable(VARIANT table) {

@@ -154,7 +154,7 @@ HRESULT CRouteOptions::PutVehicle(const char16_t* method, SHORT section, bool va
     if (!valid) {
         return E_INVALIDARG;
     }
-    try {
+    return Guard(method, IID_IVehicleOptions, [&]() -> HRESULT {
         const RouteLock lock(m_Lock, m_InUse);
         CSectionOptions& options = m_Sections.Find(section, true);
         const HRESULT result = store(options.Vehicle);
@@ -162,9 +162,7 @@ HRESULT CRouteOptions::PutVehicle(const char16_t* method, SHORT section, bool va
             m_Modified = true;
         }
         return result;
-    } catch (...) {
-        return ReportFailure(method, IID_IVehicleOptions);
-    }
+    });
 }
 
 template <class Out, class Reader>
@@ -173,14 +171,12 @@ HRESULT CRouteOptions::GetVehicle(const char16_t* method, REFIID iid, SHORT sect
     if (value == nullptr) {
         return E_POINTER;
     }
-    try {
+    return Guard(method, iid, [&]() -> HRESULT {
         CSyncLock lock(m_Lock);
         lock.Lock(INFINITE);
         *value = static_cast<Out>(read(SectionForRead(section).Vehicle));
         return S_OK;
-    } catch (...) {
-        return ReportFailure(method, iid);
-    }
+    });
 }
 
 // --- the properties -------------------------------------------------------------------------
@@ -189,7 +185,7 @@ HRESULT CRouteOptions::put_Type(SHORT section, LONG value) {
     if (value < vtNone || value > vtBike) {
         return E_INVALIDARG;
     }
-    try {
+    return Guard(u"put_Type", IID_IVehicleOptions, [&]() -> HRESULT {
         const RouteLock lock(m_Lock, m_InUse);
         CSectionOptions& options = m_Sections.Find(section, true);
         bool changed = SetOption(options.Vehicle.m_VehicleType,
@@ -201,9 +197,7 @@ HRESULT CRouteOptions::put_Type(SHORT section, LONG value) {
             m_Modified = true;
         }
         return changed ? S_OK : S_FALSE;
-    } catch (...) {
-        return ReportFailure(u"put_Type", IID_IVehicleOptions);
-    }
+    });
 }
 
 HRESULT CRouteOptions::get_Type(SHORT section, LONG* value) {

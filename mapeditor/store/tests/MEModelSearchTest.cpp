@@ -426,6 +426,34 @@ TEST_P(ModelSearch, NotImplementedSearchesAndNullResults) {
               S_OK);
 }
 
+// A layer whose tables went away under an open model: the search and the read answer E_FAIL
+// and leave the database's own text as the thread's error info.
+TEST(DamagedLayer, AFailedDatabaseCallAnswersEFailWithTheDatabasesText) {
+    Layer layer(Backend::kSqlite);
+    auto model = MakeComObject<CMEModel>();
+    const ado::OwnedBstr layerString(layer.LayerString());
+    ASSERT_EQ(model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
+    layer.Execute(u"DROP TABLE %AttrTab%");
+    layer.Execute(u"DROP TABLE %IndexTab%");
+    (void)fixtures::TakeThreadError();
+
+    BSTR text = nullptr;
+    EXPECT_EQ(model->GetDescription(0, 1, 0, &text), E_FAIL);
+    EXPECT_EQ(text, nullptr);
+    auto error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_NE(com::ToUtf8(error.description).find("no such table"), std::string::npos)
+        << com::ToUtf8(error.description);
+
+    IUnknown* rs = nullptr;
+    EXPECT_EQ(model->GetRecordSetByID(1, &rs), E_FAIL);
+    EXPECT_EQ(rs, nullptr);
+    error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_NE(com::ToUtf8(error.description).find("no such table"), std::string::npos)
+        << com::ToUtf8(error.description);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, ModelSearch,
                          ::testing::Values(std::tuple{Backend::kSqlite, false}));
 INSTANTIATE_TEST_SUITE_P(Postgres, ModelSearch,

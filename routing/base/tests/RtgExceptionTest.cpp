@@ -11,6 +11,8 @@
 #include "platform/com/ComPtr.h"
 #include "platform/com/ErrorInfo.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -183,6 +185,76 @@ TEST(RtgException, ComponentBoundaryReportsEachKindOfFailure) {
                               []() -> HRESULT { return S_FALSE; }),
               S_FALSE);
     EXPECT_FALSE(rtgtest::TakeThreadError().present);
+}
+
+// Thrown straight at the boundary, each kind keeps the routing module's answer: a memory or
+// standard-library fault is E_FAIL with no text of its own, as any other fault.
+TEST(RtgException, ComponentBoundaryAnswersFaultsThrownInTheMethodItself) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+        HRESULT code;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {"routing exception", [] { throw RtgException(-71, ExtBSTR(u"No waypoints")); }, -71,
+         u"ROUTELISTER.CalcRoute: No waypoints (HRESULT: -71)"},
+        {"COM support error without text", [] { throw _com_error(E_NOINTERFACE); }, E_NOINTERFACE,
+         u"ROUTELISTER.CalcRoute: ComError:  (HRESULT: -2147467262)"},
+        {"no memory", [] { throw std::bad_alloc(); }, E_FAIL,
+         u"ROUTELISTER.CalcRoute: Unknown error (HRESULT: -2147467259)"},
+        {"standard exception", [] { throw std::runtime_error("bad"); }, E_FAIL,
+         u"ROUTELISTER.CalcRoute: Unknown error (HRESULT: -2147467259)"},
+    };
+    ComPtr<ICreateErrorInfo> owner;
+    ASSERT_EQ(CreateErrorInfo(owner.ReleaseAndGetAddressOf()), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HRESULT hr = rtg::RtgGuarded(owner.Get(), kIid, ExtBSTR(u"ROUTELISTER"), u"CalcRoute",
+                                           [&]() -> HRESULT {
+                                               c.fail();
+                                               return S_OK;
+                                           });
+        EXPECT_EQ(hr, c.code);
+        const rtgtest::ThreadError error = rtgtest::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_EQ(error.description, c.description);
+        EXPECT_EQ(error.iid, kIid);
+    }
+}
+
+// Without a method name the failure is reported as it is: a routing exception keeps its own
+// location, anything else, a COM error too, is E_FAIL without a text.
+TEST(RtgException, ComponentBoundaryWithoutANameReportsTheFailureAsItIs) {
+    struct Case {
+        const char* name;
+        void (*fail)();
+        HRESULT code;
+        const char16_t* description;
+    };
+    const Case cases[] = {
+        {"routing exception",
+         [] { throw RtgException(ExtBSTR(u"CalcRoute"), -71, ExtBSTR(u"No waypoints")); }, -71,
+         u"ROUTELISTER.CalcRoute: No waypoints (HRESULT: -71)"},
+        {"COM support error", [] { throw _com_error(E_NOINTERFACE, u"no such interface"); }, E_FAIL,
+         u"ROUTELISTER: Unknown error (HRESULT: -2147467259)"},
+        {"anything else", [] { throw 5; }, E_FAIL,
+         u"ROUTELISTER: Unknown error (HRESULT: -2147467259)"},
+    };
+    ComPtr<ICreateErrorInfo> owner;
+    ASSERT_EQ(CreateErrorInfo(owner.ReleaseAndGetAddressOf()), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HRESULT hr =
+            rtg::RtgGuarded(owner.Get(), kIid, ExtBSTR(u"ROUTELISTER"), nullptr, [&]() -> HRESULT {
+                c.fail();
+                return S_OK;
+            });
+        EXPECT_EQ(hr, c.code);
+        const rtgtest::ThreadError error = rtgtest::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_EQ(error.description, c.description);
+    }
 }
 
 TEST(RtgException, RouteLockRefusesARouteInUseUntilTheMarkIsCleared) {

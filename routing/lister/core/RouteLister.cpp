@@ -1,4 +1,5 @@
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/core/RouteListerTemplates.h"
 
 #include "routing/lister/core/ListerExtensions.h"
 #include "routing/lister/core/ListerRecordsets.h"
@@ -20,7 +21,6 @@
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
 #include "routing/lister/core/ListerLog.h"
-#include "routing/options/CatchTemplate.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -202,18 +202,8 @@ HRESULT CRouteLister::ReleaseDependencies() {
 
 // --- error boundary ----------------------------------------------------------------------------
 
-// Called inside a handler: the exception in flight, located at name (none: as it is).
-HRESULT CRouteLister::ReportFailure(const char16_t* name, REFIID iid) noexcept {
-    if (name != nullptr) {
-        return CurrentFailure(ExtBSTR(name)).Report(GetUnknown(), iid, kSource);
-    }
-    try {
-        throw;
-    } catch (const RtgException& failure) {
-        return failure.Report(GetUnknown(), iid, kSource);
-    } catch (...) {
-        return RtgException(E_FAIL, ExtBSTR()).Report(GetUnknown(), iid, kSource);
-    }
+const ExtBSTR& CRouteLister::ErrorPrefix() noexcept {
+    return kSource;
 }
 
 // --- connection points -------------------------------------------------------------------------
@@ -449,14 +439,12 @@ HRESULT CRouteLister::CreateNewRoute(IRoute** route) {
         return E_POINTER;
     }
     *route = nullptr;
-    try {
+    return Boundary(u"CreateNewRoute", IID_IRouteLister, [&]() -> HRESULT {
         RTG_LISTER_LOG("CreateNewRoute BEGIN");
         CreateRouteIntern(NewRouteIdText(), route);
         RTG_LISTER_LOG("CreateNewRoute END");
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"CreateNewRoute", IID_IRouteLister);
-    }
+    });
 }
 
 // --- presenter, language, layer model ------------------------------------------------------

@@ -396,10 +396,11 @@ private:
         BOOL Release() override;
     };
 
-    // Runs body; an exception becomes error info of iid with the location name, its code
-    // returned.
+    // Runs body; an exception becomes error info of iid with the location name (none: the
+    // failure as it is), its code returned.
     template <class Body> HRESULT Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept;
-    HRESULT ReportFailure(const char16_t* name, REFIID iid) noexcept;
+    // "IRouteLister", the prefix of the lister's error texts.
+    static const ExtBSTR& ErrorPrefix() noexcept;
     void Teardown() noexcept;
     // Every routing view of the layer lets go of its connection to the destroyed route.
     void RemoveRouteFromViews(CRoute& route) noexcept;

@@ -6,6 +6,7 @@
 #include "routing/base/RouteLock.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteListerTemplates.h"
+#include "routing/options/CatchTemplate.h"
 
 namespace rtg {
 
@@ -536,10 +537,12 @@ void CRouteLister::CompleteSync(int32_t result, const ExtBSTR& text) {
 HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImmediately,
                                INT* distance, INT* duration, BSTR* errorText) {
     const char16_t* name = nextAlternative ? u"CalcNextAltRouteSync" : u"CalcRouteExtendedSync";
-    try {
+    const HRESULT claimed = Boundary(name, IID_IRouteLister15, [&]() -> HRESULT {
         ClaimSyncSlot();
-    } catch (...) {
-        return ReportFailure(name, IID_IRouteLister15);
+        return S_OK;
+    });
+    if (claimed != S_OK) {
+        return claimed;
     }
     HRESULT result = S_OK;
     ExtBSTR text;

@@ -4,6 +4,7 @@
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/ResultBlocks.h"
 #include "routing/lister/core/RouteListerTemplates.h"
+#include "routing/options/CatchTemplate.h"
 
 #include <algorithm>
 
@@ -470,25 +471,26 @@ void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percen
 
 bool CRouteLister::RelayProgress(const ExtBSTR& task, int32_t progress, bool proceed,
                                  IUnknown* receiver) {
-    try {
-        if (receiver != nullptr) {
-            if (auto target = ReceiverOf(receiver)) {
-                VARIANT_BOOL flag = proceed ? VARIANT_TRUE : VARIANT_FALSE;
-                target->OnNotifyProgress(task.Get(), progress, &flag);
-                proceed = flag != VARIANT_FALSE;
+    const HRESULT relayed =
+        Boundary(u"CProgressCtrl.Fire_OnNotifyProgress", IID_IProgressCtrl, [&]() -> HRESULT {
+            if (receiver != nullptr) {
+                if (auto target = ReceiverOf(receiver)) {
+                    VARIANT_BOOL flag = proceed ? VARIANT_TRUE : VARIANT_FALSE;
+                    target->OnNotifyProgress(task.Get(), progress, &flag);
+                    proceed = flag != VARIANT_FALSE;
+                }
+                return S_OK;
             }
-            return proceed;
-        }
-        VARIANT_BOOL flag = VARIANT_TRUE;
-        for (const ComPtr<IUnknown>& sink : m_progressPoint.Sinks()) {
-            static_cast<IProgressCtrl*>(sink.Get())->OnNotifyProgress(task.Get(), progress, &flag);
-            proceed = proceed && flag != VARIANT_FALSE;
-        }
-        return proceed;
-    } catch (...) {
-        ReportFailure(u"CProgressCtrl.Fire_OnNotifyProgress", IID_IProgressCtrl);
-        return false;
-    }
+            VARIANT_BOOL flag = VARIANT_TRUE;
+            for (const ComPtr<IUnknown>& sink : m_progressPoint.Sinks()) {
+                static_cast<IProgressCtrl*>(sink.Get())
+                    ->OnNotifyProgress(task.Get(), progress, &flag);
+                proceed = proceed && flag != VARIANT_FALSE;
+            }
+            return S_OK;
+        });
+    // A failed relay stops the calculation.
+    return relayed == S_OK && proceed;
 }
 
 HRESULT CRouteLister::OnNotifyProgress(BSTR taskInfo, LONG progress, VARIANT_BOOL* proceed) {
@@ -591,7 +593,7 @@ void CRouteLister::ProcessRoute(CRoute& route, int32_t first, int32_t last, bool
 
 HRESULT CRouteLister::FillSegmentVector() {
     RTG_LISTER_LOG("FillSegmentVector BEGIN");
-    try {
+    return Boundary(u"FillSegmentVector", IID_IRouteLister, [&]() -> HRESULT {
         ComPtr<CRoute> route;
         ComPtr<IUnknown> receiver;
         const int32_t first = m_firstListedAlt;
@@ -645,9 +647,7 @@ HRESULT CRouteLister::FillSegmentVector() {
         }
         RTG_LISTER_LOG("FillSegmentVector END");
         return S_OK;
-    } catch (...) {
-        return ReportFailure(u"FillSegmentVector", IID_IRouteLister);
-    }
+    });
 }
 
 HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,

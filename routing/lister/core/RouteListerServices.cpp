@@ -7,6 +7,7 @@
 #include "kernel/layers/KernelError.h"
 #include "routing/base/Station.h"
 #include "routing/lister/core/RouteListerTemplates.h"
+#include "routing/options/CatchTemplate.h"
 
 namespace rtg {
 
@@ -87,10 +88,13 @@ HRESULT CRouteLister::CalcMatrixAsync(IRoute* route, VARIANT startStations, VARI
 HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords, VARIANT destCoords,
                                              VARIANT* distances, VARIANT* durations,
                                              BSTR* errorText) {
-    try {
-        ClaimSyncSlot();
-    } catch (...) {
-        return ReportFailure(u"CalcDistanceMatrixSync", IID__ISyncCommands);
+    const HRESULT claimed =
+        Boundary(u"CalcDistanceMatrixSync", IID__ISyncCommands, [&]() -> HRESULT {
+            ClaimSyncSlot();
+            return S_OK;
+        });
+    if (claimed != S_OK) {
+        return claimed;
     }
     HRESULT result = S_OK;
     ExtBSTR text;

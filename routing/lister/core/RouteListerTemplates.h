@@ -4,19 +4,15 @@
 // event to the sinks of every connection point from the declaring one on.
 
 #include "routing/lister/core/RouteLister.h"
-#include "routing/options/CatchTemplate.h"
 
 #include <type_traits>
+#include <utility>
 
 namespace rtg {
 
 template <class Body>
 HRESULT CRouteLister::Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return ReportFailure(name, iid);
-    }
+    return RtgGuarded(GetUnknown(), iid, ErrorPrefix(), name, std::forward<Body>(body));
 }
 
 template <class Post> HRESULT CRouteLister::RouterCommand(bool commandLock, Post&& post) {

@@ -7,6 +7,7 @@
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ClassRegistry.h"
+#include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
@@ -33,6 +34,34 @@ struct ScanFailure {
 
 HRESULT Report(IUnknown* owner, REFIID iid, HRESULT code, const char16_t* message) {
     return RtgException(code, ExtBSTR(message)).Report(owner, iid, ExtBSTR(kSource));
+}
+
+// What CorridorGuarded hands the platform's guard: the common source (the member's text as
+// its name) and the reporting object.
+struct CorridorFaultSource : com::ErrorSource {
+    IUnknown* owner;
+};
+
+// Any throw of a member: E_FAIL with the member's own text.
+HRESULT ReportCorridorFault(const com::ErrorSource& source, HRESULT /*code*/,
+                            const OLECHAR* /*caught*/) noexcept {
+    // The guard reports for the source CorridorGuarded gave it.
+    const auto& corridor = static_cast<const CorridorFaultSource&>(source);
+    try {
+        return Report(corridor.owner, source.iid, E_FAIL, source.name);
+    } catch (...) {
+        // No memory for the report: the code still goes back.
+        return E_FAIL;
+    }
+}
+constexpr com::ErrorReporting kCorridorFaults{&ReportCorridorFault, &ReportCorridorFault};
+
+// Runs body (which returns the member's result); a throw answers E_FAIL, reported with text
+// for owner's interface iid.
+template <class Body>
+HRESULT CorridorGuarded(IUnknown* owner, REFIID iid, const char16_t* text, Body&& body) noexcept {
+    const CorridorFaultSource source{{iid, text, E_FAIL, &kCorridorFaults}, owner};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 int32_t ToInt(const VARIANT& value) {
@@ -174,52 +203,48 @@ CCorridorObject::LayerEntry* CCorridorObject::FindEntry(ILayerCommando* layer) {
 }
 
 HRESULT CCorridorObject::InsertLayerCommando(ILayerCommando* layer) {
-    try {
-        if (layer == nullptr) {
-            return S_FALSE;
-        }
-        if (m_busy) {
-            return kCorridorBusy;
-        }
-        if (m_perLayer) {
-            return kCorridorCannotCombine;
-        }
-        if (FindEntry(layer) != nullptr) {
-            return S_FALSE;
-        }
-        m_entries.push_back(
-            {ComPtr<ILayerCommando>(layer), LayerIdentity(layer), ecsmNearestObject, 0});
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject, E_FAIL,
-                      u"CCorridorObject.InsertLayerCommando: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject,
+                           u"CCorridorObject.InsertLayerCommando: Unknown error", [&]() -> HRESULT {
+                               if (layer == nullptr) {
+                                   return S_FALSE;
+                               }
+                               if (m_busy) {
+                                   return kCorridorBusy;
+                               }
+                               if (m_perLayer) {
+                                   return kCorridorCannotCombine;
+                               }
+                               if (FindEntry(layer) != nullptr) {
+                                   return S_FALSE;
+                               }
+                               m_entries.push_back({ComPtr<ILayerCommando>(layer),
+                                                    LayerIdentity(layer), ecsmNearestObject, 0});
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::RemoveLayerCommando(ILayerCommando* layer) {
-    try {
-        if (layer == nullptr) {
-            return S_FALSE;
-        }
-        if (m_busy) {
-            return kCorridorBusy;
-        }
-        const ComPtr<IUnknown> identity = LayerIdentity(layer);
-        const auto found =
-            std::find_if(m_entries.begin(), m_entries.end(),
-                         [&](const LayerEntry& e) { return e.identity == identity; });
-        if (found == m_entries.end()) {
-            return S_FALSE;
-        }
-        m_entries.erase(found);
-        if (m_entries.empty()) {
-            m_perLayer = false;
-        }
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject, E_FAIL,
-                      u"CCorridorObject.RemoveLayerCommando: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject,
+                           u"CCorridorObject.RemoveLayerCommando: Unknown error", [&]() -> HRESULT {
+                               if (layer == nullptr) {
+                                   return S_FALSE;
+                               }
+                               if (m_busy) {
+                                   return kCorridorBusy;
+                               }
+                               const ComPtr<IUnknown> identity = LayerIdentity(layer);
+                               const auto found = std::find_if(
+                                   m_entries.begin(), m_entries.end(),
+                                   [&](const LayerEntry& e) { return e.identity == identity; });
+                               if (found == m_entries.end()) {
+                                   return S_FALSE;
+                               }
+                               m_entries.erase(found);
+                               if (m_entries.empty()) {
+                                   m_perLayer = false;
+                               }
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::put_SearchMode(ECorridorSearchMode mode) {
@@ -291,86 +316,78 @@ HRESULT CCorridorObject::InsertLayerCommandoExt(ILayerCommando* layer, ECorridor
 }
 
 HRESULT CCorridorObject::put_SearchModeExt(ILayerCommando* layer, ECorridorSearchMode mode) {
-    try {
-        if (m_busy) {
-            return kCorridorBusy;
-        }
-        if (!m_entries.empty() && !m_perLayer) {
-            return kCorridorCannotCombine;
-        }
-        if (mode == ecsmNearestObject) {
-            return E_INVALIDARG;
-        }
-        LayerEntry* entry = FindEntry(layer);
-        if (entry == nullptr) {
-            return S_FALSE;
-        }
-        entry->mode = mode;
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject2, E_FAIL,
-                      u"CCorridorObject.put_SearchModeExt: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject2,
+                           u"CCorridorObject.put_SearchModeExt: Unknown error", [&]() -> HRESULT {
+                               if (m_busy) {
+                                   return kCorridorBusy;
+                               }
+                               if (!m_entries.empty() && !m_perLayer) {
+                                   return kCorridorCannotCombine;
+                               }
+                               if (mode == ecsmNearestObject) {
+                                   return E_INVALIDARG;
+                               }
+                               LayerEntry* entry = FindEntry(layer);
+                               if (entry == nullptr) {
+                                   return S_FALSE;
+                               }
+                               entry->mode = mode;
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::get_SearchModeExt(ILayerCommando* layer, ECorridorSearchMode* mode) {
-    try {
-        if (mode == nullptr) {
-            return E_POINTER;
-        }
-        if (!m_entries.empty() && !m_perLayer) {
-            return kCorridorCannotCombine;
-        }
-        const LayerEntry* entry = FindEntry(layer);
-        if (entry == nullptr) {
-            return S_FALSE;
-        }
-        *mode = static_cast<ECorridorSearchMode>(entry->mode);
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject2, E_FAIL,
-                      u"CCorridorObject.get_SearchModeExt: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject2,
+                           u"CCorridorObject.get_SearchModeExt: Unknown error", [&]() -> HRESULT {
+                               if (mode == nullptr) {
+                                   return E_POINTER;
+                               }
+                               if (!m_entries.empty() && !m_perLayer) {
+                                   return kCorridorCannotCombine;
+                               }
+                               const LayerEntry* entry = FindEntry(layer);
+                               if (entry == nullptr) {
+                                   return S_FALSE;
+                               }
+                               *mode = static_cast<ECorridorSearchMode>(entry->mode);
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::put_MaxDistanceExt(ILayerCommando* layer, LONG distance) {
-    try {
-        if (m_busy) {
-            return kCorridorBusy;
-        }
-        if (!m_entries.empty() && !m_perLayer) {
-            return kCorridorCannotCombine;
-        }
-        LayerEntry* entry = FindEntry(layer);
-        if (entry == nullptr) {
-            return S_FALSE;
-        }
-        entry->distance = distance;
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject2, E_FAIL,
-                      u"CCorridorObject.put_MaxDistanceExt: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject2,
+                           u"CCorridorObject.put_MaxDistanceExt: Unknown error", [&]() -> HRESULT {
+                               if (m_busy) {
+                                   return kCorridorBusy;
+                               }
+                               if (!m_entries.empty() && !m_perLayer) {
+                                   return kCorridorCannotCombine;
+                               }
+                               LayerEntry* entry = FindEntry(layer);
+                               if (entry == nullptr) {
+                                   return S_FALSE;
+                               }
+                               entry->distance = distance;
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::get_MaxDistanceExt(ILayerCommando* layer, LONG* distance) {
-    try {
-        if (distance == nullptr) {
-            return E_POINTER;
-        }
-        if (!m_entries.empty() && !m_perLayer) {
-            return kCorridorCannotCombine;
-        }
-        const LayerEntry* entry = FindEntry(layer);
-        if (entry == nullptr) {
-            return S_FALSE;
-        }
-        *distance = entry->distance;
-        return S_OK;
-    } catch (...) {
-        return Report(GetUnknown(), IID_ICorridorObject2, E_FAIL,
-                      u"CCorridorObject.get_MaxDistanceExt: Unknown error");
-    }
+    return CorridorGuarded(GetUnknown(), IID_ICorridorObject2,
+                           u"CCorridorObject.get_MaxDistanceExt: Unknown error", [&]() -> HRESULT {
+                               if (distance == nullptr) {
+                                   return E_POINTER;
+                               }
+                               if (!m_entries.empty() && !m_perLayer) {
+                                   return kCorridorCannotCombine;
+                               }
+                               const LayerEntry* entry = FindEntry(layer);
+                               if (entry == nullptr) {
+                                   return S_FALSE;
+                               }
+                               *distance = entry->distance;
+                               return S_OK;
+                           });
 }
 
 HRESULT CCorridorObject::put_EvaluationFlag(EEvaluation flag) {

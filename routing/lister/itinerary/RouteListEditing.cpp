@@ -8,8 +8,8 @@
 #include "routing/base/RouteLock.h"
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/itinerary/ItineraryGuard.h"
 #include "routing/lister/results/Route.h"
-#include "routing/options/CatchTemplate.h"
 #include "routing/options/GeneralOptions.h"
 
 #include <optional>
@@ -30,11 +30,6 @@ constexpr int32_t Route = 9;
 constexpr int32_t Time = 11;
 constexpr int32_t StayTime = 16;
 } // namespace field
-
-HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
-    return CurrentFailure(ExtBSTR(name))
-        .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
-}
 
 // The lister's route object of route, or null.
 CRoute* Found(CRouteLister& lister, IRoute* route) {
@@ -121,7 +116,7 @@ ExtBSTR StayDescription(int32_t stay) {
 
 HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListItem& item,
                                const VARIANT& entry, int32_t alternative) {
-    try {
+    return ItineraryGuarded(lister, u"FillRlEntryFromVariant", IID_IRouteLister, [&]() -> HRESULT {
         const std::vector<EntryRowValue> rows = ReadRows(entry);
         // Every row is checked before any is applied, so a refused edit changes nothing.
         for (const EntryRowValue& row : rows) {
@@ -218,14 +213,12 @@ HRESULT FillRlEntryFromVariant(CRouteLister& lister, CRoute& route, RouteListIte
         }
         route.Tree(alternative).Clear();
         return S_OK;
-    } catch (...) {
-        return Reported(lister, u"FillRlEntryFromVariant", IID_IRouteLister);
-    }
+    });
 }
 
 HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, const ExtBSTR& entryId,
                   const VARIANT& entry) {
-    try {
+    return ItineraryGuarded(lister, u"EditEntry", IID_IRouteLister, [&]() -> HRESULT {
         CheckAlternative(alternative, u"CROUTELISTER: Value of AltRoute is invalid.");
         CRoute* found = Found(lister, route);
         if (found == nullptr) {
@@ -246,14 +239,12 @@ HRESULT EditEntry(CRouteLister& lister, IRoute* route, int32_t alternative, cons
             return S_FALSE;
         }
         return FillRlEntryFromVariant(lister, object, *element->Item, entry, alternative);
-    } catch (...) {
-        return Reported(lister, u"EditEntry", IID_IRouteLister);
-    }
+    });
 }
 
 HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
                     const ExtBSTR& entryId, bool deleteSubLevels, bool onlyFromDescription) {
-    try {
+    return ItineraryGuarded(lister, u"DeleteEntry", IID_IRouteLister, [&]() -> HRESULT {
         if (!onlyFromDescription) {
             throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
@@ -268,15 +259,13 @@ HRESULT DeleteEntry(CRouteLister& lister, IRoute* route, int32_t alternative,
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         return object.DeleteEntry(alternative, entryId, deleteSubLevels);
-    } catch (...) {
-        return Reported(lister, u"DeleteEntry", IID_IRouteLister);
-    }
+    });
 }
 
 HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
                       const ExtBSTR& startAfter, const ExtBSTR& stopBefore,
                       bool onlyFromDescription) {
-    try {
+    return ItineraryGuarded(lister, u"DeleteEntries", IID_IRouteLister, [&]() -> HRESULT {
         if (!onlyFromDescription) {
             throw RtgException(E_NOTIMPL, ExtBSTR(u"Entry can only be deleted from description"));
         }
@@ -289,13 +278,11 @@ HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
         CSyncLock data(object.DataLock());
         data.Lock(INFINITE);
         return object.DeleteEntries(alternative, startAfter, stopBefore);
-    } catch (...) {
-        return Reported(lister, u"DeleteEntries", IID_IRouteLister);
-    }
+    });
 }
 
 HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative) {
-    try {
+    return ItineraryGuarded(lister, u"ClearRouteList", IID_IRouteLister2, [&]() -> HRESULT {
         CRoute* found = Found(lister, route);
         if (found == nullptr) {
             return S_FALSE;
@@ -319,9 +306,7 @@ HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32
             object.Tree(alt).Clear();
         }
         return S_OK;
-    } catch (...) {
-        return Reported(lister, u"ClearRouteList", IID_IRouteLister2);
-    }
+    });
 }
 
 } // namespace rtg

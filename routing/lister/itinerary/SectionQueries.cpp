@@ -7,9 +7,9 @@
 #include "routing/base/RtgException.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteLister.h"
+#include "routing/lister/itinerary/ItineraryGuard.h"
 #include "routing/lister/itinerary/RouteListBuilding.h"
 #include "routing/lister/results/Route.h"
-#include "routing/options/CatchTemplate.h"
 #include "routing/options/GeneralOptions.h"
 
 namespace rtg {
@@ -25,11 +25,6 @@ constexpr int32_t Emission = 2;
 constexpr int32_t TollDistance = 3;
 constexpr int32_t CountryTollCosts = 4;
 } // namespace sectioninfo
-
-HRESULT Reported(CRouteLister& lister, const char16_t* name, REFIID iid) {
-    return CurrentFailure(ExtBSTR(name))
-        .Report(static_cast<IRouteLister15*>(&lister), iid, ExtBSTR(u"ROUTELISTER"));
-}
 
 VARIANT Long(int32_t value) {
     VARIANT v;
@@ -74,7 +69,7 @@ bool SectionRecords(CRoute& route, int32_t alternative, int32_t section, int32_t
 HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t section,
                        VARIANT* result) {
     ListerLogLine("%d CRouteLister::GetSectionInfo BEGIN");
-    try {
+    return ItineraryGuarded(lister, u"GetSectionInfo", IID_IRouteLister5, [&]() -> HRESULT {
         if (alternative < 0 || alternative > 4) {
             throw ArgumentError(
                 ExtBSTR(u"CROUTELISTER::GetSectionInfo - Value of AltRoute is invalid."));
@@ -150,14 +145,12 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         lister.RefreshMapViews();
         ListerLogLine("%d CRouteLister::GetSectionInfo END");
         return S_OK;
-    } catch (...) {
-        return Reported(lister, u"GetSectionInfo", IID_IRouteLister5);
-    }
+    });
 }
 
 HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t* buffer,
                      int32_t* prescribed, int32_t* respite) {
-    try {
+    return ItineraryGuarded(lister, u"GetPauseInfo", IID_IRouteLister5, [&]() -> HRESULT {
         if (alternative < 0 || alternative > 4) {
             throw ArgumentError(ExtBSTR(u"CROUTELISTER: Value of AltRoute is invalid."));
         }
@@ -176,33 +169,29 @@ HRESULT GetPauseInfo(CRouteLister& lister, IRoute* route, int32_t alternative, i
         *prescribed = data.PausePrescribed;
         *respite = data.PauseRespite;
         return S_OK;
-    } catch (...) {
-        return Reported(lister, u"GetPauseInfo", IID_IRouteLister5);
-    }
+    });
 }
 
 HRESULT GetDurationAndDistanceOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result) {
-    try {
-        CRoute* found = lister.FindRouteInList(route);
-        if (found == nullptr) {
-            return E_FAIL;
-        }
-        return found->GetDurationAndDistance(result);
-    } catch (...) {
-        return Reported(lister, u"GetDurationAndDistanceOfRoute", IID_IRouteLister5);
-    }
+    return ItineraryGuarded(lister, u"GetDurationAndDistanceOfRoute", IID_IRouteLister5,
+                            [&]() -> HRESULT {
+                                CRoute* found = lister.FindRouteInList(route);
+                                if (found == nullptr) {
+                                    return E_FAIL;
+                                }
+                                return found->GetDurationAndDistance(result);
+                            });
 }
 
 HRESULT GetDynamicDurationsOfRoute(CRouteLister& lister, IRoute* route, VARIANT* result) {
-    try {
-        CRoute* found = lister.FindRouteInList(route);
-        if (found == nullptr) {
-            return E_FAIL;
-        }
-        return found->GetDynamicDurations(result);
-    } catch (...) {
-        return Reported(lister, u"GetDynamicDurationsOfRoute", IID_IRouteLister);
-    }
+    return ItineraryGuarded(lister, u"GetDynamicDurationsOfRoute", IID_IRouteLister,
+                            [&]() -> HRESULT {
+                                CRoute* found = lister.FindRouteInList(route);
+                                if (found == nullptr) {
+                                    return E_FAIL;
+                                }
+                                return found->GetDynamicDurations(result);
+                            });
 }
 
 HRESULT GetAmountEntriesOfEvaluationTyp(int32_t type, int32_t* amount) {

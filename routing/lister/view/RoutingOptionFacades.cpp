@@ -2,18 +2,28 @@
 
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "routing/base/RouteAlternatives.h"
 #include "routing/options/DispatchValues.h"
 
 #include <array>
+#include <utility>
 
 namespace rtg {
 
 namespace {
 
 constexpr const char16_t* kSource = u"Cartavion5.Routing.View";
+
+// The facades' reporting of a throw: the member's own text under the view's source name, with
+// E_FAIL.
+HRESULT ReportFacadeFault(const com::ErrorSource& source, HRESULT /*code*/,
+                          const OLECHAR* /*caught*/) noexcept {
+    return ReportErrorInfo(E_FAIL, source.iid, kSource, source.name);
+}
+constexpr com::ErrorReporting kFacadeFaults{&ReportFacadeFault, &ReportFacadeFault};
 
 bool IsPut(WORD flags) {
     return (flags & (DISPATCH_PROPERTYPUT | DISPATCH_PROPERTYPUTREF)) != 0;
@@ -273,8 +283,24 @@ HRESULT CRoutingOptionFacades::Initialize(bool locked) {
     return m_facade.EnsureInitialized(dtNone);
 }
 
-HRESULT CRoutingOptionFacades::ReportError(const char16_t* text, const IID& iid) {
-    return ReportErrorInfo(E_FAIL, iid, kSource, text);
+template <class Body>
+HRESULT CRoutingOptionFacades::Guard(const char16_t* text, REFIID iid, Body&& body) noexcept {
+    return com::Guarded(com::ErrorSource{iid, text, E_FAIL, &kFacadeFaults},
+                        std::forward<Body>(body));
+}
+
+template <class Body>
+HRESULT CRoutingOptionFacades::DispatchGuard(const char16_t* text, Body&& body) noexcept {
+    return Guard(text, IID_IRoutingDispatch, [&]() -> HRESULT {
+        try {
+            return body();
+        } catch (...) {
+            // The guard reports it; the facade waits for nothing any more.
+            m_facade.m_waiting = false;
+            m_facade.m_busyTask = dtNone;
+            throw;
+        }
+    });
 }
 
 template <class Call> HRESULT CRoutingOptionFacades::Dynamic(bool locked, Call&& call) {
@@ -363,7 +389,7 @@ HRESULT CRoutingOptionFacades::get_Color(LONG altRoute, ULONG* color) {
 }
 
 HRESULT CRoutingOptionFacades::put_AlphaBlending(LONG altRoute, LONG transparency) {
-    try {
+    return Guard(u"Unknown Error in put_AlphaBlending", IID_IPolylineOptions, [&]() -> HRESULT {
         CSyncLock lock(m_facade.m_lock);
         lock.Lock(INFINITE);
         const HRESULT hr = m_facade.EnsureInitialized(dtNone);
@@ -371,20 +397,16 @@ HRESULT CRoutingOptionFacades::put_AlphaBlending(LONG altRoute, LONG transparenc
             return hr;
         }
         return m_view.put_RouteTransparency(m_facade.m_route.Get(), altRoute, transparency);
-    } catch (...) {
-        return ReportError(u"Unknown Error in put_AlphaBlending", IID_IPolylineOptions);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::get_AlphaBlending(LONG altRoute, LONG* transparency) {
-    try {
+    return Guard(u"Unknown Error in get_AlphaBlending", IID_IPolylineOptions, [&]() -> HRESULT {
         const HRESULT hr = Initialize(false);
         if (FAILED(hr)) {
             return hr;
         }
         return m_view.get_RouteTransparency(m_facade.m_route.Get(), altRoute, transparency);
-    } catch (...) {
-        return ReportError(u"Unknown Error in get_AlphaBlending", IID_IPolylineOptions);
-    }
+    });
 }
 
 HRESULT CRoutingOptionFacades::put_Font(LONG lfHeight, LONG lfWidth, LONG lfEscapement,
@@ -392,7 +414,7 @@ HRESULT CRoutingOptionFacades::put_Font(LONG lfHeight, LONG lfWidth, LONG lfEsca
                                         BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
                                         BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
                                         BYTE lfPitchAndFamily, BSTR lfFaceName) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::put_Font.", [&]() -> HRESULT {
         CSyncLock lock(m_facade.m_lock);
         lock.Lock(INFINITE);
         const HRESULT hr = m_facade.EnsureInitialized(dtNone);
@@ -402,16 +424,14 @@ HRESULT CRoutingOptionFacades::put_Font(LONG lfHeight, LONG lfWidth, LONG lfEsca
         return m_view.put_SignFont(lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
                                    lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
                                    lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::put_Font.", E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfEscapement,
                                         LONG* lfOrientation, LONG* lfWeight, BYTE* lfItalic,
                                         BYTE* lfUnderline, BYTE* lfStrikeOut, BYTE* lfCharSet,
                                         BYTE* lfOutPrecision, BYTE* lfClipPrecision,
                                         BYTE* lfQuality, BYTE* lfPitchAndFamily, BSTR* lfFaceName) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::get_Font.", [&]() -> HRESULT {
         const HRESULT hr = Initialize(false);
         if (FAILED(hr)) {
             return hr;
@@ -419,49 +439,35 @@ HRESULT CRoutingOptionFacades::get_Font(LONG* lfHeight, LONG* lfWidth, LONG* lfE
         return m_view.get_SignFont(lfHeight, lfWidth, lfEscapement, lfOrientation, lfWeight,
                                    lfItalic, lfUnderline, lfStrikeOut, lfCharSet, lfOutPrecision,
                                    lfClipPrecision, lfQuality, lfPitchAndFamily, lfFaceName);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::get_Font.", E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::put_AdditionalSpace(LONG space) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::put_AdditionalSpace.", [&]() -> HRESULT {
         CSyncLock lock(m_facade.m_lock);
         lock.Lock(INFINITE);
         const HRESULT hr = m_facade.EnsureInitialized(dtNone);
         return FAILED(hr) ? hr : m_view.put_SignTextAdditionalSpace(space);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::put_AdditionalSpace.",
-                                            E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::get_AdditionalSpace(LONG* space) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::get_AdditionalSpace.", [&]() -> HRESULT {
         const HRESULT hr = Initialize(false);
         return FAILED(hr) ? hr : m_view.get_SignTextAdditionalSpace(space);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::get_AdditionalSpace.",
-                                            E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::put_CheckSpace(LONG space) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::put_CheckSpace.", [&]() -> HRESULT {
         CSyncLock lock(m_facade.m_lock);
         lock.Lock(INFINITE);
         const HRESULT hr = m_facade.EnsureInitialized(dtNone);
         return FAILED(hr) ? hr : m_view.put_SignTextCheckSpace(space);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::put_CheckSpace.",
-                                            E_FAIL);
-    }
+    });
 }
 HRESULT CRoutingOptionFacades::get_CheckSpace(LONG* space) {
-    try {
+    return DispatchGuard(u"Unknown Error in ISignOptions::get_CheckSpace.", [&]() -> HRESULT {
         const HRESULT hr = Initialize(false);
         return FAILED(hr) ? hr : m_view.get_SignTextCheckSpace(space);
-    } catch (...) {
-        return m_facade.ReportDispatchError(u"Unknown Error in ISignOptions::get_CheckSpace.",
-                                            E_FAIL);
-    }
+    });
 }
 
 // The hint switch is one for the basis route and every alternative.

@@ -485,7 +485,12 @@ private:
     template <class Node> HRESULT Hand(Node* node, Node** out);
     // The facade's initialisation, locked or not (for members that hold no target).
     HRESULT Initialize(bool locked);
-    HRESULT ReportError(const char16_t* text, const IID& iid);
+    // Runs body; a throw answers E_FAIL with text as the error info of iid under the view's
+    // source name.
+    template <class Body> HRESULT Guard(const char16_t* text, REFIID iid, Body&& body) noexcept;
+    // As Guard for the sign options, whose failures the facade reports as its own: a throw also
+    // ends the task the facade waits for, and the error info is the dispatch interface's.
+    template <class Body> HRESULT DispatchGuard(const char16_t* text, Body&& body) noexcept;
 
     CRoutingDispatch& m_facade;
     IRoutingView3& m_view;
