@@ -1808,7 +1808,7 @@ std::string_view LayerTemplate(HMODULE module) {
 
 } // namespace
 
-void SetLayerTemplateModule(HMODULE module) noexcept {
+void SetLayerTemplateModuleForTesting(HMODULE module) noexcept {
     g_templateModule = module;
 }
 
