@@ -8,7 +8,6 @@
 #include "platform/base/FileDescriptor.h"
 #include "platform/base/WholeFile.h"
 
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fcntl.h>
@@ -17,8 +16,6 @@
 
 namespace converter {
 namespace {
-
-std::atomic<bool> g_ntFamily{true};
 
 void Put16(uint8_t* p, uint32_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -51,10 +48,7 @@ bool WriteAll(int fd, const uint8_t* data, size_t size) {
 } // namespace
 
 bool NtFamilyPlatform() noexcept {
-    return g_ntFamily.load();
-}
-void SetNtFamilyPlatform(bool ntFamily) noexcept {
-    g_ntFamily.store(ntFamily);
+    return true;
 }
 
 bool ReadDibHeader(std::span<const uint8_t> bytes, BITMAPINFOHEADER& h) noexcept {
@@ -268,7 +262,7 @@ HBITMAP DIBToDDB(HGLOBAL dib, HPALETTE palette) noexcept {
                           view.Info(), DIB_RGB_COLORS);
 }
 
-HGLOBAL DDBToDIB(HBITMAP bitmap, HPALETTE palette, DWORD compression) noexcept {
+HGLOBAL DDBToDIB(HBITMAP bitmap, HPALETTE palette, DWORD compression, bool ntFamily) noexcept {
     BITMAP info{};
     if (!BitmapInfo(bitmap, info)) {
         return nullptr;
@@ -283,7 +277,7 @@ HGLOBAL DDBToDIB(HBITMAP bitmap, HPALETTE palette, DWORD compression) noexcept {
         bits = 24;
     }
     if (bits > 15) {
-        bits = NtFamilyPlatform() ? 24 : 8;
+        bits = ntFamily ? 24 : 8;
     }
     BITMAPINFOHEADER h = NewDibHeader(info.bmWidth, info.bmHeight, static_cast<WORD>(bits));
     h.biCompression = compression;

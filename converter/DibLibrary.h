@@ -37,9 +37,8 @@ inline constexpr LONG kPixelsPerMetre = 2953; // 75 dots per inch
 inline constexpr uint64_t kMaxDibImageBytes = uint64_t{256} << 20;
 
 // Whether the platform counts as the NT family: the depth rule of DDBToDIB follows it. Always
-// true here; tests may change it to see the other rule.
+// true here.
 bool NtFamilyPlatform() noexcept;
-void SetNtFamilyPlatform(bool ntFamily) noexcept;
 
 // Field-by-field reading and writing of the 40-byte header; false when fewer than 40 bytes
 // are there.
@@ -77,8 +76,10 @@ HPALETTE MakeDIBPalette(HGLOBAL dib) noexcept;
 // A DDB compatible with the screen made from the DIB, with the palette realized when given.
 HBITMAP DIBToDDB(HGLOBAL dib, HPALETTE palette) noexcept;
 // A new DIB of the DDB: depth planes x bits (0 becomes 8, above 15 becomes 24 on the NT
-// family and 8 elsewhere), read against the palette (the default one when null).
-HGLOBAL DDBToDIB(HBITMAP bitmap, HPALETTE palette, DWORD compression) noexcept;
+// family and 8 elsewhere), read against the palette (the default one when null). ntFamily
+// chooses the depth rule; the platform's by default.
+HGLOBAL DDBToDIB(HBITMAP bitmap, HPALETTE palette, DWORD compression,
+                 bool ntFamily = NtFamilyPlatform()) noexcept;
 // A new block of the same allocated size holding the same bytes.
 HGLOBAL DuplicateDIB(HGLOBAL dib) noexcept;
 

@@ -17,8 +17,8 @@
 // Installs a clock that reads Now() for the life of the object.
 class FakeSearchClock {
 public:
-    FakeSearchClock() : m_previous(SetSearchClock(&Read)) { Set(0); }
-    ~FakeSearchClock() { SetSearchClock(m_previous); }
+    FakeSearchClock() : m_previous(SetSearchClockForTesting(&Read)) { Set(0); }
+    ~FakeSearchClock() { SetSearchClockForTesting(m_previous); }
     FakeSearchClock(const FakeSearchClock&) = delete;
     FakeSearchClock& operator=(const FakeSearchClock&) = delete;
 

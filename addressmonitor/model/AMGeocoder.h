@@ -127,7 +127,7 @@ public:
                                 LONG geoflags);
     bool InProgress() const noexcept { return m_inProgress; }
 
-    // Replaces the wait between two attempts of a write-back (tests; null: Sleep).
+    // For tests only: replaces the wait between two attempts of a write-back (null: Sleep).
     static void SetRetryWaitForTesting(std::function<void(DWORD)> wait);
 
 private:

@@ -49,8 +49,8 @@ void StoreResultIds(VARIANT& out, const std::vector<int64_t>& ids);
 // The model's log channel.
 inline constexpr char kAMLogChannel[] = "CVN.AM";
 
-// Replaces the database access version that creation checks (tests; nullopt: the installed
-// version). An unreadable text counts as no version.
+// For tests only: replaces the database access version that creation checks (nullopt: the
+// installed version). An unreadable text counts as no version.
 void SetAdoVersionTextForTesting(std::optional<std::u16string> text);
 
 // A host query with the index table's name in place of each "%IndexTab%": the character in

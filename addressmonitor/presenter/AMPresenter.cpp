@@ -183,7 +183,7 @@ CAMPresenter::~CAMPresenter() {
     m_errorPoint.Disconnect();
 }
 
-size_t CAMPresenter::MapBindingCount() {
+size_t CAMPresenter::MapBindingCountForTesting() {
     return layers::PresenterModels::BindingCount();
 }
 

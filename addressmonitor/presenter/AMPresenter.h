@@ -79,12 +79,13 @@ public:
     const std::u16string& MapPath() const noexcept { return m_mapPath; }
     const std::vector<std::u16string>& DBPasswords() const noexcept { return m_dbPasswords; }
     const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_models.Own(); }
-    // The number of map bindings of the module (for tests).
-    static size_t MapBindingCount();
 
     // The settings value that lists the default passwords (a multi-string value of the
     // module's settings key).
     static constexpr char16_t kDefaultPasswordsValue[] = u"DBPasswords";
+
+    // For tests only: the number of map bindings of the module.
+    static size_t MapBindingCountForTesting();
 
 protected:
     // PresenterLinks: opens a new model on its path (LayerPath.h); Access files get

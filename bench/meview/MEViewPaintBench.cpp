@@ -96,7 +96,7 @@ struct PaintSetup {
         view->put_MapView(map->GetUnknown());
         view->put_LayerModel(model.Get());
         if (nullDrawing) {
-            view->SetSurfaceFactory(
+            view->SetSurfaceFactoryForTesting(
                 [](HDC, GdiCanvas&) { return std::make_unique<NullSurface>(); });
         }
         screen = GetDC(nullptr);

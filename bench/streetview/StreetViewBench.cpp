@@ -94,7 +94,7 @@ struct SampleStreetView {
         if (signs == nullptr) {
             throw std::runtime_error("the sign module streetviewsigns is not built");
         }
-        GdiBitmap::SetResourceModule(signs);
+        GdiBitmap::SetResourceModuleForTesting(signs);
         if (FAILED(CStreetView::Create(view))) {
             throw std::runtime_error("the street view cannot be made");
         }

@@ -153,7 +153,7 @@ bool ConverterClient::DrawAlphaChannel(HDC dc, HBITMAP bitmap, int width, int he
            });
 }
 
-void GdiBitmap::SetResourceModule(HMODULE module) {
+void GdiBitmap::SetResourceModuleForTesting(HMODULE module) {
     g_resourceModule.store(module);
 }
 

@@ -13,10 +13,10 @@
 // scaled to the canvas's text scale (outside 0.9 to 1.1) and lightened or darkened by the
 // canvas's brightness (outside +-0.01), except its pixels of the transparent colour.
 //
-// Resources come from the module set with SetResourceModule (a test's module of its own);
-// null, the default, means the module that holds this code: each component server links its
-// own hidden copy of the base library, so a server's drawing code finds the server's own
-// resources without any set-up, and code linked into a program finds the program's.
+// Resources come from the module that holds this code (a test may set its own module with
+// SetResourceModuleForTesting): each component server links its own hidden copy of the base
+// library, so a server's drawing code finds the server's own resources without any set-up,
+// and code linked into a program finds the program's.
 //
 // Failures answer false; a failed load leaves the holder released. Ownership: the holder owns
 // its bitmap and memory context; the canvas given to Load is borrowed and must outlive the
@@ -75,7 +75,6 @@ public:
     GdiBitmap& operator=(const GdiBitmap&) = delete;
     virtual ~GdiBitmap();
 
-    static void SetResourceModule(HMODULE module);
     static HMODULE ResourceModule();
     // The bitmap resource of that name from the resource module (above); null when it has
     // none. The caller deletes it.
@@ -115,6 +114,9 @@ public:
     HBITMAP Bitmap() const { return m_bitmap; }
     const RECT& Rect() const { return m_rect; }
     const ExtBSTR& Name() const { return m_name; }
+
+    // For tests only: the module the resources come from (null: the module of this code).
+    static void SetResourceModuleForTesting(HMODULE module);
 
 private:
     bool Render(HBITMAP loaded, double scale, COLORREF transparent);

@@ -28,9 +28,9 @@ class GdiBitmapTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(m_module.Handle(), nullptr) << "bin/libcommonresources.so";
-        GdiBitmap::SetResourceModule(m_module.Handle());
+        GdiBitmap::SetResourceModuleForTesting(m_module.Handle());
     }
-    void TearDown() override { GdiBitmap::SetResourceModule(nullptr); }
+    void TearDown() override { GdiBitmap::SetResourceModuleForTesting(nullptr); }
 
     platform::dynlib::Library m_module{LoadLibraryW(u"commonresources.dll")};
 };

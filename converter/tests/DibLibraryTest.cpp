@@ -191,9 +191,7 @@ TEST_F(DibLibraryTest, ScreenBitmapBecomesATwentyFourBitDibOnTheNtFamily) {
     // The top row's red pixel.
     EXPECT_EQ(d.block[40 + 12 + 2], 0xFF);
 
-    converter::SetNtFamilyPlatform(false);
-    OwnedBlock eight(converter::DDBToDIB(bitmap.Get(), nullptr, BI_RGB));
-    converter::SetNtFamilyPlatform(true);
+    OwnedBlock eight(converter::DDBToDIB(bitmap.Get(), nullptr, BI_RGB, false));
     ASSERT_TRUE(eight);
     EXPECT_EQ(Contents(eight.Get()).header.biBitCount, 8);
     EXPECT_EQ(converter::DDBToDIB(nullptr, nullptr, BI_RGB), nullptr);

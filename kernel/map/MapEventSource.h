@@ -86,8 +86,9 @@ public:
     // The next cookie; the caller holds the exclusive side of the lock.
     DWORD NextCookie() noexcept;
     CSyncReadWriteLock& SourceLock() noexcept { return m_lock; }
-    // For tests: the last cookie handed out.
-    void SetCookieCounter(DWORD value) noexcept { m_nCookie = value; }
+
+    // For tests only: sets the last cookie handed out.
+    void SetCookieCounterForTesting(DWORD value) noexcept { m_nCookie = value; }
 
 private:
     IUnknown* m_pOwner;

@@ -899,6 +899,6 @@ HRESULT CMEPresenter::DeleteMEModel(IMapPresenter* MapPresenter, BSTR bstrName) 
     });
 }
 
-size_t CMEPresenter::MapBindingCount() {
+size_t CMEPresenter::MapBindingCountForTesting() {
     return layers::PresenterModels::BindingCount();
 }

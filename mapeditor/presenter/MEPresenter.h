@@ -82,8 +82,8 @@ public:
     void SetMapPath(const ExtBSTR& path) { m_mapPath = path; }
     const std::vector<ComPtr<ILayerModel>>& OwnModels() const noexcept { return m_models.Own(); }
 
-    // The number of map bindings of the module (for tests).
-    static size_t MapBindingCount();
+    // For tests only: the number of map bindings of the module.
+    static size_t MapBindingCountForTesting();
 
 protected:
     // PresenterLinks

@@ -1874,7 +1874,7 @@ std::string_view LayerTemplate(HMODULE module) {
 
 } // namespace
 
-void SetLayerTemplateModule(HMODULE module) noexcept {
+void SetLayerTemplateModuleForTesting(HMODULE module) noexcept {
     g_templateModule = module;
 }
 

@@ -54,8 +54,9 @@ class Bound;
 std::vector<int32_t> RowCoordinates(std::u16string_view koo, int32_t count);
 } // namespace mestore
 
-// The module whose resources hold the layer template (null: the module of this code).
-void SetLayerTemplateModule(HMODULE module) noexcept;
+// For tests only: the module whose resources hold the layer template (null: the module of this
+// code).
+void SetLayerTemplateModuleForTesting(HMODULE module) noexcept;
 
 class CMEModel
     : public CLayerModel<CMEModel, ISupportErrorInfo, ITemporaryDataSet, IMEModel2, ILayerCommando,

@@ -162,11 +162,6 @@ public:
     HRESULT put_MapView(IUnknown* mapView) override;
     HRESULT put_LayerModel(ILayerModel* model) override;
 
-    // The surface each paint pass draws on; by default the pass's device context through the
-    // view's canvas. Tests record the drawing instead.
-    using SurfaceFactory =
-        std::function<std::unique_ptr<meview::ObjectSurface>(HDC dc, GdiCanvas& canvas)>;
-    void SetSurfaceFactory(SurfaceFactory factory) { m_surfaceFactory = std::move(factory); }
     // Union of the objects drawn in the last selection pass, in pixels (empty: left and top
     // INT_MAX).
     const RECT& SelectionExtent() const noexcept { return m_pass.selectionExtent; }
@@ -299,6 +294,14 @@ public:
     bool OverlayState() const noexcept { return m_interactorAttached || !m_useBitmapCache; }
     // True while the model uses its temporary data set.
     bool ModelUsesDataSet();
+
+    // For tests only: the surface each paint pass draws on, in place of the pass's device
+    // context through the view's canvas, so that a test records the drawing.
+    using SurfaceFactory =
+        std::function<std::unique_ptr<meview::ObjectSurface>(HDC dc, GdiCanvas& canvas)>;
+    void SetSurfaceFactoryForTesting(SurfaceFactory factory) {
+        m_surfaceFactory = std::move(factory);
+    }
 
 protected:
     bool SupportsState(ELayerState capability) override;

@@ -86,6 +86,6 @@ LANGID GetUserDefaultLangID() noexcept {
     return kDefaultLangId;
 }
 
-void SetUserDefaultLangIDOverride(std::optional<LANGID> langId) noexcept {
+void SetUserDefaultLangIDForTesting(std::optional<LANGID> langId) noexcept {
     g_override.store(langId ? (kOverrideSet | *langId) : 0, std::memory_order_release);
 }

@@ -16,5 +16,5 @@ LANGID GetUserDefaultLangID() noexcept;
 // The identifier for a locale name ("de_DE.UTF-8", "fr", "en_GB"); 0x0409 when it names none.
 LANGID LangIdFromLocaleName(const char* name) noexcept;
 
-// For tests: a fixed answer of GetUserDefaultLangID, or none to read the locale again.
-void SetUserDefaultLangIDOverride(std::optional<LANGID> langId) noexcept;
+// For tests only: a fixed answer of GetUserDefaultLangID, or none to read the locale again.
+void SetUserDefaultLangIDForTesting(std::optional<LANGID> langId) noexcept;

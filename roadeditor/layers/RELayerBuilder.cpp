@@ -150,7 +150,7 @@ REDBAccessADO& RELayerBuilder::Db() {
     return m_access->ADO();
 }
 
-void RELayerBuilder::SetGenerator(std::unique_ptr<CLayerGeneratorFunc> generator) {
+void RELayerBuilder::SetGeneratorForTesting(std::unique_ptr<CLayerGeneratorFunc> generator) {
     const std::lock_guard lock(m_mutex);
     m_generator = std::move(generator);
     if (m_generator && !m_folder.IsEmpty()) {

@@ -54,10 +54,11 @@ public:
                                        int32_t attributeSet, int32_t extendedCodes);
     virtual int32_t InitWithDBAccess(REDBAccess* access, const RtgMapData* mapData);
 
-    // For tests: the generator in use (null before Init) and a replacement for it.
-    CLayerGeneratorFunc* Generator() noexcept { return m_generator.get(); }
-    void SetGenerator(std::unique_ptr<CLayerGeneratorFunc> generator);
     const AnsiString& LayerFolder() const noexcept { return m_folder; }
+
+    // For tests only: the generator in use (null before Init) and a replacement for it.
+    CLayerGeneratorFunc* GeneratorForTesting() noexcept { return m_generator.get(); }
+    void SetGeneratorForTesting(std::unique_ptr<CLayerGeneratorFunc> generator);
 
 private:
     enum class Mode { kNormal, kSinglePeriod };

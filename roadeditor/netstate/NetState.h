@@ -207,21 +207,11 @@ public:
     //   [DetailLevels]
     //   DEU=A        (the country's ISO 3166-1 alpha-3 code, as layer sets name it)
     //   49=A         (or its code in decimal, for a country without an alpha-3 code)
-    // the value's first character; a country without a value has the level '\0'. A reader set
-    // here (by a test) replaces the file.
-    using DetailLevelReader = std::function<char(const RtgMapData&, uint16_t index)>;
-    void SetDetailLevelReader(DetailLevelReader reader) {
-        m_DetailLevelOf = std::move(reader);
-        m_MapCountriesValid = false;
-    }
+    // the value's first character; a country without a value has the level '\0'.
     // The countries of the attached map as layer sets name them: code (above 1000 folded as
     // code mod 1000 + code div 1000) to detail level. Built for the current map data and
     // rebuilt after every attach; empty before one.
     std::map<uint16_t, char> MapCountries();
-
-    // Makes the layer generator that assembles a final layer; tests hand in one that fails.
-    using GeneratorMaker = std::function<std::unique_ptr<CLayerGeneratorFunc>()>;
-    void SetGeneratorMaker(GeneratorMaker maker) { m_MakeGenerator = std::move(maker); }
 
     // The source layers of a final layer's info file, in order; empty when the file is missing.
     static std::vector<std::string> ReadSourceLayers(const std::string& infoPath);
@@ -232,6 +222,17 @@ public:
     rtg::CLayerManagement* LayerManagement() const noexcept { return m_pLayerManagement; }
     CDataAccessManager_Impl* DataAccessManager() const noexcept { return m_pDataAccessManager; }
     bool OwnsDataAccessManager() const noexcept { return m_OwnsDataAccessManager; }
+
+    // For tests only: a reader of the countries' detail levels in place of the map folder's
+    // file, and the maker of the layer generator that assembles a final layer (a test hands in
+    // one that fails).
+    using DetailLevelReader = std::function<char(const RtgMapData&, uint16_t index)>;
+    void SetDetailLevelReaderForTesting(DetailLevelReader reader) {
+        m_DetailLevelOf = std::move(reader);
+        m_MapCountriesValid = false;
+    }
+    using GeneratorMaker = std::function<std::unique_ptr<CLayerGeneratorFunc>()>;
+    void SetGeneratorMakerForTesting(GeneratorMaker maker) { m_MakeGenerator = std::move(maker); }
 
 private:
     void InitKXRoadEditor(const std::u16string& connection);

@@ -71,8 +71,9 @@ public:
     // record carries the time, local flag and probability of its own element. 0.
     int32_t ReleaseHistory(const Candidate& best, MapMatcherOutput& output,
                            const HistoryElement* refused = nullptr);
-    // For tests that build a history directly.
-    History& HistoryForTests() { return m_history; }
+
+    // For tests only: the history, which a test builds directly.
+    History& HistoryForTesting() { return m_history; }
 
 private:
     int32_t MovementUpdate(const MapMatcherInput& input, MercatorPoint& position);

@@ -158,12 +158,16 @@ public:
     void ClearRouteInput() { m_input = TollRouteInput(); }
     void ClearSections() { m_sections.clear(); }
     const std::vector<std::vector<TollSectionResult>>& Sections() const { return m_sections; }
-    void SetClock(Clock clock) { m_clock = std::move(clock); }
-    // The sink is borrowed; null restores the logging client.
-    void SetTraceSink(ITollTraceSink* sink) { m_sink = sink != nullptr ? sink : &m_logSink; }
     // The four trace file names of the last calculation with log activated: trace, segment
     // list, cost factors, layer.
     const std::vector<std::string>& TraceFileNames() const { return m_fileNames; }
+
+    // For tests only: the clock of the trace files' times and the trace sink (borrowed; null
+    // restores the logging client).
+    void SetClockForTesting(Clock clock) { m_clock = std::move(clock); }
+    void SetTraceSinkForTesting(ITollTraceSink* sink) {
+        m_sink = sink != nullptr ? sink : &m_logSink;
+    }
 
 private:
     void BuildFileNames();

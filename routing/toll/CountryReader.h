@@ -194,12 +194,14 @@ public:
                                    std::vector<std::pair<uint16_t, int32_t>>& tariffs,
                                    TollError& status);
 
-    void SetScenarioAccessorFactory(ScenarioAccessorFactory factory) {
-        m_accessorFactory = std::move(factory);
-    }
     // The records read from toll files so far (the closed ones and the open one).
     uint64_t BlockReads() const noexcept {
         return m_blockReads + (m_file ? m_file->RecordReads() : 0);
+    }
+
+    // For tests only: replaces the maker of the scenario files' accessors.
+    void SetScenarioAccessorFactoryForTesting(ScenarioAccessorFactory factory) {
+        m_accessorFactory = std::move(factory);
     }
 
 private:

@@ -155,7 +155,7 @@ TEST_F(PoiSymbols, PlaceholdersAreFramedOnMagenta) {
 // The view's symbol cache with the module as resource module: on a printer the "300" variant
 // is drawn at a third of the text scale, and PAUSE, which has none, at the full text scale.
 TEST_F(PoiSymbols, OnAPrinterTheCacheTakesThePrinterVariantWhereThereIsOne) {
-    GdiBitmap::SetResourceModule(m_module.Handle());
+    GdiBitmap::SetResourceModuleForTesting(m_module.Handle());
     HDC screen = GetDC(nullptr);
     HDC printer = platform::gdi::CreatePageDC(platform::gdi::PageKind::Printer, 100, 100, 600);
     {
@@ -178,7 +178,7 @@ TEST_F(PoiSymbols, OnAPrinterTheCacheTakesThePrinterVariantWhereThereIsOne) {
     }
     DeleteDC(printer);
     ReleaseDC(nullptr, screen);
-    GdiBitmap::SetResourceModule(nullptr);
+    GdiBitmap::SetResourceModuleForTesting(nullptr);
 }
 
 } // namespace

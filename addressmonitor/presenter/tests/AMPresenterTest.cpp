@@ -249,7 +249,7 @@ TEST_F(PresenterTest, ModesBindToMapsAndLocateAndUnlocateFollowTheBindings) {
     EXPECT_EQ(first.inserted.size(), 1u);
     EXPECT_EQ(second.inserted.back(), boundModel.Get());
     EXPECT_TRUE(m_presenter->IsInMapGroup(boundModel.Get()));
-    EXPECT_EQ(CAMPresenter::MapBindingCount(), 1u);
+    EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 1u);
 
     // The first map goes: the unbound model leaves it, the bound one was never in it.
     ASSERT_EQ(m_presenter->Unlocate(static_cast<IMapModel*>(&first)), S_OK);
@@ -263,7 +263,7 @@ TEST_F(PresenterTest, ModesBindToMapsAndLocateAndUnlocateFollowTheBindings) {
     ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + bound, -1), S_OK);
     EXPECT_EQ(second.removed, std::vector<ILayerModel*>{boundModel.Get()});
     EXPECT_EQ(first.removed.size(), 1u);
-    EXPECT_EQ(CAMPresenter::MapBindingCount(), 0u);
+    EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 0u);
 }
 
 // Two presenters bind one geo index to two maps: each finds the layer in its own map's group,
@@ -281,7 +281,7 @@ TEST_F(PresenterTest, ALayerBoundToTwoMapsIsInTheGroupOfEach) {
     opened->Release();
     ComPtr<ILayerModel> secondModel;
     ASSERT_EQ(Extra(maps.Get(), u"MAPPATH=/maps/two;" + shops, 2, &secondModel), S_OK);
-    EXPECT_EQ(CAMPresenter::MapBindingCount(), 2u);
+    EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 2u);
     EXPECT_TRUE(other->IsInMapGroup(firstModel.Get()));
     EXPECT_TRUE(m_presenter->IsInMapGroup(secondModel.Get()));
 
@@ -291,7 +291,7 @@ TEST_F(PresenterTest, ALayerBoundToTwoMapsIsInTheGroupOfEach) {
     if (closed != nullptr) {
         closed->Release();
     }
-    EXPECT_EQ(CAMPresenter::MapBindingCount(), 0u);
+    EXPECT_EQ(CAMPresenter::MapBindingCountForTesting(), 0u);
 }
 
 TEST_F(PresenterTest, ModeMinusTwoFindsAModelAnotherPresenterLocated) {

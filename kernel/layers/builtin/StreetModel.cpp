@@ -20,7 +20,7 @@ SearchSourceFactory g_factory; // guarded by g_factoryLock; empty: the map data'
 
 } // namespace
 
-void SetLayerSearchSourceFactory(SearchSourceFactory factory) {
+void SetLayerSearchSourceFactoryForTesting(SearchSourceFactory factory) {
     const std::lock_guard lock(g_factoryLock);
     g_factory = std::move(factory);
 }

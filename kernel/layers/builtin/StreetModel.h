@@ -27,10 +27,12 @@
 
 namespace builtinlayers {
 
-// The search source the street and town models give their recordsets; the map data's unless
-// set (tests). Null restores the map data's. Not to be changed while models are open.
-void SetLayerSearchSourceFactory(SearchSourceFactory factory);
+// The search source the street and town models give their recordsets: the map data's unless a
+// test set another.
 SearchSourceFactory LayerSearchSourceFactory(bool townLayer);
+// For tests only: replaces the search source of the street and town models (null restores the
+// map data's). Not to be changed while models are open.
+void SetLayerSearchSourceFactoryForTesting(SearchSourceFactory factory);
 
 class CStreetModel
     : public CLayerModel<CStreetModel, layers::GeoConnectionPart<CStreetModel>,

@@ -17,6 +17,6 @@ uint64_t SearchMilliseconds() {
     return InstalledClock().load(std::memory_order_relaxed)();
 }
 
-MillisecondClock SetSearchClock(MillisecondClock clock) noexcept {
+MillisecondClock SetSearchClockForTesting(MillisecondClock clock) noexcept {
     return InstalledClock().exchange(clock != nullptr ? clock : &GetMilliseconds);
 }

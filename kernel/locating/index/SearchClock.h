@@ -10,7 +10,7 @@ using MillisecondClock = uint64_t (*)();
 // The current time from the installed clock. Any thread.
 uint64_t SearchMilliseconds();
 
-// Installs a clock for every thread (null restores GetMilliseconds) and returns the one it
-// replaces. Meant for tests, which install a clock before the code under test runs and restore
+// For tests only: installs a clock for every thread (null restores GetMilliseconds) and returns
+// the one it replaces. A test installs its clock before the code under test runs and restores
 // the previous one afterwards.
-MillisecondClock SetSearchClock(MillisecondClock clock) noexcept;
+MillisecondClock SetSearchClockForTesting(MillisecondClock clock) noexcept;

@@ -33,9 +33,6 @@ public:
     ReverseLinker(const ReverseLinker&) = delete;
     ReverseLinker& operator=(const ReverseLinker&) = delete;
 
-    void SetLinkFunction(LinkFunction link) { m_link = std::move(link); }
-    void SetSegmentFunction(SegmentFunction segment) { m_segment = std::move(segment); }
-
     int32_t Link(double x, double y);
     void TakeResults(ReverseResultList& target) const { target = m_results; }
 
@@ -57,6 +54,10 @@ public:
     ReverseLocatingData& Data() const { return m_data; }
     // Candidate counts of the passes run by the last Link.
     const std::vector<int32_t>& Passes() const { return m_passes; }
+
+    // For tests only: replace the linker's run and the handling of one linked segment.
+    void SetLinkFunctionForTesting(LinkFunction link) { m_link = std::move(link); }
+    void SetSegmentFunctionForTesting(SegmentFunction segment) { m_segment = std::move(segment); }
 
 private:
     ReverseLocatingData& m_data; // borrowed

@@ -58,7 +58,8 @@ public:
     const ReverseResultList& Results() const { return m_results; }
     const ReverseLocatorParameters& Parameters() const { return m_parameters; }
     ReverseLocatingData* Data() const { return m_pData.get(); }
-    // Replaces the stored results (for the tests of selection and the accessors).
+
+    // For tests only: replaces the stored results (the tests of selection and the accessors).
     void SetResultsForTesting(ReverseResultList results) { m_results = std::move(results); }
 
 private:

@@ -171,7 +171,7 @@ TEST_F(MapEventsTest, CookiesAreSharedPerSourceAndWrapPastZero) {
     ASSERT_EQ(m_presenter->PrintEvents().Point().Advise(m_first->GetUnknown(), &printCookie), S_OK);
     EXPECT_EQ(printCookie, 1u);
 
-    events.SetCookieCounter(0xFFFFFFFEu);
+    events.SetCookieCounterForTesting(0xFFFFFFFEu);
     EXPECT_EQ(Connect(1, m_second->GetUnknown()), 0xFFFFFFFFu);
     EXPECT_EQ(Connect(1, m_second->GetUnknown()), 1u);
 

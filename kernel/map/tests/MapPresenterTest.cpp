@@ -103,9 +103,9 @@ TEST_F(MapPresenterTest, LanguagesChangeOnceAndTheGeographicOneIsProcessWide) {
 }
 
 TEST(MapPresenterLanguage, NewPresenterTakesTheUserDefaultLanguage) {
-    SetUserDefaultLangIDOverride(0x040C);
+    SetUserDefaultLangIDForTesting(0x040C);
     auto presenter = MakeComObject<maps::CMapPresenter>();
-    SetUserDefaultLangIDOverride(std::nullopt);
+    SetUserDefaultLangIDForTesting(std::nullopt);
     LONG language = 0;
     presenter->get_GuiLanguageID(&language);
     EXPECT_EQ(language, 0x040C);

@@ -25,9 +25,9 @@ protected:
         const std::string path = ::testing::internal::GetArgvs()[0];
         s_module =
             LoadLibraryW(com::ToUtf16(path.substr(0, path.rfind('/')) + "/libtesmar.so").c_str());
-        SetLayerTemplateModule(s_module);
+        SetLayerTemplateModuleForTesting(s_module);
     }
-    static void TearDownTestSuite() { SetLayerTemplateModule(nullptr); }
+    static void TearDownTestSuite() { SetLayerTemplateModuleForTesting(nullptr); }
     void SetUp() override {
         auto factory = MakeComObject<ClassFactory>(&CreateComInstance<CMEModel>);
         CoRegisterClassObject(CLSID_MEModel, factory->GetUnknown(), CLSCTX_INPROC_SERVER,

@@ -222,7 +222,7 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     m_presenter->AttachNewestModel(mapPresenter.Get(), &bound, 2);
     ASSERT_NE(bound, nullptr);
     EXPECT_EQ(Count(map1->inserted, bound), 1u);
-    EXPECT_EQ(CMEPresenter::MapBindingCount(), 1u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), 1u);
 
     ASSERT_EQ(m_presenter->Locate(map2.Get()), S_OK);
     ASSERT_EQ(map2->inserted.size(), 1u); // the free model only
@@ -240,7 +240,7 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
                                                ExtBSTR(u"/maps/MapEdit/Bound.edt"), -1, false));
     EXPECT_EQ(Count(map1->removed, bound), 1u);
     EXPECT_TRUE(map2->removed.empty());
-    EXPECT_EQ(CMEPresenter::MapBindingCount(), 0u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), 0u);
     bound->Release();
 }
 

@@ -474,10 +474,10 @@ protected:
         const std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
         s_module =
             LoadLibraryW(com::ToUtf16(path.substr(0, path.rfind('/')) + "/libtesmar.so").c_str());
-        SetLayerTemplateModule(s_module);
+        SetLayerTemplateModuleForTesting(s_module);
     }
     static void TearDownTestSuite() {
-        SetLayerTemplateModule(nullptr);
+        SetLayerTemplateModuleForTesting(nullptr);
         FreeLibrary(s_module);
     }
     void SetUp() override {

@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
         ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
         ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
-        m_view->SetSurfaceFactory(
+        m_view->SetSurfaceFactoryForTesting(
             [this](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(m_calls); });
         ComPtr<IConnectionPoint> point;
         ASSERT_EQ(

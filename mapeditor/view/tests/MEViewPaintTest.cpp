@@ -145,7 +145,7 @@ protected:
         ASSERT_EQ(m_model->Open(layerString.Get(), nullptr, nullptr, 0), S_OK);
         ASSERT_EQ(m_view->put_MapView(m_map->GetUnknown()), S_OK);
         ASSERT_EQ(m_view->put_LayerModel(m_model.Get()), S_OK);
-        m_view->SetSurfaceFactory(
+        m_view->SetSurfaceFactoryForTesting(
             [this](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(m_calls); });
     }
     void TearDown() override {
@@ -316,7 +316,7 @@ TEST(PaintingDataSet, TheTemporaryDataSetIsPaintedByItsCriterion) {
     ASSERT_EQ(view->put_MapView(map->GetUnknown()), S_OK);
     ASSERT_EQ(view->put_LayerModel(model.Get()), S_OK);
     std::vector<std::string> calls;
-    view->SetSurfaceFactory(
+    view->SetSurfaceFactoryForTesting(
         [&](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(calls); });
     ULONG priorities[3] = {};
     LONG count = 3;
@@ -408,7 +408,7 @@ TEST(PaintingRows, AFetchWithoutRowsBeforeTheEndEndsThePass) {
     ASSERT_EQ(view->put_MapView(map->GetUnknown()), S_OK);
     ASSERT_EQ(view->put_LayerModel(model.Get()), S_OK);
     std::vector<std::string> calls;
-    view->SetSurfaceFactory(
+    view->SetSurfaceFactoryForTesting(
         [&](HDC, GdiCanvas&) { return std::make_unique<RecordingSurface>(calls); });
     ULONG priorities[3] = {};
     LONG count = 3;

@@ -122,7 +122,7 @@ protected:
     std::vector<std::pair<int, int>> Carrying(int8_t code) {
         std::vector<std::pair<int, int>> found;
         for (const CREPrgCountry& country :
-             m_builder.Generator()->Generator().WorkingLayer().countries) {
+             m_builder.GeneratorForTesting()->Generator().WorkingLayer().countries) {
             for (const REPrgTile& tile : country.tiles) {
                 for (const REPrgSegment& segment : tile.segments) {
                     for (const REPrgSegmentElement& p : segment.properties) {
@@ -222,8 +222,9 @@ TEST_F(RELayerBuilderTest, GenerateLayerFilesWritesOneFilePerPeriod) {
         EXPECT_EQ(ReadLayerInfo(WideString(AnsiString(file.c_str()))).OnlyValidPeriodID,
                   std::stoi(id));
     }
-    EXPECT_EQ(std::string(m_builder.Generator()->Generator().WorkingLayer().layerPath.CStr()),
-              m_layers + "/");
+    EXPECT_EQ(
+        std::string(m_builder.GeneratorForTesting()->Generator().WorkingLayer().layerPath.CStr()),
+        m_layers + "/");
 }
 
 TEST_F(RELayerBuilderTest, AMissingAttributeSet) {
@@ -240,7 +241,7 @@ TEST_F(RELayerBuilderTest, ARefusedFerryPropertyIsReportedAfterTheLayerIsWritten
     ASSERT_EQ(net.FindTeleporter(g, h, ferry), 0);
     SegmentAttributeValue value(20, AttributeValue::Int(30));
     ASSERT_EQ(m_editor.AddTeleporterAttribute(m_setID, g, h, value), 0) << Last();
-    m_builder.SetGenerator(std::make_unique<RefusingGenerator>());
+    m_builder.SetGeneratorForTesting(std::make_unique<RefusingGenerator>());
     EXPECT_EQ(m_builder.BuildLayer("F.bin", m_setID, 1000, 1, 1), reerr::kAddProperty);
     EXPECT_EQ(Last(),
               "Failed to add property for segment(s): " + std::to_string(value.identifier) + ",");
@@ -256,7 +257,7 @@ TEST_F(RELayerBuilderTest, AFerryAttributeWithAPeriodOfItsOwnGoesIntoTheLayer) {
     ASSERT_EQ(m_builder.BuildLayer("P.bin", m_setID, 1000, 0, 1), 0) << Last();
     size_t carried = 0;
     for (const CREPrgCountry& country :
-         m_builder.Generator()->Generator().WorkingLayer().countries) {
+         m_builder.GeneratorForTesting()->Generator().WorkingLayer().countries) {
         for (const REPrgTile& tile : country.tiles) {
             for (const REPrgTeleporter& teleporter : tile.teleporters) {
                 for (const REPrgTeleporterElement& p : teleporter.properties) {

@@ -41,7 +41,7 @@ protected:
         m_root = m_mapFolder.Path() + "/sets/";
     }
     static void UseLevels(CoNetState* state) {
-        state->SetDetailLevelReader([](const RtgMapData& map, uint16_t index) {
+        state->SetDetailLevelReaderForTesting([](const RtgMapData& map, uint16_t index) {
             return map.GetCountryCode(index) == 49 ? 'A' : 'B';
         });
     }

@@ -273,7 +273,7 @@ TEST_F(NetStateUpdateTest, AFailedAssemblyKeepsThePreviousLayerAndReleasesBothLo
     const size_t inserted = m_factory.reLogOns.size();
 
     ASSERT_EQ(AddFileSet(FileSet("B", 30), "B"), S_OK);
-    m_state->SetGeneratorMaker([] { return std::make_unique<FailingFlush>(); });
+    m_state->SetGeneratorMakerForTesting([] { return std::make_unique<FailingFlush>(); });
     EXPECT_EQ(m_state->Update(), E_FAIL);
     EXPECT_EQ(Description(), "Failed to write the final layer (-6061)");
     EXPECT_EQ(Cache().GetActiveLayer(), active);
@@ -281,7 +281,7 @@ TEST_F(NetStateUpdateTest, AFailedAssemblyKeepsThePreviousLayerAndReleasesBothLo
     EXPECT_FALSE(fs::exists(m_layers + "REFinal.bin"));
     EXPECT_FALSE(fs::exists(m_layers + "REFinal.bin.part"));
 
-    m_state->SetGeneratorMaker([] { return std::make_unique<Throwing>(); });
+    m_state->SetGeneratorMakerForTesting([] { return std::make_unique<Throwing>(); });
     EXPECT_EQ(m_state->Update(), E_ABORT);
     EXPECT_EQ(Description(), "Can't update net state -> layer too long");
     // Another thread takes both locks at once.
@@ -296,7 +296,7 @@ TEST_F(NetStateUpdateTest, AFailedAssemblyKeepsThePreviousLayerAndReleasesBothLo
     EXPECT_TRUE(free);
 
     // Assembled as it should be, the update goes through.
-    m_state->SetGeneratorMaker({});
+    m_state->SetGeneratorMakerForTesting({});
     ASSERT_EQ(m_state->Update(), S_OK) << Description();
     EXPECT_NE(Cache().GetActiveLayer(), active);
 }

@@ -205,11 +205,6 @@ public:
     // through a reader from the reader factory (by default the attributes the route lister
     // decoded into its segments). The traffic exceptions of each section weigh on its times.
     uint16_t BuildRouteList(BuiltRouteList& out, const CStationVector& stations);
-    using AttributeReaderFactory =
-        std::function<std::unique_ptr<RouteAttributeReader>(EngineFacade& facade)>;
-    void SetAttributeReaderFactory(AttributeReaderFactory factory) {
-        m_attributeReaderFactory = std::move(factory);
-    }
 
     // Road matching ----------------------------------------------------------------------------
     // The node keys of the links a track followed, into links (cleared first). With
@@ -280,10 +275,6 @@ public:
     void RateSegmentsNearPoint(int32_t x, int32_t y, int32_t probe,
                                std::map<uint64_t, int32_t>& scores);
 
-    // The map matcher the road matching uses (the engine's own when not set).
-    void SetMatcherFactory(RoadMatchingAdapter::MatcherFactory factory) {
-        m_matcherFactory = std::move(factory);
-    }
     // The smallest distance of the point to the polyline's segments (the largest double for
     // fewer than 2 points).
     static double PointToPolylineDistance(const LinkPoint& point,
@@ -384,6 +375,17 @@ public:
 
     // The network access over the session's map data, created on first use.
     NetAccess& LinkInfo();
+
+    // For tests only: the reader factory of the road-editor attributes of the route list, and
+    // the map matcher the road matching uses (the engine's own when not set).
+    using AttributeReaderFactory =
+        std::function<std::unique_ptr<RouteAttributeReader>(EngineFacade& facade)>;
+    void SetAttributeReaderFactoryForTesting(AttributeReaderFactory factory) {
+        m_attributeReaderFactory = std::move(factory);
+    }
+    void SetMatcherFactoryForTesting(RoadMatchingAdapter::MatcherFactory factory) {
+        m_matcherFactory = std::move(factory);
+    }
 
 private:
     // Throws KXError(code, context) when a routing data file of the session met a damaged

@@ -66,7 +66,8 @@ CRouter::~CRouter() {
     m_queue.StopAndWait();
 }
 
-void CRouter::SetEngineFactories(EngineFactories factories, LayerObjectFactory* layerFactory) {
+void CRouter::SetEngineFactoriesForTesting(EngineFactories factories,
+                                           LayerObjectFactory* layerFactory) {
     std::lock_guard lock(g_routerLock);
     g_factories = std::move(factories);
     g_layerFactory = layerFactory;

@@ -55,10 +55,11 @@ public:
     static void RegisterClient(IRouterClient* client, int32_t* clientId, CRouter** router);
     // The router while one exists (null otherwise).
     static CRouter* Instance() noexcept;
-    // The engine objects the next router's engine is made of (the real ones by default); the
-    // layer factory is borrowed and must outlive that router. Tests script the engine so.
-    static void SetEngineFactories(EngineFactories factories,
-                                   LayerObjectFactory* layerFactory = nullptr);
+    // For tests only: the engine objects the next router's engine is made of (the real ones by
+    // default), so that a test scripts the engine; the layer factory is borrowed and must
+    // outlive that router.
+    static void SetEngineFactoriesForTesting(EngineFactories factories,
+                                             LayerObjectFactory* layerFactory = nullptr);
 
     // Removes the client; E_FAIL for an id that is not registered. Removing the last client
     // stops the worker and deletes the router. S_OK otherwise.

@@ -22,11 +22,6 @@ constexpr uint32_t kMediumMemoryLimit = 261948;
 // The page registration: the tile list and the tile data of the covered tiles.
 constexpr uint32_t kPreloadFlags = 13;
 
-std::optional<uint32_t>& MemoryOverride() {
-    static std::optional<uint32_t> value;
-    return value;
-}
-
 uint16_t TileCoordinate(double mapCoordinate) {
     return static_cast<uint16_t>(static_cast<int32_t>(mapCoordinate) / kMapUnitsPerTile);
 }
@@ -59,9 +54,6 @@ void PreloadCircleSet::Push(uint8_t level, uint16_t x, uint16_t y, uint16_t radi
 }
 
 uint32_t TotalPhysicalMemory() {
-    if (MemoryOverride()) {
-        return *MemoryOverride();
-    }
     const long pages = sysconf(_SC_PHYS_PAGES);
     const long pageSize = sysconf(_SC_PAGE_SIZE);
     if (pages <= 0 || pageSize <= 0) {
@@ -69,10 +61,6 @@ uint32_t TotalPhysicalMemory() {
     }
     const uint64_t bytes = static_cast<uint64_t>(pages) * static_cast<uint64_t>(pageSize);
     return static_cast<uint32_t>(std::min<uint64_t>(bytes, 0xFFFFFFFFU));
-}
-
-void SetTotalPhysicalMemoryForTesting(std::optional<uint32_t> bytes) {
-    MemoryOverride() = bytes;
 }
 
 PreloadCircleSet PreloadCircles(const LinkPoint& start, const LinkPoint& destination,
@@ -143,12 +131,12 @@ PreloadCircleSet PreloadCircles(const LinkPoint& start, const LinkPoint& destina
 
 int32_t PreloadTilesAroundRoute(RtgMapData& mapData, const LinkPoint& start,
                                 const LinkPoint& destination, const std::array<int16_t, 8>& scopes,
-                                PreloadTrace* trace) {
+                                PreloadTrace* trace, std::optional<uint32_t> memoryBytes) {
     const uint16_t countries = mapData.CountryCount();
     if (countries == 0) {
         return 0;
     }
-    const uint32_t memory = TotalPhysicalMemory();
+    const uint32_t memory = memoryBytes ? *memoryBytes : TotalPhysicalMemory();
     const PreloadCircleSet circles = PreloadCircles(start, destination, scopes, memory);
     CRtgDataAccess* first = mapData.GetRtgData(0);
     if (first == nullptr) {

@@ -49,8 +49,6 @@ private:
 // The machine's total physical memory in bytes, saturated to 0xFFFFFFFF as a 32-bit memory
 // status reports it.
 uint32_t TotalPhysicalMemory();
-// Replaces the figure that TotalPhysicalMemory reports (tests); nullopt asks the system again.
-void SetTotalPhysicalMemoryForTesting(std::optional<uint32_t> bytes);
 
 // The circles around a leg from start to destination (map units) for the eight levelling
 // scopes of network classes 0 to 7 (only 4 to 7 are read) on a machine of memoryBytes.
@@ -66,9 +64,11 @@ struct PreloadTrace {
 
 // Registers, with one preload job over the file cache of the first country's routing data,
 // the pages of every country whose rectangle meets the circles' box, and runs the job with
-// the memory figure in units of 2048 bytes. Nothing is done without countries. Always 0.
+// the memory figure in units of 2048 bytes. The figure is memoryBytes where given, else the
+// machine's total physical memory. Nothing is done without countries. Always 0.
 int32_t PreloadTilesAroundRoute(RtgMapData& mapData, const LinkPoint& start,
                                 const LinkPoint& destination, const std::array<int16_t, 8>& scopes,
-                                PreloadTrace* trace = nullptr);
+                                PreloadTrace* trace = nullptr,
+                                std::optional<uint32_t> memoryBytes = std::nullopt);
 
 } // namespace rtg

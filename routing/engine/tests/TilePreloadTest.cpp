@@ -129,12 +129,8 @@ TEST(TilePreload, TheSetKeepsTwentyCircles) {
     EXPECT_EQ(set.MaxX(), 20);
 }
 
-TEST(TilePreload, MemoryFigureSaturatesAndCanBeSet) {
-    SetTotalPhysicalMemoryForTesting(std::nullopt);
+TEST(TilePreload, MemoryFigureIsTheMachines) {
     EXPECT_GT(TotalPhysicalMemory(), 0U);
-    SetTotalPhysicalMemoryForTesting(kSmallMemory);
-    EXPECT_EQ(TotalPhysicalMemory(), kSmallMemory);
-    SetTotalPhysicalMemoryForTesting(std::nullopt);
 }
 
 class TilePreloadMap : public ::testing::Test {
@@ -142,12 +138,8 @@ protected:
     void SetUp() override {
         RtgMapData::SetCurrent(nullptr);
         m_manager = std::make_unique<CDataAccessManager_Impl>(Wide(m_tree / "none.ini"));
-        SetTotalPhysicalMemoryForTesting(kSmallMemory);
     }
-    void TearDown() override {
-        SetTotalPhysicalMemoryForTesting(std::nullopt);
-        RtgMapData::SetCurrent(nullptr);
-    }
+    void TearDown() override { RtgMapData::SetCurrent(nullptr); }
 
     TempTree m_tree;
     std::unique_ptr<CDataAccessManager_Impl> m_manager;
@@ -175,21 +167,24 @@ TEST_F(TilePreloadMap, OnlyCountriesMeetingTheAreaRegisterPages) {
     ASSERT_EQ(map.OpenCountryFiles(m_manager.get(), names, WideString(), true), 0);
 
     PreloadTrace trace;
-    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace),
+    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace,
+                                      kSmallMemory),
               0);
     EXPECT_EQ(trace.registeredCountries, (std::vector<uint16_t>{0}));
     EXPECT_TRUE(trace.jobRan);
 
     // A leg ending beside the second country takes in both.
     trace = {};
-    PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(1990, 2), kNoLevelling, &trace);
+    PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(1990, 2), kNoLevelling, &trace,
+                            kSmallMemory);
     EXPECT_EQ(trace.registeredCountries, (std::vector<uint16_t>{0, 1}));
 }
 
 TEST_F(TilePreloadMap, NoCountriesNoJob) {
     RtgMapData map(RtgMapData::modeRoutingOnly);
     PreloadTrace trace;
-    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace),
+    EXPECT_EQ(PreloadTilesAroundRoute(map, TilePoint(2, 2), TilePoint(3, 2), kNoLevelling, &trace,
+                                      kSmallMemory),
               0);
     EXPECT_FALSE(trace.jobRan);
     EXPECT_TRUE(trace.registeredCountries.empty());

@@ -184,9 +184,9 @@ public:
     // StationsChangeSink: hands the changed stations to the route and refreshes the view.
     void OnStationsChanged() override;
 
-    // The running task and the query text of the last get_RouteList; for tests.
-    EDispatchTask BusyTask() const noexcept { return m_busyTask.load(); }
-    std::u16string LastRouteListQuery() const { return m_lastQuery; }
+    // For tests only: the running task and the query text of the last get_RouteList.
+    EDispatchTask BusyTaskForTesting() const noexcept { return m_busyTask.load(); }
+    std::u16string LastRouteListQueryForTesting() const { return m_lastQuery; }
 
 protected:
     // Virtual: the option tree is a friend, to which the destructor is accessible.

@@ -57,7 +57,7 @@ protected:
 };
 
 TEST_F(RecordsTest, ReleaseWalksBackAlongTheRoutesOldestFirst) {
-    History& history = m_matcher.HistoryForTests();
+    History& history = m_matcher.HistoryForTesting();
     // Oldest: two candidates on link 1, the better one rated 0.7; then link 2 reached from
     // link 1; newest link 4 reached from 2 over 3.
     Candidate weaker = On(1, 0.6);
@@ -87,7 +87,7 @@ TEST_F(RecordsTest, ReleaseWalksBackAlongTheRoutesOldestFirst) {
 }
 
 TEST_F(RecordsTest, ReleaseStopsWhereAnOlderElementHasNoCandidateOnTheRoute) {
-    History& history = m_matcher.HistoryForTests();
+    History& history = m_matcher.HistoryForTesting();
     ASSERT_EQ(history.Add(Element({On(1, 0.7)}, 10)), 0);
     ASSERT_EQ(history.Add(Element({On(7, 0.8, {6, 7})}, 11)), 0);
     const Candidate best = On(8, 0.9, {7, 8});

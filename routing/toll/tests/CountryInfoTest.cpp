@@ -189,8 +189,9 @@ protected:
         ASSERT_EQ(info.SetOptions(options), 0);
         CiToll* toll = nullptr;
         ASSERT_EQ(info.GetIToll(toll), 0) << Error();
-        toll->SetTraceSink(&sink);
-        toll->SetClock([] { return static_cast<std::time_t>(Local(2024, 1, 2, 3, 4, 5)); });
+        toll->SetTraceSinkForTesting(&sink);
+        toll->SetClockForTesting(
+            [] { return static_cast<std::time_t>(Local(2024, 1, 2, 3, 4, 5)); });
     }
     std::string Error() {
         TollError error;

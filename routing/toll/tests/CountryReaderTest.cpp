@@ -284,7 +284,8 @@ TEST_F(CountryReaderTest, ScenariosAndScenarioData) {
             return true;
         }
     };
-    reader.SetScenarioAccessorFactory([](CDataAccess&) { return std::make_unique<Accessor>(); });
+    reader.SetScenarioAccessorFactoryForTesting(
+        [](CDataAccess&) { return std::make_unique<Accessor>(); });
     ASSERT_EQ(reader.SetCurrentScenario(49, 1, status), 0);
     ScenarioSegmentAttributes values{};
     EXPECT_EQ(reader.GetScenarioSegmentAttributes({49, kTile, 3, 0}, values, status), 0);
@@ -433,7 +434,7 @@ TEST_F(CostFactorTest, FactorTableWithDescriptionsAndItsTraceFile) {
     options.m_Logging = true;
     options.m_LogPath = m_tree / "log";
     ASSERT_TRUE(toll.Reader().SetOptions(options, status));
-    toll.SetClock([] { return static_cast<std::time_t>(Local(2024, 1, 2, 3, 4) + 5); });
+    toll.SetClockForTesting([] { return static_cast<std::time_t>(Local(2024, 1, 2, 3, 4) + 5); });
     int16_t size = 0;
     ASSERT_EQ(toll.GetTollFactorTableSize(size), 0);
     ASSERT_EQ(size, 6); // three categories in each country

@@ -26,7 +26,7 @@ SearchSourceFactory PolylineSearchSourceFactory() {
 
 } // namespace
 
-void SetPolylineSearchSourceFactory(SearchSourceFactory factory) {
+void SetPolylineSearchSourceFactoryForTesting(SearchSourceFactory factory) {
     const std::lock_guard lock(g_factoryLock);
     g_factory = std::move(factory);
 }

@@ -24,9 +24,9 @@
 
 namespace builtinlayers {
 
-// The search source the polyline models give their recordsets; the map data's areas unless set
-// (tests). An empty factory restores the map data's. Not to be changed while models are open.
-void SetPolylineSearchSourceFactory(SearchSourceFactory factory);
+// For tests only: the search source the polyline models give their recordsets in place of the
+// map data's areas (an empty factory restores those). Not to be changed while models are open.
+void SetPolylineSearchSourceFactoryForTesting(SearchSourceFactory factory);
 
 class CPolylineModel : public CLayerModel<CPolylineModel, layers::GeoConnectionPart<CPolylineModel>,
                                           ISupportErrorInfo>,

@@ -65,12 +65,12 @@ class LayerRecordsets : public ::testing::Test {
 protected:
     void SetUp() override {
         m_objects.categories = {{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}};
-        SetLayerSearchSourceFactory([this](const std::vector<CDataAccess*>&) {
+        SetLayerSearchSourceFactoryForTesting([this](const std::vector<CDataAccess*>&) {
             ++m_objects.sources;
             return std::make_unique<RecordingSource>(m_objects);
         });
     }
-    void TearDown() override { SetLayerSearchSourceFactory({}); }
+    void TearDown() override { SetLayerSearchSourceFactoryForTesting({}); }
 
     template <class Model, class Interface, class Record>
     std::vector<int64_t> Handles(const std::u16string& query, HRESULT expected = S_OK) {
@@ -116,7 +116,7 @@ TEST_F(LayerRecordsets, TheIdentifierEngineReadsEachHandleInListOrder) {
 }
 
 TEST_F(LayerRecordsets, WithoutASearchSourceNoPredicateIsAnswered) {
-    SetLayerSearchSourceFactory(
+    SetLayerSearchSourceFactoryForTesting(
         [](const std::vector<CDataAccess*>&) { return std::unique_ptr<SearchSource>(); });
     EXPECT_TRUE((Handles<CStreetModel, IStreetModel, StreetRecord>(
                      u"SELECT * WHERE RECTANGLE IS (0, 10, 10, 0)"))

@@ -118,13 +118,13 @@ protected:
             {"See", 1, 60, {{500, 500}, {600, 500}, {600, 600}}},
             {"Bahn", 7, 80, {{1000, 1000}, {2000, 2000}}},
         };
-        SetPolylineSearchSourceFactory([this](const std::vector<CDataAccess*>&) {
+        SetPolylineSearchSourceFactoryForTesting([this](const std::vector<CDataAccess*>&) {
             return std::make_unique<RecordingSource>(m_recorded);
         });
         m_connection = NewModel();
         ASSERT_EQ(m_map.Open(*m_connection.Get()), S_OK);
     }
-    void TearDown() override { SetPolylineSearchSourceFactory({}); }
+    void TearDown() override { SetPolylineSearchSourceFactoryForTesting({}); }
 
     LayerMap m_map;
     Recorded m_recorded;
@@ -266,7 +266,7 @@ TEST(PolylineMapData, ALakeOfTheMapFolderIsReadAsWaters) {
 
     // An area that cannot be read again by its handle is a line in the kernel's log.
     SearchSource* source = nullptr;
-    SetPolylineSearchSourceFactory([&source](const std::vector<CDataAccess*>& files) {
+    SetPolylineSearchSourceFactoryForTesting([&source](const std::vector<CDataAccess*>& files) {
         std::unique_ptr<SearchSource> made = MakeAreaSearchSource(files);
         source = made.get();
         return made;
@@ -277,7 +277,7 @@ TEST(PolylineMapData, ALakeOfTheMapFolderIsReadAsWaters) {
     const ExtBSTR text(LayerMap::Around({corners[0]}).c_str());
     ComPtr<IGeoRecordset> rows;
     ASSERT_EQ(second->Execute(text.Get(), nullptr, -1, rows.ReleaseAndGetAddressOf()), S_OK);
-    SetPolylineSearchSourceFactory({});
+    SetPolylineSearchSourceFactoryForTesting({});
     ASSERT_NE(source, nullptr);
     FakeLogRecord* log = fixtures::FreshLogRecord();
     ASSERT_NE(log, nullptr);

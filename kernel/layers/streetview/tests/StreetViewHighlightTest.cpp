@@ -124,7 +124,7 @@ protected:
         m_previousModule = GdiBitmap::ResourceModule();
         m_signs = LoadLibraryW(u"streetviewsigns.dll");
         ASSERT_NE(m_signs, nullptr);
-        GdiBitmap::SetResourceModule(m_signs);
+        GdiBitmap::SetResourceModuleForTesting(m_signs);
         ASSERT_EQ(CStreetView::Create(m_view), S_OK);
         m_model->path = std::u16string(folder.begin(), folder.end());
         m_model->manager = &m_manager;
@@ -148,7 +148,7 @@ protected:
         }
         m_map->mapModel = nullptr;
         m_renderer.Uninitialize();
-        GdiBitmap::SetResourceModule(m_previousModule);
+        GdiBitmap::SetResourceModuleForTesting(m_previousModule);
         if (m_signs != nullptr) {
             FreeLibrary(m_signs);
         }

@@ -366,7 +366,7 @@ protected:
         m_previousModule = GdiBitmap::ResourceModule();
         m_signs = LoadLibraryW(u"streetviewsigns.dll");
         ASSERT_NE(m_signs, nullptr);
-        GdiBitmap::SetResourceModule(m_signs);
+        GdiBitmap::SetResourceModuleForTesting(m_signs);
         StreetViewFixture::SetUp();
         const std::string folder = m_folder.Path() + "/";
         m_model->path = std::u16string(folder.begin(), folder.end());
@@ -384,7 +384,7 @@ protected:
     void TearDown() override {
         StreetViewFixture::TearDown();
         m_map->mapModel = nullptr;
-        GdiBitmap::SetResourceModule(m_previousModule);
+        GdiBitmap::SetResourceModuleForTesting(m_previousModule);
         if (m_signs != nullptr) {
             FreeLibrary(m_signs);
         }

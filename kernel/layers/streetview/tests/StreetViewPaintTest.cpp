@@ -212,7 +212,7 @@ protected:
         m_previousModule = GdiBitmap::ResourceModule();
         m_signs = LoadLibraryW(u"streetviewsigns.dll");
         ASSERT_NE(m_signs, nullptr);
-        GdiBitmap::SetResourceModule(m_signs);
+        GdiBitmap::SetResourceModuleForTesting(m_signs);
         StreetViewPaint::SetUp();
         m_view->UseRoadAttributes(std::make_unique<MarkedSegments>(m_attributes));
         ULONG flags = 0;
@@ -222,7 +222,7 @@ protected:
     }
     void TearDown() override {
         StreetViewPaint::TearDown();
-        GdiBitmap::SetResourceModule(m_previousModule);
+        GdiBitmap::SetResourceModuleForTesting(m_previousModule);
         if (m_signs != nullptr) {
             FreeLibrary(m_signs);
         }

@@ -104,7 +104,7 @@ protected:
         m_previousModule = GdiBitmap::ResourceModule();
         m_signs = LoadLibraryW(u"streetviewsigns.dll");
         ASSERT_NE(m_signs, nullptr);
-        GdiBitmap::SetResourceModule(m_signs);
+        GdiBitmap::SetResourceModuleForTesting(m_signs);
         m_view->UseRoadAttributes(std::make_unique<MarkedSegments>(m_attributes));
         Attach();
         ASSERT_EQ(m_view->QueryInterface(IID_IStreetViewREConfig, m_table.PutVoid()), S_OK);
@@ -112,7 +112,7 @@ protected:
     void TearDown() override {
         m_table = nullptr;
         StreetViewFixture::TearDown();
-        GdiBitmap::SetResourceModule(m_previousModule);
+        GdiBitmap::SetResourceModuleForTesting(m_previousModule);
         if (m_signs != nullptr) {
             FreeLibrary(m_signs);
         }

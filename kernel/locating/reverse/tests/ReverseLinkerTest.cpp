@@ -45,14 +45,15 @@ protected:
     // Each linked segment gives one result named after its link index.
     ReverseLinker& Linker(FakeLinker& fake) {
         m_linker = std::make_unique<ReverseLinker>(m_data, m_parameters);
-        m_linker->SetLinkFunction(
+        m_linker->SetLinkFunctionForTesting(
             [&fake](CLinkRequest& q, CLinkResponse& r) { return fake(q, r); });
-        m_linker->SetSegmentFunction([](ReverseLinker& linker, const LinkedSegment& segment) {
-            ReverseLocationResult result;
-            result.street = Utf8String::FormatNew("link %d", segment.linkIndex);
-            result.x = segment.linkedX;
-            linker.Append(result);
-        });
+        m_linker->SetSegmentFunctionForTesting(
+            [](ReverseLinker& linker, const LinkedSegment& segment) {
+                ReverseLocationResult result;
+                result.street = Utf8String::FormatNew("link %d", segment.linkIndex);
+                result.x = segment.linkedX;
+                linker.Append(result);
+            });
         return *m_linker;
     }
 

@@ -548,7 +548,7 @@ protected:
     void SetUp() override {
         OpenSampleMap();
         m_facade.ResetDefaults();
-        m_facade.SetMatcherFactory([this] {
+        m_facade.SetMatcherFactoryForTesting([this] {
             ++matchersMade;
             auto matcher = std::make_unique<NiceMock<testing::MockMatcher>>();
             ON_CALL(*matcher, MatchPosition(_, _))
@@ -634,7 +634,7 @@ TEST_F(MatchRoadTest, TheQuickRouteIsTakenWhenItFollowsTheTrack) {
 TEST_F(MatchRoadTest, TwoStationsAreTheEndsOfTheMatchedRoute) {
     const LinkPoint a = At('a');
     const LinkPoint b = At('b');
-    m_facade.SetMatcherFactory([] {
+    m_facade.SetMatcherFactoryForTesting([] {
         auto matcher = std::make_unique<NiceMock<testing::MockMatcher>>();
         ON_CALL(*matcher, MatchPosition(_, _))
             .WillByDefault([](const MapMatcherInput&, MapMatcherOutput& output) {

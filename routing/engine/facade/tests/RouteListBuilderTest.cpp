@@ -450,7 +450,7 @@ TEST(RouteListBuilderTest, FacadeTakesTheRoadEditorAttributesOnlyWhenEnabled) {
     EXPECT_EQ(VT_BOOL, out.entries[2].m_Attributes[0].Value().vt); // code 5 as a flag
 
     int made = 0;
-    facade.SetAttributeReaderFactory([&made](EngineFacade&) {
+    facade.SetAttributeReaderFactoryForTesting([&made](EngineFacade&) {
         ++made;
         return std::make_unique<FixedReader>(
             0, std::vector<std::pair<int32_t, std::pair<double, double>>>{{7, {1.0, 1.0}}});

@@ -306,7 +306,7 @@ TEST_F(EngineStartTest, RouteSearchAndListingCalls) {
 
 TEST_F(EngineStartTest, RoadMatchingFailsLocatedAndLeavesTheCallbacksOn) {
     manager.StartEngine(Wide(MapFolder()));
-    manager.Facade()->SetMatcherFactory(
+    manager.Facade()->SetMatcherFactoryForTesting(
         [] { return std::make_unique<NiceMock<testing::MockMatcher>>(); });
     TrackPoints points;
     points.Resize(3);

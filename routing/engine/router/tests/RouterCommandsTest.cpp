@@ -72,7 +72,7 @@ protected:
         sketch = mapfixture::ParseSketch(mapfixture::SampleMapSketch());
         mapfixture::BuildMap(sketch, folder + "/", *RoutingDataAccess().Get()->GetFileCache(),
                              kEquator);
-        CRouter::SetEngineFactories(
+        CRouter::SetEngineFactoriesForTesting(
             EngineFactories{[this] {
                                 auto engine = std::make_unique<NiceMock<MockRouter>>();
                                 if (scriptEngineRouter) {
@@ -87,7 +87,7 @@ protected:
         if (router != nullptr) {
             router->UnregisterClient(clientId);
         }
-        CRouter::SetEngineFactories(EngineFactories());
+        CRouter::SetEngineFactoriesForTesting(EngineFactories());
     }
 
     std::u16string Folder() const { return {folder.begin(), folder.end()}; }
@@ -467,7 +467,7 @@ TEST_F(RouterCommandsTest, TrafficInformationRowsFillTheStore) {
     // The rows are matched by the real engine: a router made after the real engine objects
     // are set again.
     ASSERT_EQ(router->UnregisterClient(clientId), S_OK);
-    CRouter::SetEngineFactories(EngineFactories());
+    CRouter::SetEngineFactoriesForTesting(EngineFactories());
     CRouter::RegisterClient(&client, &clientId, &router);
     ASSERT_NE(router, nullptr);
     auto row = [&](VARIANT& out, int32_t segment, int32_t direction, int32_t type,

@@ -45,7 +45,7 @@ TEST(RouterThreadsTest, ClientsComeAndGoWhileCommandsRunAndDirectCallsUseTheEngi
                          *RoutingDataAccess().Get()->GetFileCache(),
                          {.originColumn = 16384, .originRow = 16384});
     const std::u16string map(folder.begin(), folder.end());
-    CRouter::SetEngineFactories(
+    CRouter::SetEngineFactoriesForTesting(
         EngineFactories{[] { return std::make_unique<NiceMock<MockRouter>>(); },
                         [] { return std::make_unique<NiceMock<MockRouteLister>>(); }});
 
@@ -100,7 +100,7 @@ TEST(RouterThreadsTest, ClientsComeAndGoWhileCommandsRunAndDirectCallsUseTheEngi
     direct.join();
     EXPECT_EQ(router->UnregisterClient(anchorId), S_OK);
     EXPECT_EQ(CRouter::Instance(), nullptr);
-    CRouter::SetEngineFactories(EngineFactories());
+    CRouter::SetEngineFactoriesForTesting(EngineFactories());
 }
 
 } // namespace

@@ -268,7 +268,7 @@ TEST_F(RoutingModuleEndToEnd, TheModuleItsOptionsAndTheEngineBridgeOnTheSampleMa
            << entries.at(eoMaxLinkRad).Get().lVal << "\n\n";
 
     // Two clients of the router with the real engine.
-    CRouter::SetEngineFactories(EngineFactories());
+    CRouter::SetEngineFactoriesForTesting(EngineFactories());
     NiceMock<MockRouterClient> client;
     NiceMock<MockRouterClient> listener;
     int32_t clientId = 0;

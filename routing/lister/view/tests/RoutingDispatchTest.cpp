@@ -294,7 +294,7 @@ TEST_F(RoutingDispatchTest, AThrowInsideAMemberIsItsErrorAndEndsItsCalculation) 
         ASSERT_TRUE(error.present);
         EXPECT_EQ(error.iid, IID_IRoutingDispatch);
         EXPECT_EQ(error.description, c.text);
-        EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+        EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     }
     EXPECT_EQ(host->Count(), 0U);
 }
@@ -308,7 +308,7 @@ TEST_F(RoutingDispatchTest, CalcRouteThroughDispatchWaitsForTheListAndRaisesNoEv
     EXPECT_EQ(Call(routingdispid::NumRoutes, DISPATCH_PROPERTYGET, {}, &routes), S_OK);
     EXPECT_EQ(routes.lVal, 1);
     EXPECT_EQ(host->Count(), 0U);
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
 }
 
 TEST_F(RoutingDispatchTest, ASecondAsyncCalculationIsRefusedWhileTheFirstRuns) {
@@ -376,7 +376,7 @@ TEST_F(RoutingDispatchTest, RouteListExecutesTheQueryOfTheRoutesSaveName) {
     VariantInit(&list);
     facade->get_RouteList(1, 2, VARIANT_TRUE, &list);
     VariantClear(&list);
-    const std::u16string query = view->LastRouteListQuery();
+    const std::u16string query = view->LastRouteListQueryForTesting();
     const std::u16string head = u"Select * where DETAIL IS 2 AND ROUTE IS \"";
     const std::u16string tail = u"\" and ALTROUTE IS 1 AND INSERTCORRIDOROBJECTS IS 1";
     ASSERT_GT(query.size(), head.size() + tail.size());
@@ -442,7 +442,7 @@ TEST_F(RoutingDispatchTest, CheckConnectionGivesTheMovedTheUnchangedAndTheRefuse
         EXPECT_EQ(connectable, c.connectable);
         EXPECT_EQ(x, c.x);
         EXPECT_EQ(y, c.y);
-        EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+        EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     }
     EXPECT_EQ(host->Count(), 0U);
 }
@@ -495,7 +495,7 @@ TEST_F(RoutingDispatchTest, ACalculatedTimeFactorBecomesTheRoutesTimeFactor) {
     LONG factor = 0;
     ASSERT_EQ(facade->get_TimeFactor(&factor), S_OK);
     EXPECT_EQ(factor, 83);
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     EXPECT_EQ(host->Count(), 0U);
 }
 
@@ -692,7 +692,7 @@ TEST_F(RoutingDispatchTest, NoMoreAlternativesEndTheAlternativeInItsOnResult) {
     EXPECT_EQ(result.args[0].Get().boolVal, VARIANT_FALSE);
     EXPECT_EQ(result.args[1].Get().lVal, 1);
     EXPECT_EQ(std::u16string(result.args[6].Get().bstrVal), u"no more alternative routes");
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
 }
 
 TEST_F(RoutingDispatchTest, ProgressOfASynchronousCalculationNeverReachesTheHost) {
@@ -733,7 +733,7 @@ TEST_F(RoutingDispatchTest, CancellingARunningCalculationSuppressesItsResult) {
     ASSERT_EQ(facade->CalcRouteAsync(VARIANT_FALSE), S_OK);
     router.WaitHeld();
     EXPECT_TRUE(SUCCEEDED(facade->CancelRouting()));
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     router.Release();
     router.WaitIdle();
     EXPECT_EQ(host->Count(), 0U);
@@ -798,7 +798,7 @@ TEST_F(RoutingDispatchTest, ASynchronousMatrixTakesTheViewsSettingsAndEndsItsTas
     EXPECT_EQ(listers->get_SearchLimitByDistance(&limit), S_OK);
     EXPECT_EQ(limit, 5000);
     EXPECT_EQ(LastPost().distanceLimit, 5000);
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     EXPECT_EQ(host->Count(), 0U);
 }
 
@@ -819,7 +819,7 @@ TEST_F(RoutingDispatchTest, AnAsynchronousMatrixEndsInItsHostEventOnSuccessAndOn
         EXPECT_EQ(std::u16string(result.args[3].Get().bstrVal), u"No Error");
     }
     router.WaitIdle();
-    EXPECT_EQ(view->BusyTask(), rtg::dtNone);
+    EXPECT_EQ(view->BusyTaskForTesting(), rtg::dtNone);
     router.Answer([](rtg::IRouterClient& client, const listerfakes::Posted& p) {
         client.OnError(p.id, p.route, -3500, 0, u"no matrix", p.receiver);
     });
