@@ -270,6 +270,23 @@ function(_cartavion_test_pch_host)
     target_link_libraries(cartavion_test_pch_host PRIVATE GTest::gmock GTest::gtest)
     target_compile_options(cartavion_test_pch_host PRIVATE ${CARTAVION_TEST_COMPILE_OPTIONS})
     target_precompile_headers(cartavion_test_pch_host PRIVATE ${CARTAVION_TEST_PRECOMPILED_HEADERS})
+    # clang writes the build's absolute paths into the header: ccache hashes a checksum of what
+    # the header is made of instead (cmake/PchChecksum.py), so a fresh clone in another folder
+    # finds the test objects of an earlier one.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang" AND CCACHE_PROGRAM)
+        find_package(Python3 COMPONENTS Interpreter)
+        if(Python3_Interpreter_FOUND)
+            file(RELATIVE_PATH dir ${CMAKE_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+            set(pch ${dir}/CMakeFiles/cartavion_test_pch_host.dir/cmake_pch.hxx.pch)
+            add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${pch}.sum
+                COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/cmake/PchChecksum.py
+                        ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR} ${pch}
+                DEPENDS ${CMAKE_BINARY_DIR}/${pch} ${CMAKE_SOURCE_DIR}/cmake/PchChecksum.py
+                COMMENT "Checksum of the test programs' precompiled header"
+                VERBATIM)
+            add_custom_target(cartavion_test_pch_sum DEPENDS ${CMAKE_BINARY_DIR}/${pch}.sum)
+        endif()
+    endif()
 endfunction()
 
 function(_cartavion_test_exe exe srcs links labels)
@@ -283,6 +300,9 @@ function(_cartavion_test_exe exe srcs links labels)
     # would cost about a hundred megabytes per program, gigabytes in all.
     _cartavion_test_pch_host()
     target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
+    if(TARGET cartavion_test_pch_sum)
+        add_dependencies(${exe} cartavion_test_pch_sum)
+    endif()
     # Tests read and write a registry of the build tree's own, never the user's: classes a
     # developer registered by hand must not change what a test finds.
     cartavion_suite_tests(${exe}
