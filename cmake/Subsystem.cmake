@@ -285,6 +285,8 @@ function(_cartavion_test_pch_host)
                 COMMENT "Checksum of the test programs' precompiled header"
                 VERBATIM)
             add_custom_target(cartavion_test_pch_sum DEPENDS ${CMAKE_BINARY_DIR}/${pch}.sum)
+            set_property(GLOBAL PROPERTY CARTAVION_TEST_PCH_HEADER
+                         ${dir}/CMakeFiles/cartavion_test_pch_host.dir/cmake_pch.hxx)
         endif()
     endif()
 endfunction()
@@ -299,9 +301,16 @@ function(_cartavion_test_exe exe srcs links labels)
     # one precompiled header that every test program shares. A header of each program's own
     # would cost about a hundred megabytes per program, gigabytes in all.
     _cartavion_test_pch_host()
-    target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
     if(TARGET cartavion_test_pch_sum)
+        # The header by a path relative to the build folder, where the compiler runs, which
+        # clang takes with the precompiled header beside it: CMake's own way names it by its
+        # absolute path behind -Xclang, which ccache cannot make relative, so every clone in
+        # another folder would miss the cache again.
+        get_property(header GLOBAL PROPERTY CARTAVION_TEST_PCH_HEADER)
+        target_compile_options(${exe} PRIVATE -Winvalid-pch -include ${header})
         add_dependencies(${exe} cartavion_test_pch_sum)
+    else()
+        target_precompile_headers(${exe} REUSE_FROM cartavion_test_pch_host)
     endif()
     # Tests read and write a registry of the build tree's own, never the user's: classes a
     # developer registered by hand must not change what a test finds.
