@@ -84,6 +84,11 @@ TEST_F(AliasManagerTest, PatternTable) {
         {"  St  =  Sankt  = ignored", u"St Ulrich", u"Sankt Ulrich"},
         {";Str=Strasse", u"Haupt-Str", u"Haupt-Str"},
         {"Str Strasse", u"Haupt-Str", u"Haupt-Str"},
+        // Each occurrence is judged on the text as rewritten so far: the second x follows the
+        // separator the first became, or the start once the first is gone.
+        {"x*=-", u"xx", u"--"},
+        {"x*=", u"xxx", u""},
+        {"x=-", u"xx", u"xx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pair);
@@ -91,6 +96,19 @@ TEST_F(AliasManagerTest, PatternTable) {
         AddFile("one.txt", std::string(c.pair) + "\n");
         EXPECT_EQ(Apply(c.text), c.result);
     }
+}
+
+// A long text of many short occurrences (the shape a fuzzed alias file found slow) comes back
+// rewritten whole.
+TEST_F(AliasManagerTest, ALongTextOfManyOccurrencesIsRewrittenWhole) {
+    AddFile("one.txt", "/=/ab/\n");
+    std::u16string text;
+    std::u16string expected;
+    for (int i = 0; i < 40000; ++i) {
+        text += u"/";
+        expected += u"/ab/";
+    }
+    EXPECT_EQ(Apply(text), expected);
 }
 
 // Within a file every pair is tested on the text as the file found it; a later file sees

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <memory>
 #include <string_view>
+#include <utility>
 
 namespace kernel {
 
@@ -75,14 +76,13 @@ AliasPair::AliasPair(const ExtBSTR& pattern, const ExtBSTR& replacement)
     }
 }
 
-bool AliasPair::Qualifies(const std::u16string& text, size_t start) const {
-    const size_t end = start + m_search.size();
+bool AliasPair::Qualifies(const char16_t* before, const char16_t* after) const {
     const bool startBoundary =
-        start == 0 || IsSeparator(text[start - 1]) || IsSeparator(text[start]);
+        before == nullptr || IsSeparator(*before) || IsSeparator(m_search.front());
     const bool endBoundary =
-        end == text.size() || IsSeparator(text[end]) || IsSeparator(text[end - 1]);
+        after == nullptr || IsSeparator(*after) || IsSeparator(m_search.back());
     return (startBoundary || m_freeStart) && (endBoundary || m_freeEnd) &&
-           (!m_anchorStart || start == 0) && (!m_anchorEnd || end == text.size());
+           (!m_anchorStart || before == nullptr) && (!m_anchorEnd || after == nullptr);
 }
 
 bool AliasPair::Matches(const std::u16string& text) const {
@@ -91,7 +91,9 @@ bool AliasPair::Matches(const std::u16string& text) const {
     }
     for (size_t at = text.find(m_search); at != std::u16string::npos;
          at = text.find(m_search, at + m_search.size())) {
-        if (Qualifies(text, at)) {
+        const size_t end = at + m_search.size();
+        if (Qualifies(at == 0 ? nullptr : &text[at - 1],
+                      end == text.size() ? nullptr : &text[end])) {
             return true;
         }
     }
@@ -102,13 +104,29 @@ void AliasPair::ReplaceIn(std::u16string& text) const {
     if (m_search.empty()) {
         return;
     }
+    // The rewritten text is built in one pass: replacing in place moved the rest of the text
+    // for every occurrence, quadratic in a long text of short patterns. Occurrences are the
+    // same (the search goes on after each one, replaced or not, so the text that follows an
+    // occurrence is still the original), and each is judged on the text as rewritten so far:
+    // the unit before it is the last one written.
+    std::u16string rewritten;
+    size_t copied = 0;
+    bool replaced = false;
     for (size_t at = text.find(m_search); at != std::u16string::npos;) {
-        size_t next = at + m_search.size();
-        if (Qualifies(text, at)) {
-            text.replace(at, m_search.size(), m_replacement);
-            next = at + m_replacement.size();
+        const size_t end = at + m_search.size();
+        rewritten.append(text, copied, at - copied);
+        copied = at;
+        if (Qualifies(rewritten.empty() ? nullptr : &rewritten.back(),
+                      end == text.size() ? nullptr : &text[end])) {
+            rewritten.append(m_replacement);
+            copied = end;
+            replaced = true;
         }
-        at = text.find(m_search, next);
+        at = text.find(m_search, end);
+    }
+    if (replaced) {
+        rewritten.append(text, copied, std::u16string::npos);
+        text = std::move(rewritten);
     }
 }
 

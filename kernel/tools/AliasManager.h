@@ -38,7 +38,9 @@ public:
     void ReplaceIn(std::u16string& text) const;
 
 private:
-    bool Qualifies(const std::u16string& text, size_t start) const;
+    // Whether an occurrence qualifies between the unit before it and the unit after it (null
+    // at the text's start or end).
+    bool Qualifies(const char16_t* before, const char16_t* after) const;
 
     std::u16string m_search;
     std::u16string m_replacement;
