@@ -152,16 +152,16 @@ std::u16string ThreadErrorText() {
     throw ScanFailure{E_FAIL, u"CCorridorObject: Error in Scan: " + ThreadErrorText()};
 }
 
-void SetText(VARIANT& target, const std::u16string& text) {
-    VariantClear(&target);
-    target.vt = VT_BSTR;
-    target.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+void SetText(OwnedVariant& target, const std::u16string& text) {
+    VARIANT& value = *target.Out();
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
-void SetInt(VARIANT& target, int32_t value) {
-    VariantClear(&target);
-    target.vt = VT_I4;
-    target.lVal = value;
+void SetInt(OwnedVariant& target, int32_t value) {
+    VARIANT& cell = *target.Out();
+    cell.vt = VT_I4;
+    cell.lVal = value;
 }
 
 int32_t RoundHalfAway(double value) {
@@ -567,20 +567,20 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
             named = true;
         }
         const int32_t row = ++taken;
-        SetInt(cell.Get(), e.distance);
+        SetInt(cell, e.distance);
         objects.SetAt(cell.Get(), row, 1);
-        SetText(cell.Get(), names.visible + u", " + e.description);
+        SetText(cell, names.visible + u", " + e.description);
         objects.SetAt(cell.Get(), row, 2);
-        SetInt(cell.Get(), e.x);
+        SetInt(cell, e.x);
         objects.SetAt(cell.Get(), row, 3);
-        SetInt(cell.Get(), e.y);
+        SetInt(cell, e.y);
         objects.SetAt(cell.Get(), row, 4);
         const std::u16string head =
             m_evaluationFlag == eevVariant2 ? e.additional : std::u16string(ExtBSTR(e.key).Get());
-        SetText(cell.Get(), head + u"," + names.name);
+        SetText(cell, head + u"," + names.name);
         objects.SetAt(cell.Get(), row, 5);
         if (m_evaluationFlag == eevVariant1) {
-            SetText(cell.Get(), e.additional);
+            SetText(cell, e.additional);
             objects.SetAt(cell.Get(), row, 6);
         }
         ++cursor;
@@ -859,7 +859,7 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     m_results.clear();
     m_pointCounts.clear();
     if (found != nullptr) {
-        VariantClear(found); // the caller's value is replaced by the answer
+        VariantClear(found); // the caller's value is replaced by the answer, now the caller's
         *found = answer.Release();
     }
     return S_OK;
