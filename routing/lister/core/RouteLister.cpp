@@ -68,35 +68,6 @@ void ListerLogLine(const char* format) noexcept {
     }
 }
 
-// --- error boundaries ----------------------------------------------------------------------------
-
-namespace guard_detail {
-
-HRESULT ReportFixedText(const com::ErrorSource& source, HRESULT /*code*/,
-                        const OLECHAR* /*text*/) noexcept {
-    try {
-        kernel::ReportComError(ExtBSTR(source.name), source.iid);
-    } catch (...) {
-        // No memory for the text: the code still goes back.
-    }
-    return source.failure;
-}
-
-HRESULT ReportSyncText(const com::ErrorSource& source, HRESULT /*code*/,
-                       const OLECHAR* /*text*/) noexcept {
-    // The guard reports for the source SyncBoundary gave it.
-    const auto& sync = static_cast<const SyncErrorSource&>(source);
-    try {
-        sync.text = ExtBSTR(source.name);
-    } catch (...) {
-        // No memory for the text: the call answers with its code alone.
-        sync.text = ExtBSTR();
-    }
-    return source.failure;
-}
-
-} // namespace guard_detail
-
 // --- call lock -------------------------------------------------------------------------------
 
 CRouteLister::CallLock::CallLock() : CSyncObject(CreateSemaphoreW(nullptr, 1, 1, nullptr)) {}
@@ -214,7 +185,7 @@ void CRouteLister::Teardown() noexcept {
 }
 
 HRESULT CRouteLister::ReleaseDependencies() {
-    // Hosts read S_FALSE as "the dependencies could not be released".
+    // A failure answers S_FALSE, not an error code.
     return FixedTextBoundary(u"IRouteLister.ReleaseDependencies: Unknonw Error", S_FALSE, [&] {
         ComPtr<ILayerPresenter> presenter;
         Core().GetLayerPresenter(presenter.ReleaseAndGetAddressOf());
@@ -232,6 +203,33 @@ HRESULT CRouteLister::ReleaseDependencies() {
 const ExtBSTR& CRouteLister::ErrorPrefix() noexcept {
     return kSource;
 }
+
+namespace guard_detail {
+
+HRESULT ReportFixedText(const com::ErrorSource& source, HRESULT /*code*/,
+                        const OLECHAR* /*text*/) noexcept {
+    try {
+        kernel::ReportComError(ExtBSTR(source.name), source.iid);
+    } catch (...) {
+        // No memory for the text: the code still goes back.
+    }
+    return source.failure;
+}
+
+HRESULT ReportSyncText(const com::ErrorSource& source, HRESULT /*code*/,
+                       const OLECHAR* /*text*/) noexcept {
+    // The guard reports for the source SyncBoundary gave it.
+    const auto& sync = static_cast<const SyncErrorSource&>(source);
+    try {
+        sync.text = ExtBSTR(source.name);
+    } catch (...) {
+        // No memory for the text: the call answers with its code alone.
+        sync.text = ExtBSTR();
+    }
+    return source.failure;
+}
+
+} // namespace guard_detail
 
 // --- connection points -------------------------------------------------------------------------
 
