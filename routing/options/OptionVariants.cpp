@@ -321,7 +321,7 @@ void AddCountry(std::vector<BlockedCountryEntry>& countries, int16_t code) {
 // --- field arrays ---------------------------------------------------------------------------
 
 void CreateSpeedTblVariant(VARIANT& out, const std::array<uint8_t, kSpeedTableSize>& table) {
-    try {
+    RtgRethrowing(u"CreateSpeedTblVariant!", [&] {
         const VariantArray array(out, kSpeedTableSize, 1, -1, 0);
         if (!array.HasData()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for SpeedTable"));
@@ -329,13 +329,11 @@ void CreateSpeedTblVariant(VARIANT& out, const std::array<uint8_t, kSpeedTableSi
         for (int32_t k = 1; k <= kSpeedTableSize; ++k) {
             *array.Element(k) = I2(table[static_cast<size_t>(k - 1)]);
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CreateSpeedTblVariant!"));
-    }
+    });
 }
 
 void EvaluateSpeedTblVariant(const VARIANT& in, std::array<uint8_t, kSpeedTableSize>& table) {
-    try {
+    RtgRethrowing(u"EvaluateSpeedTblVariant", [&] {
         VARIANT view = in;
         const VariantArray array(view);
         for (int32_t k = 1; k <= kSpeedTableSize; ++k) {
@@ -344,13 +342,11 @@ void EvaluateSpeedTblVariant(const VARIANT& in, std::array<uint8_t, kSpeedTableS
                 table[static_cast<size_t>(k - 1)] = static_cast<uint8_t>(element.iVal & 0xFF);
             }
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"EvaluateSpeedTblVariant"));
-    }
+    });
 }
 
 void CreateKXSpeedVariant(VARIANT& out, const CSectionOptions& options) {
-    try {
+    RtgRethrowing(u"CreateKXSpeedVariant!", [&] {
         VariantArray array(out, kNetworkClasses, 0, 2, 0);
         if (!array.HasData()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for SpeedTable"));
@@ -359,13 +355,11 @@ void CreateKXSpeedVariant(VARIANT& out, const CSectionOptions& options) {
             array.SetAt(I2(options.GetSpeed(nc, 0)), nc, 0);
             array.SetAt(I2(options.GetSpeed(nc, kSpeedCategories - 1)), nc, 1);
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CreateKXSpeedVariant!"));
-    }
+    });
 }
 
 void EvaluateKXSpeedVariant(const VARIANT& in, SpeedProfileTable& profile) {
-    try {
+    RtgRethrowing(u"EvaluateKXSpeedVariant", [&] {
         VARIANT view = in;
         const VariantArray array(view);
         if (!array.HasData() || array.Columns() == -1) {
@@ -379,13 +373,11 @@ void EvaluateKXSpeedVariant(const VARIANT& in, SpeedProfileTable& profile) {
                                 static_cast<uint8_t>(slow.iVal & 0xFF));
             }
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"EvaluateKXSpeedVariant"));
-    }
+    });
 }
 
 void CreateNCFactorVariant(VARIANT& out, const std::array<MalusValue, kNetworkClasses>& factors) {
-    try {
+    RtgRethrowing(u"CreateNCFactorVariant!", [&] {
         const VariantArray array(out, kNetworkClasses, 0, -1, 0);
         if (!array.HasData()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for NCFactors"));
@@ -393,13 +385,11 @@ void CreateNCFactorVariant(VARIANT& out, const std::array<MalusValue, kNetworkCl
         for (int32_t i = 0; i < kNetworkClasses; ++i) {
             *array.Element(i) = I2(factors[static_cast<size_t>(i)].Get());
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CreateNCFactorVariant!"));
-    }
+    });
 }
 
 void EvaluateNCFactorVariant(const VARIANT& in, std::array<MalusValue, kNetworkClasses>& factors) {
-    try {
+    RtgRethrowing(u"EvaluateNCFactorVariant", [&] {
         VARIANT view = in;
         const VariantArray array(view);
         for (int32_t i = 0; i < kNetworkClasses; ++i) {
@@ -408,13 +398,11 @@ void EvaluateNCFactorVariant(const VARIANT& in, std::array<MalusValue, kNetworkC
                 factors[static_cast<size_t>(i)].Set(element.iVal);
             }
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"EvaluateNCFactorVariant"));
-    }
+    });
 }
 
 void CreateDynamicSpeedVariant(VARIANT& out, const std::array<uint8_t, kSpeedTableSize>& table) {
-    try {
+    RtgRethrowing(u"CreateDynamicSpeedVariant!", [&] {
         const VariantArray array(out, kSpeedTableSize, 0, -1, 0);
         if (!array.HasData()) {
             throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for DynamicSpeedProfile"));
@@ -422,13 +410,11 @@ void CreateDynamicSpeedVariant(VARIANT& out, const std::array<uint8_t, kSpeedTab
         for (int32_t i = 0; i < kSpeedTableSize; ++i) {
             *array.Element(i) = I2(table[static_cast<size_t>(i)]);
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CreateDynamicSpeedVariant!"));
-    }
+    });
 }
 
 void EvaluateDynamicSpeedVariant(const VARIANT& in, std::array<uint8_t, kSpeedTableSize>& table) {
-    try {
+    RtgRethrowing(u"EvaluateDynamicSpeedVariant", [&] {
         VARIANT view = in;
         const VariantArray array(view);
         if (!array.HasData()) {
@@ -441,9 +427,7 @@ void EvaluateDynamicSpeedVariant(const VARIANT& in, std::array<uint8_t, kSpeedTa
                 table[static_cast<size_t>(j)] = static_cast<uint8_t>(element.iVal & 0xFF);
             }
         }
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"EvaluateDynamicSpeedVariant"));
-    }
+    });
 }
 
 void MakeCountriesVariant(VARIANT& out, const std::vector<BlockedCountryEntry>& countries) {
@@ -554,7 +538,8 @@ std::vector<REAttributeOption> ReadAttributeOptionsVariant(const VARIANT& in) {
 
 void CSectionOptions::MakeVariant(VARIANT& list) const {
     constexpr int32_t kEntries = 56;
-    try {
+    RtgRethrowing(u"CSectionOptions::MakeVariant", [&] {
+        // The caller's value is replaced by the list, which becomes the caller's.
         VariantClear(&list);
         OptionListWriter entries(list, kEntries);
         if (!entries.HasData()) {
@@ -626,9 +611,7 @@ void CSectionOptions::MakeVariant(VARIANT& list) const {
         entries.Add(eoParticleReductionClass, I2(v.m_ParticleReductionClass));
         entries.Add(eoHeightAboveFrontAxle, I2(v.m_HeightAboveFrontAxle));
         entries.Add(eoPiggyBackFactor, I2(PiggyBackFactor));
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CSectionOptions::MakeVariant"));
-    }
+    });
 }
 
 void CSectionOptions::SetFromVariant(const VARIANT& list) {
@@ -838,6 +821,7 @@ void GeneralOptions::MakeVariant(VARIANT& list, int32_t mask) const {
     constexpr int32_t kDateEntries = 2;
     constexpr int32_t kPauseEntries = 5;
     constexpr int32_t kGeneralEntries = 38;
+    // The caller's value is replaced by the list, which becomes the caller's.
     VariantClear(&list);
     int32_t count = 0;
     count += (mask & generalgroup::Map) != 0 ? kMapEntries : 0;

@@ -32,17 +32,13 @@ std::string Narrow(const std::u16string& text) {
     return platform::fs::Utf16ToUtf8(text);
 }
 
-// Clears the router's copy of a VARIANT once the client has had its own by value.
-class VariantCleaner {
-public:
-    explicit VariantCleaner(VARIANT& v) : m_v(v) {}
-    VariantCleaner(const VariantCleaner&) = delete;
-    VariantCleaner& operator=(const VariantCleaner&) = delete;
-    ~VariantCleaner() { VariantClear(&m_v); }
-
-private:
-    VARIANT& m_v;
-};
+// The router's copy of a VARIANT, taken over from the command (left empty) and cleared once
+// the client has had its own by value.
+OwnedVariant TakeOver(VARIANT& value) noexcept {
+    OwnedVariant owned = OwnedVariant::Adopt(value);
+    VariantInit(&value);
+    return owned;
+}
 
 } // namespace
 
@@ -493,9 +489,9 @@ int32_t CRouter::DispatchListed(int32_t id, RouteResultBlock* results, int32_t f
 }
 
 void CRouter::DispatchOptimized(int32_t id, RouteResultBlock* results, VARIANT& stations) {
-    const VariantCleaner clear(stations);
+    const OwnedVariant ownedStations = TakeOver(stations);
     if (!Cancelled()) {
-        CallActive([&](IRouterClient& c) { c.OnOptimized(id, results, stations); });
+        CallActive([&](IRouterClient& c) { c.OnOptimized(id, results, ownedStations.Get()); });
     }
 }
 
@@ -513,9 +509,9 @@ void CRouter::DispatchConnectionChecked(int32_t id, int32_t result, int32_t node
 }
 
 void CRouter::DispatchSegmentRead(int32_t id, int32_t result, VARIANT& segment) {
-    const VariantCleaner clear(segment);
+    const OwnedVariant ownedSegment = TakeOver(segment);
     if (!Cancelled()) {
-        CallActive([&](IRouterClient& c) { c.OnSegmentRead(id, result, segment); });
+        CallActive([&](IRouterClient& c) { c.OnSegmentRead(id, result, ownedSegment.Get()); });
     }
 }
 
@@ -527,12 +523,13 @@ void CRouter::DispatchTrafficInformationSet(int32_t id, int32_t result) {
 
 int32_t CRouter::DispatchMatrix(int32_t id, RouteResultBlock* results, VARIANT& distances,
                                 VARIANT& durations, IUnknown* receiver) {
-    const VariantCleaner clearDistances(distances);
-    const VariantCleaner clearDurations(durations);
+    const OwnedVariant ownedDistances = TakeOver(distances);
+    const OwnedVariant ownedDurations = TakeOver(durations);
     int32_t answer = 0;
     if (!Cancelled()) {
         CallActive([&](IRouterClient& c) {
-            answer = c.OnMatrixCalculated(id, results, distances, durations, receiver);
+            answer = c.OnMatrixCalculated(id, results, ownedDistances.Get(), ownedDurations.Get(),
+                                          receiver);
         });
     }
     return answer;
@@ -540,33 +537,34 @@ int32_t CRouter::DispatchMatrix(int32_t id, RouteResultBlock* results, VARIANT& 
 
 void CRouter::DispatchStationsOptimizedExt(int32_t id, RouteResultBlock* results, int32_t result,
                                            VARIANT& stations) {
-    const VariantCleaner clear(stations);
+    const OwnedVariant ownedStations = TakeOver(stations);
     if (!Cancelled()) {
-        CallActive(
-            [&](IRouterClient& c) { c.OnStationsOptimizedExt(id, results, result, stations); });
+        CallActive([&](IRouterClient& c) {
+            c.OnStationsOptimizedExt(id, results, result, ownedStations.Get());
+        });
     }
 }
 
 void CRouter::DispatchIsochrones(int32_t id, VARIANT& result) {
-    const VariantCleaner clear(result);
+    const OwnedVariant ownedResult = TakeOver(result);
     if (!Cancelled()) {
-        CallActive([&](IRouterClient& c) { c.OnIsochronsCalculated(id, result); });
+        CallActive([&](IRouterClient& c) { c.OnIsochronsCalculated(id, ownedResult.Get()); });
     }
 }
 
 void CRouter::DispatchSegmentMatched(int32_t id, VARIANT& result) {
-    const VariantCleaner clear(result);
-    CallActive([&](IRouterClient& c) { c.OnSegmentMatched(id, result); });
+    const OwnedVariant ownedResult = TakeOver(result);
+    CallActive([&](IRouterClient& c) { c.OnSegmentMatched(id, ownedResult.Get()); });
 }
 
 void CRouter::DispatchRoadMatchingCriticals(int32_t id, VARIANT& indices) {
-    const VariantCleaner clear(indices);
-    CallActive([&](IRouterClient& c) { c.OnRoadMatchingCriticals(id, indices); });
+    const OwnedVariant ownedIndices = TakeOver(indices);
+    CallActive([&](IRouterClient& c) { c.OnRoadMatchingCriticals(id, ownedIndices.Get()); });
 }
 
 void CRouter::DispatchFerriesFound(int32_t id, int32_t result, VARIANT& ferries) {
-    const VariantCleaner clear(ferries);
-    CallActive([&](IRouterClient& c) { c.OnFerriesFound(id, result, ferries); });
+    const OwnedVariant ownedFerries = TakeOver(ferries);
+    CallActive([&](IRouterClient& c) { c.OnFerriesFound(id, result, ownedFerries.Get()); });
 }
 
 void CRouter::DispatchIDMapped(int32_t id, int32_t result, int32_t segmentHigh, int32_t segmentLow,

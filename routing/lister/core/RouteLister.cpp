@@ -103,29 +103,30 @@ HRESULT CRouteLister::FinalConstruct() noexcept {
     m_cancelRequested = false;
     m_drawImmediately = false;
     m_currentRoute.Reset();
-    try {
-        m_router = CurrentRouterPort();
-        if (m_router == nullptr) {
-            return E_FAIL;
-        }
-        int32_t id = 0;
-        const HRESULT hr = m_router->RegisterClient(&m_client, &id);
-        if (FAILED(hr) || id == 0) {
-            m_router = nullptr;
-            return E_FAIL;
-        }
-        m_clientId = id;
-        return S_OK;
-    } catch (...) {
+    const HRESULT hr =
+        FixedTextBoundary(u"CRouteLister.FinalConstruct: Unknown error", E_FAIL, [&]() -> HRESULT {
+            m_router = CurrentRouterPort();
+            if (m_router == nullptr) {
+                return E_FAIL;
+            }
+            int32_t id = 0;
+            const HRESULT registered = m_router->RegisterClient(&m_client, &id);
+            if (FAILED(registered) || id == 0) {
+                m_router = nullptr;
+                return E_FAIL;
+            }
+            m_clientId = id;
+            return S_OK;
+        });
+    if (FAILED(hr)) {
+        // A lister that failed to construct keeps no registration with the router.
         if (m_router != nullptr && m_clientId != 0) {
             m_router->UnregisterClient(m_clientId);
         }
         m_clientId = 0;
         m_router = nullptr;
-        kernel::ReportComError(ExtBSTR(u"CRouteLister.FinalConstruct: Unknown error"),
-                               IID_IRouteLister);
-        return E_FAIL;
     }
+    return hr;
 }
 
 ULONG CRouteLister::Release() {
@@ -184,7 +185,8 @@ void CRouteLister::Teardown() noexcept {
 }
 
 HRESULT CRouteLister::ReleaseDependencies() {
-    try {
+    // A failure answers S_FALSE, not an error code.
+    return FixedTextBoundary(u"IRouteLister.ReleaseDependencies: Unknonw Error", S_FALSE, [&] {
         ComPtr<ILayerPresenter> presenter;
         Core().GetLayerPresenter(presenter.ReleaseAndGetAddressOf());
         if (!presenter && m_router != nullptr && m_clientId != 0) {
@@ -193,11 +195,7 @@ HRESULT CRouteLister::ReleaseDependencies() {
             m_router = nullptr;
         }
         return S_OK;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.ReleaseDependencies: Unknonw Error"),
-                               IID_IRouteLister);
-        return S_FALSE;
-    }
+    });
 }
 
 // --- error boundary ----------------------------------------------------------------------------
@@ -205,6 +203,33 @@ HRESULT CRouteLister::ReleaseDependencies() {
 const ExtBSTR& CRouteLister::ErrorPrefix() noexcept {
     return kSource;
 }
+
+namespace guard_detail {
+
+HRESULT ReportFixedText(const com::ErrorSource& source, HRESULT /*code*/,
+                        const OLECHAR* /*text*/) noexcept {
+    try {
+        kernel::ReportComError(ExtBSTR(source.name), source.iid);
+    } catch (...) {
+        // No memory for the text: the code still goes back.
+    }
+    return source.failure;
+}
+
+HRESULT ReportSyncText(const com::ErrorSource& source, HRESULT /*code*/,
+                       const OLECHAR* /*text*/) noexcept {
+    // The guard reports for the source SyncBoundary gave it.
+    const auto& sync = static_cast<const SyncErrorSource&>(source);
+    try {
+        sync.text = ExtBSTR(source.name);
+    } catch (...) {
+        // No memory for the text: the call answers with its code alone.
+        sync.text = ExtBSTR();
+    }
+    return source.failure;
+}
+
+} // namespace guard_detail
 
 // --- connection points -------------------------------------------------------------------------
 
@@ -239,85 +264,85 @@ HRESULT CRouteLister::InterfaceSupportsErrorInfo(REFIID riid) {
 
 // --- routes ------------------------------------------------------------------------------------
 
+namespace {
+constexpr const char16_t* kFindFailure = u"IRouteLister.FindRouteInList: Unknown error";
+} // namespace
+
 CRoute* CRouteLister::FindRouteInList(IRoute* route) {
-    try {
+    CRoute* found = nullptr;
+    FixedTextBoundary(kFindFailure, E_FAIL, [&] {
         const std::lock_guard lock(m_routeListLock);
         for (const RouteEntry& entry : m_routes) {
             if (route != nullptr && entry.route->IsRouteIdentical(route) == S_OK) {
-                return entry.route.Get();
+                found = entry.route.Get();
+                return S_OK;
             }
         }
         kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
                                GUID{});
-        return nullptr;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
-                               IID_IRouteLister);
-        return nullptr;
-    }
+        return S_FALSE;
+    });
+    return found;
 }
 
 ComPtr<CRoute> CRouteLister::FindRouteById(RouteResultBlock* block) {
-    try {
+    ComPtr<CRoute> found;
+    FixedTextBoundary(kFindFailure, E_FAIL, [&] {
         const std::lock_guard lock(m_routeListLock);
         for (const RouteEntry& entry : m_routes) {
             if (block != nullptr && entry.block.get() == block) {
-                return entry.route;
+                found = entry.route;
+                return S_OK;
             }
         }
         kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
                                GUID{});
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
-                               IID_IRouteLister);
-    }
-    return {};
+        return S_FALSE;
+    });
+    return found;
 }
 
 ComPtr<CRoute> CRouteLister::FindRouteByName(const ExtBSTR& name) {
-    try {
+    ComPtr<CRoute> found;
+    FixedTextBoundary(kFindFailure, E_FAIL, [&] {
         const std::lock_guard lock(m_routeListLock);
         for (const RouteEntry& entry : m_routes) {
             OwnedBstr text;
             entry.route->GetIdentifingString(text.Out());
             const ExtBSTR own(text.Get());
             if (own == name) {
-                return entry.route;
+                found = entry.route;
+                return S_OK;
             }
         }
         kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown Route object"),
                                GUID{});
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteInList: Unknown error"),
-                               IID_IRouteLister);
-    }
-    return {};
+        return S_FALSE;
+    });
+    return found;
 }
 
 HRESULT CRouteLister::FindRouteAndDeleteFromList(CRoute* route) {
-    try {
-        RouteEntry removed;
-        {
-            const std::lock_guard lock(m_routeListLock);
-            auto it = std::find_if(m_routes.begin(), m_routes.end(),
-                                   [&](const RouteEntry& e) { return e.route.Get() == route; });
-            if (it == m_routes.end()) {
-                return E_FAIL;
+    return FixedTextBoundary(
+        u"IRouteLister.FindRouteAndDeleteFromList: Unknown error", E_FAIL, [&]() -> HRESULT {
+            RouteEntry removed;
+            {
+                const std::lock_guard lock(m_routeListLock);
+                auto it = std::find_if(m_routes.begin(), m_routes.end(),
+                                       [&](const RouteEntry& e) { return e.route.Get() == route; });
+                if (it == m_routes.end()) {
+                    return E_FAIL;
+                }
+                removed = std::move(*it);
+                m_routes.erase(it);
             }
-            removed = std::move(*it);
-            m_routes.erase(it);
-        }
-        // A route that leaves the list lets go of its lister.
-        removed.route->AttachListerInterfaces(nullptr);
-        if (m_currentRoute.Get() == route) {
-            m_currentRoute.Reset();
-        }
-        return S_OK;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.FindRouteAndDeleteFromList: Unknown error"),
-                               IID_IRouteLister);
-        return E_FAIL;
-    }
+            // A route that leaves the list lets go of its lister.
+            removed.route->AttachListerInterfaces(nullptr);
+            if (m_currentRoute.Get() == route) {
+                m_currentRoute.Reset();
+            }
+            return S_OK;
+        });
 }
 
 RouteResultBlock* CRouteLister::BlockOf(const CRoute* route) {
@@ -567,7 +592,8 @@ HRESULT CRouteLister::GetInitializedEntry(VARIANT* entry) {
     if (entry == nullptr) {
         return E_POINTER;
     }
-    try {
+    return FixedTextBoundary(u"IRouteLister.GetInitializedEntry: Unknown error", E_FAIL, [&] {
+        // The caller's in-out value is replaced; the array filled below becomes the caller's.
         VariantClear(entry);
         SAFEARRAYBOUND bounds[2] = {{12, 1}, {2, 1}};
         SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 2, bounds);
@@ -618,11 +644,7 @@ HRESULT CRouteLister::GetInitializedEntry(VARIANT* entry) {
         entry->vt = VT_ARRAY | VT_VARIANT;
         entry->parray = array;
         return S_OK;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.GetInitializedEntry: Unknown error"),
-                               IID_IRouteLister);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::get_ModulePath(BSTR* modulePath) {
@@ -630,7 +652,7 @@ HRESULT CRouteLister::get_ModulePath(BSTR* modulePath) {
         return E_POINTER;
     }
     *modulePath = nullptr;
-    try {
+    return FixedTextBoundary(u"IRouteLister.GetModulePath: Unknown error", E_FAIL, [&] {
         std::u16string key(u"CLSID\\");
         key += com::GuidText(CLSID_RouteLister);
         key += u"\\InprocServer32";
@@ -641,11 +663,7 @@ HRESULT CRouteLister::get_ModulePath(BSTR* modulePath) {
         }
         *modulePath = SysAllocString(path.c_str());
         return S_OK;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.GetModulePath: Unknown error"),
-                               IID_IRouteLister);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::get_StretchFactorForRoadeditorRect(DOUBLE* x, DOUBLE* y, DOUBLE* z) {

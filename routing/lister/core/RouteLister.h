@@ -399,6 +399,14 @@ private:
     // Runs body; an exception becomes error info of iid with the location name (none: the
     // failure as it is), its code returned.
     template <class Body> HRESULT Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept;
+    // Runs body; any throw is reported with the fixed text for IRouteLister (the kernel's error
+    // report) and answers failure.
+    template <class Body>
+    static HRESULT FixedTextBoundary(const char16_t* text, HRESULT failure, Body&& body) noexcept;
+    // Runs the body of a synchronous call; any throw answers E_FAIL with failureText in text for
+    // the call's error text and leaves the thread's error info as it is.
+    template <class Body>
+    static HRESULT SyncBoundary(ExtBSTR& text, const char16_t* failureText, Body&& body) noexcept;
     // "IRouteLister", the prefix of the lister's error texts.
     static const ExtBSTR& ErrorPrefix() noexcept;
     void Teardown() noexcept;

@@ -6,7 +6,6 @@
 #include "routing/base/RouteLock.h"
 #include "routing/lister/core/ListerLog.h"
 #include "routing/lister/core/RouteListerTemplates.h"
-#include "routing/options/CatchTemplate.h"
 
 namespace rtg {
 
@@ -194,7 +193,7 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
     if (found == nullptr) {
         return E_FAIL;
     }
-    try {
+    return RtgRethrowing(u"CalcRouteIntern", [&]() -> HRESULT {
         RouterCall call(*this, found, 0, receiver);
         m_drawImmediately = drawImmediately;
         ComPtr<IRouteOptions> options = OptionsOf(*found);
@@ -232,12 +231,7 @@ HRESULT CRouteLister::CalcRouteIntern(IRoute* route, bool extended, bool drawImm
         const HRESULT hr = m_router != nullptr ? m_router->PostRoute(command, &id) : E_FAIL;
         RTG_LISTER_LOG("CalcRouteIntern END");
         return call.Finish(hr, id);
-    } catch (RtgException& failure) {
-        failure.AddLocation(ExtBSTR(u"CalcRouteIntern"));
-        throw;
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CalcRouteIntern"));
-    }
+    });
 }
 
 HRESULT CRouteLister::CalcRouteSimple(IRoute* route) {
@@ -544,9 +538,13 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
     if (claimed != S_OK) {
         return claimed;
     }
-    HRESULT result = S_OK;
     ExtBSTR text;
-    try {
+    // A route that is not listed or a start that fails answers at once: the slot is released,
+    // no error text is written.
+    bool answered = false;
+    const char16_t* failureText = nextAlternative ? u"Unknown Error in CalcNextAltRouteSync"
+                                                  : u"Unknown Error in CalcRouteExtendedSync";
+    const HRESULT result = SyncBoundary(text, failureText, [&]() -> HRESULT {
         {
             const std::lock_guard lock(m_syncLock);
             ComPtr<IRoute3> asRoute3;
@@ -566,6 +564,7 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
         m_syncEvent.Wait(0); // an automatic event: takes a stale signal away
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {
+            answered = true;
             ReleaseSyncSlot();
             return E_FAIL;
         }
@@ -576,6 +575,7 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
                       return CalcRouteIntern(route, true, drawImmediately != 0, nullptr, ExtBSTR());
                   });
         if (FAILED(started)) {
+            answered = true;
             ReleaseSyncSlot();
             return started;
         }
@@ -603,11 +603,11 @@ HRESULT CRouteLister::CalcSync(IRoute* route, bool nextAlternative, BOOL drawImm
             }
             text = ExtBSTR();
         }
-        result = nextAlternative ? S_OK : code;
-    } catch (...) {
-        text = ExtBSTR(nextAlternative ? u"Unknown Error in CalcNextAltRouteSync"
-                                       : u"Unknown Error in CalcRouteExtendedSync");
-        result = E_FAIL;
+        // The next alternative's failure shows in the error text and the -1 values alone.
+        return nextAlternative ? S_OK : code;
+    });
+    if (answered) {
+        return result;
     }
     if (errorText != nullptr) {
         *errorText = text.Length() > 0 ? SysAllocString(text.Get()) : nullptr;

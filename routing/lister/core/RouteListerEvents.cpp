@@ -26,11 +26,6 @@ IRoute* AsRoute(CRoute* route) {
     return route;
 }
 
-// A handler's failure passes on with its name in front.
-[[noreturn]] void Rethrow(const char16_t* name) {
-    throw CurrentFailure(ExtBSTR(name));
-}
-
 } // namespace
 
 // --- event firing ------------------------------------------------------------------------------
@@ -200,13 +195,13 @@ void CRouteLister::OnListedIntern(int32_t id, RouteResultBlock* block, int32_t f
     } catch (...) {
         FireError(route.Get(), E_FAIL, 0, ExtBSTR(u"IRouteLister.: Unknown error in OnListed."),
                   receiver);
-        Rethrow(u"OnListed");
+        throw CurrentFailure(ExtBSTR(u"OnListed"));
     }
 }
 
 void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_t code,
                                    int32_t altRoute, const char16_t* text, IUnknown* receiver) {
-    try {
+    RtgRethrowing(u"OnError", [&] {
         ComPtr<CRoute> route;
         if (results != nullptr) {
             route = m_lister.FindRouteById(results);
@@ -223,9 +218,7 @@ void CRouteLister::Client::OnError(int32_t id, RouteResultBlock* results, int32_
         } else {
             m_lister.FireError(route.Get(), code, altRoute, message, receiver);
         }
-    } catch (...) {
-        Rethrow(u"OnError");
-    }
+    });
 }
 
 int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, int32_t firstAlt,
@@ -235,17 +228,15 @@ int32_t CRouteLister::Client::OnListed(int32_t id, RouteResultBlock* results, in
 }
 
 void CRouteLister::Client::OnNextRoute() {
-    try {
+    RtgRethrowing(u"OnNextRoute", [&] {
         if (m_lister.m_busy) {
             m_lister.Fire<IRouteListerEvents>(1, [](IRouteListerEvents& s) { s.OnNextRoute(); });
         }
-    } catch (...) {
-        Rethrow(u"OnNextRoute");
-    }
+    });
 }
 
 void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VARIANT stations) {
-    try {
+    RtgRethrowing(u"OnOptimized", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (route && m_lister.EndCall(id, true)) {
             m_lister.Fire<IRouteListerEvents>(1, [&](IRouteListerEvents& s) {
@@ -257,77 +248,63 @@ void CRouteLister::Client::OnOptimized(int32_t id, RouteResultBlock* results, VA
             m_lister.Fire<IRouteListerEvents>(
                 1, [&](IRouteListerEvents& s) { s.OnStationsOptimized(nullptr, empty); });
         }
-    } catch (...) {
-        Rethrow(u"OnOptimized");
-    }
+    });
 }
 
 void CRouteLister::Client::OnTimeFactorCalculated(int32_t id, double factor) {
-    try {
+    RtgRethrowing(u"OnTimeFactorCalculated", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents>(
             1, [&](IRouteListerEvents& s) { s.OnTimeFactorCalculated(factor); });
-    } catch (...) {
-        Rethrow(u"OnTimeFactorCalculated");
-    }
+    });
 }
 
 void CRouteLister::Client::OnConnectionChecked(int32_t id, int32_t result, int32_t nodeId,
                                                int32_t x, int32_t y) {
-    try {
+    RtgRethrowing(u"OnConnectionChecked", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents>(
             1, [&](IRouteListerEvents& s) { s.OnConnectionChecked(code, nodeId, x, y); });
-    } catch (...) {
-        Rethrow(u"OnConnectionChecked");
-    }
+    });
 }
 
 void CRouteLister::Client::OnNextNode(int32_t id, int32_t result, int32_t nodeId, int32_t x,
                                       int32_t y) {
-    try {
+    RtgRethrowing(u"OnNextNode", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
             2, [&](IRouteListerEvents2& s) { s.OnNextNode(code, nodeId, x, y); });
-    } catch (...) {
-        Rethrow(u"OnNextNode");
-    }
+    });
 }
 
 void CRouteLister::Client::OnSegmentRead(int32_t id, int32_t result, VARIANT segment) {
-    try {
+    RtgRethrowing(u"OnSegmentRead", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(
             2, [&](IRouteListerEvents2& s) { s.OnSegmentRead(code, segment); });
-    } catch (...) {
-        Rethrow(u"OnSegmentRead");
-    }
+    });
 }
 
 void CRouteLister::Client::OnNetStatesSet(int32_t id, int32_t result) {
-    try {
+    RtgRethrowing(u"OnNetStatesSet", [&] {
         const int32_t code = m_lister.EndCall(id, true) ? result : rtgcode::Cancelled;
         m_lister.Fire<IRouteListerEvents2>(2,
                                            [&](IRouteListerEvents2& s) { s.OnNetStatesSet(code); });
-    } catch (...) {
-        Rethrow(u"OnNetStatesSet");
-    }
+    });
 }
 
 void CRouteLister::Client::OnTrafficInformationSet(int32_t id, int32_t result) {
-    try {
+    RtgRethrowing(u"OnTrafficInformationSet", [&] {
         m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents3>(
             3, [&](IRouteListerEvents3& s) { s.OnTrafficInformationSet(result); });
-    } catch (...) {
-        Rethrow(u"OnTrafficInformationSet");
-    }
+    });
 }
 
 int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* results,
                                                  VARIANT distances, VARIANT durations,
                                                  IUnknown* receiver) {
-    try {
+    return RtgRethrowing(u"OnMatrixCalculated", [&]() -> int32_t {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
             return 0;
@@ -356,14 +333,12 @@ int32_t CRouteLister::Client::OnMatrixCalculated(int32_t id, RouteResultBlock* r
             m_lister.FireError(route.Get(), rtgcode::Cancelled, -3, ExtBSTR(kCanceled), receiver);
         }
         return 0;
-    } catch (...) {
-        Rethrow(u"OnMatrixCalculated");
-    }
+    });
 }
 
 void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* results,
                                                   int32_t result, VARIANT stations) {
-    try {
+    RtgRethrowing(u"OnStationsOptimizedExt", [&] {
         ComPtr<CRoute> route = m_lister.FindRouteById(results);
         if (!route) {
             return;
@@ -372,13 +347,11 @@ void CRouteLister::Client::OnStationsOptimizedExt(int32_t id, RouteResultBlock* 
         m_lister.Fire<IRouteListerEvents4>(4, [&](IRouteListerEvents4& s) {
             s.OnStationsOptimizedExt(AsRoute(route.Get()), code, stations);
         });
-    } catch (...) {
-        Rethrow(u"OnStationsOptimizedExt");
-    }
+    });
 }
 
 void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
-    try {
+    RtgRethrowing(u"OnIsochronsCalculated", [&] {
         ComPtr<CRoute> route;
         bool resumed = false;
         {
@@ -393,34 +366,28 @@ void CRouteLister::Client::OnIsochronsCalculated(int32_t id, VARIANT result) {
         } else {
             m_lister.FireError(nullptr, rtgcode::Cancelled, -2, ExtBSTR(kCanceled), nullptr);
         }
-    } catch (...) {
-        Rethrow(u"OnIsochronsCalculated");
-    }
+    });
 }
 
 void CRouteLister::Client::OnSegmentMatched(int32_t id, VARIANT result) {
-    try {
+    RtgRethrowing(u"OnSegmentMatched", [&] {
         VARIANT empty;
         VariantInit(&empty);
         const bool matched = m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents10>(
             7, [&](IRouteListerEvents10& s) { s.OnSegmentMatched(matched ? result : empty); });
-    } catch (...) {
-        Rethrow(u"OnSegmentMatched");
-    }
+    });
 }
 
 void CRouteLister::Client::OnRoadMatchingCriticals(int32_t id, VARIANT indices) {
-    try {
+    RtgRethrowing(u"OnRoadMatchingCriticals", [&] {
         VARIANT empty;
         VariantInit(&empty);
         const bool matched = m_lister.EndCall(id, true);
         m_lister.Fire<IRouteListerEvents11>(8, [&](IRouteListerEvents11& s) {
             s.OnRoadMatchingCriticals(matched ? indices : empty);
         });
-    } catch (...) {
-        Rethrow(u"OnRoadMatchingCriticals");
-    }
+    });
 }
 
 void CRouteLister::Client::OnFerriesFound(int32_t /*id*/, int32_t result, VARIANT ferries) {
@@ -449,7 +416,7 @@ void CRouteLister::Client::OnIDMapped(int32_t /*id*/, int32_t result, int32_t se
 
 void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percent, bool& proceed,
                                             IUnknown* receiver) {
-    try {
+    RtgRethrowing(u"OnNotifyProgress", [&] {
         const std::lock_guard lock(m_lister.m_progressLock);
         proceed = true;
         const ExtBSTR task(text);
@@ -462,9 +429,7 @@ void CRouteLister::Client::OnNotifyProgress(const char16_t* text, int32_t percen
         if (proceed) {
             proceed = m_lister.RelayProgress(task, percent, proceed, receiver);
         }
-    } catch (...) {
-        Rethrow(u"OnNotifyProgress");
-    }
+    });
 }
 
 // --- progress ----------------------------------------------------------------------------------
@@ -667,6 +632,7 @@ HRESULT CRouteLister::GetRoute(IRoute* route, LONG altRoute, LONG level,
         HRESULT result = S_OK;
         {
             const RouteListLocks locks(*this, *found);
+            // The caller's value is replaced by the route, which becomes the caller's.
             VariantClear(routeVar);
             result = m_steps->BuildRouteList(*this, *found, altRoute, 0);
             if (result == 0) {

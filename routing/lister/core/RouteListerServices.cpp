@@ -4,10 +4,9 @@
 #include "common/log/LogClient.h"
 #include "common/os/PlatformWrappers.h"
 #include "interfaces/kernel/LayerModelInterfaces.h"
-#include "kernel/layers/KernelError.h"
+#include "platform/com/QuietGuard.h"
 #include "routing/base/Station.h"
 #include "routing/lister/core/RouteListerTemplates.h"
-#include "routing/options/CatchTemplate.h"
 
 namespace rtg {
 
@@ -33,7 +32,7 @@ void CheckStationList(const VARIANT& list) {
 
 HRESULT CRouteLister::CalcDistanceMatrixIntern(IRoute* route, const VARIANT& starts,
                                                const VARIANT& destinations, IUnknown* receiver) {
-    try {
+    return RtgRethrowing(u"CalcDistanceMatrixIntern", [&]() -> HRESULT {
         CRoute* found = FindRouteInList(route);
         if (found == nullptr) {
             return E_FAIL;
@@ -64,12 +63,7 @@ HRESULT CRouteLister::CalcDistanceMatrixIntern(IRoute* route, const VARIANT& sta
         const HRESULT hr = m_router != nullptr ? m_router->PostMatrix(command, &id) : E_FAIL;
         call.Finish(hr, id);
         return S_OK;
-    } catch (RtgException& failure) {
-        failure.AddLocation(ExtBSTR(u"CalcDistanceMatrixIntern"));
-        throw;
-    } catch (...) {
-        throw CurrentFailure(ExtBSTR(u"CalcDistanceMatrixIntern"));
-    }
+    });
 }
 
 HRESULT CRouteLister::CalcDistanceMatrix(IRoute* route, VARIANT startCoords, VARIANT endCoords) {
@@ -96,9 +90,10 @@ HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
     if (claimed != S_OK) {
         return claimed;
     }
-    HRESULT result = S_OK;
     ExtBSTR text;
-    try {
+    // A start that fails answers at once: the slot is released, no error text is written.
+    bool answered = false;
+    const HRESULT result = SyncBoundary(text, u"Unknown Error in CalcDistanceMatrixSync", [&] {
         {
             const std::lock_guard lock(m_syncLock);
             ComPtr<IRoute3> asRoute3;
@@ -114,31 +109,32 @@ HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
         m_syncEvent.Wait(0);
         const HRESULT started = CalcDistanceMatrix(route, startCoords, destCoords);
         if (FAILED(started)) {
+            answered = true;
             ReleaseSyncSlot();
             return started;
         }
         m_syncEvent.WaitPumpingMessages(INFINITE);
-        {
-            const std::lock_guard lock(m_syncLock);
-            result = m_sync.result;
-            if (result != 0) {
-                text = m_sync.errorText;
-            }
-            // The caller's variants take the results over; what it passed in is cleared first.
-            if (distances != nullptr) {
-                VariantClear(distances);
-                *distances = m_sync.distances.Release();
-            }
-            if (durations != nullptr) {
-                VariantClear(durations);
-                *durations = m_sync.durations.Release();
-            }
-            m_sync.distances = OwnedVariant();
-            m_sync.durations = OwnedVariant();
+        const std::lock_guard lock(m_syncLock);
+        const HRESULT code = m_sync.result;
+        if (code != 0) {
+            text = m_sync.errorText;
         }
-    } catch (...) {
-        text = ExtBSTR(u"Unknown Error in CalcDistanceMatrixSync");
-        result = E_FAIL;
+        // The caller's variants take the results over and become the caller's; what it passed
+        // in is cleared first.
+        if (distances != nullptr) {
+            VariantClear(distances);
+            *distances = m_sync.distances.Release();
+        }
+        if (durations != nullptr) {
+            VariantClear(durations);
+            *durations = m_sync.durations.Release();
+        }
+        m_sync.distances = OwnedVariant();
+        m_sync.durations = OwnedVariant();
+        return code;
+    });
+    if (answered) {
+        return result;
     }
     if (errorText != nullptr) {
         *errorText = SysAllocString(text.Get() != nullptr ? text.Get() : u"");
@@ -306,6 +302,7 @@ HRESULT CRouteLister::FindFerries(LONG x, LONG y, LONG radius, VARIANT* ferries)
         m_ferryEvent.WaitPumpingMessages(INFINITE);
         // The guard holds the call lock for the whole wait.
         EndCall(id, false);
+        // The caller's out value is replaced by the copy below, which becomes the caller's.
         VariantClear(ferries);
         {
             const std::lock_guard lock(m_syncLock);
@@ -385,7 +382,7 @@ HRESULT CRouteLister::GetSegmentIds64(IRoute* route, INT altRoute, VARIANT* segm
 // --- attachments and settings --------------------------------------------------------------------
 
 HRESULT CRouteLister::put_RoadEditorInterface(IUnknown* roadEditor, INT combineModus) {
-    try {
+    return FixedTextBoundary(u"IRouteLister.PutRoadEditorInterface: Unknown error", E_FAIL, [&] {
         if (roadEditor == nullptr) {
             const std::lock_guard lock(m_holderLock);
             m_roadEditorNetState.Reset();
@@ -405,11 +402,7 @@ HRESULT CRouteLister::put_RoadEditorInterface(IUnknown* roadEditor, INT combineM
         const std::lock_guard lock(m_holderLock);
         m_roadEditorNetState = state;
         return state ? S_OK : E_FAIL;
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u"IRouteLister.PutRoadEditorInterface: Unknown error"),
-                               IID_IRouteLister);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CRouteLister::put_BreakCalculator(IUnknown* breakCalculator) {
@@ -511,15 +504,14 @@ HRESULT CRouteLister::GetDistLibVersion(BSTR* version) {
     // The out value is the caller's until written: it starts empty, so the failure path below
     // never takes what the caller left in it for a text of ours.
     *version = nullptr;
-    try {
+    const HRESULT hr = com::QuietGuarded(E_FAIL, [&] {
         *version = SysAllocString(u"5.0.85.4");
         return S_OK;
-    } catch (...) {
-        if (*version == nullptr) {
-            *version = SysAllocString(u"No Distlib version available due to exception.");
-        }
-        return E_FAIL;
+    });
+    if (FAILED(hr) && *version == nullptr) {
+        *version = SysAllocString(u"No Distlib version available due to exception.");
     }
+    return hr;
 }
 
 } // namespace rtg

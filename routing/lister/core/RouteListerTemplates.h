@@ -1,9 +1,12 @@
 #pragma once
 // The member templates of CRouteLister that several of its source files use: the error
-// boundary of a component method, a router command without a route, and the firing of one
+// boundaries of its component methods, a router command without a route, and the firing of one
 // event to the sinks of every connection point from the declaring one on.
 
 #include "routing/lister/core/RouteLister.h"
+
+#include "platform/com/Guard.h"
+#include "platform/com/Guid.h"
 
 #include <type_traits>
 #include <utility>
@@ -13,6 +16,34 @@ namespace rtg {
 template <class Body>
 HRESULT CRouteLister::Boundary(const char16_t* name, REFIID iid, Body&& body) noexcept {
     return RtgGuarded(GetUnknown(), iid, ErrorPrefix(), name, std::forward<Body>(body));
+}
+
+namespace guard_detail {
+// What FixedTextBoundary hands the platform's guard: the fixed text is the source's name.
+HRESULT ReportFixedText(const com::ErrorSource& source, HRESULT code, const OLECHAR* text) noexcept;
+inline constexpr com::ErrorReporting kFixedText{&ReportFixedText, &ReportFixedText};
+
+// What SyncBoundary hands the platform's guard: where the call's error text goes.
+struct SyncErrorSource : com::ErrorSource {
+    ExtBSTR& text;
+};
+HRESULT ReportSyncText(const com::ErrorSource& source, HRESULT code, const OLECHAR* text) noexcept;
+inline constexpr com::ErrorReporting kSyncText{&ReportSyncText, &ReportSyncText};
+} // namespace guard_detail
+
+template <class Body>
+HRESULT CRouteLister::FixedTextBoundary(const char16_t* text, HRESULT failure,
+                                        Body&& body) noexcept {
+    const com::ErrorSource source{IID_IRouteLister, text, failure, &guard_detail::kFixedText};
+    return com::Guarded(source, std::forward<Body>(body));
+}
+
+template <class Body>
+HRESULT CRouteLister::SyncBoundary(ExtBSTR& text, const char16_t* failureText,
+                                   Body&& body) noexcept {
+    const guard_detail::SyncErrorSource source{
+        {GUID_NULL, failureText, E_FAIL, &guard_detail::kSyncText}, text};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 template <class Post> HRESULT CRouteLister::RouterCommand(bool commandLock, Post&& post) {

@@ -37,9 +37,10 @@ HRESULT Report(IUnknown* owner, REFIID iid, HRESULT code, const char16_t* messag
 }
 
 // What CorridorGuarded hands the platform's guard: the common source (the member's text as
-// its name) and the reporting object.
+// its name), the reporting object and the location the report names (none when null).
 struct CorridorFaultSource : com::ErrorSource {
     IUnknown* owner;
+    const char16_t* location;
 };
 
 // Any throw of a member: E_FAIL with the member's own text.
@@ -48,6 +49,10 @@ HRESULT ReportCorridorFault(const com::ErrorSource& source, HRESULT /*code*/,
     // The guard reports for the source CorridorGuarded gave it.
     const auto& corridor = static_cast<const CorridorFaultSource&>(source);
     try {
+        if (corridor.location != nullptr) {
+            return RtgException(ExtBSTR(corridor.location), E_FAIL, ExtBSTR(source.name))
+                .Report(corridor.owner, source.iid, ExtBSTR(kSource));
+        }
         return Report(corridor.owner, source.iid, E_FAIL, source.name);
     } catch (...) {
         // No memory for the report: the code still goes back.
@@ -57,12 +62,46 @@ HRESULT ReportCorridorFault(const com::ErrorSource& source, HRESULT /*code*/,
 constexpr com::ErrorReporting kCorridorFaults{&ReportCorridorFault, &ReportCorridorFault};
 
 // Runs body (which returns the member's result); a throw answers E_FAIL, reported with text
-// for owner's interface iid.
+// (and the location, when one is given) for owner's interface iid.
 template <class Body>
-HRESULT CorridorGuarded(IUnknown* owner, REFIID iid, const char16_t* text, Body&& body) noexcept {
-    const CorridorFaultSource source{{iid, text, E_FAIL, &kCorridorFaults}, owner};
+HRESULT CorridorGuarded(IUnknown* owner, REFIID iid, const char16_t* text, Body&& body,
+                        const char16_t* location = nullptr) noexcept {
+    const CorridorFaultSource source{{iid, text, E_FAIL, &kCorridorFaults}, owner, location};
     return com::Guarded(source, std::forward<Body>(body));
 }
+
+// What Scan learns from the guard: whether the scan threw and the text its report carries.
+struct ScanOutcome {
+    bool threw = false;
+    std::u16string message;
+};
+struct ScanFaultSource : com::ErrorSource {
+    ScanOutcome& outcome;
+};
+
+// A scan that threw: a ScanFailure answers its code and text, anything else E_FAIL.
+HRESULT SortScanFault(const com::ErrorSource& source, HRESULT /*code*/,
+                      const OLECHAR* /*caught*/) noexcept {
+    // The guard reports for the source Scan gave it; the failure is still in flight.
+    ScanOutcome& outcome = static_cast<const ScanFaultSource&>(source).outcome;
+    outcome.threw = true;
+    HRESULT code = E_FAIL;
+    try {
+        try {
+            throw;
+        } catch (const ScanFailure& failure) {
+            code = failure.code;
+            outcome.message = failure.message;
+        } catch (...) {
+            outcome.message = u"CCorridorObject.Scan: Unknown error";
+        }
+    } catch (...) {
+        // No memory for the text: the code alone goes back.
+        outcome.message.clear();
+    }
+    return code;
+}
+constexpr com::ErrorReporting kScanFaults{&SortScanFault, &SortScanFault};
 
 int32_t ToInt(const VARIANT& value) {
     VARIANT converted;
@@ -113,16 +152,16 @@ std::u16string ThreadErrorText() {
     throw ScanFailure{E_FAIL, u"CCorridorObject: Error in Scan: " + ThreadErrorText()};
 }
 
-void SetText(VARIANT& target, const std::u16string& text) {
-    VariantClear(&target);
-    target.vt = VT_BSTR;
-    target.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
+void SetText(OwnedVariant& target, const std::u16string& text) {
+    VARIANT& value = *target.Out();
+    value.vt = VT_BSTR;
+    value.bstrVal = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
-void SetInt(VARIANT& target, int32_t value) {
-    VariantClear(&target);
-    target.vt = VT_I4;
-    target.lVal = value;
+void SetInt(OwnedVariant& target, int32_t value) {
+    VARIANT& cell = *target.Out();
+    cell.vt = VT_I4;
+    cell.lVal = value;
 }
 
 int32_t RoundHalfAway(double value) {
@@ -281,38 +320,42 @@ HRESULT CCorridorObject::get_MaxDistance(LONG* distance) {
 
 HRESULT CCorridorObject::InsertLayerCommandoExt(ILayerCommando* layer, ECorridorSearchMode mode,
                                                 LONG distance) {
+    constexpr const char16_t* kLocation = u"InsertLayerCommandoExt";
     const auto fail = [this](HRESULT code, const char16_t* message) {
-        return RtgException(ExtBSTR(u"InsertLayerCommandoExt"), code, ExtBSTR(message))
+        return RtgException(ExtBSTR(kLocation), code, ExtBSTR(message))
             .Report(GetUnknown(), IID_ICorridorObject2, ExtBSTR(kSource));
     };
-    try {
-        if (m_busy) {
-            return fail(kCorridorBusy, u"CorridorObject currently busy");
-        }
-        if (layer == nullptr) {
-            return S_FALSE;
-        }
-        if (!m_entries.empty() && !m_perLayer) {
-            return fail(kCorridorCannotCombine,
-                        u"InsertlayerCommando() & InsertlayerCommandoExt() cannot be combined");
-        }
-        if (mode == ecsmNearestObject) {
-            return fail(E_INVALIDARG, u"Search mode only possible as global option");
-        }
-        if (LayerEntry* entry = FindEntry(layer)) {
-            if (entry->mode == mode && entry->distance == distance) {
+    return CorridorGuarded(
+        GetUnknown(), IID_ICorridorObject2,
+        u"CCorridorObject.InsertLayerCommandoExt: Unknown error",
+        [&]() -> HRESULT {
+            if (m_busy) {
+                return fail(kCorridorBusy, u"CorridorObject currently busy");
+            }
+            if (layer == nullptr) {
                 return S_FALSE;
             }
-            entry->mode = mode;
-            entry->distance = distance;
+            if (!m_entries.empty() && !m_perLayer) {
+                return fail(kCorridorCannotCombine,
+                            u"InsertlayerCommando() & InsertlayerCommandoExt() cannot be combined");
+            }
+            if (mode == ecsmNearestObject) {
+                return fail(E_INVALIDARG, u"Search mode only possible as global option");
+            }
+            if (LayerEntry* entry = FindEntry(layer)) {
+                if (entry->mode == mode && entry->distance == distance) {
+                    return S_FALSE;
+                }
+                entry->mode = mode;
+                entry->distance = distance;
+                return S_OK;
+            }
+            m_entries.push_back(
+                {ComPtr<ILayerCommando>(layer), LayerIdentity(layer), mode, distance});
+            m_perLayer = true;
             return S_OK;
-        }
-        m_entries.push_back({ComPtr<ILayerCommando>(layer), LayerIdentity(layer), mode, distance});
-        m_perLayer = true;
-        return S_OK;
-    } catch (...) {
-        return fail(E_FAIL, u"CCorridorObject.InsertLayerCommandoExt: Unknown error");
-    }
+        },
+        kLocation);
 }
 
 HRESULT CCorridorObject::put_SearchModeExt(ILayerCommando* layer, ECorridorSearchMode mode) {
@@ -524,20 +567,20 @@ int32_t CCorridorObject::FillPoint(VARIANT& rows, int32_t position, int32_t coun
             named = true;
         }
         const int32_t row = ++taken;
-        SetInt(cell.Get(), e.distance);
+        SetInt(cell, e.distance);
         objects.SetAt(cell.Get(), row, 1);
-        SetText(cell.Get(), names.visible + u", " + e.description);
+        SetText(cell, names.visible + u", " + e.description);
         objects.SetAt(cell.Get(), row, 2);
-        SetInt(cell.Get(), e.x);
+        SetInt(cell, e.x);
         objects.SetAt(cell.Get(), row, 3);
-        SetInt(cell.Get(), e.y);
+        SetInt(cell, e.y);
         objects.SetAt(cell.Get(), row, 4);
         const std::u16string head =
             m_evaluationFlag == eevVariant2 ? e.additional : std::u16string(ExtBSTR(e.key).Get());
-        SetText(cell.Get(), head + u"," + names.name);
+        SetText(cell, head + u"," + names.name);
         objects.SetAt(cell.Get(), row, 5);
         if (m_evaluationFlag == eevVariant1) {
-            SetText(cell.Get(), e.additional);
+            SetText(cell, e.additional);
             objects.SetAt(cell.Get(), row, 6);
         }
         ++cursor;
@@ -558,36 +601,24 @@ HRESULT CCorridorObject::Scan(VARIANT pointsToScan, VARIANT* found) {
         m_busy = false;
         return S_OK;
     }
-    bool progressSent = false;
-    HRESULT hr = S_OK;
-    std::u16string message;
-    try {
-        hr = RunScan(pointsToScan, found);
-        progressSent = true;
-    } catch (const ScanFailure& failure) {
-        hr = failure.code;
-        message = failure.message;
-        progressSent = m_lastProgress >= 0;
-        if (hr == kCancelled || hr == E_FAIL) {
-            m_results.clear();
-            m_pointCounts.clear();
-        }
-    } catch (...) {
-        hr = E_FAIL;
-        message = u"CCorridorObject.Scan: Unknown error";
-        progressSent = m_lastProgress >= 0;
+    ScanOutcome outcome;
+    const ScanFaultSource source{{IID_ICorridorObject, kSource, S_OK, &kScanFaults}, outcome};
+    const HRESULT hr = com::Guarded(source, [&] { return RunScan(pointsToScan, found); });
+    if (outcome.threw && (hr == kCancelled || hr == E_FAIL)) {
+        // A cancelled or failed scan keeps none of what it found.
         m_results.clear();
         m_pointCounts.clear();
     }
-    if (progressSent) {
+    // A scan that ended early closes the progress only when it had opened it.
+    if (!outcome.threw || m_lastProgress >= 0) {
         Progress(-1);
     }
     m_busy = false;
     if (hr == kCancelled) {
         return RtgCancelException().Report(GetUnknown(), IID_ICorridorObject, ExtBSTR(kSource));
     }
-    if (!message.empty()) {
-        return Report(GetUnknown(), IID_ICorridorObject, hr, message.c_str());
+    if (!outcome.message.empty()) {
+        return Report(GetUnknown(), IID_ICorridorObject, hr, outcome.message.c_str());
     }
     return hr;
 }
@@ -828,7 +859,7 @@ HRESULT CCorridorObject::RunScan(VARIANT& pointsVariant, VARIANT* found) {
     m_results.clear();
     m_pointCounts.clear();
     if (found != nullptr) {
-        VariantClear(found); // the caller's value is replaced by the answer
+        VariantClear(found); // the caller's value is replaced by the answer, now the caller's
         *found = answer.Release();
     }
     return S_OK;

@@ -1,6 +1,10 @@
 #include "routing/lister/results/ResultListTree.h"
 
+#include "platform/com/Guard.h"
+#include "platform/com/Guid.h"
+
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -30,6 +34,36 @@ void Fail(ExtBSTR& error, const char16_t* message, const LevelKey* key = nullptr
     if (tail != nullptr) {
         error.Append(ExtBSTR(tail));
     }
+}
+
+// What TreeGuarded hands the platform's guard: where the failure's text goes (the fixed
+// message as the source's name, then the key and the tail when given).
+struct TreeFaultSource : com::ErrorSource {
+    ExtBSTR& error;
+    const LevelKey* key;
+    const char16_t* tail;
+};
+
+HRESULT ReportTreeFault(const com::ErrorSource& source, HRESULT /*code*/,
+                        const OLECHAR* /*text*/) noexcept {
+    // The guard reports for the source TreeGuarded gave it.
+    const auto& tree = static_cast<const TreeFaultSource&>(source);
+    try {
+        Fail(tree.error, source.name, tree.key, tree.tail);
+    } catch (...) {
+        // No memory for the text: the code still goes back.
+    }
+    return E_FAIL;
+}
+constexpr com::ErrorReporting kTreeFaults{&ReportTreeFault, &ReportTreeFault};
+
+// Runs body (which returns the operation's result); a throw answers E_FAIL with message, the
+// key and tail in error. The thread's error info is left as it is.
+template <class Body>
+HRESULT TreeGuarded(ExtBSTR& error, const char16_t* message, const LevelKey* key,
+                    const char16_t* tail, Body&& body) noexcept {
+    const TreeFaultSource source{{GUID_NULL, message, E_FAIL, &kTreeFaults}, error, key, tail};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 size_t At(int32_t index) noexcept {
@@ -126,98 +160,94 @@ LevelKey CResultListTree::ParseEntryId(const ExtBSTR& entryId) {
 
 HRESULT CResultListTree::Insert(const LevelKey& key, std::unique_ptr<RouteListItem>& item,
                                 ExtBSTR& error) {
-    try {
-        const int32_t last = DeepestLevel(key);
-        if (last < 0) {
-            return E_FAIL;
-        }
-        // A list that exists is reached through list; one that does not yet through the
-        // child slot of the element above it.
-        std::vector<TreeElement>* list = &m_Root;
-        std::unique_ptr<std::vector<TreeElement>>* slot = nullptr;
-        for (int32_t i = 0; i <= last; ++i) {
-            const int32_t d = key[At(i)];
-            if (d < -1) {
-                Fail(error, kGapMessage);
+    return TreeGuarded(
+        error, u"CResultListTree: Unknown error in insert.", &key, nullptr, [&]() -> HRESULT {
+            const int32_t last = DeepestLevel(key);
+            if (last < 0) {
                 return E_FAIL;
             }
-            if (list == nullptr) {
-                // The element above has no children yet: only its first child can follow.
-                if (d > 1) {
+            // A list that exists is reached through list; one that does not yet through the
+            // child slot of the element above it.
+            std::vector<TreeElement>* list = &m_Root;
+            std::unique_ptr<std::vector<TreeElement>>* slot = nullptr;
+            for (int32_t i = 0; i <= last; ++i) {
+                const int32_t d = key[At(i)];
+                if (d < -1) {
                     Fail(error, kGapMessage);
                     return E_FAIL;
                 }
-                *slot = std::make_unique<std::vector<TreeElement>>();
-                list = slot->get();
-            } else if (i < last && d > static_cast<int32_t>(list->size())) {
-                Fail(error, kGapMessage);
-                return E_FAIL;
-            }
-            const auto size = static_cast<int32_t>(list->size());
-            if (i == last) {
-                // Index 1 into an empty list still appends: the first child counts from 1.
-                if (d > size && d != 1) {
+                if (list == nullptr) {
+                    // The element above has no children yet: only its first child can follow.
+                    if (d > 1) {
+                        Fail(error, kGapMessage);
+                        return E_FAIL;
+                    }
+                    *slot = std::make_unique<std::vector<TreeElement>>();
+                    list = slot->get();
+                } else if (i < last && d > static_cast<int32_t>(list->size())) {
                     Fail(error, kGapMessage);
                     return E_FAIL;
                 }
-                TreeElement element(std::move(item), i);
-                if (d < size) {
-                    list->insert(list->begin() + d, std::move(element));
+                const auto size = static_cast<int32_t>(list->size());
+                if (i == last) {
+                    // Index 1 into an empty list still appends: the first child counts from 1.
+                    if (d > size && d != 1) {
+                        Fail(error, kGapMessage);
+                        return E_FAIL;
+                    }
+                    TreeElement element(std::move(item), i);
+                    if (d < size) {
+                        list->insert(list->begin() + d, std::move(element));
+                    } else {
+                        list->push_back(std::move(element));
+                    }
+                    break;
+                }
+                TreeElement* next = nullptr;
+                if (d >= 0 && d < size) {
+                    next = &(*list)[At(d)];
+                } else if (d == -1 && size > 0) {
+                    next = &list->front();
                 } else {
-                    list->push_back(std::move(element));
+                    list->emplace_back(nullptr, i); // a placeholder for the deeper element
+                    next = &list->back();
                 }
-                break;
+                slot = &next->Children;
+                list = slot->get();
             }
-            TreeElement* next = nullptr;
-            if (d >= 0 && d < size) {
-                next = &(*list)[At(d)];
-            } else if (d == -1 && size > 0) {
-                next = &list->front();
-            } else {
-                list->emplace_back(nullptr, i); // a placeholder for the deeper element
-                next = &list->back();
-            }
-            slot = &next->Children;
-            list = slot->get();
-        }
-        ++m_Counters[At(last)];
-        ++m_Counters[kLevels];
-        return S_OK;
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in insert.", &key);
-        return E_FAIL;
-    }
+            ++m_Counters[At(last)];
+            ++m_Counters[kLevels];
+            return S_OK;
+        });
 }
 
 HRESULT CResultListTree::AddEntry(LevelKey& key, int32_t count,
                                   std::unique_ptr<RouteListItem>& item, ExtBSTR& error) {
-    try {
-        TreeElement* found = nullptr;
-        ExtBSTR moveError;
-        if (!Move(key, found, moveError, true)) {
-            Fail(error, u"An Element with specified LevelKey does not exist.");
-            return E_FAIL;
-        }
-        const int32_t level = DeepestLevel(key);
-        if (count == 0) {
-            ++key[At(level)];
-            return Insert(key, item, error);
-        }
-        if (count < 0 || level + count > kLevels - 1) {
-            error = ExtBSTR(u"At the moment only ");
-            error.Append(ExtBSTR(kLevels));
-            error.Append(ExtBSTR(u" exist. Therefore the entry can't be added"));
-            return E_FAIL;
-        }
-        for (int32_t i = level + 1; i < level + count; ++i) {
-            key[At(i)] = -1;
-        }
-        key[At(level + count)] = 0;
-        return Insert(key, item, error);
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in AddEntry(.", &key, u")");
-        return E_FAIL;
-    }
+    return TreeGuarded(error, u"CResultListTree: Unknown error in AddEntry(.", &key, u")",
+                       [&]() -> HRESULT {
+                           TreeElement* found = nullptr;
+                           ExtBSTR moveError;
+                           if (!Move(key, found, moveError, true)) {
+                               Fail(error, u"An Element with specified LevelKey does not exist.");
+                               return E_FAIL;
+                           }
+                           const int32_t level = DeepestLevel(key);
+                           if (count == 0) {
+                               ++key[At(level)];
+                               return Insert(key, item, error);
+                           }
+                           if (count < 0 || level + count > kLevels - 1) {
+                               error = ExtBSTR(u"At the moment only ");
+                               error.Append(ExtBSTR(kLevels));
+                               error.Append(ExtBSTR(u" exist. Therefore the entry can't be added"));
+                               return E_FAIL;
+                           }
+                           for (int32_t i = level + 1; i < level + count; ++i) {
+                               key[At(i)] = -1;
+                           }
+                           key[At(level + count)] = 0;
+                           return Insert(key, item, error);
+                       });
 }
 
 std::vector<TreeElement>* CResultListTree::ListAt(const LevelKey& path, int32_t level) noexcept {
@@ -257,18 +287,15 @@ bool CResultListTree::Walk(const LevelKey& key, TreeElement*& out, ExtBSTR& erro
 }
 
 bool CResultListTree::Move(const LevelKey& key, TreeElement*& out, ExtBSTR& error, bool commit) {
-    try {
-        if (!Walk(key, out, error, false)) {
-            return false;
-        }
-        if (commit) {
-            Commit(key);
-        }
-        return true;
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in Move", &key);
-        return false;
-    }
+    return TreeGuarded(error, u"CResultListTree: Unknown error in Move", &key, nullptr, [&] {
+               if (!Walk(key, out, error, false)) {
+                   return S_FALSE;
+               }
+               if (commit) {
+                   Commit(key);
+               }
+               return S_OK;
+           }) == S_OK;
 }
 
 bool CResultListTree::FindTreeElement(const LevelKey& key, TreeElement*& out, ExtBSTR& error) {
@@ -330,12 +357,12 @@ bool CResultListTree::StepPrevious(LevelKey& path, int32_t& level, int32_t maxLe
 
 bool CResultListTree::MoveNext(TreeElement*& out, ExtBSTR& error, int32_t& level, int32_t maxLevel,
                                bool skipEmpty, bool commit) {
-    try {
-        return MoveNext(m_Cursor, out, error, level, maxLevel, skipEmpty, commit);
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in MoveNext  aktpos = ", &m_Cursor.Key);
-        return false;
-    }
+    return TreeGuarded(error, u"CResultListTree: Unknown error in MoveNext  aktpos = ",
+                       &m_Cursor.Key, nullptr, [&] {
+                           return MoveNext(m_Cursor, out, error, level, maxLevel, skipEmpty, commit)
+                                      ? S_OK
+                                      : S_FALSE;
+                       }) == S_OK;
 }
 
 bool CResultListTree::MoveNext(TreePosition& position, TreeElement*& out, ExtBSTR& error,
@@ -371,12 +398,12 @@ bool CResultListTree::MoveNext(TreePosition& position, TreeElement*& out, ExtBST
 
 bool CResultListTree::MovePrevious(TreeElement*& out, ExtBSTR& error, int32_t maxLevel,
                                    bool skipEmpty, bool commit) {
-    try {
-        return MovePrevious(m_Cursor, out, maxLevel, skipEmpty, commit);
-    } catch (...) {
-        Fail(error, u"CResultListTree: Unknown error in MovePrevious, aktpos = ", &m_Cursor.Key);
-        return false;
-    }
+    return TreeGuarded(error, u"CResultListTree: Unknown error in MovePrevious, aktpos = ",
+                       &m_Cursor.Key, nullptr, [&] {
+                           return MovePrevious(m_Cursor, out, maxLevel, skipEmpty, commit)
+                                      ? S_OK
+                                      : S_FALSE;
+                       }) == S_OK;
 }
 
 bool CResultListTree::MovePrevious(TreePosition& position, TreeElement*& out, int32_t maxLevel,
@@ -407,42 +434,38 @@ bool CResultListTree::MovePrevious(TreePosition& position, TreeElement*& out, in
 }
 
 HRESULT CResultListTree::DeleteEntry(const LevelKey& key, bool subtree, ExtBSTR& error) {
-    try {
-        TreeElement* element = nullptr;
-        if (!FindTreeElement(key, element, error)) {
-            return E_FAIL;
-        }
-        element->Item.reset();
-        if (subtree) {
-            DestroyItems(element->Children.get());
-        }
-        return S_OK;
-    } catch (...) {
-        Fail(error, u"ROUTELISTER: Unknown error in DeleteEntry.");
-        return E_FAIL;
-    }
+    return TreeGuarded(error, u"ROUTELISTER: Unknown error in DeleteEntry.", nullptr, nullptr,
+                       [&]() -> HRESULT {
+                           TreeElement* element = nullptr;
+                           if (!FindTreeElement(key, element, error)) {
+                               return E_FAIL;
+                           }
+                           element->Item.reset();
+                           if (subtree) {
+                               DestroyItems(element->Children.get());
+                           }
+                           return S_OK;
+                       });
 }
 
 HRESULT CResultListTree::DeleteEntries(const LevelKey& first, const LevelKey& second,
                                        ExtBSTR& error) {
-    try {
-        TreeElement* element = nullptr;
-        if (!Move(first, element, error, true) || !Move(second, element, error, true)) {
-            return E_FAIL;
-        }
-        LevelKey firstPath = first;
-        for (int32_t i = DeepestLevel(first) + 1; i < kLevels; ++i) {
-            firstPath[At(i)] = -1;
-        }
-        while (MovePrevious(element, error, kLevels - 1, true, true)) {
-            if (m_Cursor.Key == firstPath) {
-                break;
+    return TreeGuarded(
+        error, u"Unknown error in DeleteEntries.", nullptr, nullptr, [&]() -> HRESULT {
+            TreeElement* element = nullptr;
+            if (!Move(first, element, error, true) || !Move(second, element, error, true)) {
+                return E_FAIL;
             }
-            element->Item.reset();
-        }
-        return S_OK;
-    } catch (...) {
-        Fail(error, u"Unknown error in DeleteEntries.");
-        return E_FAIL;
-    }
+            LevelKey firstPath = first;
+            for (int32_t i = DeepestLevel(first) + 1; i < kLevels; ++i) {
+                firstPath[At(i)] = -1;
+            }
+            while (MovePrevious(element, error, kLevels - 1, true, true)) {
+                if (m_Cursor.Key == firstPath) {
+                    break;
+                }
+                element->Item.reset();
+            }
+            return S_OK;
+        });
 }

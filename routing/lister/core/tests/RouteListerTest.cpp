@@ -624,6 +624,49 @@ TEST_F(RouteListerTest, RoadEditorNetState) {
     EXPECT_FALSE(lister->RoadEditorNetState());
 }
 
+// A street model whose net state cannot be read.
+class BrokenStreetModel final : public ComObject<BrokenStreetModel, IStreetModel> {
+public:
+    HRESULT get_NetState(INetState**) override { throw std::runtime_error("net state lost"); }
+    HRESULT put_NetState(IUnknown*) override { return E_NOTIMPL; }
+    HRESULT get_RoadEditorEnabled(BOOL*) override { return E_NOTIMPL; }
+    HRESULT put_RoadEditorEnabled(BOOL) override { return E_NOTIMPL; }
+    HRESULT GetRelativePoint(LONG, LONG, LONG, LONG, POINT*) override { return E_NOTIMPL; }
+};
+
+TEST_F(RouteListerTest, FailuresOfFixedTextMembersAnswerTheirCodeAndText) {
+    auto broken = MakeComObject<BrokenStreetModel>();
+    const HRESULT attached =
+        lister->put_RoadEditorInterface(static_cast<IStreetModel*>(broken.Get()), 0);
+    const fixtures::ThreadError attachError = fixtures::TakeThreadError();
+
+    rtg::SetRouterPortProvider([]() -> rtg::RouterPort* { throw std::runtime_error("no port"); });
+    ComPtr<CRouteLister> unborn(new CRouteLister());
+    const HRESULT constructed = unborn->FinalConstruct();
+    const fixtures::ThreadError constructError = fixtures::TakeThreadError();
+
+    const struct {
+        const char* member;
+        HRESULT got;
+        const fixtures::ThreadError& error;
+        std::u16string text;
+    } cases[] = {
+        {"put_RoadEditorInterface", attached, attachError,
+         u"IRouteLister.PutRoadEditorInterface: Unknown error"},
+        {"FinalConstruct", constructed, constructError,
+         u"CRouteLister.FinalConstruct: Unknown error"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.got, E_FAIL) << c.member;
+        EXPECT_EQ(c.error.iid, IID_IRouteLister) << c.member;
+        EXPECT_EQ(c.error.description, c.text) << c.member;
+    }
+    EXPECT_FALSE(lister->RoadEditorNetState());
+    EXPECT_EQ(unborn->Router(), nullptr);
+    EXPECT_EQ(unborn->ClientId(), 0);
+    EXPECT_EQ(router.ClientCount(), 1u);
+}
+
 TEST_F(RouteListerTest, HeightDataPathMustBeAnExistingFolder) {
     ScratchFolder folder("rl87-heights");
     const std::u16string path(folder.Path().begin(), folder.Path().end());

@@ -16,6 +16,7 @@
 #include "testing/FakeNotUsed.h"
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ public:
     std::u16string geoIndexName = u"Shops";
     std::u16string geoIndexExternal = u"Shop index";
     HRESULT searchResult = S_OK;
+    bool searchThrows = false; // the search breaks off with a C++ exception
     USHORT lastLanguage = 0;
     int searches = 0;
 
@@ -64,6 +66,9 @@ public:
                 SafeArrayGetElement(rects->parray, &i, &value);
                 rectangles.push_back(value);
             }
+        }
+        if (searchThrows) {
+            throw std::runtime_error("search broke off");
         }
         if (searchResult != S_OK) {
             return searchResult;

@@ -317,6 +317,26 @@ TEST_F(CorridorObjectTest, ProgressEndsWithMinusOneAfterSuccessAndFailure) {
     EXPECT_EQ(object->put_SearchMode(ecsmAllObjects), S_OK);
 }
 
+TEST_F(CorridorObjectTest, LayerThatThrowsFailsTheScanWithItsOwnText) {
+    const ComPtr<ProgressSink> sink = Advise();
+    object->InsertLayerCommandoExt(layerA.Get(), ecsmAllObjects, 500);
+    layerA->perRectangle = {{{1, 10, u"Inn", 0, 0, u""}}};
+    layerA->searchThrows = true;
+    EXPECT_EQ(ScanPoints({{0, 0}, {100, 0}}), E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.iid, IID_ICorridorObject);
+    EXPECT_NE(error.description.find(u"CCorridorObject.Scan: Unknown error"), std::u16string::npos);
+    EXPECT_EQ(answer.vt, VT_EMPTY);
+    EXPECT_EQ(sink->values.back(), -1);
+    // The busy mark is gone and nothing of the broken scan is kept.
+    layerA->searchThrows = false;
+    ASSERT_EQ(ScanPoints({{0, 0}, {100, 0}}), S_OK);
+    const auto rows = Rows(answer);
+    ASSERT_EQ(rows.size(), 2U);
+    ASSERT_EQ(rows[0].size(), 1U);
+    EXPECT_EQ(rows[0][0].text, u"Hotel layer, Inn");
+}
+
 TEST_F(CorridorObjectTest, SinglePointWithAFindFailsWithoutText) {
     const ComPtr<ProgressSink> sink = Advise();
     object->put_MaxDistance(500);
