@@ -134,6 +134,12 @@ void SearchAll(const std::string& folder, const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An empty input reads as zero bytes, as "\0" does. libFuzzer's first call, with no bytes,
+    // only tries the target and keeps nothing of what it reached: the lookup runs at the
+    // first input with bytes, so that its code counts as covered.
+    if (size == 0) {
+        return 0;
+    }
     static const bool lookedUp = [&] {
         SearchAll(Folder().Path(), data, size);
         return true;
