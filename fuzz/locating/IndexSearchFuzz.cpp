@@ -1,9 +1,15 @@
 // Index database files with valid headers and records taken from the input (connector, list,
 // index or word records and postings, and the keys and words they point to), searched with queries
 // taken from the input in every mode: no read outside a file, no endless walk.
+//
+// Index files of a folder with a name are first looked for in that folder's block container.
+// That lookup finds no container here, whatever the input, and costs more than the searches,
+// so it runs for the first input only; the inputs' databases are written to a folder whose name
+// is only an extension, which names no container, and open straight from their files.
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "kernel/locating/index/AddressFields.h"
@@ -42,9 +48,17 @@ const ScratchMapFolder& Folder() {
     return folder;
 }
 
-} // namespace
+// "<map folder>/.index": a folder whose name is no container name.
+const std::string& PlainFolder() {
+    static const std::string folder = [] {
+        std::string path = Folder().File(".index");
+        std::filesystem::create_directory(path);
+        return path;
+    }();
+    return folder;
+}
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+void SearchAll(const std::string& folder, const uint8_t* data, size_t size) {
     Input in(data, size);
     addressindex::IndexDatabaseLayout layout;
     layout.wide = (in.Byte() & 1) != 0;
@@ -63,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         connection->keys[handle] = {in.Text(6), static_cast<uint16_t>(in.Small(3))};
     }
     const uint32_t kind = in.Small(3);
-    addressindex::WriteIndexDatabase(Folder().Path(), "Town.Street.SN", layout);
+    addressindex::WriteIndexDatabase(folder, "Town.Street.SN", layout);
     if (kind == 2) {
         // A multi-word index over the same connector: word records with postings anywhere.
         addressindex::MultiWordLayout words;
@@ -76,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint32_t i = in.Small(32); i > 0; --i) {
             words.postings.push_back(static_cast<int32_t>(in.Small(entries + 2)));
         }
-        addressindex::WriteMultiWordIndex(Folder().Path(), "Town.Street.SN", words);
+        addressindex::WriteMultiWordIndex(folder, "Town.Street.SN", words);
     }
 
     std::unique_ptr<IndexDatabase> database;
@@ -88,10 +102,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         database = std::make_unique<IndexDatabase>(std::make_unique<EntryIndex>(aftSTREET, false));
     }
-    database->SetLocation(Folder().Path() + "/", "Town.Street.SN");
+    database->SetLocation(folder + "/", "Town.Street.SN");
     database->Attach(0, std::move(connection), "Town.Street.SN");
     if (database->Open() != 0) {
-        return 0;
+        return;
     }
     static constexpr int32_t kModes[] = {1, 2, 4, 64, 8};
     for (int query = 0; query < 4; ++query) {
@@ -115,5 +129,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     database->Close();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // An empty input reads as zero bytes, as "\0" does. libFuzzer's first call, with no bytes,
+    // only tries the target and keeps nothing of what it reached: the lookup runs at the
+    // first input with bytes, so that its code counts as covered.
+    if (size == 0) {
+        return 0;
+    }
+    static const bool lookedUp = [&] {
+        SearchAll(Folder().Path(), data, size);
+        return true;
+    }();
+    (void)lookedUp;
+    SearchAll(PlainFolder(), data, size);
     return 0;
 }

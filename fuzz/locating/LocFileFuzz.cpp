@@ -3,10 +3,17 @@
 // and the data area behind it are reached at once); the file is then opened as a record file,
 // as a text file with and without its text table, and every header, extension, record and text
 // read is tried.
+//
+// An index file whose folder has a name is first looked for in that folder's block container.
+// That lookup finds no container here, whatever the input, and costs more than everything the
+// input drives, so it runs for the first input only; the inputs are written to a folder whose
+// name is only an extension, which names no container, and open straight from their file.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "kernel/locating/index/BufferedLocFile.h"
@@ -20,17 +27,22 @@ const ScratchMapFolder& Folder() {
     return folder;
 }
 
+// "<map folder>/.files": a folder whose name is no container name.
+const std::string& PlainFolder() {
+    static const std::string folder = [] {
+        std::string path = Folder().File(".files");
+        std::filesystem::create_directory(path);
+        return path;
+    }();
+    return folder;
+}
+
 void Put16(std::vector<uint8_t>& b, size_t at, uint16_t v) {
     b[at] = static_cast<uint8_t>(v);
     b[at + 1] = static_cast<uint8_t>(v >> 8);
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 8) {
-        return 0;
-    }
+void ReadAll(const std::string& stem, const uint8_t* data, size_t size) {
     std::vector<uint8_t> bytes;
     if (data[0] % 2 == 0) {
         bytes.assign(data + 1, data + size);
@@ -53,10 +65,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         bytes[18] = data[6];
         bytes.insert(bytes.end(), data + 8, data + size);
     }
-    const std::string stem = Folder().File("f");
     std::FILE* out = std::fopen((stem + ".lst").c_str(), "wb");
     if (out == nullptr) {
-        return 0;
+        return;
     }
     std::fwrite(bytes.data(), 1, bytes.size(), out);
     std::fclose(out);
@@ -97,5 +108,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         std::rename((stem + ".nam").c_str(), (stem + ".lst").c_str());
     }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 8) {
+        return 0;
+    }
+    static const bool lookedUp = [&] {
+        ReadAll(Folder().File("f"), data, size);
+        return true;
+    }();
+    (void)lookedUp;
+    ReadAll(PlainFolder() + "/f", data, size);
     return 0;
 }

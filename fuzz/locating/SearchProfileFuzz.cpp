@@ -41,8 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The XML platform stays up for the whole run instead of starting for every load.
     static const bool started = XmlLib::Initialize();
     (void)started;
-    // Building the set is the costly part of an input: both texts load into the same one.
-    CLocatingParameters parameters;
+    // An empty text loads as "\0" does. libFuzzer's first call, with no bytes, only tries the
+    // target and keeps nothing of what it reached: the set below is built at the first input
+    // with bytes, so that its construction counts as covered.
+    if (size == 0) {
+        return 0;
+    }
+    // Building the set (155 names registered one by one) is the costly part of an input, so it
+    // is built once and every input loads into a copy of it; both texts load into the same copy.
+    static const CLocatingParameters built;
+    CLocatingParameters parameters(built);
     CSortingOrder order;
     Load(parameters, order, std::string(reinterpret_cast<const char*>(data), size));
     if (size < 3) {
