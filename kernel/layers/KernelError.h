@@ -10,8 +10,11 @@
 //                                                      message text for its code when it has
 //                                                      none; the method returns its code
 //   any other fault                                     "Unknown error"; E_FAIL
-// A second failure on a thread replaces the error info of the first. Any thread may call;
-// nothing throws.
+// A method whose contract gives its failures a text of its own runs in KernelGuardedAs (the
+// kernel's log and error info, with the method's message) or GuardedAs (error info only, with
+// the method's source name, code and text); one that answers by its code alone runs in
+// KernelQuietGuarded. A second failure on a thread replaces the error info of the first. Any
+// thread may call; nothing throws.
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/com/Guard.h"
