@@ -153,14 +153,13 @@ HRESULT CGeoField::get_name(BSTR* out) noexcept {
     if (out == nullptr) {
         return E_POINTER;
     }
-    try {
+    *out = nullptr;
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         const ExtBSTR name(std::string(NameOf(*descriptor)).c_str());
+        // The caller's text from here on.
         *out = SysAllocStringLen(name.Get(), static_cast<UINT>(name.Length()));
         return *out == nullptr ? E_OUTOFMEMORY : S_OK;
-    } catch (...) {
-        *out = nullptr;
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT CGeoField::get_Precision(BYTE* out) noexcept {

@@ -170,6 +170,7 @@ HRESULT CGeoRecordset::get_ActiveConnection(VARIANT* out) noexcept {
         if (out == nullptr) {
             return E_POINTER;
         }
+        // The caller's value is replaced: the caller handed its old one over.
         VariantClear(out);
         if (!m_connection) {
             return E_FAIL;
@@ -197,6 +198,7 @@ HRESULT CGeoRecordset::get_Source(VARIANT* out) noexcept {
         if (out == nullptr) {
             return E_POINTER;
         }
+        // The caller's value is replaced: the caller handed its old one over.
         VariantClear(out);
         out->vt = VT_BSTR;
         out->bstrVal = m_source.Length() == 0 ? nullptr : SysAllocString(m_source.Get());
@@ -402,6 +404,7 @@ HRESULT CGeoRecordset::GetRowsBytes(LONG rows, VARIANT* out) {
     if (array == nullptr) {
         return FailWithoutInterface(u"IGeoRecordset::GetRows: Error in SafeArrayCreate", E_FAIL);
     }
+    // The caller's value is replaced: the caller handed its old one over.
     VariantClear(out);
     out->vt = VT_ARRAY | VT_UI1;
     out->parray = array;
@@ -498,6 +501,7 @@ HRESULT CGeoRecordset::GetRowsVariants(LONG rows, VARIANT* out) {
             return E_OUTOFMEMORY;
         }
     }
+    // The caller's value is replaced: the caller handed its old one over.
     VariantClear(out);
     out->vt = VT_ARRAY | VT_VARIANT;
     out->parray = array;

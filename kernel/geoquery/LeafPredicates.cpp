@@ -7,6 +7,7 @@
 #include "kernel/layers/GeoRecordBase.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ComPtr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 
 #include <algorithm>
@@ -377,16 +378,15 @@ IdListPredicate::IdListPredicate(void* layerData, IGeoParameter* parameter,
     if (parameter == nullptr) {
         return;
     }
-    VARIANT v;
-    VariantInit(&v);
-    bool ok = SUCCEEDED(parameter->get_Value(&v));
+    OwnedVariant answer;
+    bool ok = SUCCEEDED(parameter->get_Value(answer.Out()));
+    const VARIANT& v = answer.Get();
     std::vector<int64_t> handles;
     if (ok && v.vt == VT_UNKNOWN) {
         ok = ReadHandleSet(v.punkVal, handles);
     } else if (ok && v.vt == (VT_ARRAY | VT_VARIANT)) {
         ok = ReadHandleArray(v.parray, handles);
     }
-    ok = SUCCEEDED(VariantClear(&v)) && ok;
     if (ok) {
         m_handles = std::move(handles);
         m_ready = true;

@@ -278,6 +278,7 @@ bool CLocatingResultRecord::GetColumns(int32_t& count,
 }
 
 bool CLocatingResultRecord::GetColumnValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is emptied and filled: the value written is the caller's.
     VariantClear(&out);
     switch (column) {
     case 0:

@@ -31,16 +31,16 @@ HRESULT Fail(HRESULT code, const char16_t* message) noexcept {
     return code;
 }
 
+constexpr const OLECHAR* kOpenFault = u"IGeoConnection::Open: An exception occured";
+
 // Runs body under the connection lock; a fault gives E_FAIL with faultMessage.
 template <class Body>
 HRESULT Locked(CSyncMutex& lock, const char16_t* faultMessage, Body&& body) noexcept {
-    try {
+    return kernel::KernelGuardedAs(IID_IGeoConnection, faultMessage, [&] {
         CSyncLock held(lock);
         held.Lock(INFINITE);
         return body();
-    } catch (...) {
-        return Fail(E_FAIL, faultMessage);
-    }
+    });
 }
 
 // ".LV1" of a path ending in that extension, in any letter case.
@@ -171,7 +171,7 @@ HRESULT CGeoConnection::GetState(LONG* out) noexcept {
 
 HRESULT CGeoConnection::OpenConnection(BSTR connectionString, BSTR /*userId*/, BSTR /*password*/,
                                        LONG /*options*/) noexcept {
-    return Locked(m_lock, u"IGeoConnection::Open: An exception occured", [&] {
+    return Locked(m_lock, kOpenFault, [&] {
         UpdateState();
         if (m_nState == geoStateOpen) {
             return Fail(E_FAIL, u"IGeoConnection::Open: The table is still open");
@@ -314,7 +314,9 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
     if (SysStringLen(connectionString) == 0) {
         return Fail(E_INVALIDARG, u"IGeoConnection::Open: Invalid connection string");
     }
-    try {
+    // Nothing of a half-opened folder stays in use.
+    auto release = [this]() noexcept { ReleaseAccesses(); };
+    return kernel::KernelGuardedAs(IID_IGeoConnection, kOpenFault, release, [&] {
         const ExtPath folder = ExtPath(ExtBSTR(connectionString)).GetDirectory();
         CDataLocator locator;
         locator.SetSearchPattern(WideString(u"*.lv?"));
@@ -362,10 +364,7 @@ HRESULT CLayerGeoConnection::OpenConnection(BSTR connectionString, BSTR userId, 
         m_countries = std::move(countries);
         PublishCountries();
         return S_OK;
-    } catch (...) {
-        ReleaseAccesses();
-        return Fail(E_FAIL, u"IGeoConnection::Open: An exception occured");
-    }
+    });
 }
 
 HRESULT CLayerGeoConnection::CloseConnection() noexcept {

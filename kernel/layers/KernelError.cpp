@@ -66,7 +66,49 @@ HRESULT ReportOtherFault(const com::ErrorSource& source, HRESULT, const OLECHAR*
 
 const com::ErrorReporting kKernelReporting{&ReportResultCode, &ReportOtherFault};
 
+const detail::FixedTextSource& FixedText(const com::ErrorSource& source) noexcept {
+    // The fixed-text reportings are only ever given the FixedTextSource of their guard.
+    return static_cast<const detail::FixedTextSource&>(source);
+}
+
+void Undo(const detail::FixedTextSource& source) noexcept {
+    if (source.undo != nullptr) {
+        source.undo(source.context);
+    }
+}
+
+HRESULT ReportFixedMessage(const com::ErrorSource& source, HRESULT, const OLECHAR*) noexcept {
+    const detail::FixedTextSource& fixed = FixedText(source);
+    Undo(fixed);
+    try {
+        ReportComError(ExtBSTR(fixed.text), fixed.iid);
+    } catch (...) {
+        // No memory for the message: the code still goes back.
+    }
+    return E_FAIL;
+}
+
+HRESULT ReportFixedText(const com::ErrorSource& source, HRESULT, const OLECHAR*) noexcept {
+    const detail::FixedTextSource& fixed = FixedText(source);
+    Undo(fixed);
+    return ReportErrorInfo(fixed.failure, fixed.iid, fixed.name, fixed.text);
+}
+
+HRESULT QuietResultCode(const com::ErrorSource&, HRESULT, const OLECHAR*) noexcept {
+    return E_FAIL;
+}
+
+HRESULT QuietOtherFault(const com::ErrorSource&, HRESULT code, const OLECHAR*) noexcept {
+    return code;
+}
+
 } // namespace
+
+namespace detail {
+const com::ErrorReporting kFixedMessageReporting{&ReportFixedMessage, &ReportFixedMessage};
+const com::ErrorReporting kFixedTextReporting{&ReportFixedText, &ReportFixedText};
+const com::ErrorReporting kQuietReporting{&QuietResultCode, &QuietOtherFault};
+} // namespace detail
 
 ExtBSTR ResultCodeMessage(HRESULT code) {
     for (const CodeText& entry : kCodeTexts) {

@@ -5,6 +5,7 @@
 #include "platform/com/Dispatch.h"
 #include "platform/com/Guard.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/com/Variant.h"
 
 #include <array>
@@ -509,11 +510,8 @@ template <class I, class Call> HRESULT CLayerImpl::OnModel(VARIANT_BOOL* found, 
     if (m_model == nullptr || FAILED(m_model->QueryInterface(I::kIid, target.PutVoid()))) {
         return S_FALSE;
     }
-    try {
-        if (FAILED(call(target.Get()))) {
-            return S_FALSE;
-        }
-    } catch (...) {
+    // A failed call, or one that threw, finds nothing.
+    if (FAILED(com::QuietGuarded(E_FAIL, [&] { return call(target.Get()); }))) {
         return S_FALSE;
     }
     *found = VARIANT_TRUE;

@@ -313,6 +313,7 @@ HRESULT LayerModelCore::Read(const ExtBSTR& iniPath, const ExtBSTR& section, LPC
                 if (copy == nullptr) {
                     throw std::bad_alloc();
                 }
+                // The caller handed its default over with the value; the text read is its.
                 SysFreeString(value->bstrVal);
                 value->bstrVal = copy;
             }

@@ -38,10 +38,11 @@ CSyncMutex& TownCloseLock() {
     return lock;
 }
 
-HRESULT Fail(const char16_t* message) noexcept {
-    kernel::ReportComError(ExtBSTR(message), IID_IGeoConnection);
-    return E_FAIL;
-}
+// What each method logs and reports for any failure.
+constexpr const OLECHAR* kPutConnectionStringFault =
+    u"IGeoConnection::put_ConnectionString: An exception occured";
+constexpr const OLECHAR* kOpenFault = u"IGeoConnection::Open: An exception occured";
+constexpr const OLECHAR* kCloseFault = u"IGeoConnection::Close: An exception occured";
 
 // "\." and "\.." entries and the folder itself are no sub-folders to walk.
 bool IsSelfOrParent(const ExtBSTR& entry, const ExtPath& folder) {
@@ -197,12 +198,10 @@ void CLocatingEngineConnection::RebuildEziList() {
 
 HRESULT CLocatingEngineConnection::PutConnectionString(BSTR text) noexcept {
     const HRESULT result = CLayerGeoConnection::PutConnectionString(text);
-    try {
+    return kernel::KernelGuardedAs(IID_IGeoConnection, kPutConnectionStringFault, [&] {
         RebuildEziList();
-    } catch (...) {
-        return Fail(u"IGeoConnection::put_ConnectionString: An exception occured");
-    }
-    return result;
+        return result;
+    });
 }
 
 HRESULT CLocatingEngineConnection::OpenConnection(BSTR connectionString, BSTR userId, BSTR password,
@@ -212,18 +211,16 @@ HRESULT CLocatingEngineConnection::OpenConnection(BSTR connectionString, BSTR us
     if (FAILED(result)) {
         return result;
     }
-    try {
+    return kernel::KernelGuardedAs(IID_IGeoConnection, kOpenFault, [&] {
         m_connectionPath = ExtPath(ExtBSTR(connectionString));
         EnsureLocatingEngine();
         RebuildEziList();
         return result;
-    } catch (...) {
-        return Fail(u"IGeoConnection::Open: An exception occured");
-    }
+    });
 }
 
 HRESULT CLocatingEngineConnection::CloseConnection() noexcept {
-    try {
+    return kernel::KernelGuardedAs(IID_IGeoConnection, kCloseFault, [&] {
         CSyncLock held(TownCloseLock());
         held.Lock(INFINITE);
         m_eziFiles.clear();
@@ -235,9 +232,7 @@ HRESULT CLocatingEngineConnection::CloseConnection() noexcept {
             m_nRoutingDataResult = -1;
         }
         return CLayerGeoConnection::CloseConnection();
-    } catch (...) {
-        return Fail(u"IGeoConnection::Close: An exception occured");
-    }
+    });
 }
 
 void CLocatingEngineConnection::EnsureLocatingEngine() {

@@ -1,5 +1,6 @@
 #include "kernel/map/MapEventSource.h"
 
+#include "kernel/layers/KernelError.h"
 #include "platform/com/Enumerator.h"
 #include "platform/com/QuietGuard.h"
 
@@ -151,15 +152,15 @@ HRESULT CEventConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
     if (listener == nullptr) {
         return E_POINTER;
     }
-    try {
+    const HRESULT added = kernel::KernelQuietGuarded([&] {
         CSyncWriteLock lock(m_source.SourceLock());
         const DWORD cookie = m_source.NextCookie();
         m_connections.push_back(SinkEntry{cookie, listener});
         *pdwCookie = cookie;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
+        return S_OK;
+    });
+    if (FAILED(added)) {
+        return added;
     }
     if (m_bWelcome) {
         // The new listener may insert its own map models into the presenter at once.
@@ -180,7 +181,7 @@ HRESULT CEventConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
 
 HRESULT CEventConnectionPoint::Unadvise(DWORD dwCookie) {
     ComPtr<IUnknown> released; // let go after the lock
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         CSyncWriteLock lock(m_source.SourceLock());
         const auto found = std::find_if(m_connections.begin(), m_connections.end(),
                                         [&](const SinkEntry& e) { return e.cookie == dwCookie; });
@@ -189,10 +190,8 @@ HRESULT CEventConnectionPoint::Unadvise(DWORD dwCookie) {
         }
         released = std::move(found->listener);
         m_connections.erase(found);
-    } catch (...) {
-        return E_FAIL;
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CEventConnectionPoint::EnumConnections(IEnumConnections** ppEnum) {

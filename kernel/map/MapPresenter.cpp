@@ -11,6 +11,7 @@
 #include "kernel/map/MapModel.h"
 #include "platform/base/LanguageId.h"
 #include "platform/com/Guard.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
 
@@ -22,11 +23,9 @@ const com::ErrorSource kSource{IID_IMapPresenter, u"Cartavion5.Kernel.MapPresent
 constexpr LONG kMinMaxCacheBuffers = 10;
 
 ExtBSTR NameOf(IMapModel* model) {
-    BSTR text = nullptr;
-    model->get_Name(&text);
-    ExtBSTR name(text);
-    SysFreeString(text);
-    return name;
+    OwnedBstr text;
+    model->get_Name(text.Out());
+    return ExtBSTR(text.Get());
 }
 
 std::vector<ComPtr<IUnknown>> Drain(UnknownEnumerator& walk) {

@@ -3,6 +3,7 @@
 #include "common/variant/VariantArray.h"
 #include "interfaces/map/TransformInterfaces.h"
 #include "interfaces/selection/SelectionInterfaces.h"
+#include "kernel/layers/KernelError.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
@@ -252,7 +253,7 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
         // A map model knows no pixels.
         return E_INVALIDARG;
     }
-    try {
+    return kernel::KernelQuietGuarded([&]() -> HRESULT {
         ComPtr<ITransform> transform;
         if (FAILED(CoCreateInstance(CLSID_Transform, nullptr, CLSCTX_INPROC_SERVER, IID_ITransform,
                                     transform.PutVoid()))) {
@@ -285,11 +286,7 @@ HRESULT CMapCommando::Search(int mode, ECoordFormat cf, const POINT* points, LON
         return SearchEntries(entries, mode, points, count, maxResults, transform.Get(), cf,
                              mode == kNearest ? AcceptedFields{3, 4} : AcceptedFields{2, INT32_MAX},
                              vResult);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapCommando::PolygonSearch(ECoordFormat cf, POINT* polyPoints, LONG numPoints,
@@ -399,7 +396,7 @@ HRESULT CMapGeoSearch::Search(int mode, const POINT* points, LONG count, LONG ma
     if (!CheckPoints(points, count)) {
         return E_INVALIDARG;
     }
-    try {
+    return kernel::KernelQuietGuarded([&]() -> HRESULT {
         if (const HRESULT server = CheckSelectionServer(kGeoSearchSource); FAILED(server)) {
             return server;
         }
@@ -455,11 +452,7 @@ HRESULT CMapGeoSearch::Search(int mode, const POINT* points, LONG count, LONG ma
                              mode == kNearest ? AcceptedFields{3, INT32_MAX}
                                               : AcceptedFields{2, INT32_MAX},
                              vResult);
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CMapGeoSearch::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {

@@ -8,6 +8,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
@@ -57,6 +58,48 @@ TEST(KernelError, EachKindOfThrowGivesItsCodeAndDescription) {
         // The source is the host program's file name, without its folder.
         EXPECT_EQ(error.source, u"kernel_tests");
     }
+}
+
+// The guards of methods with texts of their own: whatever was thrown, the method's message (and
+// code), and the undo of a failed method runs once.
+TEST(KernelError, FixedTextGuardsGiveEveryThrowTheMethodsOwnText) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const auto raise = [&]() -> HRESULT {
+            c.raise();
+            return S_OK;
+        };
+        FakeLogRecord* record = kerneltest::FreshLogRecord();
+        ASSERT_NE(record, nullptr);
+        int undone = 0;
+        auto undo = [&]() noexcept { ++undone; };
+        EXPECT_EQ(kernel::KernelGuardedAs(kIid, u"IThing::Do: it broke", undo, raise), E_FAIL);
+        EXPECT_EQ(undone, 1);
+        EXPECT_EQ(record->channel, "CVN.KE");
+        EXPECT_EQ(record->format, "IThing::Do: it broke");
+        kerneltest::ThreadError error = TakeThreadError();
+        EXPECT_EQ(error.iid, kIid);
+        EXPECT_EQ(error.description, u"IThing::Do: it broke");
+        EXPECT_EQ(error.source, u"kernel_tests");
+
+        EXPECT_EQ(
+            kernel::GuardedAs(kOtherIid, u"ThingModel", E_OUTOFMEMORY, u"no new thing", raise),
+            E_OUTOFMEMORY);
+        error = TakeThreadError();
+        EXPECT_EQ(error.iid, kOtherIid);
+        EXPECT_EQ(error.source, u"ThingModel");
+        EXPECT_EQ(error.description, u"no new thing");
+
+        EXPECT_EQ(kernel::KernelQuietGuarded(raise),
+                  std::string_view(c.name) == "no memory" ? E_OUTOFMEMORY : E_FAIL);
+        EXPECT_FALSE(TakeThreadError().present);
+    }
+    int undone = 0;
+    auto undo = [&]() noexcept { ++undone; };
+    EXPECT_EQ(kernel::KernelGuardedAs(kIid, u"IThing::Do: it broke", undo, [] { return S_FALSE; }),
+              S_FALSE);
+    EXPECT_EQ(undone, 0);
+    EXPECT_FALSE(TakeThreadError().present);
 }
 
 TEST(KernelError, ASecondFailureReplacesTheFirst) {

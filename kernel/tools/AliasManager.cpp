@@ -237,6 +237,7 @@ HRESULT CAliasManager::Apply(BSTR* text) noexcept {
         if (result == nullptr) {
             throw std::bad_alloc();
         }
+        // The caller handed its text over with the [in, out] argument; the rewritten one is its.
         SysFreeString(*text);
         *text = result;
         return S_OK;

@@ -83,6 +83,21 @@ double SnapToGrid(int64_t v, bool isX) noexcept {
     return grid * kGridToMercator - static_cast<double>(kHalfCircumference);
 }
 
+// Runs a conversion of count points; one that fails inside converts nothing: the count goes to
+// 0 and E_ABORT is answered.
+template <class Convert> HRESULT Converted(LONG& count, Convert&& convert) noexcept {
+    bool returned = false;
+    const HRESULT hr = com::QuietGuarded(E_ABORT, [&] {
+        const HRESULT converted = convert();
+        returned = true;
+        return converted;
+    });
+    if (!returned) {
+        count = 0;
+    }
+    return hr;
+}
+
 } // namespace
 
 CTransform::CTransform() noexcept : m_logicalRect{INT_MAX, INT_MIN, INT_MIN, INT_MAX} {
@@ -520,12 +535,7 @@ HRESULT CTransform::ShrinkTrans(ECoordFormat from, ECoordFormat to, POINT* point
     if (!IsKnown(from) || !IsKnown(to)) {
         return E_NOTIMPL;
     }
-    try {
-        return IntegerConversion(from, to, points, *count);
-    } catch (...) {
-        *count = 0;
-        return E_ABORT;
-    }
+    return Converted(*count, [&] { return IntegerConversion(from, to, points, *count); });
 }
 
 HRESULT CTransform::Trans(ECoordFormat from, ECoordFormat to, POINT* points, LONG count) noexcept {
@@ -571,12 +581,7 @@ HRESULT CTransform::DoubleShrinkTrans(ECoordFormat from, ECoordFormat to, double
     if (!IsKnown(from) || !IsKnown(to)) {
         return E_NOTIMPL;
     }
-    try {
-        return RealConversion(from, to, points, *count);
-    } catch (...) {
-        *count = 0;
-        return E_ABORT;
-    }
+    return Converted(*count, [&] { return RealConversion(from, to, points, *count); });
 }
 
 HRESULT CTransform::DoubleTrans(ECoordFormat from, ECoordFormat to, double* points,

@@ -358,6 +358,7 @@ HRESULT CLayerGeoSearchImpl::FilterCandidates(IGeoRecordset& recordset, const Ge
     }
     if (FAILED(hr) || candidates.Get().vt == VT_EMPTY) {
         candidates = OwnedVariant();
+        // The caller's value is replaced: the caller handed its old one over.
         VariantClear(vResult);
         return E_FAIL;
     }

@@ -26,6 +26,8 @@ namespace {
 
 constexpr const char* kChannel = "CVN.KE";
 constexpr LONG kReverseProfile = 100;
+constexpr const OLECHAR* kExaminingFault =
+    u"IGeoRecordSet::put_ActiveConnection: Exception while examining connection";
 
 HRESULT FailWith(const char16_t* text, REFIID iid) {
     kernel::ReportComError(ExtBSTR(text), iid);
@@ -225,7 +227,7 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
                         u"LocatingEngineConnection",
                         IID_IGeoRecordset);
     }
-    try {
+    return kernel::KernelGuardedAs(IID_IGeoRecordset, kExaminingFault, [&] {
         m_townConnection = dynamic_cast<layers::CLocatingEngineConnection*>(connection);
         m_postcodeFiles = m_townConnection != nullptr ? m_townConnection->GetEziFiles() : nullptr;
         m_timeLimit = 0;
@@ -234,11 +236,7 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
             m_timeLimit = timeout;
         }
         return LayerRecordset::OnActiveConnection();
-    } catch (...) {
-        return FailWith(
-            u"IGeoRecordSet::put_ActiveConnection: Exception while examining connection",
-            IID_IGeoRecordset);
-    }
+    });
 }
 
 HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {

@@ -7,6 +7,7 @@
 
 #include "interfaces/kernel/GeoInterfaces.h"
 #include "kernel/layers/GeoProperties.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 namespace builtinlayers {
@@ -21,9 +22,9 @@ public:
             return E_POINTER;
         }
         VariantInit(out);
-        return VariantCopy(out, &m_value);
+        return VariantCopy(out, &m_value.Get());
     }
-    HRESULT put_Value(VARIANT value) override { return VariantCopy(&m_value, &value); }
+    HRESULT put_Value(VARIANT value) override { return VariantCopy(&m_value.Get(), &value); }
     HRESULT get_Type(GeoDataTypeEnum*) override { return E_NOTIMPL; }
     HRESULT put_Type(GeoDataTypeEnum) override { return E_NOTIMPL; }
     HRESULT put_Direction(LONG) override { return E_NOTIMPL; }
@@ -58,11 +59,11 @@ public:
     ModelParameterPart& operator=(const ModelParameterPart&) = delete;
 
 protected:
-    ModelParameterPart() noexcept { VariantInit(&m_value); }
-    ~ModelParameterPart() { VariantClear(&m_value); }
+    ModelParameterPart() noexcept = default;
+    ~ModelParameterPart() = default;
 
 private:
-    VARIANT m_value;
+    OwnedVariant m_value;
     Derived& Model() noexcept { return static_cast<Derived&>(*this); }
 };
 

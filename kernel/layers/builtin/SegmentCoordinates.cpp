@@ -1,5 +1,6 @@
 #include "kernel/layers/builtin/SegmentCoordinates.h"
 
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/RoadEditorLink.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -13,6 +14,8 @@
 namespace builtinlayers {
 
 namespace {
+
+constexpr const OLECHAR* kUnknownFault = u"ISegmentProvider::GetSegmentCoordinates: Unknown error";
 
 HRESULT Fail(HRESULT hr, const char16_t* text) noexcept {
     return ReportErrorInfo(hr, IID_IStreetModel, u"StreetModel", text);
@@ -81,10 +84,10 @@ HRESULT SegmentEndPoints(const VARIANT& rows, POINT& from, POINT& to) noexcept {
 
 HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LONG segmentIdLow,
                               POINT* from, POINT* to) noexcept {
-    try {
-        if (connection == nullptr || from == nullptr || to == nullptr) {
-            return E_POINTER;
-        }
+    if (connection == nullptr || from == nullptr || to == nullptr) {
+        return E_POINTER;
+    }
+    return kernel::GuardedAs(IID_IStreetModel, u"StreetModel", E_FAIL, kUnknownFault, [&] {
         LONG state = geoStateClosed;
         if (FAILED(connection->get_State(&state)) || state == geoStateClosed) {
             return Fail(E_FAIL, u"StreetModel Connection Closed");
@@ -115,9 +118,7 @@ HRESULT GetSegmentCoordinates(IGeoConnection* connection, LONG segmentIdHigh, LO
         }
         hr = SegmentEndPoints(rows.Get(), *from, *to);
         return hr;
-    } catch (...) {
-        return Fail(E_FAIL, u"ISegmentProvider::GetSegmentCoordinates: Unknown error");
-    }
+    });
 }
 
 } // namespace builtinlayers

@@ -1,6 +1,7 @@
 #include "kernel/layers/builtin/StreetModel.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/MapSearchSource.h"
 #include "kernel/layers/builtin/SegmentCoordinates.h"
 #include "platform/com/ErrorInfo.h"
@@ -142,14 +143,13 @@ ComPtr<IGeoRecordset> CStreetModel::EmptyRecordset() {
 }
 
 HRESULT CStreetModel::CreateRecordset(IGeoRecordset** out) noexcept {
-    try {
-        ComPtr<StreetRecordset> recordset =
-            MakeComObject<StreetRecordset>(LayerSearchSourceFactory(false));
-        return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
-    } catch (...) {
-        return ReportErrorInfo(E_OUTOFMEMORY, IID_IGeoConnection, u"StreetModel",
-                               u"IGeoConnection::Execute: Could not create a new RecordSet object");
-    }
+    return kernel::GuardedAs(
+        IID_IGeoConnection, u"StreetModel", E_OUTOFMEMORY,
+        u"IGeoConnection::Execute: Could not create a new RecordSet object", [&] {
+            ComPtr<StreetRecordset> recordset =
+                MakeComObject<StreetRecordset>(LayerSearchSourceFactory(false));
+            return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+        });
 }
 
 } // namespace builtinlayers

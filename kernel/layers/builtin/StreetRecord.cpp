@@ -260,6 +260,7 @@ bool StreetRecord::GetColumnGroup(const char* group, int32_t& count,
 }
 
 bool StreetRecord::GetColumnValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is emptied and filled: the value written is the caller's.
     VariantClear(&out);
     if (column >= 13 && column <= 20) {
         const HouseNumber& number = m_houseNumbers[static_cast<size_t>((column - 13) / 2)];

@@ -1,5 +1,6 @@
 #include "kernel/layers/builtin/TownLocation.h"
 
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/StreetRecord.h"
 #include "kernel/layers/builtin/TownRecord.h"
 #include "platform/base/Utf.h"
@@ -118,7 +119,7 @@ std::u16string NearestQuery(int32_t detailLevel, const POINT& point) {
 HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POINT& point,
                          int32_t detailLevelTown, int32_t detailLevelStreet,
                          StraightDistanceFn distance, LocationDescription& out) noexcept {
-    try {
+    return kernel::KernelQuietGuarded([&] {
         if (streetModel == nullptr) {
             return S_FALSE;
         }
@@ -165,11 +166,7 @@ HRESULT DescribeLocation(IGeoConnection* towns, IUnknown* streetModel, const POI
         out.countryStreet = Decimal(street.m_countryCode);
         out.streetFound = true;
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace builtinlayers

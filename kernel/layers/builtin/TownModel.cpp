@@ -3,6 +3,7 @@
 #include "common/component/ObjectLifetime.h"
 #include "kernel/geoquery/AddressInput.h"
 #include "kernel/geoquery/SearchProfiles.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownGeoRecordset.h"
 #include "platform/com/Bstr.h"
@@ -100,7 +101,7 @@ HRESULT CTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoReco
         return E_POINTER;
     }
     *result = nullptr;
-    try {
+    return kernel::KernelQuietGuarded([&] {
         LocatingRecordsetMaker* maker = g_maker.load();
         LONG limit = 0;
         GetResultLimit(&limit);
@@ -110,11 +111,7 @@ HRESULT CTownModel::executeSearch(LONG baseProfile, VARIANT searchInfo, IGeoReco
                        result, IID__ILocatingEngineProvider,
                        u"_ILocatingEngineProvider::executeSearch(): LocatingEngineRecordSet "
                        u"object could not be created");
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR townpart, BSTR street,
@@ -124,7 +121,7 @@ HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR tow
         return E_POINTER;
     }
     *result = nullptr;
-    try {
+    return kernel::KernelQuietGuarded([&] {
         LocatingRecordsetMaker* maker = g_maker.load();
         LONG limit = 0;
         GetResultLimit(&limit);
@@ -135,11 +132,7 @@ HRESULT CTownModel::Geocode(BSTR countryCode, BSTR postCode, BSTR town, BSTR tow
                        result, IID__ILocatingEngineProfileProvider,
                        u"_ILocatingEngineProfileProvider::Geocode: LocatingEngineRecordSet object "
                        u"could not be created");
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryCode,
@@ -149,7 +142,7 @@ HRESULT CTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryC
         district == nullptr || street == nullptr || houseNo == nullptr) {
         return E_POINTER;
     }
-    try {
+    return kernel::KernelQuietGuarded([&] {
         geoquery::TextCondition field;
         field.value = address != nullptr ? address : u"";
         field.columnName = "ADDRESS";
@@ -168,11 +161,7 @@ HRESULT CTownModel::parseAddress(BSTR address, LONG shortcutType, LONG* countryC
         *street = texts[3].Release();
         *houseNo = texts[4].Release();
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CTownModel::put_StreetModel(ILayerModel* pVal) {
@@ -221,7 +210,7 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
     }
     std::array<OwnedBstr, 4> townTexts;
     std::array<OwnedBstr, 2> streetTexts;
-    try {
+    const HRESULT copied = kernel::KernelQuietGuarded([&] {
         if (found.townFound) {
             townTexts[0] = OwnedBstr::Adopt(Text(found.postcode));
             townTexts[1] = OwnedBstr::Adopt(Text(found.mainLocation));
@@ -232,8 +221,10 @@ HRESULT CTownModel::get_LocationDescription(POINT searchPt, LONG DetailLevelTown
             streetTexts[0] = OwnedBstr::Adopt(Text(found.street));
             streetTexts[1] = OwnedBstr::Adopt(Text(found.countryStreet));
         }
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
+        return S_OK;
+    });
+    if (FAILED(copied)) {
+        return copied;
     }
     if (found.townFound) {
         *pDistanceTown = found.distanceTown;
@@ -283,38 +274,38 @@ ComPtr<IGeoRecordset> CTownModel::EmptyRecordset() {
 }
 
 HRESULT CTownModel::CreateRecordset(IGeoRecordset** out) noexcept {
-    try {
-        TownSearch search;
-        layers::LocatingEngine* shared = nullptr;
-        CSyncMutex* sharedLock = nullptr;
-        if (GetLocatingEngine(shared, sharedLock)) {
-            search.engine = dynamic_cast<LocatingEngine*>(shared);
-            // The address search library's engine takes each request's profiles, time limit
-            // and result limit before it searches.
-            if (auto* holder = dynamic_cast<AddressEngineHolder*>(shared); holder != nullptr) {
-                LONG timeout = 0;
-                LONG limit = 0;
-                GetCommandTimeout(&timeout);
-                GetResultLimit(&limit);
-                ILocatingEngine* engine = &holder->Engine();
-                search.setup = [engine, timeout, limit](bool bestMatch, int32_t requestOptions) {
-                    return geoquery::ConfigureSearchProfile(*engine, timeout, bestMatch,
-                                                            requestOptions, -1, limit);
-                };
+    return kernel::GuardedAs(
+        IID_IGeoConnection, u"TownModel", E_OUTOFMEMORY,
+        u"IGeoConnection::Execute: Could not create a new RecordSet object", [&] {
+            TownSearch search;
+            layers::LocatingEngine* shared = nullptr;
+            CSyncMutex* sharedLock = nullptr;
+            if (GetLocatingEngine(shared, sharedLock)) {
+                search.engine = dynamic_cast<LocatingEngine*>(shared);
+                // The address search library's engine takes each request's profiles, time limit
+                // and result limit before it searches.
+                if (auto* holder = dynamic_cast<AddressEngineHolder*>(shared); holder != nullptr) {
+                    LONG timeout = 0;
+                    LONG limit = 0;
+                    GetCommandTimeout(&timeout);
+                    GetResultLimit(&limit);
+                    ILocatingEngine* engine = &holder->Engine();
+                    search.setup = [engine, timeout, limit](bool bestMatch,
+                                                            int32_t requestOptions) {
+                        return geoquery::ConfigureSearchProfile(*engine, timeout, bestMatch,
+                                                                requestOptions, -1, limit);
+                    };
+                }
             }
-        }
-        search.searchLock = &m_searchLock;
-        for (const ExtBSTR& file : *GetEziFiles()) {
-            search.indexFiles.emplace_back(file.Get() != nullptr ? file.Get() : u"");
-        }
-        search.queryAttributes = m_queryAttributes;
-        ComPtr<CTownGeoRecordset> recordset = MakeComObject<CTownGeoRecordset>(
-            LayerSearchSourceFactory(true), &m_dataLock, std::move(search));
-        return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
-    } catch (...) {
-        return ReportErrorInfo(E_OUTOFMEMORY, IID_IGeoConnection, u"TownModel",
-                               u"IGeoConnection::Execute: Could not create a new RecordSet object");
-    }
+            search.searchLock = &m_searchLock;
+            for (const ExtBSTR& file : *GetEziFiles()) {
+                search.indexFiles.emplace_back(file.Get() != nullptr ? file.Get() : u"");
+            }
+            search.queryAttributes = m_queryAttributes;
+            ComPtr<CTownGeoRecordset> recordset = MakeComObject<CTownGeoRecordset>(
+                LayerSearchSourceFactory(true), &m_dataLock, std::move(search));
+            return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+        });
 }
 
 } // namespace builtinlayers

@@ -245,6 +245,7 @@ bool TownRecord::GetColumns(int32_t& count, const layers::GeoFieldDescriptor*& c
 }
 
 bool TownRecord::GetColumnValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is emptied and filled: the value written is the caller's.
     VariantClear(&out);
     switch (column) {
     case 0:

@@ -2,6 +2,7 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "kernel/layers/MapRendererFacade.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "kernel/map/view/MapViewRenderer.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
@@ -71,7 +72,7 @@ HRESULT CPanningInteractor::put_MapView(IMapView* newVal) {
 }
 
 HRESULT CPanningInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         HWND window = WindowFromValue(wnd);
         switch (static_cast<UINT>(uMsg)) {
         case WM_SETCURSOR:
@@ -99,9 +100,7 @@ HRESULT CPanningInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lP
         default:
             return S_OK;
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 HRESULT CPanningInteractor::Press(HWND window, bool left) {

@@ -5,6 +5,7 @@
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/MapEvents.h"
 #include "kernel/layers/LayerStrings.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "platform/sync/HandleValue.h"
 
 namespace interactors {
@@ -33,7 +34,7 @@ void CPopupInteractor::LoadProperties() {
 }
 
 HRESULT CPopupInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         HWND window = WindowFromValue(wnd);
         switch (static_cast<UINT>(uMsg)) {
         case WM_RBUTTONUP:
@@ -66,9 +67,7 @@ HRESULT CPopupInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPar
         default:
             return S_OK;
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 ExtBSTR CPopupInteractor::PropertiesText() const {

@@ -1,6 +1,7 @@
 #include "kernel/map/interactors/RectInteractor.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "platform/window/Window.h"
 
 #include <algorithm>
@@ -113,7 +114,8 @@ int64_t CRectInteractor::LargerSide(const RECT& rect) noexcept {
 }
 
 HRESULT CRectInteractor::Paint(LONG wnd, LONG /*dc*/, LONG /*dcInfo*/, EPaintMode paintMode) {
-    try {
+    // A figure that cannot be drawn stays away until the next move.
+    return AnswerGuarded(S_OK, [&] {
         if ((paintMode & pmPRINT) != 0 || (paintMode & pmPOSTBITMAP) == 0) {
             return S_OK;
         }
@@ -121,15 +123,15 @@ HRESULT CRectInteractor::Paint(LONG wnd, LONG /*dc*/, LONG /*dcInfo*/, EPaintMod
         if (Dragging() && !m_cancelled) {
             DrawFigure(WindowFromValue(wnd));
         }
-    } catch (...) {
-        // A figure that cannot be drawn stays away until the next move.
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HRESULT CRectInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
     HWND window = WindowFromValue(wnd);
-    try {
+    // A failure ends the drag in progress and consumes the message.
+    auto abort = [&]() noexcept { AbortDrag(window); };
+    return AnswerGuarded(S_FALSE, abort, [&]() -> HRESULT {
         const POINT point = PointFromPacked(lParam);
         const auto message = static_cast<UINT>(uMsg);
         bool cancelled = false;
@@ -178,10 +180,7 @@ HRESULT CRectInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
         default:
             return S_OK;
         }
-    } catch (...) {
-        AbortDrag(window);
-        return S_FALSE;
-    }
+    });
 }
 
 void CRectInteractor::Begin(HWND window, POINT point) {

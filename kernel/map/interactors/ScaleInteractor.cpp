@@ -3,6 +3,7 @@
 #include "common/component/ComponentHelpers.h"
 #include "common/draw/GdiCanvas.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "kernel/map/view/ScaleBar.h"
 #include "platform/com/Memory.h"
 #include "platform/com/QuietGuard.h"
@@ -341,7 +342,7 @@ HRESULT CScaleInteractor::ReadSetting(Out* out, const Field& field) const {
 
 template <typename Field>
 HRESULT CScaleInteractor::StoreSetting(Field& field, Field value, RepaintWhen when) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         bool repaint = true;
         {
             const Lock guard(m_lock);
@@ -360,9 +361,7 @@ HRESULT CScaleInteractor::StoreSetting(Field& field, Field value, RepaintWhen wh
             RequestRepaint(when == RepaintWhen::AlwaysForced);
         }
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CScaleInteractor::get_ScaleVisible(char* pVal) {
@@ -570,7 +569,7 @@ ExtBSTR CScaleInteractor::CopyrightSupplier(bool data) const {
 }
 
 HRESULT CScaleInteractor::WindowProc(LONG wnd, LONG uMsg, LONG /*wParam*/, LONG /*lParam*/) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         if (uMsg < static_cast<LONG>(WM_LBUTTONDOWN) ||
             uMsg > static_cast<LONG>(WM_LBUTTONDBLCLK)) {
             return S_OK;
@@ -578,16 +577,14 @@ HRESULT CScaleInteractor::WindowProc(LONG wnd, LONG uMsg, LONG /*wParam*/, LONG 
         const POINT point = CursorInClient(WindowFromValue(wnd));
         const Lock guard(m_lock);
         return !IsZero(m_copyrightRect) && PointIn(m_copyrightRect, point) ? S_FALSE : S_OK;
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 HRESULT CScaleInteractor::Paint(LONG /*wnd*/, LONG dc, LONG dcInfo, EPaintMode paintMode) {
     if ((paintMode & pmPOSTBITMAP) == 0) {
         return S_OK;
     }
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         Frame frame;
         frame.view = View();
         frame.navigation = NavigationOf(frame.view.Get());
@@ -640,9 +637,7 @@ HRESULT CScaleInteractor::Paint(LONG /*wnd*/, LONG dc, LONG dcInfo, EPaintMode p
         SelectObject(target, previousFont);
         DeleteObject(font);
         return S_OK;
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 void CScaleInteractor::DrawStripe(Frame& frame, HDC dc) const {

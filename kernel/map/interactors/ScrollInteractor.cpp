@@ -2,6 +2,7 @@
 
 #include "common/component/ComponentHelpers.h"
 #include "interfaces/map/ScaleInteractorInterfaces.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/gdi/OleColor.h"
 
@@ -458,7 +459,7 @@ bool CScrollInteractor::ZoneActions(POINT point, UINT message, bool shift) {
 }
 
 HRESULT CScrollInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         if (!IsActive()) {
             return S_OK;
         }
@@ -531,13 +532,11 @@ HRESULT CScrollInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPa
         default:
             return S_OK;
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 HRESULT CScrollInteractor::Paint(LONG wnd, LONG dc, LONG /*dcInfo*/, EPaintMode paintMode) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         if (!IsActive()) {
             return S_OK;
         }
@@ -561,9 +560,7 @@ HRESULT CScrollInteractor::Paint(LONG wnd, LONG dc, LONG /*dcInfo*/, EPaintMode 
         }
         PaintBands(DcFromValue(dc), window, navigation.Get());
         return S_OK;
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 void CScrollInteractor::PaintBands(HDC dc, HWND /*window*/, INavigate* navigation) {

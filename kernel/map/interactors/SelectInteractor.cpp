@@ -124,7 +124,7 @@ void CSelectInteractor::LoadProperties() {
 }
 
 HRESULT CSelectInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         HWND window = WindowFromValue(wnd);
         m_owner = window;
         switch (static_cast<UINT>(uMsg)) {
@@ -165,9 +165,7 @@ HRESULT CSelectInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPa
         default:
             return CRectInteractor::WindowProc(wnd, uMsg, wParam, lParam);
         }
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 bool CSelectInteractor::HandlePress(LONG wParam) {

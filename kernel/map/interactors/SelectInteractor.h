@@ -16,7 +16,8 @@
 // The selections are the layers' notification sets ("map:layer") of the selection server.
 //
 // A plain click, and a release that follows a cancelled drag, always run the nearest
-// selection at the click point.
+// selection at the click point. A failure inside WindowProc answers E_FAIL, as every method's
+// does: the view takes the message as handled.
 //
 // Settings ("SelectInteractor"): LineStyle, SelectMode (the Alt+Shift mode),
 // NearestSearchPopupMenuVisible; the Shift mode is not stored.

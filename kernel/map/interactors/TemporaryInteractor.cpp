@@ -5,6 +5,7 @@
 #include "common/draw/SmoothText.h"
 #include "interfaces/map/LanguageId.h"
 #include "interfaces/map/TransformInterfaces.h"
+#include "kernel/map/interactors/AnswerGuard.h"
 #include "platform/com/QuietGuard.h"
 #include "platform/sync/HandleValue.h"
 
@@ -125,7 +126,8 @@ HRESULT CTemporaryInteractor::put_MapView(IMapView* newVal) {
 }
 
 HRESULT CTemporaryInteractor::Paint(LONG wnd, LONG /*dc*/, LONG /*dcInfo*/, EPaintMode paintMode) {
-    try {
+    // A failed drawing is tried again by the next repaint.
+    return AnswerGuarded(S_OK, [&] {
         if (paintMode != (pmDISPLAY | pmPOSTBITMAP)) {
             return S_OK;
         }
@@ -137,10 +139,8 @@ HRESULT CTemporaryInteractor::Paint(LONG wnd, LONG /*dc*/, LONG /*dcInfo*/, EPai
         if (m_measuring) {
             DrawRubberLine(window);
         }
-    } catch (...) {
-        // The next repaint tries again.
-    }
-    return S_OK;
+        return S_OK;
+    });
 }
 
 HWND CTemporaryInteractor::OwnerWindow() const {
@@ -537,7 +537,18 @@ HRESULT CTemporaryInteractor::get_Text(BSTR* pVal) {
 
 HRESULT CTemporaryInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
     HWND window = WindowFromValue(wnd);
-    try {
+    // A failure ends the measurement in progress and lets the message pass.
+    auto endMeasuring = [&]() noexcept {
+        try {
+            const Lock guard(m_lock);
+            if (m_measuring) {
+                EndMeasuring(window);
+            }
+        } catch (...) {
+            // Nothing more can be undone.
+        }
+    };
+    return AnswerGuarded(S_OK, endMeasuring, [&]() -> HRESULT {
         const Lock guard(m_lock);
         const POINT mouse = PointFromPacked(lParam);
         switch (static_cast<UINT>(uMsg)) {
@@ -582,17 +593,7 @@ HRESULT CTemporaryInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG 
             break;
         }
         return m_measuring ? S_FALSE : S_OK;
-    } catch (...) {
-        try {
-            const Lock guard(m_lock);
-            if (m_measuring) {
-                EndMeasuring(window);
-            }
-        } catch (...) {
-            // Nothing more can be undone.
-        }
-        return S_OK;
-    }
+    });
 }
 
 void CTemporaryInteractor::StartMeasuring(HWND window, POINT mouse) {

@@ -1,5 +1,6 @@
 #include "kernel/map/interactors/ZoomInteractor.h"
 
+#include "kernel/map/interactors/AnswerGuard.h"
 #include <cmath>
 
 namespace interactors {
@@ -112,7 +113,7 @@ void CZoomInteractor::LoadProperties() {
 }
 
 HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lParam) {
-    try {
+    return AnswerGuarded(S_OK, [&]() -> HRESULT {
         const ComPtr<IMapView> view = View();
         char zoomable = 0;
         if (view == nullptr || FAILED(view->get_State(msZOOMABLE, &zoomable)) || zoomable == 0) {
@@ -168,9 +169,7 @@ HRESULT CZoomInteractor::WindowProc(LONG wnd, LONG uMsg, LONG wParam, LONG lPara
         }
         ZoomAtCursor(window, factor);
         return S_FALSE;
-    } catch (...) {
-        return S_OK;
-    }
+    });
 }
 
 HRESULT CZoomInteractor::RectangleZoom() {

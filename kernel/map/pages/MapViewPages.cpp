@@ -8,6 +8,7 @@
 #include "kernel/map/pages/LanguageList.h"
 #include "kernel/map/pages/PageSupport.h"
 #include "kernel/map/pages/PrintPreview.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/gdi/Printer.h"
 
 #include <climits>
@@ -155,9 +156,8 @@ ComPtr<ILanguageID> MapLanguages(IUnknown* object) {
 } // namespace
 
 ExtBSTR TakeText(BSTR text) {
-    ExtBSTR taken(text == nullptr ? u"" : text);
-    SysFreeString(text);
-    return taken;
+    const OwnedBstr taken = OwnedBstr::Adopt(text);
+    return ExtBSTR(taken.Get() == nullptr ? u"" : taken.Get());
 }
 
 PageLifetime::PageLifetime(const char* name) noexcept : m_name(name) {

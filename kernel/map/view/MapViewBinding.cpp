@@ -146,7 +146,7 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
     if (layerView == nullptr) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         put_MessageBreak();
         CSyncLock viewLock(m_viewMutex);
         viewLock.Lock();
@@ -172,9 +172,7 @@ HRESULT CMapView::InsertLayerView(ILayerView* layerView) {
         }
         Refresh(FALSE);
         return S_OK;
-    } catch (...) {
-        return E_FAIL;
-    }
+    });
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include "kernel/rendering/DeviceBitmapOutput.h"
 #include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/RenderConfiguration.h"
+#include "platform/com/QuietGuard.h"
 #include "platform/sync/HandleValue.h"
 
 #include <algorithm>
@@ -268,8 +269,8 @@ HRESULT CMapView::PrintForeign(HDC dc, const RECT& bounds) {
     lock.Lock();
     m_drawing.foreignDraw = true;
     m_drawing.drawPending = false;
-    HRESULT result = S_OK;
-    try {
+    // A print that fails inside answers S_FALSE as one that did not finish.
+    const HRESULT result = com::QuietGuarded(E_FAIL, [&] {
         const PrintDCScope scope(*this, dc, bounds, output.GetDeviceScale(dc));
         const int32_t band = m_stripeTransparent ? RoundAway(kCopyrightBand * m_bandScale) : 0;
         RECT mapRect = bounds;
@@ -285,12 +286,10 @@ HRESULT CMapView::PrintForeign(HDC dc, const RECT& bounds) {
         } else {
             printed = PrintInStripes(dc, bounds, mapRect, screenRect, band, printer);
         }
-        result = printed ? S_OK : S_FALSE;
-    } catch (...) {
-        result = S_FALSE;
-    }
+        return printed ? S_OK : S_FALSE;
+    });
     m_drawing.foreignDraw = false;
-    return result;
+    return FAILED(result) ? S_FALSE : result;
 }
 
 bool CMapView::CopyFromCache(HDC dc, const RECT& bounds) {

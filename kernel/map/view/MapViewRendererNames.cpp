@@ -14,6 +14,7 @@
 #include "kernel/map/view/MapView.h"
 #include "kernel/rendering/RendererLayers.h"
 #include "platform/base/Utf.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
 #include <cmath>
@@ -181,11 +182,10 @@ bool CMapViewRenderer::StreetNameAt(POINT pixel, ExtBSTR& text, int32_t toleranc
     std::u16string joined = Plain(name);
     if (streetView != nullptr) {
         POINT at = pixel;
-        BSTR description = nullptr;
-        if (SUCCEEDED(streetView->get_RoutingFlagQuickInfo(&at, &description)) &&
-            description != nullptr) {
-            const std::u16string flags(description, SysStringLen(description));
-            SysFreeString(description);
+        OwnedBstr description;
+        if (SUCCEEDED(streetView->get_RoutingFlagQuickInfo(&at, description.Out())) &&
+            description.Get() != nullptr) {
+            const std::u16string flags = description.Text();
             if (!flags.empty()) {
                 if (!joined.empty()) {
                     joined += u" | ";

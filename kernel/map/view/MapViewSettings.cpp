@@ -4,6 +4,7 @@
 #include "common/bstr/ExtPath.h"
 #include "common/settings/PropertyStore.h"
 #include "kernel/map/view/MapView.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/com/Persist.h"
 
 #include <algorithm>
@@ -45,12 +46,11 @@ bool LayerModelName(ILayerView* view, ExtBSTR& name) {
             return false;
         }
     }
-    BSTR text = nullptr;
-    if (FAILED(model->get_Name(&text))) {
+    OwnedBstr text;
+    if (FAILED(model->get_Name(text.Out()))) {
         return false;
     }
-    name = ExtBSTR(text);
-    SysFreeString(text);
+    name = ExtBSTR(text.Get());
     return true;
 }
 
@@ -77,12 +77,11 @@ ExtBSTR CMapView::DefaultSettingsFile() {
     if (m_mapModel == nullptr) {
         return ExtBSTR(u"");
     }
-    BSTR path = nullptr;
-    if (FAILED(m_mapModel->get_Path(&path))) {
+    OwnedBstr path;
+    if (FAILED(m_mapModel->get_Path(path.Out()))) {
         return ExtBSTR(u"");
     }
-    ExtPath file{ExtBSTR(path)};
-    SysFreeString(path);
+    ExtPath file{ExtBSTR(path.Get())};
     file.Append(ExtPath(ExtBSTR(u"map.ini")));
     return file;
 }

@@ -1,6 +1,7 @@
 #include "kernel/layers/builtin/polyline/PolylineModel.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/layers/builtin/polyline/PolylineRecordset.h"
 #include "platform/com/ErrorInfo.h"
 
@@ -63,14 +64,13 @@ HRESULT CPolylineModel::InterfaceSupportsErrorInfo(REFIID riid) {
 }
 
 HRESULT CPolylineModel::CreateRecordset(IGeoRecordset** out) noexcept {
-    try {
-        ComPtr<PolylineRecordset> recordset =
-            MakeComObject<PolylineRecordset>(PolylineSearchSourceFactory());
-        return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
-    } catch (...) {
-        return ReportErrorInfo(E_OUTOFMEMORY, IID_IGeoConnection, u"PolylineModel",
-                               u"IGeoConnection::Execute(): RecordSet object could not be created");
-    }
+    return kernel::GuardedAs(
+        IID_IGeoConnection, u"PolylineModel", E_OUTOFMEMORY,
+        u"IGeoConnection::Execute(): RecordSet object could not be created", [&] {
+            ComPtr<PolylineRecordset> recordset =
+                MakeComObject<PolylineRecordset>(PolylineSearchSourceFactory());
+            return recordset->QueryInterface(IID_IGeoRecordset, reinterpret_cast<void**>(out));
+        });
 }
 
 } // namespace builtinlayers

@@ -163,6 +163,7 @@ bool PolylineRecord::GetColumns(int32_t& count, const layers::GeoFieldDescriptor
 }
 
 bool PolylineRecord::GetColumnValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is emptied and filled: the value written is the caller's.
     VariantClear(&out);
     switch (column) {
     case 0:

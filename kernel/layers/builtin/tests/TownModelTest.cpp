@@ -10,11 +10,16 @@
 #include "kernel/layers/builtin/TownRecord.h"
 #include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/ErrorInfo.h"
+#include "platform/com/Guard.h"
 #include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -482,6 +487,63 @@ TEST_F(TownModelMap, TheAddressSearchEntriesNeedTheAddressSearch) {
     SetLocatingRecordsetMaker(nullptr);
     EXPECT_EQ(maker.calls,
               (std::vector<std::string>{"executeSearch 100 2000", "Geocode Dorf 2 2000"}));
+}
+
+// An address search that breaks down inside: each entry answers by the code alone, out of
+// memory apart from every other failure, and leaves the thread's error info as it was.
+class FailingMaker final : public LocatingRecordsetMaker {
+public:
+    explicit FailingMaker(std::function<void()> fail) : m_fail(std::move(fail)) {}
+    ComPtr<IGeoRecordset> ExecuteSearch(IGeoConnection&, ITownModel&, LONG, const VARIANT&,
+                                        LONG) override {
+        m_fail();
+        return {};
+    }
+    ComPtr<IGeoRecordset> Geocode(IGeoConnection&, ITownModel&, const NativeAddress&,
+                                  LONG) override {
+        m_fail();
+        return {};
+    }
+
+private:
+    std::function<void()> m_fail;
+};
+
+TEST_F(TownModelMap, AFailingAddressSearchAnswersByItsCodeAlone) {
+    ComPtr<_ILocatingEngineProvider> provider;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProvider, provider.PutVoid()), S_OK);
+    ComPtr<_ILocatingEngineProfileProvider> profiles;
+    ASSERT_EQ(m_town->QueryInterface(IID__ILocatingEngineProfileProvider, profiles.PutVoid()),
+              S_OK);
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        HRESULT expected;
+    } cases[] = {
+        {"out of memory", [] { throw std::bad_alloc(); }, E_OUTOFMEMORY},
+        {"any exception", [] { throw std::runtime_error("broken"); }, E_FAIL},
+        {"result code", [] { throw com::SystemError(E_INVALIDARG, "refused"); }, E_FAIL},
+    };
+    VARIANT request;
+    VariantInit(&request);
+    const ExtBSTR town(u"Dorf");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingMaker maker(c.fail);
+        SetLocatingRecordsetMaker(&maker);
+        ReportErrorInfo(E_FAIL, IID_NULL, u"test", u"before");
+        ComPtr<IGeoRecordset> result;
+        EXPECT_EQ(provider->executeSearch(1, request, result.ReleaseAndGetAddressOf()), c.expected);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(ErrorText(), "before");
+        ReportErrorInfo(E_FAIL, IID_NULL, u"test", u"before");
+        EXPECT_EQ(profiles->Geocode(nullptr, nullptr, town.Get(), nullptr, nullptr, nullptr,
+                                    nullptr, 1, result.ReleaseAndGetAddressOf()),
+                  c.expected);
+        EXPECT_FALSE(result);
+        EXPECT_EQ(ErrorText(), "before");
+        SetLocatingRecordsetMaker(nullptr);
+    }
 }
 
 TEST_F(TownModelMap, AnAddressTextIsSplitIntoItsParts) {

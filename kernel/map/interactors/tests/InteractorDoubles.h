@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +226,9 @@ public:
     CARTAVION_FAKE_NOT_USED(put_HistorySteps(LONG))
     CARTAVION_FAKE_NOT_USED(put_LeftMouseButtonAction(ELeftMouseButtonAction))
     HRESULT get_LeftMouseButtonAction(ELeftMouseButtonAction* out) override {
+        if (leftActionFaults) {
+            throw std::runtime_error("the view's navigation broke down");
+        }
         *out = leftAction;
         return S_OK;
     }
@@ -285,6 +289,7 @@ public:
     EMapState state = static_cast<EMapState>(msZOOMABLE | msSCROLLABLE);
     LONG zoomDelta = 10;
     ELeftMouseButtonAction leftAction = lmbZOOMING;
+    bool leftActionFaults = false; // asking for the left-button action throws: a fault inside
     ComPtr<kernel::CTransform> transform;
     std::vector<ComPtr<ILayerView>> layerViews;
     std::vector<ResultRow> rows; // what every search answers

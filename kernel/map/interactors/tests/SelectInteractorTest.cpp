@@ -78,6 +78,17 @@ TEST_F(SelectInteractorTest, PlainClickUnderPanningIsAPanBeyondFivePixels) {
     EXPECT_EQ(view->searches, std::vector<std::string>{"Nearest 300,300"});
 }
 
+// A fault inside the handler is no message passed on: it answers E_FAIL, which the view takes
+// as consumed, and the next click selects as before.
+TEST_F(SelectInteractorTest, FaultInsideAClickAnswersFailure) {
+    view->leftActionFaults = true;
+    EXPECT_EQ(Gesture(0, {{100, 100}, {106, 100}}), E_FAIL);
+    EXPECT_TRUE(view->searches.empty());
+    view->leftActionFaults = false;
+    EXPECT_EQ(Gesture(0, {{100, 100}, {105, 95}}), S_FALSE);
+    EXPECT_EQ(view->searches, std::vector<std::string>{"Nearest 105,95"});
+}
+
 TEST_F(SelectInteractorTest, ShiftDragsSearchTheirShape) {
     view->zoomDelta = 10;
     Gesture(MK_SHIFT, {{100, 100}, {130, 110}});
