@@ -321,6 +321,7 @@ HRESULT CAMModel::CorridorSearchExt(VARIANT* pvarBoundingRects, VARIANT* pvarRes
                         RECT{element(i), element(i + 1), element(i + 2), element(i + 3)});
                 }
             }
+            // The caller's rectangles are read: its variant is emptied.
             VariantClear(pvarBoundingRects);
             const auto lock = ConnectionLock(*m_db);
             auto transform = NewTransform();
@@ -381,10 +382,10 @@ HRESULT CAMModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* 
             std::vector<uint32_t> restriction;
             bool restricted = false;
             if (!GetVisibleObjects(restriction, restricted, vResult)) {
-                VariantClear(vResult);
+                VariantClear(vResult); // the caller's result: empty
                 return S_OK;
             }
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result, filled with the hits below
             const auto lock = ConnectionLock(*m_db);
             auto transform = NewTransform();
             const auto wanted = static_cast<size_t>(std::llabs(static_cast<int64_t>(maxResults)));
@@ -609,7 +610,7 @@ HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInter
                 break;
             }
         }
-        VariantClear(pvarExternalIDs);
+        VariantClear(pvarExternalIDs); // the caller's IDs are read: its variant is emptied
         *pInternalIDs = set.Detach();
         return hr;
     });

@@ -112,7 +112,7 @@ bool CAMModel::GetVisibleObjects(std::vector<uint32_t>& list, bool& used, VARIAN
             result = !list.empty();
         }
         if (vResult != nullptr) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's visible list is read: its variant is emptied
         }
     } catch (...) {
         ReportModelError(u"Unknown error in GetVisibleObjects", u"GetVisibleObjects");
@@ -153,13 +153,13 @@ HRESULT CAMModel::RunShapeSearch(const std::u16string& method, const GeoRect& re
             ReportDatabaseError(method, e.Source(), e.Error(), e.Description(), statement);
             if (method == u"EllipseSearch") {
                 ReportComError(AM_ERROR_TEXT(method, ComErrorText(e.Error(), e.Description())));
-                VariantClear(vResult);
+                VariantClear(vResult); // the caller's result: empty
                 return S_OK;
             }
             result = S_OK;
         }
     }
-    VariantClear(vResult);
+    VariantClear(vResult); // the caller's result, filled with the IDs below
     StoreResultIds(*vResult, ids);
     return result;
 }
@@ -176,7 +176,7 @@ HRESULT CAMModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
         std::vector<uint32_t> visible;
         bool used = false;
         if (!GetVisibleObjects(visible, used, vResult)) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
         GeoRect rect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
@@ -208,7 +208,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
         std::vector<uint32_t> visible;
         bool used = false;
         if (!GetVisibleObjects(visible, used, vResult)) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
         try {
@@ -235,7 +235,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
                                   used ? &visible : nullptr);
         } catch (...) {
             ReportModelError(u"Unknown error in EllipseSearch", u"EllipseSearch");
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
     });
