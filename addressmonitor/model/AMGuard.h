@@ -4,15 +4,15 @@
 //
 //   return AMGuarded([&] { ReportComError(u"..."); }, [&]() -> HRESULT { ...; return S_OK; });
 //
-// The body's result comes back as it is; a failure it throws answers E_FAIL after report (when
-// set) has told of it. A report that needs the failure's type takes it as an exception_ptr and
-// rethrows it. A report that fails itself is dropped: the code still goes back.
+// The body's result comes back as it is; a failure it throws answers E_FAIL after report (unless
+// it is nullptr) has told of it. A report that needs the failure's type takes it as an
+// exception_ptr and rethrows it. A report that fails itself is dropped: the code still goes back.
 
 #include "platform/com/Guid.h"
 #include "platform/com/QuietGuard.h"
 
 #include <exception>
-#include <functional>
+#include <type_traits>
 #include <utility>
 
 namespace addressmonitor {
@@ -30,28 +30,26 @@ inline HRESULT Keep(const com::ErrorSource& source, HRESULT /*code*/,
 inline constexpr com::ErrorReporting kKeep{&Keep, &Keep};
 } // namespace am_guard_detail
 
-template <class Body>
-HRESULT AMGuarded(const std::function<void(const std::exception_ptr&)>& report,
-                  Body&& body) noexcept {
+// report: null, a callable without arguments, or one that takes the failure as a
+// std::exception_ptr.
+template <class Report, class Body> HRESULT AMGuarded(Report&& report, Body&& body) noexcept {
     std::exception_ptr caught;
     const am_guard_detail::KeepingSource source{{GUID_NULL, u"", E_FAIL, &am_guard_detail::kKeep},
                                                 &caught};
     const HRESULT hr = com::Guarded(source, std::forward<Body>(body));
-    if (caught && report) {
-        (void)com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-            report(caught);
-            return S_OK;
-        });
+    if constexpr (!std::is_null_pointer_v<std::remove_cvref_t<Report>>) {
+        if (caught) {
+            (void)com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
+                if constexpr (std::is_invocable_v<Report&, const std::exception_ptr&>) {
+                    report(caught);
+                } else {
+                    report();
+                }
+                return S_OK;
+            });
+        }
     }
     return hr;
-}
-
-template <class Body> HRESULT AMGuarded(const std::function<void()>& report, Body&& body) noexcept {
-    const std::function<void(const std::exception_ptr&)> tell =
-        report ? std::function<void(const std::exception_ptr&)>(
-                     [&report](const std::exception_ptr&) { report(); })
-               : nullptr;
-    return AMGuarded(tell, std::forward<Body>(body));
 }
 
 } // namespace addressmonitor

@@ -303,8 +303,7 @@ HRESULT CAMModel::ModelGuarded(const char16_t* method, const char16_t* unknown, 
         }
         ReportModelError(unknown, method);
     };
-    return AMGuarded(std::function<void(const std::exception_ptr&)>(report),
-                     std::forward<Body>(body));
+    return AMGuarded(report, std::forward<Body>(body));
 }
 
 } // namespace addressmonitor
