@@ -44,7 +44,7 @@ void PutBack(BSTR* target, const ExtBSTR& text) {
     if (copy == nullptr) {
         throw std::bad_alloc();
     }
-    SysFreeString(*target);
+    SysFreeString(*target); // the caller's text, handed in to be replaced
     *target = copy;
 }
 

@@ -92,77 +92,64 @@ HRESULT CGeocoder::FindCoordinatesBySingleString(BSTR address, ECoordFormat coor
     if (searchResult == nullptr) {
         return E_POINTER;
     }
-    std::array<OwnedBstr, 6> fields;
-    try {
-        CAddressRecord record;
-        {
-            const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
-            VARIANT empty;
-            VariantInit(&empty);
-            const int32_t index = SelectReferenceTable(empty);
-            if (index < 0) {
-                return E_ABORT;
+    return GeocoderReported(
+        u"FindCoordinatesBySingleString: ", u"Unknown error in FindCoordinatesBySingleString",
+        IID_IGeocoder,
+        [&]() -> HRESULT {
+            std::array<OwnedBstr, 6> fields;
+            CAddressRecord record;
+            {
+                const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
+                VARIANT empty;
+                VariantInit(&empty);
+                const int32_t index = SelectReferenceTable(empty);
+                if (index < 0) {
+                    return E_ABORT;
+                }
+                m_RefTables[static_cast<size_t>(index)]->ParseAddress(
+                    TextOf(address), QueryCountryCodeType(), record);
             }
-            m_RefTables[static_cast<size_t>(index)]->ParseAddress(TextOf(address),
-                                                                  QueryCountryCodeType(), record);
-        }
-        // The country goes on in the form FindCoordinates reads: the object's own type.
-        fields[0] = OwnedBstr::Adopt(
-            Alloc(ToExt(geoquery::CountryText(record.m_lCountry, QueryCountryCodeType()))));
-        fields[1] = OwnedBstr::Adopt(Alloc(record.m_strPostCode));
-        fields[2] = OwnedBstr::Adopt(Alloc(record.m_strLocation));
-        fields[3] = OwnedBstr::Adopt(Alloc(record.m_strDistrict));
-        fields[4] = OwnedBstr::Adopt(Alloc(record.m_strStreet));
-        fields[5] = OwnedBstr::Adopt(Alloc(record.m_strHouseNo));
-        return FindCoordinates(fields[0].Get(), fields[1].Get(), fields[2].Get(), fields[3].Get(),
-                               fields[4].Get(), fields[5].Get(), coordFormat, searchResult);
-    } catch (const CGeocodeError& error) {
-        ReportGeocoderError(ExtBSTR(u"FindCoordinatesBySingleString: ") + error.Text(),
-                            IID_IGeocoder);
-    } catch (...) {
-        ReportGeocoderError(ExtBSTR(u"Unknown error in FindCoordinatesBySingleString"),
-                            IID_IGeocoder);
-    }
-    return E_FAIL;
+            // The country goes on in the form FindCoordinates reads: the object's own type.
+            fields[0] = OwnedBstr::Adopt(
+                Alloc(ToExt(geoquery::CountryText(record.m_lCountry, QueryCountryCodeType()))));
+            fields[1] = OwnedBstr::Adopt(Alloc(record.m_strPostCode));
+            fields[2] = OwnedBstr::Adopt(Alloc(record.m_strLocation));
+            fields[3] = OwnedBstr::Adopt(Alloc(record.m_strDistrict));
+            fields[4] = OwnedBstr::Adopt(Alloc(record.m_strStreet));
+            fields[5] = OwnedBstr::Adopt(Alloc(record.m_strHouseNo));
+            return FindCoordinates(fields[0].Get(), fields[1].Get(), fields[2].Get(),
+                                   fields[3].Get(), fields[4].Get(), fields[5].Get(), coordFormat,
+                                   searchResult);
+        },
+        E_FAIL);
 }
 
 HRESULT CGeocoder::SearchAddress(LONG x, LONG y, VARIANT* searchResult) {
     if (searchResult == nullptr) {
         return E_POINTER;
     }
-    try {
-        const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
-        EnsureReferenceTables();
-        int32_t index = -1;
-        try {
-            index = SelectReferenceTable(m_varReverseRefTables.Get());
-        } catch (const CGeocodeError& error) {
-            // A selector of a wrong type is the caller's argument.
-            ReportGeocoderError(ExtBSTR(u"SearchAdress: ") + error.Text(), IID_IGeocoder);
-            return error.Result();
-        }
-        if (index < 0) {
-            return E_PENDING;
-        }
-        CGeocoderSettings settings = m_Settings;
-        CResultList list(&settings, m_lReverseCoordFormat, false, nullptr, m_pTransform.Get(),
-                         ExtBSTR());
-        try {
-            m_RefTables[static_cast<size_t>(index)]->ReverseSearch(x, y, list);
-        } catch (const CGeocodeError& error) {
-            ReportGeocoderError(ExtBSTR(u"SearchAdress: ") + error.Text(), IID_IGeocoder);
-        } catch (...) {
-            ReportGeocoderError(ExtBSTR(u"Unknown error in SearchAdress"), IID_IGeocoder);
-        }
-        list.WriteResultArray(searchResult);
-        return S_OK;
-    } catch (const CGeocodeError& error) {
-        ReportGeocoderError(ExtBSTR(u"SearchAdress: ") + error.Text(), IID_IGeocoder);
-        return error.Result();
-    } catch (...) {
-        ReportGeocoderError(ExtBSTR(u"Unknown error in SearchAdress"), IID_IGeocoder);
-        return E_FAIL;
-    }
+    return GeocoderReported(
+        u"SearchAdress: ", u"Unknown error in SearchAdress", IID_IGeocoder, [&]() -> HRESULT {
+            const std::lock_guard<std::recursive_mutex> lock(m_SearchLock);
+            EnsureReferenceTables();
+            // A selector of a wrong type is the caller's argument: its CGeocodeError answers.
+            const int32_t index = SelectReferenceTable(m_varReverseRefTables.Get());
+            if (index < 0) {
+                return E_PENDING;
+            }
+            CGeocoderSettings settings = m_Settings;
+            CResultList list(&settings, m_lReverseCoordFormat, false, nullptr, m_pTransform.Get(),
+                             ExtBSTR());
+            try {
+                m_RefTables[static_cast<size_t>(index)]->ReverseSearch(x, y, list);
+            } catch (const CGeocodeError& error) {
+                ReportGeocoderError(ExtBSTR(u"SearchAdress: ") + error.Text(), IID_IGeocoder);
+            } catch (...) {
+                ReportGeocoderError(ExtBSTR(u"Unknown error in SearchAdress"), IID_IGeocoder);
+            }
+            list.WriteResultArray(searchResult);
+            return S_OK;
+        });
 }
 
 } // namespace geocoder

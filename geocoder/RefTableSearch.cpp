@@ -11,6 +11,7 @@
 #include "geocoder/ResultList.h"
 #include "geocoder/StreetTokenizer.h"
 #include "platform/com/Bstr.h"
+#include "platform/com/OwnedBstr.h"
 
 #include <cwctype>
 #include <string>
@@ -379,18 +380,8 @@ bool FilterRow(const CSearchQuery& query, const RowValues& row, const CGeocoderS
     return true;
 }
 
-void FreeTexts(std::initializer_list<BSTR*> texts) noexcept {
-    for (BSTR* text : texts) {
-        SysFreeString(*text);
-        *text = nullptr;
-    }
-}
-
-ExtBSTR TakeText(BSTR& text) {
-    ExtBSTR copy = ToExt(text != nullptr ? View(text, SysStringLen(text)) : View());
-    SysFreeString(text);
-    text = nullptr;
-    return copy;
+ExtBSTR TextOf(const OwnedBstr& text) {
+    return ToExt(text.View());
 }
 
 } // namespace
@@ -616,12 +607,12 @@ void CRefTable::ReverseSearch(int32_t x, int32_t y, CResultList& results) {
 
 void CRefTable::Suggest(ExtBSTR text, CResultList& results) {
     if (m_pAliasManager && text.Length() > 0) {
-        BSTR aliased = SysAllocStringLen(text.Get(), static_cast<UINT>(text.Length()));
-        if (aliased == nullptr) {
+        OwnedBstr aliased(View(text.Get(), static_cast<size_t>(text.Length())));
+        if (aliased.Get() == nullptr) {
             throw std::bad_alloc();
         }
-        m_pAliasManager->Apply(&aliased);
-        text = TakeText(aliased);
+        m_pAliasManager->Apply(aliased.InOut());
+        text = TextOf(aliased);
     }
     RequestArray request(1);
     request.Set(0, lskLocation, RequestArray::TextValue(text.Length() > 0 ? text : ToExt(u"")));
@@ -653,26 +644,27 @@ HRESULT CRefTable::ParseAddress(const ExtBSTR& text, int32_t shortcutType,
         *field = ToExt(u"");
     }
     const ExtBSTR input = text.Length() > 0 ? text : ToExt(u"");
-    BSTR postCode = nullptr;
-    BSTR location = nullptr;
-    BSTR district = nullptr;
-    BSTR street = nullptr;
-    BSTR houseNo = nullptr;
+    // What the engine gives out is freed here also when it fails.
+    OwnedBstr postCode;
+    OwnedBstr location;
+    OwnedBstr district;
+    OwnedBstr street;
+    OwnedBstr houseNo;
     LONG country = address.m_lCountry;
-    const HRESULT hr = m_pEngine
-                           ? m_pEngine->parseAddress(input.Get(), shortcutType, &country, &postCode,
-                                                     &location, &district, &street, &houseNo)
-                           : E_NOINTERFACE;
+    const HRESULT hr =
+        m_pEngine
+            ? m_pEngine->parseAddress(input.Get(), shortcutType, &country, postCode.Out(),
+                                      location.Out(), district.Out(), street.Out(), houseNo.Out())
+            : E_NOINTERFACE;
     if (FAILED(hr)) {
-        FreeTexts({&postCode, &location, &district, &street, &houseNo});
         throw CGeocodeError(E_ABORT, ExtBSTR(u" ParseAddress fails in ") + m_strName);
     }
     address.m_lCountry = country;
-    address.m_strPostCode = TakeText(postCode);
-    address.m_strLocation = TakeText(location);
-    address.m_strDistrict = TakeText(district);
-    address.m_strStreet = TakeText(street);
-    address.m_strHouseNo = TakeText(houseNo);
+    address.m_strPostCode = TextOf(postCode);
+    address.m_strLocation = TextOf(location);
+    address.m_strDistrict = TextOf(district);
+    address.m_strStreet = TextOf(street);
+    address.m_strHouseNo = TextOf(houseNo);
     return hr;
 }
 

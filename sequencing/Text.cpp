@@ -3,6 +3,7 @@
 #include "common/text/FormatEngine.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/Memory.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/fs/TextCodec.h"
 #include "platform/window/StringTable.h"
 
@@ -284,9 +285,7 @@ int32_t PlainTextBuffer<Unit>::TextLength(const Unit* text) const noexcept {
 template class PlainTextBuffer<char>;
 template class PlainTextBuffer<char16_t>;
 
-BstrTextBuffer::~BstrTextBuffer() {
-    SysFreeString(m_text);
-}
+BstrTextBuffer::~BstrTextBuffer() = default;
 
 uint32_t BstrTextBuffer::AddRef() noexcept {
     return m_count++;
@@ -305,11 +304,11 @@ uint32_t BstrTextBuffer::Release() noexcept {
 
 void BstrTextBuffer::SetText(char16_t* text, bool copy) {
     if (!copy || text == nullptr) {
-        m_text = text;
+        m_text = OwnedBstr::Adopt(text);
         return;
     }
-    m_text = SysAllocString(text);
-    if (m_text == nullptr) {
+    m_text = OwnedBstr(std::u16string_view(text));
+    if (m_text.Get() == nullptr) {
         throw std::bad_alloc();
     }
 }
@@ -366,16 +365,12 @@ void BasicText<Unit, System, Derived>::SetText(const std::optional<String>& text
         return;
     }
     if constexpr (System) {
-        BSTR copy = SysAllocStringLen(text->data(), static_cast<UINT>(text->size()));
-        if (copy == nullptr) {
+        OwnedBstr copy(*text); // freed here when the buffer cannot be made
+        if (copy.Get() == nullptr) {
             throw std::bad_alloc();
         }
-        try {
-            TakeBuffer(copy, false);
-        } catch (...) {
-            SysFreeString(copy);
-            throw;
-        }
+        TakeBuffer(copy.Get(), false);
+        (void)copy.Release(); // the buffer's now
     } else {
         // A text of its own, even an empty one (which the buffer's copy would make null).
         Unit* copy = AllocateText<Unit>(text->size() + 1);

@@ -12,6 +12,7 @@
 // 4095 units. No operation reports an error; the number readers return the caller's default.
 // Strings may be passed between threads but one string is not used by two at once.
 
+#include "platform/com/OwnedBstr.h"
 #include "platform/dynlib/DynamicLibrary.h"
 
 #include <atomic>
@@ -72,7 +73,7 @@ using WideTextBuffer = PlainTextBuffer<char16_t>;
 
 // BstrTextBuffer counts with plain increments (its strings stay on one thread); AddRef and
 // Release answer the count before the change, and the Release that finds the count 1 deletes
-// the buffer. It owns a BSTR, freed with SysFreeString.
+// the buffer. It owns a BSTR.
 class BstrTextBuffer {
 public:
     BstrTextBuffer() = default;
@@ -85,10 +86,10 @@ public:
     // SysAllocString (copy true; null stays null). Throws std::bad_alloc when it cannot be made.
     virtual void SetText(char16_t* text, bool copy);
 
-    char16_t* Text() const noexcept { return m_text; }
+    char16_t* Text() const noexcept { return m_text.Get(); }
 
 private:
-    char16_t* m_text = nullptr;
+    OwnedBstr m_text;
     uint32_t m_count = 1;
 };
 

@@ -14,6 +14,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -90,6 +91,8 @@ struct Answer {
     furtherResultProcessing handling = frpACCEPT;
     HRESULT hr = S_OK;
     bool throws = false;
+    // The street the geocoder corrects the caller's in/out street to; none leaves it.
+    std::optional<std::u16string> correctedStreet;
 };
 
 struct Search {
@@ -156,6 +159,10 @@ public:
         }
         if (answer.hr != S_OK) {
             return answer.hr;
+        }
+        if (answer.correctedStreet) {
+            SysFreeString(*street); // the caller's text, handed in to be replaced
+            *street = SysAllocString(answer.correctedStreet->c_str());
         }
         MakeResult(*result, answer.results);
         // An empty result takes the caller's handling of empty results.

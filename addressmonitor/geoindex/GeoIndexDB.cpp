@@ -193,21 +193,8 @@ bool GeoIndexDB::Connect() {
         // Only an alternative string opened: the failure of the first is worth a line.
         LogError(u"Connect", errorText);
     }
-    // Bring the layer string in line with the string that opened.
-    const auto upper = UpperCased(m_connectionString);
-    std::u16string head;
-    std::u16string tail;
-    if (const auto at = upper.find(u";LAYERNAME="); at != std::u16string::npos) {
-        head = m_connectionString.substr(0, at);
-        tail = m_connectionString.substr(at + 1);
-    }
-    if (const auto at = UpperCased(head).find(u";IMAGEPATH="); at != std::u16string::npos) {
-        head.resize(at);
-    }
-    const auto plain = m_connection->GetConnectionString();
-    if (plain != head) {
-        m_connectionString = plain + tail;
-    }
+    m_connectionString =
+        AlignedLayerString(m_connectionString, m_connection->GetConnectionString());
     return true;
 }
 

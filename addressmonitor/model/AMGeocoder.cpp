@@ -60,10 +60,6 @@ std::unique_lock<std::recursive_mutex> ConnectionLock(GeoIndexDB& db) {
                                  : std::unique_lock<std::recursive_mutex>();
 }
 
-BSTR NewBstr(const std::u16string& text) {
-    return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
-}
-
 // A text cell of a result: a BSTR held directly or by reference; anything else is "".
 std::u16string TextCell(const VARIANT& cell) {
     if (cell.vt == VT_BSTR) {
@@ -741,15 +737,16 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                                     idText);
             } else {
                 SetInput(fields.street, fields.postalCode);
-                BSTR texts[5] = {NewBstr(fields.country), NewBstr(fields.postalCode),
-                                 NewBstr(fields.town), NewBstr(fields.townPart),
-                                 NewBstr(fields.street)};
+                OwnedBstr texts[5] = {OwnedBstr(fields.country), OwnedBstr(fields.postalCode),
+                                      OwnedBstr(fields.town), OwnedBstr(fields.townPart),
+                                      OwnedBstr(fields.street)};
                 m_searchResult = OwnedVariant();
                 auto further = static_cast<furtherResultProcessing>(frpSKIP);
                 try {
                     result = m_geocoder->SearchCoordinates(
-                        m_referenceTables.Get(), &texts[0], &texts[1], &texts[2], &texts[3],
-                        &texts[4], m_mask, static_cast<furtherResultProcessing>(m_handling[0]),
+                        m_referenceTables.Get(), texts[0].InOut(), texts[1].InOut(),
+                        texts[2].InOut(), texts[3].InOut(), texts[4].InOut(), m_mask,
+                        static_cast<furtherResultProcessing>(m_handling[0]),
                         static_cast<furtherResultProcessing>(m_handling[1]),
                         static_cast<furtherResultProcessing>(m_handling[2]),
                         static_cast<furtherResultProcessing>(m_handling[3]),
@@ -766,12 +763,8 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                     ReportGeocoderError(u"ProceedGeocode: Exception in SearchCoordinates: ID = " +
                                         idText);
                 }
-                fields = AddressFields{com::BstrText(texts[0]), com::BstrText(texts[1]),
-                                       com::BstrText(texts[2]), com::BstrText(texts[3]),
-                                       com::BstrText(texts[4])};
-                for (BSTR text : texts) {
-                    SysFreeString(text);
-                }
+                fields = AddressFields{texts[0].Text(), texts[1].Text(), texts[2].Text(),
+                                       texts[3].Text(), texts[4].Text()};
             }
             ++m_currentIndex;
             m_notifyCounter = (m_notifyCounter + 1) % kNotifyBlock;
@@ -790,18 +783,16 @@ HRESULT CAMGeocoder::ProceedGeocode() {
                 // Without a sink nobody can answer: the record counts as refused.
                 VARIANT_BOOL refuse = m_model.HasUserRequestSinks() ? VARIANT_FALSE : VARIANT_TRUE;
                 if (refuse == VARIANT_FALSE) {
-                    BSTR texts[5] = {NewBstr(fields.country), NewBstr(fields.postalCode),
-                                     NewBstr(fields.town), NewBstr(fields.townPart),
-                                     NewBstr(fields.street)};
+                    OwnedBstr texts[5] = {OwnedBstr(fields.country), OwnedBstr(fields.postalCode),
+                                          OwnedBstr(fields.town), OwnedBstr(fields.townPart),
+                                          OwnedBstr(fields.street)};
                     const auto answers = m_responses;
                     m_suspended = true;
                     (void)m_model.Fire_OnUserRequest(
-                        id.Get(), &texts[0], &texts[1], &texts[2], &texts[3], &texts[4],
-                        &m_searchResult.Get(), m_currentIndex == 1 ? VARIANT_TRUE : VARIANT_FALSE,
+                        id.Get(), texts[0].InOut(), texts[1].InOut(), texts[2].InOut(),
+                        texts[3].InOut(), texts[4].InOut(), &m_searchResult.Get(),
+                        m_currentIndex == 1 ? VARIANT_TRUE : VARIANT_FALSE,
                         m_currentIndex >= m_idCount ? VARIANT_TRUE : VARIANT_FALSE, &refuse);
-                    for (BSTR text : texts) {
-                        SysFreeString(text);
-                    }
                     if (m_responses != answers) {
                         // The host answered from inside its handler: that call went on.
                         return result;

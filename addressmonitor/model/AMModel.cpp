@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMModel.h"
 
 #include "addressmonitor/geoindex/AmRoutines.h"
+#include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMSchema.h"
 #include "common/bstr/ExtBSTR.h"
 #include "common/log/LogClient.h"
@@ -92,15 +93,13 @@ CAMModel::~CAMModel() {
 }
 
 HRESULT CAMModel::FinalConstruct() {
-    try {
+    return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         if (InstalledVersion() >= kMinimumAdoVersion) {
             return S_OK;
         }
         ReportComError(AM_ERROR_TEXT(u"FinalConstruct", ResourceText(kMsgAdoVersion)));
-    } catch (...) {
-        // Creation fails below.
-    }
-    return E_FAIL;
+        return E_FAIL;
+    });
 }
 
 // --- error reports ---
@@ -244,15 +243,16 @@ HRESULT CAMModel::get_Name(BSTR* pVal) {
         return E_POINTER;
     }
     *pVal = nullptr;
-    try {
-        if (m_db) {
-            return StringOut(ResourceText(kMsgAdrMon) + u" " + InternalName(), pVal);
+    const auto report = [] {
+        ReportComError(AM_ERROR_TEXT(u"get_Name", ResourceText(kMsgInternal)));
+    };
+    return AMGuarded(report, [&]() -> HRESULT {
+        if (!m_db) {
+            report();
+            return E_FAIL;
         }
-    } catch (...) {
-        // Reported below.
-    }
-    ReportComError(AM_ERROR_TEXT(u"get_Name", ResourceText(kMsgInternal)));
-    return E_FAIL;
+        return StringOut(ResourceText(kMsgAdrMon) + u" " + InternalName(), pVal);
+    });
 }
 
 HRESULT CAMModel::put_Path(BSTR newVal) {
@@ -330,17 +330,15 @@ HRESULT CAMModel::get_References(VARIANT* pvarReferences) {
     if (pvarReferences == nullptr) {
         return E_POINTER;
     }
-    try {
-        VariantClear(pvarReferences);
+    return ModelGuarded(u"get_References", u"Unknown error in get_References", [&]() -> HRESULT {
+        VariantClear(pvarReferences); // the caller's variant, filled with the reference table
         if (m_db && m_db->GetReferenceFields(pvarReferences)) {
             return S_OK;
         }
         ReportLastDatabaseError(u"get_References");
         ReportComError(AM_ERROR_TEXT(u"get_References", ResourceText(kMsgReferencesInvalid)));
-    } catch (...) {
-        ReportModelError(u"Unknown error in get_References", u"get_References");
-    }
-    return E_FAIL;
+        return E_FAIL;
+    });
 }
 
 HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalName, BSTR* bstrPath) {
@@ -356,15 +354,19 @@ HRESULT CAMModel::get_GeoIndexName(BSTR* bstrInternalName, BSTR* bstrExternalNam
             ReportLastDatabaseError(u"get_GeoIndexName");
             return E_FAIL;
         }
-        if (FAILED(StringOut(m_db->GetLayerName(), bstrInternalName)) ||
-            FAILED(StringOut(m_db->GetVisibleName(), bstrExternalName)) ||
-            FAILED(StringOut(m_db->GetPath(), bstrPath))) {
-            // The texts given out so far are taken back: the caller gets none on a failure.
-            SysFreeString(*bstrInternalName);
-            SysFreeString(*bstrExternalName);
-            *bstrInternalName = *bstrExternalName = nullptr;
+        // The caller gets all three texts or, on a failure, none.
+        OwnedBstr internalName;
+        OwnedBstr externalName;
+        OwnedBstr path;
+        if (FAILED(StringOut(m_db->GetLayerName(), internalName.Out())) ||
+            FAILED(StringOut(m_db->GetVisibleName(), externalName.Out())) ||
+            FAILED(StringOut(m_db->GetPath(), path.Out()))) {
             return E_FAIL;
         }
+        // The texts become the caller's.
+        *bstrInternalName = internalName.Release();
+        *bstrExternalName = externalName.Release();
+        *bstrPath = path.Release();
         return S_OK;
     });
 }
@@ -411,7 +413,7 @@ HRESULT CAMModel::get_Schema(IAMSchema** ppiAMSchema) {
         return E_POINTER;
     }
     *ppiAMSchema = nullptr;
-    try {
+    return ModelGuarded(u"GetSchema", u"Unknown error in GetSchema", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -453,10 +455,8 @@ HRESULT CAMModel::get_Schema(IAMSchema** ppiAMSchema) {
         }
         ReportModelError(text, u"GetSchema");
         ReportComError(AM_ERROR_TEXT(u"GetSchema", ResourceText(kMsgSchemaRead)));
-    } catch (...) {
-        ReportModelError(u"Unknown error in GetSchema", u"GetSchema");
-    }
-    return E_FAIL;
+        return E_FAIL;
+    });
 }
 
 bool CAMModel::ReloadGeoIndexSchema() {

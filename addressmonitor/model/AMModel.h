@@ -22,17 +22,21 @@
 
 #include "addressmonitor/geoindex/GeoIndexDB.h"
 #include "addressmonitor/model/AMGeocoder.h"
+#include "addressmonitor/model/AMGuard.h"
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
 #include "kernel/layers/LayerModel.h"
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
 
+#include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace addressmonitor {
@@ -221,6 +225,12 @@ public:
     // The text of a caught provider error: its description, the system's text for its code,
     // "IDispatch error #n" or "Unknown error 0x…".
     static std::u16string ComErrorText(HRESULT code, const std::u16string& description);
+    // The boundary of an exported method that tells its failures by the model's error events:
+    // body's result. A failure answers E_FAIL; a failed database call goes to database when that
+    // is set, any other failure is raised as unknown for method.
+    template <class Body>
+    HRESULT ModelGuarded(const char16_t* method, const char16_t* unknown, Body&& body,
+                         const std::function<void(const _com_error&)>& database = {}) noexcept;
 
 private:
     // Database operation returned failure: both reports, E_FAIL.
@@ -276,5 +286,24 @@ private:
     std::vector<std::u16string> m_passwords;
     std::unique_ptr<CAMGeocoder> m_geocoder;
 };
+
+template <class Body>
+HRESULT CAMModel::ModelGuarded(const char16_t* method, const char16_t* unknown, Body&& body,
+                               const std::function<void(const _com_error&)>& database) noexcept {
+    const auto report = [&](const std::exception_ptr& failure) {
+        if (database) {
+            try {
+                std::rethrow_exception(failure);
+            } catch (const _com_error& e) {
+                database(e);
+                return;
+            } catch (...) {
+                // Told as unknown below.
+            }
+        }
+        ReportModelError(unknown, method);
+    };
+    return AMGuarded(report, std::forward<Body>(body));
+}
 
 } // namespace addressmonitor

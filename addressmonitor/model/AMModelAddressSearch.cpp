@@ -101,7 +101,11 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
         return E_POINTER;
     }
     std::u16string statement;
-    try {
+    const auto report = [&] {
+        ReportModelError(u"Unknown error in " + method, method);
+        ReportComError(AM_ERROR_TEXT(method, ResourceText(kMsgInternal)));
+    };
+    return AMGuarded(report, [&]() -> HRESULT {
         if (!m_db) {
             ReportComError(AM_ERROR_TEXT(method, ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -351,10 +355,9 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
             return E_FAIL;
         }
 
-        VARIANT result;
-        VariantInit(&result);
+        OwnedVariant result;
         {
-            VariantArray array(result, static_cast<int32_t>(rows.size()), 0, columns, 0);
+            VariantArray array(result.Get(), static_cast<int32_t>(rows.size()), 0, columns, 0);
             if (!array.HasData() && !rows.empty()) {
                 ReportModelError(u"Out of memory", method);
                 ReportComError(AM_ERROR_TEXT(method, ResourceText(kMsgOutOfMemory)));
@@ -366,19 +369,15 @@ HRESULT CAMModel::RunAddressSearch(int32_t kindNumber, LONGLONG geoIndexId,
                 }
             }
         }
-        if (result.vt != (VT_ARRAY | VT_VARIANT)) {
+        if (result.Get().vt != (VT_ARRAY | VT_VARIANT)) {
             ReportModelError(u"Out of memory", method);
             ReportComError(AM_ERROR_TEXT(method, ResourceText(kMsgOutOfMemory)));
             return E_FAIL;
         }
-        VariantClear(pvarResult);
-        *pvarResult = result;
+        VariantClear(pvarResult); // the caller's variant takes the result table
+        *pvarResult = result.Release();
         return S_OK;
-    } catch (...) {
-        ReportModelError(u"Unknown error in " + method, method);
-        ReportComError(AM_ERROR_TEXT(method, ResourceText(kMsgInternal)));
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

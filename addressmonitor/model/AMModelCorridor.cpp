@@ -219,50 +219,49 @@ HRESULT CAMModel::CorridorSearch(RECT boundingRect, VARIANT* vResult) {
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"CorridorSearch", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        const auto lock = ConnectionLock(*m_db);
-        auto transform = NewTransform();
-        const int64_t rx =
-            std::llabs((static_cast<int64_t>(boundingRect.right) - boundingRect.left) / 2);
-        const int64_t ry =
-            std::llabs((static_cast<int64_t>(boundingRect.top) - boundingRect.bottom) / 2);
-        const POINT centre{static_cast<LONG>(boundingRect.left + rx),
-                           static_cast<LONG>(boundingRect.bottom + ry)};
-        constexpr double kStep = 2.0 * 3.14159265358979323846 / 29.0;
-        std::vector<POINT> polygon(31);
-        for (int k = 1; k <= 30; ++k) {
-            polygon[k - 1] =
-                POINT{static_cast<LONG>(
-                          std::trunc(centre.x + static_cast<double>(rx) * std::cos(k * kStep))),
-                      static_cast<LONG>(
-                          std::trunc(centre.y + static_cast<double>(ry) * std::sin(k * kStep)))};
-        }
-        polygon[30] = polygon[0];
-        std::vector<CorridorRecordRow> rows;
-        (void)ReadCorridorRecords(u"CorridorSearch", boundingRect, false, rows);
-        std::vector<CorridorRecordRow> found;
-        for (auto& row : rows) {
-            if (PointInPolygon(polygon.data(), 31, row.x, row.y)) {
-                row.distance = DistanceOf(*transform, POINT{row.x, row.y}, centre);
-                found.push_back(std::move(row));
+    return ModelGuarded(
+        u"CorridorSearch", u"Unknown Error in CorridorSearch",
+        [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(AM_ERROR_TEXT(u"CorridorSearch", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-        }
-        std::stable_sort(found.begin(), found.end(),
-                         [](const auto& a, const auto& b) { return a.distance < b.distance; });
-        StoreCorridorRows(*vResult, found, nullptr);
-        return S_OK;
-    } catch (const _com_error& e) {
-        ReportModelError(e.Description(), u"CorridorSearch");
-        ReportComError(AM_ERROR_TEXT(u"CorridorSearch", e.Description()));
-        return E_FAIL;
-    } catch (...) {
-        ReportModelError(u"Unknown Error in CorridorSearch", u"CorridorSearch");
-        return E_FAIL;
-    }
+            const auto lock = ConnectionLock(*m_db);
+            auto transform = NewTransform();
+            const int64_t rx =
+                std::llabs((static_cast<int64_t>(boundingRect.right) - boundingRect.left) / 2);
+            const int64_t ry =
+                std::llabs((static_cast<int64_t>(boundingRect.top) - boundingRect.bottom) / 2);
+            const POINT centre{static_cast<LONG>(boundingRect.left + rx),
+                               static_cast<LONG>(boundingRect.bottom + ry)};
+            constexpr double kStep = 2.0 * 3.14159265358979323846 / 29.0;
+            std::vector<POINT> polygon(31);
+            for (int k = 1; k <= 30; ++k) {
+                polygon[k - 1] =
+                    POINT{static_cast<LONG>(
+                              std::trunc(centre.x + static_cast<double>(rx) * std::cos(k * kStep))),
+                          static_cast<LONG>(std::trunc(centre.y + static_cast<double>(ry) *
+                                                                      std::sin(k * kStep)))};
+            }
+            polygon[30] = polygon[0];
+            std::vector<CorridorRecordRow> rows;
+            (void)ReadCorridorRecords(u"CorridorSearch", boundingRect, false, rows);
+            std::vector<CorridorRecordRow> found;
+            for (auto& row : rows) {
+                if (PointInPolygon(polygon.data(), 31, row.x, row.y)) {
+                    row.distance = DistanceOf(*transform, POINT{row.x, row.y}, centre);
+                    found.push_back(std::move(row));
+                }
+            }
+            std::stable_sort(found.begin(), found.end(),
+                             [](const auto& a, const auto& b) { return a.distance < b.distance; });
+            StoreCorridorRows(*vResult, found, nullptr);
+            return S_OK;
+        },
+        [&](const _com_error& e) {
+            ReportModelError(e.Description(), u"CorridorSearch");
+            ReportComError(AM_ERROR_TEXT(u"CorridorSearch", e.Description()));
+        });
 }
 
 void CAMModel::StoreCorridorRows(VARIANT& out, const std::vector<CorridorRecordRow>& rows,
@@ -292,180 +291,182 @@ HRESULT CAMModel::CorridorSearchExt(VARIANT* pvarBoundingRects, VARIANT* pvarRes
     if (pvarBoundingRects == nullptr || pvarResult == nullptr) {
         return E_POINTER;
     }
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"CorridorSearchExt", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        std::vector<RECT> rects;
-        if (pvarBoundingRects->vt != VT_EMPTY && pvarBoundingRects->vt != VT_NULL) {
-            if (pvarBoundingRects->vt != (VT_ARRAY | VT_I4) ||
-                pvarBoundingRects->parray == nullptr ||
-                SafeArrayGetDim(pvarBoundingRects->parray) != 1) {
-                return E_INVALIDARG;
+    return ModelGuarded(
+        u"CorridorSearchExt", u"Unknown error in CorridorSearchExt",
+        [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(AM_ERROR_TEXT(u"CorridorSearchExt", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-            LONG lower = 0;
-            LONG upper = -1;
-            SafeArrayGetLBound(pvarBoundingRects->parray, 1, &lower);
-            SafeArrayGetUBound(pvarBoundingRects->parray, 1, &upper);
-            const auto element = [&](LONG index) {
-                LONG value = 0;
-                if (index <= upper) {
-                    (void)SafeArrayGetElement(pvarBoundingRects->parray, &index, &value);
+            std::vector<RECT> rects;
+            if (pvarBoundingRects->vt != VT_EMPTY && pvarBoundingRects->vt != VT_NULL) {
+                if (pvarBoundingRects->vt != (VT_ARRAY | VT_I4) ||
+                    pvarBoundingRects->parray == nullptr ||
+                    SafeArrayGetDim(pvarBoundingRects->parray) != 1) {
+                    return E_INVALIDARG;
                 }
-                return value;
-            };
-            for (LONG i = lower; i < upper; i += 4) {
-                rects.push_back(RECT{element(i), element(i + 1), element(i + 2), element(i + 3)});
-            }
-        }
-        VariantClear(pvarBoundingRects);
-        const auto lock = ConnectionLock(*m_db);
-        auto transform = NewTransform();
-        std::vector<CorridorRecordRow> rows;
-        if (!rects.empty()) {
-            RECT all = rects[0];
-            for (const auto& r : rects) {
-                all.left = std::min(all.left, r.left);
-                all.bottom = std::min(all.bottom, r.bottom);
-                all.right = std::max(all.right, r.right);
-                all.top = std::max(all.top, r.top);
-            }
-            (void)ReadCorridorRecords(u"CorridorSearchExt", all, true, rows);
-        }
-        std::stable_sort(rows.begin(), rows.end(),
-                         [](const auto& a, const auto& b) { return a.x < b.x; });
-        VariantArray result(*pvarResult, static_cast<int32_t>(rects.size()), 0, -1, 0);
-        for (size_t r = 0; r < rects.size(); ++r) {
-            const RECT& rect = rects[r];
-            const POINT centre{
-                static_cast<LONG>(rect.left +
-                                  std::llabs((static_cast<int64_t>(rect.right) - rect.left) / 2)),
-                static_cast<LONG>(rect.bottom +
-                                  std::llabs((static_cast<int64_t>(rect.top) - rect.bottom) / 2))};
-            std::vector<size_t> pick;
-            auto it = std::lower_bound(rows.begin(), rows.end(), rect.left,
-                                       [](const auto& row, LONG x) { return row.x < x; });
-            for (; it != rows.end() && it->x <= rect.right; ++it) {
-                if (it->y >= rect.bottom && it->y <= rect.top) {
-                    it->distance = DistanceOf(*transform, POINT{it->x, it->y}, centre);
-                    pick.push_back(static_cast<size_t>(it - rows.begin()));
+                LONG lower = 0;
+                LONG upper = -1;
+                SafeArrayGetLBound(pvarBoundingRects->parray, 1, &lower);
+                SafeArrayGetUBound(pvarBoundingRects->parray, 1, &upper);
+                const auto element = [&](LONG index) {
+                    LONG value = 0;
+                    if (index <= upper) {
+                        (void)SafeArrayGetElement(pvarBoundingRects->parray, &index, &value);
+                    }
+                    return value;
+                };
+                for (LONG i = lower; i < upper; i += 4) {
+                    rects.push_back(
+                        RECT{element(i), element(i + 1), element(i + 2), element(i + 3)});
                 }
             }
-            OwnedVariant one;
-            StoreCorridorRows(one.Get(), rows, &pick);
-            result.SetAt(one.Get(), static_cast<int32_t>(r));
-        }
-        return S_OK;
-    } catch (const _com_error& e) {
-        ReportModelError(e.Description(), u"CorridorSearchExt");
-        ReportComError(AM_ERROR_TEXT(u"CorridorSearchExt", e.Description()));
-        return E_FAIL;
-    } catch (...) {
-        ReportModelError(u"Unknown error in CorridorSearchExt", u"CorridorSearchExt");
-        return E_FAIL;
-    }
+            // The caller's rectangles are read: its variant is emptied.
+            VariantClear(pvarBoundingRects);
+            const auto lock = ConnectionLock(*m_db);
+            auto transform = NewTransform();
+            std::vector<CorridorRecordRow> rows;
+            if (!rects.empty()) {
+                RECT all = rects[0];
+                for (const auto& r : rects) {
+                    all.left = std::min(all.left, r.left);
+                    all.bottom = std::min(all.bottom, r.bottom);
+                    all.right = std::max(all.right, r.right);
+                    all.top = std::max(all.top, r.top);
+                }
+                (void)ReadCorridorRecords(u"CorridorSearchExt", all, true, rows);
+            }
+            std::stable_sort(rows.begin(), rows.end(),
+                             [](const auto& a, const auto& b) { return a.x < b.x; });
+            VariantArray result(*pvarResult, static_cast<int32_t>(rects.size()), 0, -1, 0);
+            for (size_t r = 0; r < rects.size(); ++r) {
+                const RECT& rect = rects[r];
+                const POINT centre{
+                    static_cast<LONG>(
+                        rect.left + std::llabs((static_cast<int64_t>(rect.right) - rect.left) / 2)),
+                    static_cast<LONG>(
+                        rect.bottom +
+                        std::llabs((static_cast<int64_t>(rect.top) - rect.bottom) / 2))};
+                std::vector<size_t> pick;
+                auto it = std::lower_bound(rows.begin(), rows.end(), rect.left,
+                                           [](const auto& row, LONG x) { return row.x < x; });
+                for (; it != rows.end() && it->x <= rect.right; ++it) {
+                    if (it->y >= rect.bottom && it->y <= rect.top) {
+                        it->distance = DistanceOf(*transform, POINT{it->x, it->y}, centre);
+                        pick.push_back(static_cast<size_t>(it - rows.begin()));
+                    }
+                }
+                OwnedVariant one;
+                StoreCorridorRows(one.Get(), rows, &pick);
+                result.SetAt(one.Get(), static_cast<int32_t>(r));
+            }
+            return S_OK;
+        },
+        [&](const _com_error& e) {
+            ReportModelError(e.Description(), u"CorridorSearchExt");
+            ReportComError(AM_ERROR_TEXT(u"CorridorSearchExt", e.Description()));
+        });
 }
 
 HRESULT CAMModel::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
     if (vResult == nullptr) {
         return E_POINTER;
     }
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"NearestSearch", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        std::vector<uint32_t> restriction;
-        bool restricted = false;
-        if (!GetVisibleObjects(restriction, restricted, vResult)) {
-            VariantClear(vResult);
-            return S_OK;
-        }
-        VariantClear(vResult);
-        const auto lock = ConnectionLock(*m_db);
-        auto transform = NewTransform();
-        const auto wanted = static_cast<size_t>(std::llabs(static_cast<int64_t>(maxResults)));
-        struct Hit {
-            int64_t key;
-            int32_t distance;
-        };
-        std::vector<Hit> hits;
-        std::vector<int64_t> seen;
-        const auto xField = m_db->ReferenceColumn(msrefX, false);
-        const auto yField = m_db->ReferenceColumn(msrefY, false);
-        std::u16string statement;
-        try {
-            for (const int32_t r : kNearestPasses) {
-                if (hits.size() >= wanted) {
-                    break;
-                }
-                const GeoRect square{static_cast<int32_t>(referencePoint.x - r),
-                                     static_cast<int32_t>(referencePoint.y + r),
-                                     static_cast<int32_t>(referencePoint.x + r),
-                                     static_cast<int32_t>(referencePoint.y - r)};
-                statement = BuildRectangleQuery(*m_db, square);
-                if (statement.empty()) {
-                    throw _com_error(E_FAIL, u"Missing or wrong references");
-                }
-                auto recordset = OpenForReading(*m_db, statement, adUseClient);
-                while (!recordset->GetEOF()) {
-                    const int64_t key = KeyOf(recordset->GetCollect(u"AUTOINC").Get());
-                    const auto low = static_cast<uint32_t>(key & 0xFFFFFFFF);
-                    if (std::find(seen.begin(), seen.end(), key) == seen.end() &&
-                        (!restricted || std::find(restriction.begin(), restriction.end(), low) !=
-                                            restriction.end())) {
-                        const POINT p{ToLong(recordset->GetCollect(xField).Get(), 0),
-                                      ToLong(recordset->GetCollect(yField).Get(), 0)};
-                        seen.push_back(key);
-                        hits.push_back(Hit{key, DistanceOf(*transform, p, referencePoint)});
+    return ModelGuarded(
+        u"NearestSearch", u"Unknown Error in NearestSearch",
+        [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(AM_ERROR_TEXT(u"NearestSearch", ResourceText(kMsgInternal)));
+                return E_FAIL;
+            }
+            std::vector<uint32_t> restriction;
+            bool restricted = false;
+            if (!GetVisibleObjects(restriction, restricted, vResult)) {
+                VariantClear(vResult); // the caller's result: empty
+                return S_OK;
+            }
+            VariantClear(vResult); // the caller's result, filled with the hits below
+            const auto lock = ConnectionLock(*m_db);
+            auto transform = NewTransform();
+            const auto wanted = static_cast<size_t>(std::llabs(static_cast<int64_t>(maxResults)));
+            struct Hit {
+                int64_t key;
+                int32_t distance;
+            };
+            std::vector<Hit> hits;
+            std::vector<int64_t> seen;
+            const auto xField = m_db->ReferenceColumn(msrefX, false);
+            const auto yField = m_db->ReferenceColumn(msrefY, false);
+            std::u16string statement;
+            try {
+                for (const int32_t r : kNearestPasses) {
+                    if (hits.size() >= wanted) {
+                        break;
                     }
-                    recordset->MoveNext();
+                    const GeoRect square{static_cast<int32_t>(referencePoint.x - r),
+                                         static_cast<int32_t>(referencePoint.y + r),
+                                         static_cast<int32_t>(referencePoint.x + r),
+                                         static_cast<int32_t>(referencePoint.y - r)};
+                    statement = BuildRectangleQuery(*m_db, square);
+                    if (statement.empty()) {
+                        throw _com_error(E_FAIL, u"Missing or wrong references");
+                    }
+                    auto recordset = OpenForReading(*m_db, statement, adUseClient);
+                    while (!recordset->GetEOF()) {
+                        const int64_t key = KeyOf(recordset->GetCollect(u"AUTOINC").Get());
+                        const auto low = static_cast<uint32_t>(key & 0xFFFFFFFF);
+                        if (std::find(seen.begin(), seen.end(), key) == seen.end() &&
+                            (!restricted || std::find(restriction.begin(), restriction.end(),
+                                                      low) != restriction.end())) {
+                            const POINT p{ToLong(recordset->GetCollect(xField).Get(), 0),
+                                          ToLong(recordset->GetCollect(yField).Get(), 0)};
+                            seen.push_back(key);
+                            hits.push_back(Hit{key, DistanceOf(*transform, p, referencePoint)});
+                        }
+                        recordset->MoveNext();
+                    }
                 }
+            } catch (const _com_error& e) {
+                ReportDatabaseError(u"NearestSearch", e.Source(), e.Error(), e.Description(),
+                                    statement);
             }
-        } catch (const _com_error& e) {
-            ReportDatabaseError(u"NearestSearch", e.Source(), e.Error(), e.Description(),
-                                statement);
-        }
-        std::stable_sort(hits.begin(), hits.end(),
-                         [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
-        if (hits.size() > wanted) {
-            size_t keep = wanted;
-            if (maxResults < 0 && wanted > 0) {
-                while (keep < hits.size() && hits[keep].distance == hits[wanted - 1].distance) {
-                    ++keep;
+            std::stable_sort(hits.begin(), hits.end(),
+                             [](const Hit& a, const Hit& b) { return a.distance < b.distance; });
+            if (hits.size() > wanted) {
+                size_t keep = wanted;
+                if (maxResults < 0 && wanted > 0) {
+                    while (keep < hits.size() && hits[keep].distance == hits[wanted - 1].distance) {
+                        ++keep;
+                    }
                 }
+                hits.resize(keep);
             }
-            hits.resize(keep);
-        }
-        VariantArray array(*vResult, 3, 0, static_cast<int32_t>(hits.size()), 0);
-        for (size_t i = 0; i < hits.size(); ++i) {
-            const auto c = static_cast<int32_t>(i);
-            PutLong(array, static_cast<LONG>(hits[i].key >> 31), 0, c);
-            PutLong(array, static_cast<LONG>(static_cast<uint32_t>(hits[i].key & 0xFFFFFFFF)), 1,
-                    c);
-            PutLong(array, hits[i].distance, 2, c);
-        }
-        return hits.empty() ? S_FALSE : S_OK;
-    } catch (const _com_error& e) {
-        ReportModelError(e.Description(), u"NearestSearch");
-        ReportComError(AM_ERROR_TEXT(u"NearestSearch", e.Description()));
-        return E_FAIL;
-    } catch (...) {
-        ReportModelError(u"Unknown Error in NearestSearch", u"NearestSearch");
-        return E_FAIL;
-    }
+            VariantArray array(*vResult, 3, 0, static_cast<int32_t>(hits.size()), 0);
+            for (size_t i = 0; i < hits.size(); ++i) {
+                const auto c = static_cast<int32_t>(i);
+                PutLong(array, static_cast<LONG>(hits[i].key >> 31), 0, c);
+                PutLong(array, static_cast<LONG>(static_cast<uint32_t>(hits[i].key & 0xFFFFFFFF)),
+                        1, c);
+                PutLong(array, hits[i].distance, 2, c);
+            }
+            return hits.empty() ? S_FALSE : S_OK;
+        },
+        [&](const _com_error& e) {
+            ReportModelError(e.Description(), u"NearestSearch");
+            ReportComError(AM_ERROR_TEXT(u"NearestSearch", e.Description()));
+        });
 }
 
 HRESULT CAMModel::GetSubset(LONG lGeoFlags, VARIANT* pvarAMIDs) {
     if (pvarAMIDs == nullptr) {
         return E_POINTER;
     }
-    VariantClear(pvarAMIDs);
+    VariantClear(pvarAMIDs); // the caller's variant, filled with the IDs found
     const auto report = [](const std::u16string& text) {
         kernel::ReportComError(ExtBSTR(text.c_str()), IID_IAMGeocoder, kAMLogChannel);
     };
-    try {
+    const auto unknown = [&] { report(AM_ERROR_TEXT(u"GetSubset", ResourceText(kMsgUnknown))); };
+    return AMGuarded(unknown, [&]() -> HRESULT {
         if (!m_db) {
             report(AM_ERROR_TEXT(u"GetSubset", ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -508,10 +509,7 @@ HRESULT CAMModel::GetSubset(LONG lGeoFlags, VARIANT* pvarAMIDs) {
             array->SetAt(ids[i]->Get(), static_cast<int32_t>(i));
         }
         return S_OK;
-    } catch (...) {
-        report(AM_ERROR_TEXT(u"GetSubset", ResourceText(kMsgUnknown)));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInternalIDs) {
@@ -612,7 +610,7 @@ HRESULT CAMModel::get_InternalIDs(VARIANT* pvarExternalIDs, IHandleSet2** pInter
                 break;
             }
         }
-        VariantClear(pvarExternalIDs);
+        VariantClear(pvarExternalIDs); // the caller's IDs are read: its variant is emptied
         *pInternalIDs = set.Detach();
         return hr;
     });

@@ -4,8 +4,11 @@
 // error convention.
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
+#include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
+
+#include <utility>
 
 namespace addressmonitor {
 
@@ -26,28 +29,49 @@ AddressFields HostFields(BSTR country, BSTR postalCode, BSTR town, BSTR townPart
                          com::BstrText(townPart), com::BstrText(street)};
 }
 
+// Who failed: the model, the method and whether a geocoder failure's own code goes back.
+struct GeocoderCallSource : com::ErrorSource {
+    CAMModel& model;
+    const std::u16string& method;
+    bool ownResult;
+};
+
+// The model's words for a failed geocoder call, told to its error events and its log channel.
+HRESULT ReportGeocoderCall(const com::ErrorSource& source, HRESULT /*code*/,
+                           const OLECHAR* /*text*/) noexcept {
+    const auto& call = static_cast<const GeocoderCallSource&>(source);
+    try {
+        try {
+            throw;
+        } catch (const _com_error& e) {
+            const auto text = CAMModel::ComErrorText(e.Error(), e.Description());
+            call.model.ReportModelError(text, call.method);
+            CAMModel::ReportComError(call.ownResult ? AM_ERROR_TEXT(call.method, text) : text);
+            return E_FAIL;
+        } catch (const AMGeocodeError& e) {
+            call.model.ReportModelError(e.Text(), call.method);
+            CAMModel::ReportComError(call.method + u": " + e.Text());
+            return call.ownResult ? e.Code() : E_FAIL;
+        } catch (...) {
+            call.model.ReportModelError(u"Unknown error in " + call.method, call.method);
+            CAMModel::ReportComError(u"Unknown error in " + call.method);
+            return E_FAIL;
+        }
+    } catch (...) {
+        return E_FAIL; // no memory for the report: the code still goes back
+    }
+}
+constexpr com::ErrorReporting kGeocoderCallReporting{&ReportGeocoderCall, &ReportGeocoderCall};
+
 } // namespace
 
 // The setup calls answer E_FAIL for every failure; the run's calls hand a geocoder failure's
 // own result on.
 template <class Body>
 HRESULT GeocoderCall(CAMModel& model, const std::u16string& method, bool ownResult, Body&& body) {
-    try {
-        return body();
-    } catch (const _com_error& e) {
-        const auto text = CAMModel::ComErrorText(e.Error(), e.Description());
-        model.ReportModelError(text, method);
-        CAMModel::ReportComError(ownResult ? AM_ERROR_TEXT(method, text) : text);
-        return E_FAIL;
-    } catch (const AMGeocodeError& e) {
-        model.ReportModelError(e.Text(), method);
-        CAMModel::ReportComError(method + u": " + e.Text());
-        return ownResult ? e.Code() : E_FAIL;
-    } catch (...) {
-        model.ReportModelError(u"Unknown error in " + method, method);
-        CAMModel::ReportComError(u"Unknown error in " + method);
-        return E_FAIL;
-    }
+    const GeocoderCallSource source{
+        {IID_IAMModel, u"", S_OK, &kGeocoderCallReporting}, model, method, ownResult};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 HRESULT CAMModel::SetGeocoder(BSTR bstrGeocoderCLSID) {

@@ -59,32 +59,33 @@ HRESULT CAMModel::GetGeoflags(LONG /*lIDHigh*/, LONG lIDLow, LONG* lGeoFlags) {
     }
     *lGeoFlags = -1;
     std::u16string statement;
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"GetGeoflags", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        const auto lock = ConnectionLock(*m_db);
-        statement = u"SELECT " + RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", true) + u" FROM " +
-                    m_db->TableName(gtINDEX) + u" WHERE " +
-                    m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") + u" = " +
-                    DecimalText(lIDLow);
-        try {
-            if (auto row = FirstRow(*m_db, statement)) {
-                *lGeoFlags = ToLong(
-                    row->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false)).Get(),
-                    -1);
+    const HRESULT hr =
+        ModelGuarded(u"GetGeoflags", u"Unknown error in GetGeoflags", [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(AM_ERROR_TEXT(u"GetGeoflags", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-            return S_OK;
-        } catch (const _com_error& e) {
-            *lGeoFlags = -1;
-            return LookupFailure(u"GetGeoflags", e, statement);
-        }
-    } catch (...) {
-        *lGeoFlags = -1;
-        ReportModelError(u"Unknown error in GetGeoflags", u"GetGeoflags");
-        return E_FAIL;
+            const auto lock = ConnectionLock(*m_db);
+            statement = u"SELECT " + RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", true) +
+                        u" FROM " + m_db->TableName(gtINDEX) + u" WHERE " +
+                        m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") + u" = " +
+                        DecimalText(lIDLow);
+            try {
+                if (auto row = FirstRow(*m_db, statement)) {
+                    *lGeoFlags = ToLong(
+                        row->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false)).Get(),
+                        -1);
+                }
+                return S_OK;
+            } catch (const _com_error& e) {
+                *lGeoFlags = -1;
+                return LookupFailure(u"GetGeoflags", e, statement);
+            }
+        });
+    if (FAILED(hr)) {
+        *lGeoFlags = -1; // a failure gives no flags
     }
+    return hr;
 }
 
 HRESULT CAMModel::GetGeoflags(VARIANT varID, LONG* lGeoFlags) {
@@ -95,33 +96,35 @@ HRESULT CAMModel::GetGeoflags(VARIANT varID, LONG* lGeoFlags) {
     const auto report = [](const std::u16string& text) {
         kernel::ReportComError(ExtBSTR(text.c_str()), IID_IAMGeocoder, kAMLogChannel);
     };
-    try {
-        if (!m_db) {
-            report(AM_ERROR_TEXT(u"GetGeoFlags", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        const auto lock = ConnectionLock(*m_db);
-        // The ID is bound as a parameter of the ID column's type, never written into the text.
-        const auto statement = m_db->GeoflagsStatement(varID);
-        try {
-            auto recordset = m_db->OpenBound(statement);
-            if (recordset && !recordset->GetEOF()) {
-                *lGeoFlags = ToLong(
-                    recordset->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false))
-                        .Get(),
-                    -1);
+    const HRESULT hr = AMGuarded(
+        [&] { report(ResourceText(kMsgUnknown)); },
+        [&]() -> HRESULT {
+            if (!m_db) {
+                report(AM_ERROR_TEXT(u"GetGeoFlags", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-            return S_OK;
-        } catch (const _com_error& e) {
-            *lGeoFlags = -1;
-            report(ComErrorText(e.Error(), e.Description()));
-            return E_FAIL;
-        }
-    } catch (...) {
-        *lGeoFlags = -1;
-        report(ResourceText(kMsgUnknown));
-        return E_FAIL;
+            const auto lock = ConnectionLock(*m_db);
+            // The ID is bound as a parameter of the ID column's type, never written into the text.
+            const auto statement = m_db->GeoflagsStatement(varID);
+            try {
+                auto recordset = m_db->OpenBound(statement);
+                if (recordset && !recordset->GetEOF()) {
+                    *lGeoFlags = ToLong(
+                        recordset->GetCollect(RoleColumn(*m_db, msrefGeoflags, u"GEOFLAGS", false))
+                            .Get(),
+                        -1);
+                }
+                return S_OK;
+            } catch (const _com_error& e) {
+                *lGeoFlags = -1;
+                report(ComErrorText(e.Error(), e.Description()));
+                return E_FAIL;
+            }
+        });
+    if (FAILED(hr)) {
+        *lGeoFlags = -1; // a failure gives no flags
     }
+    return hr;
 }
 
 HRESULT CAMModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BSTR* description) {
@@ -130,7 +133,7 @@ HRESULT CAMModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BST
     }
     *description = nullptr;
     std::u16string statement;
-    try {
+    return ModelGuarded(u"GetDescription", u"Unknown error in GetDescription", [&]() -> HRESULT {
         if (!m_db) {
             ReportComError(AM_ERROR_TEXT(u"GetDescription", ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -166,10 +169,7 @@ HRESULT CAMModel::GetDescription(LONG /*idHigh*/, LONG idLow, LONG /*mode*/, BST
         }
         *description = SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
         return S_OK;
-    } catch (...) {
-        ReportModelError(u"Unknown error in GetDescription", u"GetDescription");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::GetReferencePoint(LONG /*idHigh*/, LONG idLow, POINT* referencePoint) {
@@ -178,33 +178,35 @@ HRESULT CAMModel::GetReferencePoint(LONG /*idHigh*/, LONG idLow, POINT* referenc
     }
     *referencePoint = POINT{0, 0};
     std::u16string statement;
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"GetReferencePoint", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        const auto lock = ConnectionLock(*m_db);
-        statement = u"SELECT " + RoleColumn(*m_db, msrefX, u"X", true) + u"," +
-                    RoleColumn(*m_db, msrefY, u"Y", true) + u" FROM " + m_db->TableName(gtINDEX) +
-                    u" WHERE " + m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") + u" = " +
-                    DecimalText(idLow);
-        try {
-            if (auto row = FirstRow(*m_db, statement)) {
-                const POINT point{
-                    ToLong(row->GetCollect(RoleColumn(*m_db, msrefX, u"X", false)).Get(), -1),
-                    ToLong(row->GetCollect(RoleColumn(*m_db, msrefY, u"Y", false)).Get(), -1)};
-                *referencePoint = point;
+    const HRESULT hr =
+        ModelGuarded(u"GetReferencePoint", u"Unknown error in GetReferencePoint", [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(AM_ERROR_TEXT(u"GetReferencePoint", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-            return S_OK;
-        } catch (const _com_error& e) {
-            *referencePoint = POINT{0, 0};
-            return LookupFailure(u"GetReferencePoint", e, statement);
-        }
-    } catch (...) {
-        *referencePoint = POINT{0, 0};
-        ReportModelError(u"Unknown error in GetReferencePoint", u"GetReferencePoint");
-        return E_FAIL;
+            const auto lock = ConnectionLock(*m_db);
+            statement = u"SELECT " + RoleColumn(*m_db, msrefX, u"X", true) + u"," +
+                        RoleColumn(*m_db, msrefY, u"Y", true) + u" FROM " +
+                        m_db->TableName(gtINDEX) + u" WHERE " +
+                        m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC") + u" = " +
+                        DecimalText(idLow);
+            try {
+                if (auto row = FirstRow(*m_db, statement)) {
+                    const POINT point{
+                        ToLong(row->GetCollect(RoleColumn(*m_db, msrefX, u"X", false)).Get(), -1),
+                        ToLong(row->GetCollect(RoleColumn(*m_db, msrefY, u"Y", false)).Get(), -1)};
+                    *referencePoint = point;
+                }
+                return S_OK;
+            } catch (const _com_error& e) {
+                *referencePoint = POINT{0, 0};
+                return LookupFailure(u"GetReferencePoint", e, statement);
+            }
+        });
+    if (FAILED(hr)) {
+        *referencePoint = POINT{0, 0}; // a failure gives no point
     }
+    return hr;
 }
 
 } // namespace addressmonitor

@@ -73,51 +73,40 @@ POINT AutoMoveSpiralPosition(int64_t n, int64_t distance, POINT centre) {
 }
 
 HRESULT CAMModel::InsertGeoRecord(VARIANT* pvarColumns) {
-    try {
+    return ModelGuarded(u"InsertGeoRecord", u"Unknown error in InsertGeoRecord", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
         return m_db->InsertRecord(pvarColumns) ? S_OK : DatabaseFailure(u"InsertGeoRecord");
-    } catch (...) {
-        ReportModelError(u"Unknown error in InsertGeoRecord", u"InsertGeoRecord");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::UpdateGeoRecord(VARIANT* pvarColumns) {
-    try {
+    return ModelGuarded(u"UpdateGeoRecord", u"Unknown error in UpdateGeoRecord", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
         return m_db->UpdateRecord(pvarColumns) ? S_OK : DatabaseFailure(u"UpdateGeoRecord");
-    } catch (...) {
-        ReportModelError(u"Unknown error in UpdateGeoRecord", u"UpdateGeoRecord");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::DeleteGeoRecord(VARIANT varRecordID) {
-    try {
+    return ModelGuarded(u"DeleteGeoRecord", u"Unknown error in DeleteGeoRecord", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
         return m_db->DeleteRecord(varRecordID) ? S_OK : DatabaseFailure(u"DeleteGeoRecord");
-    } catch (...) {
-        ReportModelError(u"Unknown error in DeleteGeoRecord", u"DeleteGeoRecord");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::DeleteAllGeoRecords() {
-    try {
-        if (!m_db) {
-            return E_FAIL;
-        }
-        return m_db->DeleteAllRecords() ? S_OK : DatabaseFailure(u"DeleteAllGeoRecords");
-    } catch (...) {
-        ReportModelError(u"Unknown error in DeleteAllGeoRecords", u"DeleteAllGeoRecords");
-        return E_FAIL;
-    }
+    return ModelGuarded(
+        u"DeleteAllGeoRecords", u"Unknown error in DeleteAllGeoRecords", [&]() -> HRESULT {
+            if (!m_db) {
+                return E_FAIL;
+            }
+            return m_db->DeleteAllRecords() ? S_OK : DatabaseFailure(u"DeleteAllGeoRecords");
+        });
 }
 
 HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
@@ -168,7 +157,7 @@ HRESULT CAMModel::IDExists(VARIANT varID, SHORT* nExist) {
     }
     *nExist = 0;
     std::u16string statement;
-    try {
+    return ModelGuarded(u"IDExists", u"Unknown error in IDExists", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -190,10 +179,7 @@ HRESULT CAMModel::IDExists(VARIANT varID, SHORT* nExist) {
         } catch (const _com_error& e) {
             return StatementFailure(u"IDExists", e, statement, true);
         }
-    } catch (...) {
-        ReportModelError(u"Unknown error in IDExists", u"IDExists");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::AutoMove(LONG lDistance) {
@@ -202,7 +188,7 @@ HRESULT CAMModel::AutoMove(LONG lDistance) {
         return E_INVALIDARG;
     }
     std::u16string statement;
-    try {
+    return ModelGuarded(u"AutoMove", u"Unknown error in AutoMove", [&]() -> HRESULT {
         if (!m_db) {
             return E_FAIL;
         }
@@ -273,10 +259,7 @@ HRESULT CAMModel::AutoMove(LONG lDistance) {
         } catch (const _com_error& e) {
             return StatementFailure(u"AutoMove", e, statement, false);
         }
-    } catch (...) {
-        ReportModelError(u"Unknown error in AutoMove", u"AutoMove");
-        return E_FAIL;
-    }
+    });
 }
 
 } // namespace addressmonitor

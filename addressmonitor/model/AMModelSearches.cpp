@@ -112,7 +112,7 @@ bool CAMModel::GetVisibleObjects(std::vector<uint32_t>& list, bool& used, VARIAN
             result = !list.empty();
         }
         if (vResult != nullptr) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's visible list is read: its variant is emptied
         }
     } catch (...) {
         ReportModelError(u"Unknown error in GetVisibleObjects", u"GetVisibleObjects");
@@ -153,13 +153,13 @@ HRESULT CAMModel::RunShapeSearch(const std::u16string& method, const GeoRect& re
             ReportDatabaseError(method, e.Source(), e.Error(), e.Description(), statement);
             if (method == u"EllipseSearch") {
                 ReportComError(AM_ERROR_TEXT(method, ComErrorText(e.Error(), e.Description())));
-                VariantClear(vResult);
+                VariantClear(vResult); // the caller's result: empty
                 return S_OK;
             }
             result = S_OK;
         }
     }
-    VariantClear(vResult);
+    VariantClear(vResult); // the caller's result, filled with the IDs below
     StoreResultIds(*vResult, ids);
     return result;
 }
@@ -168,7 +168,7 @@ HRESULT CAMModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
     if (vResult == nullptr || (polyPoints == nullptr && numPoints > 0) || numPoints < 0) {
         return vResult == nullptr ? E_POINTER : E_INVALIDARG;
     }
-    try {
+    return ModelGuarded(u"PolygonSearch", u"Unknown error in PolygonSearch", [&]() -> HRESULT {
         if (!m_db) {
             ReportComError(AM_ERROR_TEXT(u"PolygonSearch", ResourceText(kMsgInternal)));
             return E_FAIL;
@@ -176,7 +176,7 @@ HRESULT CAMModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
         std::vector<uint32_t> visible;
         bool used = false;
         if (!GetVisibleObjects(visible, used, vResult)) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
         GeoRect rect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
@@ -188,10 +188,7 @@ HRESULT CAMModel::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vRes
         }
         return RunShapeSearch(u"PolygonSearch", rect, polyPoints, numPoints, vResult,
                               used ? &visible : nullptr);
-    } catch (...) {
-        ReportModelError(u"Unknown error in PolygonSearch", u"PolygonSearch");
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
@@ -211,7 +208,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
         std::vector<uint32_t> visible;
         bool used = false;
         if (!GetVisibleObjects(visible, used, vResult)) {
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
         try {
@@ -238,7 +235,7 @@ HRESULT CAMModel::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
                                   used ? &visible : nullptr);
         } catch (...) {
             ReportModelError(u"Unknown error in EllipseSearch", u"EllipseSearch");
-            VariantClear(vResult);
+            VariantClear(vResult); // the caller's result: empty
             return S_OK;
         }
     });
@@ -249,83 +246,84 @@ HRESULT CAMModel::GetMinimalBoundingRect(VARIANT objectIDs, RECT* boundingRect) 
         return E_POINTER;
     }
     std::u16string statement;
-    try {
-        if (!m_db) {
-            ReportComError(AM_ERROR_TEXT(u"GetMinimalBoundingRect", ResourceText(kMsgInternal)));
-            return E_FAIL;
-        }
-        const bool all = objectIDs.vt == VT_EMPTY || objectIDs.vt == VT_NULL;
-        const bool list = objectIDs.vt == (VT_ARRAY | VT_VARIANT) && objectIDs.parray != nullptr &&
-                          SafeArrayGetDim(objectIDs.parray) == 2;
-        if (!all && !list) {
-            return E_INVALIDARG;
-        }
-        const auto lock = ConnectionLock(*m_db);
-        const auto x = m_db->ReferenceColumn(msrefX, true);
-        const auto y = m_db->ReferenceColumn(msrefY, true);
-        const auto xField = m_db->ReferenceColumn(msrefX, false);
-        const auto yField = m_db->ReferenceColumn(msrefY, false);
-        const auto key = m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC");
-        const auto table = m_db->TableName(gtINDEX);
-        if (x.empty() || y.empty()) {
-            ReportModelError(u"Missing or wrong references", u"GetMinimalBoundingRect");
-            return E_FAIL;
-        }
-        try {
-            if (all) {
-                statement = u"SELECT MIN(" + x + u"), MAX(" + y + u"), MAX(" + x + u"), MIN(" + y +
-                            u") FROM " + table;
-                auto recordset = OpenReadOnly(*m_db, statement);
-                auto fields = recordset->GetFields();
-                LONG values[4] = {};
-                for (LONG i = 0; i < 4; ++i) {
-                    const VARIANT value = fields->GetItem(i)->GetValue().Get();
-                    if (value.vt == VT_EMPTY || value.vt == VT_NULL || recordset->GetEOF()) {
-                        ReportModelError(u"No Coordinates found!", u"GetMinimalBoundingRect");
-                        return E_FAIL;
-                    }
-                    values[i] = ToLong(value, 0);
-                }
-                *boundingRect = RECT{values[0], values[1], values[2], values[3]};
-                return S_OK;
+    return ModelGuarded(
+        u"GetMinimalBoundingRect", u"Unknown error in GetMinimalBoundingRect", [&]() -> HRESULT {
+            if (!m_db) {
+                ReportComError(
+                    AM_ERROR_TEXT(u"GetMinimalBoundingRect", ResourceText(kMsgInternal)));
+                return E_FAIL;
             }
-            RECT rect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
-            const VariantArray array(objectIDs);
-            std::u16string ids;
-            for (int32_t j = 0; j < array.Columns(); ++j) {
-                const VARIANT value =
-                    array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + j);
+            const bool all = objectIDs.vt == VT_EMPTY || objectIDs.vt == VT_NULL;
+            const bool list = objectIDs.vt == (VT_ARRAY | VT_VARIANT) &&
+                              objectIDs.parray != nullptr && SafeArrayGetDim(objectIDs.parray) == 2;
+            if (!all && !list) {
+                return E_INVALIDARG;
+            }
+            const auto lock = ConnectionLock(*m_db);
+            const auto x = m_db->ReferenceColumn(msrefX, true);
+            const auto y = m_db->ReferenceColumn(msrefY, true);
+            const auto xField = m_db->ReferenceColumn(msrefX, false);
+            const auto yField = m_db->ReferenceColumn(msrefY, false);
+            const auto key = m_db->QuoteName(u"AUTOINC", true).value_or(u"AUTOINC");
+            const auto table = m_db->TableName(gtINDEX);
+            if (x.empty() || y.empty()) {
+                ReportModelError(u"Missing or wrong references", u"GetMinimalBoundingRect");
+                return E_FAIL;
+            }
+            try {
+                if (all) {
+                    statement = u"SELECT MIN(" + x + u"), MAX(" + y + u"), MAX(" + x + u"), MIN(" +
+                                y + u") FROM " + table;
+                    auto recordset = OpenReadOnly(*m_db, statement);
+                    auto fields = recordset->GetFields();
+                    LONG values[4] = {};
+                    for (LONG i = 0; i < 4; ++i) {
+                        const VARIANT value = fields->GetItem(i)->GetValue().Get();
+                        if (value.vt == VT_EMPTY || value.vt == VT_NULL || recordset->GetEOF()) {
+                            ReportModelError(u"No Coordinates found!", u"GetMinimalBoundingRect");
+                            return E_FAIL;
+                        }
+                        values[i] = ToLong(value, 0);
+                    }
+                    *boundingRect = RECT{values[0], values[1], values[2], values[3]};
+                    return S_OK;
+                }
+                RECT rect{INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX};
+                const VariantArray array(objectIDs);
+                std::u16string ids;
+                for (int32_t j = 0; j < array.Columns(); ++j) {
+                    const VARIANT value =
+                        array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + j);
+                    if (!ids.empty()) {
+                        ids += u",";
+                    }
+                    // Decimal text of a number: nothing of the caller's text enters the statement.
+                    ids += DecimalText(ToLong(value, 0));
+                }
                 if (!ids.empty()) {
-                    ids += u",";
-                }
-                // Decimal text of a number: nothing of the caller's text enters the statement.
-                ids += DecimalText(ToLong(value, 0));
-            }
-            if (!ids.empty()) {
-                statement = u"SELECT " + x + u"," + y + u" FROM " + table + u" WHERE " + key +
-                            u" IN (" + ids + u")";
-                auto recordset = OpenReadOnly(*m_db, statement);
-                while (!recordset->GetEOF()) {
-                    const int32_t px = ToLong(recordset->GetCollect(xField).Get(), kNoCoordinate);
-                    const int32_t py = ToLong(recordset->GetCollect(yField).Get(), kNoCoordinate);
-                    if (px != kNoCoordinate && py != kNoCoordinate) {
-                        rect.left = std::min<LONG>(rect.left, px);
-                        rect.right = std::max<LONG>(rect.right, px);
-                        rect.bottom = std::min<LONG>(rect.bottom, py);
-                        rect.top = std::max<LONG>(rect.top, py);
+                    statement = u"SELECT " + x + u"," + y + u" FROM " + table + u" WHERE " + key +
+                                u" IN (" + ids + u")";
+                    auto recordset = OpenReadOnly(*m_db, statement);
+                    while (!recordset->GetEOF()) {
+                        const int32_t px =
+                            ToLong(recordset->GetCollect(xField).Get(), kNoCoordinate);
+                        const int32_t py =
+                            ToLong(recordset->GetCollect(yField).Get(), kNoCoordinate);
+                        if (px != kNoCoordinate && py != kNoCoordinate) {
+                            rect.left = std::min<LONG>(rect.left, px);
+                            rect.right = std::max<LONG>(rect.right, px);
+                            rect.bottom = std::min<LONG>(rect.bottom, py);
+                            rect.top = std::max<LONG>(rect.top, py);
+                        }
+                        recordset->MoveNext();
                     }
-                    recordset->MoveNext();
                 }
+                *boundingRect = rect;
+                return S_OK;
+            } catch (const _com_error& e) {
+                return StatementFailure(u"GetMinimalBoundingRect", e, statement, true);
             }
-            *boundingRect = rect;
-            return S_OK;
-        } catch (const _com_error& e) {
-            return StatementFailure(u"GetMinimalBoundingRect", e, statement, true);
-        }
-    } catch (...) {
-        ReportModelError(u"Unknown error in GetMinimalBoundingRect", u"GetMinimalBoundingRect");
-        return E_FAIL;
-    }
+        });
 }
 
 } // namespace addressmonitor

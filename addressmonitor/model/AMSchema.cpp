@@ -259,14 +259,19 @@ HRESULT CAMSchema::get_SchemaName(BSTR* bstrInternalName, BSTR* bstrExternalName
             return E_PENDING;
         }
         (void)m_db->Connect();
-        if (FAILED(StringOut(m_db->GetLayerName(), bstrInternalName)) ||
-            FAILED(StringOut(m_db->GetVisibleName(), bstrExternalName)) ||
-            FAILED(StringOut(m_db->GetPath(), bstrPath))) {
-            SysFreeString(*bstrInternalName);
-            SysFreeString(*bstrExternalName);
-            *bstrInternalName = *bstrExternalName = nullptr;
+        // The caller gets all three texts or, on a failure, none.
+        OwnedBstr internalName;
+        OwnedBstr externalName;
+        OwnedBstr path;
+        if (FAILED(StringOut(m_db->GetLayerName(), internalName.Out())) ||
+            FAILED(StringOut(m_db->GetVisibleName(), externalName.Out())) ||
+            FAILED(StringOut(m_db->GetPath(), path.Out()))) {
             return E_FAIL;
         }
+        // The texts become the caller's.
+        *bstrInternalName = internalName.Release();
+        *bstrExternalName = externalName.Release();
+        *bstrPath = path.Release();
         return S_OK;
     });
 }
@@ -569,7 +574,7 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
             }
             result = u"SQL:" + stored + u"LAYERS=" + m_internalName;
         }
-        SysFreeString(*bstrRootPath);
+        SysFreeString(*bstrRootPath); // the caller's in/out text, replaced by the result
         *bstrRootPath = nullptr;
         return StringOut(result, bstrRootPath);
     });

@@ -1,6 +1,7 @@
 #include "addressmonitor/presenter/AMPresenter.h"
 
 #include "addressmonitor/geoindex/GeoIndexProviders.h"
+#include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/presenter/LayerPath.h"
 #include "common/component/ComponentHelpers.h"
@@ -21,6 +22,7 @@
 #include "platform/registry/Registry.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace addressmonitor {
 namespace {
@@ -41,23 +43,14 @@ constexpr DWORD kProfileTextLength = 4096;
 
 using com::TakeText;
 
-// A BSTR that frees itself.
-class Text {
-public:
-    explicit Text(std::u16string_view text)
-        : m_text(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {
-        if (m_text == nullptr) {
-            throw _com_error(E_OUTOFMEMORY);
-        }
+// A new text; a text that cannot be made is a failure.
+OwnedBstr NewText(std::u16string_view text) {
+    OwnedBstr owned(text);
+    if (owned.Get() == nullptr) {
+        throw _com_error(E_OUTOFMEMORY);
     }
-    ~Text() { SysFreeString(m_text); }
-    Text(const Text&) = delete;
-    Text& operator=(const Text&) = delete;
-    BSTR Get() const noexcept { return m_text; }
-
-private:
-    BSTR m_text;
-};
+    return owned;
+}
 
 std::u16string PathOf(ILayerModel* model) {
     return com::TextProperty(model, &ILayerModel::get_Path);
@@ -165,6 +158,11 @@ void ReportError(std::u16string_view text) {
     kernel::ReportComError(ExtBSTR(std::u16string(text).c_str()), IID_IAMView, kAMLogChannel);
 }
 
+// The boundary of the path methods: any failure is the presenter's internal error, E_FAIL.
+template <class Body> HRESULT PathGuarded(Body&& body) noexcept {
+    return AMGuarded([] { ReportError(kInternalErrorText); }, std::forward<Body>(body));
+}
+
 ComPtr<IAMModel> AMModelOf(ILayerModel* model) {
     ComPtr<IAMModel> amModel;
     if (model != nullptr) {
@@ -241,18 +239,18 @@ HRESULT CAMPresenter::OnAMError(BSTR AMSource, BSTR Description, IAMModel* AMMod
 }
 
 void CAMPresenter::RaiseAMError(const std::u16string& description, ILayerModel* model) {
-    const Text source(kExtraPathSource);
-    const Text text(MaskConnectionPasswords(description));
+    const OwnedBstr source = NewText(kExtraPathSource);
+    const OwnedBstr text = NewText(MaskConnectionPasswords(description));
     OnAMError(source.Get(), text.Get(), AMModelOf(model).Get(), nullptr);
 }
 
 void CAMPresenter::RaiseADOError(const std::u16string& adoSource, HRESULT code,
                                  const std::u16string& description, const std::u16string& statement,
                                  ILayerModel* model) {
-    const Text source(kExtraPathSource);
-    const Text errorSource(adoSource);
-    const Text text(MaskConnectionPasswords(description));
-    const Text statementText(MaskConnectionPasswords(statement));
+    const OwnedBstr source = NewText(kExtraPathSource);
+    const OwnedBstr errorSource = NewText(adoSource);
+    const OwnedBstr text = NewText(MaskConnectionPasswords(description));
+    const OwnedBstr statementText = NewText(MaskConnectionPasswords(statement));
     OnADOError(source.Get(), errorSource.Get(), code, text.Get(), statementText.Get(),
                AMModelOf(model).Get());
 }
@@ -326,8 +324,8 @@ HRESULT CAMPresenter::ConnectLayerModel(ILayerModel* model, IMapModel* /*mapMode
             }
             withPasswords->SetDBPasswords(&passwords.Get());
         }
-        const Text connection(ModelConnectionString(parameters));
-        const Text empty(u"");
+        const OwnedBstr connection = NewText(ModelConnectionString(parameters));
+        const OwnedBstr empty = NewText(u"");
         return amModel->Open(connection.Get(), empty.Get(), empty.Get(), kOpenDefaultOptions);
     });
 }
@@ -425,7 +423,8 @@ HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
             SUCCEEDED(mapModel->QueryInterface(IID_IMapModelManager, manager.PutVoid())) &&
             SUCCEEDED(manager->get_MapPresenter(mapPresenter.ReleaseAndGetAddressOf())) &&
             mapPresenter) {
-            const Text path(std::u16string(kServerPrefix) + configuration->connection);
+            const OwnedBstr path =
+                NewText(std::u16string(kServerPrefix) + configuration->connection);
             ILayerModel* model = nullptr;
             put_ExtraPath(mapPresenter.Get(), path.Get(), mode, &model);
             if (model != nullptr) {
@@ -443,12 +442,12 @@ HRESULT CAMPresenter::ReadAMIni(IMapModel* mapModel, LONG mode) {
 // --- put_Path: the geo indexes below a map folder ---
 
 HRESULT CAMPresenter::LocateOrUnlocate(const std::u16string& path, bool locate) {
-    const Text text(path);
+    const OwnedBstr text = NewText(path);
     return locate ? LocateLayerModel(nullptr, text.Get()) : UnlocateLayerModel(nullptr, text.Get());
 }
 
 HRESULT CAMPresenter::put_Path(BSTR newVal) {
-    try {
+    return PathGuarded([&]() -> HRESULT {
         BSTR currentText = nullptr;
         CLayerPresenter::get_Path(&currentText);
         const std::u16string current = TakeText(currentText);
@@ -487,8 +486,8 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
                 result = LocateOrUnlocate(base + u".GDB", locate);
             } else if (IsFile(base + u".INI")) {
                 const std::u16string ini = base + u".INI";
-                const Text serverPath(ServerLayerPath(ProfileText(ini, u"DB", u"Database"),
-                                                      ProfileText(ini, u"DB", u"Name")));
+                const OwnedBstr serverPath = NewText(ServerLayerPath(
+                    ProfileText(ini, u"DB", u"Database"), ProfileText(ini, u"DB", u"Name")));
                 ILayerModel* model = nullptr;
                 put_ExtraPath(nullptr, serverPath.Get(), locate ? 1 : 0, &model);
                 if (model != nullptr) {
@@ -501,20 +500,18 @@ HRESULT CAMPresenter::put_Path(BSTR newVal) {
                 result = LocateOrUnlocate(PathOf(m_models.Own().front().Get()), false);
                 m_models.Own().erase(m_models.Own().begin());
             }
-            const Text empty(u"");
+            const OwnedBstr empty = NewText(u"");
             CLayerPresenter::put_Path(empty.Get());
         }
         return result;
-    } catch (...) {
-        ReportError(kInternalErrorText);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::put_ExtraPath2(IMapPresenter* MapPresenter, BSTR bstrConnection,
                                      BSTR bstrAdrLayer, LONG lMode, ILayerModel** pLayerModel) {
     return com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
-        const Text path(LayerSelection(com::BstrText(bstrConnection), com::BstrText(bstrAdrLayer)));
+        const OwnedBstr path =
+            NewText(LayerSelection(com::BstrText(bstrConnection), com::BstrText(bstrAdrLayer)));
         return put_ExtraPath(MapPresenter, path.Get(), lMode, pLayerModel);
     });
 }
@@ -562,7 +559,7 @@ HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
         return E_INVALIDARG;
     }
     *pLayerModel = nullptr;
-    try {
+    return PathGuarded([&]() -> HRESULT {
         const std::u16string original = TrimmedBlanks(com::BstrText(bstrExtraPath));
         TraceStep(u"Path of Address layer: " + MaskConnectionPasswords(original));
         const ExtraPathParts parts = SplitExtraPath(original);
@@ -596,10 +593,7 @@ HRESULT CAMPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
         }
         *pLayerModel = model.Detach();
         return hr;
-    } catch (...) {
-        ReportError(kInternalErrorText);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMPresenter::AccessLayer(IMapPresenter* mapPresenter, const std::u16string& path,

@@ -1,5 +1,6 @@
 #include "addressmonitor/view/AMView.h"
 
+#include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/coord/PointsFromVariant.h"
@@ -144,20 +145,18 @@ CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
 
 CAMView::~CAMView() = default;
 
-HRESULT CAMView::FinalConstruct() {
-    try {
-        SetPriorities(kPriorities, std::size(kPriorities));
-        return S_OK;
-    } catch (...) {
-        ReportInternalError(u"FinalConstruct");
-        return E_FAIL;
-    }
-}
-
 void CAMView::ReportInternalError(const std::u16string& method) {
     kernel::ReportComError(
         ExtBSTR((u"AMView::" + method + u" - " + std::u16string(kInternalError)).c_str()),
         IID_IAMView, kAMLogChannel);
+}
+
+HRESULT CAMView::FinalConstruct() {
+    return AMGuarded([this] { ReportInternalError(u"FinalConstruct"); },
+                     [&] {
+                         SetPriorities(kPriorities, std::size(kPriorities));
+                         return S_OK;
+                     });
 }
 
 HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
@@ -320,7 +319,11 @@ HRESULT CAMView::get_CurrentFilter(BSTR* pbstrFilterName) {
 }
 
 HRESULT CAMView::put_CurrentFilter(BSTR bstrFilterName) {
-    try {
+    const auto report = [this] {
+        ReportInternalError(u"put_CurrentFilter");
+        FireAMError(u"put_CurrentFilter", u"Filtername:" + m_currentFilter, m_amModel.Get());
+    };
+    return AMGuarded(report, [&]() -> HRESULT {
         const std::u16string name = com::BstrText(bstrFilterName);
         if (!name.empty()) {
             if (UpperCased(TrimmedBlanks(name)) == UpperCased(TrimmedBlanks(m_currentFilter))) {
@@ -334,11 +337,7 @@ HRESULT CAMView::put_CurrentFilter(BSTR bstrFilterName) {
         m_queries.ComputeAutoIncAlias();
         Refresh(layers::kAllRect);
         return S_OK;
-    } catch (...) {
-        ReportInternalError(u"put_CurrentFilter");
-        FireAMError(u"put_CurrentFilter", u"Filtername:" + m_currentFilter, m_amModel.Get());
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::DataChanged(LONG, LONG, BSTR) {
@@ -814,7 +813,11 @@ HRESULT CAMView::GetFont(const LOGFONTW& font, const char16_t* method, LONG* hei
         quality == nullptr || pitchAndFamily == nullptr || face == nullptr) {
         return E_POINTER;
     }
-    try {
+    const auto report = [&] {
+        ReportInternalError(method);
+        FireAMError(method, u"Internal error", nullptr);
+    };
+    return AMGuarded(report, [&] {
         *height = font.lfHeight;
         *width = font.lfWidth;
         *escapement = font.lfEscapement;
@@ -833,27 +836,23 @@ HRESULT CAMView::GetFont(const LOGFONTW& font, const char16_t* method, LONG* hei
         if (*face == nullptr) {
             throw std::bad_alloc();
         }
-        return S_OK;
-    } catch (...) {
-        ReportInternalError(method);
-        FireAMError(method, u"Internal error", nullptr);
-        return E_FAIL;
-    }
+        return S_OK; // the face's text is the caller's
+    });
 }
 
 HRESULT CAMView::PutFont(LOGFONTW& member, const LOGFONTW& font, const char16_t* method) {
-    try {
+    const auto report = [&] {
+        ReportInternalError(method);
+        FireAMError(method, u"Internal error", nullptr);
+    };
+    return AMGuarded(report, [&]() -> HRESULT {
         if (SameFont(member, font)) {
             return S_FALSE;
         }
         member = font;
         RepaintAll();
         return S_OK;
-    } catch (...) {
-        ReportInternalError(method);
-        FireAMError(method, u"Internal error", nullptr);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::get_BigFont(LONG* a, LONG* b, LONG* c, LONG* d, LONG* e, BYTE* f, BYTE* g, BYTE* h,
@@ -942,7 +941,11 @@ void CAMView::LoadProperties() {
 
 HRESULT CAMView::GeoSearch(const char16_t* method, VARIANT* vResult, POINT* points, LONG count,
                            const std::function<HRESULT(ILayerCommando&, VARIANT*)>& search) {
-    try {
+    const auto report = [&] {
+        ReportInternalError(method);
+        FireAMError(method, u"AMModel ADOError", nullptr);
+    };
+    return AMGuarded(report, [&]() -> HRESULT {
         ComPtr<ILayerCommando> commando;
         if (!CanSearch(commando)) {
             return S_OK; // the layer is not searchable now: the result stays as it was
@@ -958,20 +961,16 @@ HRESULT CAMView::GeoSearch(const char16_t* method, VARIANT* vResult, POINT* poin
         transform->Trans(cfPIXEL, cfMERCATOR, points, count);
         char all = 0;
         if (SUCCEEDED(get_State(lsALLSELECTABLE, &all)) && all != 0) {
-            VariantClear(vResult); // the whole layer
+            VariantClear(vResult); // the caller's result: empty for the whole layer
         } else if (FAILED(get_VisibleObjects(vResult))) {
             throw std::runtime_error("visible objects");
         } else if (m_visible.empty()) {
-            VariantClear(vResult); // nothing drawn: nothing to find
+            VariantClear(vResult); // the caller's result: nothing drawn, nothing to find
             return S_OK;
         }
         (void)search(*commando, vResult); // the model reports its own failures
         return S_OK;
-    } catch (...) {
-        ReportInternalError(method);
-        FireAMError(method, u"AMModel ADOError", nullptr);
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMView::PolygonSearch(POINT* polyPoints, LONG numPoints, VARIANT* vResult) {
@@ -1093,7 +1092,7 @@ HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
             return E_FAIL;
         }
         const std::vector<std::u16string> names = SplitFilterNames(text.Text());
-        VariantClear(FilterNames);
+        VariantClear(FilterNames); // the caller's variant, filled with the names below
         VariantArray array(*FilterNames, static_cast<int32_t>(names.size()), 0, 1, 0);
         for (size_t i = 0; i < names.size(); ++i) {
             OwnedVariant name;
@@ -1220,7 +1219,7 @@ HRESULT CAMView::DispatchInvoke(const IAMDispatch*, DISPID id, WORD, DISPPARAMS&
         hr = GetRecordSetByQuery(query.Get().bstrVal, &recordset, &done);
         VARIANT* target = OutArg(params, 1, nullptr);
         if (target != nullptr) {
-            VariantClear(target);
+            VariantClear(target); // the caller's variant takes the recordset
             target->vt = VT_UNKNOWN;
             target->punkVal = recordset;
         } else if (recordset != nullptr) {

@@ -403,6 +403,21 @@ TEST_F(AddressGeocoding, TheParsedCountryGoesOnInTheObjectsCountryCodeType) {
     EXPECT_EQ(Text(VariantArray(town->requests[0].Get()).GetAt(0, 1).bstrVal), u"DE");
 }
 
+TEST_F(AddressGeocoding, AFailedParseOfTheSingleStringIsReportedAndGivesEFail) {
+    town->parseResult = E_FAIL;
+    Bstr address(u"Berlin");
+    OwnedVariant result;
+    (void)fixtures::TakeThreadError();
+    // The parse fails with E_ABORT; this method answers every failure with E_FAIL.
+    EXPECT_EQ(geocoder->FindCoordinatesBySingleString(address.value, cfMERCATOR, &result.Get()),
+              E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    EXPECT_EQ(error.description,
+              u"FindCoordinatesBySingleString:  ParseAddress fails in Towns - Europe");
+    EXPECT_EQ(error.iid, IID_IGeocoder);
+    EXPECT_TRUE(town->requests.empty());
+}
+
 TEST_F(AddressGeocoding, SearchAddressSearchesTheFirstTableAndConvertsOnRequest) {
     town->rowsByProfile[100] = Rows{CandidateColumns(kHauptstrasse, 31)};
     OwnedVariant result;

@@ -39,6 +39,20 @@ std::u16string ConnectionStringOf(std::u16string_view layerString) {
     return text;
 }
 
+std::u16string AlignedLayerString(const std::u16string& layerString, const std::u16string& opened) {
+    const auto upper = UpperCased(layerString);
+    std::u16string head;
+    std::u16string tail;
+    if (const auto at = upper.find(u";LAYERNAME="); at != std::u16string::npos) {
+        head = layerString.substr(0, at);
+        tail = layerString.substr(at + 1);
+    }
+    if (const auto at = UpperCased(head).find(u";IMAGEPATH="); at != std::u16string::npos) {
+        head.resize(at);
+    }
+    return opened != head ? opened + tail : layerString;
+}
+
 EProviderKind ProviderKindOf(std::u16string_view text) {
     const auto holds = [text](std::u16string_view word) {
         return text.find(word) != std::u16string_view::npos;

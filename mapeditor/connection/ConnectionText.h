@@ -23,6 +23,12 @@ enum EProviderKind : int32_t {
 // Connection keys written after a layer key are cut off with it.
 std::u16string ConnectionStringOf(std::u16string_view layerString);
 
+// The layer string in line with the connection string its shared connection opened (an
+// alternative may have taken the first place): the part before ";LAYERNAME=" (any letter case),
+// without any ";IMAGEPATH=" in it, is replaced by opened; the layer keys from "LAYERNAME=" on
+// stay. A layer string without ";LAYERNAME=" becomes opened. Unchanged when opened is that part.
+std::u16string AlignedLayerString(const std::u16string& layerString, const std::u16string& opened);
+
 // pkSQLSERVER when the text holds "SQLOLEDB" or "MSDASQL", else pkORACLE when it holds
 // "MSDAORA" or "OraOLEDB", else pkJET. The search is case-sensitive.
 EProviderKind ProviderKindOf(std::u16string_view text);

@@ -311,13 +311,11 @@ HRESULT CMEPresenter::PrepareNewModel(ILayerModel* model, IMapModel* /*mapModel*
     if (FAILED(hr)) {
         return hr;
     }
-    BSTR connectionText =
-        SysAllocStringLen(connection.data(), static_cast<UINT>(connection.size()));
+    const OwnedBstr connectionText(connection);
     OwnedBstr empty = OwnedBstr::Adopt(SysAllocString(u""));
-    hr = connectionText == nullptr || empty.Get() == nullptr
+    hr = connectionText.Get() == nullptr || empty.Get() == nullptr
              ? E_OUTOFMEMORY
-             : meModel->Open(connectionText, empty.Get(), empty.Get(), kOpenDefaultOptions);
-    SysFreeString(connectionText);
+             : meModel->Open(connectionText.Get(), empty.Get(), empty.Get(), kOpenDefaultOptions);
     return hr;
 }
 
@@ -479,10 +477,8 @@ HRESULT CMEPresenter::put_Path(BSTR newVal) {
                 layerString += database;
                 layerString += kLayersKey;
                 layerString += name;
-                BSTR text =
-                    SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
-                put_ExtraPath(nullptr, text, clearing ? 0 : 1, nullptr);
-                SysFreeString(text);
+                const OwnedBstr text(layerString);
+                put_ExtraPath(nullptr, text.Get(), clearing ? 0 : 1, nullptr);
             }
         }
         if (clearing) {

@@ -1,5 +1,6 @@
 #include "mapeditor/store/GeoIndexDB.h"
 
+#include "mapeditor/connection/ConnectionText.h"
 #include "mapeditor/store/ProviderGeoIndexDB.h"
 #include "platform/com/ClassRegistry.h"
 
@@ -94,22 +95,7 @@ bool GeoIndexDB::Connect() {
     if (!ConnectShared()) {
         return false;
     }
-    // Bring the layer string in line with the string the connection opened (an alternative may
-    // have taken the first place).
-    const auto upper = UpperCased(m_layerString);
-    std::u16string head;
-    std::u16string tail;
-    if (const auto h = upper.find(u";LAYERNAME="); h != std::u16string::npos) {
-        head = m_layerString.substr(0, h);
-        tail = m_layerString.substr(h + 1);
-    }
-    if (const auto i = UpperCased(head).find(u";IMAGEPATH="); i != std::u16string::npos) {
-        head.resize(i);
-    }
-    const auto opened = m_sharedConnection->GetConnectionString();
-    if (opened != head) {
-        m_layerString = opened + tail;
-    }
+    m_layerString = AlignedLayerString(m_layerString, m_sharedConnection->GetConnectionString());
     m_providerKind = ProviderKindOf(m_layerString);
     return true;
 }

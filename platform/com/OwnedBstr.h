@@ -3,8 +3,9 @@
 //
 // OwnedBstr: a BSTR this holder owns and frees when it ends. A move hands the text over and
 // leaves the source null; Out frees the text and lends its address to a callee that fills it;
-// Release hands the text on, after which the holder is null. A null text reads as empty. One
-// thread at a time per holder.
+// InOut lends the address with the text still in it, to a callee that reads it and may leave
+// another; Release hands the text on, after which the holder is null. A null text reads as empty.
+// One thread at a time per holder.
 
 #include "platform/com/Bstr.h"
 
@@ -54,6 +55,9 @@ public:
         m_text = nullptr;
         return &m_text;
     }
+    // The text's address, for an [in, out] parameter: the callee reads the text and may free it
+    // and leave another there, which this holder then owns.
+    BSTR* InOut() noexcept { return &m_text; }
     // The text, which this holder no longer owns.
     BSTR Release() noexcept {
         const BSTR text = m_text;

@@ -235,13 +235,10 @@ HRESULT CoNetState::AddAdditionalMatchingAttributeSets(BSTR path, VARIANT_BOOL i
         for (const auto& [name, folder] : found) {
             const std::u16string wideFolder = platform::base::Utf8ToUtf16(folder);
             const std::u16string wideName = platform::base::Utf8ToUtf16(name);
-            BSTR folderText =
-                SysAllocStringLen(wideFolder.data(), static_cast<UINT>(wideFolder.size()));
-            OwnedBstr nameText = OwnedBstr::Adopt(
-                SysAllocStringLen(wideName.data(), static_cast<UINT>(wideName.size())));
+            const OwnedBstr folderText(wideFolder);
+            const OwnedBstr nameText(wideName);
             const HRESULT hr =
-                AddAdditionalAttributeSet(folderText, nameText.Get(), isMostImportant);
-            SysFreeString(folderText);
+                AddAdditionalAttributeSet(folderText.Get(), nameText.Get(), isMostImportant);
             if (hr == S_OK) {
                 added.emplace_back(name, folder);
             }

@@ -13,6 +13,7 @@
 #include "common/log/LogClient.h"
 #include "common/time/OleDate.h"
 #include "interfaces/map/MapInterfaces.h"
+#include "platform/com/Guard.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/profile/ProfileStrings.h"
 #include "roadeditor/layers/LayerGenerator.h"
@@ -135,23 +136,41 @@ std::string CoNetState::LayerFolder() const {
     return WithSeparator(m_pLayerManagement->m_RELayerPath);
 }
 
-HRESULT CoNetState::Update() {
+namespace {
+
+// An update's failure: the core's with its last error, a step's or the layer management's and
+// the cache's with their texts, any other refusal as an aborted update.
+HRESULT ReportUpdateFailure(const com::ErrorSource& source, HRESULT /*code*/,
+                            const OLECHAR* /*text*/) noexcept {
     try {
+        throw;
+    } catch (const reobjects::CoreFailure&) {
+        return reobjects::ReportCaught(source.iid);
+    } catch (const StepError& e) {
+        return reobjects::Report(E_FAIL, source.iid, e.what());
+    } catch (const com::SystemError& e) {
+        return reobjects::Report(e.Code(), source.iid, e.what());
+    } catch (const std::exception& e) {
+        try {
+            return reobjects::Report(E_ABORT, source.iid,
+                                     std::string("Can't update net state -> ") + e.what());
+        } catch (...) {
+            return reobjects::Report(E_ABORT, source.iid, e.what()); // no memory for the text
+        }
+    } catch (...) {
+        return reobjects::Report(E_FAIL, source.iid, "Unknown error");
+    }
+}
+constexpr com::ErrorReporting kUpdateReporting{&ReportUpdateFailure, &ReportUpdateFailure};
+
+} // namespace
+
+HRESULT CoNetState::Update() {
+    const com::ErrorSource source{IID_INetState, u"", S_OK, &kUpdateReporting};
+    return com::Guarded(source, [&] {
         UpdateNetState();
         return S_OK;
-    } catch (const reobjects::CoreFailure&) {
-        return reobjects::ReportCaught(IID_INetState);
-    } catch (const StepError& e) {
-        return reobjects::Report(E_FAIL, IID_INetState, e.what());
-    } catch (const com::SystemError& e) {
-        // The layer management's and the cache's failures, with their texts.
-        return reobjects::Report(e.Code(), IID_INetState, e.what());
-    } catch (const std::exception& e) {
-        return reobjects::Report(E_ABORT, IID_INetState,
-                                 std::string("Can't update net state -> ") + e.what());
-    } catch (...) {
-        return reobjects::Report(E_FAIL, IID_INetState, "Unknown error");
-    }
+    });
 }
 
 void CoNetState::RegisterDefaultLayer() {

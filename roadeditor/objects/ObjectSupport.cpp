@@ -59,6 +59,11 @@ HRESULT ReportCaught(REFIID iid) noexcept {
     }
 }
 
+HRESULT ReportGuardedFailure(const com::ErrorSource& source, HRESULT /*code*/,
+                             const OLECHAR* /*text*/) noexcept {
+    return ReportCaught(source.iid);
+}
+
 AttributeValue ToAttributeValue(const VARIANT& value) {
     switch (value.vt) {
     case VT_EMPTY:

@@ -13,6 +13,7 @@
 #include "common/text/AnsiString.h"
 #include "common/time/OleDate.h"
 #include "kernel/network/SegmentAttribute.h"
+#include "platform/com/Guard.h"
 #include "platform/com/Guid.h"
 #include "platform/com/Variant.h"
 #include "roadeditor/core/SegmentAttributeExtra.h"
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace reobjects {
 
@@ -55,15 +57,18 @@ inline void CheckCore(int32_t result) {
     }
 }
 
+// Reports the failure in flight by the mapping above; called from inside a handler.
 HRESULT ReportCaught(REFIID iid) noexcept;
+
+// The platform guard's reporting by that mapping.
+HRESULT ReportGuardedFailure(const com::ErrorSource& source, HRESULT code,
+                             const OLECHAR* text) noexcept;
+inline constexpr com::ErrorReporting kObjectReporting{&ReportGuardedFailure, &ReportGuardedFailure};
 
 // Runs the body of an exported method; the body returns its HRESULT.
 template <typename Body> HRESULT Guarded(REFIID iid, Body&& body) noexcept {
-    try {
-        return body();
-    } catch (...) {
-        return ReportCaught(iid);
-    }
+    const com::ErrorSource source{iid, u"", S_OK, &kObjectReporting};
+    return com::Guarded(source, std::forward<Body>(body));
 }
 
 // VARIANT <-> directional value. ToAttributeValue throws ArgumentError("Invalid VARIANT

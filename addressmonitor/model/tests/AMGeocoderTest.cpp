@@ -555,6 +555,19 @@ TEST_F(GeocodeModel, AcceptedRecordsAreWrittenAndReportedInBlocksOfTen) {
     EXPECT_FALSE(m_model->Geocoder().InProgress());
 }
 
+TEST_F(GeocodeModel, TheGeocodersCorrectedTextsGoOnToTheUserRequest) {
+    OpenTable(1);
+    m_script.fallback.handling = frpUSERREQUEST;
+    m_script.fallback.correctedStreet = u"Hauptstrasse";
+    auto requests = Connect<geofakes::UserRequestSink>(IID_IAMGeocodingUserRequestEvent);
+    ASSERT_EQ(Geocode(Ids(1, 1)), S_OK);
+    ASSERT_EQ(m_script.searches.size(), 1U);
+    EXPECT_EQ(m_script.searches[0].street, u"Hauptstr. 1");
+    ASSERT_EQ(requests->requests.size(), 1U);
+    // The corrected street, with the record's house number put back.
+    EXPECT_EQ(requests->requests[0].street, u"Hauptstrasse 1");
+}
+
 TEST_F(GeocodeModel, EmptyResultIsNeverAcceptedAndAStopEndsTheRun) {
     OpenTable(25);
     m_script.fallback.results.clear();
@@ -746,8 +759,8 @@ TEST_F(GeocodeModel, WithoutAHostUserRequestsAreSkipped) {
 
 TEST_F(GeocodeModel, FailingGeocoderSkipsItsRecordAndTheRunGoesOn) {
     OpenTable(3);
-    m_script.answers[u"Hauptstr. 1"] = Answer{{}, frpACCEPT, E_FAIL, false};
-    m_script.answers[u"Hauptstr. 2"] = Answer{{}, frpACCEPT, S_OK, true};
+    m_script.answers[u"Hauptstr. 1"] = Answer{{}, frpACCEPT, E_FAIL, false, std::nullopt};
+    m_script.answers[u"Hauptstr. 2"] = Answer{{}, frpACCEPT, S_OK, true, std::nullopt};
     auto progress = Connect<geofakes::ProgressSink>(IID_IAMGeocodingProgressEvent);
     EXPECT_EQ(Geocode(Ids(1, 3)), S_OK);
     EXPECT_EQ(m_script.searches.size(), 3U);
@@ -784,7 +797,7 @@ TEST(PostgresGeocoding, RunWritesBackOnTheServer) {
     geofakes::GeocoderScript script;
     script.fallback.results = {{1000, 2000, Country(u"D"), u"70565", u"Stuttgart", u"Vaihingen",
                                 u"Hauptstraße", GCF_GEOCODED, 0}};
-    script.answers[u"Hauptstr. 2"] = Answer{{}, frpACCEPT, S_OK, false};
+    script.answers[u"Hauptstr. 2"] = Answer{{}, frpACCEPT, S_OK, false, std::nullopt};
     FakeGeocoder::script = &script;
     {
         mapfakes::ClassRegistration geocoder{CLSID_Geocoder, &FakeGeocoder::Create};

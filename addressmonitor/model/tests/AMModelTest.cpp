@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -807,6 +808,44 @@ TEST_F(DistanceModel, NearestTakesTiesOnlyWithANegativeCount) {
     }
     Owned far;
     EXPECT_EQ(m_model->NearestSearch(POINT{5000000, 5000000}, 1, &far.v), S_FALSE);
+}
+
+// Without the transform class the distance searches cannot measure: each tells the failed
+// creation in the model's words, to the presenter and as the error info, and answers E_FAIL.
+TEST_F(SqliteModel, DistanceSearchesWithoutATransformReportTheFailure) {
+    Write(Positions({{50, 50, 1}}));
+    OpenModel();
+    Owned rects;
+    LongArray(rects, {0, 100, 100, 0});
+    const struct {
+        const char16_t* method;
+        std::function<HRESULT(Owned&)> call;
+    } cases[] = {
+        {u"CorridorSearch",
+         [&](Owned& out) {
+             return m_model->CorridorSearch(RECT{0, 100, 100, 0}, &out.v);
+         }},
+        {u"CorridorSearchExt",
+         [&](Owned& out) { return m_model->CorridorSearchExt(&rects.v, &out.v); }},
+        {u"NearestSearch",
+         [&](Owned& out) {
+             return m_model->NearestSearch(POINT{0, 0}, 1, &out.v);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(com::ToUtf8(c.method));
+        m_presenter->events.clear();
+        (void)fixtures::TakeThreadError();
+        Owned result;
+        EXPECT_EQ(c.call(result), E_FAIL);
+        ASSERT_EQ(m_presenter->events.size(), 1U);
+        EXPECT_EQ(m_presenter->events[0].kind, u"AM");
+        EXPECT_EQ(m_presenter->events[0].source,
+                  u"AMModel 'AdrMon Shops'::" + std::u16string(c.method));
+        EXPECT_EQ(m_presenter->events[0].text, u"The transform cannot be created");
+        EXPECT_NE(fixtures::TakeThreadError().description.find(u"The transform cannot be created"),
+                  std::u16string::npos);
+    }
 }
 
 TEST_F(DistanceModel, SubsetMatchesTheMaskedFlags) {

@@ -74,6 +74,34 @@ TEST(OwnedBstr, OwnsOneTextThroughMovesOutAndRelease) {
     EXPECT_EQ(adopted.Text(), u"filled");
 }
 
+// An [in, out] parameter: the callee sees the holder's text and may replace it; the holder
+// frees whichever text is there at its end.
+HRESULT ReplaceWhenAsked(BSTR* text) {
+    if (com::BstrView(*text) == u"replace") {
+        SysFreeString(*text);
+        *text = SysAllocString(u"replaced");
+    }
+    return S_OK;
+}
+
+TEST(OwnedBstr, InOutHandsTheTextInAndOwnsWhatTheCalleeLeaves) {
+    OwnedBstr kept(u"keep");
+    const BSTR before = kept.Get();
+    ASSERT_EQ(ReplaceWhenAsked(kept.InOut()), S_OK);
+    EXPECT_EQ(kept.Get(), before) << "a text the callee leaves stays the same text";
+    EXPECT_EQ(kept.Text(), u"keep");
+
+    OwnedBstr replaced(u"replace");
+    ASSERT_EQ(ReplaceWhenAsked(replaced.InOut()), S_OK);
+    EXPECT_EQ(replaced.Text(), u"replaced");
+
+    OwnedBstr empty;
+    BSTR* slot = empty.InOut();
+    EXPECT_EQ(*slot, nullptr);
+    *slot = SysAllocString(u"filled");
+    EXPECT_EQ(empty.Text(), u"filled");
+}
+
 TEST(BstrText, ReadsNullAsEmptyAndKeepsEmbeddedZeros) {
     EXPECT_EQ(com::BstrText(nullptr), u"");
     EXPECT_TRUE(com::BstrView(nullptr).empty());
