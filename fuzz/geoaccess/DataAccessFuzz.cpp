@@ -16,11 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -154,9 +157,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t start = (size_t{data[0]} * 32) % bytes.size();
     const size_t length = std::min(size - 1, bytes.size() - start);
     bytes.replace(start, length, reinterpret_cast<const char*>(data + 1), length);
-    {
-        std::ofstream out(fixture.path, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    // The file cache serves the damaged bytes under the file's path, without the disk.
+    std::vector<std::byte> image(bytes.size());
+    std::memcpy(image.data(), bytes.data(), bytes.size());
+    if (!fixture.cache->SetMemoryFile(Wide(fixture.path), std::move(image))) {
+        std::abort();
     }
     {
         CDataAccess access(0, fixture.cache.get());

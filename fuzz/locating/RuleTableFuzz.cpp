@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/RuleTables.h"
 #include "testing/ScratchFolder.h"
@@ -18,6 +20,18 @@ namespace {
 const ScratchMapFolder& Folder() {
     static const ScratchMapFolder folder("ruletable-fuzz", ScratchFolder::kInMemory);
     return folder;
+}
+
+// The folder has no block container: the readers look for one first, through a file cache
+// that serves its path as an empty file (refused as an empty file on disk is), so each look
+// costs no search of the disk and its archives. They then read the plain files.
+void NoContainer() {
+    static FileCache cache(WideString::FromUtf8(Folder().File("none.ini").c_str()));
+    static const bool set = [] {
+        SetLocContainerFileCache(&cache);
+        return cache.SetMemoryFile(WideString::FromUtf8(Folder().File("map.blk").c_str()), {});
+    }();
+    (void)set;
 }
 
 class NoLanguages : public LanguageResolver {
@@ -52,6 +66,7 @@ std::vector<uint8_t> NameFileBytes(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    NoContainer();
     PhonemeTable::ParseBlock(data, size);
 
     const std::vector<uint8_t> file = NameFileBytes(data, size);

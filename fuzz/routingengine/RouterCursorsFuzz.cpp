@@ -107,7 +107,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     meta.top = 6;
     sections[17] = fixtures::BuildCommonMetaInfo(meta);
     const WideString path = WideString::FromUtf8(scratch.File("deu.rtg").c_str());
-    if (!WriteSectionFile(*manager.GetFileCache(), path, sections)) {
+    // The country's file is found on disk, where it is written once; from then on the file
+    // cache keeps its bytes in memory and each input's file is written and read there.
+    static const bool inMemory = WriteSectionFile(*manager.GetFileCache(), path, sections) &&
+                                 manager.GetFileCache()->SetMemoryFile(path, {});
+    if (!inMemory || !WriteSectionFile(*manager.GetFileCache(), path, sections)) {
         return 0;
     }
     auto set = std::make_unique<RtgMapData>(RtgMapData::modeRoutingOnly);

@@ -6,6 +6,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/router/IDMappingAccess.h"
@@ -16,11 +17,12 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rtg::idmap;
@@ -43,6 +45,11 @@ struct Map {
         mapfixture::BuildMap(mapfixture::ParseSketch(kSketch), folder.Path() + "/", Cache());
         data.Open(rtg::RoutingDataAccess().Get(),
                   WideString::FromUtf8((folder.Path() + "/").c_str()));
+        // The mapping files live in the file cache's memory: each input replaces their bytes
+        // there, and the writers and readers reach them through the cache as on disk.
+        for (const char* name : {"deu.a2i", "deu.i2a"}) {
+            Cache().SetMemoryFile(WideString::FromUtf8(folder.File(name).c_str()), {});
+        }
     }
     static FileCache& Cache() { return *rtg::RoutingDataAccess().Get()->GetFileCache(); }
 
@@ -51,8 +58,13 @@ struct Map {
 };
 
 void WriteRaw(const std::string& path, const uint8_t* bytes, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+    std::vector<std::byte> image(size);
+    if (size != 0) {
+        std::memcpy(image.data(), bytes, size);
+    }
+    if (!Map::Cache().SetMemoryFile(WideString::FromUtf8(path.c_str()), std::move(image))) {
+        std::abort();
+    }
 }
 
 // Tile records from the bytes: tile byte (the map's tiles lie at column and row 100, so a tile
