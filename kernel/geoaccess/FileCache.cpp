@@ -230,12 +230,12 @@ int32_t FileCache::GetStatistic(int32_t kind) {
     int32_t count = 0;
     switch (kind) {
     case kStatLockedSlots:
-        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+        for (int32_t i = 0, loaded = SlotsEverLoaded(); i < loaded; ++i) {
             count += m_buffers[i].LockCount() != 0 ? 1 : 0;
         }
         return count;
     case kStatMappedSlots:
-        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+        for (int32_t i = 0, loaded = SlotsEverLoaded(); i < loaded; ++i) {
             count += m_buffers[i].m_pOwner != nullptr ? 1 : 0;
         }
         return count;
@@ -563,7 +563,7 @@ void FileCache::EmptySlot(BufferSlot& slot) {
 
 int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
     bool reported = false;
-    for (int32_t index = 0; index < kBufferSlots; ++index) {
+    for (int32_t index = 0, loaded = SlotsEverLoaded(); index < loaded; ++index) {
         BufferSlot& slot = m_buffers[index];
         if (slot.m_pOwner != &file || slot.m_nLength == 0) {
             continue;
@@ -883,6 +883,9 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     const int32_t index = FindFreeBuffer(keep || straddle);
     if (index < 0) {
         return -1;
+    }
+    if (index >= m_nSlotsLoaded.load(std::memory_order_relaxed)) {
+        m_nSlotsLoaded.store(index + 1, std::memory_order_release);
     }
     BufferSlot& slot = m_buffers[index];
     if (slot.m_pOwner != nullptr) {

@@ -330,6 +330,7 @@ private:
     void ForgetSlot(FileData& file, int32_t index) const;
     int32_t FindFreeBuffer(bool keep);
     void EmptySlot(BufferSlot& slot);
+    int32_t SlotsEverLoaded() const { return m_nSlotsLoaded.load(std::memory_order_acquire); }
     bool MemberRange(const FileData& file, int32_t member, int64_t& start, int64_t& end) const;
 
     // Archive and speedup hooks (FileCacheArchive.cpp).
@@ -367,4 +368,7 @@ private:
     // Counts for GetStatistic: views mapped, and locks served from the speedup file.
     std::atomic<int32_t> m_nViewLoads{0};
     std::atomic<int32_t> m_nSpeedupReads{0};
+    // One past the highest buffer slot a view was ever loaded into (under m_lock): the slots
+    // above it never held one, so the walks over the slots stop there.
+    std::atomic<int32_t> m_nSlotsLoaded{0};
 };
