@@ -47,6 +47,9 @@ struct Fixture {
         path = folder + "/city.bdg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         FileCacheSeam::SetPageSizeExp(*cache, 12);
+        // Buffers enough for every page of the file many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
         constexpr uint32_t kTiles = kTileCount;
         {
             BdgDataAccess2 writer(cache.get(), false);

@@ -43,6 +43,9 @@ struct Fixture {
         path = folder + "/map.lv1";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         FileCacheSeam::SetPageSizeExp(*cache, 12);
+        // Buffers enough for every page of the file many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
         {
             CDataAccess writer(dataaccessflags::Writable, cache.get());
             SCreateParams params;

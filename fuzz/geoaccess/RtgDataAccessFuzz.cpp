@@ -50,6 +50,9 @@ struct Fixture {
         path = folder + "/net.rtg";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         FileCacheSeam::SetPageSizeExp(*cache, 12);
+        // Buffers enough for every page of the file many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
         constexpr int32_t kTiles = 700;
         {
             CRtgDataAccess writer(false, cache.get());
