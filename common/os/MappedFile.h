@@ -31,7 +31,7 @@ struct MappedView {
     // The address of the view's start; null when not mapped.
     std::byte* Base() const {
         if (memory != nullptr) {
-            return memory->data();
+            return data; // bytes in memory need no alignment
         }
         if (whole == nullptr) {
             return region.Data();
