@@ -2,6 +2,7 @@
 
 #include "platform/fs/TextCodec.h"
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <new>
@@ -37,8 +38,24 @@ bool MappedFile::Create(const WideString& path, uint32_t size) {
     return CreateMapping();
 }
 
+bool MappedFile::OpenMemory(const WideString& name, std::shared_ptr<std::vector<std::byte>> bytes,
+                            bool readOnly) {
+    CloseMapping();
+    if (bytes == nullptr || bytes->empty() ||
+        bytes->size() > std::numeric_limits<uint32_t>::max()) {
+        return false;
+    }
+    m_path = name;
+    m_bReadOnly = readOnly;
+    m_nSize = static_cast<uint32_t>(bytes->size());
+    m_memory = std::move(bytes);
+    m_bMapping = true;
+    return true;
+}
+
 bool MappedFile::LockShared() {
-    return m_file.Valid() && platform::fs::LockFileShared(m_file);
+    // Bytes in memory belong to this process alone: no other one can ask for them.
+    return m_memory != nullptr || (m_file.Valid() && platform::fs::LockFileShared(m_file));
 }
 
 bool MappedFile::CreateMapping() {
@@ -76,6 +93,12 @@ bool MappedFile::MapView(MappedView& view, uint32_t offset) {
     if (uint64_t{offset} + view.length > m_nSize) {
         return false;
     }
+    if (m_memory != nullptr) {
+        view.memory = m_memory;
+        view.data = m_memory->data() + offset;
+        ++m_nViews;
+        return true;
+    }
     if (m_bReadOnly && MapWhole()) {
         view.whole = m_whole;
         view.data = m_whole->Data() + offset;
@@ -111,7 +134,9 @@ bool MappedFile::MapWhole() {
 }
 
 bool MappedFile::UnmapView(MappedView& view) {
-    if (view.whole != nullptr) {
+    if (view.memory != nullptr) {
+        view.memory.reset();
+    } else if (view.whole != nullptr) {
         view.whole.reset();
     } else if (!view.region.Mapped() || !view.region.Unmap()) {
         return false;
@@ -130,7 +155,28 @@ void MappedFile::Flush(MappedView& view) {
 }
 
 bool MappedFile::Resize(uint32_t newSize) {
-    if (m_nViews != 0 || !m_file.Valid()) {
+    if (m_nViews != 0) {
+        return false;
+    }
+    if (m_memory != nullptr) {
+        if (newSize == 0) {
+            CloseMapping();
+            return false;
+        }
+        // New bytes rather than the old ones resized: views of an earlier open that a reader
+        // still holds keep pointing at the bytes they were given.
+        try {
+            auto resized = std::make_shared<std::vector<std::byte>>(newSize);
+            std::copy_n(m_memory->begin(), std::min<size_t>(newSize, m_memory->size()),
+                        resized->begin());
+            m_memory = std::move(resized);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        m_nSize = newSize;
+        return true;
+    }
+    if (!m_file.Valid()) {
         return false;
     }
     m_bMapping = false;
@@ -145,6 +191,7 @@ void MappedFile::CloseMapping() {
     m_bMapping = false;
     // Views still held keep the mapping of a read-only file alive.
     m_whole.reset();
+    m_memory.reset();
     m_file.Close();
     m_nSize = 0;
     m_nViews = 0;

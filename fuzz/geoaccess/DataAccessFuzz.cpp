@@ -16,11 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -40,6 +43,9 @@ struct Fixture {
         path = folder + "/map.lv1";
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
         FileCacheSeam::SetPageSizeExp(*cache, 12);
+        // Buffers enough for every page of the file many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
         {
             CDataAccess writer(dataaccessflags::Writable, cache.get());
             SCreateParams params;
@@ -154,9 +160,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t start = (size_t{data[0]} * 32) % bytes.size();
     const size_t length = std::min(size - 1, bytes.size() - start);
     bytes.replace(start, length, reinterpret_cast<const char*>(data + 1), length);
-    {
+    // The first input reaches the readers through the file on disk, as the application's files
+    // do, so that the cache's paths of the disk stay covered; every later one through the file
+    // cache's memory, under the same path, which spares each input the system calls.
+    static bool onDisk = true;
+    if (onDisk) {
         std::ofstream out(fixture.path, std::ios::binary | std::ios::trunc);
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        onDisk = false;
+    } else {
+        std::vector<std::byte> image(bytes.size());
+        std::memcpy(image.data(), bytes.data(), bytes.size());
+        if (!fixture.cache->SetMemoryFile(Wide(fixture.path), std::move(image))) {
+            std::abort();
+        }
     }
     {
         CDataAccess access(0, fixture.cache.get());

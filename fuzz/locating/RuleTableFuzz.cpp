@@ -4,11 +4,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/RuleTables.h"
 #include "testing/ScratchFolder.h"
@@ -18,6 +21,30 @@ namespace {
 const ScratchMapFolder& Folder() {
     static const ScratchMapFolder folder("ruletable-fuzz", ScratchFolder::kInMemory);
     return folder;
+}
+
+// The folder has no block container: the readers look for one first, and then read the plain
+// files. The first input that is not empty (libFuzzer leaves its first, empty, run out of the
+// coverage) looks through the disk and its archives, as the application does; from the next
+// on the file cache serves the container's path as an empty file, which it refuses at once (as
+// an empty file on disk), so each look costs no search.
+void NoContainer(size_t size) {
+    // Made as the layer makes its own.
+    static FileCache cache;
+    static bool borrowed = false;
+    static bool looked = false;
+    static bool inMemory = false;
+    if (!borrowed) {
+        SetLocContainerFileCache(&cache);
+        borrowed = true;
+    }
+    if (looked && !inMemory) {
+        if (!cache.SetMemoryFile(WideString::FromUtf8(Folder().File("map.blk").c_str()), {})) {
+            std::abort();
+        }
+        inMemory = true;
+    }
+    looked = looked || size > 0;
 }
 
 class NoLanguages : public LanguageResolver {
@@ -52,6 +79,7 @@ std::vector<uint8_t> NameFileBytes(const uint8_t* data, size_t size) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    NoContainer(size);
     PhonemeTable::ParseBlock(data, size);
 
     const std::vector<uint8_t> file = NameFileBytes(data, size);

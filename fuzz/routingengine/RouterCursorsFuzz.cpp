@@ -107,6 +107,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     meta.top = 6;
     sections[17] = fixtures::BuildCommonMetaInfo(meta);
     const WideString path = WideString::FromUtf8(scratch.File("deu.rtg").c_str());
+    // The country's file is found on disk. The first input that is not empty (libFuzzer leaves
+    // its first, empty, run out of the coverage) is written and read there, as the application's
+    // files are, so that the cache's paths of the disk stay covered. From the next on the file
+    // cache keeps the bytes in memory under the same path, and each input's file is written and
+    // read there without system calls.
+    static bool written = false;
+    static bool inMemory = false;
+    if (written && !inMemory) {
+        if (!manager.GetFileCache()->SetMemoryFile(path, {})) {
+            std::abort();
+        }
+        inMemory = true;
+    }
+    written = written || size > 0;
     if (!WriteSectionFile(*manager.GetFileCache(), path, sections)) {
         return 0;
     }

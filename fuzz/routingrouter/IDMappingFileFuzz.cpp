@@ -6,6 +6,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/DataAccessManagerHolder.h"
+#include "kernel/geoaccess/FileCache.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/facade/EngineFacade.h"
 #include "routing/engine/router/IDMappingAccess.h"
@@ -16,11 +17,13 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace rtg::idmap;
@@ -44,15 +47,40 @@ struct Map {
         data.Open(rtg::RoutingDataAccess().Get(),
                   WideString::FromUtf8((folder.Path() + "/").c_str()));
     }
+    // The first input's mapping files are written to the disk, as the application's files are,
+    // so that the cache's paths of the disk and its search of the archives for France's missing
+    // ones stay covered. From the second on they live in the file cache's memory: each input
+    // replaces their bytes there, and the writers and readers reach them through the cache as
+    // on disk. France's are empty there, which the cache refuses at once, as it refuses an empty
+    // file, instead of searching the disk and the archives again.
+    void NextInput() {
+        if (++inputs == 2) {
+            for (const char* name : {"deu.a2i", "deu.i2a", "fra.a2i", "fra.i2a"}) {
+                Cache().SetMemoryFile(WideString::FromUtf8(folder.File(name).c_str()), {});
+            }
+        }
+    }
+    bool InMemory() const { return inputs >= 2; }
     static FileCache& Cache() { return *rtg::RoutingDataAccess().Get()->GetFileCache(); }
 
     ScratchMapFolder folder{"idmapfuzz", ScratchFolder::kInMemory};
     RtgMapData data{RtgMapData::modeRoutingOnly};
+    int32_t inputs = 0;
 };
 
-void WriteRaw(const std::string& path, const uint8_t* bytes, size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+void WriteRaw(const Map& map, const std::string& path, const uint8_t* bytes, size_t size) {
+    if (!map.InMemory()) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(size));
+        return;
+    }
+    std::vector<std::byte> image(size);
+    if (size != 0) {
+        std::memcpy(image.data(), bytes, size);
+    }
+    if (!Map::Cache().SetMemoryFile(WideString::FromUtf8(path.c_str()), std::move(image))) {
+        std::abort();
+    }
 }
 
 // Tile records from the bytes: tile byte (the map's tiles lie at column and row 100, so a tile
@@ -86,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) {
         return 0;
     }
+    map.NextInput();
     const std::string base = map.folder.Path() + "/";
     const std::string a2i = base + "deu.a2i";
     const std::string i2a = base + "deu.i2a";
@@ -93,8 +122,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t* end = data + size;
     try {
         if ((data[0] & 1U) != 0) {
-            WriteRaw(a2i, at, size - 1);
-            WriteRaw(i2a, at, size - 1);
+            WriteRaw(map, a2i, at, size - 1);
+            WriteRaw(map, i2a, at, size - 1);
         } else {
             std::string header = fixtures::A2iHeaderRecord(0);
             if (end - at >= 25) {

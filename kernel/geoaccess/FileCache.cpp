@@ -230,12 +230,12 @@ int32_t FileCache::GetStatistic(int32_t kind) {
     int32_t count = 0;
     switch (kind) {
     case kStatLockedSlots:
-        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+        for (int32_t i = 0, loaded = SlotsEverLoaded(); i < loaded; ++i) {
             count += m_buffers[i].LockCount() != 0 ? 1 : 0;
         }
         return count;
     case kStatMappedSlots:
-        for (uint32_t i = 0; i < kUsableBuffers; ++i) {
+        for (int32_t i = 0, loaded = SlotsEverLoaded(); i < loaded; ++i) {
             count += m_buffers[i].m_pOwner != nullptr ? 1 : 0;
         }
         return count;
@@ -297,6 +297,11 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
     LogLine(300, [&] {
         return "Opening File " + Utf8(path) + " for " + (readOnly ? "reading" : "writing");
     });
+    if (std::shared_ptr<std::vector<std::byte>> memory = MemoryFile(path)) {
+        const int32_t open = FindOpenSlot(path);
+        return open >= 0 ? ShareSlot(open, path, readOnly)
+                         : OpenFromMemory(path, std::move(memory), readOnly);
+    }
     const WideString resolved = OnDiskPath(path);
     if (!creating &&
         std::find(m_creating.begin(), m_creating.end(), resolved) != m_creating.end()) {
@@ -308,16 +313,7 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
     }
     const int32_t open = FindOpenSlot(resolved);
     if (open >= 0) {
-        FileData& file = m_files[open];
-        ++file.m_nOpenCount;
-        if (!readOnly && file.m_bReadOnly) {
-            LogLine(30,
-                    [&] { return "File " + Utf8(path) + "found in Cache, but is not writable."; });
-            --file.m_nOpenCount;
-            return -1;
-        }
-        LogLine(300, "  File found in Cache.");
-        return open;
+        return ShareSlot(open, path, readOnly);
     }
     const int32_t slot = OpenFromDisk(path, readOnly, &resolved);
     if (slot >= 0) {
@@ -337,15 +333,33 @@ int32_t FileCache::OpenLocked(const WideString& path, bool readOnly, bool creati
     return result;
 }
 
+int32_t FileCache::ShareSlot(int32_t open, const WideString& path, bool readOnly) {
+    FileData& file = m_files[open];
+    ++file.m_nOpenCount;
+    if (!readOnly && file.m_bReadOnly) {
+        LogLine(30, [&] { return "File " + Utf8(path) + "found in Cache, but is not writable."; });
+        --file.m_nOpenCount;
+        return -1;
+    }
+    LogLine(300, "  File found in Cache.");
+    return open;
+}
+
+int32_t FileCache::FreeFileSlot() {
+    for (int32_t slot = 0; slot < kFileSlots; ++slot) {
+        if (!m_files[slot].m_bInUse) {
+            return slot;
+        }
+    }
+    LogText(kChannel, loglevel::Always, "There are no file slots left in FileCache");
+    return -1;
+}
+
 // A new slot for the file on disk: the slot, -1 when the file cannot be opened, -2 when no
 // slot is left.
 int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly, const WideString* resolved) {
-    int32_t slot = 0;
-    while (slot < kFileSlots && m_files[slot].m_bInUse) {
-        ++slot;
-    }
-    if (slot == kFileSlots) {
-        LogText(kChannel, loglevel::Always, "There are no file slots left in FileCache");
+    const int32_t slot = FreeFileSlot();
+    if (slot < 0) {
         return -2;
     }
     FileData& file = m_files[slot];
@@ -362,6 +376,58 @@ int32_t FileCache::OpenFromDisk(const WideString& path, bool readOnly, const Wid
         LogLine(30, [&] { return "Could not open File " + Utf8(path); });
         return -1;
     }
+    return AdoptSlot(slot, path, resolved, readOnly);
+}
+
+std::shared_ptr<std::vector<std::byte>> FileCache::MemoryFile(const WideString& path) const {
+    for (const auto& [name, bytes] : m_memoryFiles) {
+        if (name == path) {
+            return bytes;
+        }
+    }
+    return nullptr;
+}
+
+int32_t FileCache::OpenFromMemory(const WideString& path,
+                                  std::shared_ptr<std::vector<std::byte>> bytes, bool readOnly) {
+    const int32_t slot = FreeFileSlot();
+    if (slot < 0) {
+        return -1;
+    }
+    FileData& file = m_files[slot];
+    if (!file.OpenMemory(path, std::move(bytes), readOnly) || file.Size() > 0x7FFFFFFFu) {
+        file.CloseMapping();
+        LogLine(30, [&] { return "Could not open File " + Utf8(path); });
+        return -1;
+    }
+    // The key of a memory file is its path as spelled.
+    return AdoptSlot(slot, path, &path, readOnly);
+}
+
+bool FileCache::SetMemoryFile(const WideString& path, std::vector<std::byte> bytes) {
+    Guard guard(*this);
+    if (FindOpenSlot(path) >= 0) {
+        return false;
+    }
+    // New bytes in place of the old ones, which views a reader still holds keep alive.
+    KeepMemoryFile(path, std::make_shared<std::vector<std::byte>>(std::move(bytes)));
+    return true;
+}
+
+void FileCache::KeepMemoryFile(const WideString& path,
+                               std::shared_ptr<std::vector<std::byte>> bytes) {
+    for (auto& [name, kept] : m_memoryFiles) {
+        if (name == path) {
+            kept = std::move(bytes);
+            return;
+        }
+    }
+    m_memoryFiles.emplace_back(path, std::move(bytes));
+}
+
+int32_t FileCache::AdoptSlot(int32_t slot, const WideString& path, const WideString* resolved,
+                             bool readOnly) {
+    FileData& file = m_files[slot];
     try {
         file.m_name = path;
         file.m_resolved = resolved != nullptr ? *resolved : OnDiskPath(path);
@@ -390,6 +456,30 @@ int32_t FileCache::CreateFile(const WideString& path, int32_t size) {
     LogLine(300, [&] {
         return "Creating File, Size: " + std::to_string(size) + ", Name: " + Utf8(path);
     });
+    {
+        Guard guard(*this);
+        if (MemoryFile(path) != nullptr) {
+            if (FindOpenSlot(path) >= 0) {
+                LogLine(0,
+                        [&] { return "File to be created is already open! Name: " + Utf8(path); });
+                return -1;
+            }
+            // New zero bytes; views a reader still holds keep the old ones.
+            std::shared_ptr<std::vector<std::byte>> bytes;
+            try {
+                if (size >= 0) {
+                    bytes = std::make_shared<std::vector<std::byte>>(static_cast<size_t>(size));
+                }
+            } catch (const std::bad_alloc&) {
+            }
+            if (bytes == nullptr) {
+                LogLine(30, [&] { return "Could nt create file " + Utf8(path); });
+                return -1;
+            }
+            KeepMemoryFile(path, std::move(bytes));
+            return OpenLocked(path, false, true);
+        }
+    }
     // The key as it stands before the file exists: folders resolved, a missing name as spelled.
     const WideString resolved = OnDiskPath(path);
     {
@@ -473,7 +563,7 @@ void FileCache::EmptySlot(BufferSlot& slot) {
 
 int32_t FileCache::ReleaseFileBuffers(FileData& file, int32_t fileSlot) {
     bool reported = false;
-    for (int32_t index = 0; index < kBufferSlots; ++index) {
+    for (int32_t index = 0, loaded = SlotsEverLoaded(); index < loaded; ++index) {
         BufferSlot& slot = m_buffers[index];
         if (slot.m_pOwner != &file || slot.m_nLength == 0) {
             continue;
@@ -542,14 +632,20 @@ int32_t FileCache::ResizeFile(int32_t fileId, int32_t newSize) {
         // while they stay mapped.
         const WideString path = file->Path();
         const bool readOnly = file->IsReadOnly();
+        std::shared_ptr<std::vector<std::byte>> memory = file->Memory();
         file->CloseMapping();
-        if (!file->Open(path, readOnly)) {
+        if (memory != nullptr ? !file->OpenMemory(path, std::move(memory), readOnly)
+                              : !file->Open(path, readOnly)) {
             return geoerr::CannotRemap;
         }
     }
     if (!file->Resize(static_cast<uint32_t>(newSize))) {
         file->m_nFileSize = static_cast<int32_t>(file->Size());
         return geoerr::CannotRemap;
+    }
+    if (file->IsMemory()) {
+        // The resized bytes are what later opens of the path read.
+        KeepMemoryFile(file->Path(), file->Memory());
     }
     file->m_nFileSize = newSize;
     file->m_pageLookup.resize((static_cast<size_t>(newSize) >> m_nPageSizeExp) + 1, -1);
@@ -787,6 +883,9 @@ int32_t FileCache::LoadBuffer(FileData& file, int32_t start, int32_t size, bool 
     const int32_t index = FindFreeBuffer(keep || straddle);
     if (index < 0) {
         return -1;
+    }
+    if (index >= m_nSlotsLoaded.load(std::memory_order_relaxed)) {
+        m_nSlotsLoaded.store(index + 1, std::memory_order_release);
     }
     BufferSlot& slot = m_buffers[index];
     if (slot.m_pOwner != nullptr) {

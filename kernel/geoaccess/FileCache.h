@@ -36,6 +36,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class KxFileRO;
@@ -140,6 +141,12 @@ public:
     int32_t OpenFile(const WideString& path, bool readOnly);
     // Creates (or truncates) the file with `size` zero bytes and opens it for writing.
     int32_t CreateFile(const WideString& path, int32_t size);
+    // Serves `bytes` as the file at exactly `path` (as spelled: the disk is not asked how it
+    // resolves) to every later open and create of that path, instead of the disk: opens and
+    // locks work as for a file on disk, writes, creates and resizes change the bytes kept
+    // here (a later open reads them), and nothing reaches the disk. Calling it again replaces
+    // the bytes. False, with nothing changed, while the path is open.
+    bool SetMemoryFile(const WideString& path, std::vector<std::byte> bytes);
     // 0; geoerr::FileNotFound for -1; geoerr::NotOpen when the slot is not open.
     int32_t CloseFile(int32_t fileId);
     // 0, or geoerr::CannotRemap when the file cannot be remapped. Locked views stay mapped.
@@ -289,6 +296,21 @@ private:
     // The slot in use whose key is `resolved`, or -1.
     int32_t FindOpenSlot(const WideString& resolved) const;
     int32_t OpenLocked(const WideString& path, bool readOnly, bool creating);
+    // One more open of the slot in use `open`; -1 when a writer asks for a read-only one.
+    int32_t ShareSlot(int32_t open, const WideString& path, bool readOnly);
+    // A file slot not in use, or -1 (logged) when none is left.
+    int32_t FreeFileSlot();
+    // Makes the slot, whose file was just opened, serve it; -1 (the slot left free) when its
+    // page lookup cannot be allocated.
+    int32_t AdoptSlot(int32_t slot, const WideString& path, const WideString* resolved,
+                      bool readOnly);
+    // The bytes SetMemoryFile gave for the path, or null.
+    std::shared_ptr<std::vector<std::byte>> MemoryFile(const WideString& path) const;
+    // Keeps `bytes` as the memory file at path, in place of any kept before.
+    void KeepMemoryFile(const WideString& path, std::shared_ptr<std::vector<std::byte>> bytes);
+    // A new slot serving the memory file.
+    int32_t OpenFromMemory(const WideString& path, std::shared_ptr<std::vector<std::byte>> bytes,
+                           bool readOnly);
     // resolved: the path's key (OnDiskPath) when the caller has it; a path without an entry
     // there fails without another look-up.
     int32_t OpenFromDisk(const WideString& path, bool readOnly,
@@ -308,6 +330,7 @@ private:
     void ForgetSlot(FileData& file, int32_t index) const;
     int32_t FindFreeBuffer(bool keep);
     void EmptySlot(BufferSlot& slot);
+    int32_t SlotsEverLoaded() const { return m_nSlotsLoaded.load(std::memory_order_acquire); }
     bool MemberRange(const FileData& file, int32_t member, int64_t& start, int64_t& end) const;
 
     // Archive and speedup hooks (FileCacheArchive.cpp).
@@ -340,7 +363,12 @@ private:
     // Keys of paths being created: opens of them fail until the creation is done. Guarded by
     // m_lock.
     std::vector<WideString> m_creating;
+    // The memory files (SetMemoryFile) by path. Guarded by m_lock.
+    std::vector<std::pair<WideString, std::shared_ptr<std::vector<std::byte>>>> m_memoryFiles;
     // Counts for GetStatistic: views mapped, and locks served from the speedup file.
     std::atomic<int32_t> m_nViewLoads{0};
     std::atomic<int32_t> m_nSpeedupReads{0};
+    // One past the highest buffer slot a view was ever loaded into (under m_lock): the slots
+    // above it never held one, so the walks over the slots stop there.
+    std::atomic<int32_t> m_nSlotsLoaded{0};
 };

@@ -440,6 +440,91 @@ TEST_F(FileCacheTest, CreatingAnOpenPathFailsAndCreatedFilesAreZeroAndWritable) 
     EXPECT_EQ(m_cache->WriteBytes(readOnly, "x", 0, 1), geoerr::Unknown);
 }
 
+std::vector<std::byte> ByteVector(const std::string& text) {
+    std::vector<std::byte> bytes(text.size());
+    std::memcpy(bytes.data(), text.data(), text.size());
+    return bytes;
+}
+
+// A memory file stands for its path in every open, lock, write, resize and create, and the
+// file on disk under that path is never read or written.
+TEST_F(FileCacheTest, MemoryFileServesItsPathInPlaceOfTheDisk) {
+    std::string image = PatternBytes(3 * kPage + 100);
+    std::reverse(image.begin(), image.end());
+    ASSERT_TRUE(m_cache->SetMemoryFile(m_path, ByteVector(image)));
+    const int32_t file = m_cache->OpenFile(m_path, true);
+    ASSERT_GE(file, 0);
+    EXPECT_EQ(m_cache->GetFileSize(file), 3 * kPage + 100);
+    // Inside a page, across a page end, cut at the end, and past it.
+    int32_t slot = -1;
+    int32_t granted = 0;
+    const std::byte* data = m_cache->LockBuffer(file, 100, 10, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 10), image.substr(100, 10));
+    m_cache->UnlockBuffer(slot);
+    data = m_cache->LockBuffer(file, kPage - 5, 10, slot);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(Bytes(data, 10), image.substr(kPage - 5, 10));
+    m_cache->UnlockBuffer(slot);
+    data = m_cache->LockBuffer(file, 3 * kPage + 90, 50, slot, granted);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(granted, 10);
+    EXPECT_EQ(Bytes(data, 10), image.substr(3 * kPage + 90, 10));
+    m_cache->UnlockBuffer(slot);
+    EXPECT_EQ(m_cache->LockBuffer(file, 3 * kPage + 100, 1, slot), nullptr);
+    char copy[8] = {};
+    EXPECT_EQ(m_cache->ReadBytes(file, copy, 3 * kPage + 95, 8), geoerr::CannotReadBuffer);
+    // While it is open its bytes stay, and a writer cannot share the reading slot.
+    EXPECT_FALSE(m_cache->SetMemoryFile(m_path, ByteVector("other")));
+    EXPECT_EQ(m_cache->OpenFile(m_path, false), -1);
+    EXPECT_EQ(m_cache->WriteBytes(file, "x", 0, 1), geoerr::Unknown);
+    EXPECT_EQ(m_cache->CloseFile(file), 0);
+
+    // Written and grown while a reader holds a view: the view keeps its bytes, later opens read
+    // the new ones.
+    const int32_t writable = m_cache->OpenFile(m_path, false);
+    ASSERT_GE(writable, 0);
+    EXPECT_EQ(m_cache->WriteBytes(writable, "written", kPage - 3, 7), 0);
+    int32_t held = -1;
+    const std::byte* kept = m_cache->LockBuffer(writable, 200, 10, held);
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(m_cache->ResizeFile(writable, 5 * kPage), 0);
+    EXPECT_EQ(Bytes(kept, 10), image.substr(200, 10));
+    m_cache->UnlockBuffer(held);
+    EXPECT_EQ(m_cache->GetFileSize(writable), 5 * kPage);
+    EXPECT_EQ(m_cache->FlushFile(writable), 0);
+    EXPECT_EQ(m_cache->CloseFile(writable), 0);
+    const int32_t reread = m_cache->OpenFile(m_path, true);
+    ASSERT_EQ(m_cache->GetFileSize(reread), 5 * kPage);
+    std::string expected = image;
+    expected.replace(kPage - 3, 7, "written");
+    expected.resize(5 * kPage, '\0');
+    std::string all(5 * kPage, ' ');
+    EXPECT_EQ(m_cache->ReadBytes(reread, all.data(), 0, 5 * kPage), 0);
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(m_cache->CloseFile(reread), 0);
+
+    // Created again: zero bytes of the new size.
+    const int32_t created = m_cache->CreateFile(m_path, 1300);
+    ASSERT_GE(created, 0);
+    EXPECT_EQ(m_cache->FillBytes(created, 10, 1200, 0xAB), 0);
+    EXPECT_EQ(m_cache->CloseFile(created), 0);
+    const int32_t fresh = m_cache->OpenFile(m_path, true);
+    std::string filled(1300, ' ');
+    EXPECT_EQ(m_cache->ReadBytes(fresh, filled.data(), 0, 1300), 0);
+    std::string zeros(1300, '\0');
+    std::memset(zeros.data() + 10, 0xAB, 1200);
+    EXPECT_EQ(filled, zeros);
+    EXPECT_EQ(m_cache->CloseFile(fresh), 0);
+
+    // Empty bytes open as an empty file does: not at all.
+    ASSERT_TRUE(m_cache->SetMemoryFile(m_path, {}));
+    EXPECT_EQ(m_cache->OpenFile(m_path, true), -1);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatLockedSlots), 0);
+    EXPECT_EQ(ReadWholeFile(m_tree / "data.bin"), PatternBytes(10000));
+}
+
 TEST_F(FileCacheTest, MovingBytesActsLikeMemmoveAcrossPages) {
     struct Case {
         int32_t from;
