@@ -405,6 +405,30 @@ int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position
     return 0;
 }
 
+void RtgMapData::GetTileNodePositions(uint16_t countryCode, uint32_t tile, uint16_t nodeCount,
+                                      std::vector<XYNOffset>& positions,
+                                      std::vector<uint8_t>& known) const {
+    positions.clear();
+    known.clear();
+    CRtgDataAccess* data = FindRtgDataByCountry(countryCode);
+    if (data == nullptr) {
+        return;
+    }
+    TileRecords records(data);
+    positions.assign(nodeCount, XYNOffset{});
+    known.assign(nodeCount, 0);
+    if (!records.ReadDescription(data, tile)) {
+        return;
+    }
+    for (uint16_t node = 0; node < nodeCount; ++node) {
+        XYNOffset offset;
+        if (records.description.NodePosition(node, offset) == 0) {
+            positions[node] = offset;
+            known[node] = 1;
+        }
+    }
+}
+
 int32_t RtgMapData::FindNodeByPosition(const UniqueGeoID& position, CUniqueID& node) const {
     node.Clear();
     const auto code = static_cast<uint16_t>(position.level);

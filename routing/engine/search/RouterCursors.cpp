@@ -249,6 +249,7 @@ uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
 
 bool RouterLinkCursor::SetLink(uint16_t link) {
     m_bValid = false;
+    m_bLengthKnown = false;
     m_nLink = link;
     if (!m_Tile.IsLoaded()) {
         return false;
@@ -263,12 +264,18 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
 }
 
 uint16_t RouterLinkCursor::Length() {
+    if (m_bLengthKnown) {
+        return m_nLength;
+    }
     uint16_t length = 0;
     if (m_bValid && m_Tile.Record().LinkLength(m_nLink, length) != 0) {
         m_Tile.RefuseDamagedRecord();
         m_bValid = false;
         return 0;
     }
+    // A link's length is asked for several times while it is priced: the record is read once.
+    m_nLength = length;
+    m_bLengthKnown = m_bValid;
     return length;
 }
 

@@ -112,6 +112,9 @@ private:
     uint16_t m_nLink = 0;
     NetLink m_Link;
     bool m_bValid = false;
+    // The current link's length once read.
+    bool m_bLengthKnown = false;
+    uint16_t m_nLength = 0;
 };
 
 class RouterNodeCursor {
