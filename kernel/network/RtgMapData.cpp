@@ -405,19 +405,23 @@ int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position
     return 0;
 }
 
-void RtgMapData::GetTileNodePositions(uint16_t countryCode, uint32_t tile, uint16_t nodeCount,
+void RtgMapData::GetTileNodePositions(const RtgTileAccessor& tile, uint16_t nodeCount,
                                       std::vector<XYNOffset>& positions,
-                                      std::vector<uint8_t>& known) const {
+                                      std::vector<uint8_t>& known) {
     positions.clear();
     known.clear();
-    CRtgDataAccess* data = FindRtgDataByCountry(countryCode);
-    if (data == nullptr) {
+    CRtgDataAccess* data = tile.Data();
+    if (data == nullptr || !tile.HasEntry()) {
         return;
     }
     TileRecords records(data);
     positions.assign(nodeCount, XYNOffset{});
     known.assign(nodeCount, 0);
-    if (!records.ReadDescription(data, tile)) {
+    records.accessor = tile;
+    if (records.use.Result() != 0 ||
+        RtgTileIterator::LoadCurrentTile(records.accessor, records.descriptionHolder) != 0 ||
+        records.description.Attach(records.descriptionHolder.Begin(),
+                                   records.descriptionHolder.End()) != 0) {
         return;
     }
     for (uint16_t node = 0; node < nodeCount; ++node) {

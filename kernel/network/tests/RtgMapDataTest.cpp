@@ -195,17 +195,19 @@ TEST_F(RtgMapDataTest, NodeLookups) {
     EXPECT_EQ(set.GetNodePosition(CUniqueID(44, 0x00030004, 0), position), neterr::NotFound);
 
     // A tile's positions at once agree with the node lookups: the node that the description
-    // lacks, a tile the country does not have and a country outside the set have none.
+    // lacks has none, and an accessor on no tile gives none.
     std::vector<XYNOffset> positions;
     std::vector<uint8_t> known;
-    set.GetTileNodePositions(49, 0x00030004, 3, positions, known);
+    RtgTileAccessor tile;
+    tile.Set(set.FindRtgDataByCountry(49), 0x00030004);
+    ASSERT_TRUE(tile.HasEntry());
+    RtgMapData::GetTileNodePositions(tile, 3, positions, known);
     ASSERT_EQ(positions.size(), 3U);
     EXPECT_EQ(known, (std::vector<uint8_t>{1, 1, 0}));
     EXPECT_EQ(positions[0], XYNOffset(10, 20, 0));
     EXPECT_EQ(positions[1], XYNOffset(30, 40, 2));
-    set.GetTileNodePositions(49, 0x00030005, 2, positions, known);
-    EXPECT_EQ(known, (std::vector<uint8_t>{0, 0}));
-    set.GetTileNodePositions(44, 0x00030004, 2, positions, known);
+    tile.Set(set.FindRtgDataByCountry(49), 0x00030005);
+    RtgMapData::GetTileNodePositions(tile, 2, positions, known);
     EXPECT_TRUE(positions.empty());
     EXPECT_TRUE(known.empty());
 

@@ -469,7 +469,6 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     if (!m_Config.estimate) {
         return 0;
     }
-    const uint16_t countryIndex = at.Tile().CountryIndex();
     const uint32_t tile = at.Tile().TileNumber();
     const uint16_t node = at.NodeIndex();
     if (m_Config.kBest) {
@@ -482,8 +481,7 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     if (shared != nullptr && shared->estimateSearch == m_nSerial) {
         first = shared->estimateFirst;
     } else {
-        first = TileEstimates(countryIndex, tile,
-                              at.Tile().IsLoaded() ? at.Tile().Record().NodeCount() : 0);
+        first = TileEstimates(at.Tile());
         if (shared != nullptr) {
             shared->estimateSearch = m_nSerial;
             shared->estimateFirst = first;
@@ -495,15 +493,16 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     return m_NodeEstimates[first + 1 + node];
 }
 
-uint32_t OneToOneSearch::TileEstimates(uint16_t countryIndex, uint32_t tile, uint16_t nodeCount) {
+uint32_t OneToOneSearch::TileEstimates(const RouterTileCursor& at) {
+    const uint16_t countryIndex = at.CountryIndex();
+    const uint32_t tile = at.TileNumber();
     const uint64_t key = uint64_t{countryIndex} << 32 | tile;
     auto [known, inserted] = m_TileEstimates.try_emplace(key, 0U);
     if (inserted) {
         known->second = static_cast<uint32_t>(m_NodeEstimates.size());
-        const RtgMapData* map = m_Router.MapData();
-        if (map != nullptr) {
-            map->GetTileNodePositions(map->GetCountryCode(countryIndex), tile, nodeCount,
-                                      m_TilePositions, m_TilePositionKnown);
+        if (at.IsLoaded()) {
+            RtgMapData::GetTileNodePositions(at.Accessor(), at.Record().NodeCount(),
+                                             m_TilePositions, m_TilePositionKnown);
         } else {
             m_TilePositions.clear();
             m_TilePositionKnown.clear();

@@ -135,8 +135,7 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex, const Shared
     if (before != nullptr) {
         if (const TileRecordPool* pool = TileRecordPool::Active();
             pool != nullptr && scope == pool->ScopeSerial() && before->scope == scope &&
-            !before->forgotten && before->records.CountryIndex() == countryIndex &&
-            before->records.Accessor().TileNumber() == tile) {
+            !before->forgotten && before->country == countryIndex && before->tile == tile) {
             SetShared(before);
             return;
         }

@@ -130,7 +130,8 @@ TEST(TileRecordPoolTest, APatchOfNeighbouringTilesIsFoundTileByTile) {
         for (const Patch& p : patches) {
             for (uint32_t c = 0; c < kSide; ++c) {
                 for (uint32_t r = 0; r < kSide; ++r) {
-                    kept.push_back(pool.Keep(TileKey(p.country, p.column + c, p.row + r), Record()));
+                    kept.push_back(
+                        pool.Keep(TileKey(p.country, p.column + c, p.row + r), Record()));
                 }
             }
         }
