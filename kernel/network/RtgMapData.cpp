@@ -405,6 +405,34 @@ int32_t RtgMapData::GetNodePosition(const CUniqueID& node, UniqueGeoID& position
     return 0;
 }
 
+void RtgMapData::GetTileNodePositions(const RtgTileAccessor& tile, uint16_t nodeCount,
+                                      std::vector<XYNOffset>& positions,
+                                      std::vector<uint8_t>& known) {
+    positions.clear();
+    known.clear();
+    CRtgDataAccess* data = tile.Data();
+    if (data == nullptr || !tile.HasEntry()) {
+        return;
+    }
+    TileRecords records(data);
+    positions.assign(nodeCount, XYNOffset{});
+    known.assign(nodeCount, 0);
+    records.accessor = tile;
+    if (records.use.Result() != 0 ||
+        RtgTileIterator::LoadCurrentTile(records.accessor, records.descriptionHolder) != 0 ||
+        records.description.Attach(records.descriptionHolder.Begin(),
+                                   records.descriptionHolder.End()) != 0) {
+        return;
+    }
+    for (uint16_t node = 0; node < nodeCount; ++node) {
+        XYNOffset offset;
+        if (records.description.NodePosition(node, offset) == 0) {
+            positions[node] = offset;
+            known[node] = 1;
+        }
+    }
+}
+
 int32_t RtgMapData::FindNodeByPosition(const UniqueGeoID& position, CUniqueID& node) const {
     node.Clear();
     const auto code = static_cast<uint16_t>(position.level);

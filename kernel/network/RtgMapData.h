@@ -44,6 +44,7 @@ class CDataAccessManager_Impl;
 class CRtgDataAccess;
 class LinkModifier;
 class RoadEditorLinkData;
+class RtgTileAccessor;
 
 // The identifier of a node, link or teleporter: country code, tile number, index in the tile.
 struct CUniqueID {
@@ -137,6 +138,14 @@ public:
     // The node's grid position; (0, 0) when its country, tile or node cannot be read.
     POINT GetNodeGridPosition(const CUniqueID& node) const;
     int32_t GetNodePosition(const CUniqueID& node, UniqueGeoID& position) const;
+    // The positions of the first nodeCount nodes (the node count of its network record, which
+    // the caller has read) of the tile that the accessor stands on, in node order, each as
+    // GetNodePosition gives it, with the tile's description read once and without a lookup
+    // in the tile set: known[i] is 0 for a node whose position cannot be read. Both are empty
+    // when the accessor stands on no tile.
+    static void GetTileNodePositions(const RtgTileAccessor& tile, uint16_t nodeCount,
+                                     std::vector<XYNOffset>& positions,
+                                     std::vector<uint8_t>& known);
     int32_t FindNodeByPosition(const UniqueGeoID& position, CUniqueID& node) const;
     int32_t FindTeleporterByEnds(const UniqueGeoID& endA, const UniqueGeoID& endB,
                                  CUniqueID& teleporter) const;

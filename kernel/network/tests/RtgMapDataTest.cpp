@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -192,6 +193,23 @@ TEST_F(RtgMapDataTest, NodeLookups) {
     EXPECT_EQ(position, UniqueGeoID());
     EXPECT_EQ(set.GetNodePosition(CUniqueID(49, 0x00030005, 0), position), neterr::NotFound);
     EXPECT_EQ(set.GetNodePosition(CUniqueID(44, 0x00030004, 0), position), neterr::NotFound);
+
+    // A tile's positions at once agree with the node lookups: the node that the description
+    // lacks has none, and an accessor on no tile gives none.
+    std::vector<XYNOffset> positions;
+    std::vector<uint8_t> known;
+    RtgTileAccessor tile;
+    tile.Set(set.FindRtgDataByCountry(49), 0x00030004);
+    ASSERT_TRUE(tile.HasEntry());
+    RtgMapData::GetTileNodePositions(tile, 3, positions, known);
+    ASSERT_EQ(positions.size(), 3U);
+    EXPECT_EQ(known, (std::vector<uint8_t>{1, 1, 0}));
+    EXPECT_EQ(positions[0], XYNOffset(10, 20, 0));
+    EXPECT_EQ(positions[1], XYNOffset(30, 40, 2));
+    tile.Set(set.FindRtgDataByCountry(49), 0x00030005);
+    RtgMapData::GetTileNodePositions(tile, 2, positions, known);
+    EXPECT_TRUE(positions.empty());
+    EXPECT_TRUE(known.empty());
 
     CUniqueID node;
     ASSERT_EQ(set.FindNodeByPosition(UniqueGeoID(49, 0x00030004, 30, 40, 2), node), 0);

@@ -50,6 +50,9 @@ int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight, int32_t d
 }
 
 void ApplyMalus(int16_t malus, int32_t& cost) {
+    if (malus == 0) {
+        return; // most links carry none, and a malus of 0 leaves every cost as it is
+    }
     // The split keeps ordinary costs inside 32 bits; a huge cost saturates instead of wrapping.
     const int64_t result = static_cast<int64_t>(cost) + int64_t{malus} * (cost / 100) +
                            (int64_t{malus} * (cost % 100) + 50) / 100;

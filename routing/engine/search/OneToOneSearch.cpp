@@ -17,6 +17,7 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <map>
 
@@ -459,28 +460,62 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
 // ---------------------------------------------------------------------------------------------
 // Expansion.
 
-int32_t OneToOneSearch::EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_t node) {
+uint64_t OneToOneSearch::NextSerial() {
+    static std::atomic<uint64_t> serial{0};
+    return ++serial;
+}
+
+int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     if (!m_Config.estimate) {
         return 0;
     }
+    const uint32_t tile = at.Tile().TileNumber();
+    const uint16_t node = at.NodeIndex();
     if (m_Config.kBest) {
         return m_Estimate.AtNode(tile, 0, 0);
     }
-    // A node's position is read from its tile's description once per leg.
-    const uint64_t key = (uint64_t{countryIndex} << 48) | (uint64_t{tile} << 16) | node;
-    if (const auto known = m_NodeEstimates.find(key); known != m_NodeEstimates.end()) {
-        return known->second;
+    // The positions of a tile's nodes are read from its description once per leg, all at once:
+    // the search meets most nodes of a tile it reaches.
+    const SharedTileRecord* shared = at.Tile().Shared();
+    uint32_t first = 0;
+    if (shared != nullptr && shared->estimateSearch == m_nSerial) {
+        first = shared->estimateFirst;
+    } else {
+        first = TileEstimates(at.Tile());
+        if (shared != nullptr) {
+            shared->estimateSearch = m_nSerial;
+            shared->estimateFirst = first;
+        }
     }
-    const RtgMapData* map = m_Router.MapData();
-    UniqueGeoID position;
-    const int32_t estimate =
-        map == nullptr ||
-                map->GetNodePosition(CUniqueID(map->GetCountryCode(countryIndex), tile, node),
-                                     position) != 0
-            ? m_Estimate.AtNode(tile, 0, 0)
-            : m_Estimate.AtNode(tile, position.offset.x, position.offset.y);
-    m_NodeEstimates.emplace(key, estimate);
-    return estimate;
+    if (node >= static_cast<uint32_t>(m_NodeEstimates[first])) {
+        return m_Estimate.AtNode(tile, 0, 0); // a node the tile's record does not have
+    }
+    return m_NodeEstimates[first + 1 + node];
+}
+
+uint32_t OneToOneSearch::TileEstimates(const RouterTileCursor& at) {
+    const uint16_t countryIndex = at.CountryIndex();
+    const uint32_t tile = at.TileNumber();
+    const uint64_t key = uint64_t{countryIndex} << 32 | tile;
+    auto [known, inserted] = m_TileEstimates.try_emplace(key, 0U);
+    if (inserted) {
+        known->second = static_cast<uint32_t>(m_NodeEstimates.size());
+        if (at.IsLoaded()) {
+            RtgMapData::GetTileNodePositions(at.Accessor(), at.Record().NodeCount(),
+                                             m_TilePositions, m_TilePositionKnown);
+        } else {
+            m_TilePositions.clear();
+            m_TilePositionKnown.clear();
+        }
+        m_NodeEstimates.push_back(static_cast<int32_t>(m_TilePositions.size()));
+        for (size_t i = 0; i < m_TilePositions.size(); ++i) {
+            m_NodeEstimates.push_back(
+                m_TilePositionKnown[i] != 0
+                    ? m_Estimate.AtNode(tile, m_TilePositions[i].x, m_TilePositions[i].y)
+                    : m_Estimate.AtNode(tile, 0, 0));
+        }
+    }
+    return known->second;
 }
 
 int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
@@ -697,7 +732,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     }
     const uint16_t uCountry = u.Tile().CountryIndex();
     const uint32_t uTile = u.Tile().TileNumber();
-    const int32_t eu = EstimateAt(uCountry, uTile, u.NodeIndex());
+    const int32_t eu = EstimateAt(u);
     const bool enteredByLink = t.EntryKind() == EEntryKind::eekLink;
     const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
     const NodeTurns turns(p, u);
@@ -799,8 +834,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             }
         }
         if (m_Config.estimate) {
-            const int32_t ev =
-                EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex());
+            const int32_t ev = EstimateAt(v);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
         if (m_pOneToMany == nullptr) {
@@ -934,9 +968,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
                        current.Tile().CountryIndex() + 1);
         }
         if (m_Config.estimate) {
-            const int32_t eu = EstimateAt(current.Tile().CountryIndex(), tile, current.NodeIndex());
-            const int32_t ev =
-                EstimateAt(next.Tile().CountryIndex(), next.Tile().TileNumber(), next.NodeIndex());
+            const int32_t eu = EstimateAt(current);
+            const int32_t ev = EstimateAt(next);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
         c = PreferredStreetCost(nameMatched, c);
@@ -1017,7 +1050,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             arrival = *time;
         }
     }
-    const int32_t eu = EstimateAt(u.Tile().CountryIndex(), u.Tile().TileNumber(), u.NodeIndex());
+    const int32_t eu = EstimateAt(u);
     int32_t result = 0;
     for (uint8_t i = 0; result == 0 && i < list.count && list.index >= 0; ++i) {
         const auto position = static_cast<uint16_t>(list.index + i);
@@ -1067,9 +1100,7 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
             continue;
         }
         if (m_Config.estimate) {
-            c += GoalEstimate::LinkTerm(
-                eu, EstimateAt(v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()), side,
-                m_Config.bidirectional);
+            c += GoalEstimate::LinkTerm(eu, EstimateAt(v), side, m_Config.bidirectional);
         }
         uint32_t own = 0;
         uint32_t other = 0;

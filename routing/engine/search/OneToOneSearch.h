@@ -141,7 +141,12 @@ private:
     struct HalfRoute;
 
     bool Chains() const;
-    int32_t EstimateAt(uint16_t countryIndex, uint32_t tile, uint16_t node);
+    static uint64_t NextSerial();
+    // The goal estimate at the cursor's node.
+    int32_t EstimateAt(const RouterNodeCursor& at);
+    // Reads the estimates of the nodes of the cursor's tile when the leg has not met the tile
+    // yet; where they begin in m_NodeEstimates.
+    uint32_t TileEstimates(const RouterTileCursor& at);
     // The side's field block of a tile, allocated when missing; 0 or the agency's code.
     int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
     // The cost of driving the link from the node cursor's node on side (u is its first node
@@ -215,8 +220,15 @@ private:
     RouterNodeCursor m_ChainCurrent;
     RouterNodeCursor m_ChainNext;
     RoadEditorLinkCursor m_ChainLink;
-    // The estimate of every node met, by country index, tile and node index.
-    std::unordered_map<uint64_t, int32_t> m_NodeEstimates;
+    // The estimates of the nodes of every tile met: by country index and tile, where the
+    // tile's entries begin in m_NodeEstimates (its node count, then one estimate per node).
+    std::unordered_map<uint64_t, uint32_t> m_TileEstimates;
+    std::vector<int32_t> m_NodeEstimates;
+    std::vector<XYNOffset> m_TilePositions; // the tile being read, kept for its storage
+    std::vector<uint8_t> m_TilePositionKnown;
+    // This search's number, unique in the process: the estimates' memo in a shared tile record
+    // holds for the search whose number it carries.
+    uint64_t m_nSerial = NextSerial();
     uint32_t m_nExpandedIndex = 0; // the field of the node being expanded
     StreetNamePreference m_StreetNames;
     // Reads the names of links in the map data; made on the first preferred-name test.

@@ -135,8 +135,7 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex, const Shared
     if (before != nullptr) {
         if (const TileRecordPool* pool = TileRecordPool::Active();
             pool != nullptr && scope == pool->ScopeSerial() && before->scope == scope &&
-            !before->forgotten && before->records.CountryIndex() == countryIndex &&
-            before->records.Accessor().TileNumber() == tile) {
+            !before->forgotten && before->country == countryIndex && before->tile == tile) {
             SetShared(before);
             return;
         }
@@ -249,6 +248,7 @@ uint8_t TileOffsetCode(uint32_t a, uint32_t b) {
 
 bool RouterLinkCursor::SetLink(uint16_t link) {
     m_bValid = false;
+    m_bLengthKnown = false;
     m_nLink = link;
     if (!m_Tile.IsLoaded()) {
         return false;
@@ -263,12 +263,18 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
 }
 
 uint16_t RouterLinkCursor::Length() {
+    if (m_bLengthKnown) {
+        return m_nLength;
+    }
     uint16_t length = 0;
     if (m_bValid && m_Tile.Record().LinkLength(m_nLink, length) != 0) {
         m_Tile.RefuseDamagedRecord();
         m_bValid = false;
         return 0;
     }
+    // A link's length is asked for several times while it is priced: the record is read once.
+    m_nLength = length;
+    m_bLengthKnown = m_bValid;
     return length;
 }
 

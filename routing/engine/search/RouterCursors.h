@@ -43,9 +43,16 @@ public:
     void Assign(const RouterTileCursor& other) { AssignAndStep(other, 0, true); }
 
     bool IsLoaded() const { return m_pShared ? m_pShared->loaded : m_bLoaded; }
-    uint16_t CountryIndex() const { return Records().CountryIndex(); }
+    uint16_t CountryIndex() const {
+        return m_pShared ? m_pShared->country : m_Records.CountryIndex();
+    }
     // 0 when not loaded.
-    uint32_t TileNumber() const { return IsLoaded() ? Records().Accessor().TileNumber() : 0; }
+    uint32_t TileNumber() const {
+        if (!IsLoaded()) {
+            return 0;
+        }
+        return m_pShared ? m_pShared->tile : m_Records.Accessor().TileNumber();
+    }
     bool SameTile(const RouterTileCursor& other) const {
         if (m_pShared != nullptr && m_pShared == other.m_pShared) {
             return true;
@@ -54,6 +61,8 @@ public:
                TileNumber() == other.TileNumber();
     }
     const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
+    // Where the tile lies in its country's tile set.
+    const RtgTileAccessor& Accessor() const { return Records().Accessor(); }
     // The pool's record the cursor stands on, or null outside a pool (or a full one).
     const SharedTileRecord* Shared() const { return m_pShared; }
     // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
@@ -112,6 +121,9 @@ private:
     uint16_t m_nLink = 0;
     NetLink m_Link;
     bool m_bValid = false;
+    // The current link's length once read.
+    bool m_bLengthKnown = false;
+    uint16_t m_nLength = 0;
 };
 
 class RouterNodeCursor {

@@ -11,7 +11,7 @@ namespace {
 thread_local TileRecordPool t_Pool;
 thread_local uint32_t t_nScopes = 0;
 thread_local uint64_t t_nHolders = 0;
-constexpr size_t kFirstSlots = 1024;
+constexpr size_t kFirstBlockSlots = 64;
 } // namespace
 
 TileRecordPool::Scope::Scope() {
@@ -41,60 +41,75 @@ void TileRecordPool::Release() {
     }
 }
 
-void TileRecordPool::RememberRecent(uint64_t key, const SharedTileRecord* record) const {
-    if (!Cacheable(key)) {
-        return;
+const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
+    const uint64_t blockKey = BlockKey(key);
+    if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
+        return &(*m_pLastBlock)[Cell(key)];
     }
-    if (m_pRecent == nullptr) {
-        try {
-            m_pRecent = std::make_unique<Recent[]>(size_t{1} << kRecentBits);
-        } catch (const std::bad_alloc&) {
-            return; // the table alone answers
-        }
-    }
-    m_pRecent[RecentSlot(key)] = Recent{RecentTag(key), record};
-}
-
-const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
-    if (m_Slots.empty()) {
+    if (m_BlockTable.empty()) {
         return nullptr;
     }
-    if (m_pRecent != nullptr && Cacheable(key)) {
-        const Recent& recent = m_pRecent[RecentSlot(key)];
-        if (recent.tag == RecentTag(key)) {
-            return recent.record->forgotten ? nullptr : recent.record;
-        }
-    }
-    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
-    for (uint32_t i = Home(key, mask);; i = (i + 1) & mask) {
-        const Slot& slot = m_Slots[i];
-        if (slot.record == nullptr) {
+    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
+    for (uint32_t i = Home(blockKey, mask);; i = (i + 1) & mask) {
+        const BlockSlot& slot = m_BlockTable[i];
+        if (slot.block == 0) {
             return nullptr;
         }
-        if (slot.key == key) {
-            if (slot.record->forgotten) {
-                return nullptr;
-            }
-            RememberRecent(key, slot.record);
-            return slot.record;
+        if (slot.key == blockKey) {
+            m_nLastBlockKey = blockKey;
+            m_pLastBlock = m_Blocks[slot.block - 1].get();
+            return &(*m_pLastBlock)[Cell(key)];
         }
     }
 }
 
-void TileRecordPool::Grow() {
-    std::vector<Slot> old = std::move(m_Slots);
-    m_Slots.assign(old.empty() ? kFirstSlots : old.size() * 2, Slot{});
-    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
-    for (const Slot& slot : old) {
-        if (slot.record == nullptr) {
+TileRecordPool::Block& TileRecordPool::BlockOf(uint64_t key) {
+    const uint64_t blockKey = BlockKey(key);
+    if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
+        return *m_pLastBlock;
+    }
+    if (2 * (m_nBlocks + 1) > m_BlockTable.size()) {
+        GrowBlockTable();
+    }
+    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
+    uint32_t i = Home(blockKey, mask);
+    while (m_BlockTable[i].block != 0 && m_BlockTable[i].key != blockKey) {
+        i = (i + 1) & mask;
+    }
+    BlockSlot& slot = m_BlockTable[i];
+    if (slot.block == 0) {
+        if (m_nBlocks == m_Blocks.size()) {
+            m_Blocks.push_back(std::make_unique<Block>());
+        }
+        slot = BlockSlot{blockKey, static_cast<uint32_t>(++m_nBlocks)};
+    }
+    m_nLastBlockKey = blockKey;
+    m_pLastBlock = m_Blocks[slot.block - 1].get();
+    return *m_pLastBlock;
+}
+
+void TileRecordPool::GrowBlockTable() {
+    std::vector<BlockSlot> old = std::move(m_BlockTable);
+    m_BlockTable.assign(old.empty() ? kFirstBlockSlots : old.size() * 2, BlockSlot{});
+    const auto mask = static_cast<uint32_t>(m_BlockTable.size() - 1);
+    for (const BlockSlot& slot : old) {
+        if (slot.block == 0) {
             continue;
         }
         uint32_t i = Home(slot.key, mask);
-        while (m_Slots[i].record != nullptr) {
+        while (m_BlockTable[i].block != 0) {
             i = (i + 1) & mask;
         }
-        m_Slots[i] = slot;
+        m_BlockTable[i] = slot;
     }
+}
+
+const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
+    const SharedTileRecord* const* cell = CellOf(key);
+    if (cell == nullptr || *cell == nullptr || (*cell)->forgotten) {
+        return nullptr;
+    }
+    return *cell;
 }
 
 SharedTileRecord* TileRecordPool::Make() {
@@ -141,27 +156,17 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 }
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
-    if (2 * (m_nUsed + 1) > m_Slots.size()) {
-        Grow();
-    }
-    const auto mask = static_cast<uint32_t>(m_Slots.size() - 1);
-    uint32_t i = Home(key, mask);
-    // A tile keeps its slot: a record read again after it was forgotten takes it over.
-    while (m_Slots[i].record != nullptr && m_Slots[i].key != key) {
-        i = (i + 1) & mask;
-    }
-    Slot& slot = m_Slots[i];
-    if (slot.record == nullptr) {
-        ++m_nUsed;
-        ++m_nLive;
-    } else if (slot.record->forgotten) {
+    // A tile keeps its cell: a record read again after it was forgotten takes it over.
+    const SharedTileRecord*& cell = BlockOf(key)[Cell(key)];
+    if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
     m_nBytes += sizeof(SharedTileRecord) + record->size;
     record->scope = m_nScope;
-    slot = Slot{key, record};
-    RememberRecent(key, slot.record);
-    return slot.record;
+    record->country = static_cast<uint16_t>(key >> 32);
+    record->tile = static_cast<uint32_t>(key);
+    cell = record;
+    return record;
 }
 
 void TileRecordPool::Forget(uint64_t key) {
@@ -219,15 +224,21 @@ void TileRecordPool::Clear() {
         m_Copies.push_back(std::move(firstCopies));
     }
     ++m_nScope;
-    if (++m_nRecentGeneration == 0) {
-        // After the generations ran round, no old entry may pass for a current one.
-        if (m_pRecent != nullptr) {
-            std::fill_n(m_pRecent.get(), size_t{1} << kRecentBits, Recent{});
-        }
-        m_nRecentGeneration = 1;
+    // The blocks in use are emptied for the next scope; those beyond the first few are freed.
+    for (size_t b = 0; b < m_nBlocks; ++b) {
+        m_Blocks[b]->fill(nullptr);
     }
-    m_Slots.clear();
-    m_nUsed = 0;
+    if (m_Blocks.size() > kKeptBlocks) {
+        m_Blocks.resize(kKeptBlocks);
+    }
+    m_nBlocks = 0;
+    m_pLastBlock = nullptr;
+    if (m_BlockTable.size() > kFirstBlockSlots) {
+        m_BlockTable.assign(kFirstBlockSlots, BlockSlot{});
+        m_BlockTable.shrink_to_fit();
+    } else {
+        std::fill(m_BlockTable.begin(), m_BlockTable.end(), BlockSlot{});
+    }
     m_nLive = 0;
     m_nBytes = 0;
 }

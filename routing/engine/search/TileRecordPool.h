@@ -42,22 +42,32 @@ struct TileBlockMemo {
 // One tile's network record, copied out of the file cache, with its checked view; its bytes
 // never change once made. The cursor keeps the country's data in use and the tile's position
 // (to step to neighbours from) but holds no lock in the file cache.
-struct SharedTileRecord {
-    RtgRecordCursor records;
-    const uint8_t* bytes = nullptr; // the copy, in its pool's storage
-    size_t size = 0;
-    NetworkTileRecord record;
+struct alignas(64) SharedTileRecord {
+    // What a cursor reads whenever it steps onto the record comes first: a search meets most
+    // records only a few times, and each cache line of a record met is a miss.
+
+    // Set when a cursor found the record damaged: it is no longer handed out.
+    mutable bool forgotten = false;
     bool loaded = false;
-    // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
-    // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
-    mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
+    // The tile's country index and tile number, set when the pool takes the record.
+    uint16_t country = 0;
+    uint32_t tile = 0;
+    NetworkTileRecord record;
     // The pool's count of ended scopes when it took the record: steps are remembered only
     // between records of one scope, which end together.
     uint64_t scope = 0;
-    // Set when a cursor found the record damaged: it is no longer handed out.
-    mutable bool forgotten = false;
+    // Where the search's estimates of the tile's nodes begin in its own store, valid while
+    // estimateSearch names that search (0: none).
+    mutable uint64_t estimateSearch = 0;
+    mutable uint32_t estimateFirst = 0;
+    // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
+    // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
+    mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
     // The search's field blocks of the tile, so that a node met again finds them at once.
     mutable TileBlockMemo blocks;
+    const uint8_t* bytes = nullptr; // the copy, in its pool's storage
+    size_t size = 0;
+    RtgRecordCursor records;
 };
 
 class TileRecordPool {
@@ -114,45 +124,53 @@ public:
     uint64_t ScopeSerial() const { return m_nScope; }
 
 private:
-    struct Slot {
-        uint64_t key = 0;
-        const SharedTileRecord* record = nullptr; // null: an empty slot
+    // The records are found through a grid of tile columns and rows: a block of 16 x 16
+    // tiles of one country holds a pointer per tile, and a small table finds a block. A search
+    // steps from tile to neighbouring tile, so the block it asks next is mostly the one it asked
+    // last, and the blocks of its frontier stay in the processor's caches however many records
+    // the pool holds; a tile the pool does not hold is answered by an empty cell there too.
+    static constexpr uint32_t kBlockBits = 4;
+    static constexpr uint32_t kBlockSide = 1U << kBlockBits;
+    static constexpr uint32_t kBlockMask = kBlockSide - 1;
+    using Block = std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide>;
+    struct BlockSlot {
+        uint64_t key = 0;   // country << 32 | column block << 16 | row block
+        uint32_t block = 0; // the block's number + 1; 0: an empty slot
     };
-    static uint32_t Home(uint64_t key, uint32_t mask) {
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    static uint64_t BlockKey(uint64_t key) {
+        const auto tile = static_cast<uint32_t>(key);
+        return (key >> 32) << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
+               ((tile & 0xFFFF) >> kBlockBits);
     }
-    void Grow();
+    static uint32_t Cell(uint64_t key) {
+        const auto tile = static_cast<uint32_t>(key);
+        return ((tile >> 16) & kBlockMask) << kBlockBits | (tile & kBlockMask);
+    }
+    static uint32_t Home(uint64_t blockKey, uint32_t mask) {
+        return static_cast<uint32_t>((blockKey * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    }
+    // The block of the tile, made when the pool has none for it.
+    Block& BlockOf(uint64_t key);
+    // The cell of the tile in its block, or null when the pool has no block for it.
+    const SharedTileRecord* const* CellOf(uint64_t key) const;
+    void GrowBlockTable();
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
+    // The blocks whose storage Clear keeps for the next scope.
+    static constexpr size_t kKeptBlocks = 64;
     // Where the record chunks and copy chunks stand: the first unused record of the last
     // record chunk, the unused bytes of the last copy chunk.
     size_t m_nChunkUsed = kChunkRecords;
     uint8_t* m_pCopyFree = nullptr;
     size_t m_nCopyLeft = 0;
-    // Recent lookups in front of a large table, by a hash of the key: a search asks for the
-    // tiles of its frontier again and again, and those are few against the records it keeps,
-    // whose table then outgrows the processor's caches. An entry counts only while it carries the
-    // current generation (in the key's unused top bits), so forgetting them all is one
-    // increment.
-    struct Recent {
-        uint64_t tag = 0; // 0: never filled
-        const SharedTileRecord* record = nullptr;
-    };
-    static constexpr uint32_t kRecentBits = 16;
-    static uint32_t RecentSlot(uint64_t key) {
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> (64 - kRecentBits));
-    }
-    uint64_t RecentTag(uint64_t key) const { return key | uint64_t{m_nRecentGeneration} << 48; }
-    // While the table is small it stays in the caches itself and answers at least as fast.
-    static constexpr size_t kRecentFromSlots = size_t{1} << 17;
-    bool Cacheable(uint64_t key) const {
-        return m_Slots.size() >= kRecentFromSlots && key >> 48 == 0;
-    }
-    void RememberRecent(uint64_t key, const SharedTileRecord* record) const;
 
-    std::vector<Slot> m_Slots; // open addressing, a power of two, at most half used
-    size_t m_nUsed = 0;        // slots with a key, forgotten ones included
+    std::vector<BlockSlot> m_BlockTable; // open addressing, a power of two, at most half used
+    std::vector<std::unique_ptr<Block>> m_Blocks; // the first m_nBlocks are in use
+    size_t m_nBlocks = 0;
+    // The block asked for last (its key is valid while the pointer is set).
+    mutable uint64_t m_nLastBlockKey = 0;
+    mutable Block* m_pLastBlock = nullptr;
     size_t m_nLive = 0;
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;
@@ -164,8 +182,6 @@ private:
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
-    mutable std::unique_ptr<Recent[]> m_pRecent; // made when first needed
-    uint16_t m_nRecentGeneration = 1;
 };
 
 } // namespace rtg

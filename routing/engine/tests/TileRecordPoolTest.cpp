@@ -107,6 +107,74 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
     }
 }
 
+uint64_t TileKey(uint16_t country, uint32_t column, uint32_t row) {
+    return TileRecordPool::Key(country, (column & 0xFFFF) << 16 | (row & 0xFFFF));
+}
+
+// A search's tiles form a patch of neighbouring columns and rows: every tile of a patch that
+// spans many blocks of the index (and the edges of the column and row ranges) is found, the
+// tiles around it and the same tiles of another country are not, and the next scope finds
+// none of them.
+TEST(TileRecordPoolTest, APatchOfNeighbouringTilesIsFoundTileByTile) {
+    struct Patch {
+        uint16_t country;
+        uint32_t column;
+        uint32_t row;
+    };
+    constexpr uint32_t kSide = 40;
+    const Patch patches[] = {{0, 100, 200}, {2, 0xFFFF - kSide + 1, 0xFFFF - kSide + 1}, {2, 7, 0}};
+    {
+        const TileRecordPool::Scope scope;
+        TileRecordPool& pool = *TileRecordPool::Active();
+        std::vector<const SharedTileRecord*> kept;
+        for (const Patch& p : patches) {
+            for (uint32_t c = 0; c < kSide; ++c) {
+                for (uint32_t r = 0; r < kSide; ++r) {
+                    kept.push_back(
+                        pool.Keep(TileKey(p.country, p.column + c, p.row + r), Record()));
+                }
+            }
+        }
+        EXPECT_EQ(pool.Size(), kept.size());
+        size_t k = 0;
+        for (const Patch& p : patches) {
+            // Column by column, then row by row: the index is asked in both orders.
+            for (uint32_t c = 0; c < kSide; ++c) {
+                for (uint32_t r = 0; r < kSide; ++r) {
+                    ASSERT_EQ(pool.Find(TileKey(p.country, p.column + c, p.row + r)), kept[k++])
+                        << p.country << " " << c << " " << r;
+                }
+            }
+            for (uint32_t r = 0; r < kSide; ++r) {
+                for (uint32_t c = 0; c < kSide; ++c) {
+                    ASSERT_NE(pool.Find(TileKey(p.country, p.column + c, p.row + r)), nullptr);
+                }
+            }
+            for (uint32_t i = 0; i < kSide; ++i) {
+                EXPECT_EQ(pool.Find(TileKey(p.country, p.column - 1, p.row + i)), nullptr) << i;
+                EXPECT_EQ(pool.Find(TileKey(p.country, p.column + kSide, p.row + i)), nullptr);
+                EXPECT_EQ(pool.Find(TileKey(p.country, p.column + i, p.row - 1)), nullptr) << i;
+                EXPECT_EQ(pool.Find(TileKey(p.country, p.column + i, p.row + kSide)), nullptr);
+                EXPECT_EQ(pool.Find(TileKey(1, p.column + i, p.row + i)), nullptr) << i;
+            }
+        }
+    }
+    const TileRecordPool::Scope scope;
+    TileRecordPool& pool = *TileRecordPool::Active();
+    for (const Patch& p : patches) {
+        for (uint32_t c = 0; c < kSide; ++c) {
+            for (uint32_t r = 0; r < kSide; ++r) {
+                ASSERT_EQ(pool.Find(TileKey(p.country, p.column + c, p.row + r)), nullptr)
+                    << "left from the scope before: " << c << " " << r;
+            }
+        }
+    }
+    const SharedTileRecord* again = pool.Keep(TileKey(0, 101, 201), Record());
+    EXPECT_EQ(pool.Find(TileKey(0, 101, 201)), again);
+    EXPECT_EQ(pool.Find(TileKey(0, 101, 202)), nullptr);
+    EXPECT_EQ(pool.Size(), 1U);
+}
+
 TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
     const TileRecordPool::Scope scope;
     TileRecordPool& pool = *TileRecordPool::Active();
