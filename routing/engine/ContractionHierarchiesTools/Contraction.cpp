@@ -310,18 +310,18 @@ void ContractionHierarchy::Flatten() {
 
 void ContractionHierarchy::Seed(const std::vector<GroupItem>& items, SearchSpace& space) const {
     space.Prepare(NodeCount());
-    std::vector<int64_t>& cost = space.cost;
+    SearchSpace::Label* labels = space.labels.get();
     for (const GroupItem& item : items) {
         if (item.node >= NodeCount()) {
             continue;
         }
         const uint32_t x = m_inner[item.node];
-        if (item.cost < cost[x]) {
-            if (cost[x] == SearchSpace::kUnreached) {
+        SearchSpace::Label& label = labels[x];
+        if (item.cost < label.cost) {
+            if (label.cost == SearchSpace::kUnreached) {
                 space.touched.push_back(x);
             }
-            cost[x] = item.cost;
-            space.parent[x] = SearchSpace::kSeed;
+            label = SearchSpace::Label{item.cost, SearchSpace::kSeed, 0};
             space.distance[x] = item.distance;
             space.time[x] = item.time;
             space.heap.push_back(SearchSpace::Entry{int64_t{item.cost}, item.node, x});
@@ -336,45 +336,49 @@ public:
     static constexpr uint32_t kNone = SearchSpace::kSeed;
 
     Side(const ContractionHierarchy& h, bool forward, SearchSpace& space)
-        : m_outer(h.m_outer), m_relax(forward ? h.m_upLists : h.m_downLists),
+        : m_outer(h.m_outer.data()), m_relax(forward ? h.m_upLists : h.m_downLists),
           m_stall(forward ? h.m_downLists : h.m_upLists), m_space(space) {}
 
     bool Empty() const { return m_space.heap.empty(); }
     int64_t Least() const { return m_space.heap.front().cost; }
 
     // Settles the cheapest queued node and relaxes its edges unless a cheaper label above
-    // stalls it; kNone when the entry popped was stale.
-    uint32_t Step() {
+    // stalls it; kNone when the entry popped was stale. With kComplete the settled node gets
+    // its distance and time and joins the settled list, which the matrix reads; the route
+    // query sums them along its chains instead.
+    template <bool kComplete> uint32_t Step() {
         auto& heap = m_space.heap;
-        std::vector<int64_t>& cost = m_space.cost;
+        SearchSpace::Label* labels = m_space.labels.get();
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         const int64_t d = heap.back().cost;
         const uint32_t x = heap.back().inner;
         heap.pop_back();
-        if (d != cost[x]) {
+        if (d != labels[x].cost) {
             return kNone;
         }
-        // The label is final now: distance and time follow from the node it was reached from.
-        Complete(x);
-        m_space.settled.push_back(x);
-        for (uint32_t k = m_stall.first[x]; k < m_stall.first[x + 1]; ++k) {
-            const FlatEdge& e = m_stall.edges[k];
-            if (cost[e.target] != SearchSpace::kUnreached && cost[e.target] + e.cost < d) {
+        if constexpr (kComplete) {
+            // The label is final now: distance and time follow from the node it was reached
+            // from.
+            Complete(x);
+            m_space.settled.push_back(x);
+        }
+        // An unreached label's cost is the largest there is and never stalls.
+        const FlatEdge* stall = m_stall.edges.data();
+        for (uint32_t k = m_stall.first[x], end = m_stall.first[x + 1]; k < end; ++k) {
+            if (labels[stall[k].target].cost < d - stall[k].cost) {
                 return x;
             }
         }
-        const uint32_t begin = m_relax.first[x];
-        const uint32_t end = m_relax.first[x + 1];
-        for (uint32_t k = begin; k < end; ++k) {
-            const FlatEdge& e = m_relax.edges[k];
+        const FlatEdge* relax = m_relax.edges.data();
+        for (uint32_t k = m_relax.first[x], end = m_relax.first[x + 1]; k < end; ++k) {
+            const FlatEdge& e = relax[k];
             const int64_t nd = d + e.cost;
-            if (nd < cost[e.target]) {
-                if (cost[e.target] == SearchSpace::kUnreached) {
+            SearchSpace::Label& label = labels[e.target];
+            if (nd < label.cost) {
+                if (label.cost == SearchSpace::kUnreached) {
                     m_space.touched.push_back(e.target);
                 }
-                cost[e.target] = nd;
-                m_space.parent[e.target] = x;
-                m_space.edge[e.target] = k - begin;
+                label = SearchSpace::Label{nd, x, k};
                 heap.push_back(SearchSpace::Entry{nd, m_outer[e.target], e.target});
                 std::push_heap(heap.begin(), heap.end(), std::greater<>());
             }
@@ -384,15 +388,33 @@ public:
 
     // Distance and time of a reached node from the settled node it was reached from.
     void Complete(uint32_t x) {
-        if (const uint32_t from = m_space.parent[x]; from != SearchSpace::kSeed) {
-            const FlatValues& v = m_relax.values[m_relax.first[from] + m_space.edge[x]];
-            m_space.distance[x] = m_space.distance[from] + v.distance;
-            m_space.time[x] = m_space.time[from] + v.time;
+        if (const SearchSpace::Label& label = m_space.labels[x];
+            label.parent != SearchSpace::kSeed) {
+            const FlatValues& v = m_relax.values[label.edge];
+            m_space.distance[x] = m_space.distance[label.parent] + v.distance;
+            m_space.time[x] = m_space.time[label.parent] + v.time;
         }
     }
 
+    // The chain of edges from a seed to x, from x back, into `chain` as (node, position of the
+    // edge that reached it); adds the distance and time of the seed and the edges.
+    // Answers the seed.
+    uint32_t Chain(uint32_t x, std::vector<std::pair<uint32_t, uint32_t>>& chain, int64_t& distance,
+                   int64_t& time) const {
+        const SearchSpace::Label* labels = m_space.labels.get();
+        for (; labels[x].parent != SearchSpace::kSeed; x = labels[x].parent) {
+            const FlatValues& v = m_relax.values[labels[x].edge];
+            distance += v.distance;
+            time += v.time;
+            chain.emplace_back(x, labels[x].edge);
+        }
+        distance += m_space.distance[x];
+        time += m_space.time[x];
+        return x;
+    }
+
 private:
-    const std::vector<uint32_t>& m_outer;
+    const uint32_t* m_outer;
     const FlatLists& m_relax;
     const FlatLists& m_stall;
     SearchSpace& m_space;
@@ -403,7 +425,7 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
     Seed(items, space);
     Side side(*this, forward, space);
     while (!side.Empty()) {
-        side.Step();
+        side.Step<true>();
     }
 }
 
@@ -521,13 +543,13 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
         }
         const int s =
             forwardOpen && (!backwardOpen || sides[0].Least() <= sides[1].Least()) ? 0 : 1;
-        const uint32_t x = sides[s].Step();
+        const uint32_t x = sides[s].Step<false>();
         if (x == Side::kNone) {
             continue;
         }
-        const int64_t other = spaces[1 - s]->cost[x];
-        if (other != SearchSpace::kUnreached && spaces[s]->cost[x] + other < best) {
-            best = spaces[s]->cost[x] + other;
+        const int64_t other = spaces[1 - s]->labels[x].cost;
+        if (other != SearchSpace::kUnreached && spaces[s]->labels[x].cost + other < best) {
+            best = spaces[s]->labels[x].cost + other;
             meeting = x;
         }
     }
@@ -535,27 +557,22 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
         return answer;
     }
     const auto m = static_cast<uint32_t>(meeting);
-    // The side that met the other there last may not have settled the meeting node.
-    sides[0].Complete(m);
-    sides[1].Complete(m);
     answer.cost = best;
-    answer.distance = forward.distance[m] + backward.distance[m];
-    answer.time = forward.time[m] + backward.time[m];
     // Up to the meeting node: the chain of forward edges, unpacked from the source on. The
     // chain holds the searches' numbers; the path holds graph nodes.
-    std::vector<std::pair<uint32_t, uint32_t>> chain; // (node, position of its edge)
-    for (uint32_t x = m; forward.parent[x] != SearchSpace::kSeed; x = forward.parent[x]) {
-        chain.emplace_back(x, m_upLists.first[forward.parent[x]] + forward.edge[x]);
-    }
-    answer.path.push_back(chain.empty() ? m_outer[m] : m_outer[forward.parent[chain.back().first]]);
+    std::vector<std::pair<uint32_t, uint32_t>>& chain = forward.chain;
+    chain.clear();
+    const uint32_t source = sides[0].Chain(m, chain, answer.distance, answer.time);
+    answer.path.push_back(m_outer[source]);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
         Unpack(true, it->second, m_outer[it->first], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
-    for (uint32_t x = m; backward.parent[x] != SearchSpace::kSeed; x = backward.parent[x]) {
-        const uint32_t parent = backward.parent[x];
-        Unpack(false, m_downLists.first[parent] + backward.edge[x], m_outer[parent], answer.path);
+    chain.clear();
+    sides[1].Chain(m, chain, answer.distance, answer.time);
+    for (const auto& [x, position] : chain) {
+        Unpack(false, position, m_outer[backward.labels[x].parent], answer.path);
     }
     return answer;
 }
@@ -614,7 +631,7 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
         std::vector<std::pair<uint32_t, BucketEntry>>& list = reached[t];
         list.reserve(space.settled.size());
         for (const uint32_t x : space.settled) {
-            list.emplace_back(x, BucketEntry{static_cast<uint32_t>(t), space.cost[x],
+            list.emplace_back(x, BucketEntry{static_cast<uint32_t>(t), space.labels[x].cost,
                                              space.distance[x], space.time[x]});
         }
     });
@@ -642,7 +659,7 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
             const auto [begin, end] = buckets->At(x);
             for (const BucketEntry* b = begin; b != end; ++b) {
                 RouteAnswer& cell = row[b->target];
-                const int64_t cost = space.cost[x] + b->cost;
+                const int64_t cost = space.labels[x].cost + b->cost;
                 if (cell.cost < 0 || cost < cell.cost) {
                     cell.cost = cost;
                     cell.distance = space.distance[x] + b->distance;
