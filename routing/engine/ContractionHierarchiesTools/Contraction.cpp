@@ -236,24 +236,6 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
     return true;
 }
 
-void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<HierarchyEdge>>& lists,
-                                           const std::vector<uint32_t>& outer,
-                                           const std::vector<uint32_t>& inner) {
-    first.clear();
-    edges.clear();
-    values.clear();
-    halves.clear();
-    first.reserve(lists.size() + 1);
-    for (const uint32_t v : outer) {
-        first.push_back(static_cast<uint32_t>(edges.size()));
-        for (const HierarchyEdge& e : lists[v]) {
-            edges.push_back(FlatEdge{inner[e.target], e.cost});
-            values.push_back(FlatValues{e.distance, e.time});
-        }
-    }
-    first.push_back(static_cast<uint32_t>(edges.size()));
-}
-
 void ContractionHierarchy::OrderByLevel() {
     // Both lists of a node lead to nodes of higher rank. A node's level is one above the
     // highest level below it, found in the order of the lists (a stored graph whose lists run
@@ -300,8 +282,20 @@ void ContractionHierarchy::OrderByLevel() {
 
 void ContractionHierarchy::Flatten() {
     OrderByLevel();
-    m_upLists.From(up, m_outer, m_inner);
-    m_downLists.From(down, m_outer, m_inner);
+    m_first.clear();
+    m_edges.clear();
+    m_values.clear();
+    m_first.reserve(2 * size_t{NodeCount()} + 1);
+    for (const uint32_t v : m_outer) {
+        for (const auto* lists : {&down, &up}) {
+            m_first.push_back(static_cast<uint32_t>(m_edges.size()));
+            for (const HierarchyEdge& e : (*lists)[v]) {
+                m_edges.push_back(FlatEdge{m_inner[e.target], e.cost});
+                m_values.push_back(FlatValues{e.distance, e.time});
+            }
+        }
+    }
+    m_first.push_back(static_cast<uint32_t>(m_edges.size()));
     FindHalves();
     // What the pools kept was sized for the lists before.
     m_spaces.Clear();
@@ -324,8 +318,7 @@ void ContractionHierarchy::Seed(const std::vector<GroupItem>& items, SearchSpace
             label = SearchSpace::Label{item.cost, SearchSpace::kSeed, 0};
             space.distance[x] = item.distance;
             space.time[x] = item.time;
-            space.heap.push_back(SearchSpace::Entry{int64_t{item.cost}, item.node, x});
-            std::push_heap(space.heap.begin(), space.heap.end(), std::greater<>());
+            space.Push(SearchSpace::Entry{int64_t{item.cost}, x}, m_outer.data());
         }
     }
 }
@@ -336,8 +329,8 @@ public:
     static constexpr uint32_t kNone = SearchSpace::kSeed;
 
     Side(const ContractionHierarchy& h, bool forward, SearchSpace& space)
-        : m_outer(h.m_outer.data()), m_relax(forward ? h.m_upLists : h.m_downLists),
-          m_stall(forward ? h.m_downLists : h.m_upLists), m_space(space) {}
+        : m_outer(h.m_outer.data()), m_first(h.m_first.data()), m_edges(h.m_edges.data()),
+          m_values(h.m_values.data()), m_relax(forward ? 1 : 0), m_space(space) {}
 
     bool Empty() const { return m_space.heap.empty(); }
     int64_t Least() const { return m_space.heap.front().cost; }
@@ -347,12 +340,10 @@ public:
     // its distance and time and joins the settled list, which the matrix reads; the route
     // query sums them along its chains instead.
     template <bool kComplete> uint32_t Step() {
-        auto& heap = m_space.heap;
         SearchSpace::Label* labels = m_space.labels.get();
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const int64_t d = heap.back().cost;
-        const uint32_t x = heap.back().inner;
-        heap.pop_back();
+        const SearchSpace::Entry least = m_space.Pop(m_outer);
+        const int64_t d = least.cost;
+        const uint32_t x = least.inner;
         if (d != labels[x].cost) {
             return kNone;
         }
@@ -362,16 +353,18 @@ public:
             Complete(x);
             m_space.settled.push_back(x);
         }
-        // An unreached label's cost is the largest there is and never stalls.
-        const FlatEdge* stall = m_stall.edges.data();
-        for (uint32_t k = m_stall.first[x], end = m_stall.first[x + 1]; k < end; ++k) {
-            if (labels[stall[k].target].cost < d - stall[k].cost) {
+        // The list stalled on lies next to the one relaxed. An unreached label's cost is the
+        // largest there is and never stalls.
+        const uint32_t* first = m_first + 2 * size_t{x};
+        const uint32_t stallBegin = first[1 - m_relax];
+        const uint32_t stallEnd = first[2 - m_relax];
+        for (uint32_t k = stallBegin; k < stallEnd; ++k) {
+            if (labels[m_edges[k].target].cost < d - m_edges[k].cost) {
                 return x;
             }
         }
-        const FlatEdge* relax = m_relax.edges.data();
-        for (uint32_t k = m_relax.first[x], end = m_relax.first[x + 1]; k < end; ++k) {
-            const FlatEdge& e = relax[k];
+        for (uint32_t k = first[m_relax], end = first[m_relax + 1]; k < end; ++k) {
+            const FlatEdge& e = m_edges[k];
             const int64_t nd = d + e.cost;
             SearchSpace::Label& label = labels[e.target];
             if (nd < label.cost) {
@@ -379,8 +372,7 @@ public:
                     m_space.touched.push_back(e.target);
                 }
                 label = SearchSpace::Label{nd, x, k};
-                heap.push_back(SearchSpace::Entry{nd, m_outer[e.target], e.target});
-                std::push_heap(heap.begin(), heap.end(), std::greater<>());
+                m_space.Push(SearchSpace::Entry{nd, e.target}, m_outer);
             }
         }
         return x;
@@ -390,7 +382,7 @@ public:
     void Complete(uint32_t x) {
         if (const SearchSpace::Label& label = m_space.labels[x];
             label.parent != SearchSpace::kSeed) {
-            const FlatValues& v = m_relax.values[label.edge];
+            const FlatValues& v = m_values[label.edge];
             m_space.distance[x] = m_space.distance[label.parent] + v.distance;
             m_space.time[x] = m_space.time[label.parent] + v.time;
         }
@@ -403,7 +395,7 @@ public:
                    int64_t& time) const {
         const SearchSpace::Label* labels = m_space.labels.get();
         for (; labels[x].parent != SearchSpace::kSeed; x = labels[x].parent) {
-            const FlatValues& v = m_relax.values[labels[x].edge];
+            const FlatValues& v = m_values[labels[x].edge];
             distance += v.distance;
             time += v.time;
             chain.emplace_back(x, labels[x].edge);
@@ -415,8 +407,12 @@ public:
 
 private:
     const uint32_t* m_outer;
-    const FlatLists& m_relax;
-    const FlatLists& m_stall;
+    const uint32_t* m_first;
+    const FlatEdge* m_edges;
+    const FlatValues* m_values;
+    // 1 forward, where the up list is relaxed and the down list before it stalled on; 0
+    // backward, the other way round.
+    uint32_t m_relax;
     SearchSpace& m_space;
 };
 
@@ -433,55 +429,71 @@ void ContractionHierarchy::FindHalves() {
     // A shortcut a -> b over m is made of a -> m, kept in m's down list, and m -> b, kept in
     // m's up list.
     const uint32_t n = NodeCount();
-    const auto position = [this, n](const std::vector<std::vector<HierarchyEdge>>& lists,
-                                    const FlatLists& flat, int32_t middle,
-                                    uint32_t target) -> uint32_t {
+    const auto position = [this, n](bool upward, int32_t middle, uint32_t target) -> uint32_t {
         if (middle < 0 || static_cast<uint32_t>(middle) >= n) {
             return Side::kNone;
         }
         const auto m = static_cast<uint32_t>(middle);
-        const std::vector<HierarchyEdge>& list = lists[m];
+        const std::vector<HierarchyEdge>& list = (upward ? up : down)[m];
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i].target == target) {
-                return flat.first[m_inner[m]] + static_cast<uint32_t>(i);
+                return m_first[2 * size_t{m_inner[m]} + (upward ? 1 : 0)] +
+                       static_cast<uint32_t>(i);
             }
         }
         return Side::kNone;
     };
     const auto halves = [&](int32_t middle, uint32_t from, uint32_t to) {
-        const uint32_t first = position(down, m_downLists, middle, from);
-        const uint32_t second = position(up, m_upLists, middle, to);
+        const uint32_t first = position(false, middle, from);
+        const uint32_t second = position(true, middle, to);
         if (first == Side::kNone || second == Side::kNone) {
             return FlatHalves{-1, 0, 0};
         }
         return FlatHalves{middle, first, second};
     };
-    m_upLists.halves.clear();
-    m_downLists.halves.clear();
-    m_upLists.halves.reserve(m_upLists.edges.size());
-    m_downLists.halves.reserve(m_downLists.edges.size());
+    m_halves.clear();
+    m_halves.reserve(m_edges.size());
     for (const uint32_t v : m_outer) {
-        for (const HierarchyEdge& e : up[v]) {
-            m_upLists.halves.push_back(halves(e.middle, v, e.target));
-        }
         for (const HierarchyEdge& e : down[v]) {
-            m_downLists.halves.push_back(halves(e.middle, e.target, v));
+            m_halves.push_back(halves(e.middle, e.target, v));
+        }
+        for (const HierarchyEdge& e : up[v]) {
+            m_halves.push_back(halves(e.middle, v, e.target));
+        }
+    }
+    // A half that unpacks to itself is marked as such, so that unpacking need not look at it.
+    for (FlatHalves& h : m_halves) {
+        if (h.middle >= 0) {
+            if (m_halves[h.first].middle < 0) {
+                h.first = FlatHalves::kOriginal;
+            }
+            if (m_halves[h.second].middle < 0) {
+                h.second = FlatHalves::kOriginal;
+            }
         }
     }
 }
 
-void ContractionHierarchy::Unpack(bool upward, uint32_t position, uint32_t head,
-                                  std::vector<uint32_t>& path, uint32_t depth) const {
+void ContractionHierarchy::Unpack(uint32_t position, uint32_t head, std::vector<uint32_t>& path,
+                                  uint32_t depth) const {
     // A shortest path visits every node once at most; a stored graph whose middle nodes lead
     // round in circles is cut off there, and nested no deeper than kMaximumNesting.
-    const FlatHalves& h = (upward ? m_upLists : m_downLists).halves[position];
+    const FlatHalves& h = m_halves[position];
     if (h.middle < 0 || depth > kMaximumNesting || path.size() > NodeCount()) {
         path.push_back(head);
         return;
     }
     const auto middle = static_cast<uint32_t>(h.middle);
-    Unpack(false, h.first, middle, path, depth + 1);
-    Unpack(true, h.second, head, path, depth + 1);
+    if (h.first == FlatHalves::kOriginal) {
+        path.push_back(middle);
+    } else {
+        Unpack(h.first, middle, path, depth + 1);
+    }
+    if (h.second == FlatHalves::kOriginal) {
+        path.push_back(head);
+    } else {
+        Unpack(h.second, head, path, depth + 1);
+    }
 }
 
 SearchGraph ContractionHierarchy::ToSearchGraph() const {
@@ -565,14 +577,14 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
     const uint32_t source = sides[0].Chain(m, chain, answer.distance, answer.time);
     answer.path.push_back(m_outer[source]);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Unpack(true, it->second, m_outer[it->first], answer.path);
+        Unpack(it->second, m_outer[it->first], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
     chain.clear();
     sides[1].Chain(m, chain, answer.distance, answer.time);
     for (const auto& [x, position] : chain) {
-        Unpack(false, position, m_outer[backward.labels[x].parent], answer.path);
+        Unpack(position, m_outer[backward.labels[x].parent], answer.path);
     }
     return answer;
 }

@@ -8,6 +8,8 @@
 // the one before touched, so a query costs what it visits rather than the size of the graph.
 // Part of the tools' graph library.
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -40,16 +42,32 @@ struct SearchSpace {
     std::vector<uint32_t> touched;
     std::vector<uint32_t> settled;
     // The search's queue, a binary heap; kept for its storage. Entries are ordered by cost,
-    // then by graph node (`outer`); `inner` is the node's number in the search's lists.
+    // then by graph node, so that equal costs settle in the order of the graph nodes: `outer`
+    // gives the graph node of each number in the search's lists, looked up only where costs are
+    // equal. No two entries compare equal: a node is queued again only at a lower cost.
     struct Entry {
         int64_t cost;
-        uint32_t outer;
         uint32_t inner;
-        bool operator>(const Entry& other) const {
-            return cost != other.cost ? cost > other.cost : outer > other.outer;
-        }
     };
     std::vector<Entry> heap;
+    // The heap's order: `After(a, b)` when a comes out after b.
+    struct After {
+        const uint32_t* outer;
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.cost != b.cost ? a.cost > b.cost : outer[a.inner] > outer[b.inner];
+        }
+    };
+    void Push(const Entry& entry, const uint32_t* outer) {
+        heap.push_back(entry);
+        std::push_heap(heap.begin(), heap.end(), After{outer});
+    }
+    // The least entry, taken off; the heap must not be empty.
+    Entry Pop(const uint32_t* outer) {
+        std::pop_heap(heap.begin(), heap.end(), After{outer});
+        const Entry least = heap.back();
+        heap.pop_back();
+        return least;
+    }
     // Scratch of the route query, kept for its storage: the chain of edges from a seed to the
     // meeting node.
     std::vector<std::pair<uint32_t, uint32_t>> chain;
