@@ -347,6 +347,10 @@ public:
         if (d != labels[x].cost) {
             return kNone;
         }
+        // The node most likely settled next: its lists are fetched while this one is settled.
+        if (!m_space.heap.empty()) {
+            __builtin_prefetch(m_edges + m_first[2 * size_t{m_space.heap.front().inner}]);
+        }
         if constexpr (kComplete) {
             // The label is final now: distance and time follow from the node it was reached
             // from.
@@ -373,6 +377,8 @@ public:
                 }
                 label = SearchSpace::Label{nd, x, k};
                 m_space.Push(SearchSpace::Entry{nd, e.target}, m_outer);
+                // Where its lists begin is fetched before it comes out of the queue.
+                __builtin_prefetch(m_first + 2 * size_t{e.target});
             }
         }
         return x;

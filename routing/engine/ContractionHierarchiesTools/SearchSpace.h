@@ -9,7 +9,6 @@
 // Part of the tools' graph library.
 
 #include <algorithm>
-#include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -32,7 +31,7 @@ struct SearchSpace {
         uint32_t edge;
     };
     std::unique_ptr<Label[]> labels;
-    uint32_t count = 0;
+    uint32_t count = 0; // the number of labels
     // Per node the distance and time: at a seed once it is reached; elsewhere where a search
     // that completes its labels settled the node.
     std::unique_ptr<int64_t[]> distance;
