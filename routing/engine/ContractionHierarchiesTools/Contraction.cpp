@@ -236,24 +236,6 @@ bool ContractionHierarchy::Build(uint32_t nodeCount, const std::vector<InputEdge
     return true;
 }
 
-void ContractionHierarchy::FlatLists::From(const std::vector<std::vector<HierarchyEdge>>& lists,
-                                           const std::vector<uint32_t>& outer,
-                                           const std::vector<uint32_t>& inner) {
-    first.clear();
-    edges.clear();
-    values.clear();
-    halves.clear();
-    first.reserve(lists.size() + 1);
-    for (const uint32_t v : outer) {
-        first.push_back(static_cast<uint32_t>(edges.size()));
-        for (const HierarchyEdge& e : lists[v]) {
-            edges.push_back(FlatEdge{inner[e.target], e.cost});
-            values.push_back(FlatValues{e.distance, e.time});
-        }
-    }
-    first.push_back(static_cast<uint32_t>(edges.size()));
-}
-
 void ContractionHierarchy::OrderByLevel() {
     // Both lists of a node lead to nodes of higher rank. A node's level is one above the
     // highest level below it, found in the order of the lists (a stored graph whose lists run
@@ -300,8 +282,20 @@ void ContractionHierarchy::OrderByLevel() {
 
 void ContractionHierarchy::Flatten() {
     OrderByLevel();
-    m_upLists.From(up, m_outer, m_inner);
-    m_downLists.From(down, m_outer, m_inner);
+    m_first.clear();
+    m_edges.clear();
+    m_values.clear();
+    m_first.reserve(2 * size_t{NodeCount()} + 1);
+    for (const uint32_t v : m_outer) {
+        for (const auto* lists : {&down, &up}) {
+            m_first.push_back(static_cast<uint32_t>(m_edges.size()));
+            for (const HierarchyEdge& e : (*lists)[v]) {
+                m_edges.push_back(FlatEdge{m_inner[e.target], e.cost});
+                m_values.push_back(FlatValues{e.distance, e.time});
+            }
+        }
+    }
+    m_first.push_back(static_cast<uint32_t>(m_edges.size()));
     FindHalves();
     // What the pools kept was sized for the lists before.
     m_spaces.Clear();
@@ -310,22 +304,21 @@ void ContractionHierarchy::Flatten() {
 
 void ContractionHierarchy::Seed(const std::vector<GroupItem>& items, SearchSpace& space) const {
     space.Prepare(NodeCount());
-    std::vector<int64_t>& cost = space.cost;
+    SearchSpace::Label* labels = space.labels.get();
     for (const GroupItem& item : items) {
         if (item.node >= NodeCount()) {
             continue;
         }
         const uint32_t x = m_inner[item.node];
-        if (item.cost < cost[x]) {
-            if (cost[x] == SearchSpace::kUnreached) {
+        SearchSpace::Label& label = labels[x];
+        if (item.cost < label.cost) {
+            if (label.cost == SearchSpace::kUnreached) {
                 space.touched.push_back(x);
             }
-            cost[x] = item.cost;
-            space.parent[x] = SearchSpace::kSeed;
+            label = SearchSpace::Label{item.cost, SearchSpace::kSeed, 0};
             space.distance[x] = item.distance;
             space.time[x] = item.time;
-            space.heap.push_back(SearchSpace::Entry{int64_t{item.cost}, item.node, x});
-            std::push_heap(space.heap.begin(), space.heap.end(), std::greater<>());
+            space.Push(SearchSpace::Entry{int64_t{item.cost}, x}, m_outer.data());
         }
     }
 }
@@ -336,47 +329,56 @@ public:
     static constexpr uint32_t kNone = SearchSpace::kSeed;
 
     Side(const ContractionHierarchy& h, bool forward, SearchSpace& space)
-        : m_outer(h.m_outer), m_relax(forward ? h.m_upLists : h.m_downLists),
-          m_stall(forward ? h.m_downLists : h.m_upLists), m_space(space) {}
+        : m_outer(h.m_outer.data()), m_first(h.m_first.data()), m_edges(h.m_edges.data()),
+          m_values(h.m_values.data()), m_relax(forward ? 1 : 0), m_space(space) {}
 
     bool Empty() const { return m_space.heap.empty(); }
     int64_t Least() const { return m_space.heap.front().cost; }
 
     // Settles the cheapest queued node and relaxes its edges unless a cheaper label above
-    // stalls it; kNone when the entry popped was stale.
-    uint32_t Step() {
-        auto& heap = m_space.heap;
-        std::vector<int64_t>& cost = m_space.cost;
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        const int64_t d = heap.back().cost;
-        const uint32_t x = heap.back().inner;
-        heap.pop_back();
-        if (d != cost[x]) {
+    // stalls it; kNone when the entry popped was stale. With kComplete the settled node gets
+    // its distance and time and joins the settled list, which the matrix reads; the route
+    // query sums them along its chains instead.
+    template <bool kComplete> uint32_t Step() {
+        SearchSpace::Label* labels = m_space.labels.get();
+        const SearchSpace::Entry least = m_space.Pop(m_outer);
+        const int64_t d = least.cost;
+        const uint32_t x = least.inner;
+        if (d != labels[x].cost) {
             return kNone;
         }
-        // The label is final now: distance and time follow from the node it was reached from.
-        Complete(x);
-        m_space.settled.push_back(x);
-        for (uint32_t k = m_stall.first[x]; k < m_stall.first[x + 1]; ++k) {
-            const FlatEdge& e = m_stall.edges[k];
-            if (cost[e.target] != SearchSpace::kUnreached && cost[e.target] + e.cost < d) {
+        // The node most likely settled next: its lists are fetched while this one is settled.
+        if (!m_space.heap.empty()) {
+            __builtin_prefetch(m_edges + m_first[2 * size_t{m_space.heap.front().inner}]);
+        }
+        if constexpr (kComplete) {
+            // The label is final now: distance and time follow from the node it was reached
+            // from.
+            Complete(x);
+            m_space.settled.push_back(x);
+        }
+        // The list stalled on lies next to the one relaxed. An unreached label's cost is the
+        // largest there is and never stalls.
+        const uint32_t* first = m_first + 2 * size_t{x};
+        const uint32_t stallBegin = first[1 - m_relax];
+        const uint32_t stallEnd = first[2 - m_relax];
+        for (uint32_t k = stallBegin; k < stallEnd; ++k) {
+            if (labels[m_edges[k].target].cost < d - m_edges[k].cost) {
                 return x;
             }
         }
-        const uint32_t begin = m_relax.first[x];
-        const uint32_t end = m_relax.first[x + 1];
-        for (uint32_t k = begin; k < end; ++k) {
-            const FlatEdge& e = m_relax.edges[k];
+        for (uint32_t k = first[m_relax], end = first[m_relax + 1]; k < end; ++k) {
+            const FlatEdge& e = m_edges[k];
             const int64_t nd = d + e.cost;
-            if (nd < cost[e.target]) {
-                if (cost[e.target] == SearchSpace::kUnreached) {
+            SearchSpace::Label& label = labels[e.target];
+            if (nd < label.cost) {
+                if (label.cost == SearchSpace::kUnreached) {
                     m_space.touched.push_back(e.target);
                 }
-                cost[e.target] = nd;
-                m_space.parent[e.target] = x;
-                m_space.edge[e.target] = k - begin;
-                heap.push_back(SearchSpace::Entry{nd, m_outer[e.target], e.target});
-                std::push_heap(heap.begin(), heap.end(), std::greater<>());
+                label = SearchSpace::Label{nd, x, k};
+                m_space.Push(SearchSpace::Entry{nd, e.target}, m_outer);
+                // Where its lists begin is fetched before it comes out of the queue.
+                __builtin_prefetch(m_first + 2 * size_t{e.target});
             }
         }
         return x;
@@ -384,17 +386,39 @@ public:
 
     // Distance and time of a reached node from the settled node it was reached from.
     void Complete(uint32_t x) {
-        if (const uint32_t from = m_space.parent[x]; from != SearchSpace::kSeed) {
-            const FlatValues& v = m_relax.values[m_relax.first[from] + m_space.edge[x]];
-            m_space.distance[x] = m_space.distance[from] + v.distance;
-            m_space.time[x] = m_space.time[from] + v.time;
+        if (const SearchSpace::Label& label = m_space.labels[x];
+            label.parent != SearchSpace::kSeed) {
+            const FlatValues& v = m_values[label.edge];
+            m_space.distance[x] = m_space.distance[label.parent] + v.distance;
+            m_space.time[x] = m_space.time[label.parent] + v.time;
         }
     }
 
+    // The chain of edges from a seed to x, from x back, into `chain` as (node, position of the
+    // edge that reached it); adds the distance and time of the seed and the edges.
+    // Answers the seed.
+    uint32_t Chain(uint32_t x, std::vector<std::pair<uint32_t, uint32_t>>& chain, int64_t& distance,
+                   int64_t& time) const {
+        const SearchSpace::Label* labels = m_space.labels.get();
+        for (; labels[x].parent != SearchSpace::kSeed; x = labels[x].parent) {
+            const FlatValues& v = m_values[labels[x].edge];
+            distance += v.distance;
+            time += v.time;
+            chain.emplace_back(x, labels[x].edge);
+        }
+        distance += m_space.distance[x];
+        time += m_space.time[x];
+        return x;
+    }
+
 private:
-    const std::vector<uint32_t>& m_outer;
-    const FlatLists& m_relax;
-    const FlatLists& m_stall;
+    const uint32_t* m_outer;
+    const uint32_t* m_first;
+    const FlatEdge* m_edges;
+    const FlatValues* m_values;
+    // 1 forward, where the up list is relaxed and the down list before it stalled on; 0
+    // backward, the other way round.
+    uint32_t m_relax;
     SearchSpace& m_space;
 };
 
@@ -403,7 +427,7 @@ void ContractionHierarchy::Search(const std::vector<GroupItem>& items, bool forw
     Seed(items, space);
     Side side(*this, forward, space);
     while (!side.Empty()) {
-        side.Step();
+        side.Step<true>();
     }
 }
 
@@ -411,55 +435,71 @@ void ContractionHierarchy::FindHalves() {
     // A shortcut a -> b over m is made of a -> m, kept in m's down list, and m -> b, kept in
     // m's up list.
     const uint32_t n = NodeCount();
-    const auto position = [this, n](const std::vector<std::vector<HierarchyEdge>>& lists,
-                                    const FlatLists& flat, int32_t middle,
-                                    uint32_t target) -> uint32_t {
+    const auto position = [this, n](bool upward, int32_t middle, uint32_t target) -> uint32_t {
         if (middle < 0 || static_cast<uint32_t>(middle) >= n) {
             return Side::kNone;
         }
         const auto m = static_cast<uint32_t>(middle);
-        const std::vector<HierarchyEdge>& list = lists[m];
+        const std::vector<HierarchyEdge>& list = (upward ? up : down)[m];
         for (size_t i = 0; i < list.size(); ++i) {
             if (list[i].target == target) {
-                return flat.first[m_inner[m]] + static_cast<uint32_t>(i);
+                return m_first[2 * size_t{m_inner[m]} + (upward ? 1 : 0)] +
+                       static_cast<uint32_t>(i);
             }
         }
         return Side::kNone;
     };
     const auto halves = [&](int32_t middle, uint32_t from, uint32_t to) {
-        const uint32_t first = position(down, m_downLists, middle, from);
-        const uint32_t second = position(up, m_upLists, middle, to);
+        const uint32_t first = position(false, middle, from);
+        const uint32_t second = position(true, middle, to);
         if (first == Side::kNone || second == Side::kNone) {
             return FlatHalves{-1, 0, 0};
         }
         return FlatHalves{middle, first, second};
     };
-    m_upLists.halves.clear();
-    m_downLists.halves.clear();
-    m_upLists.halves.reserve(m_upLists.edges.size());
-    m_downLists.halves.reserve(m_downLists.edges.size());
+    m_halves.clear();
+    m_halves.reserve(m_edges.size());
     for (const uint32_t v : m_outer) {
-        for (const HierarchyEdge& e : up[v]) {
-            m_upLists.halves.push_back(halves(e.middle, v, e.target));
-        }
         for (const HierarchyEdge& e : down[v]) {
-            m_downLists.halves.push_back(halves(e.middle, e.target, v));
+            m_halves.push_back(halves(e.middle, e.target, v));
+        }
+        for (const HierarchyEdge& e : up[v]) {
+            m_halves.push_back(halves(e.middle, v, e.target));
+        }
+    }
+    // A half that unpacks to itself is marked as such, so that unpacking need not look at it.
+    for (FlatHalves& h : m_halves) {
+        if (h.middle >= 0) {
+            if (m_halves[h.first].middle < 0) {
+                h.first = FlatHalves::kOriginal;
+            }
+            if (m_halves[h.second].middle < 0) {
+                h.second = FlatHalves::kOriginal;
+            }
         }
     }
 }
 
-void ContractionHierarchy::Unpack(bool upward, uint32_t position, uint32_t head,
-                                  std::vector<uint32_t>& path, uint32_t depth) const {
+void ContractionHierarchy::Unpack(uint32_t position, uint32_t head, std::vector<uint32_t>& path,
+                                  uint32_t depth) const {
     // A shortest path visits every node once at most; a stored graph whose middle nodes lead
     // round in circles is cut off there, and nested no deeper than kMaximumNesting.
-    const FlatHalves& h = (upward ? m_upLists : m_downLists).halves[position];
+    const FlatHalves& h = m_halves[position];
     if (h.middle < 0 || depth > kMaximumNesting || path.size() > NodeCount()) {
         path.push_back(head);
         return;
     }
     const auto middle = static_cast<uint32_t>(h.middle);
-    Unpack(false, h.first, middle, path, depth + 1);
-    Unpack(true, h.second, head, path, depth + 1);
+    if (h.first == FlatHalves::kOriginal) {
+        path.push_back(middle);
+    } else {
+        Unpack(h.first, middle, path, depth + 1);
+    }
+    if (h.second == FlatHalves::kOriginal) {
+        path.push_back(head);
+    } else {
+        Unpack(h.second, head, path, depth + 1);
+    }
 }
 
 SearchGraph ContractionHierarchy::ToSearchGraph() const {
@@ -521,13 +561,13 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
         }
         const int s =
             forwardOpen && (!backwardOpen || sides[0].Least() <= sides[1].Least()) ? 0 : 1;
-        const uint32_t x = sides[s].Step();
+        const uint32_t x = sides[s].Step<false>();
         if (x == Side::kNone) {
             continue;
         }
-        const int64_t other = spaces[1 - s]->cost[x];
-        if (other != SearchSpace::kUnreached && spaces[s]->cost[x] + other < best) {
-            best = spaces[s]->cost[x] + other;
+        const int64_t other = spaces[1 - s]->labels[x].cost;
+        if (other != SearchSpace::kUnreached && spaces[s]->labels[x].cost + other < best) {
+            best = spaces[s]->labels[x].cost + other;
             meeting = x;
         }
     }
@@ -535,27 +575,22 @@ RouteAnswer ContractionHierarchy::Route(const std::vector<GroupItem>& sources,
         return answer;
     }
     const auto m = static_cast<uint32_t>(meeting);
-    // The side that met the other there last may not have settled the meeting node.
-    sides[0].Complete(m);
-    sides[1].Complete(m);
     answer.cost = best;
-    answer.distance = forward.distance[m] + backward.distance[m];
-    answer.time = forward.time[m] + backward.time[m];
     // Up to the meeting node: the chain of forward edges, unpacked from the source on. The
     // chain holds the searches' numbers; the path holds graph nodes.
-    std::vector<std::pair<uint32_t, uint32_t>> chain; // (node, position of its edge)
-    for (uint32_t x = m; forward.parent[x] != SearchSpace::kSeed; x = forward.parent[x]) {
-        chain.emplace_back(x, m_upLists.first[forward.parent[x]] + forward.edge[x]);
-    }
-    answer.path.push_back(chain.empty() ? m_outer[m] : m_outer[forward.parent[chain.back().first]]);
+    std::vector<std::pair<uint32_t, uint32_t>>& chain = forward.chain;
+    chain.clear();
+    const uint32_t source = sides[0].Chain(m, chain, answer.distance, answer.time);
+    answer.path.push_back(m_outer[source]);
     for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-        Unpack(true, it->second, m_outer[it->first], answer.path);
+        Unpack(it->second, m_outer[it->first], answer.path);
     }
     // From the meeting node down to the target: each backward edge x -> parent stands for the
     // original direction x -> parent.
-    for (uint32_t x = m; backward.parent[x] != SearchSpace::kSeed; x = backward.parent[x]) {
-        const uint32_t parent = backward.parent[x];
-        Unpack(false, m_downLists.first[parent] + backward.edge[x], m_outer[parent], answer.path);
+    chain.clear();
+    sides[1].Chain(m, chain, answer.distance, answer.time);
+    for (const auto& [x, position] : chain) {
+        Unpack(position, m_outer[backward.labels[x].parent], answer.path);
     }
     return answer;
 }
@@ -614,7 +649,7 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
         std::vector<std::pair<uint32_t, BucketEntry>>& list = reached[t];
         list.reserve(space.settled.size());
         for (const uint32_t x : space.settled) {
-            list.emplace_back(x, BucketEntry{static_cast<uint32_t>(t), space.cost[x],
+            list.emplace_back(x, BucketEntry{static_cast<uint32_t>(t), space.labels[x].cost,
                                              space.distance[x], space.time[x]});
         }
     });
@@ -642,7 +677,7 @@ ContractionHierarchy::Matrix(const std::vector<std::vector<GroupItem>>& sources,
             const auto [begin, end] = buckets->At(x);
             for (const BucketEntry* b = begin; b != end; ++b) {
                 RouteAnswer& cell = row[b->target];
-                const int64_t cost = space.cost[x] + b->cost;
+                const int64_t cost = space.labels[x].cost + b->cost;
                 if (cell.cost < 0 || cost < cell.cost) {
                     cell.cost = cost;
                     cell.distance = space.distance[x] + b->distance;

@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace chtools {
@@ -97,9 +98,11 @@ public:
     uint64_t shortcuts = 0;
 
 private:
-    // The lists the searches run on, laid out flat: per node its edges from first[v] to
-    // first[v + 1], in the order of `up` or `down`; target and cost, which every relaxation
-    // reads, apart from the values read once per settled node.
+    // The lists the searches run on, laid out flat in one array: per node, by its number there,
+    // its down edges from first[2v] to first[2v + 1], then its up edges to first[2v + 2], each in
+    // the order of `down` or `up`, so that the list a search stalls on and the one it relaxes lie
+    // side by side; target and cost, which every relaxation reads, apart from the values read
+    // once per edge of a route's chains.
     struct FlatEdge {
         uint32_t target;
         int32_t cost;
@@ -108,21 +111,15 @@ private:
         int32_t distance;
         int32_t time;
     };
-    // Where a shortcut's halves lie: the first in the down lists, the second in the up lists
-    // (positions in `edges`); middle is the graph node between them, -1 for an original edge
-    // or a shortcut whose halves the lists lack.
+    // Where a shortcut's halves lie (positions in the flat lists): the first in the middle
+    // node's down list, the second in its up list, kOriginal for a half that is an original
+    // edge; middle is the graph node between them, -1 for an original edge or a shortcut whose
+    // halves the lists lack.
     struct FlatHalves {
+        static constexpr uint32_t kOriginal = std::numeric_limits<uint32_t>::max();
         int32_t middle;
         uint32_t first;
         uint32_t second;
-    };
-    struct FlatLists {
-        std::vector<uint32_t> first;
-        std::vector<FlatEdge> edges;
-        std::vector<FlatValues> values;
-        std::vector<FlatHalves> halves;
-        void From(const std::vector<std::vector<HierarchyEdge>>& lists,
-                  const std::vector<uint32_t>& outer, const std::vector<uint32_t>& inner);
     };
     // Makes the flat lists from `up` and `down`; Build and FromSearchGraph end with it. The
     // flat lists number the nodes in an order of their own, for locality: the nodes of the
@@ -136,19 +133,21 @@ private:
     void Search(const std::vector<GroupItem>& items, bool forward, SearchSpace& space) const;
     class Side;
     void Seed(const std::vector<GroupItem>& items, SearchSpace& space) const;
-    // Appends the graph nodes after the start of the edge at `position` of the up lists
-    // (`upward`) or the down lists, whose end in driving direction is `head`. A stored graph may
-    // name middle nodes in a cycle: past 1000 levels of nesting, or once the path holds more
-    // nodes than the graph, an edge is kept as it is.
-    void Unpack(bool upward, uint32_t position, uint32_t head, std::vector<uint32_t>& path,
+    // Appends the graph nodes after the start of the edge at `position` of the flat lists, whose
+    // end in driving direction is `head`. A stored graph may name middle nodes in a cycle: past
+    // 1000 levels of nesting, or once the path holds more nodes than the graph, an edge is kept
+    // as it is.
+    void Unpack(uint32_t position, uint32_t head, std::vector<uint32_t>& path,
                 uint32_t depth = 0) const;
-    // Fills the halves of both flat lists.
+    // Fills the halves of the flat lists.
     void FindHalves();
 
     std::vector<uint32_t> m_inner;
     std::vector<uint32_t> m_outer;
-    FlatLists m_upLists;
-    FlatLists m_downLists;
+    std::vector<uint32_t> m_first;
+    std::vector<FlatEdge> m_edges;
+    std::vector<FlatValues> m_values;
+    std::vector<FlatHalves> m_halves;
     mutable Pool<SearchSpace> m_spaces;
     mutable Pool<Buckets> m_buckets;
 };

@@ -4,17 +4,19 @@
 
 namespace chtools {
 
-void SearchSpace::Prepare(uint32_t count) {
-    if (cost.size() != count) {
-        // Left uninitialised: read only where the search has written them.
-        cost.assign(count, kUnreached);
-        parent = std::make_unique_for_overwrite<uint32_t[]>(count);
-        edge = std::make_unique_for_overwrite<uint32_t[]>(count);
-        distance = std::make_unique_for_overwrite<int64_t[]>(count);
-        time = std::make_unique_for_overwrite<int64_t[]>(count);
+void SearchSpace::Prepare(uint32_t nodes) {
+    if (labels == nullptr || count != nodes) {
+        // Only the costs are set: the rest is read only where the search has written it.
+        labels = std::make_unique_for_overwrite<Label[]>(nodes);
+        for (uint32_t x = 0; x < nodes; ++x) {
+            labels[x].cost = kUnreached;
+        }
+        count = nodes;
+        distance = std::make_unique_for_overwrite<int64_t[]>(nodes);
+        time = std::make_unique_for_overwrite<int64_t[]>(nodes);
     } else {
         for (const uint32_t x : touched) {
-            cost[x] = kUnreached;
+            labels[x].cost = kUnreached;
         }
     }
     touched.clear();

@@ -1,11 +1,14 @@
 #pragma once
 // The per-search state of the contraction-hierarchies queries and the pool that keeps it
-// between queries. A search space holds one label per graph node in flat arrays: only the
-// costs are set up front (every node unreached), the other arrays are read only where a node
-// was reached or settled, so their pages are not touched elsewhere. A search clears only the
-// costs the one before touched, so a query costs what it visits rather than the size of the
-// graph. Part of the tools' graph library.
+// between queries. A search space holds one label per graph node: cost, the node it was
+// reached from and the edge it was reached by lie together, so a relaxation touches one cache
+// line of the node it reaches. Only the costs are set up front (every node unreached); the
+// other fields, and the distances and times kept apart, are read only where a node was
+// reached or settled, so their pages are not touched elsewhere. A search clears only the costs
+// the one before touched, so a query costs what it visits rather than the size of the graph.
+// Part of the tools' graph library.
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -20,11 +23,17 @@ struct SearchSpace {
     static constexpr uint32_t kSeed = std::numeric_limits<uint32_t>::max();
 
     // Per node, by its number in the search's lists: the cost (kUnreached until reached); where
-    // reached, the node it was reached from (kSeed at a seed) and the index of the edge in that
-    // node's list; where settled, the distance and time (at a seed already when it is reached).
-    std::vector<int64_t> cost;
-    std::unique_ptr<uint32_t[]> parent;
-    std::unique_ptr<uint32_t[]> edge;
+    // reached, the node it was reached from (kSeed at a seed) and the position of that edge in
+    // the lists the search relaxes.
+    struct Label {
+        int64_t cost;
+        uint32_t parent;
+        uint32_t edge;
+    };
+    std::unique_ptr<Label[]> labels;
+    uint32_t count = 0; // the number of labels
+    // Per node the distance and time: at a seed once it is reached; elsewhere where a search
+    // that completes its labels settled the node.
     std::unique_ptr<int64_t[]> distance;
     std::unique_ptr<int64_t[]> time;
     // The nodes reached by the last search, and those it settled in the order it settled them
@@ -32,19 +41,38 @@ struct SearchSpace {
     std::vector<uint32_t> touched;
     std::vector<uint32_t> settled;
     // The search's queue, a binary heap; kept for its storage. Entries are ordered by cost,
-    // then by graph node (`outer`); `inner` is the node's number in the search's lists.
+    // then by graph node, so that equal costs settle in the order of the graph nodes: `outer`
+    // gives the graph node of each number in the search's lists, looked up only where costs are
+    // equal. No two entries compare equal: a node is queued again only at a lower cost.
     struct Entry {
         int64_t cost;
-        uint32_t outer;
         uint32_t inner;
-        bool operator>(const Entry& other) const {
-            return cost != other.cost ? cost > other.cost : outer > other.outer;
-        }
     };
     std::vector<Entry> heap;
+    // The heap's order: `After(a, b)` when a comes out after b.
+    struct After {
+        const uint32_t* outer;
+        bool operator()(const Entry& a, const Entry& b) const {
+            return a.cost != b.cost ? a.cost > b.cost : outer[a.inner] > outer[b.inner];
+        }
+    };
+    void Push(const Entry& entry, const uint32_t* outer) {
+        heap.push_back(entry);
+        std::push_heap(heap.begin(), heap.end(), After{outer});
+    }
+    // The least entry, taken off; the heap must not be empty.
+    Entry Pop(const uint32_t* outer) {
+        std::pop_heap(heap.begin(), heap.end(), After{outer});
+        const Entry least = heap.back();
+        heap.pop_back();
+        return least;
+    }
+    // Scratch of the route query, kept for its storage: the chain of edges from a seed to the
+    // meeting node.
+    std::vector<std::pair<uint32_t, uint32_t>> chain;
 
-    // Every node unreached, for a graph of `count` nodes.
-    void Prepare(uint32_t count);
+    // Every node unreached, for a graph of `nodes` nodes.
+    void Prepare(uint32_t nodes);
 };
 
 // The buckets of a many-to-many matrix: per node the entries that the backward searches left

@@ -171,6 +171,17 @@ TEST_P(Contraction, RoutesEqualDijkstraWithPathsOfOriginalEdges) {
     }
 }
 
+TEST_P(Contraction, ARouteThatMeetsAtItsSeedsCarriesTheItemsValues) {
+    // Both sides start at the same node: the route is that node, priced by its two items.
+    for (const uint32_t v : {0U, kSide * kSide / 2, kSide * kSide - 1}) {
+        const RouteAnswer answer = hierarchy.Route({{v, 5, 50, 500}}, {{v, 3, 30, 300}});
+        EXPECT_EQ(answer.cost, 8) << v;
+        EXPECT_EQ(answer.distance, 80) << v;
+        EXPECT_EQ(answer.time, 800) << v;
+        EXPECT_EQ(answer.path, std::vector<uint32_t>{v}) << v;
+    }
+}
+
 TEST_P(Contraction, MatrixEqualsDijkstraCellByCell) {
     std::vector<std::vector<GroupItem>> sources;
     std::vector<std::vector<GroupItem>> targets;
