@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (config == nullptr) {
         return 0;
     }
-    // The pixel grid is kept for the run: attached to the same view again it is only cleared,
+    // The grids are kept for the run: attached to the same view again each is only cleared,
     // where a new one would allocate and clear its counters for every input.
     static CCoverGridInPixel pixel;
-    CCoverGridInMap map;
+    static CCoverGridInMap map;
     if (!pixel.Attach({0, 0, 200, 150}, *config) || !map.Attach({0, 0, 200, 150}, *config)) {
         return 0;
     }

@@ -132,16 +132,24 @@ int32_t CCoverGrid::Counter(int32_t column, int32_t row) const {
 }
 
 bool CCoverGrid::AllocateCells(int64_t columns, int64_t rows) {
-    ReleaseCells();
-    if (columns <= 0 || rows <= 0 || columns > kMaxCells / rows) {
-        return false;
+    // A grid of the same size again (the next paint of an unchanged view) keeps its cells and
+    // starts over with the settings below, so a paint allocates and faults in no new buffer.
+    if (!m_engine || columns != m_columns || rows != m_rows) {
+        ReleaseCells();
+        if (columns <= 0 || rows <= 0 || columns > kMaxCells / rows) {
+            return false;
+        }
+        auto engine = std::make_unique<BufferRasterEngine>();
+        if (engine->Initialize(nullptr, 0, 0, static_cast<int32_t>(columns),
+                               static_cast<int32_t>(rows)) != 0) {
+            return false;
+        }
+        m_engine = std::move(engine);
+        m_columns = static_cast<int32_t>(columns);
+        m_rows = static_cast<int32_t>(rows);
+        m_bufferSize = columns * rows * 4;
     }
-    auto engine = std::make_unique<BufferRasterEngine>();
-    if (engine->Initialize(nullptr, 0, 0, static_cast<int32_t>(columns),
-                           static_cast<int32_t>(rows)) != 0) {
-        return false;
-    }
-    RasterCore& core = engine->Core();
+    RasterCore& core = m_engine->Core();
     if (m_configuration != nullptr) {
         core.SetPenColour(m_configuration->GetBackgroundColor());
         core.SetFillColour(m_configuration->GetBackgroundColor());
@@ -150,10 +158,6 @@ bool CCoverGrid::AllocateCells(int64_t columns, int64_t rows) {
     core.Clear();
     core.SetTextAlign(RasterCore::kDefaultTextAlign);
     core.SetRasterOp(ropCustom);
-    m_engine = std::move(engine);
-    m_columns = static_cast<int32_t>(columns);
-    m_rows = static_cast<int32_t>(rows);
-    m_bufferSize = columns * rows * 4;
     Clear();
     return true;
 }
@@ -361,7 +365,6 @@ bool CCoverGridInMap::Attach(const RECT& view, CRenderConfiguration& configurati
     m_low = {std::max<int64_t>(minX, 0) * 256, std::max(minY, kMapBottom) * 256};
     m_high = {std::min(maxX, kMapRight) * 256, std::min(maxY, kMapRight) * 256};
     m_mapOrigin = {m_low.x - m_low.x % m_cellSize, m_low.y - m_low.y % m_cellSize};
-    ReleaseCells();
     return Create(m_rect);
 }
 

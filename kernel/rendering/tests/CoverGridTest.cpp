@@ -166,6 +166,26 @@ TEST(MapGrid, BoxesOfZeroLengthAtOneCentre) {
     EXPECT_FALSE(grid.OccupyRect({0, 10, 10, 0}, 0, 0, false, false));
 }
 
+// Attached again to the same view the grid starts empty (what the last paint placed blocks
+// nothing); attached to a larger view it grows.
+TEST(MapGrid, AttachingAgainStartsOver) {
+    auto config = MakePlainConfiguration(1.0, 1000000, 3000000);
+    ASSERT_NE(config, nullptr);
+    CCoverGridInMap grid;
+    ASSERT_TRUE(grid.Attach({0, 0, 800, 600}, *config));
+    const int32_t columns = grid.Columns();
+    const FixedPoint centre{int64_t{1000000} * 256, int64_t{3000000} * 256};
+    ASSERT_TRUE(grid.OccupyOrientedBox(centre, {0, 0}, 0, 0, 0, 0, false, false));
+    ASSERT_GE(Sum(grid), 1);
+    ASSERT_TRUE(grid.Attach({0, 0, 800, 600}, *config));
+    EXPECT_EQ(Sum(grid), 0);
+    EXPECT_EQ(grid.Columns(), columns);
+    EXPECT_TRUE(grid.OccupyOrientedBox(centre, {0, 0}, 0, 0, 0, 0, false, false));
+    ASSERT_TRUE(grid.Attach({0, 0, 1600, 600}, *config));
+    EXPECT_GT(grid.Columns(), columns);
+    EXPECT_EQ(Sum(grid), 0);
+}
+
 // The input the cover-grid fuzzer found: a street name of negative length and size (-7, so a
 // half length of 2^32 - 8704 map units) between two points 2973261312 units apart, whose product
 // overflowed 64 bits. Now the box runs across the whole grid: the first request takes the row of
