@@ -233,6 +233,7 @@ ExtBSTR::ExtBSTR(double value) : ExtBSTR(NumberText(value, std::chars_format::ge
 
 ExtBSTR::~ExtBSTR() {
     CoTaskMemFree(m_narrow);
+    // The text is this holder's own.
     SysFreeString(m_text);
 }
 
@@ -261,6 +262,7 @@ ExtBSTR& ExtBSTR::operator=(const OLECHAR* text) {
 }
 
 void ExtBSTR::Reset(BSTR text) noexcept {
+    // The old text is this holder's own; the new one takes its place.
     SysFreeString(m_text);
     m_text = text;
 }

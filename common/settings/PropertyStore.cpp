@@ -447,6 +447,7 @@ HRESULT PropertyStore::Read(LPCOLESTR pszPropName, VARIANT* pVar, IErrorLog* /*p
             if (copy == nullptr) {
                 throw std::bad_alloc();
             }
+            // The caller's text is replaced: its previous text is ours to free first.
             SysFreeString(pVar->bstrVal);
             pVar->bstrVal = copy;
             break;

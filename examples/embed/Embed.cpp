@@ -11,6 +11,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComPtr.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/OwnedBstr.h"
 #include "platform/window/OleControl.h"
 #include "platform/window/Window.h"
 
@@ -71,20 +72,18 @@ int Run(const std::string& folder) {
     }
     // The map folder's settings file makes the folder the control's map.
     const std::string ini = (std::filesystem::absolute(folder) / "map.ini").string();
-    BSTR dictionary = SysAllocString(platform::base::Utf8ToUtf16(ini).c_str());
-    const HRESULT opened = control->put_DataDictionary(dictionary);
-    SysFreeString(dictionary);
-    BSTR name = nullptr;
-    control->get_MapName(&name);
+    const OwnedBstr dictionary(platform::base::Utf8ToUtf16(ini));
+    const HRESULT opened = control->put_DataDictionary(dictionary.Get());
+    OwnedBstr name;
+    control->get_MapName(name.Out());
     int code = 0;
-    if (FAILED(opened) || name == nullptr || SysStringLen(name) == 0) {
+    if (FAILED(opened) || name.View().empty()) {
         std::fprintf(stderr, "embed: no map in %s\n", folder.c_str());
         code = 1;
     } else {
-        const std::string text = platform::base::Utf16ToUtf8(name);
+        const std::string text = platform::base::Utf16ToUtf8(name.View());
         std::printf("map \"%s\": %d layers\n", text.c_str(), CountLayers(*control.Get()));
     }
-    SysFreeString(name);
     // Released in this order: the interfaces first, then the control closed and let go.
     control.Reset();
     ole->Close(OLECLOSE_NOSAVE);

@@ -97,6 +97,7 @@ bool RasterRecord::GetColumns(int32_t& count, const layers::GeoFieldDescriptor*&
 }
 
 bool RasterRecord::GetColumnValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is replaced: its previous value is ours to release first.
     VariantClear(&out);
     std::array<char, 64> text{};
     POINT centre{};

@@ -44,24 +44,18 @@ void CheckCount(const RtgStream& stream, const char* what, int32_t count, size_t
 
 } // namespace
 
-RouteAttribute::RouteAttribute() noexcept {
-    VariantInit(&m_Value);
-}
+RouteAttribute::RouteAttribute() noexcept = default;
 
 RouteAttribute::RouteAttribute(int32_t code, const VARIANT& value) : m_Code(code) {
-    VariantInit(&m_Value);
-    if (FAILED(VariantCopy(&m_Value, &value))) {
+    if (FAILED(VariantCopy(&m_Value.Get(), &value))) {
         throw std::bad_alloc();
     }
 }
 
 RouteAttribute::RouteAttribute(const RouteAttribute& other)
-    : RouteAttribute(other.m_Code, other.m_Value) {}
+    : RouteAttribute(other.m_Code, other.m_Value.Get()) {}
 
-RouteAttribute::RouteAttribute(RouteAttribute&& other) noexcept
-    : m_Code(other.m_Code), m_Value(other.m_Value) {
-    VariantInit(&other.m_Value);
-}
+RouteAttribute::RouteAttribute(RouteAttribute&& other) noexcept = default;
 
 RouteAttribute& RouteAttribute::operator=(const RouteAttribute& other) {
     if (this != &other) {
@@ -71,19 +65,9 @@ RouteAttribute& RouteAttribute::operator=(const RouteAttribute& other) {
     return *this;
 }
 
-RouteAttribute& RouteAttribute::operator=(RouteAttribute&& other) noexcept {
-    if (this != &other) {
-        VariantClear(&m_Value);
-        m_Code = other.m_Code;
-        m_Value = other.m_Value;
-        VariantInit(&other.m_Value);
-    }
-    return *this;
-}
+RouteAttribute& RouteAttribute::operator=(RouteAttribute&& other) noexcept = default;
 
-RouteAttribute::~RouteAttribute() {
-    VariantClear(&m_Value);
-}
+RouteAttribute::~RouteAttribute() = default;
 
 // The base part is copied by CopyFrom with the rest, in one place.
 // NOLINTNEXTLINE(bugprone-copy-constructor-init)

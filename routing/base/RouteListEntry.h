@@ -26,6 +26,7 @@
 
 #include "common/bstr/ExtBSTR.h"
 #include "platform/base/Rect.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/Variant.h"
 
 #include <array>
@@ -49,14 +50,14 @@ public:
     ~RouteAttribute();
 
     int32_t Code() const noexcept { return m_Code; }
-    const VARIANT& Value() const noexcept { return m_Value; }
+    const VARIANT& Value() const noexcept { return m_Value.Get(); }
     // The value for filling (a stream read replaces it).
-    VARIANT& MutableValue() noexcept { return m_Value; }
+    VARIANT& MutableValue() noexcept { return m_Value.Get(); }
     void SetCode(int32_t code) noexcept { m_Code = code; }
 
 private:
     int32_t m_Code = 0;
-    VARIANT m_Value;
+    OwnedVariant m_Value;
 };
 
 // The restriction flags of an entry, in their stored order.

@@ -250,6 +250,7 @@ void RtgStream::ReadVariant(VARIANT& target, int32_t minVersion) {
     default:
         ThrowWrongValueType();
     }
+    // The caller's previous value is ours to release before the read one goes in.
     VariantClear(&target);
     target = value;
 }

@@ -457,6 +457,8 @@ void CStationVector::MakeVariant(VARIANT* out) const {
             if (element == nullptr) {
                 throw RtgException(E_OUTOFMEMORY, ExtBSTR(u"No memory for resultArray"));
             }
+            // The element belongs to the new array; it is emptied as an out value before it is
+            // filled.
             VariantClear(element);
             (*this)[i].MakeVariant(*element);
         }

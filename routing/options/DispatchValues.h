@@ -60,6 +60,7 @@ HRESULT InvokeValue(Self& self, HRESULT (Self::*put)(T), HRESULT (Self::*get)(T*
         T value{};
         const HRESULT hr = (self.*get)(&value);
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its previous value is ours to release first.
             VariantClear(result);
             result->vt = vt;
             if constexpr (std::is_same_v<T, SHORT>) {
@@ -110,6 +111,7 @@ HRESULT InvokeLong(WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr
         int32_t value = 0;
         const HRESULT hr = get(&value);
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its previous value is ours to release first.
             VariantClear(result);
             result->vt = VT_I4;
             result->lVal = value;

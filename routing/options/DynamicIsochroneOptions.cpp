@@ -373,6 +373,8 @@ HRESULT CRouteOptions::DispatchInvoke(const IDynamicRoutingOptions* /*tag*/, DIS
             if (out.vt == (VT_BYREF | VT_I2)) {
                 *out.piVal = speeds[i];
             } else {
+                // The caller's by-reference value is replaced: its previous value is ours to
+                // release first.
                 VariantClear(out.pvarVal);
                 out.pvarVal->vt = VT_I2;
                 out.pvarVal->iVal = speeds[i];
@@ -481,6 +483,7 @@ HRESULT CRouteOptions::get_Limits(VARIANT* limits) {
             return hr;
         }
     }
+    // The caller's previous limits are ours to release before the copy goes in.
     const HRESULT hr = VariantClear(limits);
     if (FAILED(hr)) {
         return hr;

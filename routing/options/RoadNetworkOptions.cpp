@@ -87,6 +87,7 @@ VARIANT* OutputArgument(DISPPARAMS* params, UINT position, VARTYPE vt) {
 
 void WriteOutput(VARIANT& out, VARTYPE vt, SHORT value) {
     if (out.vt == (VT_BYREF | VT_VARIANT)) {
+        // The caller's by-reference value is replaced: its previous value is ours to release first.
         VariantClear(out.pvarVal);
         out.pvarVal->vt = vt;
         out.pvarVal->iVal = value;
@@ -170,6 +171,7 @@ HRESULT InvokeSectionValue(bool put, DISPPARAMS* params, VARIANT* result, UINT* 
     T value{};
     const HRESULT got = getter(section, &value);
     if (SUCCEEDED(got) && result != nullptr) {
+        // The caller's result is replaced: its previous value is ours to release first.
         VariantClear(result);
         result->vt = vt;
         if constexpr (std::is_same_v<T, SHORT>) {
@@ -866,6 +868,7 @@ HRESULT CRouteOptions::InvokeNetworkMember(DISPID id, bool put, DISPPARAMS* para
         SHORT speed = 0;
         const HRESULT hr = get_Speed(cell[0], cell[1], cell[2], &speed);
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its previous value is ours to release first.
             VariantClear(result);
             result->vt = VT_I2;
             result->iVal = speed;

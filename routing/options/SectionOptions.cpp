@@ -220,6 +220,7 @@ void CSOMap::SetTo(const VARIANT& options, uint8_t& maxAltRoutes) {
 
 void CSOMap::MakeVariant(VARIANT& list) const {
     try {
+        // The caller's value is replaced by the list, which becomes the caller's.
         VariantClear(&list);
         const auto count = static_cast<int32_t>(m_Sections.size() + 1);
         const VariantArray sets(list, count, 1, -1, 0);

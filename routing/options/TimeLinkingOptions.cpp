@@ -148,6 +148,7 @@ HRESULT CRouteOptions::DispatchInvoke(const IRoutingOptions* /*tag*/, DISPID id,
         facet->Release();
         return S_OK;
     }
+    // The caller's result is replaced: its previous value is ours to release first.
     VariantClear(result);
     result->vt = VT_DISPATCH;
     result->pdispVal = facet; // the result owns the reference

@@ -484,6 +484,7 @@ HRESULT CRouteOptions::DispatchInvoke(const ITollDispatch* /*tag*/, DISPID id, W
             OwnedVariant table;
             const HRESULT hr = get_TollFactorTable(&table.Get());
             if (SUCCEEDED(hr) && result != nullptr) {
+                // The caller's result is replaced: its previous value is ours to release first.
                 VariantClear(result);
                 *result = table.Release();
             }
@@ -512,6 +513,7 @@ HRESULT CRouteOptions::DispatchInvoke(const ITollDispatch* /*tag*/, DISPID id, W
             OwnedVariant list;
             hr = GetScenarioList(code, &list.Get());
             if (SUCCEEDED(hr) && result != nullptr) {
+                // The caller's result is replaced: its previous value is ours to release first.
                 VariantClear(result);
                 *result = list.Release();
             }
@@ -534,6 +536,7 @@ HRESULT CRouteOptions::DispatchInvoke(const ITollDispatch* /*tag*/, DISPID id, W
         LONG scenario = 0;
         hr = get_CurrentScenario(code, &scenario);
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its previous value is ours to release first.
             VariantClear(result);
             result->vt = VT_I4;
             result->lVal = scenario;

@@ -136,6 +136,7 @@ HRESULT InvokeProperty(CRouteOptions& self, HRESULT (CRouteOptions::*put)(SHORT,
         T value{};
         const HRESULT hr = (self.*get)(section, &value);
         if (SUCCEEDED(hr) && result != nullptr) {
+            // The caller's result is replaced: its previous value is ours to release first.
             VariantClear(result);
             StoreValue(*result, value);
         }

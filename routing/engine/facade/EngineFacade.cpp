@@ -1897,7 +1897,7 @@ void SegmentRecord::Clear() {
     speedClass = 0;
     normalSpeed = 0;
     roadEditorAttributeCount = 0;
-    VariantClear(&roadEditorAttributes.Get());
+    roadEditorAttributes = OwnedVariant();
     ferryBlocked = 0;
     urban = false;
     lezClass = 15;

@@ -43,7 +43,7 @@ void ValueVariant(int32_t code, const AttributeValue& value, VARIANT& out) {
 
 void ApplyRoadEditorAttributes(const std::vector<SegmentAttributeValue>& attributes,
                                int32_t vehicleType, SegmentRecord& out) {
-    VariantClear(&out.roadEditorAttributes.Get());
+    out.roadEditorAttributes = OwnedVariant();
     out.roadEditorAttributeCount = static_cast<int32_t>(attributes.size());
     if (attributes.empty()) {
         return;
@@ -61,12 +61,10 @@ void ApplyRoadEditorAttributes(const std::vector<SegmentAttributeValue>& attribu
         cell.Get().vt = VT_I2;
         cell.Get().iVal = static_cast<int16_t>(attribute.code);
         array.SetAt(cell.Get(), row, 0);
-        ValueVariant(attribute.code, attribute.first, cell.Get());
+        ValueVariant(attribute.code, attribute.first, *cell.Out());
         array.SetAt(cell.Get(), row, 1);
-        VariantClear(&cell.Get());
-        ValueVariant(attribute.code, attribute.second, cell.Get());
+        ValueVariant(attribute.code, attribute.second, *cell.Out());
         array.SetAt(cell.Get(), row, 2);
-        VariantClear(&cell.Get());
 
         const bool firstBit = (attribute.first.AsShort() & 1U) != 0;
         for (const ClosureBit& closure : kClosureBits) {

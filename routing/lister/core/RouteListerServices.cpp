@@ -119,13 +119,14 @@ HRESULT CRouteLister::CalcDistanceMatrixSync(IRoute* route, VARIANT startCoords,
         if (code != 0) {
             text = m_sync.errorText;
         }
-        // The caller's variants take the results over and become the caller's; what it passed
-        // in is cleared first.
+        // The caller's variants take the results over and become the caller's.
         if (distances != nullptr) {
+            // What the caller passed in is ours to release first.
             VariantClear(distances);
             *distances = m_sync.distances.Release();
         }
         if (durations != nullptr) {
+            // What the caller passed in is ours to release first.
             VariantClear(durations);
             *durations = m_sync.durations.Release();
         }

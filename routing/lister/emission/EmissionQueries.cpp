@@ -114,6 +114,7 @@ HRESULT GetTotalEmissions(CRouteLister& lister, IRoute* route, int32_t altRoute,
                 return found.GetTotalEmissions(list, altRoute, static_cast<int32_t>(set));
             }
         }
+        // No list to answer: the caller's value is ours to release, and it is left empty.
         VariantClear(list);
         return ReportErrorInfo(E_FAIL, IID_IRoute, u"IRoute",
                                u"IRoute.GetTotalEmissions: No emissions calculated");

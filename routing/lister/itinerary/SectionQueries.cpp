@@ -93,6 +93,7 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
             throw ArgumentError(
                 ExtBSTR(u"CROUTELISTER::GetSectionInfo - Value of Section is invalid."));
         }
+        // The caller's value is replaced by the section's cells, which become the caller's.
         VariantClear(result);
         VariantArray cells(*result, 5, 0, 2, 0);
         if (!cells.HasData()) {

@@ -2,6 +2,7 @@
 
 #include "common/component/ObjectLifetime.h"
 #include "platform/com/EnumVariant.h"
+#include "platform/com/OwnedVariant.h"
 #include "routing/base/RtgException.h"
 
 #include <array>
@@ -178,8 +179,8 @@ CEmissionValues::DispatchNames(const IEmissionValues* /*tag*/) const noexcept {
 
 HRESULT CEmissionValues::DispatchInvoke(const IEmissionValues* /*tag*/, DISPID id, WORD /*flags*/,
                                         DISPPARAMS& params, VARIANT* result, UINT* /*argErr*/) {
-    VARIANT out;
-    VariantInit(&out);
+    OwnedVariant answer;
+    VARIANT& out = answer.Get();
     HRESULT hr = S_OK;
     switch (id) {
     case kDispidCount:
@@ -212,9 +213,7 @@ HRESULT CEmissionValues::DispatchInvoke(const IEmissionValues* /*tag*/, DISPID i
         return hr;
     }
     if (result != nullptr) {
-        *result = out;
-    } else {
-        VariantClear(&out);
+        *result = answer.Release();
     }
     return hr;
 }

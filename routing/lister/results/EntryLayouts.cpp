@@ -577,7 +577,8 @@ HRESULT CreateSingleRouteEntryVariant(VARIANT& out, const RouteListItem& item, d
         rows.Detach(out);
         return S_OK;
     } catch (...) {
-        VariantClear(&out);
+        // The row writers free what they built; out is written only by the last, non-throwing
+        // step.
         error = ExtBSTR(kUnknownError);
         return E_FAIL;
     }

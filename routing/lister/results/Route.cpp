@@ -19,6 +19,12 @@ namespace rtg {
 
 namespace {
 
+// Empties the caller's [out] value before an answer goes in, or after a call that fails.
+void ReleaseCallerValue(VARIANT& value) noexcept {
+    // What the caller held, and a partial answer, are ours to release; an answer is the caller's.
+    VariantClear(&value);
+}
+
 constexpr int32_t kAllAlternatives = 31;
 constexpr int32_t kFirstDetailedClass = 3;
 constexpr int32_t kLastDetailedClass = 9;
@@ -370,7 +376,7 @@ HRESULT CRoute::GetRouteLineData(RECT updateRect, LONG* alternatives, LONG* flag
     if (hr != S_OK) {
         return hr;
     }
-    VariantClear(data);
+    ReleaseCallerValue(*data);
     const HRESULT made = DrawDataVariant(drawData, *flags, *data);
     if (FAILED(made)) {
         return ReportErrorInfo(made, IID_IRoute, kSource,
@@ -383,7 +389,7 @@ HRESULT CRoute::GetDurationAndDistance(VARIANT* result) {
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     bool metric = true;
     {
         CSyncLock options(m_Lock);
@@ -413,7 +419,7 @@ HRESULT CRoute::GetDynamicDurations(VARIANT* result) {
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     CSyncLock lock(m_DataLock);
     lock.Lock(INFINITE);
     const size_t count = m_Alternatives[0].DynamicDurations.size();
@@ -490,7 +496,7 @@ HRESULT CRoute::GetPolygon(int32_t alternative, VARIANT* result) {
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives) {
         return E_INVALIDARG;
     }
@@ -536,7 +542,7 @@ HRESULT CRoute::GetSegmentIds(int32_t alternative, VARIANT* result) {
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives) {
         return E_INVALIDARG;
     }
@@ -605,7 +611,7 @@ HRESULT CRoute::GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t 
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives || emissionSet < 0 ||
         static_cast<size_t>(emissionSet) >= kEmissionSets) {
         return E_INVALIDARG;
@@ -620,7 +626,7 @@ HRESULT CRoute::GetTotalEmissions(VARIANT* result, int32_t alternative, int32_t 
     }
     const HRESULT hr = EmissionValuesArray(result, *set.GetTotalValues());
     if (FAILED(hr)) {
-        VariantClear(result);
+        ReleaseCallerValue(*result);
         return ReportErrorInfo(hr, IID_IRoute, kSource,
                                u"IRoute.GetTotalEmissions: No memory for result");
     }
@@ -632,7 +638,7 @@ HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives || emissionSet < 0 ||
         static_cast<size_t>(emissionSet) >= kEmissionSets) {
         return E_INVALIDARG;
@@ -669,7 +675,7 @@ HRESULT CRoute::GetSectionEmissions(VARIANT* result, int32_t alternative, int32_
     }
     const HRESULT hr = EmissionValuesArray(result, *difference);
     if (FAILED(hr)) {
-        VariantClear(result);
+        ReleaseCallerValue(*result);
         return ReportErrorInfo(hr, IID_IRoute, kSource,
                                u"IRoute.GetSectionEmissions: No memory for result");
     }
@@ -940,7 +946,7 @@ HRESULT CRoute::GetEntry(int32_t alternative, int32_t index, int32_t level, ExtB
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");
@@ -962,7 +968,7 @@ HRESULT CRoute::GetRoute(int32_t alternative, int32_t level, bool insertCorridor
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"ROUTELISTER: Value of AltRoute is invalid.");
@@ -1009,7 +1015,7 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
     if (result == nullptr || key == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
                                u"IRoute.GetSectionToll: Invalid alternative route index");
@@ -1050,7 +1056,7 @@ HRESULT CRoute::GetSectionToll(int32_t alternative, int32_t section, VARIANT* re
             return S_OK;
         });
     if (FAILED(hr)) {
-        VariantClear(result);
+        ReleaseCallerValue(*result);
     }
     return hr;
 }
@@ -1079,7 +1085,7 @@ HRESULT CRoute::CountryList(int32_t alternative, VARIANT* result, bool summedUp,
     if (result == nullptr) {
         return E_POINTER;
     }
-    VariantClear(result);
+    ReleaseCallerValue(*result);
     const char16_t* method = summedUp ? u"GetCountryListSumedUp" : u"GetCountryListSingle";
     if (alternative < 0 || alternative >= kAlternatives) {
         return ReportErrorInfo(E_INVALIDARG, IID_IRoute, kSource,
@@ -1112,7 +1118,7 @@ CRoute::CountryListOptions CRoute::ReadCountryListOptions() const {
 HRESULT CRoute::BuildCountryList(int32_t alternative, const CountryListOptions& options,
                                  bool summedUp, toll::CCountryInfo* countryInfo,
                                  const CountryListWriter& writer, VARIANT& result, ExtBSTR& error) {
-    VariantClear(&result);
+    ReleaseCallerValue(result);
     CSyncLock lock(m_DataLock);
     lock.Lock(INFINITE);
     const CountryInfoList& list = m_CountryInfo[Slot(alternative)];

@@ -596,7 +596,7 @@ HRESULT DrawDataVariant(const RouteDrawData& data, int32_t flags, VARIANT& out) 
         grid.Detach(out);
         return S_OK;
     } catch (...) {
-        VariantClear(&out);
+        // The grids free what they built; out is written only by the last, non-throwing step.
         return E_OUTOFMEMORY;
     }
 }

@@ -1,5 +1,6 @@
 #include "routing/lister/results/RouteListNavigator.h"
 
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "routing/base/RouteAlternatives.h"
 
@@ -222,10 +223,12 @@ HRESULT CRouteListTreeNavigator::GetEntryIntern(int32_t index, int32_t level, Ex
                 ? next->Km
                 : 0.0;
         int32_t lastManeuver = -1;
-        return CreateSingleRouteEntryVariant(out, *item, nextKm, entryId, Context(metric, listType),
-                                             lastManeuver, error);
+        OwnedVariant entry;
+        const HRESULT hr = CreateSingleRouteEntryVariant(
+            entry.Get(), *item, nextKm, entryId, Context(metric, listType), lastManeuver, error);
+        out = entry.Release();
+        return hr;
     } catch (...) {
-        VariantClear(&out);
         error = ExtBSTR(u"TreeNavigator.GetEntry: Unknown error");
         return E_FAIL;
     }
@@ -241,12 +244,15 @@ HRESULT CRouteListTreeNavigator::GetRoute(int32_t level, bool insertCorridorObje
     }
     try {
         const EntryListContext context = Context(metric, listType);
-        if (level == kSegmentListLevel) {
-            return CreateCompleteRouteVariantWithAllSegs(out, context, startDate, error);
-        }
-        return CreateCompleteRouteVariant(level, insertCorridorObjects, out, context, error);
+        OwnedVariant route;
+        const HRESULT hr =
+            level == kSegmentListLevel
+                ? CreateCompleteRouteVariantWithAllSegs(route.Get(), context, startDate, error)
+                : CreateCompleteRouteVariant(level, insertCorridorObjects, route.Get(), context,
+                                             error);
+        out = route.Release();
+        return hr;
     } catch (...) {
-        VariantClear(&out);
         error = ExtBSTR(u"TreeNavigator.GetRoute: Unknown error");
         return E_FAIL;
     }

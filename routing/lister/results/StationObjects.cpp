@@ -111,6 +111,7 @@ HRESULT SetOutLong(const DISPPARAMS& params, UINT position, LONG value) noexcept
         return S_OK;
     }
     if (arg->vt == (VT_BYREF | VT_VARIANT) && arg->pvarVal != nullptr) {
+        // The caller's by-reference value is replaced: its previous value is ours to release first.
         VariantClear(arg->pvarVal);
         arg->pvarVal->vt = VT_I4;
         arg->pvarVal->lVal = value;
@@ -254,6 +255,8 @@ HRESULT CStation::MakeVariant(VARIANT* station) noexcept {
     }
     return rtg::RtgGuarded(GetUnknown(), IID_IStation, ExtBSTR(kStationSource), u"MakeVariant",
                            [&] {
+                               // The caller's value is replaced by the station, which becomes the
+                               // caller's.
                                VariantClear(station);
                                m_Station.MakeVariant(*station);
                                return S_OK;
@@ -666,6 +669,7 @@ HRESULT CStations::MakeVariant(VARIANT* stations) noexcept {
     }
     return rtg::RtgGuarded(
         GetUnknown(), IID_IStations, ExtBSTR(kStationsSource), u"MakeVariant", [&] {
+            // The caller's value is replaced by the stations, which become the caller's.
             VariantClear(stations);
             SAFEARRAYBOUND bound{static_cast<ULONG>(m_Stations.size()), 1};
             SAFEARRAY* array = SafeArrayCreate(VT_VARIANT, 1, &bound);

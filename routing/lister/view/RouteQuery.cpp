@@ -285,8 +285,7 @@ bool RouteRowSource::FetchNext(geoquery::GeoRecord& record) {
     const RouteRow& row = m_rows[static_cast<size_t>(m_position)];
     routeRecord->Current = &row;
     if (row.Columns.empty()) {
-        VariantClear(&routeRecord->Row.Values.Get());
-        VariantCopy(&routeRecord->Row.Values.Get(), &row.Values.Get());
+        VariantCopy(routeRecord->Row.Values.Out(), &row.Values.Get());
     }
     ++m_position;
     return true;

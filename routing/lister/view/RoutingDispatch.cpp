@@ -1467,8 +1467,8 @@ void CRoutingDispatch::RaiseEvent(DISPID id, std::vector<VARIANT> args) {
     std::vector<VARIANT> reversed(args.rbegin(), args.rend());
     DISPPARAMS params{reversed.data(), nullptr, static_cast<UINT>(reversed.size()), 0};
     m_events.FireDispatch(id, &params);
-    // The arguments were handed to this call to own: they go with the event.
     for (VARIANT& v : reversed) {
+        // The arguments were handed to this call to own: they go with the event.
         VariantClear(&v);
     }
 }

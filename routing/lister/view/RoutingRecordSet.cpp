@@ -153,6 +153,7 @@ int32_t FieldOfColumn(int32_t column) noexcept {
 }
 
 void SetDefault(int32_t column, VARIANT& out) {
+    // The caller's cell is replaced: its previous value is ours to release first.
     VariantClear(&out);
     const VARTYPE type = kColumns[static_cast<size_t>(column)].type;
     if ((type & VT_ARRAY) != 0) {
@@ -191,6 +192,7 @@ double NumberOf(const VARIANT& value) {
 }
 
 void SetNumber(VARIANT& out, VARTYPE type, double value) {
+    // The caller's cell is replaced: its previous value is ours to release first.
     VariantClear(&out);
     out.vt = type;
     if (type == VT_R8) {
@@ -412,6 +414,7 @@ bool RouteColumnRecord::GetColumnValue(int32_t column, VARIANT& out) const {
 }
 
 void RouteColumnRecord::GetRowValue(int32_t column, VARIANT& out) const {
+    // The caller's cell is replaced: its previous value is ours to release first.
     VariantClear(&out);
     if (Current == nullptr || column < 0 ||
         column >= static_cast<int32_t>(Current->Columns.size())) {

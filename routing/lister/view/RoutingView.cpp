@@ -8,6 +8,7 @@
 #include "kernel/layers/PageList.h"
 #include "platform/com/Memory.h"
 #include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/OleColor.h"
 #include "platform/gdi/Resources.h"
@@ -23,6 +24,7 @@
 #include <cwchar>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace rtg {
 namespace {
@@ -67,7 +69,7 @@ SAFEARRAY* MaskArray(LONG mask) {
 
 // The elements of a one-dimensional VARIANT array (by value or reference); false when the
 // value is no such array.
-bool ArrayElements(const VARIANT& value, std::vector<VARIANT>& out) {
+bool ArrayElements(const VARIANT& value, std::vector<OwnedVariant>& out) {
     SAFEARRAY* array = nullptr;
     if (value.vt == (VT_ARRAY | VT_VARIANT)) {
         array = value.parray;
@@ -82,19 +84,13 @@ bool ArrayElements(const VARIANT& value, std::vector<VARIANT>& out) {
     SafeArrayGetLBound(array, 1, &low);
     SafeArrayGetUBound(array, 1, &high);
     for (LONG i = low; i <= high; ++i) {
-        VARIANT element{};
-        if (FAILED(SafeArrayGetElement(array, &i, &element))) {
+        OwnedVariant element;
+        if (FAILED(SafeArrayGetElement(array, &i, &element.Get()))) {
             return false;
         }
-        out.push_back(element);
+        out.push_back(std::move(element));
     }
     return true;
-}
-
-void ClearAll(std::vector<VARIANT>& values) {
-    for (VARIANT& v : values) {
-        VariantClear(&v);
-    }
 }
 
 // An element as a boolean: a boolean as it is, a number true above 0.
@@ -567,20 +563,18 @@ HRESULT CRoutingView::get_RoutesToDraw(VARIANT* pVal) {
 }
 
 HRESULT CRoutingView::put_RoutesToDraw(VARIANT newVal) {
-    std::vector<VARIANT> elements;
+    std::vector<OwnedVariant> elements;
     LONG mask = 0;
     if (ArrayElements(newVal, elements)) {
         if (elements.size() > kAlternatives) {
-            ClearAll(elements);
             return Report(GetUnknown(), IID_IRoutingView, u"put_RoutesToDraw.", E_FAIL,
                           u"IRoutingView.put_RoutesToDraw: Variant is invalid");
         }
         for (size_t k = 0; k < elements.size(); ++k) {
-            if (ElementBool(elements[k], true)) {
+            if (ElementBool(elements[k].Get(), true)) {
                 mask |= 1 << k;
             }
         }
-        ClearAll(elements);
     }
     {
         std::lock_guard lock(m_mutex);
@@ -932,7 +926,7 @@ HRESULT CRoutingView::put_RoutesToConnectTo(VARIANT newVal) {
                     }
                     return true;
                 };
-                std::vector<VARIANT> elements;
+                std::vector<OwnedVariant> elements;
                 if (newVal.vt == VT_EMPTY) {
                     OnRouteChanged(-1, -1);
                     RouteViewEntry model = m_entries.front();
@@ -948,13 +942,13 @@ HRESULT CRoutingView::put_RoutesToConnectTo(VARIANT newVal) {
                     refresh = true;
                     result = S_OK;
                 } else if (ArrayElements(newVal, elements)) {
-                    for (VARIANT& element : elements) {
+                    for (const OwnedVariant& owned : elements) {
+                        const VARIANT& element = owned.Get();
                         if (element.vt == VT_UNKNOWN || element.vt == VT_DISPATCH) {
                             add(element.punkVal);
                         }
                     }
                     result = elements.empty() ? E_FAIL : S_OK;
-                    ClearAll(elements);
                 } else if (newVal.vt == VT_UNKNOWN || newVal.vt == VT_DISPATCH) {
                     result = add(newVal.punkVal) ? S_OK : E_FAIL;
                 }
@@ -1018,19 +1012,17 @@ HRESULT CRoutingView::put_RoutesToDrawExt(IUnknown* route, VARIANT newVal) {
         if (found < 0) {
             return S_FALSE;
         }
-        std::vector<VARIANT> elements;
+        std::vector<OwnedVariant> elements;
         if (!ArrayElements(newVal, elements) || elements.size() > kAlternatives) {
-            ClearAll(elements);
             return Report(GetUnknown(), IID_IRoutingView2, u"put_RoutesToDrawExt", E_FAIL,
                           u"IRoutingView2.put_RoutesToDrawExt: Variant is invalid");
         }
         LONG mask = 0;
         for (size_t k = 0; k < elements.size(); ++k) {
-            if (ElementBool(elements[k], false)) {
+            if (ElementBool(elements[k].Get(), false)) {
                 mask |= 1 << k;
             }
         }
-        ClearAll(elements);
         RouteViewEntry& entry = m_entries[static_cast<size_t>(found)];
         if (mask != entry.VisibleMask) {
             entry.VisibleMask = mask;

@@ -230,6 +230,31 @@ TEST_F(RoutingViewTest, RoutesToDrawTakesAtMostFiveElements) {
     EXPECT_EQ(view->EntrySettings(0).VisibleMask, 0);
 }
 
+// An array whose second element cannot be copied out: the copy of the first is let go (the
+// leak checker fails the program otherwise), and the value counts as no array.
+TEST_F(RoutingViewTest, ArraysThatCannotBeReadLeaveNoCopiesBehind) {
+    VARIANT text{};
+    text.vt = VT_BSTR;
+    text.bstrVal = SysAllocString(u"route");
+    VARIANT broken = ArrayOf({text, Bool(true)});
+    VariantClear(&text);
+    void* raw = nullptr;
+    ASSERT_EQ(SafeArrayAccessData(broken.parray, &raw), S_OK);
+    VARIANT* elements = static_cast<VARIANT*>(raw);
+    elements[1].vt = 0x0FFF; // a type no copy knows
+    SafeArrayUnaccessData(broken.parray);
+
+    EXPECT_EQ(view->put_RoutesToDraw(broken), S_OK);
+    EXPECT_EQ(view->EntrySettings(0).VisibleMask, 0);
+    view->put_RoutesToConnectTo(broken);
+    EXPECT_EQ(view->EntryCount(), 1U);
+
+    ASSERT_EQ(SafeArrayAccessData(broken.parray, &raw), S_OK);
+    static_cast<VARIANT*>(raw)[1].vt = VT_EMPTY;
+    SafeArrayUnaccessData(broken.parray);
+    VariantClear(&broken);
+}
+
 TEST_F(RoutingViewTest, SettersAnswerByRangeAndChange) {
     EXPECT_EQ(view->put_RouteColor(0, 0x05000000), E_INVALIDARG);
     EXPECT_EQ(view->put_RouteColor(5, 0x123456), E_INVALIDARG);
