@@ -53,13 +53,31 @@ IniDocument::IniDocument() {
 }
 
 std::string IniDocument::Folded(const AnsiString& name) {
-    std::string folded(name.CStr() == nullptr ? "" : name.CStr());
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string folded;
+    AppendFolded(folded, name);
+    return folded;
+}
+
+void IniDocument::AppendFolded(std::string& out, const AnsiString& name) {
+    const char* text = name.CStr();
+    if (text == nullptr) {
+        return;
+    }
+    const size_t start = out.size();
+    out.append(text);
+    for (char* c = out.data() + start; c != out.data() + out.size(); ++c) {
+        if (static_cast<unsigned char>(*c - 'A') < 26) {
+            *c = static_cast<char>(*c - 'A' + 'a');
         }
     }
-    return folded;
+}
+
+std::string& IniDocument::LookupKey() {
+    // Lookups fold their names into this buffer, so that they allocate nothing once it has
+    // grown; one per thread, as documents on different threads are looked up at once.
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
 }
 
 IniDocument::IniDocument(const WideString& path) : IniDocument() {
@@ -158,7 +176,9 @@ void IniDocument::ParseLine(AnsiString line, AnsiString& section, AnsiString& co
 }
 
 IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) {
-    const auto found = m_sectionIndex.find(Folded(name));
+    std::string& folded = LookupKey();
+    AppendFolded(folded, name);
+    const auto found = m_sectionIndex.find(folded);
     return found == m_sectionIndex.end() ? nullptr : found->second;
 }
 
@@ -171,13 +191,33 @@ IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key, const AnsiSt
     if (record == nullptr) {
         return nullptr;
     }
-    const auto found = m_keyIndex.find(Folded(record->m_name) + '\0' + Folded(key));
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, record->m_name);
+    indexKey.push_back('\0');
+    AppendFolded(indexKey, key);
+    const auto found = m_keyIndex.find(indexKey);
     return found == m_keyIndex.end() ? nullptr : found->second;
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
                                                    const AnsiString& section) const {
     return const_cast<IniDocument*>(this)->FindKey(key, section);
+}
+
+const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
+                                                   const SectionRecord& section) const {
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, section.m_name);
+    indexKey.push_back('\0');
+    const size_t start = indexKey.size();
+    indexKey.append(key.substr(0, key.find('\0')));
+    for (char* c = indexKey.data() + start; c != indexKey.data() + indexKey.size(); ++c) {
+        if (static_cast<unsigned char>(*c - 'A') < 26) {
+            *c = static_cast<char>(*c - 'A' + 'a');
+        }
+    }
+    const auto found = m_keyIndex.find(indexKey);
+    return found == m_keyIndex.end() ? nullptr : found->second;
 }
 
 AnsiString IniDocument::GetString(const AnsiString& key, const AnsiString& section,
@@ -270,7 +310,10 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
             return false;
         }
     }
-    std::string indexKey = Folded(record->m_name) + '\0' + Folded(trimmedKey);
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, record->m_name);
+    indexKey.push_back('\0');
+    AppendFolded(indexKey, trimmedKey);
     const auto found = m_keyIndex.find(indexKey);
     if (found != m_keyIndex.end()) {
         found->second->m_value = trimmedValue;
@@ -282,7 +325,7 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
         return false;
     }
     KeyRecord& entry = record->m_keys.emplace_back(KeyRecord{trimmedKey, trimmedValue, comment});
-    m_keyIndex.emplace(std::move(indexKey), &entry);
+    m_keyIndex.emplace(indexKey, &entry);
     m_modified = true;
     return true;
 }

@@ -149,7 +149,8 @@ void BackgroundConfiguration::SetDefaults() {
         impl.SetFrameColor(kBackgroundColours[type].frame, type);
     }
     impl.RemovePattern(kWoodland);
-    impl.SetPatternBase64(kWoodland, WoodlandPatternBase64());
+    // The built-in pattern is decoded once for every reset.
+    impl.SetPatternBmp(kWoodland, WoodlandPatternBmp());
 
     impl.SetVisible(true, -1);
     for (int type : {29, 30, 31}) {
