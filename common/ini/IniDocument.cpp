@@ -58,6 +58,35 @@ std::string IniDocument::Folded(const AnsiString& name) {
     return folded;
 }
 
+namespace {
+
+// Lower-cases the ASCII letters of [begin, end), eight bytes a step: names are looked up by
+// the thousand when a configuration is read.
+void FoldAsciiLetters(char* begin, char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    char* c = begin;
+    for (; end - c >= 8; c += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, c, sizeof word);
+        // Per byte, without carries between bytes: its low seven bits plus an offset sets the
+        // top bit from 'A' on, and from above 'Z' on; bytes with the top bit set are no ASCII.
+        const uint64_t low = word & ~kHigh;
+        const uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+        const uint64_t upper = fromA & ~aboveZ & ~word & kHigh;
+        word |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(c, &word, sizeof word);
+    }
+    for (; c != end; ++c) {
+        if (static_cast<unsigned char>(*c - 'A') < 26) {
+            *c = static_cast<char>(*c - 'A' + 'a');
+        }
+    }
+}
+
+} // namespace
+
 void IniDocument::AppendFolded(std::string& out, const AnsiString& name) {
     const char* text = name.CStr();
     if (text == nullptr) {
@@ -65,11 +94,7 @@ void IniDocument::AppendFolded(std::string& out, const AnsiString& name) {
     }
     const size_t start = out.size();
     out.append(text);
-    for (char* c = out.data() + start; c != out.data() + out.size(); ++c) {
-        if (static_cast<unsigned char>(*c - 'A') < 26) {
-            *c = static_cast<char>(*c - 'A' + 'a');
-        }
-    }
+    FoldAsciiLetters(out.data() + start, out.data() + out.size());
 }
 
 std::string& IniDocument::LookupKey() {
@@ -211,11 +236,7 @@ const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
     indexKey.push_back('\0');
     const size_t start = indexKey.size();
     indexKey.append(key.substr(0, key.find('\0')));
-    for (char* c = indexKey.data() + start; c != indexKey.data() + indexKey.size(); ++c) {
-        if (static_cast<unsigned char>(*c - 'A') < 26) {
-            *c = static_cast<char>(*c - 'A' + 'a');
-        }
-    }
+    FoldAsciiLetters(indexKey.data() + start, indexKey.data() + indexKey.size());
     const auto found = m_keyIndex.find(indexKey);
     return found == m_keyIndex.end() ? nullptr : found->second;
 }

@@ -183,6 +183,10 @@ void BackgroundConfiguration::Read(const IniDocument& document, const WideString
     }
 
     const AnsiString widths = AnsiString("config.background.region.width") + suffix.CStr();
+    // Most files leave the width section out: then its keys are not looked up one by one.
+    if (document.FindSection(widths) == nullptr) {
+        return;
+    }
     for (int t = 0; t < kTypes; ++t) {
         int32_t count = 0;
         if (document.GetLong(count, AnsiString::FormatNew("number%d", t), widths, 0)) {

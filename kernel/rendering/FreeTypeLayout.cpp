@@ -5,6 +5,8 @@
 #include "kernel/rendering/LabelRecord.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -311,6 +313,29 @@ inline uint32_t PackedPixel(const uint8_t* p) {
     return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
 }
 
+// Eight pixels (24 bytes) as eight 0x00RRGGBB values, read and stored as whole words: the rows
+// of long or rotated labels are thousands of pixels wide. On a little-endian machine pixel k
+// is bits 24k ... 24k + 23 of the 24 bytes read as one number.
+inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kPixel = 0xFFFFFF;
+        std::array<uint64_t, 3> in{};
+        std::memcpy(in.data(), p, sizeof in);
+        const uint64_t a = in[0];
+        const uint64_t b = in[1];
+        const uint64_t c = in[2];
+        const std::array<uint64_t, 4> pairs{
+            (a & kPixel) | ((a >> 24) & kPixel) << 32,
+            ((a >> 48 | b << 16) & kPixel) | ((b >> 8) & kPixel) << 32,
+            ((b >> 32) & kPixel) | ((b >> 56 | c << 8) & kPixel) << 32,
+            ((c >> 16) & kPixel) | ((c >> 40) & kPixel) << 32};
+        std::memcpy(out, pairs.data(), sizeof pairs);
+    } else {
+        for (int k = 0; k < 8; ++k)
+            out[k] = PackedPixel(p + 3 * k);
+    }
+}
+
 } // namespace
 
 void CFreeType::CopyToBlock() {
@@ -326,17 +351,8 @@ void CFreeType::CopyToBlock() {
     for (int32_t i = 0; i < m_current->rows; ++i) {
         const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride;
         const uint32_t* const rowEnd = out + width;
-        // Eight pixels a step: the rows of long or rotated labels are thousands of pixels wide.
-        for (; rowEnd - out >= 8; p += 24, out += 8) {
-            out[0] = PackedPixel(p);
-            out[1] = PackedPixel(p + 3);
-            out[2] = PackedPixel(p + 6);
-            out[3] = PackedPixel(p + 9);
-            out[4] = PackedPixel(p + 12);
-            out[5] = PackedPixel(p + 15);
-            out[6] = PackedPixel(p + 18);
-            out[7] = PackedPixel(p + 21);
-        }
+        for (; rowEnd - out >= 8; p += 24, out += 8)
+            PackEightPixels(p, out);
         for (; out != rowEnd; p += 3, ++out)
             *out = PackedPixel(p);
     }
