@@ -331,7 +331,7 @@ inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
             ((c >> 16) & kPixel) | ((c >> 40) & kPixel) << 32};
         std::memcpy(out, pairs.data(), sizeof pairs);
     } else {
-        for (int k = 0; k < 8; ++k)
+        for (size_t k = 0; k < 8; ++k)
             out[k] = PackedPixel(p + 3 * k);
     }
 }
