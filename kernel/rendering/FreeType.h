@@ -170,8 +170,8 @@ private:
     std::array<WorkBitmap, kFixedBitmaps> m_fixed{};
     std::vector<std::unique_ptr<WorkBitmap>> m_extra;
     // The current work bitmap as width x rows pixels 0x00RRGGBB, bottom row first: filled
-    // right before each draw, so all work bitmaps share it. It grows to the largest one drawn
-    // and goes back to nothing when the extra bitmaps go.
+    // right before each draw, so all work bitmaps share it. It grows to the largest one drawn;
+    // when the extra bitmaps go, a block of more than 16 MB goes with them.
     std::unique_ptr<uint32_t[]> m_block;
     size_t m_blockPixels = 0;
     WorkBitmap* m_current = nullptr;
