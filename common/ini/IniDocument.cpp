@@ -53,13 +53,56 @@ IniDocument::IniDocument() {
 }
 
 std::string IniDocument::Folded(const AnsiString& name) {
-    std::string folded(name.CStr() == nullptr ? "" : name.CStr());
-    for (char& c : folded) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
+    std::string folded;
+    AppendFolded(folded, name);
+    return folded;
+}
+
+namespace {
+
+// Lower-cases the ASCII letters of [begin, end), eight bytes a step: names are looked up by
+// the thousand when a configuration is read.
+void FoldAsciiLetters(char* begin, char* end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr uint64_t kHigh = 0x8080808080808080ULL;
+    char* c = begin;
+    for (; end - c >= 8; c += 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, c, sizeof word);
+        // Per byte, without carries between bytes: its low seven bits plus an offset sets the
+        // top bit from 'A' on, and from above 'Z' on; bytes with the top bit set are no ASCII.
+        const uint64_t low = word & ~kHigh;
+        const uint64_t fromA = low + (0x80 - 'A') * kOnes;
+        const uint64_t aboveZ = low + (0x7F - 'Z') * kOnes;
+        const uint64_t upper = fromA & ~aboveZ & ~word & kHigh;
+        word |= upper >> 2; // 0x80 >> 2 is the case bit 0x20
+        std::memcpy(c, &word, sizeof word);
+    }
+    for (; c != end; ++c) {
+        if (static_cast<unsigned char>(*c - 'A') < 26) {
+            *c = static_cast<char>(*c - 'A' + 'a');
         }
     }
-    return folded;
+}
+
+} // namespace
+
+void IniDocument::AppendFolded(std::string& out, const AnsiString& name) {
+    const char* text = name.CStr();
+    if (text == nullptr) {
+        return;
+    }
+    const size_t start = out.size();
+    out.append(text);
+    FoldAsciiLetters(out.data() + start, out.data() + out.size());
+}
+
+std::string& IniDocument::LookupKey() {
+    // Lookups fold their names into this buffer, so that they allocate nothing once it has
+    // grown; one per thread, as documents on different threads are looked up at once.
+    thread_local std::string buffer;
+    buffer.clear();
+    return buffer;
 }
 
 IniDocument::IniDocument(const WideString& path) : IniDocument() {
@@ -158,7 +201,9 @@ void IniDocument::ParseLine(AnsiString line, AnsiString& section, AnsiString& co
 }
 
 IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) {
-    const auto found = m_sectionIndex.find(Folded(name));
+    std::string& folded = LookupKey();
+    AppendFolded(folded, name);
+    const auto found = m_sectionIndex.find(folded);
     return found == m_sectionIndex.end() ? nullptr : found->second;
 }
 
@@ -171,13 +216,29 @@ IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key, const AnsiSt
     if (record == nullptr) {
         return nullptr;
     }
-    const auto found = m_keyIndex.find(Folded(record->m_name) + '\0' + Folded(key));
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, record->m_name);
+    indexKey.push_back('\0');
+    AppendFolded(indexKey, key);
+    const auto found = m_keyIndex.find(indexKey);
     return found == m_keyIndex.end() ? nullptr : found->second;
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
                                                    const AnsiString& section) const {
     return const_cast<IniDocument*>(this)->FindKey(key, section);
+}
+
+const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
+                                                   const SectionRecord& section) const {
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, section.m_name);
+    indexKey.push_back('\0');
+    const size_t start = indexKey.size();
+    indexKey.append(key.substr(0, key.find('\0')));
+    FoldAsciiLetters(indexKey.data() + start, indexKey.data() + indexKey.size());
+    const auto found = m_keyIndex.find(indexKey);
+    return found == m_keyIndex.end() ? nullptr : found->second;
 }
 
 AnsiString IniDocument::GetString(const AnsiString& key, const AnsiString& section,
@@ -270,7 +331,10 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
             return false;
         }
     }
-    std::string indexKey = Folded(record->m_name) + '\0' + Folded(trimmedKey);
+    std::string& indexKey = LookupKey();
+    AppendFolded(indexKey, record->m_name);
+    indexKey.push_back('\0');
+    AppendFolded(indexKey, trimmedKey);
     const auto found = m_keyIndex.find(indexKey);
     if (found != m_keyIndex.end()) {
         found->second->m_value = trimmedValue;
@@ -282,7 +346,7 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
         return false;
     }
     KeyRecord& entry = record->m_keys.emplace_back(KeyRecord{trimmedKey, trimmedValue, comment});
-    m_keyIndex.emplace(std::move(indexKey), &entry);
+    m_keyIndex.emplace(indexKey, &entry);
     m_modified = true;
     return true;
 }

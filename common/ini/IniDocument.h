@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -60,6 +61,8 @@ public:
     const SectionRecord* FindSection(const AnsiString& name) const;
     KeyRecord* FindKey(const AnsiString& key, const AnsiString& section);
     const KeyRecord* FindKey(const AnsiString& key, const AnsiString& section) const;
+    // The key of a section found before (a name up to its first zero, as above).
+    const KeyRecord* FindKey(std::string_view key, const SectionRecord& section) const;
 
     // The value when the key exists and its value is not empty; otherwise the default.
     AnsiString GetString(const AnsiString& key, const AnsiString& section,
@@ -116,6 +119,9 @@ private:
 
     // The lookup key of a name: its ASCII letters in lower case, up to its first zero.
     static std::string Folded(const AnsiString& name);
+    static void AppendFolded(std::string& out, const AnsiString& name);
+    // The thread's lookup buffer, emptied.
+    static std::string& LookupKey();
 
     int32_t m_flags = kCreateSections | kCreateKeys;
     std::deque<SectionRecord> m_sections;

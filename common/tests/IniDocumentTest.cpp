@@ -49,6 +49,17 @@ TEST_F(IniDocumentTest, ReadsSectionsKeysAndValues) {
         {"comment lines are no keys", "[S]\n;k=1\n#k=2\n", "S", ";k", "<default>"},
         {"tabs and returns trimmed", "\t[S]\t\r\n\tk\t=\tv\t\r\n", "S", "k", "v"},
         {"missing section", "[S]\nk=1\n", "T", "k", "<default>"},
+        // Names are compared eight bytes at a time: letters at every place of the eight, the
+        // characters next to the letters, and letters with the top bit set (code page 1252).
+        {"long names in any case", "[Config.Background.REGION.Width7]\nNumber12=3\n",
+         "config.background.region.width7", "NUMBER12", "3"},
+        {"neighbours of the letters are kept", "[@[`{AZaz@[`{]\nk=1\n", "@[`{azAZ@[`{", "k", "1"},
+        {"no letter for a neighbour", "[@@@@@@@@]\nk=1\n", "````````", "k", "<default>"},
+        {"brackets are no letters", "[[[[[[[[[]\nk=1\n", "{{{{{{{{", "k", "<default>"},
+        {"top-bit letters are not folded", "[\xC4rger Stra\xDF\xC1]\nk=1\n",
+         "\xE4rger stra\xDF\xC1", "k", "<default>"},
+        {"top-bit letters match themselves", "[\xC4rger Stra\xDF\xC1]\nk=1\n",
+         "\xC4RGER STRA\xDF\xC1", "k", "1"},
         {"value of 200000 bytes", "[S]\nk=" + std::string(200000, 'v') + "\n", "S", "k", nullptr},
     };
     for (const ValueCase& c : cases) {

@@ -149,7 +149,8 @@ void BackgroundConfiguration::SetDefaults() {
         impl.SetFrameColor(kBackgroundColours[type].frame, type);
     }
     impl.RemovePattern(kWoodland);
-    impl.SetPatternBase64(kWoodland, WoodlandPatternBase64());
+    // The built-in pattern is decoded once for every reset.
+    impl.SetPatternBmp(kWoodland, WoodlandPatternBmp());
 
     impl.SetVisible(true, -1);
     for (int type : {29, 30, 31}) {
@@ -182,6 +183,10 @@ void BackgroundConfiguration::Read(const IniDocument& document, const WideString
     }
 
     const AnsiString widths = AnsiString("config.background.region.width") + suffix.CStr();
+    // Most files leave the width section out: then its keys are not looked up one by one.
+    if (document.FindSection(widths) == nullptr) {
+        return;
+    }
     for (int t = 0; t < kTypes; ++t) {
         int32_t count = 0;
         if (document.GetLong(count, AnsiString::FormatNew("number%d", t), widths, 0)) {

@@ -21,6 +21,10 @@ constexpr double kInitialGamma = 1.3;
 // Subpixel mode outside the named modes: outlines render as vertical LCD rows while the load
 // target stays normal.
 constexpr int32_t kEngineSubpixelMode = 0x40000;
+// The shared pixel block of the work bitmaps stays between drawing passes up to this size
+// (16 MB), so that the labels of every pass do not fault in fresh memory.
+constexpr size_t kKeptBlockPixels = size_t{2048} * 2048;
+
 constexpr std::array<std::array<uint16_t, 2>, CFreeType::kFixedBitmaps> kFixedSizes{{
     {32, 16},
     {40, 20},
@@ -435,6 +439,11 @@ void CFreeType::ReleaseExtraBitmaps() {
     for (auto& extra : m_extra)
         ReleaseBlitBitmap(&extra->bitmap);
     m_extra.clear();
+    // The pixels of a very large label are not kept past its drawing pass.
+    if (m_blockPixels > kKeptBlockPixels) {
+        m_block.reset();
+        m_blockPixels = 0;
+    }
 }
 
 void CFreeType::CreateFixedBitmaps() {
@@ -445,15 +454,15 @@ void CFreeType::CreateFixedBitmaps() {
         work.width = kFixedSizes[i][0];
         work.rows = kFixedSizes[i][1];
         CreateBlitBitmap(bmRgb24, 256, work.width, work.rows, &work.bitmap);
-        work.block.assign(static_cast<size_t>(work.width) * work.rows, 0);
     }
 }
 
 void CFreeType::ReleaseFixedBitmaps() {
     for (WorkBitmap& work : m_fixed) {
         ReleaseBlitBitmap(&work.bitmap);
-        work.block.clear();
     }
+    m_block.reset();
+    m_blockPixels = 0;
 }
 
 const WorkBitmap* CFreeType::GetWorkBitmap(int32_t number) const {

@@ -49,7 +49,6 @@ struct WorkBitmap {
     BlitBitmap bitmap;
     uint16_t width = 0;
     uint16_t rows = 0;
-    std::vector<uint32_t> block; // width x rows pixels 0x00RRGGBB, bottom row first
 };
 
 class CFreeType {
@@ -170,6 +169,11 @@ private:
 
     std::array<WorkBitmap, kFixedBitmaps> m_fixed{};
     std::vector<std::unique_ptr<WorkBitmap>> m_extra;
+    // The current work bitmap as width x rows pixels 0x00RRGGBB, bottom row first: filled
+    // right before each draw, so all work bitmaps share it. It grows to the largest one drawn;
+    // when the extra bitmaps go, a block of more than 16 MB goes with them.
+    std::unique_ptr<uint32_t[]> m_block;
+    size_t m_blockPixels = 0;
     WorkBitmap* m_current = nullptr;
     int32_t m_cursor = 0;
     int32_t m_strideBitmap = -1;

@@ -5,8 +5,11 @@
 #include "kernel/rendering/LabelRecord.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -210,7 +213,6 @@ void CFreeType::EnsureBitmap(LabelRecord* label, int32_t needed) {
         return;
     work->width = static_cast<uint16_t>(width);
     work->rows = static_cast<uint16_t>(rows);
-    work->block.assign(static_cast<size_t>(width) * static_cast<size_t>(rows), 0);
     m_extra.push_back(std::move(work));
     m_current = m_extra.back().get();
     label->workBitmap = kFixedBitmaps - 1 + static_cast<int32_t>(m_extra.size());
@@ -304,14 +306,55 @@ void CFreeType::FillWork(const std::array<uint8_t, 4>& colour) {
     }
 }
 
+namespace {
+
+// The bytes blue, green, red of a work bitmap pixel as 0x00RRGGBB.
+inline uint32_t PackedPixel(const uint8_t* p) {
+    return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+}
+
+// Eight pixels (24 bytes) as eight 0x00RRGGBB values, read and stored as whole words: the rows
+// of long or rotated labels are thousands of pixels wide. On a little-endian machine pixel k
+// is bits 24k ... 24k + 23 of the 24 bytes read as one number.
+inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr uint64_t kPixel = 0xFFFFFF;
+        std::array<uint64_t, 3> in{};
+        std::memcpy(in.data(), p, sizeof in);
+        const uint64_t a = in[0];
+        const uint64_t b = in[1];
+        const uint64_t c = in[2];
+        const std::array<uint64_t, 4> pairs{
+            (a & kPixel) | ((a >> 24) & kPixel) << 32,
+            ((a >> 48 | b << 16) & kPixel) | ((b >> 8) & kPixel) << 32,
+            ((b >> 32) & kPixel) | ((b >> 56 | c << 8) & kPixel) << 32,
+            ((c >> 16) & kPixel) | ((c >> 40) & kPixel) << 32};
+        std::memcpy(out, pairs.data(), sizeof pairs);
+    } else {
+        for (size_t k = 0; k < 8; ++k)
+            out[k] = PackedPixel(p + 3 * k);
+    }
+}
+
+} // namespace
+
 void CFreeType::CopyToBlock() {
     const uint8_t* buffer = m_current->bitmap.buffer;
     const int32_t width = m_current->width;
-    uint32_t* out = m_current->block.data();
+    const size_t pixels = static_cast<size_t>(width) * m_current->rows;
+    if (pixels > m_blockPixels) {
+        // Every pixel is written below, so the memory needs no clearing first.
+        m_block = std::make_unique_for_overwrite<uint32_t[]>(pixels);
+        m_blockPixels = pixels;
+    }
+    uint32_t* out = m_block.get();
     for (int32_t i = 0; i < m_current->rows; ++i) {
         const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride;
-        for (int32_t j = 0; j < width; ++j, p += 3, ++out)
-            *out = p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16;
+        const uint32_t* const rowEnd = out + width;
+        for (; rowEnd - out >= 8; p += 24, out += 8)
+            PackEightPixels(p, out);
+        for (; out != rowEnd; p += 3, ++out)
+            *out = PackedPixel(p);
     }
 }
 
@@ -320,8 +363,10 @@ void CFreeType::DrawBlock(int32_t x, int32_t y, uint32_t transparent) {
     const std::array<uint8_t, 4> key{static_cast<uint8_t>(transparent),
                                      static_cast<uint8_t>(transparent >> 8),
                                      static_cast<uint8_t>(transparent >> 16), 0};
-    m_manager->DrawBitmap({x, y}, m_current->block.data(), m_current->width, m_current->rows,
-                          key.data());
+    // An empty work bitmap draws nothing.
+    const size_t pixels = static_cast<size_t>(m_current->width) * m_current->rows;
+    m_manager->DrawBitmap({x, y}, pixels == 0 ? nullptr : m_block.get(), m_current->width,
+                          m_current->rows, key.data());
 }
 
 void CFreeType::HaloPass(int32_t x, int32_t y) {

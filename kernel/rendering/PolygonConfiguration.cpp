@@ -417,6 +417,11 @@ void PolygonConfigurationImpl::SetPatternBase64(int type, const AnsiString& text
     InstallPattern(type, LoadImage24FromBase64(text));
 }
 
+void PolygonConfigurationImpl::SetPatternBmp(int type, std::span<const uint8_t> image) {
+    // An empty image is what a text that does not decode gives.
+    InstallPattern(type, image.empty() ? nullptr : LoadImage24FromBitmapMemory(image));
+}
+
 void PolygonConfigurationImpl::RecomputeDimmedColors() {
     m_dimmedColor.resize(m_color.size());
     for (size_t i = 0; i < m_color.size(); ++i) {

@@ -120,6 +120,8 @@ public:
     void SetPatternFile(int type, const WideString& path);
     // The Base64 text of a BMP image.
     void SetPatternBase64(int type, const AnsiString& text);
+    // A BMP file image in memory (the bytes are copied).
+    void SetPatternBmp(int type, std::span<const uint8_t> image);
     void RemovePattern(int type);
 
     void UpdateForScale(double scale);

@@ -1,5 +1,11 @@
 #include "kernel/rendering/WoodlandPattern.h"
 
+#include "common/text/AnsiString.h"
+#include "common/text/Base64.h"
+
+#include <memory>
+#include <vector>
+
 namespace {
 
 // A 32 x 29 BMP at 24 bits per pixel (2,838 bytes): the woodland green (red 194, green 235,
@@ -53,4 +59,17 @@ const char kWoodland[] =
 
 const char* WoodlandPatternBase64() noexcept {
     return kWoodland;
+}
+
+std::span<const uint8_t> WoodlandPatternBmp() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::unique_ptr<uint8_t[]> buffer;
+        uint32_t length = 0;
+        std::vector<uint8_t> decoded;
+        if (Base64Decode(AnsiString(kWoodland), buffer, length) && buffer) {
+            decoded.assign(buffer.get(), buffer.get() + length);
+        }
+        return decoded;
+    }();
+    return bytes;
 }

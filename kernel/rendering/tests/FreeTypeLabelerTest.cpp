@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -210,3 +212,71 @@ TEST_F(LabelerFixture, AnotherGroupDropsTheFontsOnlyAfterAGroupWasSelected) {
 }
 
 } // namespace
+
+TEST_F(LabelerFixture, LabelPixelsAreTheWorkBitmapsPixels) {
+    // Red text on white, long enough that the work bitmap is many pixels wide. What reaches
+    // the surface is the work bitmap the text was rendered into (blue, green, red bytes, rows in
+    // the order the surface shows them), centred on the anchor, without its white background: some
+    // work bitmap must match every pixel of the surface at one place near the anchor.
+    FontFolderSetting setting(kLiberation);
+    ASSERT_TRUE(m_manager.SetLabeler(2));
+    auto* labeler = dynamic_cast<CFreeTypeLabeler*>(m_manager.GetLabeler());
+    ASSERT_NE(labeler, nullptr);
+    labeler->SelectFont(0, 0);
+    m_manager.SetPenColour(0x00FFFFFF);
+    m_manager.FillRect({0, 0}, {200, 100});
+    LabelRecord label;
+    label.text = u"Zurich Bern Basel";
+    label.alignment = 34;
+    label.fontIndex = 0;
+    label.textColour = 0x000000FF;
+    label.backgroundColour = 0x00FFFFFF;
+    int32_t w = 0, h = 0;
+    labeler->MeasureLabel(&label, &w, &h);
+    labeler->DrawLabel(100, 50, &label);
+    std::vector<uint32_t> surface(200 * 100);
+    int32_t ink = 0;
+    for (int32_t y = 0; y < 100; ++y)
+        for (int32_t x = 0; x < 200; ++x) {
+            uint32_t value = 0;
+            m_manager.Table().GetPixel({x, y}, &value, m_manager.ActiveEngine());
+            surface[static_cast<size_t>(y * 200 + x)] = value & 0xFFFFFF;
+            if ((value & 0xFFFFFF) != 0xFFFFFF) {
+                ++ink;
+                EXPECT_EQ(value >> 16 & 0xFF, 0xFFu) << x << "," << y; // red stays full
+            }
+        }
+    ASSERT_GT(ink, 40);
+    const CFreeType* engine = labeler->Engine();
+    bool matched = false;
+    for (int32_t n = 0; n < CFreeType::kFixedBitmaps && !matched; ++n) {
+        const WorkBitmap* work = engine->GetWorkBitmap(n);
+        if (work == nullptr || work->bitmap.buffer == nullptr || work->width < 80)
+            continue;
+        const int32_t width = work->width;
+        const int32_t rows = work->rows;
+        for (int32_t dy = -8; dy <= 8 && !matched; ++dy)
+            for (int32_t dx = -2; dx <= 2 && !matched; ++dx) {
+                const int32_t left = 100 - width / 2 + dx;
+                const int32_t top = 50 - rows / 2 + dy;
+                int32_t same = 0;
+                bool all = true;
+                for (int32_t y = 0; y < 100 && all; ++y)
+                    for (int32_t x = 0; x < 200 && all; ++x) {
+                        uint32_t expected = 0xFFFFFF;
+                        const int32_t i = x - left;
+                        const int32_t j = y - top;
+                        if (i >= 0 && i < width && j >= 0 && j < rows) {
+                            const uint8_t* p =
+                                work->bitmap.buffer + (static_cast<size_t>(j) * width + i) * 3;
+                            expected = p[0] | static_cast<uint32_t>(p[1]) << 8 |
+                                       static_cast<uint32_t>(p[2]) << 16;
+                        }
+                        all = surface[static_cast<size_t>(y * 200 + x)] == expected;
+                        same += expected != 0xFFFFFF ? 1 : 0;
+                    }
+                matched = all && same == ink;
+            }
+    }
+    EXPECT_TRUE(matched);
+}

@@ -3,6 +3,7 @@
 #include "routing/base/MalusValue.h"
 
 #include <cstdio>
+#include <string_view>
 #include <utility>
 
 namespace rtg::params {
@@ -34,19 +35,23 @@ bool ParamFileWriter::GetItem(const std::string& /*key*/, std::string& /*value*/
 }
 
 ParamIniReader::ParamIniReader(const IniDocument& document, const std::string& sectionName)
-    : m_document(document), m_section(sectionName.c_str()),
-      m_present(document.FindSection(m_section) != nullptr) {}
+    : m_document(document), m_record(document.FindSection(AnsiString(sectionName.c_str()))) {}
 
 void ParamIniReader::PutItem(const std::string& /*key*/, const std::string& /*value*/) {}
 
 bool ParamIniReader::GetItem(const std::string& key, std::string& value) {
     // A file that leaves the section out supplies none of its items: no key to look up.
-    if (!m_present) {
+    if (m_record == nullptr) {
         return false;
     }
-    const AnsiString text =
-        m_document.GetString(AnsiString(key.c_str()), m_section, AnsiString(kDefaultMarker));
-    if (text == AnsiString(kDefaultMarker)) {
+    const IniDocument::KeyRecord* entry = m_document.FindKey(key, *m_record);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
+        return false;
+    }
+    const AnsiString& text = entry->m_value;
+    constexpr std::string_view marker(kDefaultMarker);
+    if (static_cast<size_t>(text.Length()) == marker.size() &&
+        std::string_view(text.CStr(), marker.size()) == marker) {
         return false;
     }
     value = text.CStr();

@@ -51,12 +51,11 @@ public:
     ParamIniReader(const IniDocument& document, const std::string& sectionName);
     void PutItem(const std::string& key, const std::string& value) override;
     bool GetItem(const std::string& key, std::string& value) override;
-    bool SuppliesItems() const override { return m_present; }
+    bool SuppliesItems() const override { return m_record != nullptr; }
 
 private:
     const IniDocument& m_document;
-    AnsiString m_section;
-    bool m_present; // whether the document holds the section at all
+    const IniDocument::SectionRecord* m_record; // null when the document lacks the section
 };
 
 // One key (compared lower-cased) and its value: GetItem supplies the value, PutItem captures
