@@ -80,13 +80,6 @@ bool ReadPicture(Image& image, GifFileType* gif, int transparentIndex) {
         screenWidth = desc.Left + int64_t{desc.Width};
         screenHeight = desc.Top + int64_t{desc.Height};
     }
-    if (!ImageCodecs::Allocate(image, screenWidth, screenHeight,
-                               map->BitsPerPixel <= 1   ? 1
-                               : map->BitsPerPixel <= 4 ? 4
-                                                        : 8)) {
-        return false;
-    }
-    std::vector<GifPixelType> line(static_cast<size_t>(desc.Width));
     std::vector<int> rowOrder;
     rowOrder.reserve(static_cast<size_t>(desc.Height));
     if (desc.Interlace) {
@@ -102,21 +95,36 @@ bool ReadPicture(Image& image, GifFileType* gif, int transparentIndex) {
             rowOrder.push_back(y);
         }
     }
-    std::vector<uint32_t>& pixels = ImageCodecs::Pixels(image);
-    for (int row : rowOrder) {
-        if (DGifGetLine(gif, line.data(), desc.Width) == GIF_ERROR) {
+    // Every row is decoded before the picture is made: a few bytes can name a picture of up
+    // to kMaxImageSide squared, and a file whose rows are not there fails here, before it has
+    // cost a picture's memory and the time to clear it.
+    const auto width = static_cast<size_t>(desc.Width);
+    std::vector<GifPixelType> decoded;
+    for (size_t k = 0; k < rowOrder.size(); ++k) {
+        decoded.resize((k + 1) * width);
+        if (DGifGetLine(gif, decoded.data() + k * width, desc.Width) == GIF_ERROR) {
             return false;
         }
-        const int64_t y = desc.Top + int64_t{row};
+    }
+    if (!ImageCodecs::Allocate(image, screenWidth, screenHeight,
+                               map->BitsPerPixel <= 1   ? 1
+                               : map->BitsPerPixel <= 4 ? 4
+                                                        : 8)) {
+        return false;
+    }
+    std::vector<uint32_t>& pixels = ImageCodecs::Pixels(image);
+    for (size_t k = 0; k < rowOrder.size(); ++k) {
+        const int64_t y = desc.Top + int64_t{rowOrder[k]};
         if (y >= screenHeight) {
             continue;
         }
+        const GifPixelType* line = decoded.data() + k * width;
         for (int x = 0; x < desc.Width; ++x) {
             const int64_t sx = desc.Left + int64_t{x};
             if (sx >= screenWidth) {
                 break;
             }
-            const int index = line[static_cast<size_t>(x)];
+            const int index = line[x];
             pixels[static_cast<size_t>(y * screenWidth + sx)] =
                 index < map->ColorCount ? ColourOf(map->Colors[index]) : 0;
         }

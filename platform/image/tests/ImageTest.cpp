@@ -170,6 +170,23 @@ TEST(Image, NamedFormatFallsBackToDetection) {
     EXPECT_FALSE(image.IsValid());
 }
 
+// The slow input the image fuzzer found: 31 bytes naming a logical screen of 12359 x 14406
+// pixels and a picture whose rows are not there. It is refused once the rows fail to decode,
+// before a picture of that size (some 700 MB) is made and cleared.
+TEST(Image, AGifWithoutItsRowsIsRefused) {
+    const std::vector<uint8_t> bytes = {
+        'G',  'I',  'F',  '8',  'G',  'I',                    // signature and a damaged version
+        0x47, 0x30, 0x46, 0x38,                               // screen 12359 x 14406
+        0xd8, 0xff, 0xd6,                                     // global colour map, background
+        0x65, 0x65, 0x65, 0x65, 0xff, 0xff,                   // two colours
+        0x2c, 0x00, 0x00, 0xff, 0xff, 0x00, 0x1f, 0x20, 0x01, // picture at 0, 65535: 7936 x 288
+        0x00, 0x00, 0x00};                                    // and no rows
+    ASSERT_EQ(bytes.size(), 31u);
+    Image image;
+    EXPECT_FALSE(image.Decode(bytes, ImageFormat::Gif));
+    EXPECT_FALSE(image.IsValid());
+}
+
 TEST(Image, TruncatedCompressedFilesAreRefused) {
     for (ImageFormat format : {ImageFormat::Png, ImageFormat::Jpeg, ImageFormat::Gif}) {
         SCOPED_TRACE(static_cast<int>(format));
