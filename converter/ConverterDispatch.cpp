@@ -87,12 +87,14 @@ public:
                 break;
             case VT_BSTR:
                 if (slot.text != *target->pbstrVal) {
+                    // The caller's text in the in-out slot is ours to free once ours replaces it.
                     SysFreeString(*target->pbstrVal);
                     *target->pbstrVal = slot.text;
                 }
                 slot.written = true;
                 break;
             case VT_VARIANT:
+                // The caller's value in the in-out slot is ours to release before ours goes in.
                 VariantClear(target->pvarVal);
                 if (slot.text != nullptr) {
                     target->pvarVal->vt = VT_BSTR;

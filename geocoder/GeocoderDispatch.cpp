@@ -98,6 +98,7 @@ public:
         if (raw->vt != (VT_BYREF | VT_VARIANT) || raw->pvarVal == nullptr) {
             return DISP_E_TYPEMISMATCH;
         }
+        // The caller's value in the out slot is ours to release before the answer goes in.
         VariantClear(raw->pvarVal);
         out = raw->pvarVal;
         return S_OK;

@@ -12,6 +12,7 @@
 #include "geocoder/StreetTokenizer.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/OwnedBstr.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <cwctype>
 #include <string>
@@ -238,13 +239,13 @@ public:
         }
     }
     void Set(int32_t pair, int32_t key, VARIANT value) {
+        const OwnedVariant taken = OwnedVariant::Adopt(value);
         VARIANT k;
         VariantInit(&k);
         k.vt = VT_I4;
         k.lVal = key;
         m_array.SetAt(k, pair, 0);
-        m_array.SetAt(value, pair, 1);
-        VariantClear(&value);
+        m_array.SetAt(taken.Get(), pair, 1);
     }
     static VARIANT TextValue(const ExtBSTR& text) {
         VARIANT v;

@@ -159,6 +159,7 @@ bool RecordIdText(const VARIANT& id, int32_t kind, std::u16string& target) {
 
 void PrepareRangeTest(VARIANT& target, const VARIANT& value, VARIANT& low, VARIANT& high,
                       VARTYPE type, bool boundsReady) {
+    // The caller's target is ours to empty before the converted value goes in.
     VariantClear(&target);
     if (FAILED(VariantChangeType(&target, &value, 0, type))) {
         VariantCopy(&target, &value);

@@ -1034,6 +1034,7 @@ void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {
     }
     const bool emptyText = value.vt == VT_BSTR && SysStringLen(value.bstrVal) == 0;
     const auto toNull = [&value] {
+        // The value converted in place is released before it becomes a null.
         VariantClear(&value);
         value.vt = VT_NULL;
     };
@@ -1041,6 +1042,7 @@ void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {
         return SUCCEEDED(VariantChangeType(&value, &value, 0, vt));
     };
     const auto zero = [&value] {
+        // The value converted in place is released before its replacement goes in.
         VariantClear(&value);
         value.vt = VT_R8;
         value.dblVal = 0.0;

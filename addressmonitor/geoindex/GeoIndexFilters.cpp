@@ -84,6 +84,7 @@ void ConvertForStore(const VARIANT& source, FieldKind kind, VARIANT& out) {
     if (SUCCEEDED(VariantChangeType(&out, &source, 0, type))) {
         return;
     }
+    // What the failed conversion left in the caller's value goes before the empty one.
     VariantClear(&out);
     out.vt = type;
     if (type == VT_BSTR) {
@@ -105,6 +106,7 @@ void ConvertForRead(VARIANT& value, FieldKind kind) {
         return;
     }
     if (FAILED(VariantChangeType(&value, &value, 0, TypeOf(kind))) && kind == FieldKind::kDouble) {
+        // The value read is released before the 0.0 it reads as takes its place.
         VariantClear(&value);
         value.vt = VT_R8;
         value.dblVal = 0.0;
@@ -287,6 +289,7 @@ bool ReadFilter(const std::u16string& name, VARIANT* out, const std::array<Filte
     if (!found) {
         return false;
     }
+    // The caller's previous value is ours to release before the answer goes in.
     VariantClear(out);
     VariantArray array(*out, static_cast<int32_t>(rows), 0, static_cast<int32_t>(N), 0);
     if (!array.HasData()) {
@@ -445,6 +448,7 @@ void GeoIndexDB::MakeDefaultFilterConditions(VARIANT* out) {
     if (out == nullptr) {
         return;
     }
+    // The caller's previous value is ours to release before the answer goes in.
     VariantClear(out);
     constexpr int32_t kConditions = 3;
     VariantArray array(*out, kFilterConditionFields, 0, kConditions, 0);
@@ -466,6 +470,7 @@ void GeoIndexDB::MakeDefaultFilterProperties(VARIANT* out) {
     if (out == nullptr) {
         return;
     }
+    // The caller's previous value is ours to release before the answer goes in.
     VariantClear(out);
     VariantArray array(*out, kFilterPropertyFields, 0, 1, 0);
     PutDouble(array, kDefaultDisplayScale, efpDisplayMaxScale, 0);

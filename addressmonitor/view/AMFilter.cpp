@@ -451,6 +451,7 @@ HRESULT CAMFilter::DispatchInvoke(const IAMFilterDispatch*, DISPID id, WORD flag
         hr = DISP_E_MEMBERNOTFOUND;
     }
     if (FAILED(hr)) {
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(out);
     }
     return hr;

@@ -312,9 +312,8 @@ void CMEInteractor::Store(bool isNew) {
     if (!m_owner) {
         return;
     }
-    VARIANT geometry = BuildGeometry();
-    m_owner->put_ObjectGeometryMercator(geometry, isNew ? 1 : 0);
-    VariantClear(&geometry);
+    OwnedVariant geometry = OwnedVariant::Adopt(BuildGeometry());
+    m_owner->put_ObjectGeometryMercator(geometry.Get(), isNew ? 1 : 0);
 }
 
 RECT CMEInteractor::DraggedBox() const {

@@ -851,17 +851,17 @@ HRESULT CMEView::GeometryWrite(VARIANT& geometry, bool isNew) {
     bool hasGeoFlag = false;
     for (auto& entry : entries) {
         if (entry.id == ftGEOFLAG) {
-            VariantClear(&entry.value.Get());
-            entry.value.Get().vt = VT_INT;
-            entry.value.Get().intVal = geoFlagZero ? 0 : 1;
+            VARIANT* flag = entry.value.Out();
+            flag->vt = VT_INT;
+            flag->intVal = geoFlagZero ? 0 : 1;
             hasGeoFlag = true;
         }
         if ((entry.id == ftOBJECTGROUP || entry.id == ftDESCRIPTION) &&
             (entry.value.Get().vt != VT_BSTR || SysStringLen(entry.value.Get().bstrVal) == 0)) {
             const ExtBSTR name = GroupNameForView(type, MapView().Get());
-            VariantClear(&entry.value.Get());
-            entry.value.Get().vt = VT_BSTR;
-            entry.value.Get().bstrVal = SysAllocString(name.Get() == nullptr ? u"" : name.Get());
+            VARIANT* group = entry.value.Out();
+            group->vt = VT_BSTR;
+            group->bstrVal = SysAllocString(name.Get() == nullptr ? u"" : name.Get());
         }
     }
     if (!hasGeoFlag) {

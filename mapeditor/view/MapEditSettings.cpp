@@ -286,6 +286,7 @@ void NormalizeInputData(VARIANT& data) {
             VARIANT converted;
             VariantInit(&converted);
             if (SUCCEEDED(VariantChangeType(&converted, value, 0, type))) {
+                // The cell's own value is released before the converted one takes its place.
                 VariantClear(value);
                 *value = converted; // the cell takes over the converted value
             }

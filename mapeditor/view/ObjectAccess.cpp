@@ -186,8 +186,7 @@ HRESULT DefaultAttributes::Update(VARIANT& array, bool decimalStore) {
                 FAILED(VariantCopy(&copy.Get(), &value))) {
                 return false;
             }
-            VariantClear(&entry.value.Get());
-            entry.value.Get() = copy.Release();
+            entry.value = std::move(copy);
         }
         return true;
     });
@@ -307,11 +306,10 @@ HRESULT ObjectAttributesArray(_Recordset* rows, bool fullLayout, VARIANT* out) {
             Put(object, 1, 0, type.Get());
             for (int32_t entry = 0; entry < kRecordEntries; ++entry) {
                 const int32_t id = AttributeIdOf(entry);
-                VARIANT value =
-                    ToColumnVariant(fields->GetItem(first + entry)->GetValue().Get(), id);
+                OwnedVariant value = OwnedVariant::Adopt(
+                    ToColumnVariant(fields->GetItem(first + entry)->GetValue().Get(), id));
                 Put(object, 0, entry + 1, Long(id));
-                Put(object, 1, entry + 1, value);
-                VariantClear(&value);
+                Put(object, 1, entry + 1, value.Get());
             }
             rows->MoveNext();
         }

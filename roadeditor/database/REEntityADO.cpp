@@ -2,6 +2,7 @@
 
 #include "kernel/network/SegmentAttribute.h"
 #include "platform/base/Utf.h"
+#include "platform/com/OwnedVariant.h"
 
 #include <cmath>
 #include <map>
@@ -116,18 +117,6 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Values into and out of VARIANTs
 
-class OwnedVar {
-public:
-    OwnedVar() noexcept { VariantInit(&m_value); }
-    ~OwnedVar() { VariantClear(&m_value); }
-    OwnedVar(const OwnedVar&) = delete;
-    OwnedVar& operator=(const OwnedVar&) = delete;
-    VARIANT& Get() noexcept { return m_value; }
-
-private:
-    VARIANT m_value;
-};
-
 std::u16string Wide(const Utf8String& text) {
     const char* utf8 = text.CStr();
     return Utf8ToUtf16(utf8 == nullptr ? "" : utf8);
@@ -144,7 +133,7 @@ void Put(_Recordset& rs, const char* column, const VARIANT& value) {
 }
 
 template <typename Fill> void PutWith(_Recordset& rs, const char* column, VARTYPE vt, Fill fill) {
-    OwnedVar v;
+    OwnedVariant v;
     v.Get().vt = vt;
     fill(v.Get());
     Put(rs, column, v.Get());
@@ -191,7 +180,7 @@ void PutValue(_Recordset& rs, const char* column, const WideString& value) {
 }
 
 // A value converted to a type; a NULL or a value that does not convert fails.
-void Convert(const VARIANT& source, VARTYPE vt, OwnedVar& out) {
+void Convert(const VARIANT& source, VARTYPE vt, OwnedVariant& out) {
     const HRESULT hr = VariantChangeType(&out.Get(), &source, 0, vt);
     if (FAILED(hr)) {
         throw _com_error(hr);
@@ -199,7 +188,7 @@ void Convert(const VARIANT& source, VARTYPE vt, OwnedVar& out) {
 }
 
 int64_t AsInt64(const VARIANT& source) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(source, VT_I8, v);
     return v.Get().llVal;
 }
@@ -215,27 +204,27 @@ void Read(const VARIANT& s, uint8_t& value) {
     value = static_cast<uint8_t>(AsInt64(s));
 }
 void Read(const VARIANT& s, int32_t& value) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(s, VT_I4, v);
     value = v.Get().lVal;
 }
 void Read(const VARIANT& s, int16_t& value) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(s, VT_I2, v);
     value = v.Get().iVal;
 }
 void Read(const VARIANT& s, bool& value) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(s, VT_BOOL, v);
     value = v.Get().boolVal == VARIANT_TRUE;
 }
 void Read(const VARIANT& s, double& value) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(s, VT_R8, v);
     value = v.Get().dblVal;
 }
 std::u16string ReadText(const VARIANT& s) {
-    OwnedVar v;
+    OwnedVariant v;
     Convert(s, VT_BSTR, v);
     BSTR text = v.Get().bstrVal;
     return text == nullptr ? std::u16string() : std::u16string(text, SysStringLen(text));
