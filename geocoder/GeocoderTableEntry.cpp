@@ -45,6 +45,25 @@ std::u16string ComErrorText(const _com_error& error) {
     return com::ToUtf16(text);
 }
 
+// GeocodeTable tells a failed call through a throwing wrapper by its text, with E_FAIL; any
+// other failure as the geocoder's methods do.
+HRESULT ReportTableFailure(const com::ErrorSource& source, HRESULT code,
+                           const OLECHAR* text) noexcept {
+    try {
+        throw;
+    } catch (const _com_error& error) {
+        try {
+            ReportGeocoderError(ToExt(ComErrorText(error)), source.iid);
+        } catch (...) {
+            ReportGeocoderError(ExtBSTR(), source.iid); // no memory for the text
+        }
+        return E_FAIL;
+    } catch (...) {
+        return ReportGeocoderFailure(source, code, text);
+    }
+}
+constexpr com::ErrorReporting kTableReporting{&ReportTableFailure, &ReportTableFailure};
+
 } // namespace
 
 HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR tableName,
@@ -55,7 +74,10 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
                                 LONG progressBlockSize) {
     // The error of an earlier call does not outlive it.
     SetErrorInfo(0, nullptr);
-    try {
+    const GeocoderSource source{{IID_ITableGeocoder, u"", S_OK, &kTableReporting},
+                                u"GeocodeTable: ",
+                                u"Unknown error in GeocodeTable"};
+    return com::Guarded(source, [&]() -> HRESULT {
         // Each run has its own error text, so geocoders on other threads never share one.
         std::u16string errorText;
         const std::u16string provider = com::BstrText(providerStr);
@@ -84,16 +106,7 @@ HRESULT CGeocoder::GeocodeTable(VARIANT referenceTables, BSTR providerStr, BSTR 
             hr = E_FAIL;
         }
         return hr;
-    } catch (const CGeocodeError& error) {
-        ReportGeocoderError(ExtBSTR(u"GeocodeTable: ") + error.Text(), IID_ITableGeocoder);
-        return error.Result();
-    } catch (const _com_error& error) {
-        ReportGeocoderError(ToExt(ComErrorText(error)), IID_ITableGeocoder);
-        return E_FAIL;
-    } catch (...) {
-        ReportGeocoderError(ExtBSTR(u"Unknown error in GeocodeTable"), IID_ITableGeocoder);
-        return E_FAIL;
-    }
+    });
 }
 
 int32_t CGeocoder::SetSearchFlags(int32_t entry) {

@@ -4,6 +4,7 @@
 #include "addressmonitor/model/AMSchema.h"
 
 #include "addressmonitor/geoindex/AmRoutines.h"
+#include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
 #include "common/module/ModuleGlobals.h"
 #include "common/variant/VariantArray.h"
@@ -180,6 +181,26 @@ void CAMSchema::Report(const char* file, int32_t line, const std::u16string& met
                            kAMLogChannel);
 }
 
+template <class Body>
+HRESULT CAMSchema::SchemaGuarded(const char16_t* method, Body&& body) noexcept {
+    bool noMemory = false;
+    const HRESULT hr = AMGuarded(
+        [&](const std::exception_ptr& caught) {
+            try {
+                std::rethrow_exception(caught);
+            } catch (const std::bad_alloc&) {
+                noMemory = true;
+                SCHEMA_REPORT(method, ResourceText(kMsgNoSchemaMemory));
+            } catch (const _com_error& e) {
+                SCHEMA_REPORT(method, e.Description());
+            } catch (...) {
+                SCHEMA_REPORT(method, ResourceText(kMsgUnknown));
+            }
+        },
+        std::forward<Body>(body));
+    return noMemory ? E_OUTOFMEMORY : hr;
+}
+
 HRESULT CAMSchema::NoDatabase(const std::u16string& method) {
     SCHEMA_REPORT(method, u"no geo index attached");
     return E_PENDING;
@@ -199,7 +220,7 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
     };
     static constexpr Proposal kProposal[] = {{u"Name", 80}, {u"Country", 30},  {u"PostalCode", 30},
                                              {u"Town", 60}, {u"TownPart", 60}, {u"Street", 60}};
-    try {
+    return SchemaGuarded(u"CreateDefaultSchema", [&]() -> HRESULT {
         VariantClear(pvarDefaultSchema);
         VariantArray array(*pvarDefaultSchema, 6, 0, 3, 0);
         for (int32_t i = 0; i < 6; ++i) {
@@ -215,13 +236,7 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
             array.SetAt(value, i, 2);
         }
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        SCHEMA_REPORT(u"CreateDefaultSchema", ResourceText(kMsgNoSchemaMemory));
-        return E_OUTOFMEMORY;
-    } catch (...) {
-        SCHEMA_REPORT(u"CreateDefaultSchema", ResourceText(kMsgUnknown));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::put_SchemaName(BSTR bstrInternalName, BSTR bstrExternalName, BSTR /*path*/) {
@@ -348,7 +363,7 @@ HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
     if (pvarSchemaFields == nullptr) {
         return E_POINTER;
     }
-    try {
+    return SchemaGuarded(u"get_Columns", [&]() -> HRESULT {
         if (!m_db) {
             return NoDatabase(u"get_Columns");
         }
@@ -380,16 +395,7 @@ HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
             array.SetAt(value, row, 2);
         }
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        SCHEMA_REPORT(u"get_Columns", ResourceText(kMsgNoSchemaMemory));
-        return E_OUTOFMEMORY;
-    } catch (const _com_error& e) {
-        SCHEMA_REPORT(u"get_Columns", e.Description());
-        return E_FAIL;
-    } catch (...) {
-        SCHEMA_REPORT(u"get_Columns", ResourceText(kMsgUnknown));
-        return E_FAIL;
-    }
+    });
 }
 
 HRESULT CAMSchema::put_References(VARIANT* pvarReferences) {

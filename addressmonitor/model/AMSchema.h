@@ -72,6 +72,11 @@ public:
 private:
     static void Report(const char* file, int32_t line, const std::u16string& method,
                        const std::u16string& text);
+    // Runs body (which returns the result); a failure is reported for method in the schema's
+    // words: no memory answers E_OUTOFMEMORY, a failed call gives its own description, any
+    // other failure is unknown; both of these answer E_FAIL.
+    template <class Body>
+    static HRESULT SchemaGuarded(const char16_t* method, Body&& body) noexcept;
     HRESULT NoDatabase(const std::u16string& method);
     HRESULT CreateFailure();
     // The columns of a 3 x n or 4 x n input, fixed columns first; false for another shape.

@@ -592,11 +592,11 @@ HRESULT CAMView::ResetPaintFilter() {
     m_paintFilter.clear();
     m_paintFilterActive = false;
     if (repaint) {
-        try {
+        // The filter is off either way; the repaint is only asked for.
+        (void)com::QuietGuarded(E_FAIL, [&] {
             RepaintAll();
-        } catch (...) {
-            // The filter is off either way; the repaint is only asked for.
-        }
+            return S_OK;
+        });
     }
     return S_OK;
 }

@@ -342,7 +342,8 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
     if (m_spiderResults.empty()) {
         return ResetSpiderSearch();
     }
-    try {
+    // A failure while the result is built or the map is moved ends the search silently.
+    const HRESULT built = com::QuietGuarded(E_FAIL, [&] {
         VariantArray array(*pvarResult, 9, 0, static_cast<int32_t>(m_spiderResults.size()), 0);
         RECT bounds{INT_MAX, INT_MIN, INT_MIN, INT_MAX};
         const auto include = [&bounds](POINT p) {
@@ -387,7 +388,9 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
                 bounds.right + RoundAway(width * 0.125), bounds.bottom - RoundAway(height * 0.125)};
             navigate->put_LogicalRect(shown, static_cast<ENavigateFlags>(0));
         }
-    } catch (...) {
+        return S_OK;
+    });
+    if (FAILED(built)) {
         return S_OK;
     }
     RefreshSpiderResults();

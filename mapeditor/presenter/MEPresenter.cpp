@@ -39,6 +39,19 @@ constexpr std::u16string_view kIndexSuffix = u"__IDX";
 constexpr DWORD kProfileTextLength = 1000;
 constexpr std::u16string_view kNewLayerName = u"New";
 
+// A failure of put_ExtraPath that no step told of: an empty report on the editor's channel,
+// E_FAIL.
+HRESULT ReportUntoldFailure(const com::ErrorSource& source, HRESULT /*code*/,
+                            const OLECHAR* /*text*/) noexcept {
+    try {
+        kernel::ReportComError(ExtBSTR(u""), source.iid, kLogChannel);
+    } catch (...) {
+        // No memory for the report: the code still goes back.
+    }
+    return E_FAIL;
+}
+constexpr com::ErrorReporting kUntoldReporting{&ReportUntoldFailure, &ReportUntoldFailure};
+
 std::u16string TextOf(const ExtBSTR& text) {
     return text.Get() == nullptr ? std::u16string()
                                  : std::u16string(text.Get(), static_cast<size_t>(text.Length()));
@@ -501,9 +514,8 @@ HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
     if (pLayerModel != nullptr) {
         *pLayerModel = nullptr;
     }
-    ComPtr<ILayerModel> result;
-    HRESULT hr = S_OK;
-    try {
+    const com::ErrorSource source{IID_IMEPresenter, u"", E_FAIL, &kUntoldReporting};
+    return com::Guarded(source, [&]() -> HRESULT {
         std::u16string layerString =
             TrimmedBlanks(bstrExtraPath == nullptr
                               ? std::u16string_view()
@@ -511,17 +523,15 @@ HRESULT CMEPresenter::put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraP
         if (auto mapPath = CutField(layerString, kMapPathKey)) {
             m_mapPath = ExtBSTR(mapPath->c_str());
         }
-        hr = layerString.compare(0, kServerPrefix.size(), kServerPrefix) == 0
-                 ? OpenOrCloseTables(MapPresenter, layerString, lMode, result)
-                 : OpenOrCloseFile(MapPresenter, layerString, lMode, result);
-    } catch (...) {
-        kernel::ReportComError(ExtBSTR(u""), IID_IMEPresenter, kLogChannel);
-        return E_FAIL;
-    }
-    if (pLayerModel != nullptr && result && hr != E_INVALIDARG) {
-        *pLayerModel = result.Detach();
-    }
-    return hr;
+        ComPtr<ILayerModel> result;
+        const HRESULT hr = layerString.compare(0, kServerPrefix.size(), kServerPrefix) == 0
+                               ? OpenOrCloseTables(MapPresenter, layerString, lMode, result)
+                               : OpenOrCloseFile(MapPresenter, layerString, lMode, result);
+        if (pLayerModel != nullptr && result && hr != E_INVALIDARG) {
+            *pLayerModel = result.Detach();
+        }
+        return hr;
+    });
 }
 
 HRESULT CMEPresenter::OpenOrCloseFile(IMapPresenter* mapPresenter, std::u16string layerString,

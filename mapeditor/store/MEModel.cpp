@@ -1450,33 +1450,31 @@ HRESULT CMEModel::GetRecordSetByID(LONG lID, IUnknown** ppiRecordset) {
         return E_POINTER;
     }
     *ppiRecordset = nullptr;
-    ComPtr<_Recordset> rs;
-    if (UsesDataSet()) {
-        if (!m_dataSet) {
-            return ReportReadFailure(u"");
-        }
-        try {
+    return StoreGuarded(StoreFailure::Read, nullptr, [&]() -> HRESULT {
+        ComPtr<_Recordset> rs;
+        if (UsesDataSet()) {
+            if (!m_dataSet) {
+                return ReportReadFailure(u"");
+            }
             rs = m_dataSet->Clone(adLockUnspecified);
             rs->PutFilter(u"ID = " + DecimalText(lID));
-        } catch (const _com_error& e) {
-            return ReportReadFailure(FailureText(e));
+            *ppiRecordset = rs.Detach();
+            return S_OK;
         }
-        *ppiRecordset = rs.Detach();
-        return S_OK;
-    }
-    const std::u16string sql =
-        u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
-        u", %FltPropsTab%.MaxScale, %AttrTab%.[Note]," + AreaColumnList() +
-        u" FROM ((%AttrTab% INNER JOIN %IndexTab% ON %AttrTab%.ID =  %IndexTab%.ID) LEFT JOIN "
-        u"%AreaTab% ON %AttrTab%.ID = %AreaTab%.ID) LEFT JOIN %FltPropsTab% ON "
-        u"%AttrTab%.ObjectGroup = %FltPropsTab%.ObjectGroup WHERE %IndexTab%.ID = ?";
-    std::vector<Bound> values;
-    values.push_back(Bound::Long(lID));
-    const HRESULT hr = QueryDatabase(sql, values, false, rs);
-    if (rs) {
-        *ppiRecordset = rs.Detach();
-    }
-    return hr;
+        const std::u16string sql =
+            u"SELECT " + IndexColumnList() + u"," + AttributeColumnList() +
+            u", %FltPropsTab%.MaxScale, %AttrTab%.[Note]," + AreaColumnList() +
+            u" FROM ((%AttrTab% INNER JOIN %IndexTab% ON %AttrTab%.ID =  %IndexTab%.ID) LEFT JOIN "
+            u"%AreaTab% ON %AttrTab%.ID = %AreaTab%.ID) LEFT JOIN %FltPropsTab% ON "
+            u"%AttrTab%.ObjectGroup = %FltPropsTab%.ObjectGroup WHERE %IndexTab%.ID = ?";
+        std::vector<Bound> values;
+        values.push_back(Bound::Long(lID));
+        const HRESULT hr = QueryDatabase(sql, values, false, rs);
+        if (rs) {
+            *ppiRecordset = rs.Detach();
+        }
+        return hr;
+    });
 }
 
 HRESULT CMEModel::ReadGeoDataFromDB(EFilterType ftSearchType, VARIANT varValue,

@@ -69,7 +69,7 @@ HRESULT CMEView::EllipseSearch(RECT boundingRect, VARIANT* vResult) {
 
 HRESULT CMEView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* vResult) {
     ComPtr<IMESearchContext> context;
-    try {
+    const HRESULT hr = com::QuietGuarded(E_FAIL, [&]() -> HRESULT {
         const POINT map = ToMap(referencePoint);
         auto search = PrepareSearch(vResult);
         if (!search ||
@@ -99,20 +99,13 @@ HRESULT CMEView::NearestSearch(POINT referencePoint, LONG maxResults, VARIANT* v
         const POINT b = ToMap({referencePoint.x + 6, referencePoint.y});
         const LONG distance = std::abs(b.x - a.x);
         context->SetSearchContext(distance, Transform().Get(), popup != 0 ? 1 : 0);
-        HRESULT hr = E_FAIL;
-        try {
-            hr = search->NearestSearch(map, maxResults, vResult);
-        } catch (...) {
-            hr = E_FAIL;
-        }
+        return search->NearestSearch(map, maxResults, vResult);
+    });
+    // The search context lives for this search only.
+    if (context) {
         context->SetSearchContext(0, nullptr, 0);
-        return hr;
-    } catch (...) {
-        if (context) {
-            context->SetSearchContext(0, nullptr, 0);
-        }
-        return E_FAIL;
     }
+    return hr;
 }
 
 HRESULT CMEView::IntersectionSearch(POINT* /*polyPoints*/, LONG /*numPoints*/,

@@ -1,6 +1,7 @@
 #include "platform/com/ConnectionPoint.h"
 
 #include "platform/com/Enumerator.h"
+#include "platform/com/QuietGuard.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ HRESULT ConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
     if (FAILED(pUnkSink->QueryInterface(m_iid, sink.PutVoid()))) {
         return CONNECT_E_CANNOTCONNECT;
     }
-    try {
+    // The only failure is memory for the connection.
+    return com::QuietGuarded(E_OUTOFMEMORY, [&]() -> HRESULT {
         std::lock_guard guard(m_mutex);
         if (m_nextCookie == 0) {
             return CONNECT_E_ADVISELIMIT; // every cookie has been handed out once
@@ -97,9 +99,7 @@ HRESULT ConnectionPoint::Advise(IUnknown* pUnkSink, DWORD* pdwCookie) {
         m_connections.push_back(Connection{cookie, std::move(sink)});
         *pdwCookie = cookie;
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT ConnectionPoint::Unadvise(DWORD dwCookie) {
@@ -122,7 +122,7 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** ppEnum) {
         return E_POINTER;
     }
     *ppEnum = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<std::vector<ConnectionEntry>>();
         {
             std::lock_guard guard(m_mutex);
@@ -131,9 +131,7 @@ HRESULT ConnectionPoint::EnumConnections(IEnumConnections** ppEnum) {
             }
         }
         return CEnumConnections::Create(std::move(items), ppEnum);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 std::vector<ComPtr<IUnknown>> ConnectionPoint::Sinks() const {
@@ -198,13 +196,11 @@ HRESULT ConnectionPoints::Enum(IEnumConnectionPoints** ppEnum) const noexcept {
         return E_POINTER;
     }
     *ppEnum = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<std::vector<ComPtr<IConnectionPoint>>>();
         for (ConnectionPoint* point : m_points) {
             items->emplace_back(point);
         }
         return CEnumConnectionPoints::Create(std::move(items), ppEnum);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }

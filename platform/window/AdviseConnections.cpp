@@ -1,6 +1,7 @@
 #include "platform/window/AdviseConnections.h"
 
 #include "platform/com/Enumerator.h"
+#include "platform/com/QuietGuard.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,12 +69,10 @@ HRESULT AdviseConnections::Enumerate(IEnumSTATDATA** result) const {
         return E_POINTER;
     }
     *result = nullptr;
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         auto items = std::make_shared<const std::vector<AdviseConnection>>(Snapshot());
         return Enumerator<IEnumSTATDATA, ConnectionPolicy>::Create(std::move(items), result);
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 void AdviseConnections::Clear() {

@@ -1,6 +1,7 @@
 #include "platform/window/DataAdviseHolder.h"
 
 #include "platform/com/Enumerator.h"
+#include "platform/com/QuietGuard.h"
 
 #include <memory>
 
@@ -34,10 +35,12 @@ HRESULT DataAdviseHolder::Advise(IDataObject& data, const FORMATETC* format, DWO
         return usable;
     }
     AdviseConnection made{wanted, advf, ComPtr<IAdviseSink>(sink), 0};
-    try {
+    const HRESULT added = com::QuietGuarded(E_OUTOFMEMORY, [&] {
         made.id = m_connections.Add(made);
-    } catch (...) {
-        return E_OUTOFMEMORY;
+        return S_OK;
+    });
+    if (FAILED(added)) {
+        return added;
     }
     *connection = made.id;
     if ((advf & ADVF_PRIMEFIRST) != 0 && Notify(data, made) && (advf & ADVF_ONLYONCE) != 0) {

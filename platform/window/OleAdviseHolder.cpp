@@ -1,5 +1,7 @@
 #include "platform/window/OleAdviseHolder.h"
 
+#include "platform/com/QuietGuard.h"
+
 #include <utility>
 
 HRESULT OleAdviseHolder::Advise(IAdviseSink* sink, DWORD* connection) {
@@ -10,14 +12,12 @@ HRESULT OleAdviseHolder::Advise(IAdviseSink* sink, DWORD* connection) {
     if (sink == nullptr) {
         return E_INVALIDARG;
     }
-    try {
+    return com::QuietGuarded(E_OUTOFMEMORY, [&] {
         AdviseConnection made;
         made.sink = ComPtr<IAdviseSink>(sink);
         *connection = m_connections.Add(std::move(made));
         return S_OK;
-    } catch (...) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 HRESULT OleAdviseHolder::Unadvise(DWORD connection) {

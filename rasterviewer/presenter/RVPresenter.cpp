@@ -1,6 +1,7 @@
 #include "rasterviewer/presenter/RVPresenter.h"
 
 #include "common/component/ObjectLifetime.h"
+#include "platform/com/QuietGuard.h"
 
 namespace rasterviewer {
 
@@ -40,18 +41,19 @@ HRESULT CRVPresenter::get_LayerModelCLSID(CLSID* out) {
 }
 
 HRESULT CRVPresenter::Locate(IMapModel* mapModel) {
-    try {
+    // A walk's failure means no raster layer, never a failed locate.
+    (void)com::QuietGuarded(E_FAIL, [&] {
         LocateLayerModels(mapModel, ExtBSTR(kDatabasePattern), layers::kFindFiles);
-    } catch (...) { // a walk's failure means no raster layer, never a failed locate
-    }
+        return S_OK;
+    });
     return S_OK;
 }
 
 HRESULT CRVPresenter::Unlocate(IMapModel* mapModel) {
-    try {
+    (void)com::QuietGuarded(E_FAIL, [&] { // as in Locate
         UnlocateLayerModels(mapModel, ExtBSTR(kDatabasePattern), layers::kFindFiles);
-    } catch (...) { // as in Locate
-    }
+        return S_OK;
+    });
     return S_OK;
 }
 
