@@ -2,7 +2,7 @@
 // address, at block sizes of 1, 100 and 1000 updates per transaction: records per second.
 
 #include "common/variant/VariantArray.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/SqliteFixture.h"
 
 #include <benchmark/benchmark.h>

@@ -6,7 +6,7 @@
 
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/ScrollInteractor.h"
-#include "kernel/map/interactors/tests/OverlayViewDouble.h"
+#include "testing/OverlayViewDouble.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/EntryIndex.h"
 #include "kernel/locating/index/MultiWordIndex.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

@@ -6,7 +6,7 @@
 // crawl's steps from node to link) and links examined per position.
 
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/MapMatchTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <benchmark/benchmark.h>

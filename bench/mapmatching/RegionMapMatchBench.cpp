@@ -10,8 +10,8 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
 #include "testing/BuildPaths.h"
+#include "testing/MapMatchTestSupport.h"
 #include "testing/RegionMapCache.h"
 
 #include <benchmark/benchmark.h>

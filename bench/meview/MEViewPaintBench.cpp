@@ -5,9 +5,9 @@
 
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MEView.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // are built again).
 
 #include "roadeditor/layers/RELayerBuilder.h"
-#include "roadeditor/netstate/tests/NetStateScene.h"
+#include "testing/NetStateScene.h"
 #include "testing/SqliteFixture.h"
 
 #include <benchmark/benchmark.h>

@@ -5,7 +5,7 @@
 // first use, so callers touch them before their timed loops.
 
 #include "routing/engine/RouterImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
+#include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
 #include "routing/engine/lister/ManoeuvreCalculator.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "routing/engine/tests/DrawnListerNetwork.h"
+#include "testing/DrawnListerNetwork.h"
 
 #include <benchmark/benchmark.h>
 

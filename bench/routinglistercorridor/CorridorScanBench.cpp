@@ -4,7 +4,7 @@
 #include "common/variant/VariantArray.h"
 #include "routing/lister/corridor/CorridorObject.h"
 #include "routing/lister/corridor/CorridorSearch.h"
-#include "routing/lister/corridor/tests/CorridorDoubles.h"
+#include "testing/CorridorDoubles.h"
 
 #include <benchmark/benchmark.h>
 

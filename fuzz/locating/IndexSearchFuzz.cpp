@@ -16,8 +16,8 @@
 #include "kernel/locating/index/IndexDatabase.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/MultiWordIndex.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/ScratchFolder.h"
 
 namespace {

@@ -2,10 +2,10 @@
 // exports, its registration, and a Geocoder created through it that reads "Findara.ini" from
 // the module's folder.
 
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>

@@ -7,12 +7,12 @@
 
 #include "common/coord/MercatorGrid.h"
 #include "common/variant/VariantArray.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/IndexedMapSupport.h"
 
 #include "testing/GeocoderEventSinks.h"

@@ -4,8 +4,8 @@
 // reports and the locale of the searching thread.
 
 #include "common/variant/VariantArray.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -5,10 +5,10 @@
 #include "geocoder/GeocoderClasses.h"
 #include "geocoder/GeocoderDispatch.h"
 #include "geocoder/GeocoderReport.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/registry/Registry.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

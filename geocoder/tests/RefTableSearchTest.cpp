@@ -5,7 +5,7 @@
 #include "common/variant/VariantArray.h"
 #include "geocoder/GeocodeError.h"
 #include "geocoder/ResultList.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

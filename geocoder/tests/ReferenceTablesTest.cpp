@@ -3,9 +3,9 @@
 // alias files of a table.
 
 #include "geocoder/GeocodeError.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "platform/com/SafeArray.h"
 #include "testing/ErrorInfoReader.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/RecordingLog.h"
 
 #include <gtest/gtest.h>

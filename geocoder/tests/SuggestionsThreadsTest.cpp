@@ -3,8 +3,8 @@
 // searches. Tests wait for events with a time-out and never sleep.
 
 #include "common/variant/VariantArray.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "testing/GeocoderEventSinks.h"
+#include "testing/GeocoderTestSupport.h"
 
 #include <gtest/gtest.h>
 

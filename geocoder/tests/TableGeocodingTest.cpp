@@ -4,9 +4,9 @@
 // host's answers to them; the checks of the column mapping, the filters and the search list.
 
 #include "common/variant/VariantArray.h"
-#include "geocoder/tests/GeocoderTestSupport.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderEventSinks.h"
+#include "testing/GeocoderTestSupport.h"
 #include "testing/PostgresFixture.h"
 #include "testing/SqliteFixture.h"
 #include "testing/gtest/RecordingLogEnvironment.h"

@@ -2,11 +2,11 @@
 
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MEView.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

@@ -2,12 +2,12 @@
 
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/MEInteractor.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/ComObject.h"
 #include "platform/window/Window.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
 #include "mapeditor/view/MEView.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
 #include "mapeditor/view/MEView.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "mapeditor/view/tests/RecordingSurface.h"
 #include "platform/com/Memory.h"
 #include "testing/FakeNotUsed.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapAssemblyFakes.h"
 #include "testing/MapObjectArray.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 #include "mapeditor/view/MEView.h"
 
 #include "mapeditor/store/MEModel.h"
-#include "mapeditor/view/tests/PaintMapView.h"
 #include "platform/com/SafeArray.h"
 #include "platform/gdi/Gdi.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
+#include "testing/PaintMapView.h"
 #include "testing/SelectionServerInProcess.h"
 
 #include <gtest/gtest.h>

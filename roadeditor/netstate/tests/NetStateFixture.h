@@ -2,7 +2,7 @@
 // The net state's GoogleTest fixture: the scene of NetStateScene.h made before each test and
 // taken down after it, and the logging client pointed at the recording stand-in.
 
-#include "roadeditor/netstate/tests/NetStateScene.h"
+#include "testing/NetStateScene.h"
 #include "testing/gtest/RecordingLogEnvironment.h"
 
 #include <gtest/gtest.h>

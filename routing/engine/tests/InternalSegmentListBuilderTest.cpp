@@ -3,7 +3,7 @@
 // country check, built-up areas, speed limits and the road-editor flags.
 
 #include "routing/engine/lister/InternalSegmentListBuilder.h"
-#include "routing/engine/tests/DrawnListerNetwork.h"
+#include "testing/DrawnListerNetwork.h"
 
 #include <gtest/gtest.h>
 

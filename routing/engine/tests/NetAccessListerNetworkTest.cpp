@@ -5,7 +5,7 @@
 #include "routing/engine/lister/NetAccessListerNetwork.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
+#include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>

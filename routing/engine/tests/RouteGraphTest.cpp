@@ -8,7 +8,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
-#include "routing/engine/tests/GeneratedRoutingFiles.h"
+#include "testing/GeneratedRoutingFiles.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/ReferenceParametersOf.h"

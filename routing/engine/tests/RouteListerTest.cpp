@@ -6,7 +6,7 @@
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/lister/RouteListPostProcessing.h"
 #include "routing/engine/lister/RouteListerImpl.h"
-#include "routing/engine/tests/DrawnListerNetwork.h"
+#include "testing/DrawnListerNetwork.h"
 
 #include <gtest/gtest.h>
 

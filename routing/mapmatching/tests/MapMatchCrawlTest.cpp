@@ -1,6 +1,6 @@
 #include "routing/mapmatching/MapMatchNetwork.h"
 #include "routing/mapmatching/MapMatchRouter.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/MapMatchTestSupport.h"
 
 #include <gtest/gtest.h>
 

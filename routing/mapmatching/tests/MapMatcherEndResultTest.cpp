@@ -4,7 +4,7 @@
 
 #include "platform/base/Environment.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/MapMatchTestSupport.h"
 #include "testing/SampleMap.h"
 
 #include <gtest/gtest.h>

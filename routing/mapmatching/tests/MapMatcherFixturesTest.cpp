@@ -4,7 +4,7 @@
 #include "routing/mapmatching/MapMatchLinker.h"
 #include "routing/mapmatching/MapMatchRouter.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/MapMatchTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
+#include "testing/MapMatchTestSupport.h"
 
 #include <gtest/gtest.h>
 

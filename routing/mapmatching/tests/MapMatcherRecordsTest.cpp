@@ -1,7 +1,7 @@
 #include "kernel/network/NetworkError.h"
 #include "routing/mapmatching/MapMatcherImpl.h"
-#include "routing/mapmatching/tests/MapMatchTestSupport.h"
 #include "testing/FakeAttributeLayer.h"
+#include "testing/MapMatchTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "interfaces/kernel/LayerModelInterfaces.h"
 
-#include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/base/Utf.h"
+#include "testing/AddressEngineDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -8,10 +8,10 @@
 
 #include "kernel/layers/builtin/StreetModel.h"
 #include "kernel/layers/builtin/TownRecord.h"
-#include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/com/Guard.h"
+#include "testing/AddressEngineDoubles.h"
 #include "testing/LayerMapFixture.h"
 
 #include <gtest/gtest.h>

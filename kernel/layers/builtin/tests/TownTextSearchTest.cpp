@@ -2,8 +2,8 @@
 
 #include "kernel/layers/builtin/TownLocation.h"
 
-#include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
 #include "platform/base/Utf.h"
+#include "testing/AddressEngineDoubles.h"
 #include "testing/PostcodeTreeWriter.h"
 #include "testing/ScratchFolder.h"
 

@@ -1,6 +1,6 @@
 #include "kernel/layers/builtin/TownTextSearch.h"
 
-#include "kernel/layers/builtin/tests/AddressEngineDoubles.h"
+#include "testing/AddressEngineDoubles.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "kernel/locating/index/AddressFields.h"
 #include "kernel/locating/index/WordMatcher.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
 

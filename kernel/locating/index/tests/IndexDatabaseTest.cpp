@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "kernel/locating/index/AddressFields.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 #include "testing/TempTree.h"
 

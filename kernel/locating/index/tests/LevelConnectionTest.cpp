@@ -4,8 +4,8 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
 #include "testing/AddressIndexWriter.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
 
 // An entry index over a street level written to disk: its keys are the streets' names in the

@@ -7,7 +7,7 @@
 #include "kernel/locating/index/Preprocessor.h"
 #include "kernel/locating/index/WordList.h"
 #include "kernel/locating/index/WordMatcher.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
 
 using addressindex::MultiWordLayout;

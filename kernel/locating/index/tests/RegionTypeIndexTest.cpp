@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "kernel/locating/index/AddressLevels.h"
-#include "kernel/locating/index/tests/IndexTestSupport.h"
+#include "testing/IndexTestSupport.h"
 #include "testing/LocatingTestSupport.h"
 
 using addressindex::IndexDatabaseLayout;

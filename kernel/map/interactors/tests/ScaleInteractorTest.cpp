@@ -3,8 +3,8 @@
 // with its distortion grey and its collision with the notice, and the compass rose.
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
-#include "kernel/map/interactors/tests/OverlayViewDouble.h"
 #include "platform/base/StdioFile.h"
+#include "testing/OverlayViewDouble.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "kernel/map/interactors/ScrollInteractor.h"
 #include "kernel/map/interactors/ScaleInteractor.h"
 #include "kernel/map/interactors/tests/InteractorDoubles.h"
-#include "kernel/map/interactors/tests/OverlayViewDouble.h"
 #include "platform/base/StdioFile.h"
+#include "testing/OverlayViewDouble.h"
 
 #include <atomic>
 #include <thread>

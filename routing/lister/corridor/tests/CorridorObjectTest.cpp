@@ -1,7 +1,7 @@
 #include "routing/lister/corridor/CorridorObject.h"
 
 #include "common/variant/VariantArray.h"
-#include "routing/lister/corridor/tests/CorridorDoubles.h"
+#include "testing/CorridorDoubles.h"
 #include "testing/ErrorInfoReader.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "routing/lister/corridor/CorridorScanCall.h"
 
 #include "routing/lister/corridor/CorridorObject.h"
-#include "routing/lister/corridor/tests/CorridorDoubles.h"
+#include "testing/CorridorDoubles.h"
 
 #include <gtest/gtest.h>
 
