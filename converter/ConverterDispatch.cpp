@@ -24,6 +24,7 @@ public:
         // A text this call made and did not hand over is freed; the caller's own never is.
         for (OutSlot& slot : m_outs) {
             if (!slot.written && slot.text != nullptr && slot.text != slot.initial) {
+                // Ours: made by this call and never handed to the caller.
                 SysFreeString(slot.text);
             }
         }

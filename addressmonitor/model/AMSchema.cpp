@@ -221,6 +221,7 @@ HRESULT CAMSchema::CreateDefaultSchema(VARIANT* pvarDefaultSchema) {
     static constexpr Proposal kProposal[] = {{u"Name", 80}, {u"Country", 30},  {u"PostalCode", 30},
                                              {u"Town", 60}, {u"TownPart", 60}, {u"Street", 60}};
     return SchemaGuarded(u"CreateDefaultSchema", [&]() -> HRESULT {
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(pvarDefaultSchema);
         VariantArray array(*pvarDefaultSchema, 6, 0, 3, 0);
         for (int32_t i = 0; i < 6; ++i) {
@@ -368,6 +369,7 @@ HRESULT CAMSchema::get_Columns(VARIANT* pvarSchemaFields) {
             return NoDatabase(u"get_Columns");
         }
         (void)m_db->Connect();
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(pvarSchemaFields);
         const auto table = UpperCased(m_db->TableName(gtINDEX));
         if (!m_db->ReadColumnSchema()) {
@@ -450,6 +452,7 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
             return NoDatabase(u"get_References");
         }
         (void)m_db->Connect();
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(pvarReferences);
         if (!m_db->GetReferenceFields(pvarReferences)) {
             SCHEMA_REPORT(u"get_References", ResourceText(kMsgReferencesInvalid));
@@ -611,6 +614,7 @@ HRESULT CAMSchema::UpdateGeoIndex(BSTR /*name*/, VARIANT* pvarSchemaFields) {
         if (m_owner != nullptr) {
             (void)m_owner->ReloadGeoIndexSchema();
         }
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(pvarSchemaFields);
         return get_Columns(pvarSchemaFields);
     });

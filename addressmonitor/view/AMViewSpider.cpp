@@ -280,6 +280,7 @@ HRESULT CAMView::SpiderSearch(POINT ptReference, LONG lMaxRadius, LONG lMaxResul
     if (pvarResult == nullptr) {
         return E_POINTER;
     }
+    // The caller's previous value is ours to release before the answer goes in.
     VariantClear(pvarResult);
     ComPtr<ITransform> transform;
     ComPtr<ITransform2> distances;
@@ -434,6 +435,7 @@ HRESULT CAMView::put_AdditionalSpiderIDs(VARIANT* pvarIDs, signed char fRefresh)
             result.key = key.lVal;
             m_spiderResults.push_back(std::move(result));
         }
+        // The keys the caller handed in are ours to empty once they are read.
         VariantClear(pvarIDs);
         SyncSpiderKeys();
         if (fRefresh != 0) {

@@ -119,6 +119,7 @@ bool ReadObjectRow(SAFEARRAY* rows, LONG r, ObjectRow& row) {
             return false;
         }
         auto& entry = row.attributes[static_cast<size_t>(k)];
+        // The row's own value is released before the read one takes its place.
         VariantClear(&entry.Get());
         if (value.Get().vt == VT_EMPTY || value.Get().vt == VT_NULL) {
             entry.Get() = value.Get();

@@ -34,6 +34,7 @@ HDC ContextOf(LONG handle) {
 
 ComPtr<ILayerGeoSearch> CMEView::PrepareSearch(VARIANT* result) {
     if (result != nullptr) {
+        // The caller's previous value is ours to release before the answer goes in.
         VariantClear(result);
         result->vt = VT_R8;
         result->dblVal = m_settings.mapScale;
