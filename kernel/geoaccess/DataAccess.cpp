@@ -39,9 +39,16 @@ void PutInt32(uint8_t* bytes, int32_t value) {
 
 // The file name after the last separator, as UTF-8.
 std::string FileName(const WideString& path) {
-    const std::string text = Utf8String(path).CStr();
-    const size_t slash = text.find_last_of("/\\");
-    return slash == std::string::npos ? text : text.substr(slash + 1);
+    // Only the name is converted: both separators are single units of UTF-16 that no
+    // surrogate can hold.
+    const char16_t* text = path.CStr();
+    const char16_t* name = text;
+    for (const char16_t* unit = text; *unit != 0; ++unit) {
+        if (*unit == u'/' || *unit == u'\\') {
+            name = unit + 1;
+        }
+    }
+    return Utf8String(name).CStr();
 }
 
 bool IsDigit(char c) {
