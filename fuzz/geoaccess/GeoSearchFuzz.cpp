@@ -54,6 +54,9 @@ struct Fixture {
     Fixture() {
         PlatformContext::Set(1);
         cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
+        // Buffers enough for every page of the map many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
     }
     ~Fixture() { cache.reset(); }
     Fixture(const Fixture&) = delete;
@@ -128,9 +131,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             blocks[i].second = block;
         }
     }
-    // Until one input's map has been written, opened and searched, the maps are written to and
-    // read from the disk, as the application's files are, so that the cache's paths of the disk
-    // stay covered; every later one lives in the file cache's memory under the same path (its
+    // Until the map of one non-empty input (the fuzzer's first call, with an empty one, counts no
+    // coverage) has been written, opened and searched, the maps are written to and read from the
+    // disk, as the application's files are, so that the cache's paths of the disk stay covered;
+    // every later one lives in the file cache's memory under the same path (its
     // Create makes new bytes there), which spares each input the system calls of creating,
     // mapping, flushing and removing a file.
     static bool onDisk = true;
@@ -148,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (onDisk) {
         std::remove(fixture.path.c_str());
-        if (searched) {
+        if (searched && size > 0) {
             onDisk = false;
             if (!cache.SetMemoryFile(fixture.widePath, {})) {
                 std::abort();
