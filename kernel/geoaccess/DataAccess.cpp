@@ -5,6 +5,7 @@
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/CountryData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -42,11 +43,17 @@ std::string FileName(const WideString& path) {
     // Only the name is converted: both separators are single units of UTF-16 that no
     // surrogate can hold.
     const char16_t* text = path.CStr();
-    const char16_t* name = text;
-    for (const char16_t* unit = text; *unit != 0; ++unit) {
-        if (*unit == u'/' || *unit == u'\\') {
-            name = unit + 1;
-        }
+    const char16_t* end = text + path.Length();
+    const char16_t* name = end;
+    while (name != text && name[-1] != u'/' && name[-1] != u'\\') {
+        --name;
+    }
+    // Names in ASCII, as map files have them, are their own UTF-8.
+    if (std::all_of(name, end, [](char16_t unit) { return unit < 0x80; })) {
+        std::string ascii(static_cast<size_t>(end - name), '\0');
+        std::transform(name, end, ascii.begin(),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        return ascii;
     }
     return Utf8String(name).CStr();
 }

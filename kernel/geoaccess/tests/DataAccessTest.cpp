@@ -200,6 +200,7 @@ TEST_F(DataAccessTest, FileNameClasses) {
         {"Height.lv1", false, false, false},
         {"Stra\u00dfen/\u00dcber/f07.lv1", false, false, true},
         {"Stra\u00dfen\\h_alps.lv1", true, false, false},
+        {"Stra\u00dfen/m12\u00fc.lv1", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
