@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -44,10 +45,22 @@ void Require(bool condition) {
     }
 }
 
-struct Folder {
+struct Fixture {
     ScratchMapFolder scratch{"geosearch-fuzz", ScratchFolder::kInMemory};
-    std::string path = scratch.Path();
-    Folder() { PlatformContext::Set(1); }
+    std::string folder = scratch.Path();
+    std::string path = folder + "/map.lv1";
+    WideString widePath = Wide(path);
+    std::unique_ptr<FileCache> cache;
+    Fixture() {
+        PlatformContext::Set(1);
+        cache = std::make_unique<FileCache>(Wide(folder + "/none.ini"));
+        // Buffers enough for every page of the map many times over; the cache's walks over
+        // its buffers stay short.
+        cache->SetMaxBuffers(64);
+    }
+    ~Fixture() { cache.reset(); }
+    Fixture(const Fixture&) = delete;
+    Fixture& operator=(const Fixture&) = delete;
 };
 
 void SearchAll(CGeoSearch& search) {
@@ -98,33 +111,53 @@ void SearchAll(CGeoSearch& search) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Folder folder;
-    const std::string path = folder.path + "/map.lv1";
-    std::vector<uint8_t> block(data, data + size);
+    static Fixture fixture;
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks(3);
+    std::vector<uint8_t>& block = blocks[0].second;
     if (size >= 2 && (data[0] & 3) != 0) {
         const size_t rest = size - 2;
         const size_t lines = 4 + rest * data[0] / 256;
         const size_t points = std::max(lines, 4 + rest * data[1] / 256);
+        block.reserve(size + 2);
         block.assign({static_cast<uint8_t>(lines), static_cast<uint8_t>(lines >> 8),
                       static_cast<uint8_t>(points), static_cast<uint8_t>(points >> 8)});
         block.insert(block.end(), data + 2, data + size);
+    } else {
+        block.assign(data, data + size);
     }
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks;
     for (uint16_t i = 0; i < 3; ++i) {
-        blocks.emplace_back(uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow, block);
+        blocks[i].first = uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow;
+        if (i > 0) {
+            blocks[i].second = block;
+        }
     }
-    static FileCache cache(Wide(folder.path + "/none.ini"));
-    if (geofixture::WriteRawMap(cache, Wide(path), 5, blocks, {"A[x][y]", "B"}) != 0) {
-        std::remove(path.c_str());
-        return 0;
+    // Until the map of one non-empty input (the fuzzer's first call, with an empty one, counts no
+    // coverage) has been written, opened and searched, the maps are written to and read from the
+    // disk, as the application's files are, so that the cache's paths of the disk stay covered;
+    // every later one lives in the file cache's memory under the same path (its
+    // Create makes new bytes there), which spares each input the system calls of creating,
+    // mapping, flushing and removing a file.
+    static bool onDisk = true;
+    FileCache& cache = *fixture.cache;
+    bool searched = false;
+    if (geofixture::WriteRawMap(cache, fixture.widePath, 5, blocks, {"A[x][y]", "B"}) == 0) {
+        CDataAccess access(0, &cache);
+        if (access.Open(fixture.widePath) == 0) {
+            CDataAccess* list[] = {&access};
+            CGeoSearch search(list, 1);
+            SearchAll(search);
+            access.Close();
+            searched = true;
+        }
     }
-    CDataAccess access(0, &cache);
-    if (access.Open(Wide(path)) == 0) {
-        CDataAccess* list[] = {&access};
-        CGeoSearch search(list, 1);
-        SearchAll(search);
-        access.Close();
+    if (onDisk) {
+        std::remove(fixture.path.c_str());
+        if (searched && size > 0) {
+            onDisk = false;
+            if (!cache.SetMemoryFile(fixture.widePath, {})) {
+                std::abort();
+            }
+        }
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "common/text/Utf8String.h"
 #include "kernel/geoaccess/CountryData.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -39,9 +40,22 @@ void PutInt32(uint8_t* bytes, int32_t value) {
 
 // The file name after the last separator, as UTF-8.
 std::string FileName(const WideString& path) {
-    const std::string text = Utf8String(path).CStr();
-    const size_t slash = text.find_last_of("/\\");
-    return slash == std::string::npos ? text : text.substr(slash + 1);
+    // Only the name is converted: both separators are single units of UTF-16 that no
+    // surrogate can hold.
+    const char16_t* text = path.CStr();
+    const char16_t* end = text + path.Length();
+    const char16_t* name = end;
+    while (name != text && name[-1] != u'/' && name[-1] != u'\\') {
+        --name;
+    }
+    // Names in ASCII, as map files have them, are their own UTF-8.
+    if (std::all_of(name, end, [](char16_t unit) { return unit < 0x80; })) {
+        std::string ascii(static_cast<size_t>(end - name), '\0');
+        std::transform(name, end, ascii.begin(),
+                       [](char16_t unit) { return static_cast<char>(unit); });
+        return ascii;
+    }
+    return Utf8String(name).CStr();
 }
 
 bool IsDigit(char c) {

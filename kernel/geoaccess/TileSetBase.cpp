@@ -319,6 +319,61 @@ int32_t TileSetBase::ReadEntry(int32_t position, TileEntry& entry) {
     return 0;
 }
 
+int32_t TileSetBase::ReadEntries(int32_t first, std::span<TileEntry> entries, size_t& read) {
+    read = 0;
+    if (entries.empty()) {
+        return 0;
+    }
+    if (!IsOpen()) {
+        return geoerr::NotOpen;
+    }
+    if (first < 0) {
+        return geoerr::Unknown;
+    }
+    auto found = std::upper_bound(m_pages.begin(), m_pages.end(), first,
+                                  [](int32_t value, const std::unique_ptr<TileStructPage>& page) {
+                                      return value < page->firstElement;
+                                  });
+    if (found == m_pages.begin()) {
+        return geoerr::Unknown;
+    }
+    --found;
+    int32_t position = first;
+    while (read < entries.size()) {
+        if (found == m_pages.end()) {
+            return geoerr::Unknown;
+        }
+        TileStructPage& page = **found;
+        int32_t inPage = position - page.firstElement;
+        if (inPage >= page.inWindow) {
+            // The position starts the next window (or none: past the end).
+            ++found;
+            continue;
+        }
+        // The entry that the window's end cuts comes from its copy; the others from the window.
+        const bool cutLast = page.cut && page.inWindow * kEntrySize > page.length;
+        const int32_t inData = cutLast ? page.inWindow - 1 : page.inWindow;
+        if (inPage < inData) {
+            m_lock.Enter();
+            const bool locked = LockWindow(page);
+            m_lock.Leave();
+            if (!locked) {
+                return geoerr::CannotReadBuffer;
+            }
+            for (; inPage < inData && read < entries.size(); ++inPage, ++position) {
+                entries[read++] =
+                    DecodeEntry(page.data + static_cast<ptrdiff_t>(inPage) * kEntrySize);
+            }
+        }
+        if (cutLast && inPage == inData && read < entries.size()) {
+            entries[read++] = DecodeEntry(page.copy);
+            ++inPage;
+            ++position;
+        }
+    }
+    return 0;
+}
+
 int32_t TileSetBase::FindTile(uint32_t tile) {
     if (!IsOpen()) {
         return geoerr::NotOpen;

@@ -30,8 +30,10 @@
 #include "kernel/geoaccess/AccessLock.h"
 #include "kernel/geoaccess/CachePointer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 class CPreloadJob;
@@ -122,6 +124,10 @@ public:
     // geoerr::CannotReadBuffer when its window cannot be locked, geoerr::Unknown for a position
     // past the end.
     int32_t ReadEntry(int32_t position, TileEntry& entry);
+    // The entries from position first on into `entries`, as ReadEntry reads them one by one
+    // but with each window found and locked once: `read` of them are read, and the code is
+    // ReadEntry's for the next one when that is fewer than asked for.
+    int32_t ReadEntries(int32_t first, std::span<TileEntry> entries, size_t& read);
     // The position of the first entry whose tile number is >= tile (the end position when
     // none is), or a negative code.
     int32_t FindTile(uint32_t tile);

@@ -7,8 +7,12 @@
 #include "kernel/geoaccess/SectionReader.h"
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 #include <limits>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -25,6 +29,144 @@ void PutUInt32(uint8_t* bytes, uint32_t value) {
 
 int32_t PrefixSize(int64_t payload) {
     return payload >= TileSetBase::kLongLength ? 6 : 2;
+}
+
+// The entries that a walk over the whole table reads at a time.
+constexpr size_t kEntryBatch = 256;
+
+// Copies bytes of a section through a few locked cache pages, so that a walk over many small
+// records locks the cache once per page rather than once per read (a few, as the records of
+// neighbouring tiles lie in the regions of their categories). A range that no page holds whole
+// (one that crosses a page end or leaves the section) is read by ReadBytes, with its answer;
+// so is every range while the cache has no buffer to spare for the pages.
+class PageReader {
+public:
+    PageReader(FileCache* cache, int32_t fileId, int32_t begin, int32_t end)
+        : m_cache(cache), m_fileId(fileId), m_begin(begin), m_end(end) {}
+
+    int32_t Read(void* destination, int32_t offset, int32_t length) {
+        const View* view = Find(offset, length);
+        if (view == nullptr && Load(offset)) {
+            view = Find(offset, length);
+        }
+        if (view != nullptr) {
+            std::memcpy(destination, view->data + (offset - view->begin),
+                        static_cast<size_t>(length));
+            return 0;
+        }
+        int32_t result = m_cache->ReadBytes(m_fileId, destination, offset, length);
+        if (result != 0 && Holding()) {
+            // The pages held here may be the buffers the read lacked.
+            Release();
+            result = m_cache->ReadBytes(m_fileId, destination, offset, length);
+        }
+        return result;
+    }
+
+private:
+    struct View {
+        CachePointer pointer;
+        const std::byte* data = nullptr;
+        int32_t begin = 0;
+        int32_t granted = 0;
+    };
+
+    const View* Find(int32_t offset, int32_t length) const {
+        for (const View& view : m_views) {
+            if (view.data != nullptr && offset >= view.begin && length >= 0 &&
+                int64_t{offset} + length <= int64_t{view.begin} + view.granted) {
+                return &view;
+            }
+        }
+        return nullptr;
+    }
+
+    bool Holding() const {
+        return std::any_of(m_views.begin(), m_views.end(),
+                           [](const View& view) { return view.data != nullptr; });
+    }
+
+    void Release() {
+        for (View& view : m_views) {
+            if (view.data != nullptr) {
+                view.pointer.Unlock();
+                view.data = nullptr;
+            }
+        }
+    }
+
+    // Locks the part of the section in the cache page that holds offset, in place of the page
+    // held longest; false when that part is held already or cannot be locked.
+    bool Load(int32_t offset) {
+        if (offset < m_begin || offset >= m_end) {
+            return false;
+        }
+        int32_t pageSize = 0;
+        int32_t boundary = 0;
+        m_cache->GetNextPageBoundary(m_fileId, offset, pageSize, boundary);
+        const auto start =
+            static_cast<int32_t>(std::max<int64_t>(m_begin, int64_t{boundary} - pageSize));
+        const int32_t stop = std::min(boundary, m_end);
+        if (stop <= start || offset < start) {
+            return false;
+        }
+        for (const View& view : m_views) {
+            if (view.data != nullptr && view.begin == start) {
+                return false;
+            }
+        }
+        View& view = m_views[m_next];
+        m_next = (m_next + 1) % m_views.size();
+        if (view.data != nullptr) {
+            view.pointer.Unlock();
+            view.data = nullptr;
+        }
+        view.pointer.Initialize(m_cache, m_fileId, start, stop);
+        std::byte* address = nullptr;
+        if (view.pointer.Lock(address) != 0) {
+            Release();
+            return false;
+        }
+        view.data = address;
+        view.begin = start;
+        view.granted = view.pointer.Granted();
+        return true;
+    }
+
+    FileCache* m_cache;
+    int32_t m_fileId;
+    int32_t m_begin;
+    int32_t m_end;
+    std::array<View, 4> m_views;
+    size_t m_next = 0;
+};
+
+// The whole size of the record at a data offset (see RecordSize), its prefix read by read.
+template <class Read>
+int32_t SizeOfRecord(int32_t dataBegin, int32_t dataEnd, int32_t offset, int32_t& size,
+                     Read&& read) {
+    const int64_t dataSize = int64_t{dataEnd} - dataBegin;
+    if (offset < 0 || dataBegin < 0 || offset + int64_t{2} > dataSize) {
+        return geoerr::BadTileSetFormat;
+    }
+    uint8_t prefix[6] = {};
+    if (read(prefix, dataBegin + offset, 2) != 0) {
+        return geoerr::CannotReadBuffer;
+    }
+    int64_t length = prefix[0] | prefix[1] << 8;
+    int32_t prefixSize = 2;
+    if (length == TileSetBase::kLongLength) {
+        if (offset + int64_t{6} > dataSize || read(prefix + 2, dataBegin + offset + 2, 4) != 0) {
+            return geoerr::BadTileSetFormat;
+        }
+        length = GetUInt32(prefix + 2);
+        prefixSize = 6;
+    }
+    if (offset + prefixSize + length > dataSize) {
+        return geoerr::BadTileSetFormat;
+    }
+    size = static_cast<int32_t>(prefixSize + length);
+    return 0;
 }
 
 } // namespace
@@ -197,42 +339,28 @@ int32_t TileSetCategorySorted::Initialize() {
 }
 
 int32_t TileSetCategorySorted::RecordSize(int32_t offset, int32_t& size) {
-    const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
-    if (offset < 0 || m_nDataBegin < 0 || offset + int64_t{2} > dataSize) {
-        return geoerr::BadTileSetFormat;
-    }
-    uint8_t prefix[6] = {};
-    if (m_pCache->ReadBytes(m_nFileId, prefix, m_nDataBegin + offset, 2) != 0) {
-        return geoerr::CannotReadBuffer;
-    }
-    int64_t length = prefix[0] | prefix[1] << 8;
-    int32_t prefixSize = 2;
-    if (length == kLongLength) {
-        if (offset + int64_t{6} > dataSize ||
-            m_pCache->ReadBytes(m_nFileId, prefix + 2, m_nDataBegin + offset + 2, 4) != 0) {
-            return geoerr::BadTileSetFormat;
-        }
-        length = GetUInt32(prefix + 2);
-        prefixSize = 6;
-    }
-    if (offset + prefixSize + length > dataSize) {
-        return geoerr::BadTileSetFormat;
-    }
-    size = static_cast<int32_t>(prefixSize + length);
-    return 0;
+    return SizeOfRecord(m_nDataBegin, m_nDataEnd, offset, size,
+                        [this](uint8_t* destination, int32_t at, int32_t length) {
+                            return m_pCache->ReadBytes(m_nFileId, destination, at, length);
+                        });
 }
 
 int32_t TileSetCategorySorted::CheckEntries() {
     uint32_t previous = 0;
-    for (int32_t position = 0; position < m_nUsed; ++position) {
-        TileEntry entry;
-        if (const int32_t result = ReadEntry(position, entry); result != 0) {
+    std::array<TileEntry, kEntryBatch> batch;
+    for (int32_t position = 0; position < m_nUsed;) {
+        const auto wanted = std::min<size_t>(batch.size(), static_cast<size_t>(m_nUsed - position));
+        size_t read = 0;
+        const int32_t result = ReadEntries(position, std::span(batch.data(), wanted), read);
+        for (size_t k = 0; k < read; ++k, ++position) {
+            if (position > 0 && batch[k].tile <= previous) {
+                return geoerr::BadTileSetFormat;
+            }
+            previous = batch[k].tile;
+        }
+        if (result != 0) {
             return result;
         }
-        if (position > 0 && entry.tile <= previous) {
-            return geoerr::BadTileSetFormat;
-        }
-        previous = entry.tile;
     }
     return 0;
 }
@@ -241,24 +369,39 @@ int32_t TileSetCategorySorted::FillSortHelper() {
     m_sort.Clear();
     int32_t result = m_sort.Reserve(static_cast<uint32_t>(std::max(0, Count())));
     const int64_t dataSize = int64_t{m_nDataEnd} - m_nDataBegin;
-    for (int32_t position = 0; result == 0 && position < m_nUsed; ++position) {
-        TileEntry entry;
-        result = ReadEntry(position, entry);
-        if (result == 0 && entry.offset > dataSize) {
-            // A record beyond the data section: moving records for a change would carry the
-            // damage into the rest of the table, so the table is not opened for writing.
-            result = geoerr::BadTileSetFormat;
+    PageReader data(m_pCache, m_nFileId, m_nDataBegin, m_nDataEnd);
+    auto read = [&data](uint8_t* destination, int32_t at, int32_t length) {
+        return data.Read(destination, at, length);
+    };
+    std::array<TileEntry, kEntryBatch> batch;
+    for (int32_t position = 0; result == 0 && position < m_nUsed;) {
+        const auto wanted = std::min<size_t>(batch.size(), static_cast<size_t>(m_nUsed - position));
+        size_t count = 0;
+        const int32_t readResult = ReadEntries(position, std::span(batch.data(), wanted), count);
+        for (size_t k = 0; result == 0 && k < count; ++k, ++position) {
+            const TileEntry& entry = batch[k];
+            if (entry.offset > dataSize) {
+                // A record beyond the data section: moving records for a change would carry
+                // the damage into the rest of the table, so the table is not opened for
+                // writing.
+                result = geoerr::BadTileSetFormat;
+                break;
+            }
+            if (entry.offset < 0) {
+                continue;
+            }
+            int32_t size = 0;
+            result = SizeOfRecord(m_nDataBegin, m_nDataEnd, entry.offset, size, read);
+            if (result == 0) {
+                m_sort.Add(TileSortInfo{static_cast<uint32_t>(entry.offset), size,
+                                        static_cast<uint16_t>(entry.tile >> 16),
+                                        static_cast<uint16_t>(entry.tile & 0xFFFF),
+                                        CategoryOf(entry.offset),
+                                        static_cast<uint32_t>(position & 0xFFFF)});
+            }
         }
-        if (result != 0 || entry.offset < 0) {
-            continue;
-        }
-        int32_t size = 0;
-        result = RecordSize(entry.offset, size);
         if (result == 0) {
-            m_sort.Add(TileSortInfo{
-                static_cast<uint32_t>(entry.offset), size, static_cast<uint16_t>(entry.tile >> 16),
-                static_cast<uint16_t>(entry.tile & 0xFFFF), CategoryOf(entry.offset),
-                static_cast<uint32_t>(position & 0xFFFF)});
+            result = readResult;
         }
     }
     return result;

@@ -198,6 +198,9 @@ TEST_F(DataAccessTest, FileNameClasses) {
         {"height/m12/plain.lv1", false, false, false},
         {"maps\\s_x.lv1", false, true, false},
         {"Height.lv1", false, false, false},
+        {"Stra\u00dfen/\u00dcber/f07.lv1", false, false, true},
+        {"Stra\u00dfen\\h_alps.lv1", true, false, false},
+        {"Stra\u00dfen/m12\u00fc.lv1", false, true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 
@@ -318,6 +319,71 @@ TEST_F(RtgDataAccessTest, ADamagedRecordOffsetKeepsTheFileFromBeingOpenedForWrit
     ASSERT_EQ(reader.TileSet().Access(), 0);
     EXPECT_EQ(Record(reader.TileSet(), 0x00000001), "alpha");
     EXPECT_EQ(reader.TileSet().Unaccess(), 0);
+}
+
+// A file of many cache pages opened for writing: the sizes of its records, read where their
+// prefixes lie on either side of a page end, place every change right, also when the cache
+// has few buffers to lend; and tile numbers out of order far into the list are still found.
+TEST_F(RtgDataAccessTest, AWritableOpenOfManyPagesKeepsEveryRecord) {
+    ASSERT_TRUE(FileCacheSeam::SetPageSizeExp(*m_cache, 12));
+    constexpr uint32_t kTiles = 1200;
+    fixtures::RtgFileLayout layout;
+    layout.categories = 3;
+    layout.spareBytes = 400;
+    std::map<uint32_t, std::string> expected;
+    for (uint32_t i = 0; i < kTiles; ++i) {
+        const uint32_t tile = (i / 40 + 1) << 16 | (i % 40 + 1);
+        const std::string record(1 + i * 7 % 23, static_cast<char>('a' + i % 26));
+        layout.tiles.push_back({tile, i % 3, record, 0, std::nullopt});
+        expected[tile] = record;
+    }
+    const uint32_t grown = (300 / 40 + 1) << 16 | (300 % 40 + 1);
+    const uint32_t deleted = (900 / 40 + 1) << 16 | (900 % 40 + 1);
+    const std::string longer(40, 'Z');
+    expected[grown] = longer;
+    expected.erase(deleted);
+    for (const uint32_t buffers : {0u, 6u}) {
+        SCOPED_TRACE(buffers);
+        WriteRtg("pages.rtg", layout);
+        if (buffers != 0) {
+            m_cache->SetMaxBuffers(buffers);
+        }
+        {
+            CRtgDataAccess writer(false, m_cache.get());
+            ASSERT_EQ(writer.Initialize(Path("pages.rtg")), 0);
+            RtgTileSet& set = writer.TileSet();
+            ASSERT_EQ(set.ReplaceRecord(set.FindTile(grown), Data(longer), 40), 0);
+            ASSERT_EQ(set.DeleteTile(deleted), 0);
+            ASSERT_EQ(writer.Close(), 0);
+        }
+        m_cache->SetMaxBuffers(4096);
+        CRtgDataAccess reader(true, m_cache.get());
+        ASSERT_EQ(reader.Initialize(Path("pages.rtg")), 0);
+        RtgTileSet& set = reader.TileSet();
+        ASSERT_EQ(set.Access(), 0);
+        EXPECT_EQ(set.UsedCount(), static_cast<int32_t>(kTiles - 1));
+        for (const auto& [tile, record] : expected) {
+            ASSERT_EQ(Record(set, tile), record) << tile;
+        }
+        EXPECT_EQ(Record(set, deleted), "<missing>");
+        EXPECT_EQ(set.Unaccess(), 0);
+    }
+
+    // The 700th entry's tile number made equal to the one before it.
+    {
+        FileFrame edit(false, m_cache.get());
+        ASSERT_EQ(edit.Open(Path("pages.rtg")), 0);
+        const int32_t list = edit.GetSectionOffset(9);
+        const int32_t entry = list + 12 + 4 * 3 + 8 * 700;
+        uint8_t before[4] = {};
+        ASSERT_EQ(m_cache->ReadBytes(edit.GetFileId(), before, entry - 8, 4), 0);
+        ASSERT_EQ(m_cache->WriteBytes(edit.GetFileId(), before, entry, 4), 0);
+        ASSERT_EQ(edit.Close(), 0);
+    }
+    for (const bool readOnly : {true, false}) {
+        CRtgDataAccess access(readOnly, m_cache.get());
+        EXPECT_EQ(access.Initialize(Path("pages.rtg")), geoerr::BadTileSetFormat);
+    }
 }
 
 // Lookups search the tile list by halves: a list whose tile numbers do not ascend would hide
