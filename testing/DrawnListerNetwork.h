@@ -1,7 +1,7 @@
 #pragma once
-// A drawn network for the route lister's tests: nodes on a line 1000 units apart unless moved,
-// links named by the index of their route segment id, and straight routes over it. The links'
-// attributes, texts and shapes are set by each test.
+// A drawn network for the route lister's tests and benchmarks: nodes on a line 1000 units apart
+// unless moved, links named by the index of their route segment id, and straight routes over it.
+// The links' attributes, texts and shapes are set by each test.
 
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/lister/InternalSegmentListBuilder.h"

@@ -1,7 +1,7 @@
 #pragma once
-// The map view of the overlay interactor tests (scale and scroll): its pixel rectangle,
-// section, rotation, copyright stripe and scroll permission are the test's, as are the ground
-// distances its transform measures across the top, middle and bottom of the section. Scroll
+// The map view of the overlay interactor tests and benchmark (scale and scroll): its pixel
+// rectangle, section, rotation, copyright stripe and scroll permission are the test's, as are the
+// ground distances its transform measures across the top, middle and bottom of the section. Scroll
 // answers S_OK for the directions the test allows (navCHECK changes nothing; other calls are
 // logged), and the cursor handle of a cursor type is 100 plus the type. A test paints the
 // interactors into a Surface, a 32-bit memory bitmap whose pixels it reads back.

@@ -1,5 +1,5 @@
 #pragma once
-// The map view of the map editor view's painting and object tests.
+// The map view of the map editor view's painting and object tests and its paint benchmark.
 
 #include "testing/FakeMapView.h"
 #include "testing/LinearTransform.h"
