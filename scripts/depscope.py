@@ -16,9 +16,9 @@ def _relative(path, base):
 def changed_files(baseline):
     """The files that differ from the commit baseline, uncommitted and untracked ones included."""
     diff = subprocess.run(["git", "diff", "--name-only", baseline, "--"], check=True,
-                          capture_output=True, text=True).stdout.split()
+                          capture_output=True, text=True).stdout.splitlines()
     untracked = subprocess.run(["git", "ls-files", "--others", "--exclude-standard"], check=True,
-                               capture_output=True, text=True).stdout.split()
+                               capture_output=True, text=True).stdout.splitlines()
     return set(diff) | set(untracked)
 
 
