@@ -462,15 +462,13 @@ std::u16string GeoIndexDBJet::PrepareSelect(const std::u16string& statement) {
 
 bool GeoIndexDBServer::ParseConnectionString() {
     m_layerName.clear();
-    static constexpr std::u16string_view kKey = u"LAYERNAME=";
-    const auto at = m_connectionString.find(kKey);
-    if (at == std::u16string::npos) {
+    auto places = ServerPlacesOf(m_connectionString);
+    if (!places) {
         return false;
     }
-    m_layerName = m_connectionString.substr(at + kKey.size());
-    auto places = ServerPlacesOf(m_connectionString, m_layerName);
-    m_imagePath = std::move(places.imagePath);
-    m_path = std::move(places.location);
+    m_layerName = std::move(places->layerName);
+    m_imagePath = std::move(places->imagePath);
+    m_path = std::move(places->location);
     return true;
 }
 

@@ -99,11 +99,16 @@ std::optional<std::u16string> GeoIndexDatabase::Delimited(std::u16string_view na
     return delimited;
 }
 
-GeoIndexDatabase::ServerPlaces
-GeoIndexDatabase::ServerPlacesOf(const std::u16string& connectionString,
-                                 const std::u16string& layerName) {
-    const auto upper = UpperCased(connectionString);
+std::optional<GeoIndexDatabase::ServerPlaces>
+GeoIndexDatabase::ServerPlacesOf(const std::u16string& connectionString) {
+    static constexpr std::u16string_view kLayerKey = u"LAYERNAME=";
+    const auto at = connectionString.find(kLayerKey);
+    if (at == std::u16string::npos) {
+        return std::nullopt;
+    }
     ServerPlaces places;
+    places.layerName = connectionString.substr(at + kLayerKey.size());
+    const auto upper = UpperCased(connectionString);
     if (const auto image = upper.find(u"IMAGEPATH"); image != std::u16string::npos) {
         const auto end = upper.find(u';', image);
         if (end != std::u16string::npos) {
@@ -117,7 +122,7 @@ GeoIndexDatabase::ServerPlacesOf(const std::u16string& connectionString,
         }
     }
     places.location = u"SQL:" + KeyItem(upper, u"DATA SOURCE") + u";" +
-                      KeyItem(upper, u"INITIAL CATALOG") + u";" + UpperCased(layerName);
+                      KeyItem(upper, u"INITIAL CATALOG") + u";" + UpperCased(places.layerName);
     return places;
 }
 

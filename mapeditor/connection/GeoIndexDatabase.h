@@ -60,16 +60,17 @@ public:
     static std::optional<std::u16string> Delimited(std::u16string_view name, char16_t open,
                                                    char16_t close);
 
-    // What a server connection string names besides the connection: the image folder (the
-    // upper-cased value of the first "IMAGEPATH" item that a ";" ends) and the location
-    // "SQL:" + the DATA SOURCE and INITIAL CATALOG items (upper-cased, keys included) + the
-    // upper-cased layer name.
+    // What a server connection string names besides the connection: the layer name (all that
+    // follows the first "LAYERNAME=", case-sensitive), the image folder (the upper-cased value
+    // of the first "IMAGEPATH" item that a ";" ends) and the location "SQL:" + the DATA SOURCE
+    // and INITIAL CATALOG items (upper-cased, keys included) + the upper-cased layer name.
     struct ServerPlaces {
+        std::u16string layerName;
         std::u16string imagePath;
         std::u16string location;
     };
-    static ServerPlaces ServerPlacesOf(const std::u16string& connectionString,
-                                       const std::u16string& layerName);
+    // nullopt without "LAYERNAME=".
+    static std::optional<ServerPlaces> ServerPlacesOf(const std::u16string& connectionString);
 
     // The statement that selects the row of a one-row table: every row whose key is not -1.
     static std::u16string OneRowSelect(const std::u16string& table, const std::u16string& key);

@@ -60,19 +60,13 @@ bool GeoIndexDB::Connect() {
 
 bool GeoIndexDB::ParseLayerString() {
     m_layerName.clear();
-    static constexpr std::u16string_view kLayerKey = u"LAYERNAME=";
-    const auto at = m_layerString.find(kLayerKey);
-    if (at == std::u16string::npos) {
+    auto places = ServerPlacesOf(m_layerString);
+    if (!places || !IsPlainName(places->layerName)) {
         return false;
     }
-    m_layerName = m_layerString.substr(at + kLayerKey.size());
-    if (!IsPlainName(m_layerName)) {
-        m_layerName.clear();
-        return false;
-    }
-    auto places = ServerPlacesOf(m_layerString, m_layerName);
-    m_imagePath = std::move(places.imagePath);
-    m_location = std::move(places.location);
+    m_layerName = std::move(places->layerName);
+    m_imagePath = std::move(places->imagePath);
+    m_location = std::move(places->location);
     return true;
 }
 
