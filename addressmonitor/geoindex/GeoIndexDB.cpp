@@ -872,11 +872,7 @@ void GeoIndexDB::ZeroIfNull(_Recordset& recordset, const std::u16string& column)
 
 bool GeoIndexDB::DeleteTable(const std::u16string& name) {
     try {
-        auto catalog = SharedCatalog();
-        if (!catalog) {
-            throw _com_error(E_POINTER);
-        }
-        catalog->GetTables()->Delete(name);
+        DropCatalogTable(name);
         return true;
     } catch (const _com_error& e) {
         ReportComError(e, u"DeleteTable");

@@ -177,9 +177,7 @@ bool GeoIndexDBJet::CreateDatabase() {
         return false;
     }
     try {
-        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
-        catalog->Create(u"Provider=" + GetProviderName() + u";Data Source=" + GetDatabaseName() +
-                        u";Jet OLEDB:Engine Type=5");
+        CreateJetFile(GetDatabaseName());
         return true;
     } catch (const _com_error& e) {
         RememberProviderError(e);

@@ -65,6 +65,15 @@ ComPtr<_Catalog> GeoIndexDatabase::SharedCatalog() const {
     return m_connection != nullptr ? m_connection->Catalog() : ComPtr<_Catalog>();
 }
 
+void GeoIndexDatabase::DropCatalogTable(const std::u16string& name,
+                                        std::u16string_view noCatalogue) const {
+    auto catalog = SharedCatalog();
+    if (!catalog) {
+        throw _com_error(E_POINTER, std::u16string(noCatalogue));
+    }
+    catalog->GetTables()->Delete(name);
+}
+
 void GeoIndexDatabase::RememberProviderError(const _com_error& error) {
     m_lastError = {error.Error(), error.Description()};
 }
@@ -168,6 +177,12 @@ std::optional<ado::OwnedVariant> GeoIndexDatabase::FirstRowValue(_Connection& co
         return std::nullopt;
     }
     return recordset->GetCollect(column);
+}
+
+void GeoIndexDatabase::CreateJetFile(const std::u16string& path) {
+    auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
+    catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+                    u";Jet OLEDB:Engine Type=5");
 }
 
 ComPtr<_Table> GeoIndexDatabase::NewCatalogTable(_Catalog& catalog, const std::u16string& name) {

@@ -84,6 +84,8 @@ public:
                                                           const std::u16string& select,
                                                           std::u16string_view column);
 
+    // Creates an empty Access database file at the path (engine type 5); throws _com_error.
+    static void CreateJetFile(const std::u16string& path);
     // A new table of the catalogue (not yet appended to it) and a new column of a type and
     // defined size; both throw _com_error when the class cannot be made.
     static ComPtr<_Table> NewCatalogTable(_Catalog& catalog, const std::u16string& name);
@@ -116,6 +118,9 @@ protected:
 
     // The catalogue of the shared connection as it is (no connecting); empty without one.
     ComPtr<_Catalog> SharedCatalog() const;
+    // Drops the table through that catalogue; throws the provider's _com_error, and without a
+    // catalogue E_POINTER with the description noCatalogue.
+    void DropCatalogTable(const std::u16string& name, std::u16string_view noCatalogue = {}) const;
 
     // The provider error becomes the last error.
     void RememberProviderError(const _com_error& error);

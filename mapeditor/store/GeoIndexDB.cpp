@@ -193,11 +193,7 @@ bool GeoIndexDB::CreateTable(const TableDef& def) {
 
 bool GeoIndexDB::DeleteTable(const std::u16string& name) {
     try {
-        auto catalog = SharedCatalog();
-        if (!catalog) {
-            throw _com_error(E_POINTER, u"the layer database has no connection");
-        }
-        catalog->GetTables()->Delete(name);
+        DropCatalogTable(name, u"the layer database has no connection");
         return true;
     } catch (const _com_error& e) {
         RememberProviderError(e);

@@ -86,9 +86,7 @@ bool JetGeoIndexDB::CreateDatabase() {
         return false;
     }
     try {
-        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
-        catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DatabaseName() +
-                        u";Jet OLEDB:Engine Type=5");
+        CreateJetFile(DatabaseName());
         return true;
     } catch (const _com_error& e) {
         RememberProviderError(e);
