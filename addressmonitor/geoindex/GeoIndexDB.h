@@ -333,9 +333,9 @@ public:
     int32_t ProviderKind() const noexcept { return m_providerKind; }
     bool IsReadOnly() const noexcept { return m_readOnly; }
     bool HasIdentityKey() const noexcept { return m_identityKey; }
-    ProviderError GetLastError() const { return m_lastError; }
-    std::u16string GetLastErrorText() const { return m_lastErrorText; }
-    std::u16string GetErrorSource() const { return u"GeoIndexDB::" + m_lastErrorContext; }
+    ProviderError GetLastError() const { return LastError(); }
+    std::u16string GetLastErrorText() const { return LastErrorText(); }
+    std::u16string GetErrorSource() const { return ErrorSource(); }
     std::u16string GetConnectionString() const { return m_connectionString; }
     std::u16string GetLayerName();
 
