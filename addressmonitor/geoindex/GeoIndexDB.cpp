@@ -144,21 +144,15 @@ int32_t GeoIndexProviderKind(std::u16string_view text) {
 }
 
 GeoIndexDB::GeoIndexDB(int32_t providerKind)
-    : m_providerKind(providerKind),
+    : GeoIndexDatabase(providerKind),
       m_identityKey(providerKind == gpSQLSERVER || providerKind == gpDB2),
       m_tableNames(kBuiltInTables.begin(), kBuiltInTables.end()) {
     // The address monitor's failure texts of the shared connection begin with its message 109.
     DatabaseConnection::SetFailurePrefix(ResourceText(kMsgAdoError));
 }
 
-GeoIndexDB::~GeoIndexDB() {
-    if (m_connection != nullptr) {
-        ConnectionPool::Instance()->Release(m_connection);
-    }
-}
-
 void GeoIndexDB::ReportComError(const _com_error& error, const std::u16string& context) {
-    m_lastError = {error.Error(), error.Description()};
+    RememberProviderError(error);
     m_lastErrorContext = MaskConnectionPasswords(context);
     m_lastErrorText = ResourceText(kMsgAdoError) + MaskConnectionPasswords(error.Description());
     LogError(m_lastErrorContext, m_lastErrorText);
@@ -176,18 +170,17 @@ void GeoIndexDB::LogError(const std::u16string& context, const std::u16string& t
 }
 
 bool GeoIndexDB::Connect() {
-    if (m_connection == nullptr) {
-        return false;
-    }
-    const std::lock_guard lock(m_connection->UseLock());
-    if (m_connection->IsOpen()) {
-        return true;
-    }
     std::u16string errorText;
-    if (!m_connection->Connect(m_connectionString, m_user, m_password, errorText, false)) {
-        m_lastError = m_connection->GetLastError();
-        ReportText(errorText, errorText);
+    switch (OpenShared(m_connectionString, errorText)) {
+    case SharedOpen::kWasOpen:
+        return true;
+    case SharedOpen::kFailed:
+        if (m_connection != nullptr) {
+            ReportText(errorText, errorText);
+        }
         return false;
+    case SharedOpen::kOpened:
+        break;
     }
     if (!errorText.empty()) {
         // Only an alternative string opened: the failure of the first is worth a line.
@@ -200,17 +193,9 @@ bool GeoIndexDB::Connect() {
 
 void GeoIndexDB::SetPasswords(const VARIANT& /*passwords*/) {}
 
-ComPtr<_Connection> GeoIndexDB::GetConnection() {
-    (void)Connect();
-    if (m_connection == nullptr) {
-        return {};
-    }
-    return m_connection->GetConnection(true);
-}
-
 ComPtr<_Catalog> GeoIndexDB::Catalog() {
     (void)Connect();
-    auto catalog = m_connection != nullptr ? m_connection->Catalog() : ComPtr<_Catalog>();
+    auto catalog = SharedCatalog();
     if (!catalog) {
         throw _com_error(E_POINTER);
     }
@@ -263,7 +248,7 @@ bool GeoIndexDB::OpenDatabase(const std::u16string& connectionString, const std:
     if (!ParseConnectionString()) {
         return false;
     }
-    m_connection = ConnectionPool::Instance()->Acquire(m_connectionString);
+    AcquireConnection(m_connectionString);
     (void)ReadIndexTableNames();
     return ReadRefColNames();
 }
@@ -417,36 +402,16 @@ bool GeoIndexDB::RewriteOneRowTable(int32_t kind, const std::u16string& label,
     if (table.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, label)) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + table + u" WHERE " + key + u" <> -1";
-    ComPtr<_Connection> connection;
-    bool begun = false;
+    const auto sql = OneRowSelect(table, key);
     try {
-        connection = GetConnection();
+        auto connection = GetConnection();
         if (!connection) {
             throw _com_error(E_POINTER);
         }
-        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
-        recordset->PutCursorLocation(adUseClient);
-        recordset->Open(sql, connection.Get(), adOpenDynamic, adLockOptimistic, adCmdText);
-        connection->BeginTrans();
-        begun = true;
-        if (!recordset->GetEOF()) {
-            recordset->MoveLast();
-            while (!recordset->GetBOF()) {
-                recordset->Delete();
-                recordset->MovePrevious();
-            }
-        }
-        recordset->AddNew();
-        fill(*recordset.Get());
-        recordset->Update();
-        connection->CommitTrans();
+        RewriteOneRow(*connection.Get(), sql, fill);
         return true;
     } catch (const _com_error& e) {
         ReportComError(e, label + sql);
-        if (begun && connection) {
-            (void)connection->raw_RollbackTrans();
-        }
         return false;
     }
 }
@@ -768,24 +733,12 @@ HRESULT GeoIndexDB::ActivateOnSchema(IAMSchema_5_5_0_10& schema) {
     return schema.put_ActiveDatabase(connection.Get(), user.Get(), password.Get());
 }
 
-void GeoIndexDB::Disconnect() {
-    if (m_connection != nullptr && !m_connection->Close(m_lastErrorText)) {
-        m_lastError = m_connection->GetLastError();
-        m_lastErrorContext = m_lastErrorText;
-    }
-}
-
 bool GeoIndexDB::CreateTable(const std::u16string& name, const std::vector<SchemaColumn>& columns) {
     try {
         auto catalog = Catalog();
-        auto table = CreateAdoObject<_Table>(CLSID_Table);
-        table->PutName(name);
-        table->PutRefParentCatalog(catalog.Get());
+        auto table = NewCatalogTable(*catalog.Get(), name);
         for (const auto& descriptor : columns) {
-            auto column = CreateAdoObject<_Column>(CLSID_Column);
-            column->PutName(descriptor.name);
-            column->PutType(static_cast<DataTypeEnum>(descriptor.type));
-            column->PutDefinedSize(descriptor.size);
+            auto column = NewColumn(descriptor.name, descriptor.type, descriptor.size);
             // Attributes per provider: DB2 takes them as given, SQL Server makes every column
             // that is not plainly "not null" nullable, Jet sets them unless fixed.
             if (m_providerKind == gpDB2 || m_providerKind == gpEMBEDDED) {
@@ -838,7 +791,7 @@ bool GeoIndexDB::ExecuteStatement(const std::u16string& statement) {
     }
     ComPtr<_Recordset> ignored;
     if (!m_connection->Execute(ignored, statement, m_lastErrorText)) {
-        m_lastError = m_connection->GetLastError();
+        RememberConnectionError();
         m_lastErrorText = MaskConnectionPasswords(m_lastErrorText);
         return false;
     }
@@ -919,11 +872,7 @@ void GeoIndexDB::ZeroIfNull(_Recordset& recordset, const std::u16string& column)
 
 bool GeoIndexDB::DeleteTable(const std::u16string& name) {
     try {
-        auto catalog = m_connection != nullptr ? m_connection->Catalog() : ComPtr<_Catalog>();
-        if (!catalog) {
-            throw _com_error(E_POINTER);
-        }
-        catalog->GetTables()->Delete(name);
+        DropCatalogTable(name);
         return true;
     } catch (const _com_error& e) {
         ReportComError(e, u"DeleteTable");
@@ -996,16 +945,14 @@ bool GeoIndexDB::ReadProperties(std::u16string& visibleName) {
     if (properties.empty() || !QuoteOrReport(std::u16string(kAutoInc), key, u"ReadProperties: ")) {
         return false;
     }
-    const auto sql = u"SELECT * FROM " + properties + u" WHERE " + key + u" <> -1";
+    const auto sql = OneRowSelect(properties, key);
     try {
         auto connection = GetConnection();
         if (!connection) {
             throw _com_error(E_POINTER);
         }
-        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
-        recordset->Open(sql, connection.Get(), adOpenForwardOnly, adLockReadOnly, adCmdText);
-        if (!recordset->GetEOF()) {
-            visibleName = TrimmedBlanks(Text(recordset->GetCollect(u"VisibleName").Get()));
+        if (const auto value = FirstRowValue(*connection.Get(), sql, u"VisibleName")) {
+            visibleName = TrimmedBlanks(Text(value->Get()));
         }
         return true;
     } catch (const _com_error& e) {
@@ -1022,10 +969,6 @@ std::u16string GeoIndexDB::GetVisibleName() {
         m_visibleName = m_layerName;
     }
     return m_visibleName;
-}
-
-std::u16string GeoIndexDB::NullClause(int32_t attributes, bool allowZeroLength) {
-    return attributes == adColFixed && !allowZeroLength ? u" NOT NULL" : u" NULL";
 }
 
 void GeoIndexDB::ConvertValueForColumnType(VARIANT& value, int32_t type) {

@@ -5,7 +5,9 @@
 //
 // GeoIndexDB is the common base of one subclass per provider kind (GeoIndexProviders.h);
 // CreateGeoIndexDB picks it from the connection string. Everything that differs between
-// providers is a virtual operation; the rest is written once here.
+// providers is a virtual operation; the rest is written once here. It derives from the
+// connection library's GeoIndexDatabase, which holds the shared connection's use, the provider
+// kind and the error state.
 //
 // Failures are results: operations return false (or an empty text, or 0) and leave the last
 // provider error, a user-facing error text (message 109 "ADO error: " + description) and an
@@ -23,7 +25,7 @@
 // from after its Connect until it returns.
 
 #include "interfaces/addressmonitor/AddressMonitorInterfaces.h"
-#include "mapeditor/connection/DatabaseConnection.h"
+#include "mapeditor/connection/GeoIndexDatabase.h"
 
 #include <cstdint>
 #include <functional>
@@ -84,7 +86,7 @@ inline constexpr int32_t kTableKinds = 7;
 inline constexpr std::u16string_view kJetAllowZeroLength = u"Jet OLEDB:Allow Zero Length";
 
 // The key column of every table.
-inline constexpr std::u16string_view kAutoInc = u"AUTOINC";
+inline constexpr std::u16string_view kAutoInc = GeoIndexDatabase::kKeyColumn;
 
 // The role name of a role number ("ID" ... "LATITUDE"); empty outside 1 to 19.
 std::u16string_view RoleName(int32_t role);
@@ -175,15 +177,14 @@ struct BoundStatement {
     std::optional<BoundRecordId> id;
 };
 
-class GeoIndexDB {
+class GeoIndexDB : public GeoIndexDatabase {
 public:
-    virtual ~GeoIndexDB();
     GeoIndexDB(const GeoIndexDB&) = delete;
     GeoIndexDB& operator=(const GeoIndexDB&) = delete;
 
     // --- virtual operations, in slot order ---
     // Keeps the shared connection open; on an open connection nothing changes.
-    virtual bool Connect();
+    bool Connect() override;
     virtual bool CreateDatabase() = 0;
     virtual bool DeleteDatabase() = 0;
     virtual bool Reorganize() { return false; }
@@ -219,10 +220,7 @@ public:
     // --- opening and the connection ---
     bool OpenDatabase(const std::u16string& connectionString, const std::u16string& user,
                       const std::u16string& password);
-    // The provider connection, connected first; empty when there is none.
-    ComPtr<_Connection> GetConnection();
     bool ReadIndexTableNames();
-    void Disconnect();
 
     // --- references ---
     bool ReadRefColNames();
@@ -325,7 +323,6 @@ public:
     // (with the error convention) when the database lists no such column.
     bool GetColumnFormat(const std::u16string& table, const std::u16string& column,
                          SchemaColumn& format);
-    static std::u16string NullClause(int32_t attributes, bool allowZeroLength);
     // Sets the named field of the recordset's current row to 0 when it is empty or null.
     // Throws _com_error from the recordset.
     static void ZeroIfNull(_Recordset& recordset, const std::u16string& column);
@@ -336,16 +333,14 @@ public:
     int32_t ProviderKind() const noexcept { return m_providerKind; }
     bool IsReadOnly() const noexcept { return m_readOnly; }
     bool HasIdentityKey() const noexcept { return m_identityKey; }
-    ProviderError GetLastError() const { return m_lastError; }
-    std::u16string GetLastErrorText() const { return m_lastErrorText; }
-    std::u16string GetErrorSource() const { return u"GeoIndexDB::" + m_lastErrorContext; }
+    ProviderError GetLastError() const { return LastError(); }
+    std::u16string GetLastErrorText() const { return LastErrorText(); }
+    std::u16string GetErrorSource() const { return ErrorSource(); }
     std::u16string GetConnectionString() const { return m_connectionString; }
     std::u16string GetLayerName();
-    DatabaseConnection* SharedConnection() const noexcept { return m_connection; }
 
     // --- the names the schema maintenance gives the operations above ---
     std::u16string Location() { return GetPath(); }
-    std::u16string LastErrorText() const { return GetLastErrorText(); }
     bool DeleteStorage() { return DeleteDatabase(); }
     bool Reorganise() { return Reorganize(); }
     int32_t NormalisedType(int32_t type) { return NormalizeType(type); }
@@ -398,22 +393,15 @@ protected:
     bool RewriteOneRowTable(int32_t kind, const std::u16string& label,
                             const std::function<void(_Recordset&)>& fill);
 
-    int32_t m_providerKind;
     bool m_readOnly = false;
     bool m_identityKey;
-    std::u16string m_lastErrorText;
-    std::u16string m_lastErrorContext;
-    ProviderError m_lastError;
     std::vector<std::u16string> m_references;
-    std::u16string m_user;
     std::u16string m_connectionString;
-    std::u16string m_password;
     std::u16string m_layerName;
     std::u16string m_path;
     std::u16string m_visibleName;
     std::u16string m_imagePath;
     std::vector<std::u16string> m_tableNames;
-    DatabaseConnection* m_connection = nullptr; // one use of the pool's object
     std::vector<ColumnSchemaEntry> m_schema;
     bool m_schemaRead = false;
     bool m_schemaReadFailed = false; // the last read of the column schema failed

@@ -153,7 +153,7 @@ bool GeoIndexDBEmbedded::CreateDatabase() {
         catalog->Create(u"Provider=" + GetProviderName() + u";Data Source=" + m_path + u";");
         return true;
     } catch (const _com_error& e) {
-        m_lastError = {e.Error(), e.Description()};
+        RememberProviderError(e);
         ReportText(e.Description(), u"CreateDatabase");
         return false;
     }

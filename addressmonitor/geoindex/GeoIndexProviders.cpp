@@ -19,25 +19,9 @@ bool IsBracketed(std::u16string_view name) {
            name.substr(1, name.size() - 2).find(u']') == std::u16string_view::npos;
 }
 
-// The name in the delimiters, or nullopt when it holds the closing one.
-std::optional<std::u16string> Delimited(const std::u16string& name, char16_t open, char16_t close) {
-    if (name.find(close) != std::u16string::npos) {
-        return std::nullopt;
-    }
-    return std::u16string(1, open) + name + std::u16string(1, close);
-}
-
 // The name in brackets, or nullopt when it holds "]".
 std::optional<std::u16string> Bracketed(const std::u16string& name) {
-    return Delimited(name, u'[', u']');
-}
-
-// A name that may stand bare in an Oracle statement: letters, digits and "_" only.
-bool IsPlainName(std::u16string_view name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char16_t c) {
-        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
-               c == u'_';
-    });
+    return GeoIndexDatabase::Delimited(name, u'[', u']');
 }
 
 // The upper-cased name in double quotes, an inner '"' doubled.
@@ -71,17 +55,6 @@ std::u16string SurplusColumn(Columns& columns, const std::vector<SchemaColumnCha
         }
     }
     return {};
-}
-
-// The text of the upper-cased string from the key up to the next ";" (or the end), trimmed.
-std::u16string KeyItem(const std::u16string& upper, std::u16string_view key) {
-    const auto at = upper.find(key);
-    if (at == std::u16string::npos) {
-        return {};
-    }
-    const auto end = upper.find(u';', at);
-    return TrimmedBlanks(std::u16string_view(upper).substr(
-        at, end == std::u16string::npos ? std::u16string::npos : end - at));
 }
 
 // Folder, name and extension of a path written with "\" or "/".
@@ -142,10 +115,9 @@ bool GeoIndexDBJet::Connect() {
     }
     const auto attempt = [this](const std::u16string& connectionString) {
         std::u16string errorText;
-        if (m_connection->Connect(connectionString, m_user, m_password, errorText, false)) {
+        if (OpenShared(connectionString, errorText) != SharedOpen::kFailed) {
             return true;
         }
-        m_lastError = m_connection->GetLastError();
         ReportText(errorText, errorText);
         return false;
     };
@@ -205,22 +177,17 @@ bool GeoIndexDBJet::CreateDatabase() {
         return false;
     }
     try {
-        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
-        catalog->Create(u"Provider=" + GetProviderName() + u";Data Source=" + GetDatabaseName() +
-                        u";Jet OLEDB:Engine Type=5");
+        CreateJetFile(GetDatabaseName());
         return true;
     } catch (const _com_error& e) {
-        m_lastError = {e.Error(), e.Description()};
+        RememberProviderError(e);
         ReportText(e.Description(), u"CreateDatabase");
         return false;
     }
 }
 
 bool GeoIndexDBJet::DeleteDatabase() {
-    if (m_connection != nullptr && !m_connection->Close(m_lastErrorText)) {
-        m_lastError = m_connection->GetLastError();
-        m_lastErrorContext = m_lastErrorText;
-    }
+    Disconnect();
     std::error_code error;
     if (!std::filesystem::remove(platform::fs::NativePath(GetDatabaseName()), error)) {
         ReportText(ResourceText(kMsgDeleteAccessFailed), u"DeleteDatabase");
@@ -326,10 +293,7 @@ bool GeoIndexDBJet::UpdateTable(const std::u16string& name,
         auto catalogTable = Catalog()->GetTables()->GetItem(name);
         for (const auto& change : changes) {
             if (UpperCased(change.currentName) == kNewColumn) {
-                auto column = CreateAdoObject<_Column>(CLSID_Column);
-                column->PutName(change.name);
-                column->PutType(static_cast<DataTypeEnum>(change.type));
-                column->PutDefinedSize(change.size);
+                auto column = NewColumn(change.name, change.type, change.size);
                 if (change.attributes != adColFixed) {
                     column->PutAttributes(static_cast<ColumnAttributesEnum>(change.attributes));
                 }
@@ -496,29 +460,13 @@ std::u16string GeoIndexDBJet::PrepareSelect(const std::u16string& statement) {
 
 bool GeoIndexDBServer::ParseConnectionString() {
     m_layerName.clear();
-    static constexpr std::u16string_view kKey = u"LAYERNAME=";
-    const auto at = m_connectionString.find(kKey);
-    if (at == std::u16string::npos) {
+    auto places = ServerPlacesOf(m_connectionString);
+    if (!places) {
         return false;
     }
-    m_layerName = m_connectionString.substr(at + kKey.size());
-    const auto upper = UpperCased(m_connectionString);
-    const auto dataSource = KeyItem(upper, u"DATA SOURCE");
-    const auto catalog = KeyItem(upper, u"INITIAL CATALOG");
-    m_imagePath.clear();
-    if (const auto image = upper.find(u"IMAGEPATH"); image != std::u16string::npos) {
-        const auto end = upper.find(u';', image);
-        if (end != std::u16string::npos) {
-            const auto item = std::u16string_view(upper).substr(image, end - image);
-            const auto eq = item.find(u'=');
-            if (eq != std::u16string_view::npos) {
-                const auto next = item.find(u'=', eq + 1);
-                m_imagePath = TrimmedBlanks(
-                    item.substr(eq + 1, next == std::u16string_view::npos ? next : next - eq - 1));
-            }
-        }
-    }
-    m_path = u"SQL:" + dataSource + u";" + catalog + u";" + UpperCased(m_layerName);
+    m_layerName = std::move(places->layerName);
+    m_imagePath = std::move(places->imagePath);
+    m_path = std::move(places->location);
     return true;
 }
 
@@ -628,10 +576,7 @@ bool GeoIndexDBSQLServer::UpdateTable(const std::u16string& name,
         auto catalogTable = Catalog()->GetTables()->GetItem(name);
         for (const auto& change : changes) {
             if (UpperCased(change.currentName) == kNewColumn) {
-                auto column = CreateAdoObject<_Column>(CLSID_Column);
-                column->PutName(change.name);
-                column->PutType(static_cast<DataTypeEnum>(change.type));
-                column->PutDefinedSize(change.size);
+                auto column = NewColumn(change.name, change.type, change.size);
                 if (change.allowZeroLength || change.attributes != adColFixed) {
                     column->PutAttributes(static_cast<ColumnAttributesEnum>(adColNullable));
                 }
@@ -773,28 +718,7 @@ int32_t GeoIndexDBOracle::NormalizeType(int32_t type) {
 }
 
 std::u16string GeoIndexDBOracle::GetTypeName(int32_t type) {
-    switch (type) {
-    case 2:
-    case 3:
-        return u" NUMBER";
-    case 5:
-        return u" FLOAT";
-    case 7:
-    case 133:
-    case 134:
-    case 135:
-        return u" DATE";
-    case 11:
-        return u" BOOLEAN";
-    case 130:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
-        return u" VARCHAR2";
-    default:
-        return {};
-    }
+    return OracleTypeName(type, false);
 }
 
 std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& name, bool quote) {
@@ -805,7 +729,7 @@ std::optional<std::u16string> GeoIndexDBOracle::QuoteName(const std::u16string& 
 }
 
 std::u16string GeoIndexDBOracle::GetNullClause(int32_t attributes, bool allowZeroLength) {
-    return attributes == adColFixed && !allowZeroLength ? u" NOT NULL" : u"";
+    return NullClause(attributes, allowZeroLength, u"");
 }
 
 std::u16string GeoIndexDBOracle::ColumnDefinition(const SchemaColumn& column, bool quoted) {
@@ -836,16 +760,12 @@ bool GeoIndexDBOracle::CreateTable(const std::u16string& name,
         }
         statement += ColumnDefinition(columns[i], true);
     }
-    statement += u", constraint PK_" + name + u" PRIMARY KEY (" + std::u16string(kAutoInc) + u"))";
+    statement += OracleKeyConstraint(name);
     if (!Run(statement)) {
         return false;
     }
-    const auto sequence = std::u16string(kAutoInc) + u"_" + name;
-    (void)Run(u"CREATE SEQUENCE " + sequence + u" INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE");
-    return Run(u"CREATE OR REPLACE TRIGGER " + name + u"_NEW BEFORE INSERT ON " + name +
-               u" FOR EACH ROW DECLARE DUMMY NUMBER; BEGIN SELECT " + sequence +
-               u".NEXTVAL INTO DUMMY FROM DUAL; :NEW." + std::u16string(kAutoInc) +
-               u" := DUMMY; END;");
+    (void)Run(OracleCreateSequence(name));
+    return Run(OracleCreateTrigger(name));
 }
 
 bool GeoIndexDBOracle::DeleteTable(const std::u16string& name) {
@@ -856,15 +776,13 @@ bool GeoIndexDBOracle::DeleteTable(const std::u16string& name) {
     if (!Run(u"DROP TABLE " + name)) {
         return false;
     }
-    (void)Run(u"DROP SEQUENCE " + std::u16string(kAutoInc) + u"_" + name);
+    (void)Run(OracleDropSequence(name));
     return true;
 }
 
 bool GeoIndexDBOracle::DeleteDatabase() {
     if (!DeleteTables()) {
-        if (m_connection != nullptr) {
-            m_lastError = m_connection->GetLastError();
-        }
+        RememberConnectionError();
         return false;
     }
     return true;

@@ -7,26 +7,6 @@
 #include <array>
 #include <mutex>
 
-namespace {
-
-bool IsNameCharacter(char16_t c) {
-    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
-           c == u'_';
-}
-
-// The text of U from the key up to the next ";" (or the end), trimmed.
-std::u16string KeyToken(const std::u16string& upper, std::u16string_view key) {
-    const auto at = upper.find(key);
-    if (at == std::u16string::npos) {
-        return {};
-    }
-    const auto end = upper.find(u';', at);
-    return TrimmedBlanks(std::u16string_view(upper).substr(
-        at, end == std::u16string::npos ? std::u16string::npos : end - at));
-}
-
-} // namespace
-
 PathParts SplitPath(std::u16string_view path) {
     PathParts parts;
     if (path.size() >= 2 && path[1] == u':') {
@@ -47,22 +27,6 @@ PathParts SplitPath(std::u16string_view path) {
     return parts;
 }
 
-GeoIndexDB::~GeoIndexDB() {
-    if (m_sharedConnection != nullptr) {
-        ConnectionPool::Instance()->Release(m_sharedConnection);
-    }
-}
-
-void GeoIndexDB::Remember(const _com_error& error) {
-    m_lastError = {error.Error(), error.Description()};
-}
-
-void GeoIndexDB::RememberConnectionError() {
-    if (m_sharedConnection != nullptr) {
-        m_lastError = m_sharedConnection->GetLastError();
-    }
-}
-
 bool GeoIndexDB::Initialize(const std::u16string& layerString, const std::u16string& user,
                             const std::u16string& password) {
     m_layerString = layerString;
@@ -71,21 +35,15 @@ bool GeoIndexDB::Initialize(const std::u16string& layerString, const std::u16str
     if (!ParseLayerString()) {
         return false;
     }
-    m_sharedConnection = ConnectionPool::Instance()->Acquire(m_layerString);
-    return m_sharedConnection->Connect(m_layerString, m_user, m_password, m_errorText, true);
+    AcquireConnection(m_layerString);
+    return m_connection->Connect(m_layerString, m_user, m_password, m_lastErrorText, true);
 }
 
 bool GeoIndexDB::ConnectShared() {
-    if (m_sharedConnection == nullptr) {
-        return false;
-    }
-    const std::lock_guard lock(m_sharedConnection->UseLock());
-    if (m_sharedConnection->IsOpen()) {
-        return true;
-    }
-    if (!m_sharedConnection->Connect(m_layerString, m_user, m_password, m_errorText, false)) {
-        RememberConnectionError();
-        m_errorContext = m_errorText;
+    if (OpenShared(m_layerString, m_lastErrorText) == SharedOpen::kFailed) {
+        if (m_connection != nullptr) {
+            m_lastErrorContext = m_lastErrorText;
+        }
         return false;
     }
     return true;
@@ -95,45 +53,20 @@ bool GeoIndexDB::Connect() {
     if (!ConnectShared()) {
         return false;
     }
-    m_layerString = AlignedLayerString(m_layerString, m_sharedConnection->GetConnectionString());
+    m_layerString = AlignedLayerString(m_layerString, m_connection->GetConnectionString());
     m_providerKind = ProviderKindOf(m_layerString);
     return true;
 }
 
 bool GeoIndexDB::ParseLayerString() {
     m_layerName.clear();
-    static constexpr std::u16string_view kLayerKey = u"LAYERNAME=";
-    const auto at = m_layerString.find(kLayerKey);
-    if (at == std::u16string::npos) {
+    auto places = ServerPlacesOf(m_layerString);
+    if (!places || !IsPlainName(places->layerName)) {
         return false;
     }
-    m_layerName = m_layerString.substr(at + kLayerKey.size());
-    if (m_layerName.empty()) {
-        return false;
-    }
-    for (const char16_t c : m_layerName) {
-        if (!IsNameCharacter(c)) {
-            m_layerName.clear();
-            return false;
-        }
-    }
-    const auto upper = UpperCased(m_layerString);
-    const auto dataSource = KeyToken(upper, u"DATA SOURCE");
-    const auto catalog = KeyToken(upper, u"INITIAL CATALOG");
-    m_imagePath.clear();
-    if (const auto image = upper.find(u"IMAGEPATH"); image != std::u16string::npos) {
-        const auto end = upper.find(u';', image);
-        if (end != std::u16string::npos) {
-            const auto token = std::u16string_view(upper).substr(image, end - image);
-            const auto eq = token.find(u'=');
-            if (eq != std::u16string_view::npos) {
-                const auto next = token.find(u'=', eq + 1);
-                m_imagePath = TrimmedBlanks(
-                    token.substr(eq + 1, next == std::u16string_view::npos ? next : next - eq - 1));
-            }
-        }
-    }
-    m_location = u"SQL:" + dataSource + u";" + catalog + u";" + UpperCased(m_layerName);
+    m_layerName = std::move(places->layerName);
+    m_imagePath = std::move(places->imagePath);
+    m_location = std::move(places->location);
     return true;
 }
 
@@ -232,18 +165,13 @@ bool GeoIndexDB::CreateTable(const TableDef& def) {
         return false;
     }
     try {
-        auto catalog = m_sharedConnection->Catalog();
+        auto catalog = m_connection->Catalog();
         if (!catalog) {
             throw _com_error(E_POINTER);
         }
-        auto table = CreateAdoObject<_Table>(CLSID_Table);
-        table->PutName(def.name);
-        table->PutRefParentCatalog(catalog.Get());
+        auto table = NewCatalogTable(*catalog.Get(), def.name);
         for (const auto& c : def.columns) {
-            auto column = CreateAdoObject<_Column>(CLSID_Column);
-            column->PutName(c.name);
-            column->PutType(static_cast<DataTypeEnum>(c.type));
-            column->PutDefinedSize(c.definedSize);
+            auto column = NewColumn(c.name, c.type, c.definedSize);
             column->PutAttributes(c.attributes);
             table->GetColumns()->Append(column.Get(), static_cast<DataTypeEnum>(c.type),
                                         c.definedSize);
@@ -258,24 +186,19 @@ bool GeoIndexDB::CreateTable(const TableDef& def) {
         catalog->GetTables()->Append(table.Get());
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
+        RememberProviderError(e);
         return false;
     }
 }
 
 bool GeoIndexDB::DeleteTable(const std::u16string& name) {
     try {
-        auto catalog =
-            m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();
-        if (!catalog) {
-            throw _com_error(E_POINTER, u"the layer database has no connection");
-        }
-        catalog->GetTables()->Delete(name);
+        DropCatalogTable(name, u"the layer database has no connection");
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
-        m_errorContext = u"DeleteTable";
-        m_errorText = e.Description();
+        RememberProviderError(e);
+        m_lastErrorContext = u"DeleteTable";
+        m_lastErrorText = e.Description();
         return false;
     }
 }
@@ -287,41 +210,23 @@ bool GeoIndexDB::StoreProperties(const std::u16string& name) {
     if (!Connect()) {
         return false;
     }
-    const std::lock_guard lock(m_sharedConnection->UseLock());
-    const auto sql = u"SELECT * FROM " + TableName(ltPROPERTIES) + u" WHERE " +
-                     QuoteIdentifier(std::u16string(kAutoIncColumn)) + u" <> -1";
-    ComPtr<_Connection> connection;
-    bool begun = false;
+    const std::lock_guard lock(m_connection->UseLock());
+    const auto sql =
+        OneRowSelect(TableName(ltPROPERTIES), QuoteIdentifier(std::u16string(kAutoIncColumn)));
     try {
-        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
-        recordset->PutCursorLocation(adUseClient);
-        connection = m_sharedConnection->GetConnection(true);
+        auto connection = m_connection->GetConnection(true);
         if (!connection) {
             throw _com_error(E_POINTER);
         }
-        recordset->Open(sql, connection.Get(), adOpenDynamic, adLockOptimistic, adCmdText);
-        connection->BeginTrans();
-        begun = true;
-        if (!recordset->GetEOF()) {
-            recordset->MoveLast();
-            while (!recordset->GetBOF()) {
-                recordset->Delete(adAffectCurrent);
-                recordset->MovePrevious();
-            }
-        }
-        recordset->AddNew();
         const ado::OwnedBstr text(name);
-        recordset->PutCollect(u"VISIBLENAME", ado::Text(text));
-        recordset->Update();
-        connection->CommitTrans();
+        RewriteOneRow(*connection.Get(), sql, [&text](_Recordset& recordset) {
+            recordset.PutCollect(u"VISIBLENAME", ado::Text(text));
+        });
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
-        m_errorContext = u"StoreProperties: " + sql;
-        m_errorText = e.Description();
-        if (begun) {
-            (void)connection->raw_RollbackTrans();
-        }
+        RememberProviderError(e);
+        m_lastErrorContext = u"StoreProperties: " + sql;
+        m_lastErrorText = e.Description();
         return false;
     }
 }
@@ -331,28 +236,24 @@ bool GeoIndexDB::ReadProperties(std::u16string& name) {
     if (!Connect()) {
         return false;
     }
-    const std::lock_guard lock(m_sharedConnection->UseLock());
-    const auto sql = u"SELECT * FROM " + TableName(ltPROPERTIES) + u" WHERE " +
-                     QuoteIdentifier(std::u16string(kAutoIncColumn)) + u" <> -1";
+    const std::lock_guard lock(m_connection->UseLock());
+    const auto sql =
+        OneRowSelect(TableName(ltPROPERTIES), QuoteIdentifier(std::u16string(kAutoIncColumn)));
     try {
-        auto recordset = CreateAdoObject<_Recordset>(CLSID_Recordset);
-        auto connection = m_sharedConnection->GetConnection(true);
+        auto connection = m_connection->GetConnection(true);
         if (!connection) {
             throw _com_error(E_POINTER);
         }
-        recordset->Open(sql, connection.Get(), adOpenForwardOnly, adLockReadOnly, adCmdText);
-        if (!recordset->GetEOF()) {
-            const auto value = recordset->GetCollect(u"VisibleName");
-            if (value.Get().vt == VT_BSTR && value.Get().bstrVal != nullptr) {
-                name = TrimmedBlanks(
-                    std::u16string_view(value.Get().bstrVal, SysStringLen(value.Get().bstrVal)));
-            }
+        const auto value = FirstRowValue(*connection.Get(), sql, u"VisibleName");
+        if (value && value->Get().vt == VT_BSTR && value->Get().bstrVal != nullptr) {
+            name = TrimmedBlanks(
+                std::u16string_view(value->Get().bstrVal, SysStringLen(value->Get().bstrVal)));
         }
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
-        m_errorContext = u"ReadProperties: " + sql;
-        m_errorText = e.Description();
+        RememberProviderError(e);
+        m_lastErrorContext = u"ReadProperties: " + sql;
+        m_lastErrorText = e.Description();
         return false;
     }
 }
@@ -382,7 +283,7 @@ std::u16string GeoIndexDB::LayerName() {
 }
 
 std::u16string GeoIndexDB::ErrorText() {
-    return m_errorText;
+    return m_lastErrorText;
 }
 
 std::u16string GeoIndexDB::PrepareSql(std::u16string sql) {
@@ -399,13 +300,12 @@ std::u16string GeoIndexDB::ReplaceTablePlaceholders(std::u16string sql) {
 }
 
 std::u16string GeoIndexDB::NullClause(int32_t attributes, bool flag) {
-    return attributes == adColFixed && !flag ? u" NOT NULL" : u" NULL";
+    return GeoIndexDatabase::NullClause(attributes, flag);
 }
 
 int32_t GeoIndexDB::ColumnSize(const std::u16string& table, const std::u16string& column) {
     try {
-        auto catalog =
-            m_sharedConnection != nullptr ? m_sharedConnection->Catalog() : ComPtr<_Catalog>();
+        auto catalog = SharedCatalog();
         if (!catalog) {
             return 0;
         }
@@ -437,21 +337,6 @@ std::u16string GeoIndexDB::ModelName() {
         return parts.name;
     }
     return m_layerName;
-}
-
-void GeoIndexDB::Disconnect() {
-    if (m_sharedConnection != nullptr && !m_sharedConnection->Close(m_errorText)) {
-        m_lastError = m_sharedConnection->GetLastError();
-        m_errorContext = m_errorText;
-    }
-}
-
-ComPtr<_Connection> GeoIndexDB::GetConnection() {
-    (void)Connect();
-    if (m_sharedConnection == nullptr) {
-        return {};
-    }
-    return m_sharedConnection->GetConnection(true);
 }
 
 std::unique_ptr<GeoIndexDB> CreateGeoIndexDB(const std::u16string& layerString) {

@@ -9,6 +9,9 @@
 // "MML_" + layer + "__IDX" ... in a shared server database) and OracleGeoIndexDB (the same
 // names, its own DDL). CreateGeoIndexDB picks the class by the layer string's provider.
 //
+// GeoIndexDB derives from the connection library's GeoIndexDatabase, which holds the shared
+// connection's use, the provider kind and the error state.
+//
 // Failures are results (false, an empty text or 0), never exceptions; the last provider error,
 // an error text and an error context stay for the caller. Table names come only from
 // TableName, and a server layer's name has passed the check of ParseLayerString (letters, digits,
@@ -19,7 +22,7 @@
 // its destruction); Connect, StoreProperties and ReadProperties hold the connection's use
 // lock while they run.
 
-#include "mapeditor/connection/DatabaseConnection.h"
+#include "mapeditor/connection/GeoIndexDatabase.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,18 +50,18 @@ struct TableDef {
 };
 
 // The key column of every table.
-inline constexpr std::u16string_view kAutoIncColumn = u"AUTOINC";
+inline constexpr std::u16string_view kAutoIncColumn = GeoIndexDatabase::kKeyColumn;
 
-class GeoIndexDB {
+class GeoIndexDB : public GeoIndexDatabase {
 public:
-    virtual ~GeoIndexDB();
     GeoIndexDB(const GeoIndexDB&) = delete;
     GeoIndexDB& operator=(const GeoIndexDB&) = delete;
 
     virtual bool CreateDatabase() = 0;
     virtual bool DeleteDatabase() = 0;
-    // Makes sure the shared connection is open.
-    virtual bool Connect();
+    // Makes sure the shared connection is open and takes the layer string and provider kind
+    // from the connection string that opened it.
+    bool Connect() override;
     // Reads the layer string ("...;LAYERNAME=name" for the server kinds); false without a layer
     // name or with one that holds anything but letters, digits and "_".
     virtual bool ParseLayerString();
@@ -87,6 +90,7 @@ public:
     // and "%FltPropsTab%" (case-sensitive) made a statement for this kind.
     virtual std::u16string PrepareSql(std::u16string sql);
     virtual std::u16string ReplaceTablePlaceholders(std::u16string sql);
+    // " NOT NULL" for a fixed column unless flag is set, otherwise " NULL".
     virtual std::u16string NullClause(int32_t attributes, bool flag);
     // The defined size of a column, 0 on any failure.
     virtual int32_t ColumnSize(const std::u16string& table, const std::u16string& column);
@@ -96,35 +100,23 @@ public:
     // parse.
     bool Initialize(const std::u16string& layerString, const std::u16string& user,
                     const std::u16string& password);
-    EProviderKind ProviderKind() const noexcept { return m_providerKind; }
+    EProviderKind ProviderKind() const noexcept {
+        return static_cast<EProviderKind>(m_providerKind);
+    }
     // The name the model reports for the layer.
     std::u16string ModelName();
-    void Disconnect();
-    // The open provider connection (reconnecting when needed); empty when there is none.
-    ComPtr<_Connection> GetConnection();
-    ProviderError LastError() const { return m_lastError; }
-    std::u16string ErrorSource() const { return u"GeoIndexDB::" + m_errorContext; }
-    // The pooled connection (null before Initialize); this object holds one use of it.
-    DatabaseConnection* SharedConnection() const noexcept { return m_sharedConnection; }
     const std::u16string& LayerString() const noexcept { return m_layerString; }
     const std::u16string& Location() const noexcept { return m_location; }
     // The five table definitions, in creation order.
     std::vector<TableDef> TableDefinitions();
 
 protected:
-    explicit GeoIndexDB(EProviderKind kind) : m_providerKind(kind) {}
-    void Remember(const _com_error& error);
-    void RememberConnectionError();
+    explicit GeoIndexDB(EProviderKind kind) : GeoIndexDatabase(kind) {}
+    // Opens the shared connection when it is closed; a failure's text becomes the error text
+    // and the context.
     bool ConnectShared();
 
-    EProviderKind m_providerKind;
-    std::u16string m_errorText;
-    std::u16string m_errorContext;
-    ProviderError m_lastError;
-    DatabaseConnection* m_sharedConnection = nullptr; // one use held; the pool owns it
-    std::u16string m_user;
     std::u16string m_layerString;
-    std::u16string m_password;
     std::u16string m_layerName;
     std::u16string m_location;
     std::u16string m_visibleName;

@@ -81,18 +81,16 @@ bool JetGeoIndexDB::Connect() {
 bool JetGeoIndexDB::CreateDatabase() {
     if (CreateDirectoryW(m_location.c_str(), nullptr) == FALSE) {
         const auto code = static_cast<uint32_t>(GetLastError());
-        m_errorText = ToText(LoadResourceText(kTextCreateFolderFailed)) + u": " +
-                      ToText(SystemErrorText(code));
+        m_lastErrorText = ToText(LoadResourceText(kTextCreateFolderFailed)) + u": " +
+                          ToText(SystemErrorText(code));
         return false;
     }
     try {
-        auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
-        catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + DatabaseName() +
-                        u";Jet OLEDB:Engine Type=5");
+        CreateJetFile(DatabaseName());
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
-        m_errorText = e.Description();
+        RememberProviderError(e);
+        m_lastErrorText = e.Description();
         return false;
     }
 }
@@ -102,7 +100,7 @@ bool JetGeoIndexDB::DeleteDatabase() {
     std::error_code error;
     const auto path = platform::fs::NativePath(com::ToUtf8(DatabaseName()));
     if (!std::filesystem::is_regular_file(path, error) || !std::filesystem::remove(path, error)) {
-        m_errorText = ToText(LoadResourceText(kTextDeleteDatabaseFailed));
+        m_lastErrorText = ToText(LoadResourceText(kTextDeleteDatabaseFailed));
         return false;
     }
     return true;
@@ -115,8 +113,8 @@ bool JetGeoIndexDB::RefreshCache() {
         engine->RefreshCache(connection.Get());
         return true;
     } catch (const _com_error& e) {
-        Remember(e);
-        m_errorText = e.Description();
+        RememberProviderError(e);
+        m_lastErrorText = e.Description();
         return false;
     }
 }
@@ -184,34 +182,11 @@ std::u16string OracleGeoIndexDB::QuoteIdentifier(std::u16string name) {
 }
 
 std::u16string OracleGeoIndexDB::OracleType(int32_t type) {
-    // ADO type numbers: small and long integers, bytes; double; dates; boolean; texts.
-    switch (type) {
-    case 2:
-    case 3:
-    case 17:
-        return u" NUMBER";
-    case 5:
-        return u" FLOAT";
-    case 7:
-    case 133:
-    case 134:
-    case 135:
-        return u" DATE";
-    case 11:
-        return u" BOOLEAN";
-    case 130:
-    case 200:
-    case 201:
-    case 202:
-    case 203:
-        return u" VARCHAR2";
-    default:
-        return {};
-    }
+    return OracleTypeName(type, true);
 }
 
 std::u16string OracleGeoIndexDB::NullClause(int32_t attributes, bool flag) {
-    return attributes == adColFixed && !flag ? u" NOT NULL" : u"";
+    return GeoIndexDatabase::NullClause(attributes, flag, u"");
 }
 
 std::u16string OracleGeoIndexDB::PrepareSql(std::u16string sql) {
@@ -225,7 +200,6 @@ bool OracleGeoIndexDB::CreateTable(const TableDef& def) {
         return false;
     }
     const auto& t = def.name;
-    const std::u16string key(kAutoIncColumn);
     std::u16string statement = u"CREATE TABLE " + t + u" (";
     for (size_t i = 0; i < def.columns.size(); ++i) {
         const auto& c = def.columns[i];
@@ -239,21 +213,15 @@ bool OracleGeoIndexDB::CreateTable(const TableDef& def) {
             statement += u",";
         }
     }
-    statement += u", constraint PK_" + t + u" PRIMARY KEY (" + key + u"))";
+    statement += OracleKeyConstraint(t);
     ComPtr<_Recordset> ignored;
-    if (!m_sharedConnection->Execute(ignored, statement, m_errorText)) {
+    if (!m_connection->Execute(ignored, statement, m_lastErrorText)) {
         RememberConnectionError();
         return false;
     }
     std::u16string sequenceError;
-    (void)m_sharedConnection->Execute(ignored,
-                                      u"CREATE SEQUENCE " + key + u"_" + t +
-                                          u" INCREMENT BY 1 START WITH 1 NOMAXVALUE NOCYCLE",
-                                      sequenceError);
-    const auto trigger = u"CREATE OR REPLACE TRIGGER " + t + u"_NEW BEFORE INSERT ON " + t +
-                         u" FOR EACH ROW DECLARE DUMMY NUMBER; BEGIN SELECT " + key + u"_" + t +
-                         u".NEXTVAL INTO DUMMY FROM DUAL; :NEW." + key + u" := DUMMY; END;";
-    if (!m_sharedConnection->Execute(ignored, trigger, m_errorText)) {
+    (void)m_connection->Execute(ignored, OracleCreateSequence(t), sequenceError);
+    if (!m_connection->Execute(ignored, OracleCreateTrigger(t), m_lastErrorText)) {
         RememberConnectionError();
         return false;
     }
@@ -265,12 +233,11 @@ bool OracleGeoIndexDB::DeleteTable(const std::u16string& name) {
         return false;
     }
     ComPtr<_Recordset> ignored;
-    if (!m_sharedConnection->Execute(ignored, u"DROP TABLE " + name, m_errorText)) {
+    if (!m_connection->Execute(ignored, u"DROP TABLE " + name, m_lastErrorText)) {
         RememberConnectionError();
         return false;
     }
     std::u16string sequenceError;
-    (void)m_sharedConnection->Execute(
-        ignored, u"DROP SEQUENCE " + std::u16string(kAutoIncColumn) + u"_" + name, sequenceError);
+    (void)m_connection->Execute(ignored, OracleDropSequence(name), sequenceError);
     return true;
 }
