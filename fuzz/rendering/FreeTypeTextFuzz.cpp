@@ -29,6 +29,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 6)
         return 0;
     CFreeType* engine = Engine();
+    // A drawing pass starts with ResetStrings, which lets the extra work bitmaps of its
+    // labels go; one engine for every input would keep those of rotated labels (up to
+    // 8192 x 8192 pixels each) until an input happens to reset, and run out of memory.
+    if (engine->ExtraBitmaps() > 2)
+        engine->ResetStrings(1.0);
     const double points = data[0] % 120 - 10 + data[1] / 256.0;
     const double angle = static_cast<int16_t>(data[2] | data[3] << 8) / 50.0;
     const bool underline = (data[4] & 1) != 0;
@@ -51,11 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                             &height);
     engine->DrawText(&label, text.c_str(), static_cast<int32_t>(text.size()), 10, 10);
     engine->MeasureText(nullptr, text.c_str(), static_cast<int32_t>(text.size()), &width, &height);
-    // A drawing pass starts with ResetStrings, which lets the extra work bitmaps of its labels
-    // go (rotated ones up to 8192 x 8192 pixels each). They go with the input that made them:
-    // kept, they would pile up until an input happens to reset, and each input that kept one
-    // would look to libFuzzer like a leak, to be run again and checked.
-    if (engine->ExtraBitmaps() > 0)
-        engine->ResetStrings(1.0);
     return 0;
 }

@@ -318,23 +318,18 @@ inline uint32_t PackedPixel(const uint8_t* p) {
 // is bits 24k ... 24k + 23 of the 24 bytes read as one number.
 inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
     if constexpr (std::endian::native == std::endian::little) {
-        // Word by word: copies of eight bytes are plain loads and stores, where longer ones
-        // would be calls under the address sanitizer.
         constexpr uint64_t kPixel = 0xFFFFFF;
-        uint64_t a = 0;
-        uint64_t b = 0;
-        uint64_t c = 0;
-        std::memcpy(&a, p, sizeof a);
-        std::memcpy(&b, p + 8, sizeof b);
-        std::memcpy(&c, p + 16, sizeof c);
-        const uint64_t first = (a & kPixel) | ((a >> 24) & kPixel) << 32;
-        const uint64_t second = ((a >> 48 | b << 16) & kPixel) | ((b >> 8) & kPixel) << 32;
-        const uint64_t third = ((b >> 32) & kPixel) | ((b >> 56 | c << 8) & kPixel) << 32;
-        const uint64_t fourth = ((c >> 16) & kPixel) | ((c >> 40) & kPixel) << 32;
-        std::memcpy(out, &first, sizeof first);
-        std::memcpy(out + 2, &second, sizeof second);
-        std::memcpy(out + 4, &third, sizeof third);
-        std::memcpy(out + 6, &fourth, sizeof fourth);
+        std::array<uint64_t, 3> in{};
+        std::memcpy(in.data(), p, sizeof in);
+        const uint64_t a = in[0];
+        const uint64_t b = in[1];
+        const uint64_t c = in[2];
+        const std::array<uint64_t, 4> pairs{
+            (a & kPixel) | ((a >> 24) & kPixel) << 32,
+            ((a >> 48 | b << 16) & kPixel) | ((b >> 8) & kPixel) << 32,
+            ((b >> 32) & kPixel) | ((b >> 56 | c << 8) & kPixel) << 32,
+            ((c >> 16) & kPixel) | ((c >> 40) & kPixel) << 32};
+        std::memcpy(out, pairs.data(), sizeof pairs);
     } else {
         for (size_t k = 0; k < 8; ++k)
             out[k] = PackedPixel(p + 3 * k);
