@@ -37,13 +37,41 @@ int32_t LeadingDecimal(const AnsiString& text) {
     return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
 }
 
-bool AllValidUtf8(const std::vector<AnsiString>& lines) {
-    for (const AnsiString& line : lines) {
-        if (!platform::fs::IsValidUtf8(std::string_view(line.CStr()))) {
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool AllValidUtf8(const std::vector<std::string_view>& lines) {
+    for (const std::string_view line : lines) {
+        // ASCII is UTF-8 as it stands; only other lines need decoding to tell.
+        if (!IsAscii(line) && !platform::fs::IsValidUtf8(line)) {
             return false;
         }
     }
     return true;
+}
+
+// The text without the blanks (space, tab, carriage return, line feed) at its ends, as
+// AnsiString::Trim removes them.
+std::string_view TrimBlanks(std::string_view text) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+}
+
+AnsiString TextOf(std::string_view text) {
+    AnsiString result;
+    result.Assign(text.data(), text.data() + text.size());
+    return result;
+}
+
+// The part of a line up to its first zero byte.
+std::string_view UpToZero(std::string_view line) {
+    return line.substr(0, line.find('\0'));
 }
 
 } // namespace
@@ -97,6 +125,12 @@ void IniDocument::AppendFolded(std::string& out, const AnsiString& name) {
     FoldAsciiLetters(out.data() + start, out.data() + out.size());
 }
 
+void IniDocument::AppendFolded(std::string& out, std::string_view name) {
+    const size_t start = out.size();
+    out.append(UpToZero(name));
+    FoldAsciiLetters(out.data() + start, out.data() + out.size());
+}
+
 std::string& IniDocument::LookupKey() {
     // Lookups fold their names into this buffer, so that they allocate nothing once it has
     // grown; one per thread, as documents on different threads are looked up at once.
@@ -117,29 +151,48 @@ bool IniDocument::Load(const WideString& path) {
     if (!reader.Open(path)) {
         return false;
     }
-    std::vector<AnsiString> lines;
-    AnsiString line;
-    while (reader.ReadLine(line)) {
-        lines.push_back(line);
-    }
+    // The whole file at once, split as TextFileReader::ReadLine splits it: at each line feed,
+    // a line up to its first zero byte and without one carriage return at its end. A read
+    // error ends the file, and the line it cut short is left out.
+    std::string bytes;
+    const bool complete = reader.ReadRest(bytes);
+    const bool utf8Mark = reader.GetMarkKind() == 0;
     reader.Close();
-    ParseLines(lines, reader.GetMarkKind() == 0 || AllValidUtf8(lines));
+    std::vector<std::string_view> lines;
+    const std::string_view text(bytes);
+    for (size_t start = 0; start < text.size();) {
+        size_t feed = text.find('\n', start);
+        if (feed == std::string_view::npos) {
+            if (!complete) {
+                break;
+            }
+            feed = text.size();
+        }
+        std::string_view line = UpToZero(text.substr(start, feed - start));
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        lines.push_back(line);
+        start = feed + 1;
+    }
+    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
     return true;
 }
 
 void IniDocument::LoadText(const AnsiString& text) {
     const char* p = text.CStr();
+    if (p == nullptr) {
+        return;
+    }
     bool utf8Mark = false;
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) {
         utf8Mark = true;
         p += 3;
     }
-    std::vector<AnsiString> lines;
+    std::vector<std::string_view> lines;
     while (*p != 0) {
         const size_t length = std::strcspn(p, "\r\n");
-        AnsiString line;
-        line.Assign(p, p + length);
-        lines.push_back(line);
+        lines.emplace_back(p, length);
         p += length;
         while (*p == '\r' || *p == '\n') {
             ++p;
@@ -148,54 +201,56 @@ void IniDocument::LoadText(const AnsiString& text) {
     ParseLines(lines, utf8Mark || AllValidUtf8(lines));
 }
 
-void IniDocument::ParseLines(const std::vector<AnsiString>& lines, bool utf8) {
+void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool utf8) {
     // A load creates whatever the text holds, whatever the caller's creation flags.
     const int32_t savedFlags = m_flags;
     m_flags |= kCreateSections | kCreateKeys;
+    // At most one key a line: the index grows once rather than step by step.
+    m_keyIndex.reserve(m_keyIndex.size() + lines.size());
     AnsiString section;
     AnsiString comment;
-    for (const AnsiString& raw : lines) {
-        ParseLine(utf8 ? AnsiString::FromUtf8(raw.CStr()) : raw, section, comment);
+    for (const std::string_view raw : lines) {
+        // Decoding leaves ASCII text as it is; only other lines need a decoded copy.
+        if (utf8 && !IsAscii(raw)) {
+            const AnsiString decoded = AnsiString::FromUtf8(std::string(raw).c_str());
+            ParseLine(decoded.CStr() != nullptr ? decoded.CStr() : "", section, comment);
+        } else {
+            ParseLine(raw, section, comment);
+        }
     }
     m_flags = savedFlags;
 }
 
-void IniDocument::ParseLine(AnsiString line, AnsiString& section, AnsiString& comment) {
-    line.Trim();
-    if (line.IsEmpty()) {
+void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiString& comment) {
+    line = TrimBlanks(line);
+    if (line.empty()) {
         return;
     }
-    const char first = *line.At(0);
+    const char first = line.front();
     if (first == '#' || first == ';') {
         if (!comment.IsEmpty()) {
             comment.Append("\r\n");
         }
-        comment.Append(line);
+        comment.Append(TextOf(line));
         return;
     }
     if (first == '[') {
+        const AnsiString text = TextOf(line);
         int32_t close = -1;
         AnsiString name =
-            line.ReverseFind(']', -1, close) ? line.Mid(1, close - 1) : line.Mid(1, -1);
+            text.ReverseFind(']', -1, close) ? text.Mid(1, close - 1) : text.Mid(1, -1);
         name.Trim();
         AddSection(name, comment);
         section = name;
         comment.Clear();
         return;
     }
-    int32_t equals = -1;
-    AnsiString key;
-    AnsiString value;
-    if (line.Find('=', 0, equals)) {
-        key = line.Left(equals);
-        value = line.Mid(equals + 1, -1);
-    } else {
-        key = line;
-    }
-    key.Trim();
-    value.Trim();
-    if (!key.IsEmpty() && !value.IsEmpty()) {
-        SetString(key, value, comment, section);
+    const size_t equals = line.find('=');
+    const std::string_view key = TrimBlanks(line.substr(0, equals));
+    const std::string_view value =
+        equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
+    if (!key.empty() && !value.empty()) {
+        SetString(TextOf(key), TextOf(value), comment, section);
         comment.Clear();
     }
 }
@@ -229,6 +284,14 @@ const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
     return const_cast<IniDocument*>(this)->FindKey(key, section);
 }
 
+const IniDocument::KeyRecord* IniDocument::FindEntry(std::string_view key,
+                                                     std::string_view section) const {
+    std::string& folded = LookupKey();
+    AppendFolded(folded, section);
+    const auto found = m_sectionIndex.find(folded);
+    return found == m_sectionIndex.end() ? nullptr : FindKey(key, *found->second);
+}
+
 const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
                                                    const SectionRecord& section) const {
     std::string& indexKey = LookupKey();
@@ -252,7 +315,10 @@ AnsiString IniDocument::GetString(const AnsiString& key, const AnsiString& secti
 
 bool IniDocument::GetDouble(double& value, const AnsiString& key, const AnsiString& section,
                             double defaultValue) const {
-    const KeyRecord* entry = FindKey(key, section);
+    return ReadDouble(FindKey(key, section), value, defaultValue);
+}
+
+bool IniDocument::ReadDouble(const KeyRecord* entry, double& value, double defaultValue) {
     if (entry == nullptr || entry->m_value.IsEmpty()) {
         value = defaultValue;
         return false;
@@ -263,7 +329,10 @@ bool IniDocument::GetDouble(double& value, const AnsiString& key, const AnsiStri
 
 bool IniDocument::GetLong(int32_t& value, const AnsiString& key, const AnsiString& section,
                           int32_t defaultValue) const {
-    const KeyRecord* entry = FindKey(key, section);
+    return ReadLong(FindKey(key, section), value, defaultValue);
+}
+
+bool IniDocument::ReadLong(const KeyRecord* entry, int32_t& value, int32_t defaultValue) {
     if (entry == nullptr || entry->m_value.IsEmpty()) {
         value = defaultValue;
         return false;
@@ -281,8 +350,11 @@ int32_t IniDocument::GetLongValue(const AnsiString& key, const AnsiString& secti
 
 bool IniDocument::GetBool(bool& value, const AnsiString& key, const AnsiString& section,
                           bool defaultValue) const {
+    return ReadBool(FindKey(key, section), value, defaultValue);
+}
+
+bool IniDocument::ReadBool(const KeyRecord* entry, bool& value, bool defaultValue) {
     value = defaultValue;
-    const KeyRecord* entry = FindKey(key, section);
     if (entry == nullptr || entry->m_value.IsEmpty()) {
         return false;
     }

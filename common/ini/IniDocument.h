@@ -63,6 +63,15 @@ public:
     const KeyRecord* FindKey(const AnsiString& key, const AnsiString& section) const;
     // The key of a section found before (a name up to its first zero, as above).
     const KeyRecord* FindKey(std::string_view key, const SectionRecord& section) const;
+    // The key of the section, both named by texts (up to their first zero); null when there is
+    // none. Looks up as FindKey does without building a string for either name.
+    const KeyRecord* FindEntry(std::string_view key, std::string_view section) const;
+
+    // The typed reads of GetDouble, GetLong and GetBool on a key found before (null for an
+    // absent key), with their results.
+    static bool ReadDouble(const KeyRecord* entry, double& value, double defaultValue);
+    static bool ReadLong(const KeyRecord* entry, int32_t& value, int32_t defaultValue);
+    static bool ReadBool(const KeyRecord* entry, bool& value, bool defaultValue);
 
     // The value when the key exists and its value is not empty; otherwise the default.
     AnsiString GetString(const AnsiString& key, const AnsiString& section,
@@ -113,13 +122,15 @@ public:
 
 private:
     // One line of the text, already decoded into single bytes.
-    void ParseLine(AnsiString line, AnsiString& section, AnsiString& comment);
-    // The raw lines of a file or text; utf8 decides how their bytes are read.
-    void ParseLines(const std::vector<AnsiString>& lines, bool utf8);
+    void ParseLine(std::string_view line, AnsiString& section, AnsiString& comment);
+    // The raw lines of a file or text (each up to its first zero); utf8 decides how their
+    // bytes are read.
+    void ParseLines(const std::vector<std::string_view>& lines, bool utf8);
 
     // The lookup key of a name: its ASCII letters in lower case, up to its first zero.
     static std::string Folded(const AnsiString& name);
     static void AppendFolded(std::string& out, const AnsiString& name);
+    static void AppendFolded(std::string& out, std::string_view name);
     // The thread's lookup buffer, emptied.
     static std::string& LookupKey();
 

@@ -119,3 +119,18 @@ bool TextFileReader::ReadLine(AnsiString& line) {
     }
     return result;
 }
+
+bool TextFileReader::ReadRest(std::string& bytes) {
+    bytes.clear();
+    std::lock_guard lock(m_lock);
+    if (m_file == nullptr) {
+        return false;
+    }
+    for (;;) {
+        bytes.append(m_buffer.get() + m_position, m_fill - m_position);
+        m_position = m_fill;
+        if (!Refill()) {
+            return std::ferror(m_file.get()) == 0;
+        }
+    }
+}

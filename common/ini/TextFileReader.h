@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <string>
 
 class AnsiString;
 class WideString;
@@ -33,6 +34,9 @@ public:
     // The next line; false (line empty) at the end of the file. A line ends at its first zero
     // byte.
     bool ReadLine(AnsiString& line);
+    // The rest of the file as its bytes, not split into lines: false (bytes holding what was
+    // read before it) on a read error or when no file is open.
+    bool ReadRest(std::string& bytes);
     void Close();
 
     // Length in bytes of the byte-order mark that Open skipped; 0 without one.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "common/ini/IniDocument.h"
 #include "common/tests/TextFileReaderTempFolder.h"
@@ -69,6 +70,38 @@ TEST_F(IniDocumentTest, ReadsSectionsKeysAndValues) {
         const std::string expected = c.expected != nullptr ? c.expected : std::string(200000, 'v');
         EXPECT_EQ(document.GetString(c.key, c.section, "<default>").CStr(), expected);
     }
+}
+
+TEST_F(IniDocumentTest, FileLinesEndAtLineFeedsOnly) {
+    using namespace std::string_literals;
+    const ValueCase cases[] = {
+        {"last line without a line feed", "[S]\nk=1", "S", "k", "1"},
+        {"a zero byte ends its line only", "[S]\nk=1\0junk\nl=2\n"s, "S", "k", "1"},
+        {"the line after a zero byte", "[S]\nk=1\0junk\nl=2\n"s, "S", "l", "2"},
+        {"a lone carriage return stays in the line", "[S]\nk=1\rl=2\n", "S", "k", "1\rl=2"},
+        {"no key after a lone carriage return", "[S]\nk=1\rl=2\n", "S", "l", "<default>"},
+        {"a UTF-16 mark is skipped", "\xFF\xFE[S]\nk=1\n", "S", "k", "1"},
+    };
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        IniDocument document;
+        ASSERT_TRUE(document.Load(m_folder.Write("lines.ini", c.text)));
+        EXPECT_EQ(document.GetString(c.key, c.section, "<default>").CStr(),
+                  std::string(c.expected));
+    }
+}
+
+TEST_F(IniDocumentTest, EntriesAreFoundByTextNamesAsByStringNames) {
+    LoadFile("[Main]\nKey=1\nempty=\n");
+    EXPECT_EQ(m_document.FindEntry("KEY", "main"), m_document.FindKey("key", "MAIN"));
+    EXPECT_NE(m_document.FindEntry(std::string_view("key\0x", 5), "Main"), nullptr);
+    EXPECT_EQ(m_document.FindEntry("key", "other"), nullptr);
+    EXPECT_EQ(m_document.FindEntry("empty", "main"), nullptr);
+    int32_t value = 0;
+    EXPECT_TRUE(IniDocument::ReadLong(m_document.FindEntry("key", "main"), value, 5));
+    EXPECT_EQ(value, 1);
+    EXPECT_FALSE(IniDocument::ReadLong(nullptr, value, 5));
+    EXPECT_EQ(value, 5);
 }
 
 TEST_F(IniDocumentTest, CommentsAttachToTheNextSectionOrStoredKey) {

@@ -1,7 +1,8 @@
 // Arbitrary text as "render.ini" through ReadConfig (counts, lists, font lines, groups), then
-// the view state derived at scales taken from the input. The configuration is made once and
-// reset to its defaults before each input. Region counts, font tables and priority bands
-// stay inside their arrays; a crash or a sanitizer report is the failure.
+// the view state derived at scales taken from the input. The configuration is made once (with
+// its defaults) and reset to them after each input, so that each input frees what it added and
+// libFuzzer has no reason to run it again looking for a leak. Region counts, font tables and
+// priority bands stay inside their arrays; a crash or a sanitizer report is the failure.
 
 #include "common/ini/IniDocument.h"
 #include "kernel/rendering/RenderConfiguration.h"
@@ -13,7 +14,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CRenderConfiguration configuration;
-    configuration.SetDefaults(false);
     const std::string text(reinterpret_cast<const char*>(data), size);
     IniDocument document;
     // The first inputs start from a full file, so the mutations begin with every section.
@@ -33,5 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     configuration.AddPriorityBound(key);
     configuration.RemovePriorityBound(key + 1);
     configuration.RemovePriorityBound(key);
+    configuration.SetDefaults(false);
     return 0;
 }

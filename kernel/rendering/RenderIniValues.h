@@ -20,7 +20,7 @@ namespace renderini {
 inline bool Integer(const IniDocument& document, const char* section, const char* key,
                     int32_t& value) {
     int32_t read = 0;
-    if (!document.GetLong(read, key, section, 0)) {
+    if (!IniDocument::ReadLong(document.FindEntry(key, section), read, 0)) {
         return false;
     }
     value = read;
@@ -29,7 +29,7 @@ inline bool Integer(const IniDocument& document, const char* section, const char
 
 inline bool Real(const IniDocument& document, const char* section, const char* key, double& value) {
     double read = 0;
-    if (!document.GetDouble(read, key, section, 0)) {
+    if (!IniDocument::ReadDouble(document.FindEntry(key, section), read, 0)) {
         return false;
     }
     value = read;
@@ -38,7 +38,7 @@ inline bool Real(const IniDocument& document, const char* section, const char* k
 
 inline bool Bool(const IniDocument& document, const char* section, const char* key, bool& value) {
     bool read = false;
-    if (!document.GetBool(read, key, section, false)) {
+    if (!IniDocument::ReadBool(document.FindEntry(key, section), read, false)) {
         return false;
     }
     value = read;
@@ -47,11 +47,11 @@ inline bool Bool(const IniDocument& document, const char* section, const char* k
 
 inline bool Text(const IniDocument& document, const char* section, const char* key,
                  std::string& value) {
-    const AnsiString text = document.GetString(key, section, "");
-    if (text.IsEmpty()) {
+    const IniDocument::KeyRecord* entry = document.FindEntry(key, section);
+    if (entry == nullptr || entry->m_value.IsEmpty()) {
         return false;
     }
-    value.assign(text.CStr(), static_cast<size_t>(text.Length()));
+    value.assign(entry->m_value.CStr(), static_cast<size_t>(entry->m_value.Length()));
     return true;
 }
 
