@@ -139,11 +139,27 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
 }
 
 int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool destinationIndex) {
-    for (uint16_t b = 1; b < m_nBucketCount; ++b) {
-        m_ppFields[b].reset();
-        m_ppTravelTime[b].reset();
-        m_ppRouteDistance[b].reset();
-        m_ppDestinationIndex[b].reset();
+    // The first added buckets stay for the next search, whose blocks overwrite every field
+    // they hand out; the others and the arrays the next search does not keep are freed.
+    const size_t perBucket = size_t{m_nBucketSize} * (sizeof(CalcField) + (travelTime ? 4 : 0) +
+                                                      (routeDistance ? 4 : 0) +
+                                                      (destinationIndex ? 4 : 0));
+    size_t kept = 0;
+    for (uint16_t b = 1; b < m_nBucketSlots; ++b) {
+        if (m_ppFields[b] && kept + perBucket <= kKeptBucketBytes) {
+            kept += perBucket;
+        } else {
+            m_ppFields[b].reset();
+        }
+        if (!m_ppFields[b] || !travelTime) {
+            m_ppTravelTime[b].reset();
+        }
+        if (!m_ppFields[b] || !routeDistance) {
+            m_ppRouteDistance[b].reset();
+        }
+        if (!m_ppFields[b] || !destinationIndex) {
+            m_ppDestinationIndex[b].reset();
+        }
     }
     int32_t result = routererr::Ok;
     if (m_nBucketSlots > 0) {
@@ -220,9 +236,11 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         m_nBucketSlots = slots;
     }
     for (uint16_t added = 0; added < k; ++added) {
+        // A bucket kept from an earlier search is taken as it is: blocks overwrite what they
+        // hand out.
         const uint16_t b = m_nBucketCount;
         try {
-            if (m_bTravelTime) {
+            if (m_bTravelTime && !m_ppTravelTime[b]) {
                 m_ppTravelTime[b] = NewBucket<uint32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -230,7 +248,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
         }
         try {
-            if (m_bRouteDistance) {
+            if (m_bRouteDistance && !m_ppRouteDistance[b]) {
                 m_ppRouteDistance[b] = NewBucket<uint32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -238,7 +256,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppRouteDistance[m_nBucketCount].");
         }
         try {
-            if (m_bDestinationIndex) {
+            if (m_bDestinationIndex && !m_ppDestinationIndex[b]) {
                 m_ppDestinationIndex[b] = NewBucket<int32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -246,7 +264,9 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppDestinationIndex[m_nBucketCount].");
         }
         try {
-            m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+            if (!m_ppFields[b]) {
+                m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+            }
         } catch (const std::bad_alloc&) {
             return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
         }

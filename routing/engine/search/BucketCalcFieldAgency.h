@@ -7,7 +7,8 @@
 // that keeps a memo with each tile's record (TileBlockMemo) finds a tile met again through it.
 // Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
 // a route distance (m) and a destination index (-1 = none). Fields are never freed one by
-// one: Reset empties the store before every search and keeps bucket 0.
+// one: Reset empties the store before every search and keeps bucket 0 and, up to a bound,
+// the buckets the last search added, for the next one to fill again.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -113,6 +114,9 @@ private:
     uint32_t m_nBucketSize = 50000;
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
+    // The bytes of added buckets (fields and the arrays kept beside them) that Reset keeps for
+    // the next search; m_ppFields[b] past the buckets in use holds a kept bucket or null.
+    static constexpr size_t kKeptBucketBytes = size_t{64} << 20;
     // Recent tile lookups, found or not, by a hash of the tile: a search asks for the same
     // tiles again and again while its frontier passes them, and the tile table outgrows the
     // processor's caches. An entry counts only when it carries the current generation, so
@@ -130,12 +134,18 @@ private:
     void ForgetCachedTiles();
     void CacheTile(const TileKey& key, const TileBlocks& blocks);
     // Most tiles a search asks for have no block yet, and each such lookup would reach into
-    // the tile table's slots. One bit per hash of the key (made on the first insert) tells most
-    // absent tiles at once; a tile whose bit is set may be in the table.
+    // the tile table's slots. One bit per tile (made on the first insert) tells most absent
+    // tiles at once; a tile whose bit is set may be in the table. A word holds the bits of a
+    // square of 8 x 8 tiles and the words follow the squares' columns and rows, so that the
+    // tiles of a search's frontier share the few words that stay in the processor's caches;
+    // tiles 2048 columns or rows apart, or of other countries, may share a bit.
     static constexpr uint32_t kHeldBits = 22;
     static uint32_t HeldBit(const TileKey& key) noexcept {
-        const uint64_t k = uint64_t{key.country} << 32 | key.tile;
-        return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - kHeldBits));
+        const uint32_t column = key.tile >> 16;
+        const uint32_t row = key.tile & 0xFFFF;
+        const uint32_t square = ((column >> 3) & 0xFF) << 8 | ((row >> 3) & 0xFF);
+        const uint32_t word = (square ^ (uint32_t{key.country} * 0x9E37U)) & 0xFFFF;
+        return word << 6 | (column & 7) << 3 | (row & 7);
     }
     bool MayHold(const TileKey& key) const noexcept {
         if (m_Held.empty()) {

@@ -14,20 +14,23 @@
 namespace rtg {
 
 // Where a node's tile lies: its tile number and, when the node's cursor stood on a record of
-// the tile record pool, that record with the pool's scope serial of the time, so that a cursor
-// goes back onto the record without a lookup while the scope lasts (null: look the tile up).
+// the tile record pool, that record with the low 32 bits of the pool's scope serial of the
+// time, so that a cursor goes back onto the record without a lookup while the scope lasts
+// (null: look the tile up). An element lives within one search, far shorter than 2^32 scopes.
 struct TileReference {
     const void* record = nullptr;
-    uint64_t scope = 0;
+    uint32_t scope = 0;
     int32_t position32 = -1;
 };
 
+// 32 bytes: the heap moves elements at every push and pop.
 struct PriorityQueueElement {
-    uint16_t nodeIndex = 0;
     TileReference tile;
     int32_t key = 0;
     uint32_t calcFieldIndex = 0;
+    uint16_t nodeIndex = 0;
 };
+static_assert(sizeof(PriorityQueueElement) <= 32);
 
 class Heap {
 public:

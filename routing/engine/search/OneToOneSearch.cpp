@@ -440,8 +440,15 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
     if (t == nullptr) {
         return 0;
     }
-    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(),
-                    static_cast<const SharedTileRecord*>(element.tile.record), element.tile.scope);
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = TileRecordPool::Active();
+        pool != nullptr && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(), before, scope);
     if (!u.SetNode(element.nodeIndex)) {
         return 0;
     }
@@ -712,7 +719,7 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi)
     element.tile.position32 = static_cast<int32_t>(v.Tile().TileNumber());
     if (const SharedTileRecord* shared = v.Tile().Shared(); shared != nullptr) {
         element.tile.record = shared;
-        element.tile.scope = shared->scope;
+        element.tile.scope = static_cast<uint32_t>(shared->scope);
     }
     element.key = m_Agency.CostOf(fi);
     element.calcFieldIndex = fi;

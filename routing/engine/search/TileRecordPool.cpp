@@ -114,10 +114,14 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
 
 SharedTileRecord* TileRecordPool::Make() {
     if (m_nChunkUsed == kChunkRecords) {
-        m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+        // A chunk kept from an earlier scope is taken before a new one is made.
+        m_nChunk = m_Chunks.empty() ? 0 : m_nChunk + 1;
+        if (m_nChunk == m_Chunks.size()) {
+            m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+        }
         m_nChunkUsed = 0;
     }
-    return &m_Chunks.back()[m_nChunkUsed++];
+    return &m_Chunks[m_nChunk][m_nChunkUsed++];
 }
 
 uint8_t* TileRecordPool::CopyStorage(size_t size) {
@@ -127,8 +131,11 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
         return m_LargeCopies.back().get();
     }
     if (size > m_nCopyLeft) {
-        m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
-        m_pCopyFree = m_Copies.back().get();
+        m_nCopyChunk = m_pCopyFree == nullptr ? 0 : m_nCopyChunk + 1;
+        if (m_nCopyChunk == m_Copies.size()) {
+            m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
+        }
+        m_pCopyFree = m_Copies[m_nCopyChunk].get();
         m_nCopyLeft = kChunkBytes;
     }
     uint8_t* copy = m_pCopyFree;
@@ -140,7 +147,7 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
 void TileRecordPool::Unmake(SharedTileRecord* made) {
     std::destroy_at(made);
     std::construct_at(made);
-    if (m_nChunkUsed > 0 && made == &m_Chunks.back()[m_nChunkUsed - 1]) {
+    if (m_nChunkUsed > 0 && made == &m_Chunks[m_nChunk][m_nChunkUsed - 1]) {
         --m_nChunkUsed;
     }
 }
@@ -193,36 +200,35 @@ void TileRecordPool::Clear() {
         }
     }
     m_Owned.clear();
-    // The first chunks stay for the next scope, their records made afresh: a search of a few
-    // tiles allocates none.
-    std::unique_ptr<SharedTileRecord[]> firstChunk;
-    std::unique_ptr<uint8_t[]> firstCopies;
-    if (!m_Chunks.empty() && m_Chunks.front() != nullptr) {
-        const size_t used = m_Chunks.size() == 1 ? m_nChunkUsed : kChunkRecords;
-        for (size_t i = 0; i < used; ++i) {
-            std::destroy_at(&m_Chunks.front()[i]);
-            std::construct_at(&m_Chunks.front()[i]);
+    // The first chunks stay for the next scope, their records made afresh, so that a search
+    // allocates little of what the last one had; those past the bound are freed.
+    std::vector<std::unique_ptr<SharedTileRecord[]>> chunks;
+    for (size_t c = 0; c < m_Chunks.size(); ++c) {
+        if (m_Chunks[c] == nullptr || chunks.size() == kKeptChunks) {
+            continue;
         }
-        firstChunk = std::move(m_Chunks.front());
+        const size_t used = c < m_nChunk ? kChunkRecords : c == m_nChunk ? m_nChunkUsed : 0;
+        for (size_t i = 0; i < used; ++i) {
+            std::destroy_at(&m_Chunks[c][i]);
+            std::construct_at(&m_Chunks[c][i]);
+        }
+        chunks.push_back(std::move(m_Chunks[c]));
     }
-    if (!m_Copies.empty() && m_Copies.front() != nullptr) {
-        firstCopies = std::move(m_Copies.front());
+    std::vector<std::unique_ptr<uint8_t[]>> copies;
+    for (std::unique_ptr<uint8_t[]>& copy : m_Copies) {
+        if (copy != nullptr && copies.size() < kKeptCopyChunks) {
+            copies.push_back(std::move(copy));
+        }
     }
-    m_Chunks.clear();
-    m_Copies.clear();
+    m_Chunks = std::move(chunks);
+    m_Copies = std::move(copies);
     m_LargeCopies.clear();
-    m_nChunkUsed = kChunkRecords;
-    m_pCopyFree = nullptr;
-    m_nCopyLeft = 0;
-    if (firstChunk != nullptr) {
-        m_Chunks.push_back(std::move(firstChunk));
-        m_nChunkUsed = 0;
-    }
-    if (firstCopies != nullptr) {
-        m_pCopyFree = firstCopies.get();
-        m_nCopyLeft = kChunkBytes;
-        m_Copies.push_back(std::move(firstCopies));
-    }
+    // The first Make and CopyStorage start at the first kept chunk (or make one).
+    m_nChunk = 0;
+    m_nChunkUsed = m_Chunks.empty() ? kChunkRecords : 0;
+    m_nCopyChunk = 0;
+    m_pCopyFree = m_Copies.empty() ? nullptr : m_Copies.front().get();
+    m_nCopyLeft = m_Copies.empty() ? 0 : kChunkBytes;
     ++m_nScope;
     // The blocks in use are emptied for the next scope; those beyond the first few are freed.
     for (size_t b = 0; b < m_nBlocks; ++b) {

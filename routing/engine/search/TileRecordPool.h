@@ -159,9 +159,16 @@ private:
     static constexpr size_t kChunkBytes = size_t{256} << 10;
     // The blocks whose storage Clear keeps for the next scope.
     static constexpr size_t kKeptBlocks = 64;
-    // Where the record chunks and copy chunks stand: the first unused record of the last
-    // record chunk, the unused bytes of the last copy chunk.
+    // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
+    // a search that follows another over the same map allocates little of its storage.
+    static constexpr size_t kKeptChunks = 64;
+    static constexpr size_t kKeptCopyChunks = 128;
+    // Where the record chunks and copy chunks stand: the chunk records are made in and its
+    // first unused record, the chunk copies are made in and its unused bytes. Chunks after
+    // these are kept from an earlier scope and still unused.
+    size_t m_nChunk = 0;
     size_t m_nChunkUsed = kChunkRecords;
+    size_t m_nCopyChunk = 0;
     uint8_t* m_pCopyFree = nullptr;
     size_t m_nCopyLeft = 0;
 
