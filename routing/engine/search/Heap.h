@@ -32,6 +32,20 @@ struct PriorityQueueElement {
 };
 static_assert(sizeof(PriorityQueueElement) <= 32);
 
+// Asks the processor to bring an element's tile record (its first two cache lines, where a
+// cursor's reads begin) and its calc field into its caches; neither is read, so either may be
+// null or gone.
+inline void PrefetchElement(const PriorityQueueElement& element, const void* field) noexcept {
+    const auto* record = static_cast<const char*>(element.tile.record);
+    if (record != nullptr) {
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+    if (field != nullptr) {
+        __builtin_prefetch(field);
+    }
+}
+
 class Heap {
 public:
     Heap() = default;
@@ -48,6 +62,10 @@ public:
     int32_t Clear();
 
     uint32_t Size() const noexcept { return m_nSize; }
+    // The element PopMin hands out next, or null when the heap is empty.
+    const PriorityQueueElement* Top() const noexcept {
+        return m_nSize > 0 ? &m_pElements[1] : nullptr;
+    }
     int32_t Capacity() const noexcept { return m_nCapacity; }
 
 private:

@@ -121,7 +121,16 @@ SharedTileRecord* TileRecordPool::Make() {
         }
         m_nChunkUsed = 0;
     }
-    return &m_Chunks[m_nChunk][m_nChunkUsed++];
+    SharedTileRecord* made = &m_Chunks[m_nChunk][m_nChunkUsed++];
+    // Records are made one after the other, far apart in time: the next one is asked into the
+    // processor's caches now, so that filling it does not wait for memory.
+    if (m_nChunkUsed < kChunkRecords) {
+        const auto* next = reinterpret_cast<const char*>(made + 1);
+        for (size_t byte = 0; byte < sizeof(SharedTileRecord); byte += 64) {
+            __builtin_prefetch(next + byte, 1);
+        }
+    }
+    return made;
 }
 
 uint8_t* TileRecordPool::CopyStorage(size_t size) {
@@ -141,6 +150,10 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
     uint8_t* copy = m_pCopyFree;
     m_pCopyFree += size;
     m_nCopyLeft -= size;
+    // As with records: the storage of the next copies is asked for now.
+    for (size_t byte = 0; byte < kCopyBytesAhead && byte < m_nCopyLeft; byte += 64) {
+        __builtin_prefetch(m_pCopyFree + byte, 1);
+    }
     return copy;
 }
 

@@ -157,6 +157,8 @@ private:
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
+    // The bytes past the last copy whose cache lines are asked for ahead of the next copy.
+    static constexpr size_t kCopyBytesAhead = 256;
     // The blocks whose storage Clear keeps for the next scope.
     static constexpr size_t kKeptBlocks = 64;
     // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
