@@ -719,7 +719,7 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi)
     element.tile.position32 = static_cast<int32_t>(v.Tile().TileNumber());
     if (const SharedTileRecord* shared = v.Tile().Shared(); shared != nullptr) {
         element.tile.record = shared;
-        element.tile.scope = static_cast<uint32_t>(shared->scope);
+        element.tile.scope = shared->scope;
     }
     element.key = m_Agency.CostOf(fi);
     element.calcFieldIndex = fi;

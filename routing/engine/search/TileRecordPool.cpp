@@ -182,7 +182,7 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
         ++m_nLive;
     }
     m_nBytes += sizeof(SharedTileRecord) + record->size;
-    record->scope = m_nScope;
+    record->scope = static_cast<uint32_t>(m_nScope);
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
