@@ -166,8 +166,8 @@ private:
     static constexpr size_t kKeptBlocks = 64;
     // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
     // a search that follows another over the same map allocates little of its storage.
-    static constexpr size_t kKeptChunks = 64;
-    static constexpr size_t kKeptCopyChunks = 128;
+    static constexpr size_t kKeptChunks = 16;
+    static constexpr size_t kKeptCopyChunks = 32;
     // Where the record chunks and copy chunks stand: the chunk records are made in and its
     // first unused record, the chunk copies are made in and its unused bytes. Chunks after
     // these are kept from an earlier scope and still unused.
