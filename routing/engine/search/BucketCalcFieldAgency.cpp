@@ -7,6 +7,7 @@
 #include <atomic>
 #include <bit>
 #include <new>
+#include <tuple>
 
 namespace rtg {
 
@@ -133,7 +134,8 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
     // Twice the grid blocks the hint's tiles fill, as a power of two.
-    const size_t blocks = static_cast<size_t>(std::max(tileTableHint, 1)) / (kGridSide * kGridSide);
+    const size_t blocks =
+        static_cast<size_t>(std::max(tileTableHint, 1)) / std::tuple_size_v<GridBlock>;
     m_nFirstGridSlots = std::bit_ceil(std::max(kMinGridSlots, 2 * blocks));
     m_GridTable.clear();
     ForgetTiles();
