@@ -64,7 +64,7 @@ BucketCalcFieldAgency::BucketCalcFieldAgency(bool storeTravelTime, bool storeRou
                                              bool storeDestinationIndex)
     : m_bTravelTime(storeTravelTime), m_bRouteDistance(storeRouteDistance),
       m_bDestinationIndex(storeDestinationIndex) {
-    ForgetCachedTiles();
+    ForgetMemos();
 }
 
 int32_t BucketCalcFieldAgency::Fail(const char* message) {
@@ -81,7 +81,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
     m_nNextFree = 1;
-    ForgetCachedTiles();
+    ForgetMemos();
     const uint16_t slots = std::max<uint16_t>(bucketSlots, 1);
     try {
         m_ppFields.resize(slots);
@@ -201,7 +201,7 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     m_bRouteDistance = routeDistance && m_nBucketSlots > 0 && m_ppRouteDistance[0];
     m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
     m_nNextFree = 1;
-    ForgetCachedTiles();
+    ForgetMemos();
     ForgetTiles();
     return result;
 }
@@ -359,7 +359,7 @@ void BucketCalcFieldAgency::ForgetTiles() {
     m_nTiles = 0;
 }
 
-void BucketCalcFieldAgency::ForgetCachedTiles() {
+void BucketCalcFieldAgency::ForgetMemos() {
     static std::atomic<uint64_t> epochs{0};
     m_nEpoch = ++epochs;
     m_nAllocations[0] = 0;
@@ -420,7 +420,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
-        ForgetCachedTiles();
+        ForgetMemos();
         return Fail("Not enough memory to create the tile grid.");
     }
     const bool present = cell->side0 != 0 || cell->side1 != 0;
@@ -460,7 +460,7 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     }
     if (replaced) {
         // A block made anew for a side that had one: no memo may keep the old one.
-        ForgetCachedTiles();
+        ForgetMemos();
     }
     ++m_nAllocations[side == 0 ? 0 : 1];
     first = start;

@@ -145,7 +145,7 @@ private:
     // Empties the grid; the storage of the first blocks stays for the next search.
     void ForgetTiles();
     // Ends every memo's validity (a new epoch).
-    void ForgetCachedTiles();
+    void ForgetMemos();
     static constexpr size_t kMinGridSlots = 64;
     size_t m_nFirstGridSlots = kMinGridSlots;
     static constexpr size_t kKeptGridBlocks = 256;
