@@ -5,16 +5,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <new>
+#include <tuple>
 
 namespace rtg {
 
 namespace {
 
 constexpr const char* kChannel = "Router";
-constexpr int32_t kTileTableBlockSize = 50000;
 constexpr uint8_t kNodeBannedTurns = 0x10;
 constexpr uint8_t kNodeConnections = 0x20;
+// The fields past the last block whose cache lines are asked for ahead of the next block.
+constexpr uint32_t kFieldsAhead = 8;
 
 template <typename T> std::unique_ptr<T[]> NewBucket(uint32_t size) {
     return std::make_unique_for_overwrite<T[]>(size);
@@ -61,7 +64,7 @@ BucketCalcFieldAgency::BucketCalcFieldAgency(bool storeTravelTime, bool storeRou
                                              bool storeDestinationIndex)
     : m_bTravelTime(storeTravelTime), m_bRouteDistance(storeRouteDistance),
       m_bDestinationIndex(storeDestinationIndex) {
-    ForgetCachedTiles();
+    ForgetMemos();
 }
 
 int32_t BucketCalcFieldAgency::Fail(const char* message) {
@@ -78,7 +81,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     m_nBucketCount = 0;
     m_nBucketSlots = 0;
     m_nNextFree = 1;
-    ForgetCachedTiles();
+    ForgetMemos();
     const uint16_t slots = std::max<uint16_t>(bucketSlots, 1);
     try {
         m_ppFields.resize(slots);
@@ -130,20 +133,37 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
     } catch (const std::bad_alloc&) {
         result = Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
-    m_nTileTableSize = LargestPrimeAtMost(tileTableHint);
-    ForgetHeld();
-    if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
-        result = routererr::OutOfMemory;
-    }
+    // Twice the grid blocks the hint's tiles fill, as a power of two.
+    const size_t blocks =
+        static_cast<size_t>(std::max(tileTableHint, 1)) / std::tuple_size_v<GridBlock>;
+    m_nFirstGridSlots = std::bit_ceil(std::max(kMinGridSlots, 2 * blocks));
+    m_GridTable.clear();
+    ForgetTiles();
     return result;
 }
 
 int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool destinationIndex) {
-    for (uint16_t b = 1; b < m_nBucketCount; ++b) {
-        m_ppFields[b].reset();
-        m_ppTravelTime[b].reset();
-        m_ppRouteDistance[b].reset();
-        m_ppDestinationIndex[b].reset();
+    // The first added buckets stay for the next search, whose blocks overwrite every field
+    // they hand out; the others and the arrays the next search does not keep are freed.
+    const size_t perBucket =
+        size_t{m_nBucketSize} * (sizeof(CalcField) + (travelTime ? 4 : 0) +
+                                 (routeDistance ? 4 : 0) + (destinationIndex ? 4 : 0));
+    size_t kept = 0;
+    for (uint16_t b = 1; b < m_nBucketSlots; ++b) {
+        if (m_ppFields[b] && kept + perBucket <= kKeptBucketBytes) {
+            kept += perBucket;
+        } else {
+            m_ppFields[b].reset();
+        }
+        if (!m_ppFields[b] || !travelTime) {
+            m_ppTravelTime[b].reset();
+        }
+        if (!m_ppFields[b] || !routeDistance) {
+            m_ppRouteDistance[b].reset();
+        }
+        if (!m_ppFields[b] || !destinationIndex) {
+            m_ppDestinationIndex[b].reset();
+        }
     }
     int32_t result = routererr::Ok;
     if (m_nBucketSlots > 0) {
@@ -181,11 +201,8 @@ int32_t BucketCalcFieldAgency::Reset(bool travelTime, bool routeDistance, bool d
     m_bRouteDistance = routeDistance && m_nBucketSlots > 0 && m_ppRouteDistance[0];
     m_bDestinationIndex = destinationIndex && m_nBucketSlots > 0 && m_ppDestinationIndex[0];
     m_nNextFree = 1;
-    ForgetCachedTiles();
-    ForgetHeld();
-    if (!m_TileTable.Reset(m_nTileTableSize, kTileTableBlockSize)) {
-        result = routererr::OutOfMemory;
-    }
+    ForgetMemos();
+    ForgetTiles();
     return result;
 }
 
@@ -220,9 +237,11 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
         m_nBucketSlots = slots;
     }
     for (uint16_t added = 0; added < k; ++added) {
+        // A bucket kept from an earlier search is taken as it is: blocks overwrite what they
+        // hand out.
         const uint16_t b = m_nBucketCount;
         try {
-            if (m_bTravelTime) {
+            if (m_bTravelTime && !m_ppTravelTime[b]) {
                 m_ppTravelTime[b] = NewBucket<uint32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -230,7 +249,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppTravelTime[m_nBucketCount].");
         }
         try {
-            if (m_bRouteDistance) {
+            if (m_bRouteDistance && !m_ppRouteDistance[b]) {
                 m_ppRouteDistance[b] = NewBucket<uint32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -238,7 +257,7 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppRouteDistance[m_nBucketCount].");
         }
         try {
-            if (m_bDestinationIndex) {
+            if (m_bDestinationIndex && !m_ppDestinationIndex[b]) {
                 m_ppDestinationIndex[b] = NewBucket<int32_t>(m_nBucketSize);
             }
         } catch (const std::bad_alloc&) {
@@ -246,7 +265,9 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
                 "Not enough memory to create dynamic array m_ppDestinationIndex[m_nBucketCount].");
         }
         try {
-            m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+            if (!m_ppFields[b]) {
+                m_ppFields[b] = NewBucket<CalcField>(m_nBucketSize);
+            }
         } catch (const std::bad_alloc&) {
             return Fail("Not enough memory to create dynamic array m_ppFields[m_nBucketCount].");
         }
@@ -256,70 +277,100 @@ int32_t BucketCalcFieldAgency::AddBuckets(uint16_t k) {
     return routererr::Ok;
 }
 
-void BucketCalcFieldAgency::NoteHeld(const TileKey& key) {
-    if (m_Held.empty()) {
-        try {
-            m_Held.assign(size_t{1} << (kHeldBits - 6), 0);
-        } catch (const std::bad_alloc&) {
-            // Without the bits every tile may be held: the table alone answers.
-            m_bHeldUnknown = true;
-            return;
+const BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::CellOf(const TileKey& key) {
+    const uint64_t gridKey = GridKey(key);
+    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
+        return &(*m_pLastGrid)[GridCell(key)];
+    }
+    if (m_GridTable.empty()) {
+        return nullptr;
+    }
+    const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
+    for (uint32_t i = GridHome(gridKey, mask);; i = (i + 1) & mask) {
+        const GridSlot& slot = m_GridTable[i];
+        if (slot.block == 0) {
+            return nullptr;
+        }
+        if (slot.key == gridKey) {
+            m_nLastGridKey = gridKey;
+            m_pLastGrid = m_Grid[slot.block - 1].get();
+            return &(*m_pLastGrid)[GridCell(key)];
         }
     }
-    const uint32_t bit = HeldBit(key);
-    uint64_t& word = m_Held[bit >> 6];
-    if (word == 0 && m_HeldWords.size() < m_Held.size() / 8) {
-        m_HeldWords.push_back(bit >> 6);
-    }
-    word |= uint64_t{1} << (bit & 63);
 }
 
-void BucketCalcFieldAgency::ForgetHeld() {
-    if (m_HeldWords.size() < m_Held.size() / 8) {
-        for (const uint32_t w : m_HeldWords) {
-            m_Held[w] = 0;
+BucketCalcFieldAgency::TileBlocks* BucketCalcFieldAgency::MakeCell(const TileKey& key) {
+    const uint64_t gridKey = GridKey(key);
+    if (m_pLastGrid != nullptr && m_nLastGridKey == gridKey) {
+        return &(*m_pLastGrid)[GridCell(key)];
+    }
+    try {
+        if (2 * (m_nGridBlocks + 1) > m_GridTable.size()) {
+            std::vector<GridSlot> old = std::move(m_GridTable);
+            m_GridTable.assign(old.empty() ? m_nFirstGridSlots : old.size() * 2, GridSlot{});
+            const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
+            for (const GridSlot& slot : old) {
+                if (slot.block == 0) {
+                    continue;
+                }
+                uint32_t i = GridHome(slot.key, mask);
+                while (m_GridTable[i].block != 0) {
+                    i = (i + 1) & mask;
+                }
+                m_GridTable[i] = slot;
+            }
         }
+        const auto mask = static_cast<uint32_t>(m_GridTable.size() - 1);
+        uint32_t i = GridHome(gridKey, mask);
+        while (m_GridTable[i].block != 0 && m_GridTable[i].key != gridKey) {
+            i = (i + 1) & mask;
+        }
+        GridSlot& slot = m_GridTable[i];
+        if (slot.block == 0) {
+            if (m_nGridBlocks == m_Grid.size()) {
+                m_Grid.push_back(std::make_unique<GridBlock>());
+            }
+            slot = GridSlot{gridKey, static_cast<uint32_t>(++m_nGridBlocks)};
+        }
+        m_nLastGridKey = gridKey;
+        m_pLastGrid = m_Grid[slot.block - 1].get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return &(*m_pLastGrid)[GridCell(key)];
+}
+
+void BucketCalcFieldAgency::ForgetTiles() {
+    // The blocks in use are emptied for the next search; those beyond the first few are freed.
+    for (size_t b = 0; b < m_nGridBlocks; ++b) {
+        m_Grid[b]->fill(TileBlocks{});
+    }
+    if (m_Grid.size() > kKeptGridBlocks) {
+        m_Grid.resize(kKeptGridBlocks);
+    }
+    m_nGridBlocks = 0;
+    m_pLastGrid = nullptr;
+    if (m_GridTable.size() > m_nFirstGridSlots) {
+        m_GridTable.assign(m_nFirstGridSlots, GridSlot{});
+        m_GridTable.shrink_to_fit();
     } else {
-        std::fill(m_Held.begin(), m_Held.end(), 0);
+        std::fill(m_GridTable.begin(), m_GridTable.end(), GridSlot{});
     }
-    m_HeldWords.clear();
+    m_nTiles = 0;
 }
 
-void BucketCalcFieldAgency::ForgetCachedTiles() {
+void BucketCalcFieldAgency::ForgetMemos() {
     static std::atomic<uint64_t> epochs{0};
     m_nEpoch = ++epochs;
     m_nAllocations[0] = 0;
     m_nAllocations[1] = 0;
-    if (++m_nCacheGeneration == 0) {
-        // After the generations ran round, no old entry may pass for a current one.
-        std::fill_n(m_pCachedTiles.get(), size_t{1} << kCachedTileBits, CachedTile{});
-        m_nCacheGeneration = 1;
-    }
-}
-
-void BucketCalcFieldAgency::CacheTile(const TileKey& key, const TileBlocks& blocks) {
-    m_pCachedTiles[CacheSlot(key)] = {key.tile, key.country, m_nCacheGeneration, blocks};
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
                                      uint32_t& other) {
-    if (!MayHold(key)) {
-        // Most tiles a search reaches have no block yet: their bit alone tells.
-        own = 0;
-        other = 0;
-        return;
-    }
-    CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
-    if (cached.generation != m_nCacheGeneration || cached.tile != key.tile ||
-        cached.country != key.country) {
-        TileBlocks blocks;
-        if (!m_TileTable.Find(key, blocks)) {
-            blocks = TileBlocks{};
-        }
-        cached = {key.tile, key.country, m_nCacheGeneration, blocks};
-    }
-    const auto a = static_cast<uint32_t>(cached.blocks.side0);
-    const auto b = static_cast<uint32_t>(cached.blocks.side1);
+    const TileBlocks* cell = CellOf(key);
+    const auto a = static_cast<uint32_t>(cell != nullptr ? cell->side0 : 0);
+    const auto b = static_cast<uint32_t>(cell != nullptr ? cell->side1 : 0);
     own = side == 0 ? a : b;
     other = side == 0 ? b : a;
 }
@@ -357,30 +408,9 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
             return code;
         }
     }
-    TileBlocks blocks;
-    // A current cache entry holds what the table holds; a tile is in the table exactly when
-    // one of its sides has a block (blocks start at 1).
-    bool present = false;
-    if (MayHold(key)) {
-        const CachedTile& cached = m_pCachedTiles[CacheSlot(key)];
-        if (cached.generation == m_nCacheGeneration && cached.tile == key.tile &&
-            cached.country == key.country) {
-            blocks = cached.blocks;
-            present = blocks.side0 != 0 || blocks.side1 != 0;
-        } else {
-            present = m_TileTable.Find(key, blocks);
-        }
-    }
-    const uint32_t start = m_nNextFree;
-    int32_t& sideFirst = side == 0 ? blocks.side0 : blocks.side1;
-    const bool replaced = sideFirst != 0;
-    sideFirst = static_cast<int32_t>(start);
-    const int32_t otherFirst = side == 0 ? blocks.side1 : blocks.side0;
-    const bool stored = present ? m_TileTable.Update(key, blocks) : m_TileTable.Insert(key, blocks);
-    if (stored && !present) {
-        NoteHeld(key);
-    }
-    if (!stored) {
+    // A tile has blocks exactly when its cell has a block on one side (blocks start at 1).
+    TileBlocks* cell = MakeCell(key);
+    if (cell == nullptr) {
         // Nothing of this block is handed out; the bucket added for it is given back.
         for (uint16_t b = oldBuckets; b < m_nBucketCount; ++b) {
             m_ppFields[b].reset();
@@ -390,8 +420,18 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         }
         m_nBucketCount = oldBuckets;
         m_nNextFree = oldNextFree;
-        ForgetCachedTiles();
-        return routererr::OutOfMemory;
+        ForgetMemos();
+        return Fail("Not enough memory to create the tile grid.");
+    }
+    const bool present = cell->side0 != 0 || cell->side1 != 0;
+    const uint32_t start = m_nNextFree;
+    int32_t& sideFirst = side == 0 ? cell->side0 : cell->side1;
+    const bool replaced = sideFirst != 0;
+    sideFirst = static_cast<int32_t>(start);
+    const int32_t otherFirst = side == 0 ? cell->side1 : cell->side0;
+    const TileBlocks blocks = *cell;
+    if (!present) {
+        ++m_nTiles;
     }
     m_nNextFree = start + n;
     const uint32_t bucket = start / m_nBucketSize;
@@ -406,10 +446,21 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     if (m_bDestinationIndex) {
         std::fill_n(&m_ppDestinationIndex[bucket][at], n, -1);
     }
-    CacheTile(key, blocks);
+    // Blocks are handed out one after the other, mostly a few fields at a time and far apart
+    // in time: the fields the next block takes are asked into the processor's caches now, so
+    // that filling it does not wait for memory.
+    if (const uint32_t next = m_nNextFree % m_nBucketSize;
+        m_nNextFree / m_nBucketSize < m_nBucketCount && next + kFieldsAhead <= m_nBucketSize) {
+        const auto* ahead =
+            reinterpret_cast<const char*>(&m_ppFields[m_nNextFree / m_nBucketSize][next]);
+        for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
+            __builtin_prefetch(ahead + byte, 1);
+        }
+        __builtin_prefetch(ahead + kFieldsAhead * sizeof(CalcField) - 1, 1);
+    }
     if (replaced) {
         // A block made anew for a side that had one: no memo may keep the old one.
-        ForgetCachedTiles();
+        ForgetMemos();
     }
     ++m_nAllocations[side == 0 ? 0 : 1];
     first = start;

@@ -1,13 +1,13 @@
 #pragma once
 // BucketCalcFieldAgency: the store of a router's calc fields. A search side that first reaches
 // a node of a tile gets one contiguous block for the tile, one field per node plus the chain
-// fields of its turn-restricted nodes; blocks are found through the tile table (its hash mixes
-// the tile number, as a search's tiles come in runs of consecutive numbers), and the tiles
-// looked up last are cached in a direct-mapped table of 65,536 entries in front of it; a search
-// that keeps a memo with each tile's record (TileBlockMemo) finds a tile met again through it.
+// fields of its turn-restricted nodes; blocks are found through a grid of the tiles' columns
+// and rows (below), and a search that keeps a memo with each tile's record (TileBlockMemo)
+// finds a tile met again through it.
 // Beside each field the agency keeps, only when the search asks for them, a travel time (ms),
 // a route distance (m) and a destination index (-1 = none). Fields are never freed one by
-// one: Reset empties the store before every search and keeps bucket 0.
+// one: Reset empties the store before every search and keeps bucket 0 and, up to a bound,
+// the buckets the last search added, for the next one to fill again.
 //
 // Every allocation failure logs its message on channel "Router" at level 20 and returns
 // -3201; after a failed AddBuckets or AllocateTile the agency is unchanged. Accessors answer
@@ -18,6 +18,7 @@
 #include "routing/engine/search/CalcField.h"
 #include "routing/engine/search/TileRecordPool.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -67,6 +68,7 @@ public:
     BucketCalcFieldAgency(const BucketCalcFieldAgency&) = delete;
     BucketCalcFieldAgency& operator=(const BucketCalcFieldAgency&) = delete;
 
+    // tileTableHint: the tiles a search is expected to reach, which sizes the grid's table.
     int32_t Init(int32_t tileTableHint, uint16_t bucketSlots, uint32_t bucketSize);
     int32_t Reset(bool travelTime, bool routeDistance, bool destinationIndex);
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other);
@@ -90,9 +92,8 @@ public:
     int32_t CostOf(uint32_t index) noexcept;
 
     uint32_t NextFreeIndex() const noexcept { return m_nNextFree; }
-    int32_t TileCount() const noexcept { return m_TileTable.Count(); }
+    int32_t TileCount() const noexcept { return m_nTiles; }
     uint16_t BucketCount() const noexcept { return m_nBucketCount; }
-    int32_t TileTableSize() const noexcept { return m_TileTable.Size(); }
 
 private:
     template <typename T> using Buckets = std::vector<std::unique_ptr<T[]>>;
@@ -101,7 +102,6 @@ private:
     int32_t Fail(const char* message);
 
     uint32_t m_nNextFree = 1;
-    BlockHashTable<TileKey, TileBlocks, MixedTileHash> m_TileTable;
     Buckets<CalcField> m_ppFields;
     Buckets<uint32_t> m_ppTravelTime;
     Buckets<uint32_t> m_ppRouteDistance;
@@ -109,49 +109,53 @@ private:
     bool m_bTravelTime;
     bool m_bRouteDistance;
     bool m_bDestinationIndex;
-    int32_t m_nTileTableSize = 1000;
     uint32_t m_nBucketSize = 50000;
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
-    // Recent tile lookups, found or not, by a hash of the tile: a search asks for the same
-    // tiles again and again while its frontier passes them, and the tile table outgrows the
-    // processor's caches. An entry counts only when it carries the current generation, so
-    // forgetting every entry is one increment.
-    struct CachedTile {
-        uint32_t tile = 0;
-        uint16_t country = 0;
-        uint16_t generation = 0; // 0: never filled
-        TileBlocks blocks;
+    // The bytes of added buckets (fields and the arrays kept beside them) that Reset keeps for
+    // the next search; m_ppFields[b] past the buckets in use holds a kept bucket or null.
+    static constexpr size_t kKeptBucketBytes = size_t{64} << 20;
+    // The tiles' blocks, through a grid of tile columns and rows: a block of 16 x 16 tiles of
+    // one country holds a cell per tile, and a small table finds a block. A search steps from
+    // tile to neighbouring tile, so the block it asks next is mostly the one it asked last, and
+    // the blocks of its frontier stay in the processor's caches however many tiles it reached;
+    // a tile without blocks is answered by an empty cell or a missing block.
+    static constexpr uint32_t kGridBits = 4;
+    static constexpr uint32_t kGridSide = 1U << kGridBits;
+    static constexpr uint32_t kGridMask = kGridSide - 1;
+    using GridBlock = std::array<TileBlocks, size_t{kGridSide} * kGridSide>;
+    struct GridSlot {
+        uint64_t key = 0;   // country << 32 | column block << 16 | row block
+        uint32_t block = 0; // the block's number + 1; 0: an empty slot
     };
-    static constexpr uint32_t kCachedTileBits = 16;
-    static uint32_t CacheSlot(const TileKey& key) noexcept {
-        return ((key.tile ^ key.country) * 0x9E3779B1U) >> (32 - kCachedTileBits);
+    static uint64_t GridKey(const TileKey& key) noexcept {
+        return uint64_t{key.country} << 32 | uint64_t{(key.tile >> 16) >> kGridBits} << 16 |
+               ((key.tile & 0xFFFF) >> kGridBits);
     }
-    void ForgetCachedTiles();
-    void CacheTile(const TileKey& key, const TileBlocks& blocks);
-    // Most tiles a search asks for have no block yet, and each such lookup would reach into
-    // the tile table's slots. One bit per hash of the key (made on the first insert) tells most
-    // absent tiles at once; a tile whose bit is set may be in the table.
-    static constexpr uint32_t kHeldBits = 22;
-    static uint32_t HeldBit(const TileKey& key) noexcept {
-        const uint64_t k = uint64_t{key.country} << 32 | key.tile;
-        return static_cast<uint32_t>((k * 0x9E3779B97F4A7C15ULL) >> (64 - kHeldBits));
+    static uint32_t GridCell(const TileKey& key) noexcept {
+        return ((key.tile >> 16) & kGridMask) << kGridBits | (key.tile & kGridMask);
     }
-    bool MayHold(const TileKey& key) const noexcept {
-        if (m_Held.empty()) {
-            return m_bHeldUnknown;
-        }
-        const uint32_t bit = HeldBit(key);
-        return (m_Held[bit >> 6] >> (bit & 63) & 1U) != 0;
+    static uint32_t GridHome(uint64_t gridKey, uint32_t mask) noexcept {
+        return static_cast<uint32_t>((gridKey * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
-    void NoteHeld(const TileKey& key);
-    void ForgetHeld();
-    std::vector<uint64_t> m_Held;
-    std::vector<uint32_t> m_HeldWords; // the words set since the last ForgetHeld, while few
-    bool m_bHeldUnknown = false;       // the bits could not be made
-    std::unique_ptr<CachedTile[]> m_pCachedTiles =
-        std::make_unique<CachedTile[]>(size_t{1} << kCachedTileBits);
-    uint16_t m_nCacheGeneration = 1;
+    // The tile's cell, or null when no block of the grid holds it.
+    const TileBlocks* CellOf(const TileKey& key);
+    // The tile's cell, its grid block made when there is none; null when out of memory.
+    TileBlocks* MakeCell(const TileKey& key);
+    // Empties the grid; the storage of the first blocks stays for the next search.
+    void ForgetTiles();
+    // Ends every memo's validity (a new epoch).
+    void ForgetMemos();
+    static constexpr size_t kMinGridSlots = 64;
+    size_t m_nFirstGridSlots = kMinGridSlots;
+    static constexpr size_t kKeptGridBlocks = 256;
+    std::vector<GridSlot> m_GridTable; // open addressing, a power of two, at most half used
+    std::vector<std::unique_ptr<GridBlock>> m_Grid; // the first m_nGridBlocks are in use
+    size_t m_nGridBlocks = 0;
+    // The block asked for last (its key is valid while the pointer is set).
+    uint64_t m_nLastGridKey = 0;
+    GridBlock* m_pLastGrid = nullptr;
+    int32_t m_nTiles = 0;
     // Memos hold while they carry the epoch, unique in the process, that began when the
     // blocks were last forgotten; the blocks allocated per side since then.
     uint64_t m_nEpoch = 0;

@@ -14,20 +14,37 @@
 namespace rtg {
 
 // Where a node's tile lies: its tile number and, when the node's cursor stood on a record of
-// the tile record pool, that record with the pool's scope serial of the time, so that a cursor
-// goes back onto the record without a lookup while the scope lasts (null: look the tile up).
+// the tile record pool, that record with the low 32 bits of the pool's scope serial of the
+// time, so that a cursor goes back onto the record without a lookup while the scope lasts
+// (null: look the tile up). An element lives within one search, far shorter than 2^32 scopes.
 struct TileReference {
     const void* record = nullptr;
-    uint64_t scope = 0;
+    uint32_t scope = 0;
     int32_t position32 = -1;
 };
 
+// 32 bytes: the heap moves elements at every push and pop.
 struct PriorityQueueElement {
-    uint16_t nodeIndex = 0;
     TileReference tile;
     int32_t key = 0;
     uint32_t calcFieldIndex = 0;
+    uint16_t nodeIndex = 0;
 };
+static_assert(sizeof(PriorityQueueElement) <= 32);
+
+// Asks the processor to bring an element's tile record (its first two cache lines, where a
+// cursor's reads begin) and its calc field into its caches; neither is read, so either may be
+// null or gone.
+inline void PrefetchElement(const PriorityQueueElement& element, const void* field) noexcept {
+    const auto* record = static_cast<const char*>(element.tile.record);
+    if (record != nullptr) {
+        __builtin_prefetch(record);
+        __builtin_prefetch(record + 64);
+    }
+    if (field != nullptr) {
+        __builtin_prefetch(field);
+    }
+}
 
 class Heap {
 public:
@@ -45,6 +62,10 @@ public:
     int32_t Clear();
 
     uint32_t Size() const noexcept { return m_nSize; }
+    // The element PopMin hands out next, or null when the heap is empty.
+    const PriorityQueueElement* Top() const noexcept {
+        return m_nSize > 0 ? &m_pElements[1] : nullptr;
+    }
     int32_t Capacity() const noexcept { return m_nCapacity; }
 
 private:

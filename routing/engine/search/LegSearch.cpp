@@ -84,6 +84,11 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                 break;
             }
             ++statistics.heapPops;
+            // The heap's new top is mostly the next node expanded: its tile record and label
+            // come into the processor's caches while this node is expanded.
+            if (const PriorityQueueElement* next = active->Top(); next != nullptr) {
+                PrefetchElement(*next, hooks.Field(*next));
+            }
             CalcField* field = hooks.Field(element);
             if (field == nullptr) {
                 error = routererr::InternalError;

@@ -529,6 +529,11 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
             break;
         }
         ++statistics.pops;
+        // The heap's new top is mostly the next node expanded: its tile record and label come
+        // into the processor's caches while this node is expanded.
+        if (const PriorityQueueElement* next = heap.Top(); next != nullptr) {
+            PrefetchElement(*next, agency->Field(next->calcFieldIndex));
+        }
         CalcField* f = agency->Field(element.calcFieldIndex);
         if (f == nullptr) {
             result = routererr::InternalError;

@@ -440,8 +440,15 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
     if (t == nullptr) {
         return 0;
     }
-    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(),
-                    static_cast<const SharedTileRecord*>(element.tile.record), element.tile.scope);
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = TileRecordPool::Active();
+        pool != nullptr && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t->CountryIndex(), before, scope);
     if (!u.SetNode(element.nodeIndex)) {
         return 0;
     }
@@ -480,12 +487,14 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     uint32_t first = 0;
     if (shared != nullptr && shared->estimateSearch == m_nSerial) {
         first = shared->estimateFirst;
+    } else if (shared != nullptr) {
+        // The record remembers where its estimates begin for the rest of the leg; a record read
+        // again (one found damaged) gets the same estimates again.
+        first = ReadTileEstimates(at.Tile());
+        shared->estimateSearch = m_nSerial;
+        shared->estimateFirst = first;
     } else {
         first = TileEstimates(at.Tile());
-        if (shared != nullptr) {
-            shared->estimateSearch = m_nSerial;
-            shared->estimateFirst = first;
-        }
     }
     if (node >= static_cast<uint32_t>(m_NodeEstimates[first])) {
         return m_Estimate.AtNode(tile, 0, 0); // a node the tile's record does not have
@@ -494,28 +503,32 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
 }
 
 uint32_t OneToOneSearch::TileEstimates(const RouterTileCursor& at) {
-    const uint16_t countryIndex = at.CountryIndex();
-    const uint32_t tile = at.TileNumber();
-    const uint64_t key = uint64_t{countryIndex} << 32 | tile;
+    const uint64_t key = uint64_t{at.CountryIndex()} << 32 | at.TileNumber();
     auto [known, inserted] = m_TileEstimates.try_emplace(key, 0U);
     if (inserted) {
-        known->second = static_cast<uint32_t>(m_NodeEstimates.size());
-        if (at.IsLoaded()) {
-            RtgMapData::GetTileNodePositions(at.Accessor(), at.Record().NodeCount(),
-                                             m_TilePositions, m_TilePositionKnown);
-        } else {
-            m_TilePositions.clear();
-            m_TilePositionKnown.clear();
-        }
-        m_NodeEstimates.push_back(static_cast<int32_t>(m_TilePositions.size()));
-        for (size_t i = 0; i < m_TilePositions.size(); ++i) {
-            m_NodeEstimates.push_back(
-                m_TilePositionKnown[i] != 0
-                    ? m_Estimate.AtNode(tile, m_TilePositions[i].x, m_TilePositions[i].y)
-                    : m_Estimate.AtNode(tile, 0, 0));
-        }
+        known->second = ReadTileEstimates(at);
     }
     return known->second;
+}
+
+uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
+    const uint32_t tile = at.TileNumber();
+    const auto first = static_cast<uint32_t>(m_NodeEstimates.size());
+    if (at.IsLoaded()) {
+        RtgMapData::GetTileNodePositions(at.Accessor(), at.Record().NodeCount(), m_TilePositions,
+                                         m_TilePositionKnown);
+    } else {
+        m_TilePositions.clear();
+        m_TilePositionKnown.clear();
+    }
+    m_NodeEstimates.push_back(static_cast<int32_t>(m_TilePositions.size()));
+    for (size_t i = 0; i < m_TilePositions.size(); ++i) {
+        m_NodeEstimates.push_back(
+            m_TilePositionKnown[i] != 0
+                ? m_Estimate.AtNode(tile, m_TilePositions[i].x, m_TilePositions[i].y)
+                : m_Estimate.AtNode(tile, 0, 0));
+    }
+    return first;
 }
 
 int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,

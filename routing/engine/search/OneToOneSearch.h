@@ -147,6 +147,8 @@ private:
     // Reads the estimates of the nodes of the cursor's tile when the leg has not met the tile
     // yet; where they begin in m_NodeEstimates.
     uint32_t TileEstimates(const RouterTileCursor& at);
+    // Appends the estimates of the nodes of the cursor's tile; where they begin.
+    uint32_t ReadTileEstimates(const RouterTileCursor& at);
     // The side's field block of a tile, allocated when missing; 0 or the agency's code.
     int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
     // The cost of driving the link from the node cursor's node on side (u is its first node

@@ -134,8 +134,9 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex, const Shared
     // it is not looked at.
     if (before != nullptr) {
         if (const TileRecordPool* pool = TileRecordPool::Active();
-            pool != nullptr && scope == pool->ScopeSerial() && before->scope == scope &&
-            !before->forgotten && before->country == countryIndex && before->tile == tile) {
+            pool != nullptr && scope == pool->ScopeSerial() &&
+            before->scope == static_cast<uint32_t>(scope) && !before->forgotten &&
+            before->country == countryIndex && before->tile == tile) {
             SetShared(before);
             return;
         }

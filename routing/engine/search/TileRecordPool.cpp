@@ -114,10 +114,23 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
 
 SharedTileRecord* TileRecordPool::Make() {
     if (m_nChunkUsed == kChunkRecords) {
-        m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+        // A chunk kept from an earlier scope is taken before a new one is made.
+        m_nChunk = m_Chunks.empty() ? 0 : m_nChunk + 1;
+        if (m_nChunk == m_Chunks.size()) {
+            m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+        }
         m_nChunkUsed = 0;
     }
-    return &m_Chunks.back()[m_nChunkUsed++];
+    SharedTileRecord* made = &m_Chunks[m_nChunk][m_nChunkUsed++];
+    // Records are made one after the other, far apart in time: the next one is asked into the
+    // processor's caches now, so that filling it does not wait for memory.
+    if (m_nChunkUsed < kChunkRecords) {
+        const auto* next = reinterpret_cast<const char*>(made + 1);
+        for (size_t byte = 0; byte < sizeof(SharedTileRecord); byte += 64) {
+            __builtin_prefetch(next + byte, 1);
+        }
+    }
+    return made;
 }
 
 uint8_t* TileRecordPool::CopyStorage(size_t size) {
@@ -127,20 +140,27 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
         return m_LargeCopies.back().get();
     }
     if (size > m_nCopyLeft) {
-        m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
-        m_pCopyFree = m_Copies.back().get();
+        m_nCopyChunk = m_pCopyFree == nullptr ? 0 : m_nCopyChunk + 1;
+        if (m_nCopyChunk == m_Copies.size()) {
+            m_Copies.push_back(std::make_unique_for_overwrite<uint8_t[]>(kChunkBytes));
+        }
+        m_pCopyFree = m_Copies[m_nCopyChunk].get();
         m_nCopyLeft = kChunkBytes;
     }
     uint8_t* copy = m_pCopyFree;
     m_pCopyFree += size;
     m_nCopyLeft -= size;
+    // As with records: the storage of the next copies is asked for now.
+    for (size_t byte = 0; byte < kCopyBytesAhead && byte < m_nCopyLeft; byte += 64) {
+        __builtin_prefetch(m_pCopyFree + byte, 1);
+    }
     return copy;
 }
 
 void TileRecordPool::Unmake(SharedTileRecord* made) {
     std::destroy_at(made);
     std::construct_at(made);
-    if (m_nChunkUsed > 0 && made == &m_Chunks.back()[m_nChunkUsed - 1]) {
+    if (m_nChunkUsed > 0 && made == &m_Chunks[m_nChunk][m_nChunkUsed - 1]) {
         --m_nChunkUsed;
     }
 }
@@ -162,7 +182,7 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
         ++m_nLive;
     }
     m_nBytes += sizeof(SharedTileRecord) + record->size;
-    record->scope = m_nScope;
+    record->scope = static_cast<uint32_t>(m_nScope);
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
@@ -193,36 +213,35 @@ void TileRecordPool::Clear() {
         }
     }
     m_Owned.clear();
-    // The first chunks stay for the next scope, their records made afresh: a search of a few
-    // tiles allocates none.
-    std::unique_ptr<SharedTileRecord[]> firstChunk;
-    std::unique_ptr<uint8_t[]> firstCopies;
-    if (!m_Chunks.empty() && m_Chunks.front() != nullptr) {
-        const size_t used = m_Chunks.size() == 1 ? m_nChunkUsed : kChunkRecords;
-        for (size_t i = 0; i < used; ++i) {
-            std::destroy_at(&m_Chunks.front()[i]);
-            std::construct_at(&m_Chunks.front()[i]);
+    // The first chunks stay for the next scope, their records made afresh, so that a search
+    // allocates little of what the last one had; those past the bound are freed.
+    std::vector<std::unique_ptr<SharedTileRecord[]>> chunks;
+    for (size_t c = 0; c < m_Chunks.size(); ++c) {
+        if (m_Chunks[c] == nullptr || chunks.size() == kKeptChunks) {
+            continue;
         }
-        firstChunk = std::move(m_Chunks.front());
+        const size_t used = c < m_nChunk ? kChunkRecords : c == m_nChunk ? m_nChunkUsed : 0;
+        for (size_t i = 0; i < used; ++i) {
+            std::destroy_at(&m_Chunks[c][i]);
+            std::construct_at(&m_Chunks[c][i]);
+        }
+        chunks.push_back(std::move(m_Chunks[c]));
     }
-    if (!m_Copies.empty() && m_Copies.front() != nullptr) {
-        firstCopies = std::move(m_Copies.front());
+    std::vector<std::unique_ptr<uint8_t[]>> copies;
+    for (std::unique_ptr<uint8_t[]>& copy : m_Copies) {
+        if (copy != nullptr && copies.size() < kKeptCopyChunks) {
+            copies.push_back(std::move(copy));
+        }
     }
-    m_Chunks.clear();
-    m_Copies.clear();
+    m_Chunks = std::move(chunks);
+    m_Copies = std::move(copies);
     m_LargeCopies.clear();
-    m_nChunkUsed = kChunkRecords;
-    m_pCopyFree = nullptr;
-    m_nCopyLeft = 0;
-    if (firstChunk != nullptr) {
-        m_Chunks.push_back(std::move(firstChunk));
-        m_nChunkUsed = 0;
-    }
-    if (firstCopies != nullptr) {
-        m_pCopyFree = firstCopies.get();
-        m_nCopyLeft = kChunkBytes;
-        m_Copies.push_back(std::move(firstCopies));
-    }
+    // The first Make and CopyStorage start at the first kept chunk (or make one).
+    m_nChunk = 0;
+    m_nChunkUsed = m_Chunks.empty() ? kChunkRecords : 0;
+    m_nCopyChunk = 0;
+    m_pCopyFree = m_Copies.empty() ? nullptr : m_Copies.front().get();
+    m_nCopyLeft = m_Copies.empty() ? 0 : kChunkBytes;
     ++m_nScope;
     // The blocks in use are emptied for the next scope; those beyond the first few are freed.
     for (size_t b = 0; b < m_nBlocks; ++b) {

@@ -43,8 +43,9 @@ struct TileBlockMemo {
 // never change once made. The cursor keeps the country's data in use and the tile's position
 // (to step to neighbours from) but holds no lock in the file cache.
 struct alignas(64) SharedTileRecord {
-    // What a cursor reads whenever it steps onto the record comes first: a search meets most
-    // records only a few times, and each cache line of a record met is a miss.
+    // What a cursor reads whenever it steps onto the record, and what the search keeps with
+    // it, fill the first two cache lines: a search meets most records only a few times, and
+    // each cache line of a record met is a miss.
 
     // Set when a cursor found the record damaged: it is no longer handed out.
     mutable bool forgotten = false;
@@ -53,18 +54,20 @@ struct alignas(64) SharedTileRecord {
     uint16_t country = 0;
     uint32_t tile = 0;
     NetworkTileRecord record;
-    // The pool's count of ended scopes when it took the record: steps are remembered only
-    // between records of one scope, which end together.
-    uint64_t scope = 0;
+    // The low 32 bits of the pool's count of ended scopes when it took the record: steps are
+    // remembered only between records of one scope, which end together (records of scopes
+    // 2^32 apart are never alive together).
+    uint32_t scope = 0;
     // Where the search's estimates of the tile's nodes begin in its own store, valid while
     // estimateSearch names that search (0: none).
-    mutable uint64_t estimateSearch = 0;
     mutable uint32_t estimateFirst = 0;
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
     // The search's field blocks of the tile, so that a node met again finds them at once.
     mutable TileBlockMemo blocks;
+    mutable uint64_t estimateSearch = 0;
+
     const uint8_t* bytes = nullptr; // the copy, in its pool's storage
     size_t size = 0;
     RtgRecordCursor records;
@@ -157,11 +160,20 @@ private:
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
+    // The bytes past the last copy whose cache lines are asked for ahead of the next copy.
+    static constexpr size_t kCopyBytesAhead = 256;
     // The blocks whose storage Clear keeps for the next scope.
     static constexpr size_t kKeptBlocks = 64;
-    // Where the record chunks and copy chunks stand: the first unused record of the last
-    // record chunk, the unused bytes of the last copy chunk.
+    // The chunks of records and of copies that Clear keeps for the next scope, made afresh:
+    // a search that follows another over the same map allocates little of its storage.
+    static constexpr size_t kKeptChunks = 16;
+    static constexpr size_t kKeptCopyChunks = 32;
+    // Where the record chunks and copy chunks stand: the chunk records are made in and its
+    // first unused record, the chunk copies are made in and its unused bytes. Chunks after
+    // these are kept from an earlier scope and still unused.
+    size_t m_nChunk = 0;
     size_t m_nChunkUsed = kChunkRecords;
+    size_t m_nCopyChunk = 0;
     uint8_t* m_pCopyFree = nullptr;
     size_t m_nCopyLeft = 0;
 

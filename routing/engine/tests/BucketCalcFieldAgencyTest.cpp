@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -56,7 +57,6 @@ protected:
 };
 
 TEST_F(Agency, FirstBlockStartsAtOneAndZeroIsNeverAField) {
-    EXPECT_EQ(agency.TileTableSize(), 49999);
     EXPECT_EQ(Allocate(TileKey{0, 7}, 10), 1U);
     EXPECT_EQ(agency.Field(0), nullptr);
     EXPECT_NE(agency.Field(10), nullptr);
@@ -220,6 +220,72 @@ TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     EXPECT_EQ(Allocate(TileKey{0, 3}, 10), 1U);
     EXPECT_EQ(agency.TravelTime(1), nullptr);
     EXPECT_EQ(*agency.RouteDistance(1), 0U);
+}
+
+// Buckets that a search filled serve the next one: every field, travel time, distance and
+// destination index it hands out reads as new, also for arrays the earlier search did not keep.
+TEST_F(Agency, FieldsFromKeptBucketsReadAsNew) {
+    const auto fill = [&](bool arrays) {
+        for (uint32_t n = 1; n < agency.NextFreeIndex(); ++n) {
+            agency.Field(n)->SetCost(777);
+            agency.Field(n)->SetLinkWord(CalcField::kReachedBit);
+            if (arrays) {
+                *agency.TravelTime(n) = 5;
+                *agency.RouteDistance(n) = 6;
+                *agency.DestinationIndex(n) = 7;
+            }
+        }
+    };
+    Allocate(TileKey{0, 1}, kBucket - 1);
+    Allocate(TileKey{0, 2}, kBucket);
+    Allocate(TileKey{0, 3}, kBucket);
+    fill(true);
+    ASSERT_EQ(agency.Reset(false, false, false), 0);
+    Allocate(TileKey{0, 1}, kBucket - 1);
+    Allocate(TileKey{0, 2}, kBucket);
+    fill(false);
+    ASSERT_EQ(agency.Reset(true, true, true), 0);
+    for (uint32_t tile = 1; tile <= 3; ++tile) {
+        Allocate(TileKey{0, tile}, tile == 1 ? kBucket - 1 : kBucket);
+    }
+    ASSERT_EQ(agency.BucketCount(), 3);
+    for (const uint32_t n :
+         {1U, kBucket - 1, kBucket, kBucket + 17, 2 * kBucket, 3 * kBucket - 1}) {
+        const CalcField* field = agency.Field(n);
+        ASSERT_NE(field, nullptr) << n;
+        EXPECT_EQ(field->Cost(), 0) << n;
+        EXPECT_FALSE(field->IsReached()) << n;
+        ASSERT_NE(agency.TravelTime(n), nullptr) << n;
+        EXPECT_EQ(*agency.TravelTime(n), 0U) << n;
+        EXPECT_EQ(*agency.RouteDistance(n), 0U) << n;
+        EXPECT_EQ(*agency.DestinationIndex(n), -1) << n;
+    }
+    EXPECT_EQ(agency.Field(3 * kBucket), nullptr);
+}
+
+// Tiles of one grid block, of neighbouring blocks and of other countries at the same place are
+// told apart; the highest columns and rows are tiles like any other.
+TEST_F(Agency, TilesAtGridBlockEdgesAndOfOtherCountriesAreApart) {
+    const TileKey keys[] = {{0, 0x000F000F}, {0, 0x0010000F}, {0, 0x000F0010}, {0, 0x00100010},
+                            {1, 0x000F000F}, {0, 0xFFFFFFFF}, {0, 0xFFF0FFFF}, {7, 0x000F000F}};
+    for (size_t n = 0; n < std::size(keys); ++n) {
+        ASSERT_EQ(Allocate(keys[n], 1, 0), n + 1);
+    }
+    for (size_t n = 0; n < std::size(keys); ++n) {
+        uint32_t own = 0;
+        uint32_t other = 0;
+        agency.FindTile(keys[n], 0, own, other);
+        EXPECT_EQ(own, n + 1) << n;
+        agency.FindTile(keys[n], 1, own, other);
+        EXPECT_EQ(own, 0U) << n;
+        EXPECT_EQ(other, n + 1) << n;
+    }
+    uint32_t own = 9;
+    uint32_t other = 9;
+    agency.FindTile(TileKey{0, 0x000E000F}, 0, own, other);
+    EXPECT_EQ(own, 0U);
+    EXPECT_EQ(other, 0U);
+    EXPECT_EQ(agency.TileCount(), static_cast<int32_t>(std::size(keys)));
 }
 
 // The tile cache forgets by generation; once the generations have run round, an entry from

@@ -107,6 +107,49 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
     }
 }
 
+// The chunks a scope filled serve the next one: every record made there is new, whichever
+// chunk it comes from, and a record given back is made again in its place.
+TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
+    constexpr size_t kRecords = 3500;
+    std::vector<SharedTileRecord*> first;
+    {
+        const TileRecordPool::Scope scope;
+        TileRecordPool& pool = *TileRecordPool::Active();
+        for (size_t n = 0; n < kRecords; ++n) {
+            SharedTileRecord* made = pool.Make();
+            made->size = 40;
+            made->bytes = pool.CopyStorage(40);
+            made->loaded = true;
+            made->estimateSearch = 3;
+            made->blocks.epoch = 5;
+            made->steps[1][2] = made;
+            first.push_back(made);
+            pool.Keep(KeyOf(n), made);
+        }
+    }
+    const TileRecordPool::Scope scope;
+    TileRecordPool& pool = *TileRecordPool::Active();
+    for (size_t n = 0; n < kRecords; ++n) {
+        SharedTileRecord* made = pool.Make();
+        if (n % 1000 == 999) {
+            pool.Unmake(made);
+            ASSERT_EQ(pool.Make(), made) << n;
+        }
+        ASSERT_FALSE(made->loaded) << n;
+        ASSERT_EQ(made->size, 0U) << n;
+        ASSERT_EQ(made->bytes, nullptr) << n;
+        ASSERT_EQ(made->estimateSearch, 0U) << n;
+        ASSERT_EQ(made->blocks.epoch, 0U) << n;
+        ASSERT_EQ(made->steps[1][2], nullptr) << n;
+        ASSERT_EQ(pool.Find(KeyOf(n)), nullptr) << n;
+        made->size = 40;
+        made->bytes = pool.CopyStorage(40);
+        made->loaded = true;
+        ASSERT_EQ(pool.Keep(KeyOf(n), made), made);
+    }
+    EXPECT_EQ(pool.Size(), kRecords);
+}
+
 uint64_t TileKey(uint16_t country, uint32_t column, uint32_t row) {
     return TileRecordPool::Key(country, (column & 0xFFFF) << 16 | (row & 0xFFFF));
 }
