@@ -1,5 +1,7 @@
 #include "common/text/Utf8String.h"
 
+#include <array>
+#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -18,6 +20,17 @@ static_assert(alignof(Utf8String) == alignof(void*));
 namespace {
 
 constexpr size_t kFormatBufferSize = 4096;
+
+// Room for the decimal text of any 64-bit integer, sign included; the numbers' texts are
+// written here directly, as Format would write them ("%d", "%u", "%llu"), without parsing a
+// format.
+class DecimalDigits : public std::array<char, 24> {
+public:
+    // The number of characters written.
+    template <typename T> size_t Write(T value) noexcept {
+        return static_cast<size_t>(std::to_chars(data(), data() + size(), value).ptr - data());
+    }
+};
 
 constexpr bool IsContinuation(unsigned char c) {
     return c >= 0x80 && c <= 0xBF;
@@ -83,15 +96,18 @@ Utf8String::Utf8String(const WideString& text) {
 }
 
 Utf8String::Utf8String(uint32_t value) {
-    Format("%u", value);
+    DecimalDigits digits;
+    SetUnits(digits.data(), digits.Write(value));
 }
 
 Utf8String::Utf8String(int32_t value) {
-    Format("%d", value);
+    DecimalDigits digits;
+    SetUnits(digits.data(), digits.Write(value));
 }
 
 Utf8String::Utf8String(uint64_t value) {
-    Format("%llu", static_cast<unsigned long long>(value));
+    DecimalDigits digits;
+    SetUnits(digits.data(), digits.Write(value));
 }
 
 Utf8String::Utf8String(double value) {
