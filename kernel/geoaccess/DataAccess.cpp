@@ -63,6 +63,10 @@ bool IsDigit(char c) {
 }
 
 // "<letter><digit><digit>..." or the two-character prefix.
+bool IsHeightName(const std::string& name) {
+    return name.compare(0, 6, "height") == 0 || name.compare(0, 2, "h_") == 0;
+}
+
 bool IsClass(const std::string& name, const char* prefix, char letter) {
     if (name.compare(0, 2, prefix) == 0) {
         return true;
@@ -453,8 +457,7 @@ std::unique_ptr<CCountryDataReader> CDataAccess::CreateCountryDataReader() {
 }
 
 bool CDataAccess::IsHeightDataFile(const WideString& path) {
-    const std::string name = FileName(path);
-    return name.compare(0, 6, "height") == 0 || name.compare(0, 2, "h_") == 0;
+    return IsHeightName(FileName(path));
 }
 
 bool CDataAccess::IsSClassFile(const WideString& path) {
@@ -463,6 +466,11 @@ bool CDataAccess::IsSClassFile(const WideString& path) {
 
 bool CDataAccess::IsFClassFile(const WideString& path) {
     return IsClass(FileName(path), "f_", 'f');
+}
+
+bool CDataAccess::IsHeightOrClassFile(const WideString& path) {
+    const std::string name = FileName(path);
+    return IsHeightName(name) || IsClass(name, "s_", 'm') || IsClass(name, "f_", 'f');
 }
 
 // CGcxDataAccess ------------------------------------------------------------------------------
