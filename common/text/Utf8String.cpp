@@ -1,7 +1,5 @@
 #include "common/text/Utf8String.h"
 
-#include <array>
-#include <charconv>
 #include <cstdarg>
 #include <cstring>
 #include <vector>
@@ -20,17 +18,6 @@ static_assert(alignof(Utf8String) == alignof(void*));
 namespace {
 
 constexpr size_t kFormatBufferSize = 4096;
-
-// Room for the decimal text of any 64-bit integer, sign included; the numbers' texts are
-// written here directly, as Format would write them ("%d", "%u", "%llu"), without parsing a
-// format.
-class DecimalDigits : public std::array<char, 24> {
-public:
-    // The number of characters written.
-    template <typename T> size_t Write(T value) noexcept {
-        return static_cast<size_t>(std::to_chars(data(), data() + size(), value).ptr - data());
-    }
-};
 
 constexpr bool IsContinuation(unsigned char c) {
     return c >= 0x80 && c <= 0xBF;
@@ -96,18 +83,15 @@ Utf8String::Utf8String(const WideString& text) {
 }
 
 Utf8String::Utf8String(uint32_t value) {
-    DecimalDigits digits;
-    SetUnits(digits.data(), digits.Write(value));
+    Format("%u", value);
 }
 
 Utf8String::Utf8String(int32_t value) {
-    DecimalDigits digits;
-    SetUnits(digits.data(), digits.Write(value));
+    Format("%d", value);
 }
 
 Utf8String::Utf8String(uint64_t value) {
-    DecimalDigits digits;
-    SetUnits(digits.data(), digits.Write(value));
+    Format("%llu", static_cast<unsigned long long>(value));
 }
 
 Utf8String::Utf8String(double value) {
