@@ -62,11 +62,12 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-// "<letter><digit><digit>..." or the two-character prefix.
+// "height..." or "h_...".
 bool IsHeightName(const std::string& name) {
     return name.compare(0, 6, "height") == 0 || name.compare(0, 2, "h_") == 0;
 }
 
+// "<letter><digit><digit>..." or the two-character prefix.
 bool IsClass(const std::string& name, const char* prefix, char letter) {
     if (name.compare(0, 2, prefix) == 0) {
         return true;
