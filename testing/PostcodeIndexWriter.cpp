@@ -76,6 +76,14 @@ std::vector<uint8_t> KxiHeaderBytes(const KxiFile& file) {
 
 void WriteKxiFile(const std::string& path, const KxiFile& file,
                   const std::vector<std::vector<uint8_t>>& blockBytes) {
+    const std::string settings =
+        (std::filesystem::path(path).parent_path() / "no-cache-settings.ini").string();
+    FileCache cache(WideString::FromUtf8(settings.c_str()));
+    WriteKxiFile(cache, path, file, blockBytes);
+}
+
+void WriteKxiFile(FileCache& cache, const std::string& path, const KxiFile& file,
+                  const std::vector<std::vector<uint8_t>>& blockBytes) {
     std::vector<uint8_t> headerBytes = file.rawHeader ? *file.rawHeader : KxiHeaderBytes(file);
     headerBytes.resize(std::max(headerBytes.size(), static_cast<size_t>(kHeaderRegion)), 0);
 
@@ -92,9 +100,6 @@ void WriteKxiFile(const std::string& path, const KxiFile& file,
         }
     }
 
-    const std::string settings =
-        (std::filesystem::path(path).parent_path() / "no-cache-settings.ini").string();
-    FileCache cache(WideString::FromUtf8(settings.c_str()));
     FileFrame frame(false, &cache);
     const auto size = static_cast<int32_t>(1024 + headerBytes.size() + blocks.size());
     Check(frame.Create(WideString::FromUtf8(path.c_str()), size), "creating the frame", path);

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class FileCache;
+
 namespace fixtures {
 
 struct KxiEntry {
@@ -53,6 +55,10 @@ std::vector<uint8_t> KxiHeaderBytes(const KxiFile& file);
 std::vector<uint8_t> KxiBlockBytes(const KxiBlock& block, int32_t number);
 // Writes the file; `blockBytes`, when given, replaces the encoded blocks (4096 bytes each).
 void WriteKxiFile(const std::string& path, const KxiFile& file,
+                  const std::vector<std::vector<uint8_t>>& blockBytes = {});
+// As above, through the given cache: the file is created by it and closed again, so that a
+// path the cache serves from memory (FileCache::SetMemoryFile) gets its bytes there.
+void WriteKxiFile(FileCache& cache, const std::string& path, const KxiFile& file,
                   const std::vector<std::vector<uint8_t>>& blockBytes = {});
 
 } // namespace fixtures

@@ -27,10 +27,9 @@ namespace {
 // expansion costs the parser a fresh reader; it stops with an error beyond this many.
 constexpr XMLSize_t kEntityExpansionLimit = 10000;
 
-// A UTF-16 copy of the text for the DOM calls.
-std::u16string ToUtf16(const Utf8String& text) {
-    std::unique_ptr<char16_t[]> wide = text.ToWide();
-    return wide != nullptr ? std::u16string(wide.get()) : std::u16string();
+// A UTF-16 copy of the text for the DOM calls (null for an empty text).
+std::unique_ptr<char16_t[]> ToUtf16(const Utf8String& text) {
+    return text.ToWide();
 }
 
 Utf8String ToUtf8(const XMLCh* text) {
@@ -231,8 +230,9 @@ bool XmlNode::GetAttribute(const Utf8String& name, Utf8String& value) const {
     if (attributes == nullptr) {
         return false;
     }
-    const std::u16string wideName = ToUtf16(name);
-    const xml::DOMNode* attribute = attributes->getNamedItem(wideName.c_str());
+    const std::unique_ptr<char16_t[]> wideName = ToUtf16(name);
+    const xml::DOMNode* attribute =
+        attributes->getNamedItem(wideName != nullptr ? wideName.get() : u"");
     if (attribute == nullptr) {
         return false;
     }

@@ -88,15 +88,12 @@ void XmlWriter::EscapeText(const Utf8String& text) {
     // The special characters are ASCII, which never occurs inside a multi-byte UTF-8
     // sequence, so a byte scan splits the text only between characters.
     const char* run = text.CStr();
-    for (const char* p = run; *p != 0; ++p) {
-        const char* entity = EntityOf(*p);
-        if (entity == nullptr) {
-            continue;
-        }
+    for (const char* p = run + std::strcspn(run, "&'\"<>"); *p != 0;
+         p += 1 + std::strcspn(p + 1, "&'\"<>")) {
         if (p != run) {
             m_output.ChunkedBuffer::Append(run, static_cast<uint32_t>(p - run));
         }
-        m_output.Append(entity, 0);
+        m_output.Append(EntityOf(*p), 0);
         run = p + 1;
     }
     m_output.Append(run, 0); // the rest, nothing when it is empty

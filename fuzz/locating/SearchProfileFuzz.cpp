@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "common/text/AnsiString.h"
 #include "common/xml/XmlLib.h"
@@ -35,6 +37,44 @@ void Load(CLocatingParameters& parameters, CSortingOrder& order, const std::stri
     }
 }
 
+// The set every input loads into, kept for the run: a copy of the built set whose values are
+// put back to the built ones before each input, through the places of the values (found once),
+// which leaves it as a fresh copy would be (its names and fixed values never change).
+class WorkingSet : public CLocatingParameters {
+public:
+    explicit WorkingSet(const CLocatingParameters& built) : CLocatingParameters(built) {
+        // A copy that goes at once, as each input's copy went before the set was kept.
+        { const CLocatingParameters gone(built); }
+        Keep(m_bools, m_boolSlots);
+        Keep(m_longs, m_longSlots);
+        Keep(m_strings, m_stringSlots);
+    }
+    CLocatingParameters& Reset() {
+        for (const auto& [slot, value] : m_boolSlots) {
+            *slot = value;
+        }
+        for (const auto& [slot, value] : m_longSlots) {
+            *slot = value;
+        }
+        for (const auto& [slot, value] : m_stringSlots) {
+            *slot = value;
+        }
+        return *this;
+    }
+
+private:
+    template <typename T>
+    static void Keep(CParameterMap<T>& map, std::vector<std::pair<T*, T>>& slots) {
+        for (const auto& [name, value] : map.Entries()) {
+            slots.emplace_back(map.Slot(name), value);
+        }
+    }
+
+    std::vector<std::pair<bool*, bool>> m_boolSlots;
+    std::vector<std::pair<int32_t*, int32_t>> m_longSlots;
+    std::vector<std::pair<Utf8String*, Utf8String>> m_stringSlots;
+};
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,10 +87,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) {
         return 0;
     }
-    // Building the set (155 names registered one by one) is the costly part of an input, so it
-    // is built once and every input loads into a copy of it; both texts load into the same copy.
+    // Building the set (155 names registered one by one) and copying it are the costly part
+    // of an input, so it is built and copied once, and every input loads into the copy after
+    // it has been given the built values again; both texts load into the same copy.
     static const CLocatingParameters built;
-    CLocatingParameters parameters(built);
+    static WorkingSet working(built);
+    CLocatingParameters& parameters = working.Reset();
     CSortingOrder order;
     Load(parameters, order, std::string(reinterpret_cast<const char*>(data), size));
     if (size < 3) {

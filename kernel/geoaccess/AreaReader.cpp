@@ -1,5 +1,7 @@
 #include "kernel/geoaccess/AreaReader.h"
 
+#include <new>
+
 #include "kernel/geoaccess/MultiLanguageString.h"
 #include "kernel/geoaccess/ReaderHelper.h"
 #include "kernel/geoaccess/StringPool.h"
@@ -85,6 +87,13 @@ int32_t CAreaReaderImpl::MoveNext(IStringOffsetMapper* mapper) {
         return fail();
     }
     const uint8_t* points = m_pBegin + in.Offset();
+    if (m_points.size() < 2 * static_cast<size_t>(count)) {
+        try {
+            m_points.resize(2 * static_cast<size_t>(count));
+        } catch (const std::bad_alloc&) {
+            return fail();
+        }
+    }
     for (int32_t i = 0; i < 2 * count; ++i) {
         m_points[i] = points[i];
     }

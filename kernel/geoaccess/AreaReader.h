@@ -16,6 +16,7 @@
 #include "kernel/geoaccess/TileRecordReader.h"
 
 #include <cstdint>
+#include <vector>
 
 class StringPool;
 
@@ -63,7 +64,7 @@ public:
     uint8_t GetFlagT() const override { return m_t; }
     int32_t GetFlagU(uint8_t& flag) const override;
     int32_t GetPointCount() const override { return m_nPoints; }
-    const int32_t* GetPoints() const override { return m_points; }
+    const int32_t* GetPoints() const override { return m_points.data(); }
     int32_t GetName(int32_t language, Utf8String& text, int32_t& languageOut) override;
     int32_t GetNameByIndex(int32_t index, Utf8String& text, int32_t& languageOut) override;
     int32_t RewriteStringOffsets(uint8_t* dest, uint8_t* destEnd,
@@ -85,5 +86,7 @@ private:
     int32_t m_nName = tilerecord::kAbsentString;
     int32_t m_nPoints = 0;
     int32_t m_nRecordLength = 0;
-    int32_t m_points[2 * kMaxPoints] = {};
+    // The points of the current record (x, y per point), grown to the largest record read
+    // so far: most areas have few points, and a reader is made for every walk over a tile.
+    std::vector<int32_t> m_points;
 };

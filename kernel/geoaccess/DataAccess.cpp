@@ -62,6 +62,11 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// "height..." or "h_...".
+bool IsHeightName(const std::string& name) {
+    return name.compare(0, 6, "height") == 0 || name.compare(0, 2, "h_") == 0;
+}
+
 // "<letter><digit><digit>..." or the two-character prefix.
 bool IsClass(const std::string& name, const char* prefix, char letter) {
     if (name.compare(0, 2, prefix) == 0) {
@@ -453,8 +458,7 @@ std::unique_ptr<CCountryDataReader> CDataAccess::CreateCountryDataReader() {
 }
 
 bool CDataAccess::IsHeightDataFile(const WideString& path) {
-    const std::string name = FileName(path);
-    return name.compare(0, 6, "height") == 0 || name.compare(0, 2, "h_") == 0;
+    return IsHeightName(FileName(path));
 }
 
 bool CDataAccess::IsSClassFile(const WideString& path) {
@@ -463,6 +467,11 @@ bool CDataAccess::IsSClassFile(const WideString& path) {
 
 bool CDataAccess::IsFClassFile(const WideString& path) {
     return IsClass(FileName(path), "f_", 'f');
+}
+
+bool CDataAccess::IsHeightOrClassFile(const WideString& path) {
+    const std::string name = FileName(path);
+    return IsHeightName(name) || IsClass(name, "s_", 'm') || IsClass(name, "f_", 'f');
 }
 
 // CGcxDataAccess ------------------------------------------------------------------------------

@@ -160,6 +160,8 @@ public:
     static bool IsHeightDataFile(const WideString& path);
     static bool IsSClassFile(const WideString& path);
     static bool IsFClassFile(const WideString& path);
+    // IsHeightDataFile, IsSClassFile or IsFClassFile, with the name taken from the path once.
+    static bool IsHeightOrClassFile(const WideString& path);
 
     MetaInfo& GetMetaInfo() { return m_meta; }
     CGlobalInfo& GetGlobalInfo() { return m_globalInfo; }

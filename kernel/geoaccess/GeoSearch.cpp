@@ -36,8 +36,7 @@ std::string PathOf(const CDataAccess& access) {
 }
 
 bool IsSkippedClass(const CDataAccess& access) {
-    return CDataAccess::IsHeightDataFile(access.Path()) ||
-           CDataAccess::IsSClassFile(access.Path()) || CDataAccess::IsFClassFile(access.Path());
+    return CDataAccess::IsHeightOrClassFile(access.Path());
 }
 
 // The name up to its first '[' or first character below 24.

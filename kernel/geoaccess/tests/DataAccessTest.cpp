@@ -207,6 +207,7 @@ TEST_F(DataAccessTest, FileNameClasses) {
         EXPECT_EQ(CDataAccess::IsHeightDataFile(Wide(c.path)), c.height);
         EXPECT_EQ(CDataAccess::IsSClassFile(Wide(c.path)), c.s);
         EXPECT_EQ(CDataAccess::IsFClassFile(Wide(c.path)), c.f);
+        EXPECT_EQ(CDataAccess::IsHeightOrClassFile(Wide(c.path)), c.height || c.s || c.f);
     }
 }
 

@@ -98,13 +98,27 @@ struct ProfileRecord {
     SortSection sort;
 };
 
+// The texts that a profile's attributes are compared with, made once for each section read
+// rather than for every entry.
+struct AttributeTexts {
+    const Utf8String type{"Type"};
+    const Utf8String value{"Value"};
+    const Utf8String boolType{"bool"};
+    const Utf8String longType{"long"};
+    const Utf8String stringType{"string"};
+    const Utf8String yes{"true"};
+    const Utf8String one{"1"};
+    const Utf8String fieldName{"FieldName"};
+    const Utf8String ascending{"Ascending"};
+};
+
 // The type that a "Type" attribute names; false for any other text.
-bool ReadType(const Utf8String& text, EParameterType& type) {
-    if (text == Utf8String("bool")) {
+bool ReadType(const AttributeTexts& texts, const Utf8String& text, EParameterType& type) {
+    if (text == texts.boolType) {
         type = ptBOOL;
-    } else if (text == Utf8String("long")) {
+    } else if (text == texts.longType) {
         type = ptLONG;
-    } else if (text == Utf8String("string")) {
+    } else if (text == texts.stringType) {
         type = ptSTRING;
     } else {
         return false;
@@ -119,19 +133,20 @@ ParameterSection ReadParameterSection(const XmlNode& root) {
     if (!root.FindChild(kParametersElement, section) || !section.FirstChild(entry)) {
         return read;
     }
+    const AttributeTexts texts;
     do {
         ParameterEntry item;
         entry.GetName(item.name);
         Utf8String type;
-        if (!entry.GetAttribute("Type", type)) {
+        if (!entry.GetAttribute(texts.type, type)) {
             read.end = SectionEnd::kMissingType;
             return read;
         }
-        if (!entry.GetAttribute("Value", item.value) || !ReadType(type, item.type)) {
+        if (!entry.GetAttribute(texts.value, item.value) || !ReadType(texts, type, item.type)) {
             read.end = SectionEnd::kInvalid;
             return read;
         }
-        item.boolValue = item.value == Utf8String("true") || item.value == Utf8String("1");
+        item.boolValue = item.value == texts.yes || item.value == texts.one;
         item.longValue = item.value.ToInt(0);
         read.entries.push_back(std::move(item));
     } while (entry.NextSibling(entry));
@@ -184,17 +199,18 @@ SortSection ReadSortSection(const XmlNode& root) {
     }
     // The list grows with the fields found, so a count far beyond the fields present fails
     // at the first missing one without reserving room for it.
+    const AttributeTexts texts;
     for (int32_t i = 0; i < count; ++i) {
         XmlNode field;
         SortFieldDescription description;
         Utf8String ascending;
         if (!section.FindChild(FieldElementName(i), field) ||
-            !field.GetAttribute("FieldName", description.name) ||
-            !field.GetAttribute("Ascending", ascending)) {
+            !field.GetAttribute(texts.fieldName, description.name) ||
+            !field.GetAttribute(texts.ascending, ascending)) {
             read.fields.clear();
             return read;
         }
-        description.ascending = ascending == Utf8String("true");
+        description.ascending = ascending == texts.yes;
         read.fields.push_back(std::move(description));
     }
     read.valid = true;
@@ -257,34 +273,33 @@ ProfileRecords& Records() {
 } // namespace
 
 int32_t CLocatingParameters::WriteXml(XmlWriter& writer) const {
+    // Every name in the order Enumerate gives (the bools, the longs, the texts, each in key
+    // order), read from the maps themselves; the attribute names and the fixed values are
+    // made once for the whole section rather than for every name.
+    const Utf8String value("Value");
+    const Utf8String type("Type");
+    const Utf8String yes("1");
+    const Utf8String no("0");
+    const Utf8String boolType("bool");
+    const Utf8String longType("long");
+    const Utf8String stringType("string");
     writer.StartElement(kParametersElement);
-    std::vector<ParameterInfo> list;
-    Enumerate(list);
-    for (const ParameterInfo& info : list) {
-        writer.StartElement(info.name);
-        switch (info.type) {
-        case ptBOOL: {
-            bool value = false;
-            GetBool(info.name, value);
-            writer.WriteAttribute("Value", value ? "1" : "0");
-            writer.WriteAttribute("Type", "bool");
-            break;
-        }
-        case ptLONG: {
-            int32_t value = 0;
-            GetLong(info.name, value);
-            writer.WriteAttribute("Value", Utf8String(value));
-            writer.WriteAttribute("Type", "long");
-            break;
-        }
-        case ptSTRING: {
-            Utf8String value;
-            GetString(info.name, value);
-            writer.WriteAttribute("Value", value);
-            writer.WriteAttribute("Type", "string");
-            break;
-        }
-        }
+    for (const auto& [name, flag] : m_bools.Entries()) {
+        writer.StartElement(name);
+        writer.WriteAttribute(value, flag ? yes : no);
+        writer.WriteAttribute(type, boolType);
+        writer.EndElement();
+    }
+    for (const auto& [name, number] : m_longs.Entries()) {
+        writer.StartElement(name);
+        writer.WriteAttribute(value, Utf8String(number));
+        writer.WriteAttribute(type, longType);
+        writer.EndElement();
+    }
+    for (const auto& [name, text] : m_strings.Entries()) {
+        writer.StartElement(name);
+        writer.WriteAttribute(value, text);
+        writer.WriteAttribute(type, stringType);
         writer.EndElement();
     }
     writer.EndElement();
