@@ -94,20 +94,26 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                 error = routererr::InternalError;
                 break;
             }
+            // An element pushed before its field was improved again names a node that was
+            // expanded at the better cost already: expanding it again relaxes nothing, and its
+            // field's cost would pull the side's last cost back below the front.
+            const bool stale = element.key > field->Cost() && field->IsSettled();
             if (element.key != field->Cost()) {
                 ++statistics.stalePops;
             }
             field->SetSettled(true);
             ++statistics.iterations;
-            const uint8_t side = field->Side();
-            lastCost[side] = field->Cost();
-            const int32_t sum = lastCost[0] + lastCost[1] - offset;
-            if (meeting.found && sum >= meeting.bestCost) {
-                break;
+            if (!stale) {
+                const uint8_t side = field->Side();
+                lastCost[side] = field->Cost();
+                const int32_t sum = lastCost[0] + lastCost[1] - offset;
+                if (meeting.found && sum >= meeting.bestCost) {
+                    break;
+                }
+                ++statistics.expandedNodes;
+                error = hooks.Expand(element, side, level[side],
+                                     side == 0 ? forwardHeap : backwardHeap, meeting);
             }
-            ++statistics.expandedNodes;
-            error = hooks.Expand(element, side, level[side], side == 0 ? forwardHeap : backwardHeap,
-                                 meeting);
             if (settings.cancel && error == 0) {
                 if (settings.progress != nullptr) {
                     TileBox& box =

@@ -868,6 +868,43 @@ TEST_F(OneToOneSearch, ChainsAreFollowedWithoutTheHeap) {
     EXPECT_GE(statistics.loopMs, 0);
 }
 
+// A grid whose direct links are dearer than the way around, so that nodes are reached again
+// more cheaply after their first push, and a destination the grid does not reach: the search
+// settles the whole grid, and each node is expanded once however often it was pushed.
+TEST_F(OneToOneSearch, ANodeReachedAgainMoreCheaplyIsExpandedOnce) {
+    Drawn d;
+    constexpr int32_t kSide = 6;
+    std::vector<uint32_t> grid;
+    for (int32_t row = 0; row < kSide; ++row) {
+        for (int32_t column = 0; column < kSide; ++column) {
+            grid.push_back(d.Node(10 + 40 * column, 10 + 40 * row));
+        }
+    }
+    for (int32_t row = 0; row < kSide; ++row) {
+        for (int32_t column = 0; column < kSide; ++column) {
+            const uint32_t here = grid[static_cast<size_t>(row * kSide + column)];
+            // Rows get dearer upwards and columns to the right, with one cheap row and column.
+            if (column + 1 < kSide) {
+                d.Link(here, grid[static_cast<size_t>(row * kSide + column + 1)],
+                       row == 3 ? 100 : 400 + 300 * static_cast<uint32_t>(row));
+            }
+            if (row + 1 < kSide) {
+                d.Link(here, grid[static_cast<size_t>((row + 1) * kSide + column)],
+                       column == 4 ? 100 : 400 + 300 * static_cast<uint32_t>(column));
+            }
+        }
+    }
+    const uint32_t island = d.Node(20, 600);
+    d.Link(island, d.Node(60, 600), 100);
+    OpenNetwork(d.net, "regrid");
+    ASSERT_EQ(m_router.SetParams(ExactParameters(0)), 0);
+    CEngineRoute leg;
+    EXPECT_EQ(Route(grid.front(), island, leg), rtg::routererr::RouteNotFound);
+    const rtg::LegStatistics& statistics = m_router.LastLegStatistics();
+    EXPECT_GT(statistics.stalePops, 0);
+    EXPECT_LE(statistics.expandedNodes, kSide * kSide);
+}
+
 // A time-dependent layer whose links take 10 s plus half a second per second of clock: a link
 // entered later takes longer.
 class ClockLayer final : public rtg::LayerAccess {
