@@ -26,6 +26,17 @@ namespace {
 constexpr size_t kIdleParsers = 4;
 
 struct StartState {
+    StartState() = default;
+    // A process may end, or a module go, while the platform still runs: the parsers of that
+    // start go with the state instead of being dropped with it.
+    ~StartState() {
+        for (xercesc::DOMLSParser* parser : made) {
+            parser->release();
+        }
+    }
+    StartState(const StartState&) = delete;
+    StartState& operator=(const StartState&) = delete;
+
     std::mutex lock;
     int32_t count = 0;                         // guarded by lock
     bool started = false;                      // guarded by lock
