@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <sys/inotify.h>
 #include <unistd.h>
+#include <vector>
 
 #include "common/tests/TextFileReaderTempFolder.h"
 #include "common/tests/XmlLibReference.h"
+#include "common/xml/XmlLib.h"
 #include "common/xml/XmlNode.h"
 #include "common/xml/XmlParser.h"
 
@@ -29,11 +32,14 @@ protected:
         EXPECT_TRUE(m_parser.GetRootElement(root));
         return root;
     }
+
+public:
     static std::string Name(const XmlNode& node) {
         Utf8String name;
         return node.GetName(name) ? name.CStr() : "<none>";
     }
 
+protected:
     XmlLibReference m_library; // outlives the parser
     XmlParser m_parser;
 };
@@ -237,6 +243,110 @@ TEST_F(XmlParserTest, NeverOpensWhatADocumentNames) {
     // The watch does see a file being read.
     std::ifstream(dtd).get();
     EXPECT_TRUE(watch.Touched());
+}
+
+// What a parse gives: its result, its messages and what the document holds.
+struct Outcome {
+    bool parsed = false;
+    std::string errors;
+    std::string root;
+    std::string defaulted; // an attribute only the document's own declarations give
+    bool operator==(const Outcome&) const = default;
+};
+
+Outcome ParseWith(XmlParser& parser, const std::string& text, bool validate) {
+    Outcome outcome;
+    parser.SetValidate(validate);
+    outcome.parsed = parser.ParseText(text.c_str());
+    if (!outcome.parsed) {
+        for (const Utf8String& line : parser.GetErrors()) {
+            outcome.errors += std::string(line.CStr()) + "\n";
+        }
+    }
+    XmlNode root;
+    Utf8String value;
+    if (parser.GetRootElement(root)) {
+        outcome.root = XmlParserTest::Name(root);
+        if (root.GetAttribute("d", value)) {
+            outcome.defaulted = value.CStr();
+        }
+    }
+    return outcome;
+}
+
+// A library parser serves many parses, of one XmlParser and of the ones made after it; each
+// parse must come out as it would on a parser of its own, whatever the parse before it set.
+TEST(XmlParserReuse, EveryParseComesOutAsOnANewParser) {
+    ASSERT_FALSE(XmlLib::IsStarted());
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"";
+    for (int i = 0; i < 200; ++i) {
+        bomb += "&a;";
+    }
+    bomb += "\">]><r>";
+    for (int i = 0; i < 200; ++i) {
+        bomb += "&b;";
+    }
+    bomb += "</r>";
+    const std::string declared = "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r d CDATA \"dtd\">]>";
+    struct Case {
+        std::string text;
+        bool validate;
+    };
+    // Each case follows one that set the parser otherwise.
+    const Case cases[] = {
+        {declared + "<r odd=\"1\"/>", true},
+        {declared + "<r odd=\"1\"/>", false},
+        {"<n:r/>", true}, // an undeclared prefix only matters with namespaces
+        {"<n:r/>", false},
+        {"<r/>", true},
+        {"<!DOCTYPE r SYSTEM \"outside.dtd\"><r/>", false},
+        {"<!DOCTYPE r SYSTEM \"outside.dtd\"><r/>", true},
+        {declared + "<r/>", false},
+        {bomb, false},
+        {"<r><c></r>", true},
+        {"<r/>", false},
+    };
+    // Each expected outcome comes from a parser of a platform started for it alone.
+    std::vector<Outcome> expected;
+    for (const Case& c : cases) {
+        XmlLibReference library;
+        ASSERT_TRUE(library.started);
+        XmlParser fresh;
+        expected.push_back(ParseWith(fresh, c.text, c.validate));
+    }
+    EXPECT_TRUE(expected[0].defaulted == "dtd" && !expected[0].parsed);
+    EXPECT_EQ(expected[1].defaulted, "dtd"); // declarations apply without validation too
+    EXPECT_TRUE(!expected[2].parsed && expected[3].parsed);
+    EXPECT_NE(expected[5].errors.find("outside.dtd"), std::string::npos) << expected[5].errors;
+    EXPECT_NE(expected[8].errors.find("10000"), std::string::npos) << expected[8].errors;
+
+    XmlLibReference library;
+    ASSERT_TRUE(library.started);
+    XmlParser kept;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE("case " + std::to_string(i));
+        EXPECT_EQ(ParseWith(kept, cases[i].text, cases[i].validate), expected[i]);
+        // A parser made now gets a library parser that served others before.
+        XmlParser next;
+        EXPECT_EQ(ParseWith(next, cases[i].text, cases[i].validate), expected[i]);
+    }
+}
+
+// A parser may outlive the platform it parsed in: it parses again once the platform runs
+// again, and goes after the platform has stopped.
+TEST(XmlParserReuse, ParserOutlivesThePlatform) {
+    ASSERT_FALSE(XmlLib::IsStarted());
+    XmlParser parser;
+    for (int start = 0; start < 2; ++start) {
+        XmlLibReference library;
+        ASSERT_TRUE(library.started);
+        const Outcome outcome = ParseWith(parser, "<r d=\"1\"/>", start == 1);
+        EXPECT_TRUE(outcome.parsed) << outcome.errors;
+        EXPECT_EQ(outcome.defaulted, "1");
+    }
+    XmlNode root;
+    EXPECT_FALSE(parser.ParseText("<r/>"));
+    EXPECT_FALSE(parser.GetRootElement(root));
 }
 
 } // namespace

@@ -19,6 +19,7 @@ public:
     bool handleError(const xercesc::DOMError& error) override;
 
     const std::vector<Utf8String>& GetMessages() const noexcept { return m_messages; }
+    void Clear() noexcept { m_messages.clear(); }
 
 private:
     std::vector<Utf8String> m_messages;

@@ -16,6 +16,7 @@
 #include "common/xml/XmlErrorHandler.h"
 #include "common/xml/XmlLib.h"
 #include "common/xml/XmlNode.h"
+#include "common/xml/XmlParserPool.h"
 
 namespace xml = xercesc;
 
@@ -50,28 +51,39 @@ const xml::DOMNode* NextElement(const xml::DOMNode* node) {
 } // namespace
 
 struct XmlParser::Impl {
-    ~Impl() { Release(); }
+    ~Impl() {
+        ForgetIfStale();
+        GiveBack();
+    }
 
-    // The input first, then the parser with its document, then what the parser used.
-    void Release() {
-        if (input != nullptr) {
-            input->release();
-            input = nullptr;
+    // A parser whose platform has stopped was released with it, and its document too.
+    void ForgetIfStale() {
+        if (parser != nullptr && start != XmlLib::CurrentStart()) {
+            parser = nullptr;
+            document = nullptr;
         }
+    }
+
+    // Releases the document and hands the library parser back, leaving it nothing of ours.
+    void GiveBack() {
         if (parser != nullptr) {
-            parser->release();
+            parser->resetDocumentPool();
+            xml::DOMConfiguration* config = parser->getDomConfig();
+            config->setParameter(xml::XMLUni::fgDOMErrorHandler,
+                                 static_cast<xml::DOMErrorHandler*>(nullptr));
+            config->setParameter(xml::XMLUni::fgXercesSecurityManager,
+                                 static_cast<xml::SecurityManager*>(nullptr));
+            XmlLib::GiveBackParser(parser, start);
             parser = nullptr;
         }
         document = nullptr;
-        handler.reset();
-        security.reset();
     }
 
-    xml::DOMLSParser* parser = nullptr; // owns the document
-    xml::DOMLSInput* input = nullptr;
+    xml::DOMLSParser* parser = nullptr; // owns the document; from the pool or made here
+    uint64_t start = 0;                 // the platform start the parser belongs to
     xml::DOMDocument* document = nullptr;
-    std::unique_ptr<XmlErrorHandler> handler;
-    std::unique_ptr<xml::SecurityManager> security;
+    XmlErrorHandler handler;
+    xml::SecurityManager security;
 };
 
 XmlParser::XmlParser() : m_impl(std::make_unique<Impl>()) {}
@@ -86,23 +98,31 @@ bool XmlParser::Parse(const AnsiString& text) {
     if (text.IsEmpty()) {
         return false;
     }
-    if (!XmlLib::IsStarted()) {
+    const uint64_t start = XmlLib::CurrentStart();
+    if (start == 0) {
         m_errors.assign(1, Utf8String("Error at line 0, column 0: the XML library is not started"));
         return false;
     }
-    m_impl->Release();
+    Impl& impl = *m_impl;
+    impl.ForgetIfStale();
+    if (impl.parser != nullptr) {
+        // The same library parser goes on; only the previous document goes.
+        impl.parser->resetDocumentPool();
+        impl.document = nullptr;
+    } else {
+        impl.parser = XmlLib::TakeParser(impl.start);
+        if (impl.parser == nullptr) {
+            m_errors.assign(
+                1, Utf8String("Error at line 0, column 0: the XML library is not started"));
+            return false;
+        }
+    }
     m_text = text;
 
-    Impl& impl = *m_impl;
-    static const XMLCh kLoadSave[] = {xml::chLatin_L, xml::chLatin_S, xml::chNull};
-    xml::DOMImplementation* implementation =
-        xml::DOMImplementationRegistry::getDOMImplementation(kLoadSave);
-    impl.parser = static_cast<xml::DOMImplementationLS*>(implementation)
-                      ->createLSParser(xml::DOMImplementationLS::MODE_SYNCHRONOUS, nullptr);
-    impl.handler = std::make_unique<XmlErrorHandler>();
-    impl.security = std::make_unique<xml::SecurityManager>();
-    impl.security->setEntityExpansionLimit(kEntityExpansionLimit);
-
+    // A library parser keeps what it was set to, so every setting is made for every parse,
+    // and a parser used before behaves as a new one.
+    impl.handler.Clear();
+    impl.security.setEntityExpansionLimit(kEntityExpansionLimit);
     xml::DOMConfiguration* config = impl.parser->getDomConfig();
     config->setParameter(xml::XMLUni::fgDOMNamespaces, m_validate);
     config->setParameter(xml::XMLUni::fgXercesSchema, m_validate);
@@ -110,23 +130,24 @@ bool XmlParser::Parse(const AnsiString& text) {
     config->setParameter(xml::XMLUni::fgXercesSchemaFullChecking, m_validate);
     config->setParameter(xml::XMLUni::fgDOMValidateIfSchema, true);
     config->setParameter(xml::XMLUni::fgDOMErrorHandler,
-                         static_cast<xml::DOMErrorHandler*>(impl.handler.get()));
+                         static_cast<xml::DOMErrorHandler*>(&impl.handler));
     // Nothing outside the text is read: schema hints are ignored, and an external DTD or
     // entity that a document names is reported as a problem instead of being opened.
     config->setParameter(xml::XMLUni::fgXercesLoadExternalDTD, false);
     config->setParameter(xml::XMLUni::fgXercesLoadSchema, false);
     config->setParameter(xml::XMLUni::fgXercesDisableDefaultEntityResolution, true);
-    config->setParameter(xml::XMLUni::fgXercesSecurityManager, impl.security.get());
+    config->setParameter(xml::XMLUni::fgXercesSecurityManager, &impl.security);
 
     static const XMLCh kSystemId[] = {xml::chLatin_X, xml::chLatin_M, xml::chLatin_L, xml::chNull};
     auto source = std::make_unique<xml::MemBufInputSource>(
         reinterpret_cast<const XMLByte*>(m_text.CStr()), static_cast<XMLSize_t>(m_text.Length()),
         kSystemId, false);
-    impl.input = std::make_unique<xml::Wrapper4InputSource>(source.release(), true).release();
+    // The document keeps nothing of its input, which goes once the parse is over.
+    const auto input = std::make_unique<xml::Wrapper4InputSource>(source.release(), true);
 
     Utf8String failure;
     try {
-        impl.document = impl.parser->parse(impl.input);
+        impl.document = impl.parser->parse(input.get());
     } catch (const xml::OutOfMemoryException&) {
         throw std::bad_alloc();
     } catch (const xml::XMLException& e) {
@@ -141,7 +162,7 @@ bool XmlParser::Parse(const AnsiString& text) {
         failure = "the parser stopped";
     }
 
-    const std::vector<Utf8String>& messages = impl.handler->GetMessages();
+    const std::vector<Utf8String>& messages = impl.handler.GetMessages();
     if (messages.empty() && failure.IsEmpty()) {
         return true;
     }
@@ -155,8 +176,9 @@ bool XmlParser::Parse(const AnsiString& text) {
 
 bool XmlParser::GetRootElement(XmlNode& root) const {
     const Impl& impl = *m_impl;
+    // The document of a platform that has stopped went with it.
     if (impl.parser == nullptr || impl.document == nullptr ||
-        impl.document->getFirstChild() == nullptr) {
+        impl.start != XmlLib::CurrentStart() || impl.document->getFirstChild() == nullptr) {
         return false;
     }
     Utf8String encoding = ToUtf8(impl.document->getXmlEncoding());

@@ -22,8 +22,9 @@ class XmlNode;
 // Failures: Parse returns false for an empty text, for a text with any reported problem (a
 // document built so far may still give a root) and when the platform is not running. Only
 // the allocator throws (std::bad_alloc).
-// Ownership: the parser owns its document; each Parse discards the previous one, so nodes
-// taken from it must not be used afterwards.
+// Ownership: the parser owns its document; each Parse discards the previous one, and so does
+// the stop of the platform, so nodes taken from it must not be used afterwards. The library's
+// parser behind it is kept for the next Parse and, when the parser goes, for the next parser.
 // Threads: a parser and its nodes belong to one thread at a time.
 class XmlParser {
 public:
