@@ -247,23 +247,28 @@ void GlyphBlender::BlitChannels(const GlyphBlit& blit, uint32_t foreground) {
     const bool vertical =
         blit.layout == EGlyphSource::gsVertical || blit.layout == EGlyphSource::gsVerticalReverse;
     const int64_t rowStep = vertical ? 3 * int64_t{blit.sourcePitch} : blit.sourcePitch;
+    // The three coverages of a pixel are side by side in a horizontal source and one row
+    // apart in a vertical one; a reversed source holds them last channel first.
+    const int64_t channelStep = vertical ? int64_t{blit.sourcePitch} : 1;
+    const int64_t pixelStep = vertical ? 1 : 3;
+    const int64_t first = reverse ? 2 * channelStep : 0;
+    const int64_t last = reverse ? 0 : 2 * channelStep;
     for (int32_t r = 0; r < blit.rows; ++r) {
         const uint8_t* src = blit.source + r * rowStep;
         uint8_t* dst = blit.target + static_cast<int64_t>(r) * blit.targetPitch;
         for (int32_t c = 0; c < blit.width; ++c, dst += 3) {
-            std::array<int, 3> m{};
-            for (int k = 0; k < 3; ++k) {
-                const int s = reverse ? 2 - k : k;
-                const uint8_t coverage =
-                    vertical ? src[static_cast<int64_t>(s) * blit.sourcePitch + c] : src[3 * c + s];
-                m[k] = coverage >> 4;
-            }
-            if (m[0] == 0 && m[1] == 0 && m[2] == 0)
+            const uint8_t* coverage = src + c * pixelStep;
+            const int m0 = coverage[first] >> 4;
+            const int m1 = coverage[channelStep] >> 4;
+            const int m2 = coverage[last] >> 4;
+            // Most pixels of a glyph's box are blank or fully covered: one test each.
+            if ((m0 | m1 | m2) == 0)
                 continue;
-            if (m[0] == 15 && m[1] == 15 && m[2] == 15) {
+            if ((m0 & m1 & m2) == 15) {
                 WritePixel(dst, foreground);
                 continue;
             }
+            const std::array<int, 3> m{m0, m1, m2};
             for (int k = 0; k < 3; ++k) {
                 if (dst[k] != background[k]) {
                     cells[k] = LookupChannelCells(dst[k], fore[k]);

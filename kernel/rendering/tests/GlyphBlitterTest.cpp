@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <vector>
 
 namespace {
@@ -114,6 +115,50 @@ TEST(GlyphBlitter, SubpixelChannelWithLowCoverageKeepsItsByte) {
     EXPECT_LT(target.At(0, 0)[0], 0x40);
     EXPECT_EQ(target.At(0, 0)[1], 0x40);
     EXPECT_EQ(target.At(0, 0)[2], 0x00);
+}
+
+// Each subpixel layout puts the three coverages of a pixel in its own places; a 2 x 2 glyph
+// with a blank, a full and two mixed pixels must land the same on the target in all of them.
+TEST(GlyphBlitter, SubpixelLayoutsBlendEachChannelIntoItsByte) {
+    // Coverage of pixel bytes 0, 1, 2 for the pixels (0, 0), (1, 0), (0, 1), (1, 1).
+    const std::array<std::array<uint8_t, 3>, 4> coverage{{
+        {0x00, 0x0F, 0x00},
+        {0xF0, 0xFF, 0xF5},
+        {0xFF, 0x05, 0x80},
+        {0x00, 0xF0, 0x00},
+    }};
+    for (const int32_t mode : {bmSubpixelH, bmSubpixelHReverse, bmSubpixelV, bmSubpixelVReverse}) {
+        SCOPED_TRACE(mode);
+        const bool vertical = mode == bmSubpixelV || mode == bmSubpixelVReverse;
+        const bool reverse = mode == bmSubpixelHReverse || mode == bmSubpixelVReverse;
+        const int32_t pitch = vertical ? 2 : 6;
+        std::vector<uint8_t> bytes(12);
+        for (size_t pixel = 0; pixel < 4; ++pixel)
+            for (size_t k = 0; k < 3; ++k) {
+                const size_t col = pixel % 2;
+                const size_t row = pixel / 2;
+                const size_t channel = reverse ? 2 - k : k;
+                const size_t at =
+                    vertical ? (3 * row + channel) * 2 + col : row * 6 + 3 * col + channel;
+                bytes[at] = coverage[pixel][k];
+            }
+        Source glyph(mode, 256, vertical ? 2 : 6, vertical ? 6 : 2, pitch, bytes);
+        Target target(2, 2, 0xF0, 0xF0, 0xF0);
+        ASSERT_EQ(BlitGlyph(&target.bitmap, &glyph.bitmap, 0, 0, 0x00302010), 1);
+        EXPECT_EQ(std::vector<uint8_t>(target.At(0, 0), target.At(0, 0) + 3),
+                  (std::vector<uint8_t>{0xF0, 0xF0, 0xF0}));
+        EXPECT_EQ(std::vector<uint8_t>(target.At(1, 0), target.At(1, 0) + 3),
+                  (std::vector<uint8_t>{0x10, 0x20, 0x30}));
+        const uint8_t* mixed = target.At(0, 1);
+        EXPECT_NEAR(mixed[0], 0x10, 1);
+        EXPECT_EQ(mixed[1], 0xF0);
+        EXPECT_GT(mixed[2], 0x30);
+        EXPECT_LT(mixed[2], 0xF0);
+        const uint8_t* single = target.At(1, 1);
+        EXPECT_EQ(single[0], 0xF0);
+        EXPECT_NEAR(single[1], 0x20, 1);
+        EXPECT_EQ(single[2], 0xF0);
+    }
 }
 
 TEST(GlyphBlender, VerticalReverseSourceCutAtTheTopStartsAtItsSeventhRow) {
