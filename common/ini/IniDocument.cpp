@@ -207,7 +207,7 @@ void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool ut
     m_flags |= kCreateSections | kCreateKeys;
     // At most one key a line: the index grows once rather than step by step.
     m_keyIndex.reserve(m_keyIndex.size() + lines.size());
-    AnsiString section;
+    SectionRecord* section = FindSection(AnsiString());
     AnsiString comment;
     for (const std::string_view raw : lines) {
         // Decoding leaves ASCII text as it is; only other lines need a decoded copy.
@@ -221,7 +221,7 @@ void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool ut
     m_flags = savedFlags;
 }
 
-void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiString& comment) {
+void IniDocument::ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment) {
     line = TrimBlanks(line);
     if (line.empty()) {
         return;
@@ -241,7 +241,7 @@ void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiStri
             text.ReverseFind(']', -1, close) ? text.Mid(1, close - 1) : text.Mid(1, -1);
         name.Trim();
         AddSection(name, comment);
-        section = name;
+        section = FindSection(name);
         comment.Clear();
         return;
     }
@@ -250,7 +250,7 @@ void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiStri
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
     if (!key.empty() && !value.empty()) {
-        SetString(TextOf(key), TextOf(value), comment, section);
+        StoreKey(*section, TextOf(key), TextOf(value), comment);
         comment.Clear();
     }
 }
@@ -403,21 +403,26 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
             return false;
         }
     }
+    return StoreKey(*record, trimmedKey, trimmedValue, comment);
+}
+
+bool IniDocument::StoreKey(SectionRecord& record, const AnsiString& key, const AnsiString& value,
+                           const AnsiString& comment) {
     std::string& indexKey = LookupKey();
-    AppendFolded(indexKey, record->m_name);
+    AppendFolded(indexKey, record.m_name);
     indexKey.push_back('\0');
-    AppendFolded(indexKey, trimmedKey);
+    AppendFolded(indexKey, key);
     const auto found = m_keyIndex.find(indexKey);
     if (found != m_keyIndex.end()) {
-        found->second->m_value = trimmedValue;
+        found->second->m_value = value;
         found->second->m_comment = comment;
         m_modified = true;
         return true;
     }
-    if (trimmedValue.IsEmpty() || (m_flags & kCreateKeys) == 0) {
+    if (value.IsEmpty() || (m_flags & kCreateKeys) == 0) {
         return false;
     }
-    KeyRecord& entry = record->m_keys.emplace_back(KeyRecord{trimmedKey, trimmedValue, comment});
+    KeyRecord& entry = record.m_keys.emplace_back(KeyRecord{key, value, comment});
     m_keyIndex.emplace(indexKey, &entry);
     m_modified = true;
     return true;

@@ -122,7 +122,11 @@ public:
 
 private:
     // One line of the text, already decoded into single bytes.
-    void ParseLine(std::string_view line, AnsiString& section, AnsiString& comment);
+    // The section a line belongs to is found at its section line, once.
+    void ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment);
+    // SetString into a section found before, with the key and value trimmed.
+    bool StoreKey(SectionRecord& record, const AnsiString& key, const AnsiString& value,
+                  const AnsiString& comment);
     // The raw lines of a file or text (each up to its first zero); utf8 decides how their
     // bytes are read.
     void ParseLines(const std::vector<std::string_view>& lines, bool utf8);
