@@ -37,9 +37,21 @@ int32_t LeadingDecimal(const AnsiString& text) {
     return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
 }
 
+// Eight bytes a step and without a test per byte: every line of a file is looked at once or
+// twice.
 bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const char* p = text.data();
+    size_t left = text.size();
+    uint64_t bits = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        bits |= word;
+    }
+    for (; left > 0; ++p, --left) {
+        bits |= static_cast<unsigned char>(*p);
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 bool AllValidUtf8(const std::vector<std::string_view>& lines) {
@@ -284,12 +296,17 @@ const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
     return const_cast<IniDocument*>(this)->FindKey(key, section);
 }
 
+const IniDocument::SectionRecord* IniDocument::FindSectionNamed(std::string_view name) const {
+    std::string& folded = LookupKey();
+    AppendFolded(folded, name);
+    const auto found = m_sectionIndex.find(folded);
+    return found == m_sectionIndex.end() ? nullptr : found->second;
+}
+
 const IniDocument::KeyRecord* IniDocument::FindEntry(std::string_view key,
                                                      std::string_view section) const {
-    std::string& folded = LookupKey();
-    AppendFolded(folded, section);
-    const auto found = m_sectionIndex.find(folded);
-    return found == m_sectionIndex.end() ? nullptr : FindKey(key, *found->second);
+    const SectionRecord* record = FindSectionNamed(section);
+    return record == nullptr ? nullptr : FindKey(key, *record);
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,

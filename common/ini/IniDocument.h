@@ -61,6 +61,8 @@ public:
     const SectionRecord* FindSection(const AnsiString& name) const;
     KeyRecord* FindKey(const AnsiString& key, const AnsiString& section);
     const KeyRecord* FindKey(const AnsiString& key, const AnsiString& section) const;
+    // The section named by a text (up to its first zero), without building a string for it.
+    const SectionRecord* FindSectionNamed(std::string_view name) const;
     // The key of a section found before (a name up to its first zero, as above).
     const KeyRecord* FindKey(std::string_view key, const SectionRecord& section) const;
     // The key of the section, both named by texts (up to their first zero); null when there is

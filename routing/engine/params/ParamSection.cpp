@@ -35,7 +35,7 @@ bool ParamFileWriter::GetItem(const std::string& /*key*/, std::string& /*value*/
 }
 
 ParamIniReader::ParamIniReader(const IniDocument& document, const std::string& sectionName)
-    : m_document(document), m_record(document.FindSection(AnsiString(sectionName.c_str()))) {}
+    : m_document(document), m_record(document.FindSectionNamed(sectionName.c_str())) {}
 
 void ParamIniReader::PutItem(const std::string& /*key*/, const std::string& /*value*/) {}
 
