@@ -19,11 +19,11 @@ struct ParseCase {
 
 TEST(StringOperations, ParseDouble) {
     const ParseCase cases[] = {
-        {" -1,5 ", true, true, -1.5}, {"1.5E3", true, true, 1500.0}, {"1,5e-2", true, true, 0.015},
-        {"2D2", true, true, 200.0},   {"1E2.7", true, true, 100.0},  {"- 3", true, true, -3.0},
-        {"+4", true, true, 4.0},      {"1.5.2", true, false, 0},     {"1E", true, false, 0},
-        {"E5", true, false, 0},       {"12 34", true, false, 0},     {"0x10", true, false, 0},
-        {"1E5", false, false, 0},     {"+", true, false, 0},         {"", true, false, 0},
+        {" -1,5 ", true, true, -1.5}, {"1.5E3", true, true, 1500.0},  {"1,5e-2", true, true, 0.015},
+        {"2D2", true, true, 200.0},   {"1E2.7", true, true, 100.0},   {"- 3", true, true, -3.0},
+        {"+4", true, true, 4.0},      {"1.5.2", true, false, 0},      {"1E", true, false, 0},
+        {"E5", true, false, 0},       {"12 34", true, false, 0},      {"0x10", true, false, 0},
+        {"1E5", false, false, 0},     {"+", true, false, 0},          {"", true, false, 0},
         {"1e+2", true, true, 100.0},  {"1,5 e 2", true, true, 150.0}, {".", true, true, 0.0},
         {"1 x", true, false, 0},      {"1\t2", true, false, 0},
     };
