@@ -440,9 +440,25 @@ bool IniDocument::StoreKey(SectionRecord& record, const AnsiString& key, const A
         return false;
     }
     KeyRecord& entry = record.m_keys.emplace_back(KeyRecord{key, value, comment});
-    m_keyIndex.emplace(indexKey, &entry);
+    m_keyIndex.emplace(KeepIndexKey(indexKey), &entry);
     m_modified = true;
     return true;
+}
+
+std::string_view IniDocument::KeepIndexKey(std::string_view key) {
+    // Blocks grow from 1 KB to 16 KB, so that a small document stays small.
+    if (key.size() > m_indexKeyLeft) {
+        const size_t block = size_t{1024} << std::min<size_t>(m_indexKeyBlocks.size(), 4);
+        const size_t size = std::max(block, key.size());
+        m_indexKeyBlocks.push_back(std::make_unique<char[]>(size));
+        m_indexKeyFree = m_indexKeyBlocks.back().get();
+        m_indexKeyLeft = size;
+    }
+    char* const kept = m_indexKeyFree;
+    std::memcpy(kept, key.data(), key.size());
+    m_indexKeyFree += key.size();
+    m_indexKeyLeft -= key.size();
+    return {kept, key.size()};
 }
 
 bool IniDocument::SetDouble(const AnsiString& key, double value, const AnsiString& comment,

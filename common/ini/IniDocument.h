@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -145,7 +146,13 @@ private:
     // The first section of each folded name, and the key of each folded section name, a zero
     // and the folded key name; both point into m_sections, whose records never move.
     std::unordered_map<std::string, SectionRecord*> m_sectionIndex;
-    std::unordered_map<std::string, KeyRecord*> m_keyIndex;
+    std::unordered_map<std::string_view, KeyRecord*> m_keyIndex;
+    // The texts of the m_keyIndex keys, in blocks that never move: a key costs no allocation
+    // of its own.
+    std::string_view KeepIndexKey(std::string_view key);
+    std::vector<std::unique_ptr<char[]>> m_indexKeyBlocks;
+    char* m_indexKeyFree = nullptr;
+    size_t m_indexKeyLeft = 0;
     WideString m_path;
     bool m_modified = false;
 };

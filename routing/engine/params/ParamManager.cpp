@@ -10,7 +10,7 @@ ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
     }
 }
 
-std::vector<ParamSection*> ParamManager::FileOrder() {
+std::array<ParamSection*, 13> ParamManager::FileOrder() {
     return {&m_router,    &m_lister,       &m_linker,       &m_toll,         &m_layerAccess,
             &m_isochrone, &m_routeGraph,   &m_oneToN,       &m_tollScenario, &m_roadEditor,
             &m_dynamic,   &m_featureLayer, &m_routingEngine};
