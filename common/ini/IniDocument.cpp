@@ -37,9 +37,21 @@ int32_t LeadingDecimal(const AnsiString& text) {
     return static_cast<int32_t>(std::min<int64_t>(value, kLimit - 1));
 }
 
+// Eight bytes a step and without a test per byte: every line of a file is looked at once or
+// twice.
 bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    const char* p = text.data();
+    size_t left = text.size();
+    uint64_t bits = 0;
+    for (; left >= 8; p += 8, left -= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        bits |= word;
+    }
+    for (; left > 0; ++p, --left) {
+        bits |= static_cast<unsigned char>(*p);
+    }
+    return (bits & 0x8080808080808080ULL) == 0;
 }
 
 bool AllValidUtf8(const std::vector<std::string_view>& lines) {
@@ -207,7 +219,7 @@ void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool ut
     m_flags |= kCreateSections | kCreateKeys;
     // At most one key a line: the index grows once rather than step by step.
     m_keyIndex.reserve(m_keyIndex.size() + lines.size());
-    AnsiString section;
+    SectionRecord* section = FindSection(AnsiString());
     AnsiString comment;
     for (const std::string_view raw : lines) {
         // Decoding leaves ASCII text as it is; only other lines need a decoded copy.
@@ -221,7 +233,7 @@ void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool ut
     m_flags = savedFlags;
 }
 
-void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiString& comment) {
+void IniDocument::ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment) {
     line = TrimBlanks(line);
     if (line.empty()) {
         return;
@@ -241,7 +253,7 @@ void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiStri
             text.ReverseFind(']', -1, close) ? text.Mid(1, close - 1) : text.Mid(1, -1);
         name.Trim();
         AddSection(name, comment);
-        section = name;
+        section = FindSection(name);
         comment.Clear();
         return;
     }
@@ -250,7 +262,7 @@ void IniDocument::ParseLine(std::string_view line, AnsiString& section, AnsiStri
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
     if (!key.empty() && !value.empty()) {
-        SetString(TextOf(key), TextOf(value), comment, section);
+        StoreKey(*section, TextOf(key), TextOf(value), comment);
         comment.Clear();
     }
 }
@@ -284,12 +296,17 @@ const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
     return const_cast<IniDocument*>(this)->FindKey(key, section);
 }
 
+const IniDocument::SectionRecord* IniDocument::FindSectionNamed(std::string_view name) const {
+    std::string& folded = LookupKey();
+    AppendFolded(folded, name);
+    const auto found = m_sectionIndex.find(folded);
+    return found == m_sectionIndex.end() ? nullptr : found->second;
+}
+
 const IniDocument::KeyRecord* IniDocument::FindEntry(std::string_view key,
                                                      std::string_view section) const {
-    std::string& folded = LookupKey();
-    AppendFolded(folded, section);
-    const auto found = m_sectionIndex.find(folded);
-    return found == m_sectionIndex.end() ? nullptr : FindKey(key, *found->second);
+    const SectionRecord* record = FindSectionNamed(section);
+    return record == nullptr ? nullptr : FindKey(key, *record);
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
@@ -403,24 +420,45 @@ bool IniDocument::SetString(const AnsiString& key, const AnsiString& value,
             return false;
         }
     }
+    return StoreKey(*record, trimmedKey, trimmedValue, comment);
+}
+
+bool IniDocument::StoreKey(SectionRecord& record, const AnsiString& key, const AnsiString& value,
+                           const AnsiString& comment) {
     std::string& indexKey = LookupKey();
-    AppendFolded(indexKey, record->m_name);
+    AppendFolded(indexKey, record.m_name);
     indexKey.push_back('\0');
-    AppendFolded(indexKey, trimmedKey);
+    AppendFolded(indexKey, key);
     const auto found = m_keyIndex.find(indexKey);
     if (found != m_keyIndex.end()) {
-        found->second->m_value = trimmedValue;
+        found->second->m_value = value;
         found->second->m_comment = comment;
         m_modified = true;
         return true;
     }
-    if (trimmedValue.IsEmpty() || (m_flags & kCreateKeys) == 0) {
+    if (value.IsEmpty() || (m_flags & kCreateKeys) == 0) {
         return false;
     }
-    KeyRecord& entry = record->m_keys.emplace_back(KeyRecord{trimmedKey, trimmedValue, comment});
-    m_keyIndex.emplace(indexKey, &entry);
+    KeyRecord& entry = record.m_keys.emplace_back(KeyRecord{key, value, comment});
+    m_keyIndex.emplace(KeepIndexKey(indexKey), &entry);
     m_modified = true;
     return true;
+}
+
+std::string_view IniDocument::KeepIndexKey(std::string_view key) {
+    // Blocks grow from 1 KB to 16 KB, so that a small document stays small.
+    if (key.size() > m_indexKeyLeft) {
+        const size_t block = size_t{1024} << std::min<size_t>(m_indexKeyBlocks.size(), 4);
+        const size_t size = std::max(block, key.size());
+        m_indexKeyBlocks.push_back(std::make_unique<char[]>(size));
+        m_indexKeyFree = m_indexKeyBlocks.back().get();
+        m_indexKeyLeft = size;
+    }
+    char* const kept = m_indexKeyFree;
+    std::memcpy(kept, key.data(), key.size());
+    m_indexKeyFree += key.size();
+    m_indexKeyLeft -= key.size();
+    return {kept, key.size()};
 }
 
 bool IniDocument::SetDouble(const AnsiString& key, double value, const AnsiString& comment,

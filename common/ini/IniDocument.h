@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -61,6 +62,8 @@ public:
     const SectionRecord* FindSection(const AnsiString& name) const;
     KeyRecord* FindKey(const AnsiString& key, const AnsiString& section);
     const KeyRecord* FindKey(const AnsiString& key, const AnsiString& section) const;
+    // The section named by a text (up to its first zero), without building a string for it.
+    const SectionRecord* FindSectionNamed(std::string_view name) const;
     // The key of a section found before (a name up to its first zero, as above).
     const KeyRecord* FindKey(std::string_view key, const SectionRecord& section) const;
     // The key of the section, both named by texts (up to their first zero); null when there is
@@ -122,7 +125,11 @@ public:
 
 private:
     // One line of the text, already decoded into single bytes.
-    void ParseLine(std::string_view line, AnsiString& section, AnsiString& comment);
+    // The section a line belongs to is found at its section line, once.
+    void ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment);
+    // SetString into a section found before, with the key and value trimmed.
+    bool StoreKey(SectionRecord& record, const AnsiString& key, const AnsiString& value,
+                  const AnsiString& comment);
     // The raw lines of a file or text (each up to its first zero); utf8 decides how their
     // bytes are read.
     void ParseLines(const std::vector<std::string_view>& lines, bool utf8);
@@ -139,7 +146,13 @@ private:
     // The first section of each folded name, and the key of each folded section name, a zero
     // and the folded key name; both point into m_sections, whose records never move.
     std::unordered_map<std::string, SectionRecord*> m_sectionIndex;
-    std::unordered_map<std::string, KeyRecord*> m_keyIndex;
+    std::unordered_map<std::string_view, KeyRecord*> m_keyIndex;
+    // The texts of the m_keyIndex keys, in blocks that never move: a key costs no allocation
+    // of its own.
+    std::string_view KeepIndexKey(std::string_view key);
+    std::vector<std::unique_ptr<char[]>> m_indexKeyBlocks;
+    char* m_indexKeyFree = nullptr;
+    size_t m_indexKeyLeft = 0;
     WideString m_path;
     bool m_modified = false;
 };

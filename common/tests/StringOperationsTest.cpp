@@ -19,12 +19,13 @@ struct ParseCase {
 
 TEST(StringOperations, ParseDouble) {
     const ParseCase cases[] = {
-        {" -1,5 ", true, true, -1.5}, {"1.5E3", true, true, 1500.0}, {"1,5e-2", true, true, 0.015},
-        {"2D2", true, true, 200.0},   {"1E2.7", true, true, 100.0},  {"- 3", true, true, -3.0},
-        {"+4", true, true, 4.0},      {"1.5.2", true, false, 0},     {"1E", true, false, 0},
-        {"E5", true, false, 0},       {"12 34", true, false, 0},     {"0x10", true, false, 0},
-        {"1E5", false, false, 0},     {"+", true, false, 0},         {"", true, false, 0},
-        {"1e+2", true, true, 100.0},
+        {" -1,5 ", true, true, -1.5}, {"1.5E3", true, true, 1500.0},  {"1,5e-2", true, true, 0.015},
+        {"2D2", true, true, 200.0},   {"1E2.7", true, true, 100.0},   {"- 3", true, true, -3.0},
+        {"+4", true, true, 4.0},      {"1.5.2", true, false, 0},      {"1E", true, false, 0},
+        {"E5", true, false, 0},       {"12 34", true, false, 0},      {"0x10", true, false, 0},
+        {"1E5", false, false, 0},     {"+", true, false, 0},          {"", true, false, 0},
+        {"1e+2", true, true, 100.0},  {"1,5 e 2", true, true, 150.0}, {".", true, true, 0.0},
+        {"1 x", true, false, 0},      {"1\t2", true, false, 0},
     };
     for (const ParseCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -33,7 +34,11 @@ TEST(StringOperations, ParseDouble) {
         if (c.ok) {
             EXPECT_DOUBLE_EQ(value, c.value);
         }
+        if (c.exponentAllowed) {
+            EXPECT_DOUBLE_EQ(AnsiString::DoubleOf(c.text, -99.0), c.ok ? c.value : -99.0);
+        }
     }
+    EXPECT_DOUBLE_EQ(AnsiString::DoubleOf(nullptr, -1.0), -1.0);
     EXPECT_DOUBLE_EQ(Utf8String("2,5").ToDouble(-1.0), 2.5);
     EXPECT_DOUBLE_EQ(Utf8String("x").ToDouble(-1.0), -1.0);
 }
@@ -51,7 +56,9 @@ TEST(StringOperations, ToInt) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(AnsiString(c.text).ToInt(-7), c.expected);
         EXPECT_EQ(Utf8String(c.text).ToInt(-7), c.expected);
+        EXPECT_EQ(AnsiString::IntOf(c.text, -7), c.expected);
     }
+    EXPECT_EQ(AnsiString::IntOf(nullptr, -7), -7);
     EXPECT_EQ(WideString(u"0x10").ToInt(-7), 16);
 }
 
@@ -69,8 +76,10 @@ TEST(StringOperations, ToBool) {
             bool expected = c.expected < 0 ? defaultValue : c.expected == 1;
             EXPECT_EQ(AnsiString(c.text).ToBool(defaultValue), expected);
             EXPECT_EQ(Utf8String(c.text).ToBool(defaultValue), expected);
+            EXPECT_EQ(AnsiString::BoolOf(c.text, defaultValue), expected);
         }
     }
+    EXPECT_TRUE(AnsiString::BoolOf(nullptr, true));
 }
 
 TEST(StringOperations, CompareOrdersEmptyFirstAndBytesUnsigned) {

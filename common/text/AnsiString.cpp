@@ -21,61 +21,61 @@ constexpr bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-std::string TrimmedUpper(std::string_view text) {
+// The text without blanks at its ends.
+std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && IsBlank(text.front())) {
         text.remove_prefix(1);
     }
     while (!text.empty() && IsBlank(text.back())) {
         text.remove_suffix(1);
     }
-    std::string result(text);
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-    }
-    return result;
+    return text;
 }
 
+constexpr bool IsExponentMark(char c) {
+    return c == 'E' || c == 'e' || c == 'D' || c == 'd';
+}
+
+// Reads the view as it stands: numbers are read by the thousand when a configuration is
+// loaded, and only a "," separator needs a copy of the digits.
 bool ParseDecimal(std::string_view text, double& value, bool exponentAllowed) {
-    std::string s = TrimmedUpper(text);
+    std::string_view s = Trimmed(text);
     double sign = 1.0;
     if (!s.empty() && (s[0] == '-' || s[0] == '+')) {
         sign = s[0] == '-' ? -1.0 : 1.0;
-        s = TrimmedUpper(std::string_view(s).substr(1));
+        s = Trimmed(s.substr(1));
     }
     if (s.empty()) {
         return false;
     }
     size_t end = 0;
-    bool separatorSeen = false;
+    size_t separator = std::string_view::npos;
     for (; end < s.size(); ++end) {
-        char c = s[end];
+        const char c = s[end];
         if (c >= '0' && c <= '9') {
             continue;
         }
         if (c == ',' || c == '.') {
-            if (separatorSeen) {
+            if (separator != std::string_view::npos) {
                 return false;
             }
-            separatorSeen = true;
-            s[end] = '.';
+            separator = end;
             continue;
         }
-        if (c == ' ' || c == 'E' || c == 'D') {
+        if (c == ' ' || IsExponentMark(c)) {
             break;
         }
         return false;
     }
     double exponent = 0.0;
-    std::string rest = TrimmedUpper(std::string_view(s).substr(end));
+    const std::string_view rest = Trimmed(s.substr(end));
     if (!rest.empty()) {
-        if (!exponentAllowed || (rest[0] != 'E' && rest[0] != 'D')) {
+        if (!exponentAllowed || !IsExponentMark(rest[0])) {
             return false;
         }
-        std::string_view digits = std::string_view(rest).substr(1);
+        const std::string_view digits = rest.substr(1);
         double parsed = 0.0;
-        if (TrimmedUpper(digits).empty() || !ParseDecimal(digits, parsed, false)) {
+        if (Trimmed(digits).empty() || !ParseDecimal(digits, parsed, false)) {
             return false;
         }
         exponent = std::trunc(parsed);
@@ -86,7 +86,15 @@ bool ParseDecimal(std::string_view text, double& value, bool exponentAllowed) {
     // The mantissa holds digits and at most one "."; without digits (".") it reads as 0, as a
     // C library conversion does.
     double mantissa = 0.0;
-    std::from_chars(s.data(), s.data() + end, mantissa, std::chars_format::fixed);
+    const std::string_view digits = s.substr(0, end);
+    if (separator != std::string_view::npos && s[separator] == ',') {
+        std::string copy(digits);
+        copy[separator] = '.';
+        std::from_chars(copy.data(), copy.data() + copy.size(), mantissa, std::chars_format::fixed);
+    } else {
+        std::from_chars(digits.data(), digits.data() + digits.size(), mantissa,
+                        std::chars_format::fixed);
+    }
     value = mantissa * sign;
     if (exponent != 0.0) {
         value *= std::pow(10.0, exponent);
@@ -180,27 +188,41 @@ bool AnsiString::ParseDouble(double& value, bool exponentAllowed) const {
 }
 
 double AnsiString::ToDouble(double defaultValue) const {
-    double value = 0.0;
-    return ParseDouble(value, true) ? value : defaultValue;
+    return DoubleOf(CStr(), defaultValue);
 }
 
 int32_t AnsiString::ToInt(int32_t defaultValue) const {
-    std::string s = TrimmedUpper(CStr());
-    if (s.size() < 2 || s[0] != '0' || s[1] != 'X') {
+    return IntOf(CStr(), defaultValue);
+}
+
+bool AnsiString::ToBool(bool defaultValue) const {
+    return BoolOf(CStr(), defaultValue);
+}
+
+double AnsiString::DoubleOf(const char* text, double defaultValue) {
+    double value = 0.0;
+    return ParseDecimal(text == nullptr ? "" : text, value, true) ? value : defaultValue;
+}
+
+int32_t AnsiString::IntOf(const char* text, int32_t defaultValue) {
+    const std::string_view s = Trimmed(text == nullptr ? "" : text);
+    if (s.size() < 2 || s[0] != '0' || (s[1] != 'X' && s[1] != 'x')) {
         double value = 0.0;
         return ParseDecimal(s, value, true) ? LowBitsOfTruncated(value) : defaultValue;
     }
-    std::string_view digits = std::string_view(s).substr(2);
+    const std::string_view digits = s.substr(2);
     if (digits.empty() || digits.size() > 8) {
         return defaultValue;
     }
     uint32_t value = 0;
-    for (char c : digits) {
+    for (const char c : digits) {
         uint32_t digit = 0;
         if (c >= '0' && c <= '9') {
             digit = static_cast<uint32_t>(c - '0');
         } else if (c >= 'A' && c <= 'F') {
             digit = static_cast<uint32_t>(c - 'A' + 10);
+        } else if (c >= 'a' && c <= 'f') {
+            digit = static_cast<uint32_t>(c - 'a' + 10);
         } else {
             return defaultValue;
         }
@@ -209,19 +231,34 @@ int32_t AnsiString::ToInt(int32_t defaultValue) const {
     return static_cast<int32_t>(value);
 }
 
-bool AnsiString::ToBool(bool defaultValue) const {
+bool AnsiString::BoolOf(const char* text, bool defaultValue) {
     static constexpr const char* kTrue[] = {"true", "on", "1", "wahr", "an"};
     static constexpr const char* kFalse[] = {"false", "off", "0", "falsch", "aus"};
-    if (IsEmpty()) {
+    if (text == nullptr || *text == '\0') {
         return defaultValue;
     }
+    const auto same = [text](const char* word) {
+        const char* left = text;
+        for (;; ++left, ++word) {
+            char a = *left;
+            if (a >= 'A' && a <= 'Z') {
+                a = static_cast<char>(a - 'A' + 'a');
+            }
+            if (a != *word) {
+                return false;
+            }
+            if (a == '\0') {
+                return true;
+            }
+        }
+    };
     for (const char* word : kTrue) {
-        if (CompareNoCase(word) == 0) {
+        if (same(word)) {
             return true;
         }
     }
     for (const char* word : kFalse) {
-        if (CompareNoCase(word) == 0) {
+        if (same(word)) {
             return false;
         }
     }

@@ -98,6 +98,10 @@ public:
     // "true", "on", "1", "wahr", "an" and "false", "off", "0", "falsch", "aus" in any case;
     // the default for anything else.
     bool ToBool(bool defaultValue) const;
+    // ToDouble, ToInt and ToBool of a C string (null reads as empty), without building a string.
+    static double DoubleOf(const char* text, double defaultValue);
+    static int32_t IntOf(const char* text, int32_t defaultValue);
+    static bool BoolOf(const char* text, bool defaultValue);
 };
 
 // The C string followed by the string.

@@ -2,7 +2,7 @@
 // then written back and read again: nothing may fail beyond the documented codes. Byte 0 picks
 // what is written back (one section by its place in the list of sections, or all of them when
 // it is 0xFF); the rest is the file's text. The file as it stands is read from disk, the versioned
-// text from memory, and what was written back from disk again.
+// text and what was written back from memory.
 
 #include "common/text/WideString.h"
 #include "routing/engine/params/ParamManager.h"
@@ -62,9 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
     // A single section is written without the version block; the reader wants it in front.
-    std::ofstream(path, std::ios::binary | std::ios::trunc)
-        << (writeBack.empty() ? "" : "[Version]\nVersion = 2.0.0.0\n") << written.str();
-    code = manager.ReadFile(widePath, false);
+    // The first read already takes the file path, so what was written is read from memory.
+    code = manager.ReadText(
+        (writeBack.empty() ? "" : "[Version]\nVersion = 2.0.0.0\n") + written.str(), false);
     if (code != 0) {
         __builtin_trap();
     }

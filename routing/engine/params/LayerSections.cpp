@@ -57,24 +57,33 @@ std::string JoinTexts(const std::vector<std::string>& texts) {
     return out;
 }
 
-// Visits the segment codes and then the ferry codes 0..254 that have a name, with the name.
-template <typename Visit> void ForEachCode(Visit visit) {
-    for (const bool ferry : {false, true}) {
-        for (int32_t code = 0; code < 255; ++code) {
-            const AttributeCodeName& names = AttributeCodeNames::Get(code);
-            const char* name = (ferry ? names.ferry : names.segment).CStr();
-            if (name != nullptr && *name != '\0') {
-                visit(ferry, code, name);
+// A segment or ferry code that has a name, with the items it has besides ".Enabled".
+struct NamedCode {
+    bool ferry;
+    int32_t code;
+    const char* name; // in the static name table
+    bool malus;
+    bool level;
+};
+
+// The segment codes and then the ferry codes 0..254 that have a name, listed once: every
+// read of the section walks them.
+const std::vector<NamedCode>& NamedCodes() {
+    static const std::vector<NamedCode> codes = [] {
+        std::vector<NamedCode> list;
+        for (const bool ferry : {false, true}) {
+            for (int32_t code = 0; code < 255; ++code) {
+                const AttributeCodeName& names = AttributeCodeNames::Get(code);
+                const char* name = (ferry ? names.ferry : names.segment).CStr();
+                if (name != nullptr && *name != '\0') {
+                    list.push_back(
+                        {ferry, code, name, IsMalusCode(ferry, code), IsLevelCode(ferry, code)});
+                }
             }
         }
-    }
-}
-
-// The same with the key prefix of the code ("Segment.<name>", "Teleporter.<name>").
-template <typename Visit> void ForEachNamedCode(Visit visit) {
-    ForEachCode([&](bool ferry, int32_t code, const char* name) {
-        visit(ferry, code, (ferry ? "Teleporter." : "Segment.") + std::string(name));
-    });
+        return list;
+    }();
+    return codes;
 }
 
 } // namespace
@@ -209,20 +218,32 @@ bool RoadEditorSection::HandleItem(int32_t /*mode*/, int32_t /*index*/, std::str
 void RoadEditorSection::Items(ItemIo& /*io*/) {}
 
 bool RoadEditorSection::ExportItems(ParamVisitor& visitor) {
-    ForEachNamedCode([&](bool ferry, int32_t code, const std::string& prefix) {
+    // One key buffer for all of them, as in ImportAllItems.
+    std::string key;
+    for (const NamedCode& named : NamedCodes()) {
+        const bool ferry = named.ferry;
+        const int32_t code = named.code;
         const AttributeValueEntry& entry =
             (ferry ? m_table.ferries : m_table.segments)[static_cast<size_t>(code)];
-        visitor.PutItem(prefix + ".Enabled", entry.active ? "true" : "false");
-        if (IsMalusCode(ferry, code)) {
+        key.assign(ferry ? "Teleporter." : "Segment.");
+        key.append(named.name);
+        const size_t prefixLength = key.size();
+        const auto put = [&](const char* suffix, const std::string& value) {
+            key.resize(prefixLength);
+            key.append(suffix);
+            visitor.PutItem(key, value);
+        };
+        put(".Enabled", entry.active ? "true" : "false");
+        if (named.malus) {
             const auto malus = ferry ? m_table.GetFerryMalus(code) : m_table.GetSegmentMalus(code);
-            visitor.PutItem(prefix + ".MalusDir1", std::to_string(malus.first));
-            visitor.PutItem(prefix + ".MalusDir2", std::to_string(malus.second));
+            put(".MalusDir1", std::to_string(malus.first));
+            put(".MalusDir2", std::to_string(malus.second));
         }
-        if (IsLevelCode(ferry, code)) {
-            visitor.PutItem(prefix + ".MaxLevelDir1", std::to_string(entry.limit1));
-            visitor.PutItem(prefix + ".MaxLevelDir2", std::to_string(entry.limit2));
+        if (named.level) {
+            put(".MaxLevelDir1", std::to_string(entry.limit1));
+            put(".MaxLevelDir2", std::to_string(entry.limit2));
         }
-    });
+    }
     return true;
 }
 
@@ -230,17 +251,28 @@ bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
     // A visitor without items (a file that leaves the section out) gives every entry what
     // absent keys give, without building the key names of the ~500 entries.
     const bool none = !visitor.SuppliesItems();
-    ForEachCode([&](bool ferry, int32_t code, const char* name) {
+    // One key buffer for all of them: "<prefix><name>" stays, the suffix changes.
+    std::string key;
+    std::string text;
+    for (const NamedCode& named : NamedCodes()) {
         AttributeValueEntry& entry =
-            (ferry ? m_table.ferries : m_table.segments)[static_cast<size_t>(code)];
-        const std::string prefix =
-            none ? std::string() : (ferry ? "Teleporter." : "Segment.") + std::string(name);
+            (named.ferry ? m_table.ferries : m_table.segments)[static_cast<size_t>(named.code)];
+        size_t prefixLength = 0;
+        if (!none) {
+            key.assign(named.ferry ? "Teleporter." : "Segment.");
+            key.append(named.name);
+            prefixLength = key.size();
+        }
         const auto getItem = [&](const char* suffix, std::string& value) {
-            return !none && visitor.GetItem(prefix + suffix, value);
+            if (none) {
+                return false;
+            }
+            key.resize(prefixLength);
+            key.append(suffix);
+            return visitor.GetItem(key, value);
         };
-        std::string text;
         entry.active = getItem(".Enabled", text) && TextToBool(text);
-        if (IsMalusCode(ferry, code)) {
+        if (named.malus) {
             int16_t first = 0;
             int16_t second = 0;
             if (getItem(".MalusDir1", text)) {
@@ -252,7 +284,7 @@ bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
             entry.malus1 = first;
             entry.malus2 = second == -1 ? first : second;
         }
-        if (IsLevelCode(ferry, code)) {
+        if (named.level) {
             int32_t first = 0;
             int32_t second = -1;
             if (getItem(".MaxLevelDir1", text)) {
@@ -264,7 +296,7 @@ bool RoadEditorSection::ImportAllItems(ParamVisitor& visitor) {
             entry.limit1 = static_cast<uint16_t>(first);
             entry.limit2 = static_cast<uint16_t>(second == -1 ? first : second);
         }
-    });
+    }
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "routing/engine/params/ParamManager.h"
 
+#include <cstring>
+
 namespace rtg::params {
 
 ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
@@ -8,7 +10,7 @@ ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
     }
 }
 
-std::vector<ParamSection*> ParamManager::FileOrder() {
+std::array<ParamSection*, 13> ParamManager::FileOrder() {
     return {&m_router,    &m_lister,       &m_linker,       &m_toll,         &m_layerAccess,
             &m_isochrone, &m_routeGraph,   &m_oneToN,       &m_tollScenario, &m_roadEditor,
             &m_dynamic,   &m_featureLayer, &m_routingEngine};
@@ -166,9 +168,10 @@ int32_t ParamManager::ImportDocument(bool reset) {
     if (reset) {
         ResetAll();
     }
-    const AnsiString version =
-        m_document->GetString(AnsiString("Version"), AnsiString("Version"), AnsiString("0.0.0.0"));
-    if (version != AnsiString(kFormatVersion)) {
+    // An absent or empty version reads as 0.0.0.0, which is never the format's.
+    const IniDocument::KeyRecord* version = m_document->FindEntry("Version", "Version");
+    if (version == nullptr || version->m_value.IsEmpty() ||
+        std::strcmp(version->m_value.CStr(), kFormatVersion) != 0) {
         return paramcode::WrongVersion;
     }
     // A section that refuses its values skips the ones after it; the read still succeeds.

@@ -16,6 +16,7 @@
 #include "routing/engine/params/RouterSection.h"
 #include "routing/engine/params/SearchSections.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -91,7 +92,8 @@ private:
     int32_t ImportAllSections();
     // The version check and the import of the document just loaded.
     int32_t ImportDocument(bool reset);
-    std::vector<ParamSection*> FileOrder();
+    // The sections in the order of the file, without allocating: every read walks them.
+    std::array<ParamSection*, 13> FileOrder();
 
     // Constructed in this order, destroyed in reverse.
     LinkerSection m_linker;

@@ -35,7 +35,7 @@ bool ParamFileWriter::GetItem(const std::string& /*key*/, std::string& /*value*/
 }
 
 ParamIniReader::ParamIniReader(const IniDocument& document, const std::string& sectionName)
-    : m_document(document), m_record(document.FindSection(AnsiString(sectionName.c_str()))) {}
+    : m_document(document), m_record(document.FindSectionNamed(sectionName.c_str())) {}
 
 void ParamIniReader::PutItem(const std::string& /*key*/, const std::string& /*value*/) {}
 
@@ -100,7 +100,7 @@ ItemIo::ItemIo(const Visit& visit, bool withValues, std::string& key, std::strin
     m_legacy = false;
 }
 
-bool ItemIo::Take(const std::string& key, bool legacy) {
+bool ItemIo::Take(std::string_view key, bool legacy) {
     if (m_position++ != m_index) {
         return false;
     }
@@ -196,7 +196,7 @@ bool ItemIo::EnumValue(const char* key, int32_t& value, const std::vector<EnumNa
     return parsed;
 }
 
-void ItemIo::Custom(const std::string& key, const std::function<std::string()>& write,
+void ItemIo::Custom(std::string_view key, const std::function<std::string()>& write,
                     const std::function<void(const std::string&)>& parse, bool legacy) {
     if (m_visit != nullptr) {
         m_hit = true;
@@ -206,9 +206,8 @@ void ItemIo::Custom(const std::string& key, const std::function<std::string()>& 
         if (m_withValues) {
             m_value = write();
         }
-        std::string supplied;
-        if ((*m_visit)(m_key, m_value, legacy, supplied)) {
-            parse(supplied);
+        if ((*m_visit)(m_key, m_value, legacy, m_supplied)) {
+            parse(m_supplied);
         }
         return;
     }
@@ -248,6 +247,10 @@ bool ParamSection::ExportItems(ParamVisitor& visitor) {
 }
 
 bool ParamSection::ImportItems(ParamVisitor& visitor, bool currentOnly) {
+    // A visitor without items (a file that leaves the section out) changes none of them.
+    if (!visitor.SuppliesItems()) {
+        return true;
+    }
     const ItemIo::Visit visit = [&visitor, currentOnly](const std::string& key,
                                                         const std::string& /*value*/, bool legacy,
                                                         std::string& supplied) {
@@ -263,11 +266,11 @@ bool ParamSection::ImportItems(ParamVisitor& visitor, bool currentOnly) {
 // Text helpers -----------------------------------------------------------------------------
 
 int32_t TextToInt(const std::string& text) {
-    return AnsiString(text.c_str()).ToInt(0);
+    return AnsiString::IntOf(text.c_str(), 0);
 }
 
 double TextToDouble(const std::string& text) {
-    return AnsiString(text.c_str()).ToDouble(0.0);
+    return AnsiString::DoubleOf(text.c_str(), 0.0);
 }
 
 bool TextToFlag(const std::string& text) {
@@ -275,7 +278,7 @@ bool TextToFlag(const std::string& text) {
 }
 
 bool TextToBool(const std::string& text) {
-    return AnsiString(text.c_str()).ToBool(false);
+    return AnsiString::BoolOf(text.c_str(), false);
 }
 
 std::string Lower(std::string text) {

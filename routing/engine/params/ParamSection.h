@@ -18,6 +18,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace rtg::params {
@@ -125,7 +126,7 @@ public:
         }
     }
     // An item whose text form the section writes and parses itself.
-    void Custom(const std::string& key, const std::function<std::string()>& write,
+    void Custom(std::string_view key, const std::function<std::string()>& write,
                 const std::function<void(const std::string&)>& parse, bool legacy = false);
 
 private:
@@ -133,7 +134,7 @@ private:
     bool EnumValue(const char* key, int32_t& value, const std::vector<EnumName>& names,
                    bool legacy);
     // True when this item is the requested one; sets the key and the legacy flag.
-    bool Take(const std::string& key, bool legacy);
+    bool Take(std::string_view key, bool legacy);
 
     int32_t m_mode;
     int32_t m_index;
@@ -143,6 +144,8 @@ private:
     std::string& m_key;
     std::string& m_value;
     bool& m_legacy;
+    // The text a visit supplies, kept for the next item.
+    std::string m_supplied;
     bool m_hit = false;
 };
 

@@ -120,6 +120,18 @@ TEST(ParamManagerTest, LaterItemWinsOverCurrentKeyAndAlias) {
     }
 }
 
+TEST(ParamManagerTest, AReadWithoutResetKeepsTheSectionsTheFileLeavesOut) {
+    ParamFiles files;
+    ParamManager manager;
+    ASSERT_EQ(0, manager.SetValue("LinkerParameter.MaximumDistance", "900"));
+    ASSERT_EQ(0, manager.SetValue("RouterParameter.UTurnCost", "12"));
+    ASSERT_EQ(0, manager.SetValue("ListerParameter.Waypoints", "true"));
+    ASSERT_EQ(0, manager.ReadFile(files.Versioned("[RouterParameter]\nUTurnCost = 34\n"), false));
+    EXPECT_EQ("34", ValueOf(manager, "RouterParameter.UTurnCost"));
+    EXPECT_EQ("900", ValueOf(manager, "LinkerParameter.MaximumDistance"));
+    EXPECT_EQ("true", ValueOf(manager, "ListerParameter.Waypoints"));
+}
+
 TEST(ParamManagerTest, SingleValues) {
     ParamManager manager;
     std::string value;
