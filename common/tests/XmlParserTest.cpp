@@ -14,6 +14,19 @@
 
 namespace {
 
+// 200 references to an entity of 200 references each: 40,000 expansions, beyond the limit.
+std::string EntityBomb() {
+    std::string bomb = "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"";
+    for (int i = 0; i < 200; ++i) {
+        bomb += "&a;";
+    }
+    bomb += "\">]><r>";
+    for (int i = 0; i < 200; ++i) {
+        bomb += "&b;";
+    }
+    return bomb + "</r>";
+}
+
 class XmlParserTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(m_library.started); }
@@ -157,15 +170,7 @@ TEST_F(XmlParserTest, EveryReportedProblemFailsTheParse) {
 }
 
 TEST_F(XmlParserTest, NestedEntitiesStopAtTheExpansionLimit) {
-    std::string bomb = "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"";
-    for (int i = 0; i < 200; ++i) {
-        bomb += "&a;";
-    }
-    bomb += "\">]><r>";
-    for (int i = 0; i < 200; ++i) {
-        bomb += "&b;";
-    }
-    bomb += "</r>";
+    const std::string bomb = EntityBomb();
     EXPECT_FALSE(m_parser.ParseText(bomb.c_str()));
     EXPECT_NE(Errors().find("10000"), std::string::npos) << Errors();
 }
@@ -278,15 +283,7 @@ Outcome ParseWith(XmlParser& parser, const std::string& text, bool validate) {
 // parse must come out as it would on a parser of its own, whatever the parse before it set.
 TEST(XmlParserReuse, EveryParseComesOutAsOnANewParser) {
     ASSERT_FALSE(XmlLib::IsStarted());
-    std::string bomb = "<!DOCTYPE r [<!ENTITY a \"x\"><!ENTITY b \"";
-    for (int i = 0; i < 200; ++i) {
-        bomb += "&a;";
-    }
-    bomb += "\">]><r>";
-    for (int i = 0; i < 200; ++i) {
-        bomb += "&b;";
-    }
-    bomb += "</r>";
+    const std::string bomb = EntityBomb();
     const std::string declared = "<!DOCTYPE r [<!ELEMENT r EMPTY><!ATTLIST r d CDATA \"dtd\">]>";
     struct Case {
         std::string text;
