@@ -7,6 +7,7 @@
 #include "kernel/layers/builtin/AddressSearchEngine.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/com/Com.h"
+#include "testing/ClassRegistration.h"
 
 #include <algorithm>
 #include <functional>
@@ -78,20 +79,10 @@ public:
 };
 
 // Registers the transform double for the life of the object.
-class TransformRegistration {
+class TransformRegistration : public mapfakes::ClassRegistration {
 public:
-    TransformRegistration() {
-        ComPtr<ClassFactory> factory =
-            MakeComObject<ClassFactory>(&CreateComInstance<ScaleTransform>);
-        CoRegisterClassObject(CLSID_Transform, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~TransformRegistration() { CoRevokeClassObject(m_cookie); }
-    TransformRegistration(const TransformRegistration&) = delete;
-    TransformRegistration& operator=(const TransformRegistration&) = delete;
-
-private:
-    DWORD m_cookie = 0;
+    TransformRegistration()
+        : ClassRegistration(CLSID_Transform, &CreateComInstance<ScaleTransform>) {}
 };
 
 } // namespace enginedoubles

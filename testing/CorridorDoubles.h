@@ -13,6 +13,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
 #include "platform/com/SafeArray.h"
+#include "testing/ClassRegistration.h"
 #include "testing/FakeNotUsed.h"
 
 #include <cstdint>
@@ -206,20 +207,10 @@ public:
 };
 
 // Registers LatitudeTransform under the kernel's class id for the life of the object.
-class TransformRegistration {
+class TransformRegistration : public mapfakes::ClassRegistration {
 public:
-    TransformRegistration() {
-        ComPtr<ClassFactory> factory =
-            MakeComObject<ClassFactory>(&CreateComInstance<LatitudeTransform>);
-        CoRegisterClassObject(CLSID_Transform, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~TransformRegistration() { CoRevokeClassObject(m_cookie); }
-    TransformRegistration(const TransformRegistration&) = delete;
-    TransformRegistration& operator=(const TransformRegistration&) = delete;
-
-private:
-    DWORD m_cookie = 0;
+    TransformRegistration()
+        : ClassRegistration(CLSID_Transform, &CreateComInstance<LatitudeTransform>) {}
 };
 
 // Records every progress value; answers VARIANT_FALSE from stopAt on (never when -2).

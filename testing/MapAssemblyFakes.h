@@ -11,6 +11,7 @@
 #include "platform/com/ClassFactory.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ComObject.h"
+#include "testing/ClassRegistration.h"
 #include "testing/FakeMapView.h"
 #include "testing/FakeNotUsed.h"
 
@@ -94,22 +95,6 @@ inline HRESULT CreateStubLayerView(IUnknown* outer, REFIID riid, void** ppv) noe
     StubLayerView::created.push_back(view.Get());
     return view->QueryInterface(riid, ppv);
 }
-
-// Registers a creator under a class for in-process creation while it lives.
-class ClassRegistration {
-public:
-    ClassRegistration(const CLSID& clsid, CreateInstanceFn create) {
-        auto factory = MakeComObject<ClassFactory>(create);
-        CoRegisterClassObject(clsid, factory->GetUnknown(), CLSCTX_INPROC_SERVER,
-                              REGCLS_MULTIPLEUSE, &m_cookie);
-    }
-    ~ClassRegistration() { CoRevokeClassObject(m_cookie); }
-    ClassRegistration(const ClassRegistration&) = delete;
-    ClassRegistration& operator=(const ClassRegistration&) = delete;
-
-private:
-    DWORD m_cookie = 0;
-};
 
 // The object enumerator and the stub layer view, registered for the test's life.
 struct StandardClasses {
