@@ -369,7 +369,8 @@ inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
     }
 }
 
-// count pixels of one value, the first one written and then doubled by copying.
+// Writes count pixels of one value: the first one, then the written part copied onto the rest,
+// doubling each time.
 void FillPixels(uint32_t* out, size_t count, uint32_t value) {
     if (count == 0)
         return;
