@@ -439,6 +439,7 @@ void CFreeType::ReleaseExtraBitmaps() {
     for (auto& extra : m_extra)
         ReleaseBlitBitmap(&extra->bitmap);
     m_extra.clear();
+    m_filled = nullptr;
     // The pixels of a very large label are not kept past its drawing pass.
     if (m_blockPixels > kKeptBlockPixels) {
         m_block.reset();
@@ -461,6 +462,7 @@ void CFreeType::ReleaseFixedBitmaps() {
     for (WorkBitmap& work : m_fixed) {
         ReleaseBlitBitmap(&work.bitmap);
     }
+    m_filled = nullptr;
     m_block.reset();
     m_blockPixels = 0;
 }

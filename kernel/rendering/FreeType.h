@@ -116,6 +116,13 @@ private:
         int32_t width = 0;
         int32_t height = 0;
     };
+    // Pixel columns [left, right) and image rows [top, bottom) of a work bitmap.
+    struct PixelBox {
+        int32_t left = 0;
+        int32_t top = 0;
+        int32_t right = 0;
+        int32_t bottom = 0;
+    };
 
     void SetDefaultColours();
     int InstallAndFlag(const FontFileEntry& entry, bool bold, bool italic);
@@ -141,6 +148,7 @@ private:
     // False (no rotation) for 0, negative angles and angles above 360.
     bool SetMatrixFromAngle(double angle);
     void FillWork(const std::array<uint8_t, 4>& colour);
+    void NoteDrawn(const BlitBitmap& source, int32_t x, int32_t y);
     void CopyToBlock();
     void DrawUnderline(const LabelRecord& label, int32_t x, int32_t y);
     const char16_t* PrepareText(const char16_t* text, int32_t length);
@@ -178,6 +186,12 @@ private:
     int32_t m_cursor = 0;
     int32_t m_strideBitmap = -1;
     int32_t m_stride = 0;
+    // What FillWork last filled (null when its pixels are not known to be that fill any more),
+    // the fill as a block pixel, and the box the glyphs drawn since then stay within: the
+    // rest of it still holds the fill, so packing it into the block needs no reading.
+    const WorkBitmap* m_filled = nullptr;
+    uint32_t m_fillPixel = 0;
+    PixelBox m_drawn;
 
     std::vector<std::vector<GlyphRecord>> m_glyphCache;
     int32_t m_cacheRow = -1; // the current slot's row, -1 = none

@@ -167,8 +167,10 @@ void CFreeType::Render(int32_t slot, const std::array<uint8_t, 4>& colour, bool 
         int32_t ay = 0;
         FT_Glyph rendered = nullptr;
         if (GlyphToBlitSource(m_handle.get(), images[i], &source, &left, &top, &ax, &ay,
-                              &rendered) == 0)
+                              &rendered) == 0) {
+            NoteDrawn(source, left, m_current->rows - top);
             BlitGlyph(&m_current->bitmap, &source, left, m_current->rows - top, value);
+        }
         if (rendered != nullptr)
             FT_Done_Glyph(rendered);
         if (release) {
@@ -304,6 +306,37 @@ void CFreeType::FillWork(const std::array<uint8_t, 4>& colour) {
         std::memcpy(buffer + filled, buffer, count);
         filled += count;
     }
+    m_filled = m_current;
+    m_fillPixel =
+        colour[0] | static_cast<uint32_t>(colour[1]) << 8 | static_cast<uint32_t>(colour[2]) << 16;
+    m_drawn = {};
+}
+
+void CFreeType::NoteDrawn(const BlitBitmap& source, int32_t x, int32_t y) {
+    // The pixels the blitter may write: a subpixel source has three coverages to a pixel, and
+    // a one-bit source is read in whole bytes.
+    int64_t width = source.width;
+    int64_t rows = source.rows;
+    if (source.mode == bmSubpixelH || source.mode == bmSubpixelHReverse)
+        width /= 3;
+    else if (source.mode == bmMono)
+        width = (width + 7) / 8 * 8;
+    if (source.mode == bmSubpixelV || source.mode == bmSubpixelVReverse)
+        rows /= 3;
+    const auto inside = [](int64_t v, int32_t size) {
+        return static_cast<int32_t>(std::clamp<int64_t>(v, 0, size));
+    };
+    const int32_t w = m_current->width;
+    const int32_t h = m_current->rows;
+    const PixelBox box{inside(x, w), inside(y, h), inside(x + width, w), inside(y + rows, h)};
+    if (box.right <= box.left || box.bottom <= box.top)
+        return;
+    if (m_drawn.right <= m_drawn.left || m_drawn.bottom <= m_drawn.top) {
+        m_drawn = box;
+        return;
+    }
+    m_drawn = {std::min(m_drawn.left, box.left), std::min(m_drawn.top, box.top),
+               std::max(m_drawn.right, box.right), std::max(m_drawn.bottom, box.bottom)};
 }
 
 namespace {
@@ -336,21 +369,53 @@ inline void PackEightPixels(const uint8_t* p, uint32_t* out) {
     }
 }
 
+// Writes count pixels of one value: the first one, then the written part copied onto the rest,
+// doubling each time.
+void FillPixels(uint32_t* out, size_t count, uint32_t value) {
+    if (count == 0)
+        return;
+    out[0] = value;
+    for (size_t filled = 1; filled < count;) {
+        const size_t n = std::min(filled, count - filled);
+        std::memcpy(out + filled, out, n * sizeof *out);
+        filled += n;
+    }
+}
+
 } // namespace
 
 void CFreeType::CopyToBlock() {
     const uint8_t* buffer = m_current->bitmap.buffer;
     const int32_t width = m_current->width;
-    const size_t pixels = static_cast<size_t>(width) * m_current->rows;
+    const int32_t rows = m_current->rows;
+    const size_t pixels = static_cast<size_t>(width) * rows;
     if (pixels > m_blockPixels) {
         // Every pixel is written below, so the memory needs no clearing first.
         m_block = std::make_unique_for_overwrite<uint32_t[]>(pixels);
         m_blockPixels = pixels;
     }
-    uint32_t* out = m_block.get();
-    for (int32_t i = 0; i < m_current->rows; ++i) {
-        const uint8_t* p = buffer + static_cast<size_t>(i) * m_stride;
-        const uint32_t* const rowEnd = out + width;
+    uint32_t* const block = m_block.get();
+    // Only the memory rows first ... last - 1 and the columns left ... right - 1 are read; the
+    // rest is the fill when the work bitmap still holds it outside the glyphs drawn.
+    int32_t first = 0;
+    int32_t last = rows;
+    int32_t left = 0;
+    int32_t right = width;
+    if (m_filled == m_current) {
+        FillPixels(block, pixels, m_fillPixel);
+        if (m_drawn.right <= m_drawn.left || m_drawn.bottom <= m_drawn.top)
+            return;
+        const bool bottomUp = m_current->bitmap.pitch < 0;
+        first = bottomUp ? rows - m_drawn.bottom : m_drawn.top;
+        last = bottomUp ? rows - m_drawn.top : m_drawn.bottom;
+        left = m_drawn.left;
+        right = m_drawn.right;
+    }
+    for (int32_t i = first; i < last; ++i) {
+        const uint8_t* p =
+            buffer + static_cast<size_t>(i) * m_stride + 3 * static_cast<size_t>(left);
+        uint32_t* out = block + static_cast<size_t>(i) * width + left;
+        const uint32_t* const rowEnd = out + (right - left);
         for (; rowEnd - out >= 8; p += 24, out += 8)
             PackEightPixels(p, out);
         for (; out != rowEnd; p += 3, ++out)

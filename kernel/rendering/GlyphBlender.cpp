@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -232,16 +233,22 @@ void GlyphBlender::BlitGray(const GlyphBlit& blit, uint32_t foreground) {
 
 void GlyphBlender::BlitChannels(const GlyphBlit& blit, uint32_t foreground) {
     UseChannels(true);
-    std::array<uint32_t, 3> background{};
-    std::array<uint8_t, 3> fore{};
-    std::array<const uint8_t*, 3> cells{};
-    for (int k = 0; k < 3; ++k) {
-        background[k] = m_channel[k].background;
-        fore[k] = ByteOf(foreground, k);
-        cells[k] = fore[k] == m_channel[k].foreground && m_channel[k].cells != nullptr
-                       ? static_cast<const uint8_t*>(m_channel[k].cells)
-                       : LookupChannelCells(static_cast<uint8_t>(background[k]), fore[k]);
-    }
+    const uint8_t fore0 = ByteOf(foreground, 0);
+    const uint8_t fore1 = ByteOf(foreground, 1);
+    const uint8_t fore2 = ByteOf(foreground, 2);
+    const auto remembered = [this](const Remembered& r, uint8_t fore) {
+        return fore == r.foreground && r.cells != nullptr
+                   ? static_cast<const uint8_t*>(r.cells)
+                   : LookupChannelCells(static_cast<uint8_t>(r.background), fore);
+    };
+    // A lookup may clear the table and with it what the next channel remembered: each
+    // channel is read after the lookup of the one before.
+    uint32_t back0 = m_channel[0].background;
+    const uint8_t* cells0 = remembered(m_channel[0], fore0);
+    uint32_t back1 = m_channel[1].background;
+    const uint8_t* cells1 = remembered(m_channel[1], fore1);
+    uint32_t back2 = m_channel[2].background;
+    const uint8_t* cells2 = remembered(m_channel[2], fore2);
     const bool reverse = blit.layout == EGlyphSource::gsHorizontalReverse ||
                          blit.layout == EGlyphSource::gsVerticalReverse;
     const bool vertical =
@@ -253,34 +260,71 @@ void GlyphBlender::BlitChannels(const GlyphBlit& blit, uint32_t foreground) {
     const int64_t pixelStep = vertical ? 1 : 3;
     const int64_t first = reverse ? 2 * channelStep : 0;
     const int64_t last = reverse ? 0 : 2 * channelStep;
+    // The 24 coverages of eight pixels: three runs of eight bytes, one a channel in a vertical
+    // source, one after the other in a horizontal one.
+    const int64_t runStep = vertical ? channelStep : 8;
+    constexpr uint64_t kHighNibbles = 0xF0F0F0F0F0F0F0F0;
+    std::array<uint8_t, 24> covered{};
+    for (size_t i = 0; i < covered.size(); i += 3) {
+        covered[i] = fore0;
+        covered[i + 1] = fore1;
+        covered[i + 2] = fore2;
+    }
     for (int32_t r = 0; r < blit.rows; ++r) {
-        const uint8_t* src = blit.source + r * rowStep;
+        const uint8_t* coverage = blit.source + r * rowStep;
         uint8_t* dst = blit.target + static_cast<int64_t>(r) * blit.targetPitch;
-        for (int32_t c = 0; c < blit.width; ++c, dst += 3) {
-            const uint8_t* coverage = src + c * pixelStep;
-            const int m0 = coverage[first] >> 4;
-            const int m1 = coverage[channelStep] >> 4;
-            const int m2 = coverage[last] >> 4;
-            // Most pixels of a glyph's box are blank or fully covered: one test each.
-            if ((m0 | m1 | m2) == 0)
-                continue;
-            if ((m0 & m1 & m2) == 15) {
-                WritePixel(dst, foreground);
-                continue;
-            }
-            const std::array<int, 3> m{m0, m1, m2};
-            for (int k = 0; k < 3; ++k) {
-                if (dst[k] != background[k]) {
-                    cells[k] = LookupChannelCells(dst[k], fore[k]);
-                    background[k] = dst[k];
+        for (int32_t left = blit.width; left > 0;) {
+            const int32_t group = std::min(left, 8);
+            left -= group;
+            // Most of a glyph's box is blank or fully covered: eight pixels take one test then.
+            if (group == 8) {
+                uint64_t run0 = 0;
+                uint64_t run1 = 0;
+                uint64_t run2 = 0;
+                std::memcpy(&run0, coverage, 8);
+                std::memcpy(&run1, coverage + runStep, 8);
+                std::memcpy(&run2, coverage + 2 * runStep, 8);
+                const bool blank = ((run0 | run1 | run2) & kHighNibbles) == 0;
+                const bool full = (run0 & run1 & run2 & kHighNibbles) == kHighNibbles;
+                if (blank || full) {
+                    if (full)
+                        std::memcpy(dst, covered.data(), covered.size());
+                    coverage += 8 * pixelStep;
+                    dst += 24;
+                    continue;
                 }
-                dst[k] = cells[k][m[k]];
+            }
+            for (int32_t k = 0; k < group; ++k, coverage += pixelStep, dst += 3) {
+                const int m0 = coverage[first] >> 4;
+                const int m1 = coverage[channelStep] >> 4;
+                const int m2 = coverage[last] >> 4;
+                if ((m0 | m1 | m2) == 0)
+                    continue;
+                if ((m0 & m1 & m2) == 15) {
+                    WritePixel(dst, foreground);
+                    continue;
+                }
+                if (dst[0] != back0) {
+                    cells0 = LookupChannelCells(dst[0], fore0);
+                    back0 = dst[0];
+                }
+                dst[0] = cells0[m0];
+                if (dst[1] != back1) {
+                    cells1 = LookupChannelCells(dst[1], fore1);
+                    back1 = dst[1];
+                }
+                dst[1] = cells1[m1];
+                if (dst[2] != back2) {
+                    cells2 = LookupChannelCells(dst[2], fore2);
+                    back2 = dst[2];
+                }
+                dst[2] = cells2[m2];
             }
         }
     }
-    for (int k = 0; k < 3; ++k)
-        m_channel[k] = {background[k], fore[k],
-                        LookupChannelCells(static_cast<uint8_t>(background[k]), fore[k])};
+    m_channel[0] = {back0, fore0, LookupChannelCells(static_cast<uint8_t>(back0), fore0)};
+    m_channel[1] = {back1, fore1, LookupChannelCells(static_cast<uint8_t>(back1), fore1)};
+    m_channel[2] = {back2, fore2, LookupChannelCells(static_cast<uint8_t>(back2), fore2)};
 }
 
 void SetGlyphGamma(double gamma) {

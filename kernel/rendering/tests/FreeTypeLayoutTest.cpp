@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -188,6 +190,67 @@ TEST_F(TextFixture, HaloSurroundsTheTextAndBackgroundTextIsInvisible) {
     LabelRecord hidden;
     m_engine.DrawText(&hidden, u"HH", 2, 150, 60);
     EXPECT_EQ(Picture(), before);
+}
+
+// All labels share one pixel block on the way to the map. What reaches the map must be what
+// the label's work bitmap holds: every letter pixel of it (without a halo, the map shows no
+// other), nothing of the work bitmap's background around them and nothing of a longer label
+// drawn before.
+TEST_F(TextFixture, TheMapShowsTheWorkBitmapsLettersAndNothingElse) {
+    const struct {
+        double points;
+        bool frame;
+        double angle;
+    } cases[] = {{10, false, 0}, {14, true, 0}, {12, false, 30}, {12, true, 300}};
+    constexpr uint32_t kBackground = 0x00336699;
+    const std::u16string shortText = u"Hg";
+    const std::u16string longText(30, u'W');
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.points << " points, frame " << c.frame << ", angle " << c.angle);
+        Select(c.points, false, c.frame);
+        m_engine.SetColors(0x00000000, kBackground);
+        size_t letters = 0;
+        const auto draw = [&](const std::u16string& text) {
+            Fill(kGrey);
+            LabelRecord label;
+            label.angle = c.angle;
+            const auto length = static_cast<int32_t>(text.size());
+            int32_t width = 0;
+            int32_t height = 0;
+            m_engine.MeasureText(&label, text.c_str(), length, &width, &height);
+            const WorkBitmap* work = m_engine.GetWorkBitmap(label.workBitmap);
+            m_engine.DrawText(&label, text.c_str(), length, 150, 60);
+            letters = 0;
+            if (work == nullptr)
+                return Picture();
+            // The background's bytes as SetColors put them into the work bitmap.
+            for (size_t i = 0; i < size_t{work->width} * work->rows; ++i) {
+                const uint8_t* p = work->bitmap.buffer + 3 * i;
+                letters += p[0] != 0x33 || p[1] != 0x66 || p[2] != 0x99 ? 1 : 0;
+            }
+            return Picture();
+        };
+        const std::vector<uint32_t> alone = draw(shortText);
+        const size_t inked = alone.size() - Count(alone, kGrey);
+        EXPECT_GT(letters, 20u);
+        if (c.frame)
+            EXPECT_GT(inked, letters);
+        else
+            EXPECT_EQ(inked, letters);
+        int32_t width = 0;
+        int32_t height = 0;
+        m_engine.MeasureText(nullptr, shortText.c_str(), 2, &width, &height);
+        const int32_t reach = std::max(width, height);
+        for (int32_t y = 0; y < kMapHeight; ++y)
+            for (int32_t x = 0; x < kMapWidth; ++x)
+                if (alone[static_cast<size_t>(y * kMapWidth + x)] != kGrey) {
+                    EXPECT_LE(std::abs(x - 150), reach) << x << ", " << y;
+                    EXPECT_LE(std::abs(y - 60), reach) << x << ", " << y;
+                }
+        EXPECT_NE(Count(draw(longText), kGrey), alone.size());
+        EXPECT_EQ(draw(shortText), alone);
+    }
 }
 
 TEST_F(TextFixture, UnderlineIsDrawnBelowTheText) {

@@ -161,6 +161,71 @@ TEST(GlyphBlitter, SubpixelLayoutsBlendEachChannelIntoItsByte) {
     }
 }
 
+// Wide rows are taken eight pixels at a time where all eight are blank or fully covered; a
+// run with one byte short of either must still blend pixel by pixel. Each pixel of a wide
+// blit has to come out as the same coverage blitted alone onto the same background.
+TEST(GlyphBlitter, WideSubpixelRowsLandAsTheirPixelsAlone) {
+    constexpr int32_t kWidth = 19; // two runs of eight and three more
+    constexpr int32_t kRows = 4;
+    std::array<std::array<uint8_t, 3>, kWidth * kRows> coverage{};
+    for (size_t pixel = 0; pixel < coverage.size(); ++pixel) {
+        const size_t col = pixel % kWidth;
+        const size_t row = pixel / kWidth;
+        const size_t run = col / 8;
+        for (size_t k = 0; k < 3; ++k) {
+            // Row 0: blank, full, mixed. Row 1: full, blank, mixed. Row 2: a blank and a full
+            // run each with one byte just over or under. Row 3: graded coverage everywhere.
+            const uint8_t blank = static_cast<uint8_t>((col + k) % 16);
+            const uint8_t full = static_cast<uint8_t>(0xF0 + (col + k) % 16);
+            const uint8_t graded = static_cast<uint8_t>(37 * pixel + 91 * k);
+            uint8_t value = graded;
+            if (row < 2 && run < 2)
+                value = (run == row) ? blank : full;
+            if (row == 2 && run == 0)
+                value = col == 5 && k == 1 ? 0x10 : blank;
+            if (row == 2 && run == 1)
+                value = col == 12 && k == 2 ? 0xEF : full;
+            coverage[pixel][k] = value;
+        }
+    }
+    SetGlyphGamma(1.4);
+    for (const int32_t mode : {bmSubpixelH, bmSubpixelHReverse, bmSubpixelV, bmSubpixelVReverse}) {
+        SCOPED_TRACE(mode);
+        const bool vertical = mode == bmSubpixelV || mode == bmSubpixelVReverse;
+        const bool reverse = mode == bmSubpixelHReverse || mode == bmSubpixelVReverse;
+        // The bytes of a source width x rows pixels wide holding the coverages of the pixels
+        // (col0 + c, row0 + r).
+        const auto source = [&](int32_t col0, int32_t row0, int32_t width, int32_t rows) {
+            const int32_t pitch = vertical ? width : 3 * width;
+            std::vector<uint8_t> bytes(static_cast<size_t>(3 * width * rows));
+            for (int32_t r = 0; r < rows; ++r)
+                for (int32_t c = 0; c < width; ++c)
+                    for (int32_t k = 0; k < 3; ++k) {
+                        const int32_t channel = reverse ? 2 - k : k;
+                        const int32_t at =
+                            vertical ? (3 * r + channel) * pitch + c : r * pitch + 3 * c + channel;
+                        bytes[static_cast<size_t>(at)] =
+                            coverage[static_cast<size_t>((row0 + r) * kWidth + col0 + c)]
+                                    [static_cast<size_t>(k)];
+                    }
+            return Source(mode, 256, vertical ? width : 3 * width, vertical ? 3 * rows : rows,
+                          pitch, bytes);
+        };
+        Target wide(kWidth, kRows, 0x20, 0x90, 0xE0);
+        const Source all = source(0, 0, kWidth, kRows);
+        ASSERT_EQ(BlitGlyph(&wide.bitmap, &all.bitmap, 0, 0, 0x00104080), 1);
+        for (int32_t r = 0; r < kRows; ++r)
+            for (int32_t c = 0; c < kWidth; ++c) {
+                SCOPED_TRACE(testing::Message() << "pixel " << c << ", " << r);
+                Target alone(1, 1, 0x20, 0x90, 0xE0);
+                const Source one = source(c, r, 1, 1);
+                ASSERT_EQ(BlitGlyph(&alone.bitmap, &one.bitmap, 0, 0, 0x00104080), 1);
+                EXPECT_EQ(std::vector<uint8_t>(wide.At(c, r), wide.At(c, r) + 3),
+                          std::vector<uint8_t>(alone.At(0, 0), alone.At(0, 0) + 3));
+            }
+    }
+}
+
 TEST(GlyphBlender, VerticalReverseSourceCutAtTheTopStartsAtItsSeventhRow) {
     std::vector<uint8_t> source(12);
     uint8_t target[9] = {};
