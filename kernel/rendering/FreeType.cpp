@@ -409,7 +409,7 @@ void CFreeType::FontGroupChanged() {
 
 bool CFreeType::ResetStrings(double scale) {
     m_currentFont = -1;
-    m_strideBitmap = -1;
+    m_strideBitmap = nullptr;
     ReleaseSlotImages();
     m_nextSlot = 0;
     ReleaseExtraBitmaps();
@@ -440,6 +440,7 @@ void CFreeType::ReleaseExtraBitmaps() {
         ReleaseBlitBitmap(&extra->bitmap);
     m_extra.clear();
     m_filled = nullptr;
+    m_strideBitmap = nullptr;
     // The pixels of a very large label are not kept past its drawing pass.
     if (m_blockPixels > kKeptBlockPixels) {
         m_block.reset();

@@ -184,7 +184,10 @@ private:
     size_t m_blockPixels = 0;
     WorkBitmap* m_current = nullptr;
     int32_t m_cursor = 0;
-    int32_t m_strideBitmap = -1;
+    // The work bitmap the row stride was worked out for (null after its release). A label's
+    // bitmap number does not name it: a number from before the last reset names nothing, and
+    // the label is then drawn in the bitmap that was current.
+    const WorkBitmap* m_strideBitmap = nullptr;
     int32_t m_stride = 0;
     // What FillWork last filled (null when its pixels are not known to be that fill any more),
     // the fill as a block pixel, and the box the glyphs drawn since then stay within: the

@@ -487,10 +487,9 @@ void CFreeType::DrawText(LabelRecord* label, const char16_t* text, int32_t lengt
     const int32_t slot = label->stringSlot;
     m_lastSlot = slot;
     FillWork(m_frame != 0 ? m_haloBackground : m_background);
-    const int32_t number = label->workBitmap;
-    if (number != m_strideBitmap) {
+    if (m_current != m_strideBitmap) {
         m_stride = 3 * m_current->width;
-        m_strideBitmap = number;
+        m_strideBitmap = m_current;
     }
     m_current->bitmap.pitch = -3 * m_current->width;
     if (label->angle != 0) {

@@ -275,3 +275,39 @@ TEST_F(TextFixture, UnderlineIsDrawnBelowTheText) {
 }
 
 } // namespace
+
+// A label measured before the last ResetStrings still names an extra work bitmap that the reset
+// let go. Drawing it must not leave the packing with that bitmap's rows for the next one.
+TEST_F(TextFixture, ALabelNamingAReleasedBitmapLeavesTheNextLabelAsItIsAlone) {
+    Select(14.0, false, false);
+    const std::u16string longText(60, u'W');
+    const std::u16string mediumText(30, u'W');
+    const auto measureAndDraw = [&](const std::u16string& text) {
+        Fill(0x00FFFFFF);
+        LabelRecord label;
+        const auto length = static_cast<int32_t>(text.size());
+        int32_t width = 0;
+        int32_t height = 0;
+        m_engine.MeasureText(&label, text.c_str(), length, &width, &height);
+        m_engine.DrawText(&label, text.c_str(), length, 150, 60);
+        return Picture();
+    };
+    m_engine.ResetStrings(1.0);
+    const std::vector<uint32_t> alone = measureAndDraw(mediumText);
+    m_engine.ResetStrings(1.0);
+    ASSERT_EQ(alone, measureAndDraw(mediumText));
+
+    // Which numbers the next extra bitmaps take depends on how many a measurement makes, so the
+    // stale label tries each number near them.
+    for (int32_t number = CFreeType::kFixedBitmaps; number < CFreeType::kFixedBitmaps + 6;
+         ++number) {
+        SCOPED_TRACE(testing::Message() << "stale bitmap " << number);
+        m_engine.ResetStrings(1.0);
+        measureAndDraw(longText);
+        LabelRecord stale;
+        stale.workBitmap = number;
+        Fill(0x00FFFFFF);
+        m_engine.DrawText(&stale, u"Hg", 2, 150, 60);
+        EXPECT_EQ(measureAndDraw(mediumText), alone);
+    }
+}
