@@ -243,12 +243,23 @@ void GlyphBlender::BlitChannels(const GlyphBlit& blit, uint32_t foreground) {
     };
     // A lookup may clear the table and with it what the next channel remembered: each
     // channel is read after the lookup of the one before.
+    uint32_t clears = m_channelClears;
     uint32_t back0 = m_channel[0].background;
     const uint8_t* cells0 = remembered(m_channel[0], fore0);
     uint32_t back1 = m_channel[1].background;
     const uint8_t* cells1 = remembered(m_channel[1], fore1);
     uint32_t back2 = m_channel[2].background;
     const uint8_t* cells2 = remembered(m_channel[2], fore2);
+    // After a clear the table refills, and the cells a channel holds may come to hold another
+    // pair's blends: every channel then looks its pair up again (no byte equals kForgotten).
+    constexpr uint32_t kForgotten = 0x100;
+    const auto forgetAfterClear = [&] {
+        if (m_clears != clears) {
+            clears = m_clears;
+            back0 = back1 = back2 = kForgotten;
+        }
+    };
+    forgetAfterClear();
     const bool reverse = blit.layout == EGlyphSource::gsHorizontalReverse ||
                          blit.layout == EGlyphSource::gsVerticalReverse;
     const bool vertical =
@@ -306,22 +317,27 @@ void GlyphBlender::BlitChannels(const GlyphBlit& blit, uint32_t foreground) {
                 }
                 if (dst[0] != back0) {
                     cells0 = LookupChannelCells(dst[0], fore0);
+                    forgetAfterClear();
                     back0 = dst[0];
                 }
                 dst[0] = cells0[m0];
                 if (dst[1] != back1) {
                     cells1 = LookupChannelCells(dst[1], fore1);
+                    forgetAfterClear();
                     back1 = dst[1];
                 }
                 dst[1] = cells1[m1];
                 if (dst[2] != back2) {
                     cells2 = LookupChannelCells(dst[2], fore2);
+                    forgetAfterClear();
                     back2 = dst[2];
                 }
                 dst[2] = cells2[m2];
             }
         }
     }
+    // The clear count from before these lookups: one of them may clear what another took.
+    m_channelClears = m_clears;
     m_channel[0] = {back0, fore0, LookupChannelCells(static_cast<uint8_t>(back0), fore0)};
     m_channel[1] = {back1, fore1, LookupChannelCells(static_cast<uint8_t>(back1), fore1)};
     m_channel[2] = {back2, fore2, LookupChannelCells(static_cast<uint8_t>(back2), fore2)};

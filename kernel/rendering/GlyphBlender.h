@@ -88,6 +88,9 @@ private:
     std::array<std::array<uint8_t, kCells>, kKeys> m_channelCells{};
     Remembered m_pixel;
     std::array<Remembered, 3> m_channel;
+    // The clear count when m_channel's cells were taken; any other count and they may name
+    // reused keys.
+    uint32_t m_channelClears = ~0u;
     uint32_t m_clears = 0;
 };
 

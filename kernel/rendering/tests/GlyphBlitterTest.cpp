@@ -291,3 +291,35 @@ TEST(GlyphBlitter, BadArgumentsAndModes) {
 }
 
 } // namespace
+
+// A subpixel row over a background of many colours fills the blend table and clears it in the
+// middle of the blit; the first channel's background stays the same all along, and the blends
+// it kept from before the clear must not be read after the table refilled.
+TEST(GlyphBlitter, ASubpixelRowThatClearsTheBlendTableBlendsEveryPixelAsAlone) {
+    constexpr int32_t kWidth = 600;
+    Target wide(kWidth, 1);
+    const auto background = [](int32_t col, int32_t k) {
+        return static_cast<uint8_t>(k == 0 ? 0x20 : (col * (k == 1 ? 7 : 13) + 3 * k) & 0xFF);
+    };
+    for (int32_t c = 0; c < kWidth; ++c)
+        for (int32_t k = 0; k < 3; ++k)
+            wide.pixels[static_cast<size_t>(3 * c + k)] = background(c, k);
+    // Each pixel's coverage repeats for a few pixels, so a channel keeps its blends a while.
+    std::vector<uint8_t> bytes(static_cast<size_t>(3 * kWidth));
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<uint8_t>(0x40 + (i / 9 % 8) * 0x10);
+    SetGlyphGamma(1.4);
+    const Source all(bmSubpixelH, 256, 3 * kWidth, 1, 3 * kWidth, bytes);
+    const uint32_t clears = GlyphBlenderInstance().ClearCount();
+    ASSERT_EQ(BlitGlyph(&wide.bitmap, &all.bitmap, 0, 0, 0x00104080), 1);
+    ASSERT_GT(GlyphBlenderInstance().ClearCount(), clears);
+    for (int32_t c = 0; c < kWidth; ++c) {
+        SCOPED_TRACE(testing::Message() << "pixel " << c);
+        Target alone(1, 1, background(c, 0), background(c, 1), background(c, 2));
+        const Source one(bmSubpixelH, 256, 3, 1, 3,
+                         {bytes.begin() + 3 * c, bytes.begin() + 3 * c + 3});
+        ASSERT_EQ(BlitGlyph(&alone.bitmap, &one.bitmap, 0, 0, 0x00104080), 1);
+        EXPECT_EQ(std::vector<uint8_t>(wide.At(c, 0), wide.At(c, 0) + 3),
+                  std::vector<uint8_t>(alone.At(0, 0), alone.At(0, 0) + 3));
+    }
+}
