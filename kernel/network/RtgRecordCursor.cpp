@@ -53,7 +53,7 @@ void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
     }
 }
 
-void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+void RtgRecordCursor::Position(uint32_t tile, uint16_t countryIndex) {
     Release();
     if (countryIndex != m_nCountryIndex || m_pCountryData == nullptr) {
         m_nCountryIndex = countryIndex;
@@ -61,7 +61,15 @@ void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     }
     m_accessor.Set(m_pCountryData, tile);
     m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
+}
+
+void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
+    Position(tile, countryIndex);
     LoadRecordData();
+}
+
+void RtgRecordCursor::MoveToUnread(uint32_t tile, uint16_t countryIndex) {
+    Position(tile, countryIndex);
 }
 
 int32_t RtgRecordCursor::LoadRecordData() {
@@ -83,18 +91,23 @@ int32_t RtgRecordCursor::LoadRecordData() {
 }
 
 void RtgRecordCursor::Assign(const RtgRecordCursor& other) {
-    AssignAndStep(other, 0, true);
+    AssignAndStep(other, 0, true, true);
 }
 
 void RtgRecordCursor::AssignAndStepUp(const RtgRecordCursor& other, uint8_t step) {
-    AssignAndStep(other, step, true);
+    AssignAndStep(other, step, true, true);
 }
 
 void RtgRecordCursor::AssignAndStepDown(const RtgRecordCursor& other, uint8_t step) {
-    AssignAndStep(other, step, false);
+    AssignAndStep(other, step, false, true);
 }
 
-void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up) {
+void RtgRecordCursor::AssignAndStepUnread(const RtgRecordCursor& other, uint8_t step, bool up) {
+    AssignAndStep(other, step, up, false);
+}
+
+void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up,
+                                    bool read) {
     if (&other == this) {
         return;
     }
@@ -110,7 +123,9 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
         AttachCountryData(other.m_pCountryData);
     }
     m_bValid = m_bValid && m_pCountryData != nullptr;
-    LoadRecordData();
+    if (read) {
+        LoadRecordData();
+    }
 }
 
 RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryIndex(countryIndex) {

@@ -52,6 +52,11 @@ public:
     // invalid without record.
     void AssignAndStepUp(const RtgRecordCursor& other, uint8_t step);
     void AssignAndStepDown(const RtgRecordCursor& other, uint8_t step);
+    // MoveTo and the step forms (step 0: Assign) without locking the record, for a caller that
+    // keeps a copy of the tile's record elsewhere: the cursor stands on the tile, valid as
+    // after a read, and holds no record (LoadRecordData locks it).
+    void MoveToUnread(uint32_t tile, uint16_t countryIndex);
+    void AssignAndStepUnread(const RtgRecordCursor& other, uint8_t step, bool up);
 
     bool IsValid() const { return m_bValid; }
     uint16_t CountryIndex() const { return m_nCountryIndex; }
@@ -62,7 +67,8 @@ public:
     const uint8_t* RecordEnd() const { return m_holder.End(); }
 
 private:
-    void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
+    void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up, bool read);
+    void Position(uint32_t tile, uint16_t countryIndex);
     void Release();
 
     CRtgDataAccess* m_pCountryData = nullptr; // in use while held; owned by the manager

@@ -76,11 +76,41 @@ void RouterTileCursor::SetShared(const SharedTileRecord* record) {
     m_pShared = record;
 }
 
-template <typename Read>
-const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+namespace {
+
+// The tile's decoded block that the current map data set keeps, or null.
+const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
+    const RtgMapData* map = RtgMapData::Current();
+    return map != nullptr ? map->Adjacency().Find(countryIndex, tile) : nullptr;
+}
+
+} // namespace
+
+template <typename Read, typename Place>
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read, Place place,
+                                                     const TileAdjacency* decoded) {
     SharedTileRecord* shared = pool.Make();
-    read(shared->records);
-    if (shared->records.IsValid() && shared->records.Record() != nullptr) {
+    if (decoded != nullptr) {
+        // A tile that a search met before: its record comes from the block, not the file.
+        place(shared->records);
+        if (shared->records.IsValid() &&
+            shared->records.CountryIndex() == decoded->CountryIndex() &&
+            shared->records.Accessor().TileNumber() == decoded->Tile() &&
+            shared->record.Attach(decoded->RecordBegin(), decoded->RecordEnd()) == 0) {
+            shared->bytes = decoded->RecordBegin();
+            shared->size = static_cast<size_t>(decoded->RecordEnd() - decoded->RecordBegin());
+            shared->adjacency = decoded;
+            shared->loaded = true;
+        } else {
+            pool.Unmake(shared);
+            shared = pool.Make();
+            decoded = nullptr;
+        }
+    }
+    if (decoded == nullptr) {
+        read(shared->records);
+    }
+    if (decoded == nullptr && shared->records.IsValid() && shared->records.Record() != nullptr) {
         // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
         const uint8_t* begin = shared->records.Record();
         shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
@@ -89,6 +119,14 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
         shared->bytes = copy;
         shared->records.ReleaseRecord();
         shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
+        if (shared->loaded) {
+            // The first search to meet the tile decodes it for every later one.
+            if (RtgMapData* map = RtgMapData::Current(); map != nullptr) {
+                shared->adjacency =
+                    map->Adjacency().Offer(shared->records.CountryIndex(),
+                                           shared->records.Accessor().TileNumber(), shared->record);
+            }
+        }
     }
     if (!shared->loaded) {
         // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
@@ -118,8 +156,10 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
             return;
         }
         if (!pool->Full()) {
-            ReadPooled(*pool,
-                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+            ReadPooled(
+                *pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); },
+                [&](RtgRecordCursor& records) { records.MoveToUnread(tile, countryIndex); },
+                KeptAdjacency(countryIndex, tile));
             return;
         }
     }
@@ -210,8 +250,10 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
             // The other cursor's record stays the pool's while this one reads: other may be
             // this.
             const RtgRecordCursor& records = other.Records();
-            found = ReadPooled(*pool,
-                               [&](RtgRecordCursor& into) { Step(into, records, code, forward); });
+            found = ReadPooled(
+                *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
+                [&](RtgRecordCursor& into) { into.AssignAndStepUnread(records, code, forward); },
+                known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
             if (found == nullptr) {
                 return;
             }
@@ -253,6 +295,15 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
     m_nLink = link;
     if (!m_Tile.IsLoaded()) {
         return false;
+    }
+    if (const TileAdjacency* adjacency = m_Tile.Adjacency();
+        adjacency != nullptr && link < adjacency->LinkCount()) {
+        const TileAdjacency::Link& decoded = adjacency->LinkAt(link);
+        m_Link = decoded.record;
+        m_nLength = decoded.length;
+        m_bLengthKnown = true;
+        m_bValid = true;
+        return true;
     }
     const int32_t result = m_Tile.Record().Link(link, m_Link);
     if (result != 0) {
@@ -309,10 +360,30 @@ void RouterNodeCursor::Invalidate() {
 bool RouterNodeCursor::SetNode(uint16_t node) {
     Invalidate();
     m_nNode = node;
-    if (node == kNoNode || !m_Tile.IsLoaded() || node >= m_Tile.Record().NodeCount()) {
+    if (node == kNoNode || !m_Tile.IsLoaded()) {
         return false;
     }
     const NetworkTileRecord& record = m_Tile.Record();
+    if (const TileAdjacency* adjacency = m_Tile.Adjacency(); adjacency != nullptr) {
+        if (node >= adjacency->NodeCount()) {
+            return false;
+        }
+        m_nFlags = adjacency->NodeAt(node).flags;
+        m_Links = adjacency->LinkList(node);
+        // Teleporter runs point into the record; the decoding found them readable.
+        if ((m_nFlags & netrecord::kNodeTeleporters) != 0 &&
+            (record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
+             record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0)) {
+            Invalidate();
+            m_Tile.RefuseDamagedRecord();
+            return false;
+        }
+        m_bValid = true;
+        return true;
+    }
+    if (node >= record.NodeCount()) {
+        return false;
+    }
     if (record.Node(node, m_nFlags) != 0 || record.LinkList(node, m_Links) != 0 ||
         record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
         record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0) {

@@ -1,0 +1,139 @@
+#include "kernel/network/TileAdjacency.h"
+#include "testing/NetworkRecordWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using fixtures::LinkReference;
+
+struct Attached {
+    std::vector<uint8_t> bytes;
+    NetworkTileRecord record;
+
+    explicit Attached(const fixtures::NetworkRecord& description)
+        : bytes(fixtures::BuildNetworkRecord(description)) {
+        EXPECT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+    }
+};
+
+// Three nodes, a short, a long and a long link without its entry, a teleporter at node 1.
+fixtures::NetworkRecord Sample() {
+    fixtures::NetworkRecord r;
+    r.nodes = {{.references = {LinkReference(0), LinkReference(1)}},
+               {.references = {LinkReference(0), LinkReference(2), LinkReference(1)}},
+               {.references = {LinkReference(2)}}};
+    r.links = {{.nodeA = 0, .nodeB = 1, .networkClass = 3, .toll = true, .length = 100},
+               {.stepA = 1, .nodeA = 1, .nodeB = 0, .length = 50000},
+               {.nodeA = 1, .stepB = 3, .nodeB = 2, .length = 2047, .noLongEntry = true}};
+    r.teleporters = {{.startNode = 1, .charged = true}};
+    return r;
+}
+
+TEST(TileAdjacency, DecodedTileReadsAsItsRecord) {
+    const Attached a(Sample());
+    TileAdjacencyStore store;
+    const TileAdjacency* block = store.Offer(2, 0x00050007, a.record);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(store.Find(2, 0x00050007), block);
+    EXPECT_EQ(block->CountryIndex(), 2);
+    EXPECT_EQ(block->Tile(), 0x00050007U);
+    ASSERT_EQ(block->NodeCount(), a.record.NodeCount());
+    ASSERT_EQ(block->LinkCount(), a.record.LinkCount());
+    for (uint16_t n = 0; n < block->NodeCount(); ++n) {
+        SCOPED_TRACE(n);
+        uint8_t flags = 0;
+        NodeLinkList list;
+        ASSERT_EQ(a.record.Node(n, flags), 0);
+        ASSERT_EQ(a.record.LinkList(n, list), 0);
+        EXPECT_EQ(block->NodeAt(n).flags, flags);
+        const NodeLinkList decoded = block->LinkList(n);
+        ASSERT_EQ(decoded.count, list.count);
+        EXPECT_EQ(decoded.first, list.first);
+        for (uint8_t k = 0; k <= list.count; ++k) {
+            EXPECT_EQ(decoded.Reference(k), list.Reference(k));
+        }
+    }
+    const uint16_t lengths[] = {100, 50000, 0};
+    for (uint16_t l = 0; l < block->LinkCount(); ++l) {
+        SCOPED_TRACE(l);
+        NetLink link;
+        ASSERT_EQ(a.record.Link(l, link), 0);
+        const NetLink& decoded = block->LinkAt(l).record;
+        EXPECT_EQ(decoded.w0, link.w0);
+        EXPECT_EQ(decoded.b4, link.b4);
+        EXPECT_EQ(decoded.w1, link.w1);
+        EXPECT_EQ(decoded.w2, link.w2);
+        EXPECT_EQ(block->LinkAt(l).length, lengths[l]);
+    }
+    // The record's bytes travel with the block and outlive the record they came from.
+    ASSERT_EQ(static_cast<size_t>(block->RecordEnd() - block->RecordBegin()), a.bytes.size());
+    EXPECT_EQ(std::memcmp(block->RecordBegin(), a.bytes.data(), a.bytes.size()), 0);
+    EXPECT_NE(block->RecordBegin(), a.bytes.data());
+    // A second offer of the tile finds the first block; another tile gets its own.
+    EXPECT_EQ(store.Offer(2, 0x00050007, a.record), block);
+    EXPECT_NE(store.Offer(3, 0x00050007, a.record), block);
+    EXPECT_EQ(store.Tiles(), 2U);
+    store.Clear();
+    EXPECT_EQ(store.Find(2, 0x00050007), nullptr);
+    EXPECT_EQ(store.Tiles(), 0U);
+}
+
+TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
+    // A long link whose block 3 claims more entries than it holds: the record attaches, only
+    // the link's length does not read.
+    fixtures::NetworkRecord r = Sample();
+    r.teleporters.clear();
+    std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(r);
+    const size_t directory = bytes[9] | bytes[10] << 8;
+    const size_t block3 = directory + (bytes[directory + 1] | bytes[directory + 2] << 8);
+    bytes[block3] = 0xFF;
+    bytes[block3 + 1] = 0x0F;
+    NetworkTileRecord record;
+    ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+    uint16_t length = 0;
+    ASSERT_NE(record.LinkLength(1, length), 0);
+
+    TileAdjacencyStore store;
+    EXPECT_EQ(store.Offer(0, 1, record), nullptr);
+    EXPECT_EQ(store.Find(0, 1), nullptr);
+    // Refused once: later offers do not decode it again, and report no block either.
+    EXPECT_EQ(store.Offer(0, 1, record), nullptr);
+    EXPECT_EQ(store.Tiles(), 0U);
+    EXPECT_EQ(store.Offer(0, 1, NetworkTileRecord()), nullptr);
+}
+
+TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
+    const Attached a(Sample());
+    TileAdjacencyStore store;
+    constexpr int kThreads = 4;
+    constexpr uint32_t kTiles = 64;
+    std::vector<std::vector<const TileAdjacency*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t tile = 0; tile < kTiles; ++tile) {
+                // Tiles 32 columns apart fall into different blocks of the grid.
+                seen[t].push_back(store.Offer(1, (tile * 32) << 16 | tile, a.record));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(store.Tiles(), kTiles);
+    for (uint32_t tile = 0; tile < kTiles; ++tile) {
+        const TileAdjacency* block = store.Find(1, (tile * 32) << 16 | tile);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->Tile(), (tile * 32) << 16 | tile);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(seen[t][tile], block);
+        }
+    }
+}
+
+} // namespace
