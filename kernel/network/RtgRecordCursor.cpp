@@ -53,7 +53,7 @@ void RtgRecordCursor::AttachCountryData(CRtgDataAccess* data) {
     }
 }
 
-void RtgRecordCursor::Position(uint32_t tile, uint16_t countryIndex) {
+void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     Release();
     if (countryIndex != m_nCountryIndex || m_pCountryData == nullptr) {
         m_nCountryIndex = countryIndex;
@@ -61,15 +61,17 @@ void RtgRecordCursor::Position(uint32_t tile, uint16_t countryIndex) {
     }
     m_accessor.Set(m_pCountryData, tile);
     m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
-}
-
-void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
-    Position(tile, countryIndex);
     LoadRecordData();
 }
 
-void RtgRecordCursor::MoveToUnread(uint32_t tile, uint16_t countryIndex) {
-    Position(tile, countryIndex);
+void RtgRecordCursor::PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex) {
+    Release();
+    m_nCountryIndex = countryIndex;
+    if (m_pCountryData != accessor.Data()) {
+        AttachCountryData(accessor.Data());
+    }
+    m_accessor = accessor;
+    m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
 }
 
 int32_t RtgRecordCursor::LoadRecordData() {
@@ -91,23 +93,18 @@ int32_t RtgRecordCursor::LoadRecordData() {
 }
 
 void RtgRecordCursor::Assign(const RtgRecordCursor& other) {
-    AssignAndStep(other, 0, true, true);
+    AssignAndStep(other, 0, true);
 }
 
 void RtgRecordCursor::AssignAndStepUp(const RtgRecordCursor& other, uint8_t step) {
-    AssignAndStep(other, step, true, true);
+    AssignAndStep(other, step, true);
 }
 
 void RtgRecordCursor::AssignAndStepDown(const RtgRecordCursor& other, uint8_t step) {
-    AssignAndStep(other, step, false, true);
+    AssignAndStep(other, step, false);
 }
 
-void RtgRecordCursor::AssignAndStepUnread(const RtgRecordCursor& other, uint8_t step, bool up) {
-    AssignAndStep(other, step, up, false);
-}
-
-void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up,
-                                    bool read) {
+void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up) {
     if (&other == this) {
         return;
     }
@@ -123,9 +120,7 @@ void RtgRecordCursor::AssignAndStep(const RtgRecordCursor& other, uint8_t step, 
         AttachCountryData(other.m_pCountryData);
     }
     m_bValid = m_bValid && m_pCountryData != nullptr;
-    if (read) {
-        LoadRecordData();
-    }
+    LoadRecordData();
 }
 
 RtgTileCursor::RtgTileCursor(uint32_t tile, uint16_t countryIndex) : m_nCountryIndex(countryIndex) {

@@ -52,11 +52,10 @@ public:
     // invalid without record.
     void AssignAndStepUp(const RtgRecordCursor& other, uint8_t step);
     void AssignAndStepDown(const RtgRecordCursor& other, uint8_t step);
-    // MoveTo and the step forms (step 0: Assign) without locking the record, for a caller that
-    // keeps a copy of the tile's record elsewhere: the cursor stands on the tile, valid as
-    // after a read, and holds no record (LoadRecordData locks it).
-    void MoveToUnread(uint32_t tile, uint16_t countryIndex);
-    void AssignAndStepUnread(const RtgRecordCursor& other, uint8_t step, bool up);
+    // Stands on the tile where an accessor of a country of the current set stands, without
+    // locking its record: for a caller that keeps a copy of the record and the accessor it was
+    // read through. Valid as after a read of an existing tile; LoadRecordData locks the record.
+    void PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex);
 
     bool IsValid() const { return m_bValid; }
     uint16_t CountryIndex() const { return m_nCountryIndex; }
@@ -67,8 +66,7 @@ public:
     const uint8_t* RecordEnd() const { return m_holder.End(); }
 
 private:
-    void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up, bool read);
-    void Position(uint32_t tile, uint16_t countryIndex);
+    void AssignAndStep(const RtgRecordCursor& other, uint8_t step, bool up);
     void Release();
 
     CRtgDataAccess* m_pCountryData = nullptr; // in use while held; owned by the manager

@@ -16,47 +16,26 @@ size_t Aligned(size_t bytes) {
     return (bytes + 7) & ~size_t{7};
 }
 
-// A tile's arrays as decoded, before the store copies them into its storage.
-struct Decoded {
-    std::vector<TileAdjacency::Node> nodes;
-    std::vector<TileAdjacency::Link> links;
-    const uint8_t* references = nullptr;
-    size_t referenceBytes = 0;
-};
-
-// False when a lookup of the record answers an error.
-bool Decode(const NetworkTileRecord& record, Decoded& out) {
-    const uint16_t nodes = record.NodeCount();
-    out.nodes.resize(nodes);
-    out.references = nullptr;
-    out.referenceBytes = 0;
-    size_t references = 0;
-    for (uint16_t n = 0; n < nodes; ++n) {
-        TileAdjacency::Node& node = out.nodes[n];
+// True when every node's byte, list and teleporter runs and every link's record and length
+// read without a finding.
+bool ReadsWhole(const NetworkTileRecord& record) {
+    for (uint16_t n = 0; n < record.NodeCount(); ++n) {
+        uint8_t flags = 0;
         NodeLinkList list;
         NodeExtraData teleporters;
-        if (record.Node(n, node.flags) != 0 || record.LinkList(n, list) != 0) {
+        if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
             return false;
         }
-        if ((node.flags & netrecord::kNodeTeleporters) != 0 &&
+        if ((flags & netrecord::kNodeTeleporters) != 0 &&
             (record.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
              record.FindNodeTeleporters(n, netrecord::tagChargedTeleporter, teleporters) != 0)) {
             return false;
         }
-        node.count = list.count;
-        node.first = list.first;
-        if (list.count > 0) {
-            out.references = list.references - 2 * size_t{list.first};
-            references = std::max(references, size_t{list.first} + list.count);
-        }
     }
-    // Every list was checked to lie inside the record, so the span up to the furthest does.
-    out.referenceBytes = 2 * references;
-    const uint16_t links = record.LinkCount();
-    out.links.resize(links);
-    for (uint16_t l = 0; l < links; ++l) {
-        TileAdjacency::Link& link = out.links[l];
-        if (record.Link(l, link.record) != 0 || record.LinkLength(l, link.length) != 0) {
+    for (uint16_t l = 0; l < record.LinkCount(); ++l) {
+        NetLink link;
+        uint16_t length = 0;
+        if (record.Link(l, link) != 0 || record.LinkLength(l, length) != 0) {
             return false;
         }
     }
@@ -136,6 +115,7 @@ uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
 }
 
 const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t tile,
+                                               const RtgTileAccessor& accessor,
                                                const NetworkTileRecord& record) {
     const uint64_t key = BlockKey(countryIndex, tile);
     if (const Cell* cell = FindCell(key, tile); cell != nullptr) {
@@ -146,8 +126,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (!record.IsAttached() || m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    thread_local Decoded decoded;
-    const bool readable = Decode(record, decoded);
+    const bool readable = ReadsWhole(record);
     const std::lock_guard<std::mutex> guard(m_Lock);
     Cell* cell = MakeCell(key, tile);
     if (cell == nullptr) {
@@ -164,34 +143,21 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    // One run of storage per tile: the header, the arrays and the record's bytes, so that a
-    // search that reaches the tile touches a few neighbouring cache lines.
+    // The block and the record's bytes in one run, so that a search that reaches the tile
+    // touches a few neighbouring cache lines.
     const size_t headerBytes = Aligned(sizeof(TileAdjacency));
-    const size_t linkBytes = Aligned(decoded.links.size() * sizeof(TileAdjacency::Link));
-    const size_t nodeBytes = Aligned(decoded.nodes.size() * sizeof(TileAdjacency::Node));
-    const size_t referenceBytes = Aligned(decoded.referenceBytes);
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
-    uint8_t* storage = Allocate(headerBytes + linkBytes + nodeBytes + referenceBytes + recordSize);
-    auto* made = new (storage) TileAdjacency;
-    auto* links = reinterpret_cast<TileAdjacency::Link*>(storage + headerBytes);
-    std::uninitialized_copy(decoded.links.begin(), decoded.links.end(), links);
-    auto* nodes = reinterpret_cast<TileAdjacency::Node*>(storage + headerBytes + linkBytes);
-    std::uninitialized_copy(decoded.nodes.begin(), decoded.nodes.end(), nodes);
-    uint8_t* references = storage + headerBytes + linkBytes + nodeBytes;
-    if (decoded.referenceBytes > 0) {
-        std::memcpy(references, decoded.references, decoded.referenceBytes);
-    }
-    uint8_t* bytes = references + referenceBytes;
+    uint8_t* storage = Allocate(headerBytes + recordSize);
+    uint8_t* bytes = storage + headerBytes;
     std::memcpy(bytes, record.Begin(), recordSize);
-    made->m_pNodes = nodes;
-    made->m_pLinks = links;
-    made->m_pReferences = references;
-    made->m_pRecord = bytes;
-    made->m_nRecordSize = recordSize;
+    TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
+    if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
+        cell->store(&kRefusedTile, std::memory_order_release);
+        return nullptr;
+    }
+    made->m_Accessor = accessor;
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
-    made->m_nNodes = static_cast<uint16_t>(decoded.nodes.size());
-    made->m_nLinks = static_cast<uint16_t>(decoded.links.size());
     m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;

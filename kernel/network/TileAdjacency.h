@@ -1,15 +1,14 @@
 #pragma once
-// TileAdjacency: what the route searches read of a routing tile's nodes and links, decoded
-// once from the tile's network record into flat arrays: per node its byte, its count of link
-// references and where they begin, the reference array itself (the record's words), per link
-// its decoded record and its length with the long-length block resolved; and beside them a
-// copy of the record itself. A search that reaches a node reads a few entries of these arrays
-// instead of following the record's tables and their checks again for every node it meets,
-// and a search that reaches a tile met before reads it from here instead of the file.
+// TileAdjacency: a routing tile's network record as the route searches read it once a search
+// has met the tile: a copy of the record, kept with the map data, with its checked view and
+// the tile's position in front of it, in one run of memory. Every node's byte, list and
+// teleporter run and every link's record and length were read through the checked lookups
+// when the block was made, so the searches read nodes and links from it directly (the same
+// values the lookups give) and take its record instead of reading the tile from the file.
 //
-// Only a record that reads without a finding is decoded: a record in which any node's list or
-// teleporter run, or any link's record or length, does not read gets no block, so a damaged
-// tile keeps being read (and refused) from its record, node by node, as before.
+// Only a record that reads without a finding gets a block: a record in which any node's list
+// or teleporter run, or any link's record or length, does not read is left to the file, so a
+// damaged tile keeps being read (and refused) from its record, node by node, as before.
 //
 // TileAdjacencyStore: the decoded tiles of one routing map data set, kept from the first search
 // that meets a tile until the set is closed or opened again (RtgMapData owns it and clears it
@@ -20,6 +19,7 @@
 // and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
 
 #include "kernel/network/NetworkTileRecord.h"
+#include "kernel/network/RtgTileAccess.h"
 
 #include <array>
 #include <atomic>
@@ -31,47 +31,48 @@
 
 class TileAdjacency {
 public:
-    struct Node {
-        uint8_t flags = 0;
-        uint8_t count = 0;
-        uint16_t first = 0; // the first reference's index in the reference array
-    };
-    struct Link {
-        NetLink record;
-        uint16_t length = 0; // metres; 0 for a long link without a long-length entry
-    };
-
-    // The tile the block was decoded for.
+    // The tile the block was made for.
     uint16_t CountryIndex() const { return m_nCountry; }
     uint32_t Tile() const { return m_nTile; }
-    uint16_t NodeCount() const { return m_nNodes; }
-    uint16_t LinkCount() const { return m_nLinks; }
-    // Indexes below the counts.
-    const Node& NodeAt(uint16_t node) const { return m_pNodes[node]; }
-    const Link& LinkAt(uint16_t link) const { return m_pLinks[link]; }
-    // The tile's network record as it was decoded, beside the arrays: the searches' tile
-    // cursors read it from here for what the arrays do not hold, without the file.
-    const uint8_t* RecordBegin() const { return m_pRecord; }
-    const uint8_t* RecordEnd() const { return m_pRecord + m_nRecordSize; }
-    // The node's link references as the record lists them, the same words in the same bytes.
+    // Where the record was read in its country's tile set (its data are the set's, in use
+    // while the set is open).
+    const RtgTileAccessor& Accessor() const { return m_Accessor; }
+    // The checked view of the block's copy of the record, attached.
+    const NetworkTileRecord& Record() const { return m_Record; }
+    uint16_t NodeCount() const { return m_Record.m_nNodeCount; }
+    uint16_t LinkCount() const { return m_Record.m_nLinkCount; }
+
+    // Node and link indexes below the counts; the answers are the record's lookups', read
+    // without their checks, which every node and link passed when the block was made.
+    uint8_t NodeFlags(uint16_t node) const {
+        return m_Record.m_pBegin[m_Record.m_nNodeTable + node];
+    }
     NodeLinkList LinkList(uint16_t node) const {
-        const Node& n = m_pNodes[node];
-        return NodeLinkList{n.count, n.first,
-                            n.count > 0 ? m_pReferences + 2 * size_t{n.first} : nullptr};
+        const uint8_t* starts = m_Record.m_pBegin + m_Record.m_nLinkStarts + 2 * size_t{node};
+        const auto first = static_cast<uint16_t>(starts[0] | starts[1] << 8);
+        const auto count = static_cast<uint8_t>(starts[2] - starts[0]);
+        return NodeLinkList{
+            count, first,
+            count > 0 ? m_Record.m_pBegin + m_Record.m_nReferences + 2 * size_t{first} : nullptr};
+    }
+    NetLink LinkAt(uint16_t link) const {
+        const uint8_t* bytes =
+            m_Record.m_pBegin + m_Record.m_nLinkTable + netrecord::kLinkSize * size_t{link};
+        NetLink out;
+        out.w0 = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+        out.w1 = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+        out.b4 = bytes[4];
+        out.w2 = static_cast<uint16_t>(bytes[5] | bytes[6] << 8);
+        return out;
     }
 
 private:
     friend class TileAdjacencyStore;
-    // Point into the store's storage.
-    const Node* m_pNodes = nullptr;
-    const Link* m_pLinks = nullptr;
-    const uint8_t* m_pReferences = nullptr;
-    const uint8_t* m_pRecord = nullptr;
-    size_t m_nRecordSize = 0;
+    // Over the copy of the record that follows the block in the store's storage.
+    NetworkTileRecord m_Record;
+    RtgTileAccessor m_Accessor;
     uint32_t m_nTile = 0;
     uint16_t m_nCountry = 0;
-    uint16_t m_nNodes = 0;
-    uint16_t m_nLinks = 0;
 };
 
 class TileAdjacencyStore {
@@ -86,11 +87,11 @@ public:
 
     // The tile's block, or null when the store has none (yet).
     const TileAdjacency* Find(uint16_t countryIndex, uint32_t tile) const;
-    // The tile's block, decoded from its attached record the first time the tile is offered;
-    // null for a record that does not read without a finding and once the store is full.
-    // Owned by the store until Clear.
+    // The tile's block, made from its attached record (read where the accessor stands) the
+    // first time the tile is offered; null for a record that does not read without a finding
+    // and once the store is full. Owned by the store until Clear.
     const TileAdjacency* Offer(uint16_t countryIndex, uint32_t tile,
-                               const NetworkTileRecord& record);
+                               const RtgTileAccessor& accessor, const NetworkTileRecord& record);
     // Forgets every block; no block handed out may be read afterwards.
     void Clear();
     // The tiles decoded and the memory the store takes for them (blocks and grid).

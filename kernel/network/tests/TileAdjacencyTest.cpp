@@ -21,7 +21,7 @@ struct Attached {
     }
 };
 
-// Three nodes, a short, a long and a long link without its entry, a teleporter at node 1.
+// Three nodes; a short link, a long one and a long one without its entry; a ferry at node 1.
 fixtures::NetworkRecord Sample() {
     fixtures::NetworkRecord r;
     r.nodes = {{.references = {LinkReference(0), LinkReference(1)}},
@@ -34,10 +34,11 @@ fixtures::NetworkRecord Sample() {
     return r;
 }
 
-TEST(TileAdjacency, DecodedTileReadsAsItsRecord) {
+TEST(TileAdjacency, BlockReadsAsItsRecord) {
     const Attached a(Sample());
     TileAdjacencyStore store;
-    const TileAdjacency* block = store.Offer(2, 0x00050007, a.record);
+    const RtgTileAccessor nowhere;
+    const TileAdjacency* block = store.Offer(2, 0x00050007, nowhere, a.record);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(store.Find(2, 0x00050007), block);
     EXPECT_EQ(block->CountryIndex(), 2);
@@ -50,7 +51,7 @@ TEST(TileAdjacency, DecodedTileReadsAsItsRecord) {
         NodeLinkList list;
         ASSERT_EQ(a.record.Node(n, flags), 0);
         ASSERT_EQ(a.record.LinkList(n, list), 0);
-        EXPECT_EQ(block->NodeAt(n).flags, flags);
+        EXPECT_EQ(block->NodeFlags(n), flags);
         const NodeLinkList decoded = block->LinkList(n);
         ASSERT_EQ(decoded.count, list.count);
         EXPECT_EQ(decoded.first, list.first);
@@ -58,25 +59,31 @@ TEST(TileAdjacency, DecodedTileReadsAsItsRecord) {
             EXPECT_EQ(decoded.Reference(k), list.Reference(k));
         }
     }
-    const uint16_t lengths[] = {100, 50000, 0};
     for (uint16_t l = 0; l < block->LinkCount(); ++l) {
         SCOPED_TRACE(l);
         NetLink link;
         ASSERT_EQ(a.record.Link(l, link), 0);
-        const NetLink& decoded = block->LinkAt(l).record;
+        const NetLink decoded = block->LinkAt(l);
         EXPECT_EQ(decoded.w0, link.w0);
         EXPECT_EQ(decoded.b4, link.b4);
         EXPECT_EQ(decoded.w1, link.w1);
         EXPECT_EQ(decoded.w2, link.w2);
-        EXPECT_EQ(block->LinkAt(l).length, lengths[l]);
     }
-    // The record's bytes travel with the block and outlive the record they came from.
-    ASSERT_EQ(static_cast<size_t>(block->RecordEnd() - block->RecordBegin()), a.bytes.size());
-    EXPECT_EQ(std::memcmp(block->RecordBegin(), a.bytes.data(), a.bytes.size()), 0);
-    EXPECT_NE(block->RecordBegin(), a.bytes.data());
+    // The record's bytes travel with the block and outlive the record they came from; its
+    // view answers the lookups the block does not hold.
+    const NetworkTileRecord& kept = block->Record();
+    ASSERT_EQ(static_cast<size_t>(kept.End() - kept.Begin()), a.bytes.size());
+    EXPECT_EQ(std::memcmp(kept.Begin(), a.bytes.data(), a.bytes.size()), 0);
+    EXPECT_NE(kept.Begin(), a.bytes.data());
+    uint16_t length = 0;
+    EXPECT_EQ(kept.LinkLength(1, length), 0);
+    EXPECT_EQ(length, 50000);
+    NodeExtraData ferries;
+    EXPECT_EQ(kept.FindNodeTeleporters(1, netrecord::tagChargedTeleporter, ferries), 0);
+    EXPECT_EQ(ferries.count, 1);
     // A second offer of the tile finds the first block; another tile gets its own.
-    EXPECT_EQ(store.Offer(2, 0x00050007, a.record), block);
-    EXPECT_NE(store.Offer(3, 0x00050007, a.record), block);
+    EXPECT_EQ(store.Offer(2, 0x00050007, nowhere, a.record), block);
+    EXPECT_NE(store.Offer(3, 0x00050007, nowhere, a.record), block);
     EXPECT_EQ(store.Tiles(), 2U);
     store.Clear();
     EXPECT_EQ(store.Find(2, 0x00050007), nullptr);
@@ -99,12 +106,13 @@ TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
     ASSERT_NE(record.LinkLength(1, length), 0);
 
     TileAdjacencyStore store;
-    EXPECT_EQ(store.Offer(0, 1, record), nullptr);
+    const RtgTileAccessor nowhere;
+    EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
     EXPECT_EQ(store.Find(0, 1), nullptr);
-    // Refused once: later offers do not decode it again, and report no block either.
-    EXPECT_EQ(store.Offer(0, 1, record), nullptr);
+    // Refused once: later offers do not read it again, and get no block either.
+    EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
     EXPECT_EQ(store.Tiles(), 0U);
-    EXPECT_EQ(store.Offer(0, 1, NetworkTileRecord()), nullptr);
+    EXPECT_EQ(store.Offer(0, 2, nowhere, NetworkTileRecord()), nullptr);
 }
 
 TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
@@ -118,7 +126,7 @@ TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
         threads.emplace_back([&, t] {
             for (uint32_t tile = 0; tile < kTiles; ++tile) {
                 // Tiles 32 columns apart fall into different blocks of the grid.
-                seen[t].push_back(store.Offer(1, (tile * 32) << 16 | tile, a.record));
+                seen[t].push_back(store.Offer(1, (tile * 32) << 16 | tile, {}, a.record));
             }
         });
     }

@@ -86,21 +86,29 @@ const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
 
 } // namespace
 
-template <typename Read, typename Place>
-const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read, Place place,
+namespace {
+
+// Sets the pool's record on the tile's block: its view and bytes are the block's.
+void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
+    shared.record = block.Record();
+    shared.bytes = block.Record().Begin();
+    shared.size = static_cast<size_t>(block.Record().End() - shared.bytes);
+    shared.adjacency = &block;
+    shared.loaded = true;
+}
+
+} // namespace
+
+template <typename Read>
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read,
                                                      const TileAdjacency* decoded) {
     SharedTileRecord* shared = pool.Make();
     if (decoded != nullptr) {
-        // A tile that a search met before: its record comes from the block, not the file.
-        place(shared->records);
-        if (shared->records.IsValid() &&
-            shared->records.CountryIndex() == decoded->CountryIndex() &&
-            shared->records.Accessor().TileNumber() == decoded->Tile() &&
-            shared->record.Attach(decoded->RecordBegin(), decoded->RecordEnd()) == 0) {
-            shared->bytes = decoded->RecordBegin();
-            shared->size = static_cast<size_t>(decoded->RecordEnd() - decoded->RecordBegin());
-            shared->adjacency = decoded;
-            shared->loaded = true;
+        // A tile that a search met before: its record and its place in the tile set come from
+        // the block, not from the file.
+        shared->records.PlaceAt(decoded->Accessor(), decoded->CountryIndex());
+        if (shared->records.IsValid()) {
+            TakeBlock(*shared, *decoded);
         } else {
             pool.Unmake(shared);
             shared = pool.Make();
@@ -111,22 +119,29 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
         read(shared->records);
     }
     if (decoded == nullptr && shared->records.IsValid() && shared->records.Record() != nullptr) {
-        // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
         const uint8_t* begin = shared->records.Record();
-        shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
-        uint8_t* copy = pool.CopyStorage(shared->size);
-        std::copy_n(begin, shared->size, copy);
-        shared->bytes = copy;
-        shared->records.ReleaseRecord();
-        shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
-        if (shared->loaded) {
-            // The first search to meet the tile decodes it for every later one.
-            if (RtgMapData* map = RtgMapData::Current(); map != nullptr) {
-                shared->adjacency =
-                    map->Adjacency().Offer(shared->records.CountryIndex(),
-                                           shared->records.Accessor().TileNumber(), shared->record);
-            }
+        const uint8_t* end = shared->records.RecordEnd();
+        // The first search to meet the tile makes its block for every later one.
+        NetworkTileRecord view;
+        const RtgMapData* map = RtgMapData::Current();
+        const TileAdjacency* made =
+            map != nullptr && view.Attach(begin, end) == 0
+                ? map->Adjacency().Offer(shared->records.CountryIndex(),
+                                         shared->records.Accessor().TileNumber(),
+                                         shared->records.Accessor(), view)
+                : nullptr;
+        if (made != nullptr) {
+            TakeBlock(*shared, *made);
+        } else {
+            // The copy lets the file cache's buffer go at once: kept records pin no cache
+            // pages.
+            shared->size = static_cast<size_t>(end - begin);
+            uint8_t* copy = pool.CopyStorage(shared->size);
+            std::copy_n(begin, shared->size, copy);
+            shared->bytes = copy;
+            shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
         }
+        shared->records.ReleaseRecord();
     }
     if (!shared->loaded) {
         // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
@@ -158,7 +173,6 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
         if (!pool->Full()) {
             ReadPooled(
                 *pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); },
-                [&](RtgRecordCursor& records) { records.MoveToUnread(tile, countryIndex); },
                 KeptAdjacency(countryIndex, tile));
             return;
         }
@@ -252,7 +266,6 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
             const RtgRecordCursor& records = other.Records();
             found = ReadPooled(
                 *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
-                [&](RtgRecordCursor& into) { into.AssignAndStepUnread(records, code, forward); },
                 known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
             if (found == nullptr) {
                 return;
@@ -298,10 +311,10 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
     }
     if (const TileAdjacency* adjacency = m_Tile.Adjacency();
         adjacency != nullptr && link < adjacency->LinkCount()) {
-        const TileAdjacency::Link& decoded = adjacency->LinkAt(link);
-        m_Link = decoded.record;
-        m_nLength = decoded.length;
-        m_bLengthKnown = true;
+        m_Link = adjacency->LinkAt(link);
+        // A long link's length is looked up in the record when it is asked for.
+        m_nLength = m_Link.LengthField();
+        m_bLengthKnown = m_nLength < netrecord::kLongLength;
         m_bValid = true;
         return true;
     }
@@ -368,7 +381,7 @@ bool RouterNodeCursor::SetNode(uint16_t node) {
         if (node >= adjacency->NodeCount()) {
             return false;
         }
-        m_nFlags = adjacency->NodeAt(node).flags;
+        m_nFlags = adjacency->NodeFlags(node);
         m_Links = adjacency->LinkList(node);
         // Teleporter runs point into the record; the decoding found them readable.
         if ((m_nFlags & netrecord::kNodeTeleporters) != 0 &&

@@ -82,10 +82,10 @@ private:
     void SetShared(const SharedTileRecord* record);
     // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
     // record, or null when the tile is not loaded (the cursor then stands on its own record).
-    // With the tile's decoded block (decoded, for the tile that read would reach) the record is
-    // taken from the block and place(records) positions the cursor without reading the file.
-    template <typename Read, typename Place>
-    const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read, Place place,
+    // With the block that the map data set keeps of the tile that read would reach (decoded),
+    // the record and its place come from the block instead, without reading the file.
+    template <typename Read>
+    const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read,
                                        const TileAdjacency* decoded);
 
     // The cursor's own record, used outside a record pool's scope.
