@@ -90,29 +90,47 @@ TEST(TileAdjacency, BlockReadsAsItsRecord) {
     EXPECT_EQ(store.Tiles(), 0U);
 }
 
+// Records that attach but in which one node or link does not read: the block would read them
+// without checks, so the tile gets none and stays with its record.
 TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
-    // A long link whose block 3 claims more entries than it holds: the record attaches, only
-    // the link's length does not read.
-    fixtures::NetworkRecord r = Sample();
-    r.teleporters.clear();
-    std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(r);
-    const size_t directory = bytes[9] | bytes[10] << 8;
-    const size_t block3 = directory + (bytes[directory + 1] | bytes[directory + 2] << 8);
-    bytes[block3] = 0xFF;
-    bytes[block3 + 1] = 0x0F;
-    NetworkTileRecord record;
-    ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
-    uint16_t length = 0;
-    ASSERT_NE(record.LinkLength(1, length), 0);
-
+    const std::vector<uint8_t> good = fixtures::BuildNetworkRecord(Sample());
+    const size_t directory = good[9] | good[10] << 8;
+    // The directory lists block 2 (teleporters) before block 3 (long lengths).
+    const size_t block2 = directory + (good[directory + 1] | good[directory + 2] << 8);
+    const size_t block3 = directory + (good[directory + 4] | good[directory + 5] << 8);
+    ASSERT_EQ(good[directory] & 0xF, netrecord::tagChargedTeleporter);
+    ASSERT_EQ(good[directory + 3] & 0xF, netrecord::tagExtraLongSegment);
+    const size_t linkStarts = good[7] | good[8] << 8;
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    const Damage cases[] = {
+        {"long-length block counting past the record", block3 + 1, 0x0F},
+        {"teleporter block counting past the record", block2 + 1, 0x0F},
+        {"a node's list running past the references", linkStarts + 2, 0x7F},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bytes = good;
+        bytes.at(d.at) = d.value;
+        NetworkTileRecord record;
+        ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+        TileAdjacencyStore store;
+        const RtgTileAccessor nowhere;
+        EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
+        EXPECT_EQ(store.Find(0, 1), nullptr);
+        // Refused once: later offers get no block either.
+        EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
+        EXPECT_EQ(store.Tiles(), 0U);
+        // The same bytes undamaged get a block.
+        NetworkTileRecord whole;
+        ASSERT_EQ(whole.Attach(good.data(), good.data() + good.size()), 0);
+        EXPECT_NE(store.Offer(0, 2, nowhere, whole), nullptr);
+    }
     TileAdjacencyStore store;
-    const RtgTileAccessor nowhere;
-    EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
-    EXPECT_EQ(store.Find(0, 1), nullptr);
-    // Refused once: later offers do not read it again, and get no block either.
-    EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
-    EXPECT_EQ(store.Tiles(), 0U);
-    EXPECT_EQ(store.Offer(0, 2, nowhere, NetworkTileRecord()), nullptr);
+    EXPECT_EQ(store.Offer(0, 2, RtgTileAccessor(), NetworkTileRecord()), nullptr);
 }
 
 TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
