@@ -14,6 +14,7 @@
 // outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
+#include "kernel/network/TileAdjacency.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
@@ -201,6 +202,10 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
         state.counters["over_p99_pct"] = over[std::min(over.size() - 1, over.size() * 99 / 100)];
         state.counters["over_max_pct"] = over.back();
     }
+    // What the map keeps decoded for the searches so far (every band and mode before this one).
+    const TileAdjacencyStore& decoded = Files().Set().Adjacency();
+    state.counters["decoded_tiles"] = double(decoded.Tiles());
+    state.counters["decoded_mb"] = double(decoded.Bytes()) / double(1 << 20);
     state.SetItemsProcessed(queries);
 }
 

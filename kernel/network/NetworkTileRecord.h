@@ -196,6 +196,9 @@ public:
     int32_t FindNodeTeleporters(uint16_t node, uint8_t tag, NodeExtraData& out) const;
 
 private:
+    // Reads the lists and links of a record it checked whole without the per-lookup checks.
+    friend class TileAdjacency;
+
     // The block of a tag whose uint16 header counts entries of `size` bytes; checks the
     // entries fit. count is 0 when absent.
     int32_t CountedBlock(uint8_t tag, size_t size, NetBlock& block, uint16_t& count) const;

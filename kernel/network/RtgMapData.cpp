@@ -9,8 +9,10 @@
 #include "kernel/network/RouteDescriptionRecord.h"
 #include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
+#include "kernel/network/TileAdjacency.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 #include <utility>
 
@@ -74,7 +76,8 @@ struct TileRecords {
 
 } // namespace
 
-RtgMapData::RtgMapData(int32_t mode) : m_nMode(mode) {
+RtgMapData::RtgMapData(int32_t mode)
+    : m_nMode(mode), m_pAdjacency(std::make_unique<TileAdjacencyStore>()) {
     RtgMapData* none = nullptr;
     s_current.compare_exchange_strong(none, this);
 }
@@ -131,6 +134,7 @@ int32_t RtgMapData::Open(CDataAccessManager_Impl* manager, const WideString& pat
 }
 
 void RtgMapData::FreeTables() {
+    m_pAdjacency->Clear();
     m_codes.clear();
     m_rects.clear();
     m_baseNames.clear();
@@ -299,6 +303,9 @@ int32_t RtgMapData::Close() {
     if (m_pManager == nullptr) {
         return neterr::NotFound;
     }
+    // The decoded tiles belong to the files given back now: a set opened again, on the same
+    // files or on changed ones, decodes its tiles afresh.
+    m_pAdjacency->Clear();
     for (size_t i = 0; i < m_rtg.size(); ++i) {
         if (const int32_t result = m_pManager->ReleaseRtgDataAccess(m_rtg[i]); result != 0) {
             return result;

@@ -36,6 +36,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class AttributeLayer;
@@ -45,6 +46,7 @@ class CRtgDataAccess;
 class LinkModifier;
 class RoadEditorLinkData;
 class RtgTileAccessor;
+class TileAdjacencyStore;
 
 // The identifier of a node, link or teleporter: country code, tile number, index in the tile.
 struct CUniqueID {
@@ -163,6 +165,11 @@ public:
     int32_t SetAttributeLayer(uint16_t index, AttributeLayer* layer);
     AttributeLayer* GetAttributeLayer(uint16_t index) const;
 
+    // The routing tiles decoded for the route searches, kept while the set stays open: closing
+    // or opening the set empties it. Owned by the set; any thread may use it while the set is
+    // open.
+    TileAdjacencyStore& Adjacency() const { return *m_pAdjacency; }
+
 private:
     int32_t OpenCountry(size_t i, const WideString& base, bool readOnly);
     WideString RoutingFilePath(size_t i, bool second) const;
@@ -187,6 +194,7 @@ private:
     int32_t m_nMapDataState = mdsNotOpened;
     bool m_bOpened = false;
     std::vector<bool> m_greenZone;
+    std::unique_ptr<TileAdjacencyStore> m_pAdjacency;
 
     static std::atomic<RtgMapData*> s_current;
 };

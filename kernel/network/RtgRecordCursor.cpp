@@ -64,6 +64,16 @@ void RtgRecordCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
     LoadRecordData();
 }
 
+void RtgRecordCursor::PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex) {
+    Release();
+    m_nCountryIndex = countryIndex;
+    if (m_pCountryData != accessor.Data()) {
+        AttachCountryData(accessor.Data());
+    }
+    m_accessor = accessor;
+    m_bValid = m_pCountryData != nullptr && m_accessor.HasEntry() && m_accessor.TileNumber() != 0;
+}
+
 int32_t RtgRecordCursor::LoadRecordData() {
     Release();
     if (!m_bValid) {

@@ -52,6 +52,10 @@ public:
     // invalid without record.
     void AssignAndStepUp(const RtgRecordCursor& other, uint8_t step);
     void AssignAndStepDown(const RtgRecordCursor& other, uint8_t step);
+    // Stands on the tile where an accessor of a country of the current set stands, without
+    // locking its record: for a caller that keeps a copy of the record and the accessor it was
+    // read through. Valid as after a read of an existing tile; LoadRecordData locks the record.
+    void PlaceAt(const RtgTileAccessor& accessor, uint16_t countryIndex);
 
     bool IsValid() const { return m_bValid; }
     uint16_t CountryIndex() const { return m_nCountryIndex; }

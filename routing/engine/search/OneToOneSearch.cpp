@@ -101,7 +101,8 @@ class NodeTurns final : public MeetingTurnTest {
 public:
     NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node)
         : m_P(p), m_Node(node) {
-        if (node.IsValid()) {
+        // Only a node whose byte says so has banned turns: the others leave the record unread.
+        if (node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
             node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
         }
     }

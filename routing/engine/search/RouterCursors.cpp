@@ -76,19 +76,72 @@ void RouterTileCursor::SetShared(const SharedTileRecord* record) {
     m_pShared = record;
 }
 
+namespace {
+
+// The tile's decoded block that the current map data set keeps, or null.
+const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
+    const RtgMapData* map = RtgMapData::Current();
+    return map != nullptr ? map->Adjacency().Find(countryIndex, tile) : nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// Sets the pool's record on the tile's block: its view and bytes are the block's.
+void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
+    shared.record = block.Record();
+    shared.bytes = block.Record().Begin();
+    shared.size = static_cast<size_t>(block.Record().End() - shared.bytes);
+    shared.adjacency = &block;
+    shared.loaded = true;
+}
+
+} // namespace
+
 template <typename Read>
-const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read,
+                                                     const TileAdjacency* decoded) {
     SharedTileRecord* shared = pool.Make();
-    read(shared->records);
-    if (shared->records.IsValid() && shared->records.Record() != nullptr) {
-        // The copy lets the file cache's buffer go at once: kept records pin no cache pages.
+    if (decoded != nullptr) {
+        // A tile that a search met before: its record and its place in the tile set come from
+        // the block, not from the file.
+        shared->records.PlaceAt(decoded->Accessor(), decoded->CountryIndex());
+        if (shared->records.IsValid()) {
+            TakeBlock(*shared, *decoded);
+        } else {
+            pool.Unmake(shared);
+            shared = pool.Make();
+            decoded = nullptr;
+        }
+    }
+    if (decoded == nullptr) {
+        read(shared->records);
+    }
+    if (decoded == nullptr && shared->records.IsValid() && shared->records.Record() != nullptr) {
         const uint8_t* begin = shared->records.Record();
-        shared->size = static_cast<size_t>(shared->records.RecordEnd() - begin);
-        uint8_t* copy = pool.CopyStorage(shared->size);
-        std::copy_n(begin, shared->size, copy);
-        shared->bytes = copy;
+        const uint8_t* end = shared->records.RecordEnd();
+        // The first search to meet the tile makes its block for every later one.
+        NetworkTileRecord view;
+        const RtgMapData* map = RtgMapData::Current();
+        const TileAdjacency* made =
+            map != nullptr && view.Attach(begin, end) == 0
+                ? map->Adjacency().Offer(shared->records.CountryIndex(),
+                                         shared->records.Accessor().TileNumber(),
+                                         shared->records.Accessor(), view)
+                : nullptr;
+        if (made != nullptr) {
+            TakeBlock(*shared, *made);
+        } else {
+            // The copy lets the file cache's buffer go at once: kept records pin no cache
+            // pages.
+            shared->size = static_cast<size_t>(end - begin);
+            uint8_t* copy = pool.CopyStorage(shared->size);
+            std::copy_n(begin, shared->size, copy);
+            shared->bytes = copy;
+            shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
+        }
         shared->records.ReleaseRecord();
-        shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
     }
     if (!shared->loaded) {
         // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
@@ -118,8 +171,9 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
             return;
         }
         if (!pool->Full()) {
-            ReadPooled(*pool,
-                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
+            ReadPooled(
+                *pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); },
+                KeptAdjacency(countryIndex, tile));
             return;
         }
     }
@@ -210,8 +264,9 @@ void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code
             // The other cursor's record stays the pool's while this one reads: other may be
             // this.
             const RtgRecordCursor& records = other.Records();
-            found = ReadPooled(*pool,
-                               [&](RtgRecordCursor& into) { Step(into, records, code, forward); });
+            found = ReadPooled(
+                *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
+                known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
             if (found == nullptr) {
                 return;
             }
@@ -253,6 +308,15 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
     m_nLink = link;
     if (!m_Tile.IsLoaded()) {
         return false;
+    }
+    if (const TileAdjacency* adjacency = m_Tile.Adjacency();
+        adjacency != nullptr && link < adjacency->LinkCount()) {
+        m_Link = adjacency->LinkAt(link);
+        // A long link's length is looked up in the record when it is asked for.
+        m_nLength = m_Link.LengthField();
+        m_bLengthKnown = m_nLength < netrecord::kLongLength;
+        m_bValid = true;
+        return true;
     }
     const int32_t result = m_Tile.Record().Link(link, m_Link);
     if (result != 0) {
@@ -309,10 +373,30 @@ void RouterNodeCursor::Invalidate() {
 bool RouterNodeCursor::SetNode(uint16_t node) {
     Invalidate();
     m_nNode = node;
-    if (node == kNoNode || !m_Tile.IsLoaded() || node >= m_Tile.Record().NodeCount()) {
+    if (node == kNoNode || !m_Tile.IsLoaded()) {
         return false;
     }
     const NetworkTileRecord& record = m_Tile.Record();
+    if (const TileAdjacency* adjacency = m_Tile.Adjacency(); adjacency != nullptr) {
+        if (node >= adjacency->NodeCount()) {
+            return false;
+        }
+        m_nFlags = adjacency->NodeFlags(node);
+        m_Links = adjacency->LinkList(node);
+        // Teleporter runs point into the record; the decoding found them readable.
+        if ((m_nFlags & netrecord::kNodeTeleporters) != 0 &&
+            (record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
+             record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0)) {
+            Invalidate();
+            m_Tile.RefuseDamagedRecord();
+            return false;
+        }
+        m_bValid = true;
+        return true;
+    }
+    if (node >= record.NodeCount()) {
+        return false;
+    }
     if (record.Node(node, m_nFlags) != 0 || record.LinkList(node, m_Links) != 0 ||
         record.FindNodeTeleporters(node, netrecord::tagFreeTeleporter, m_Teleporters) != 0 ||
         record.FindNodeTeleporters(node, netrecord::tagChargedTeleporter, m_Ferries) != 0) {

@@ -7,11 +7,13 @@
 // 2 column + 1 and row + 1, 3 row + 1): the links of a node lie in its tile or one step
 // backward, the end nodes of a link in its tile or one step forward.
 //
-// Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord.
-// A record whose header, node, link, link-start, directory or connection entries do not fit
-// its bytes makes the tile count as not loaded (the searches skip such tiles); the first such
-// finding per tile is logged on channel "Router" ("Damaged routing tile ..."). Cursors are
-// stack objects of one search on one thread and must not outlive the current map data.
+// Tile records are untrusted: every field goes through the bounds-checked NetworkTileRecord,
+// or, for the nodes and links of a tile that read without a finding, through the decoded
+// block that the map data set keeps of it (TileAdjacency). A record whose header, node, link,
+// link-start, directory or connection entries do not fit its bytes makes the tile count as not
+// loaded (the searches skip such tiles); the first such finding per tile is logged on channel
+// "Router" ("Damaged routing tile ..."). Cursors are stack objects of one search on one thread and
+// must not outlive the current map data.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgMapData.h"
@@ -65,6 +67,11 @@ public:
     const RtgTileAccessor& Accessor() const { return Records().Accessor(); }
     // The pool's record the cursor stands on, or null outside a pool (or a full one).
     const SharedTileRecord* Shared() const { return m_pShared; }
+    // The tile's decoded nodes and links when the map data set keeps them (on a pool's record
+    // only), else null: the record is read then. Owned by the current map data set.
+    const TileAdjacency* Adjacency() const {
+        return m_pShared != nullptr ? m_pShared->adjacency : nullptr;
+    }
     // Marks the tile as not loaded after a lookup found its record damaged; logs once per tile.
     void RefuseDamagedRecord();
 
@@ -75,7 +82,11 @@ private:
     void SetShared(const SharedTileRecord* record);
     // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
     // record, or null when the tile is not loaded (the cursor then stands on its own record).
-    template <typename Read> const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read);
+    // With the block that the map data set keeps of the tile that read would reach (decoded),
+    // the record and its place come from the block instead, without reading the file.
+    template <typename Read>
+    const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read,
+                                       const TileAdjacency* decoded);
 
     // The cursor's own record, used outside a record pool's scope.
     RtgRecordCursor m_Records;

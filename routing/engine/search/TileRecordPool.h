@@ -8,9 +8,11 @@
 //
 // A kept record is a copy of the tile's network record: the file cache's buffer is unlocked
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
-// holds. The pool owns its records until the last scope ends and hands them out by plain
-// pointer; a record also remembers the records of the neighbouring tiles that cursors stepped
-// to from it, so a step between tiles of the pool costs no lookup. Once the records and their
+// holds; a tile that the map data set keeps decoded (TileAdjacency) is not read from the file
+// at all, its record taken from the set's copy. The pool owns its records until the last scope
+// ends and hands them out by plain pointer; a record also remembers the records of the
+// neighbouring tiles that cursors stepped to from it, so a step between tiles of the pool costs
+// no lookup. Once the records and their
 // copies reach kMaxBytes the pool is full: cursors read further tiles into their own records,
 // which bounds the pool's memory on a map larger than a search should copy.
 //
@@ -21,6 +23,7 @@
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgRecordCursor.h"
+#include "kernel/network/TileAdjacency.h"
 
 #include <array>
 #include <cstddef>
@@ -53,7 +56,9 @@ struct alignas(64) SharedTileRecord {
     // The tile's country index and tile number, set when the pool takes the record.
     uint16_t country = 0;
     uint32_t tile = 0;
-    NetworkTileRecord record;
+    // The tile's nodes and links as the map data set keeps them decoded (null when the set
+    // keeps none for the tile): owned by the set, which outlives the search.
+    const TileAdjacency* adjacency = nullptr;
     // The low 32 bits of the pool's count of ended scopes when it took the record: steps are
     // remembered only between records of one scope, which end together (records of scopes
     // 2^32 apart are never alive together).
@@ -67,8 +72,13 @@ struct alignas(64) SharedTileRecord {
     // The search's field blocks of the tile, so that a node met again finds them at once.
     mutable TileBlockMemo blocks;
     mutable uint64_t estimateSearch = 0;
+    // The checked view of the copy: with the decoded block beside it, the expansion reads it
+    // only for what the block does not hold.
+    NetworkTileRecord record;
 
-    const uint8_t* bytes = nullptr; // the copy, in its pool's storage
+    // The copy, in its pool's storage, or the one the map data set keeps with the tile's
+    // decoded block.
+    const uint8_t* bytes = nullptr;
     size_t size = 0;
     RtgRecordCursor records;
 };

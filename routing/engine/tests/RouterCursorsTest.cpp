@@ -278,6 +278,56 @@ TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
     EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
 }
 
+// The tiles a search met are kept decoded with the map: the next search reads them from there,
+// with the same nodes and links, while a damaged tile gets no block and is refused (and logged
+// once) in every search as in the first; the country's data uses are all given back.
+TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
+    FakeLogRecord* log = fixtures::FreshLogRecord();
+    ASSERT_NE(log, nullptr);
+    const int32_t before = UseState();
+    const TileAdjacency* kept = nullptr;
+    int writes = 0;
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const TileRecordPool::Scope scope;
+        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        ASSERT_TRUE(b0.IsValid());
+        ASSERT_NE(b0.Tile().Adjacency(), nullptr);
+        if (search == 0) {
+            kept = b0.Tile().Adjacency();
+        }
+        EXPECT_EQ(b0.Tile().Adjacency(), kept) << "the block of the first search";
+        RouterLinkCursor link;
+        bool along = true;
+        ASSERT_TRUE(b0.LinkAt(0, link, along));
+        EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+        EXPECT_EQ(link.Length(), 700);
+        RouterNodeCursor a0;
+        ASSERT_TRUE(a0.ToFirstNode(link));
+        EXPECT_EQ(a0.Tile().TileNumber(), kTileA);
+        RouterNodeCursor back;
+        ASSERT_TRUE(back.ToSecondNode(link));
+        EXPECT_TRUE(back.IsSameNode(b0));
+        ASSERT_TRUE(b0.LinkAt(1, link, along));
+        RouterNodeCursor c0;
+        ASSERT_TRUE(c0.ToSecondNode(link));
+        EXPECT_EQ(c0.Tile().TileNumber(), kTileC);
+        EXPECT_EQ(c0.LinkCount(), 5);
+
+        RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
+        EXPECT_FALSE(e0.IsValid());
+        EXPECT_FALSE(e0.Tile().IsLoaded());
+        EXPECT_EQ(e0.Tile().Adjacency(), nullptr);
+        // Logged the first time this process meets the tile (which may be an earlier test).
+        if (search == 0) {
+            writes = log->writes;
+        }
+        EXPECT_EQ(log->writes, writes) << "not logged again";
+    }
+    EXPECT_EQ(m_set->Adjacency().Tiles(), 3U) << "A, B and C; not the damaged E";
+    EXPECT_EQ(UseState(), before);
+}
+
 // A cursor goes back onto the record it stood on while that record's scope lasts; a record of
 // an ended scope is not looked at (the sanitizer build finds a freed one read) and the tile is
 // looked up; a record of another tile is not taken.

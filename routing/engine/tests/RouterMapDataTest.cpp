@@ -79,8 +79,14 @@ GeneratedNetwork Triangle(uint32_t directLength) {
 struct OpenedMap {
     OpenedMap(const TempTree& tree, const std::string& name, const GeneratedNetwork& network)
         : manager(Wide(tree / (name + ".ini"))) {
+        Write(tree, name, network);
+        opened = set.OpenCountryFiles(&manager, names, WideString(), true) == 0;
+    }
+
+    // Writes the network's routing files (the set is closed or not open yet).
+    void Write(const TempTree& tree, const std::string& name, const GeneratedNetwork& network) {
         std::vector<fixtures::StoredEdge> stored;
-        std::vector<WideString> names;
+        names.clear();
         for (const auto& file : fixtures::BuildRoutingFiles(network, stored)) {
             const std::string base = name + "c" + std::to_string(file.code);
             const std::map<int32_t, Bytes> sections(file.sections.begin(), file.sections.end());
@@ -88,11 +94,11 @@ struct OpenedMap {
                 WriteSectionFile(*manager.GetFileCache(), Wide(tree / (base + ".rtg")), sections));
             names.push_back(Wide(tree / base));
         }
-        opened = set.OpenCountryFiles(&manager, names, WideString(), true) == 0;
     }
 
     CDataAccessManager_Impl manager;
     RtgMapData set{RtgMapData::modeRoutingOnly};
+    std::vector<WideString> names;
     bool opened = false;
 };
 
@@ -152,6 +158,33 @@ TEST_F(RouterMapData, EachRouterRoutesOnItsOwnMap) {
     RtgMapData::SetCurrent(&shortMap.set);
     EXPECT_EQ(RouteAB(m_long, detour), around);
     EXPECT_EQ(RtgMapData::Current(), &shortMap.set);
+}
+
+// The searches keep the tiles they decode with the map: closing the map and opening it again on
+// changed files routes on the changed network, never on the tiles decoded before.
+TEST_F(RouterMapData, ReopenedMapRoutesOnItsChangedNetwork) {
+    const GeneratedNetwork direct = Triangle(1000);
+    const GeneratedNetwork detour = Triangle(5000);
+    m_shortMap = std::make_unique<OpenedMap>(m_tree, "map", direct);
+    OpenedMap& map = *m_shortMap;
+    ASSERT_TRUE(map.opened);
+    ASSERT_EQ(m_short.Init(&map.set), 0);
+    const std::pair<int32_t, size_t> straight{1000, 2};
+    const std::pair<int32_t, size_t> around{1800, 3};
+    ASSERT_EQ(RouteAB(m_short, direct), straight);
+    ASSERT_EQ(RouteAB(m_short, direct), straight); // the second search reads the decoded tiles
+
+    ASSERT_EQ(map.set.Close(), 0);
+    map.Write(m_tree, "map", detour);
+    ASSERT_EQ(map.set.OpenCountryFiles(&map.manager, map.names, WideString(), true), 0);
+    EXPECT_EQ(RouteAB(m_short, detour), around);
+    EXPECT_EQ(RouteAB(m_short, detour), around);
+
+    // And back: the first network's files again give its route.
+    ASSERT_EQ(map.set.Close(), 0);
+    map.Write(m_tree, "map", direct);
+    ASSERT_EQ(map.set.OpenCountryFiles(&map.manager, map.names, WideString(), true), 0);
+    EXPECT_EQ(RouteAB(m_short, direct), straight);
 }
 
 } // namespace

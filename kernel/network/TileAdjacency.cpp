@@ -1,0 +1,186 @@
+#include "kernel/network/TileAdjacency.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+
+namespace {
+
+// The cell of a tile that was offered and got no block.
+const TileAdjacency kRefusedTile;
+
+constexpr size_t kChunkBytes = size_t{1} << 20;
+
+size_t Aligned(size_t bytes) {
+    return (bytes + 7) & ~size_t{7};
+}
+
+// True when every node's byte, list and teleporter runs and every link's record and length
+// read without a finding.
+bool ReadsWhole(const NetworkTileRecord& record) {
+    for (uint16_t n = 0; n < record.NodeCount(); ++n) {
+        uint8_t flags = 0;
+        NodeLinkList list;
+        NodeExtraData teleporters;
+        if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
+            return false;
+        }
+        if ((flags & netrecord::kNodeTeleporters) != 0 &&
+            (record.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
+             record.FindNodeTeleporters(n, netrecord::tagChargedTeleporter, teleporters) != 0)) {
+            return false;
+        }
+    }
+    for (uint16_t l = 0; l < record.LinkCount(); ++l) {
+        NetLink link;
+        uint16_t length = 0;
+        if (record.Link(l, link) != 0 || record.LinkLength(l, length) != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+TileAdjacencyStore::TileAdjacencyStore() : m_Slots(std::make_unique<Slot[]>(kSlots)) {}
+
+TileAdjacencyStore::~TileAdjacencyStore() = default;
+
+const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint32_t tile) const {
+    for (uint32_t i = Home(key);; i = (i + 1) & (kSlots - 1)) {
+        const Slot& slot = m_Slots[i];
+        const uint64_t found = slot.key.load(std::memory_order_acquire);
+        if (found == 0) {
+            return nullptr;
+        }
+        if (found == key) {
+            const Block* block = slot.block.load(std::memory_order_acquire);
+            return block != nullptr ? &block->cells[CellIndex(tile)] : nullptr;
+        }
+    }
+}
+
+const TileAdjacency* TileAdjacencyStore::Find(uint16_t countryIndex, uint32_t tile) const {
+    const Cell* cell = FindCell(BlockKey(countryIndex, tile), tile);
+    const TileAdjacency* found = cell != nullptr ? cell->load(std::memory_order_acquire) : nullptr;
+    return found == &kRefusedTile ? nullptr : found;
+}
+
+TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t tile) {
+    uint32_t i = Home(key);
+    while (true) {
+        Slot& slot = m_Slots[i];
+        const uint64_t found = slot.key.load(std::memory_order_relaxed);
+        if (found == key) {
+            return &slot.block.load(std::memory_order_relaxed)->cells[CellIndex(tile)];
+        }
+        if (found == 0) {
+            break;
+        }
+        i = (i + 1) & (kSlots - 1);
+    }
+    // The table stays at most half full, so a probe always ends at an empty slot.
+    if (m_Blocks.size() >= kMaxGridBlocks) {
+        return nullptr;
+    }
+    m_Blocks.push_back(std::make_unique<Block>());
+    Block* block = m_Blocks.back().get();
+    m_nBytes.fetch_add(sizeof(Block), std::memory_order_relaxed);
+    Slot& slot = m_Slots[i];
+    // The block is published before its key, so a reader that sees the key sees the block.
+    slot.block.store(block, std::memory_order_release);
+    slot.key.store(key, std::memory_order_release);
+    return &block->cells[CellIndex(tile)];
+}
+
+uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
+    bytes = Aligned(bytes);
+    if (bytes > kChunkBytes / 4) {
+        m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(bytes / 8));
+        m_nBytes.fetch_add(bytes, std::memory_order_relaxed);
+        return reinterpret_cast<uint8_t*>(m_Chunks.back().get());
+    }
+    if (bytes > m_nFree) {
+        m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(kChunkBytes / 8));
+        m_nBytes.fetch_add(kChunkBytes, std::memory_order_relaxed);
+        m_pFree = reinterpret_cast<uint8_t*>(m_Chunks.back().get());
+        m_nFree = kChunkBytes;
+    }
+    uint8_t* at = m_pFree;
+    m_pFree += bytes;
+    m_nFree -= bytes;
+    return at;
+}
+
+const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t tile,
+                                               const RtgTileAccessor& accessor,
+                                               const NetworkTileRecord& record) {
+    const uint64_t key = BlockKey(countryIndex, tile);
+    if (const Cell* cell = FindCell(key, tile); cell != nullptr) {
+        if (const TileAdjacency* found = cell->load(std::memory_order_acquire); found != nullptr) {
+            return found == &kRefusedTile ? nullptr : found;
+        }
+    }
+    if (!record.IsAttached() || m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
+        return nullptr;
+    }
+    const bool readable = ReadsWhole(record);
+    const std::lock_guard<std::mutex> guard(m_Lock);
+    Cell* cell = MakeCell(key, tile);
+    if (cell == nullptr) {
+        return nullptr;
+    }
+    // Another thread may have published the tile meanwhile: its block stays.
+    if (const TileAdjacency* found = cell->load(std::memory_order_relaxed); found != nullptr) {
+        return found == &kRefusedTile ? nullptr : found;
+    }
+    if (!readable) {
+        cell->store(&kRefusedTile, std::memory_order_release);
+        return nullptr;
+    }
+    if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
+        return nullptr;
+    }
+    // The block and the record's bytes in one run, so that a search that reaches the tile
+    // touches a few neighbouring cache lines.
+    const size_t headerBytes = Aligned(sizeof(TileAdjacency));
+    const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
+    uint8_t* storage = Allocate(headerBytes + recordSize);
+    uint8_t* bytes = storage + headerBytes;
+    std::memcpy(bytes, record.Begin(), recordSize);
+    TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
+    if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
+        cell->store(&kRefusedTile, std::memory_order_release);
+        return nullptr;
+    }
+    made->m_Accessor = accessor;
+    made->m_nTile = tile;
+    made->m_nCountry = countryIndex;
+    m_nTiles.fetch_add(1, std::memory_order_relaxed);
+    cell->store(made, std::memory_order_release);
+    return made;
+}
+
+void TileAdjacencyStore::Clear() {
+    const std::lock_guard<std::mutex> guard(m_Lock);
+    for (uint32_t i = 0; i < kSlots; ++i) {
+        m_Slots[i].key.store(0, std::memory_order_relaxed);
+        m_Slots[i].block.store(nullptr, std::memory_order_relaxed);
+    }
+    m_Blocks.clear();
+    m_Chunks.clear();
+    m_pFree = nullptr;
+    m_nFree = 0;
+    m_nTiles.store(0, std::memory_order_relaxed);
+    m_nBytes.store(0, std::memory_order_relaxed);
+}
+
+size_t TileAdjacencyStore::Tiles() const {
+    return m_nTiles.load(std::memory_order_relaxed);
+}
+
+size_t TileAdjacencyStore::Bytes() const {
+    return m_nBytes.load(std::memory_order_relaxed) + kSlots * sizeof(Slot);
+}

@@ -1,0 +1,143 @@
+#pragma once
+// TileAdjacency: a routing tile's network record as the route searches read it once a search
+// has met the tile: a copy of the record, kept with the map data, with its checked view and
+// the tile's position in front of it, in one run of memory. Every node's byte, list and
+// teleporter run and every link's record and length were read through the checked lookups
+// when the block was made, so the searches read nodes and links from it directly (the same
+// values the lookups give) and take its record instead of reading the tile from the file.
+//
+// Only a record that reads without a finding gets a block: a record in which any node's list
+// or teleporter run, or any link's record or length, does not read is left to the file, so a
+// damaged tile keeps being read (and refused) from its record, node by node, as before.
+//
+// TileAdjacencyStore: the decoded tiles of one routing map data set, kept from the first search
+// that meets a tile until the set is closed or opened again (RtgMapData owns it and clears it
+// then). Any thread may find and offer tiles at once: a tile's block is decoded outside the
+// lock, published once under it (the first one offered wins) and never changed afterwards, so
+// a block found is read without a lock until Clear; finding a tile takes no lock either.
+// Clear runs only while no search reads the set. The store holds at most kMaxBytes of blocks
+// and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
+
+#include "kernel/network/NetworkTileRecord.h"
+#include "kernel/network/RtgTileAccess.h"
+
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TileAdjacency {
+public:
+    // The tile the block was made for.
+    uint16_t CountryIndex() const { return m_nCountry; }
+    uint32_t Tile() const { return m_nTile; }
+    // Where the record was read in its country's tile set (its data are the set's, in use
+    // while the set is open).
+    const RtgTileAccessor& Accessor() const { return m_Accessor; }
+    // The checked view of the block's copy of the record, attached.
+    const NetworkTileRecord& Record() const { return m_Record; }
+    uint16_t NodeCount() const { return m_Record.m_nNodeCount; }
+    uint16_t LinkCount() const { return m_Record.m_nLinkCount; }
+
+    // Node and link indexes below the counts; the answers are the record's lookups', read
+    // without their checks, which every node and link passed when the block was made.
+    uint8_t NodeFlags(uint16_t node) const {
+        return m_Record.m_pBegin[m_Record.m_nNodeTable + node];
+    }
+    NodeLinkList LinkList(uint16_t node) const {
+        const uint8_t* starts = m_Record.m_pBegin + m_Record.m_nLinkStarts + 2 * size_t{node};
+        const auto first = static_cast<uint16_t>(starts[0] | starts[1] << 8);
+        const auto count = static_cast<uint8_t>(starts[2] - starts[0]);
+        return NodeLinkList{
+            count, first,
+            count > 0 ? m_Record.m_pBegin + m_Record.m_nReferences + 2 * size_t{first} : nullptr};
+    }
+    NetLink LinkAt(uint16_t link) const {
+        const uint8_t* bytes =
+            m_Record.m_pBegin + m_Record.m_nLinkTable + netrecord::kLinkSize * size_t{link};
+        NetLink out;
+        out.w0 = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+        out.w1 = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+        out.b4 = bytes[4];
+        out.w2 = static_cast<uint16_t>(bytes[5] | bytes[6] << 8);
+        return out;
+    }
+
+private:
+    friend class TileAdjacencyStore;
+    // Over the copy of the record that follows the block in the store's storage.
+    NetworkTileRecord m_Record;
+    RtgTileAccessor m_Accessor;
+    uint32_t m_nTile = 0;
+    uint16_t m_nCountry = 0;
+};
+
+class TileAdjacencyStore {
+public:
+    static constexpr size_t kMaxBytes = size_t{256} << 20;
+    static constexpr size_t kMaxGridBlocks = 4096;
+
+    TileAdjacencyStore();
+    ~TileAdjacencyStore();
+    TileAdjacencyStore(const TileAdjacencyStore&) = delete;
+    TileAdjacencyStore& operator=(const TileAdjacencyStore&) = delete;
+
+    // The tile's block, or null when the store has none (yet).
+    const TileAdjacency* Find(uint16_t countryIndex, uint32_t tile) const;
+    // The tile's block, made from its attached record (read where the accessor stands) the
+    // first time the tile is offered; null for a record that does not read without a finding
+    // and once the store is full. Owned by the store until Clear.
+    const TileAdjacency* Offer(uint16_t countryIndex, uint32_t tile,
+                               const RtgTileAccessor& accessor, const NetworkTileRecord& record);
+    // Forgets every block; no block handed out may be read afterwards.
+    void Clear();
+    // The tiles decoded and the memory the store takes for them (blocks and grid).
+    size_t Tiles() const;
+    size_t Bytes() const;
+
+private:
+    // Tiles are found through a grid of blocks of 32 x 32 tiles of one country, each a cell
+    // per tile, the blocks found through an open-addressing table of fixed size; a search steps
+    // from tile to neighbouring tile, so the blocks of its frontier stay in the caches.
+    static constexpr uint32_t kBlockBits = 5;
+    static constexpr uint32_t kBlockSide = 1U << kBlockBits;
+    static constexpr uint32_t kSlots = 2 * kMaxGridBlocks;
+    // A cell: null until the tile is offered; kRefused for a tile without block.
+    using Cell = std::atomic<const TileAdjacency*>;
+    struct Block {
+        std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
+    };
+    struct Slot {
+        std::atomic<uint64_t> key{0}; // block key + 1; 0: empty
+        std::atomic<Block*> block{nullptr};
+    };
+    static uint64_t BlockKey(uint16_t countryIndex, uint32_t tile) {
+        return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
+                ((tile & 0xFFFF) >> kBlockBits)) +
+               1;
+    }
+    static uint32_t CellIndex(uint32_t tile) {
+        return ((tile >> 16) & (kBlockSide - 1)) << kBlockBits | (tile & (kBlockSide - 1));
+    }
+    static uint32_t Home(uint64_t key) {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (kSlots - 1);
+    }
+    const Cell* FindCell(uint64_t key, uint32_t tile) const;
+    // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
+    Cell* MakeCell(uint64_t key, uint32_t tile);
+    // Under m_Lock: storage for a block's arrays, 8-byte aligned.
+    uint8_t* Allocate(size_t bytes);
+
+    std::unique_ptr<Slot[]> m_Slots;
+    std::mutex m_Lock;
+    // Guarded by m_Lock.
+    std::vector<std::unique_ptr<Block>> m_Blocks;
+    std::vector<std::unique_ptr<uint64_t[]>> m_Chunks;
+    uint8_t* m_pFree = nullptr;
+    size_t m_nFree = 0;
+    std::atomic<size_t> m_nTiles{0};
+    std::atomic<size_t> m_nBytes{0};
+};

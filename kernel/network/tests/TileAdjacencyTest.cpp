@@ -1,0 +1,165 @@
+#include "kernel/network/TileAdjacency.h"
+#include "testing/NetworkRecordWriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using fixtures::LinkReference;
+
+struct Attached {
+    std::vector<uint8_t> bytes;
+    NetworkTileRecord record;
+
+    explicit Attached(const fixtures::NetworkRecord& description)
+        : bytes(fixtures::BuildNetworkRecord(description)) {
+        EXPECT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+    }
+};
+
+// Three nodes; a short link, a long one and a long one without its entry; a ferry at node 1.
+fixtures::NetworkRecord Sample() {
+    fixtures::NetworkRecord r;
+    r.nodes = {{.references = {LinkReference(0), LinkReference(1)}},
+               {.references = {LinkReference(0), LinkReference(2), LinkReference(1)}},
+               {.references = {LinkReference(2)}}};
+    r.links = {{.nodeA = 0, .nodeB = 1, .networkClass = 3, .toll = true, .length = 100},
+               {.stepA = 1, .nodeA = 1, .nodeB = 0, .length = 50000},
+               {.nodeA = 1, .stepB = 3, .nodeB = 2, .length = 2047, .noLongEntry = true}};
+    r.teleporters = {{.startNode = 1, .charged = true}};
+    return r;
+}
+
+TEST(TileAdjacency, BlockReadsAsItsRecord) {
+    const Attached a(Sample());
+    TileAdjacencyStore store;
+    const RtgTileAccessor nowhere;
+    const TileAdjacency* block = store.Offer(2, 0x00050007, nowhere, a.record);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(store.Find(2, 0x00050007), block);
+    EXPECT_EQ(block->CountryIndex(), 2);
+    EXPECT_EQ(block->Tile(), 0x00050007U);
+    ASSERT_EQ(block->NodeCount(), a.record.NodeCount());
+    ASSERT_EQ(block->LinkCount(), a.record.LinkCount());
+    for (uint16_t n = 0; n < block->NodeCount(); ++n) {
+        SCOPED_TRACE(n);
+        uint8_t flags = 0;
+        NodeLinkList list;
+        ASSERT_EQ(a.record.Node(n, flags), 0);
+        ASSERT_EQ(a.record.LinkList(n, list), 0);
+        EXPECT_EQ(block->NodeFlags(n), flags);
+        const NodeLinkList decoded = block->LinkList(n);
+        ASSERT_EQ(decoded.count, list.count);
+        EXPECT_EQ(decoded.first, list.first);
+        for (uint8_t k = 0; k <= list.count; ++k) {
+            EXPECT_EQ(decoded.Reference(k), list.Reference(k));
+        }
+    }
+    for (uint16_t l = 0; l < block->LinkCount(); ++l) {
+        SCOPED_TRACE(l);
+        NetLink link;
+        ASSERT_EQ(a.record.Link(l, link), 0);
+        const NetLink decoded = block->LinkAt(l);
+        EXPECT_EQ(decoded.w0, link.w0);
+        EXPECT_EQ(decoded.b4, link.b4);
+        EXPECT_EQ(decoded.w1, link.w1);
+        EXPECT_EQ(decoded.w2, link.w2);
+    }
+    // The record's bytes travel with the block and outlive the record they came from; its
+    // view answers the lookups the block does not hold.
+    const NetworkTileRecord& kept = block->Record();
+    ASSERT_EQ(static_cast<size_t>(kept.End() - kept.Begin()), a.bytes.size());
+    EXPECT_EQ(std::memcmp(kept.Begin(), a.bytes.data(), a.bytes.size()), 0);
+    EXPECT_NE(kept.Begin(), a.bytes.data());
+    uint16_t length = 0;
+    EXPECT_EQ(kept.LinkLength(1, length), 0);
+    EXPECT_EQ(length, 50000);
+    NodeExtraData ferries;
+    EXPECT_EQ(kept.FindNodeTeleporters(1, netrecord::tagChargedTeleporter, ferries), 0);
+    EXPECT_EQ(ferries.count, 1);
+    // A second offer of the tile finds the first block; another tile gets its own.
+    EXPECT_EQ(store.Offer(2, 0x00050007, nowhere, a.record), block);
+    EXPECT_NE(store.Offer(3, 0x00050007, nowhere, a.record), block);
+    EXPECT_EQ(store.Tiles(), 2U);
+    store.Clear();
+    EXPECT_EQ(store.Find(2, 0x00050007), nullptr);
+    EXPECT_EQ(store.Tiles(), 0U);
+}
+
+// Records that attach but in which one node or link does not read: the block would read them
+// without checks, so the tile gets none and stays with its record.
+TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
+    const std::vector<uint8_t> good = fixtures::BuildNetworkRecord(Sample());
+    const size_t directory = good[9] | good[10] << 8;
+    // The directory lists block 2 (teleporters) before block 3 (long lengths).
+    const size_t block2 = directory + (good[directory + 1] | good[directory + 2] << 8);
+    const size_t block3 = directory + (good[directory + 4] | good[directory + 5] << 8);
+    ASSERT_EQ(good[directory] & 0xF, netrecord::tagChargedTeleporter);
+    ASSERT_EQ(good[directory + 3] & 0xF, netrecord::tagExtraLongSegment);
+    const size_t linkStarts = good[7] | good[8] << 8;
+    struct Damage {
+        const char* what;
+        size_t at;
+        uint8_t value;
+    };
+    const Damage cases[] = {
+        {"long-length block counting past the record", block3 + 1, 0x0F},
+        {"teleporter block counting past the record", block2 + 1, 0x0F},
+        {"a node's list running past the references", linkStarts + 2, 0x7F},
+    };
+    for (const Damage& d : cases) {
+        SCOPED_TRACE(d.what);
+        std::vector<uint8_t> bytes = good;
+        bytes.at(d.at) = d.value;
+        NetworkTileRecord record;
+        ASSERT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
+        TileAdjacencyStore store;
+        const RtgTileAccessor nowhere;
+        EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
+        EXPECT_EQ(store.Find(0, 1), nullptr);
+        // Refused once: later offers get no block either.
+        EXPECT_EQ(store.Offer(0, 1, nowhere, record), nullptr);
+        EXPECT_EQ(store.Tiles(), 0U);
+        // The same bytes undamaged get a block.
+        NetworkTileRecord whole;
+        ASSERT_EQ(whole.Attach(good.data(), good.data() + good.size()), 0);
+        EXPECT_NE(store.Offer(0, 2, nowhere, whole), nullptr);
+    }
+    TileAdjacencyStore store;
+    EXPECT_EQ(store.Offer(0, 2, RtgTileAccessor(), NetworkTileRecord()), nullptr);
+}
+
+TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
+    const Attached a(Sample());
+    TileAdjacencyStore store;
+    constexpr int kThreads = 4;
+    constexpr uint32_t kTiles = 64;
+    std::vector<std::vector<const TileAdjacency*>> seen(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (uint32_t tile = 0; tile < kTiles; ++tile) {
+                // Tiles 32 columns apart fall into different blocks of the grid.
+                seen[t].push_back(store.Offer(1, (tile * 32) << 16 | tile, {}, a.record));
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(store.Tiles(), kTiles);
+    for (uint32_t tile = 0; tile < kTiles; ++tile) {
+        const TileAdjacency* block = store.Find(1, (tile * 32) << 16 | tile);
+        ASSERT_NE(block, nullptr);
+        EXPECT_EQ(block->Tile(), (tile * 32) << 16 | tile);
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(seen[t][tile], block);
+        }
+    }
+}
+
+} // namespace

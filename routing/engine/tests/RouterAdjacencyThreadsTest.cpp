@@ -1,0 +1,122 @@
+// Routers on several threads over one map: the first searches to reach a tile decode it for all
+// of them at once, and every router's routes are the ones a router alone computes.
+#include "routing/engine/RouterImpl.h"
+
+#include "kernel/network/RtgMapData.h"
+#include "kernel/network/TileAdjacency.h"
+#include "testing/GeneratedRoutingFiles.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using fixtures::GeneratedNetwork;
+using fixtures::GeneratedNode;
+
+CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
+    CLinkDesc waypoint;
+    waypoint.m_nWaypointType = type;
+    waypoint.m_nLinkCount = 1;
+    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
+    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
+    link.m_nLinkType = CLocation::ltMainNode;
+    link.m_nNodeCount = 1;
+    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
+    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
+    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
+    return waypoint;
+}
+
+// What a user sees of a leg: its length, its cost and the nodes it passes.
+struct Leg {
+    int32_t result = 0;
+    int32_t length = 0;
+    int64_t cost = 0;
+    std::vector<rtg::RouteElementId> nodes;
+    bool operator==(const Leg&) const = default;
+};
+
+Leg Route(rtg::CRouterImpl& router, const GeneratedNetwork& net, uint32_t from, uint32_t to) {
+    const rtg::Continuation none;
+    rtg::CEngineRoute route;
+    Leg leg;
+    leg.result = router.Calc1To1Intern(none, NodeWaypoint(net.nodes[from], 0), none,
+                                       NodeWaypoint(net.nodes[to], 2), route, {});
+    if (leg.result != 0) {
+        return leg;
+    }
+    leg.length = route.m_nTotalLength;
+    leg.cost = route.m_RouteLinks[0].approachCost + route.m_RouteLinks[1].approachCost;
+    for (const rtg::CRouteSegment& s : route.m_pSegments) {
+        leg.cost += s.cost;
+    }
+    leg.nodes = route.m_pNodeIDs;
+    return leg;
+}
+
+TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 71, .nodeCount = 3000});
+    std::mt19937 random(71);
+    std::uniform_int_distribution<uint32_t> pick(0, static_cast<uint32_t>(net.nodes.size() - 1));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs(24);
+    for (auto& [from, to] : pairs) {
+        from = pick(random);
+        to = pick(random);
+    }
+
+    std::vector<Leg> alone;
+    {
+        rtgtest::GeneratedRoutingFiles files(net);
+        rtg::CRouterImpl router;
+        ASSERT_EQ(router.Init(&files.Set()), 0);
+        for (const auto& [from, to] : pairs) {
+            alone.push_back(Route(router, net, from, to));
+        }
+        int32_t found = 0;
+        for (const Leg& leg : alone) {
+            found += leg.result == 0 && leg.nodes.size() > 2 ? 1 : 0;
+        }
+        ASSERT_GT(found, 12) << "the pairs should mostly be joined by routes of several links";
+        router.Exit();
+    }
+
+    // A map of its own, nothing decoded yet: both threads meet every tile first.
+    rtgtest::GeneratedRoutingFiles files(net);
+    ASSERT_EQ(files.Set().Adjacency().Tiles(), 0U);
+    constexpr int kThreads = 2;
+    std::vector<std::vector<Leg>> legs(kThreads, std::vector<Leg>(pairs.size()));
+    std::vector<std::unique_ptr<rtg::CRouterImpl>> routers;
+    for (int t = 0; t < kThreads; ++t) {
+        routers.push_back(std::make_unique<rtg::CRouterImpl>());
+        ASSERT_EQ(routers.back()->Init(&files.Set()), 0);
+    }
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            // The second thread takes the pairs the other way round.
+            for (size_t i = 0; i < pairs.size(); ++i) {
+                const size_t k = t == 0 ? i : pairs.size() - 1 - i;
+                legs[t][k] = Route(*routers[t], net, pairs[k].first, pairs[k].second);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_GT(files.Set().Adjacency().Tiles(), 0U);
+    for (int t = 0; t < kThreads; ++t) {
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            SCOPED_TRACE(testing::Message() << "thread " << t << " pair " << k);
+            EXPECT_EQ(legs[t][k], alone[k]);
+        }
+        routers[t]->Exit();
+    }
+}
+
+} // namespace
