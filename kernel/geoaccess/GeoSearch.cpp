@@ -585,8 +585,12 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
         snippet.dataSetId = static_cast<int16_t>(dataSetId);
         snippet.tileNumber = tile;
         GetLineEndNodes(reader, snippet.from, snippet.to);
-        LogFormat(kChannel, loglevel::Trace, "Search Snippet in cache: %s",
-                  SnippetText(snippet).c_str());
+        // The snippets' texts are made only for a log that takes them.
+        const bool logging = LogIsEnabled() != 0;
+        if (logging) {
+            LogFormat(kChannel, loglevel::Trace, "Search Snippet in cache: %s",
+                      SnippetText(snippet).c_str());
+        }
         if (form == kStreets) {
             snippet.Normalize();
         }
@@ -622,11 +626,13 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
                 // A street whose expansion failed is still reported, by this piece.
                 chain.push_back(snippet);
             }
-            LogFormat(kChannel, loglevel::Trace, "Inserting SnippetList : %u elements",
-                      static_cast<unsigned>(chain.size()));
-            for (size_t i = 0; i < chain.size(); ++i) {
-                LogFormat(kChannel, loglevel::Trace, "%25s%u: %s", "", static_cast<unsigned>(i),
-                          SnippetText(chain[i]).c_str());
+            if (logging) {
+                LogFormat(kChannel, loglevel::Trace, "Inserting SnippetList : %u elements",
+                          static_cast<unsigned>(chain.size()));
+                for (size_t i = 0; i < chain.size(); ++i) {
+                    LogFormat(kChannel, loglevel::Trace, "%25s%u: %s", "", static_cast<unsigned>(i),
+                              SnippetText(chain[i]).c_str());
+                }
             }
             value = static_cast<uint64_t>(m_pCache->AddSuperSegment(chain));
         } else {
