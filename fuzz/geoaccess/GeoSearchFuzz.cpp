@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -108,12 +110,91 @@ void SearchAll(CGeoSearch& search) {
     search.FindLineChainByEdge(snippet, &chain, &first);
 }
 
+// The bytes of a written map, read back through the cache; empty when they cannot be read.
+std::vector<std::byte> ReadMap(FileCache& cache, const WideString& path) {
+    const int32_t file = cache.OpenFile(path, true);
+    if (file < 0) {
+        return {};
+    }
+    const int32_t size = cache.GetFileSize(file);
+    std::vector<std::byte> bytes(static_cast<size_t>(std::max(size, 0)));
+    const bool read = size <= 0 || cache.ReadBytes(file, bytes.data(), 0, size) == 0;
+    cache.CloseFile(file);
+    return read ? bytes : std::vector<std::byte>{};
+}
+
+// Everything of a map but its tiles' bytes depends only on the blocks' length: the map of one
+// length, as written with some block, and the runs of bytes (offset, length) where a block of that
+// length goes in, three copies one after the other.
+struct MapLayout {
+    bool usable = false; // false: the maps of that length are written each time
+    std::vector<std::byte> bytes;
+    std::vector<std::pair<size_t, size_t>> runs;
+};
+
+std::vector<std::byte> PutBlocks(const MapLayout& layout, const std::vector<uint8_t>& block) {
+    std::vector<std::byte> bytes = layout.bytes;
+    size_t from = 0;
+    for (const auto& [offset, length] : layout.runs) {
+        for (size_t done = 0; done < length;) {
+            const size_t chunk = std::min(length - done, block.size() - from);
+            std::memcpy(bytes.data() + offset + done, block.data() + from, chunk);
+            done += chunk;
+            from = (from + chunk) % block.size();
+        }
+    }
+    return bytes;
+}
+
+int32_t WriteMap(FileCache& cache, const WideString& path, const std::vector<uint8_t>& block) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        blocks[i] = {uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow, block};
+    }
+    return geofixture::WriteRawMap(cache, path, 5, blocks, {"A[x][y]", "B"});
+}
+
+// The layout of the block's length, learnt from the maps of the block and of its complement (the
+// bytes where they differ are the blocks'), and trusted only when it turns the complement's map
+// into the block's. The file is left holding the block's map; written: whether it was written.
+MapLayout LearnLayout(FileCache& cache, const WideString& path, const std::vector<uint8_t>& block,
+                      bool& written) {
+    MapLayout layout;
+    std::vector<uint8_t> complement(block.size());
+    std::transform(block.begin(), block.end(), complement.begin(),
+                   [](uint8_t byte) { return static_cast<uint8_t>(~byte); });
+    if (WriteMap(cache, path, complement) == 0) {
+        layout.bytes = ReadMap(cache, path);
+    }
+    written = WriteMap(cache, path, block) == 0;
+    if (!written || layout.bytes.empty()) {
+        return layout;
+    }
+    const std::vector<std::byte> map = ReadMap(cache, path);
+    if (map.size() != layout.bytes.size()) {
+        return layout;
+    }
+    size_t total = 0;
+    for (size_t i = 0; i < map.size(); ++i) {
+        if (map[i] == layout.bytes[i]) {
+            continue;
+        }
+        if (!layout.runs.empty() && layout.runs.back().first + layout.runs.back().second == i) {
+            ++layout.runs.back().second;
+        } else {
+            layout.runs.emplace_back(i, 1);
+        }
+        ++total;
+    }
+    layout.usable = total == 3 * block.size() && PutBlocks(layout, block) == map;
+    return layout;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture fixture;
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks(3);
-    std::vector<uint8_t>& block = blocks[0].second;
+    std::vector<uint8_t> block;
     if (size >= 2 && (data[0] & 3) != 0) {
         const size_t rest = size - 2;
         const size_t lines = 4 + rest * data[0] / 256;
@@ -125,22 +206,34 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         block.assign(data, data + size);
     }
-    for (uint16_t i = 0; i < 3; ++i) {
-        blocks[i].first = uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow;
-        if (i > 0) {
-            blocks[i].second = block;
-        }
-    }
     // Until the map of one non-empty input (the fuzzer's first call, with an empty one, counts no
     // coverage) has been written, opened and searched, the maps are written to and read from the
     // disk, as the application's files are, so that the cache's paths of the disk stay covered;
     // every later one lives in the file cache's memory under the same path (its
     // Create makes new bytes there), which spares each input the system calls of creating,
-    // mapping, flushing and removing a file.
+    // mapping, flushing and removing a file. There the writer makes the map of the first block of
+    // each length (and, to learn where the blocks go, that of its complement); every later map of
+    // that length is the learnt one with the input's blocks put in, byte for byte the map the
+    // writer would make of them.
     static bool onDisk = true;
+    static std::map<size_t, MapLayout> layouts;
     FileCache& cache = *fixture.cache;
+    bool written = false;
+    if (onDisk) {
+        written = WriteMap(cache, fixture.widePath, block) == 0;
+    } else if (auto known = layouts.find(block.size()); known == layouts.end()) {
+        // Layouts are small, but their number is bounded all the same.
+        if (layouts.size() >= 1024) {
+            layouts.clear();
+        }
+        layouts.emplace(block.size(), LearnLayout(cache, fixture.widePath, block, written));
+    } else if (known->second.usable) {
+        written = cache.SetMemoryFile(fixture.widePath, PutBlocks(known->second, block));
+    } else {
+        written = WriteMap(cache, fixture.widePath, block) == 0;
+    }
     bool searched = false;
-    if (geofixture::WriteRawMap(cache, fixture.widePath, 5, blocks, {"A[x][y]", "B"}) == 0) {
+    if (written) {
         CDataAccess access(0, &cache);
         if (access.Open(fixture.widePath) == 0) {
             CDataAccess* list[] = {&access};
