@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -123,25 +124,38 @@ std::vector<std::byte> ReadMap(FileCache& cache, const WideString& path) {
     return read ? bytes : std::vector<std::byte>{};
 }
 
-// Everything of a map but its tiles' bytes depends only on the blocks' length: the map of one
-// length, as written with some block, and the runs of bytes (offset, length) where a block of that
-// length goes in, three copies one after the other.
+// Everything of a map but its tiles' bytes depends only on the blocks' length: a map the writer
+// made of a block of one length, and where its three blocks stand, one after the other. It serves
+// the later maps of that length once a second map from the writer, of another block, has shown
+// the same bytes around its blocks.
 struct MapLayout {
-    bool usable = false; // false: the maps of that length are written each time
     std::vector<std::byte> bytes;
-    std::vector<std::pair<size_t, size_t>> runs;
+    size_t offset = 0;
+    bool confirmed = false;
 };
+
+// The only offset at which the map holds the block three times in a row (any for an empty block).
+std::optional<size_t> BlocksAt(const std::vector<std::byte>& map,
+                               const std::vector<uint8_t>& block) {
+    if (block.empty()) {
+        return 0;
+    }
+    std::vector<std::byte> three(3 * block.size());
+    for (size_t i = 0; i < 3; ++i) {
+        std::memcpy(three.data() + i * block.size(), block.data(), block.size());
+    }
+    const auto found = std::search(map.begin(), map.end(), three.begin(), three.end());
+    if (found == map.end() ||
+        std::search(found + 1, map.end(), three.begin(), three.end()) != map.end()) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(found - map.begin());
+}
 
 std::vector<std::byte> PutBlocks(const MapLayout& layout, const std::vector<uint8_t>& block) {
     std::vector<std::byte> bytes = layout.bytes;
-    size_t from = 0;
-    for (const auto& [offset, length] : layout.runs) {
-        for (size_t done = 0; done < length;) {
-            const size_t chunk = std::min(length - done, block.size() - from);
-            std::memcpy(bytes.data() + offset + done, block.data() + from, chunk);
-            done += chunk;
-            from = (from + chunk) % block.size();
-        }
+    for (size_t i = 0; i < 3; ++i) {
+        std::memcpy(bytes.data() + layout.offset + i * block.size(), block.data(), block.size());
     }
     return bytes;
 }
@@ -154,40 +168,27 @@ int32_t WriteMap(FileCache& cache, const WideString& path, const std::vector<uin
     return geofixture::WriteRawMap(cache, path, 5, blocks, {"A[x][y]", "B"});
 }
 
-// The layout of the block's length, learnt from the maps of the block and of its complement (the
-// bytes where they differ are the blocks'), and trusted only when it turns the complement's map
-// into the block's. The file is left holding the block's map; written: whether it was written.
-MapLayout LearnLayout(FileCache& cache, const WideString& path, const std::vector<uint8_t>& block,
-                      bool& written) {
-    MapLayout layout;
-    std::vector<uint8_t> complement(block.size());
-    std::transform(block.begin(), block.end(), complement.begin(),
-                   [](uint8_t byte) { return static_cast<uint8_t>(~byte); });
-    if (WriteMap(cache, path, complement) == 0) {
-        layout.bytes = ReadMap(cache, path);
+// Learns from the map just written of the block: the first map of a length becomes the layout's,
+// a second one confirms it when it differs from it in the blocks alone.
+void Learn(MapLayout& layout, FileCache& cache, const WideString& path,
+           const std::vector<uint8_t>& block) {
+    std::vector<std::byte> map = ReadMap(cache, path);
+    const std::optional<size_t> offset = BlocksAt(map, block);
+    if (!offset) {
+        return;
     }
-    written = WriteMap(cache, path, block) == 0;
-    if (!written || layout.bytes.empty()) {
-        return layout;
+    if (layout.bytes.empty() || layout.offset != *offset || layout.bytes.size() != map.size()) {
+        layout.bytes = std::move(map);
+        layout.offset = *offset;
+        return;
     }
-    const std::vector<std::byte> map = ReadMap(cache, path);
-    if (map.size() != layout.bytes.size()) {
-        return layout;
+    // The same block again shows nothing.
+    const auto held = layout.bytes.begin() + static_cast<std::ptrdiff_t>(layout.offset);
+    if (!block.empty() && std::equal(block.begin(), block.end(), held,
+                                     [](uint8_t a, std::byte b) { return std::byte{a} == b; })) {
+        return;
     }
-    size_t total = 0;
-    for (size_t i = 0; i < map.size(); ++i) {
-        if (map[i] == layout.bytes[i]) {
-            continue;
-        }
-        if (!layout.runs.empty() && layout.runs.back().first + layout.runs.back().second == i) {
-            ++layout.runs.back().second;
-        } else {
-            layout.runs.emplace_back(i, 1);
-        }
-        ++total;
-    }
-    layout.usable = total == 3 * block.size() && PutBlocks(layout, block) == map;
-    return layout;
+    layout.confirmed = PutBlocks(layout, block) == map;
 }
 
 } // namespace
@@ -211,26 +212,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // disk, as the application's files are, so that the cache's paths of the disk stay covered;
     // every later one lives in the file cache's memory under the same path (its
     // Create makes new bytes there), which spares each input the system calls of creating,
-    // mapping, flushing and removing a file. There the writer makes the map of the first block of
-    // each length (and, to learn where the blocks go, that of its complement); every later map of
-    // that length is the learnt one with the input's blocks put in, byte for byte the map the
-    // writer would make of them.
+    // mapping, flushing and removing a file. There the writer makes the maps of each length of
+    // block until two of them have shown where the blocks go and that nothing else differs; every
+    // later map of that length is the learnt one with the input's blocks put in, byte for byte
+    // the map the writer would make of them.
     static bool onDisk = true;
     static std::map<size_t, MapLayout> layouts;
     FileCache& cache = *fixture.cache;
     bool written = false;
-    if (onDisk) {
-        written = WriteMap(cache, fixture.widePath, block) == 0;
-    } else if (auto known = layouts.find(block.size()); known == layouts.end()) {
+    MapLayout* layout = nullptr;
+    if (!onDisk) {
         // Layouts are small, but their number is bounded all the same.
-        if (layouts.size() >= 1024) {
+        if (layouts.size() >= 1024 && layouts.count(block.size()) == 0) {
             layouts.clear();
         }
-        layouts.emplace(block.size(), LearnLayout(cache, fixture.widePath, block, written));
-    } else if (known->second.usable) {
-        written = cache.SetMemoryFile(fixture.widePath, PutBlocks(known->second, block));
+        layout = &layouts[block.size()];
+    }
+    if (layout != nullptr && layout->confirmed) {
+        written = cache.SetMemoryFile(fixture.widePath, PutBlocks(*layout, block));
     } else {
         written = WriteMap(cache, fixture.widePath, block) == 0;
+        if (written && layout != nullptr) {
+            Learn(*layout, cache, fixture.widePath, block);
+        }
     }
     bool searched = false;
     if (written) {
