@@ -7,7 +7,6 @@
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <set>
