@@ -169,8 +169,8 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUn
     // (normalised, so that a ring met from its other end is recognised too).
     std::set<CUniqueEdge> visited;
     int32_t result = 0;
+    TileLines start(table, snippet.tileNumber);
     for (int pass = 1; pass <= 2 && result == 0; ++pass) {
-        TileLines start(table, snippet.tileNumber);
         if (!start.Bind(reader)) {
             result = geoerr::Unknown;
             break;
