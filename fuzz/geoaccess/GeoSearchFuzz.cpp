@@ -20,7 +20,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -108,12 +111,91 @@ void SearchAll(CGeoSearch& search) {
     search.FindLineChainByEdge(snippet, &chain, &first);
 }
 
+// The bytes of a written map, read back through the cache; empty when they cannot be read.
+std::vector<std::byte> ReadMap(FileCache& cache, const WideString& path) {
+    const int32_t file = cache.OpenFile(path, true);
+    if (file < 0) {
+        return {};
+    }
+    const int32_t size = cache.GetFileSize(file);
+    std::vector<std::byte> bytes(static_cast<size_t>(std::max(size, 0)));
+    const bool read = size <= 0 || cache.ReadBytes(file, bytes.data(), 0, size) == 0;
+    cache.CloseFile(file);
+    return read ? bytes : std::vector<std::byte>{};
+}
+
+// Everything of a map but its tiles' bytes depends only on the blocks' length: a map the writer
+// made of a block of one length, and where its three blocks stand, one after the other. It serves
+// the later maps of that length once a second map from the writer, of another block, has shown
+// the same bytes around its blocks.
+struct MapLayout {
+    std::vector<std::byte> bytes;
+    size_t offset = 0;
+    bool confirmed = false;
+};
+
+// The only offset at which the map holds the block three times in a row (any for an empty block).
+std::optional<size_t> BlocksAt(const std::vector<std::byte>& map,
+                               const std::vector<uint8_t>& block) {
+    if (block.empty()) {
+        return 0;
+    }
+    std::vector<std::byte> three(3 * block.size());
+    for (size_t i = 0; i < 3; ++i) {
+        std::memcpy(three.data() + i * block.size(), block.data(), block.size());
+    }
+    const auto found = std::search(map.begin(), map.end(), three.begin(), three.end());
+    if (found == map.end() ||
+        std::search(found + 1, map.end(), three.begin(), three.end()) != map.end()) {
+        return std::nullopt;
+    }
+    return static_cast<size_t>(found - map.begin());
+}
+
+std::vector<std::byte> PutBlocks(const MapLayout& layout, const std::vector<uint8_t>& block) {
+    std::vector<std::byte> bytes = layout.bytes;
+    for (size_t i = 0; i < 3; ++i) {
+        std::memcpy(bytes.data() + layout.offset + i * block.size(), block.data(), block.size());
+    }
+    return bytes;
+}
+
+int32_t WriteMap(FileCache& cache, const WideString& path, const std::vector<uint8_t>& block) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks(3);
+    for (uint16_t i = 0; i < 3; ++i) {
+        blocks[i] = {uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow, block};
+    }
+    return geofixture::WriteRawMap(cache, path, 5, blocks, {"A[x][y]", "B"});
+}
+
+// Learns from the map just written of the block: the first map of a length becomes the layout's,
+// a second one confirms it when it differs from it in the blocks alone.
+void Learn(MapLayout& layout, FileCache& cache, const WideString& path,
+           const std::vector<uint8_t>& block) {
+    std::vector<std::byte> map = ReadMap(cache, path);
+    const std::optional<size_t> offset = BlocksAt(map, block);
+    if (!offset) {
+        return;
+    }
+    if (layout.bytes.empty() || layout.offset != *offset || layout.bytes.size() != map.size()) {
+        layout.bytes = std::move(map);
+        layout.offset = *offset;
+        return;
+    }
+    // The same block again shows nothing.
+    const auto held = layout.bytes.begin() + static_cast<std::ptrdiff_t>(layout.offset);
+    if (!block.empty() && std::equal(block.begin(), block.end(), held,
+                                     [](uint8_t a, std::byte b) { return std::byte{a} == b; })) {
+        return;
+    }
+    layout.confirmed = PutBlocks(layout, block) == map;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Fixture fixture;
-    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> blocks(3);
-    std::vector<uint8_t>& block = blocks[0].second;
+    std::vector<uint8_t> block;
     if (size >= 2 && (data[0] & 3) != 0) {
         const size_t rest = size - 2;
         const size_t lines = 4 + rest * data[0] / 256;
@@ -125,22 +207,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } else {
         block.assign(data, data + size);
     }
-    for (uint16_t i = 0; i < 3; ++i) {
-        blocks[i].first = uint32_t{static_cast<uint16_t>(kColumn + i)} << 16 | kRow;
-        if (i > 0) {
-            blocks[i].second = block;
-        }
-    }
     // Until the map of one non-empty input (the fuzzer's first call, with an empty one, counts no
     // coverage) has been written, opened and searched, the maps are written to and read from the
     // disk, as the application's files are, so that the cache's paths of the disk stay covered;
     // every later one lives in the file cache's memory under the same path (its
     // Create makes new bytes there), which spares each input the system calls of creating,
-    // mapping, flushing and removing a file.
+    // mapping, flushing and removing a file. There the writer makes the maps of each length of
+    // block until two of them have shown where the blocks go and that nothing else differs; every
+    // later map of that length is the learnt one with the input's blocks put in, byte for byte
+    // the map the writer would make of them.
     static bool onDisk = true;
+    static std::map<size_t, MapLayout> layouts;
     FileCache& cache = *fixture.cache;
+    bool written = false;
+    MapLayout* layout = nullptr;
+    if (!onDisk) {
+        // Layouts are small, but their number is bounded all the same.
+        if (layouts.size() >= 1024 && layouts.count(block.size()) == 0) {
+            layouts.clear();
+        }
+        layout = &layouts[block.size()];
+    }
+    if (layout != nullptr && layout->confirmed) {
+        written = cache.SetMemoryFile(fixture.widePath, PutBlocks(*layout, block));
+    } else {
+        written = WriteMap(cache, fixture.widePath, block) == 0;
+        if (written && layout != nullptr) {
+            Learn(*layout, cache, fixture.widePath, block);
+        }
+    }
     bool searched = false;
-    if (geofixture::WriteRawMap(cache, fixture.widePath, 5, blocks, {"A[x][y]", "B"}) == 0) {
+    if (written) {
         CDataAccess access(0, &cache);
         if (access.Open(fixture.widePath) == 0) {
             CDataAccess* list[] = {&access};

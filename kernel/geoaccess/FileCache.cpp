@@ -46,8 +46,12 @@ void LogLine(int32_t level, const char* text) noexcept {
 }
 
 // A line built from pieces: built only here, so that one that cannot be built for want of
-// memory is dropped instead of throwing out of an operation half done.
+// memory is dropped instead of throwing out of an operation half done, and only for a log
+// that takes it.
 template <typename Build> void LogLine(int32_t level, Build build) noexcept {
+    if (LogIsEnabled() == 0) {
+        return;
+    }
     try {
         const std::string text = build();
         LogText(kChannel, level, text.c_str());

@@ -585,8 +585,12 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
         snippet.dataSetId = static_cast<int16_t>(dataSetId);
         snippet.tileNumber = tile;
         GetLineEndNodes(reader, snippet.from, snippet.to);
-        LogFormat(kChannel, loglevel::Trace, "Search Snippet in cache: %s",
-                  SnippetText(snippet).c_str());
+        // The snippets' texts are made only for a log that takes them.
+        const bool logging = LogIsEnabled() != 0;
+        if (logging) {
+            LogFormat(kChannel, loglevel::Trace, "Search Snippet in cache: %s",
+                      SnippetText(snippet).c_str());
+        }
         if (form == kStreets) {
             snippet.Normalize();
         }
@@ -622,11 +626,13 @@ bool CGeoSearch::SearchSnippetCache(GeoResultList& result, uint32_t tile, uint16
                 // A street whose expansion failed is still reported, by this piece.
                 chain.push_back(snippet);
             }
-            LogFormat(kChannel, loglevel::Trace, "Inserting SnippetList : %u elements",
-                      static_cast<unsigned>(chain.size()));
-            for (size_t i = 0; i < chain.size(); ++i) {
-                LogFormat(kChannel, loglevel::Trace, "%25s%u: %s", "", static_cast<unsigned>(i),
-                          SnippetText(chain[i]).c_str());
+            if (logging) {
+                LogFormat(kChannel, loglevel::Trace, "Inserting SnippetList : %u elements",
+                          static_cast<unsigned>(chain.size()));
+                for (size_t i = 0; i < chain.size(); ++i) {
+                    LogFormat(kChannel, loglevel::Trace, "%25s%u: %s", "", static_cast<unsigned>(i),
+                              SnippetText(chain[i]).c_str());
+                }
             }
             value = static_cast<uint64_t>(m_pCache->AddSuperSegment(chain));
         } else {
@@ -903,6 +909,8 @@ void CGeoSearch::NearestSearchInDA(GeoResultList& result, CDataAccess& searched,
     TileSetBase& table = searched.GetTileSet();
     const double px = m_scaledPoint.x;
     const double py = m_scaledPoint.y;
+    // One use period for all rings: the file's tables are set up once for the search.
+    AccessScope scope(searched);
     for (int64_t k = 1; !done && (rings == 0 || k <= rings); ++k) {
         if (expanding[kLeft]) {
             side[kLeft] = std::max<int64_t>(tx - k, T.minColumn);
@@ -943,92 +951,88 @@ void CGeoSearch::NearestSearchInDA(GeoResultList& result, CDataAccess& searched,
         if (y0 > y1) {
             std::swap(y0, y1);
         }
-        {
-            AccessScope scope(searched);
-            if (x1 >= 0 && y1 >= 0) {
-                TileRangeWalk walk(&table, ClampTile(x0), ClampTile(y1), ClampTile(x1),
-                                   ClampTile(y0));
-                for (bool more = walk.First(); more; more = walk.Next()) {
-                    const uint32_t tile = walk.Tile();
-                    const int64_t column = tile >> 16;
-                    const int64_t row = tile & 0xFFFF;
-                    if (hasPrevious && column >= read[kLeft] && column <= read[kRight] &&
-                        row >= read[kBottom] && row <= read[kTop]) {
-                        continue; // read in an earlier ring
-                    }
-                    LockedTile locked(table, walk.Position());
-                    const Lv1TileRanges& ranges = locked.Ranges();
-                    int32_t index = 0;
-                    if (points) {
-                        points->SetTileData(ranges.points, ranges.pointsEnd);
-                        for (int32_t r = points->MoveFirst(); r == 0;
-                             r = points->MoveNext(nullptr), ++index) {
-                            const uint8_t category = points->GetLevel();
-                            if (category < m_nMinCategory || category > m_nMaxCategory ||
-                                points->GetKind() == kExtraPointType) {
-                                continue;
-                            }
-                            int32_t x = 0;
-                            int32_t y = 0;
-                            points->GetPosition(x, y);
-                            const double ax = static_cast<double>(column * kTile + x);
-                            const double ay = static_cast<double>(row * kTile + y);
-                            if (m_pLimit != nullptr &&
-                                !(ax >= m_scaledLimit.left && ax <= m_scaledLimit.right &&
-                                  ay >= m_scaledLimit.bottom && ay <= m_scaledLimit.top)) {
-                                continue;
-                            }
-                            const double d = (px - ax) * (px - ax) + (py - ay) * (py - ay);
-                            if (!m_candidates.empty() && d > m_candidates.back().distance &&
-                                !(belowMinimum && m_candidates.size() < m_nMaxCount)) {
-                                continue;
-                            }
-                            PointCandidate candidate;
-                            candidate.tile = tile;
-                            candidate.x = x;
-                            candidate.y = y;
-                            candidate.category = category;
-                            candidate.name = CutName(points->GetStoredName().CStr());
-                            candidate.distance = d;
-                            candidate.level1 = level1;
-                            const auto at =
-                                std::upper_bound(m_candidates.begin(), m_candidates.end(), d,
-                                                 [](double value, const PointCandidate& other) {
-                                                     return value < other.distance;
-                                                 });
-                            m_candidates.insert(at, std::move(candidate));
-                            if (m_candidates.size() > m_nMaxCount) {
-                                CutList(keepTies);
-                            }
+        if (x1 >= 0 && y1 >= 0) {
+            TileRangeWalk walk(&table, ClampTile(x0), ClampTile(y1), ClampTile(x1), ClampTile(y0));
+            for (bool more = walk.First(); more; more = walk.Next()) {
+                const uint32_t tile = walk.Tile();
+                const int64_t column = tile >> 16;
+                const int64_t row = tile & 0xFFFF;
+                if (hasPrevious && column >= read[kLeft] && column <= read[kRight] &&
+                    row >= read[kBottom] && row <= read[kTop]) {
+                    continue; // read in an earlier ring
+                }
+                LockedTile locked(table, walk.Position());
+                const Lv1TileRanges& ranges = locked.Ranges();
+                int32_t index = 0;
+                if (points) {
+                    points->SetTileData(ranges.points, ranges.pointsEnd);
+                    for (int32_t r = points->MoveFirst(); r == 0;
+                         r = points->MoveNext(nullptr), ++index) {
+                        const uint8_t category = points->GetLevel();
+                        if (category < m_nMinCategory || category > m_nMaxCategory ||
+                            points->GetKind() == kExtraPointType) {
+                            continue;
                         }
-                    } else {
-                        lines->SetTileData(ranges.lines, ranges.linesEnd);
-                        for (int32_t r = lines->MoveFirst(); r == 0;
-                             r = lines->MoveNext(nullptr, nullptr), ++index) {
-                            const uint8_t category = lines->GetValueK();
-                            if (category < m_nMinCategory || category > m_nMaxCategory) {
-                                continue;
-                            }
-                            const int32_t n = lines->GetPointCount();
-                            if (!AbsoluteCoordinates(tile, lines->GetPoints(), n, coordinates,
-                                                     "CGeoSearch::NearestSearchInDA")) {
-                                break;
-                            }
-                            qorlib::CPointF nearest;
-                            const double d = DistanceToPolyline(m_scaledPoint, coordinates.data(),
-                                                                static_cast<uint32_t>(n), &nearest,
-                                                                nullptr, nullptr, false);
-                            if (!m_hits.empty() && d > m_hits.back().distance &&
-                                !(belowMinimum && m_hits.size() != m_nMaxCount)) {
-                                continue;
-                            }
-                            SearchSnippetCache(result, tile, dataSetId, index, *lines, nearest.y, d,
-                                               expander);
-                            // A street moved forward by a nearer piece can also lengthen
-                            // the list.
-                            if (m_hits.size() > m_nMaxCount) {
-                                CutList(keepTies);
-                            }
+                        int32_t x = 0;
+                        int32_t y = 0;
+                        points->GetPosition(x, y);
+                        const double ax = static_cast<double>(column * kTile + x);
+                        const double ay = static_cast<double>(row * kTile + y);
+                        if (m_pLimit != nullptr &&
+                            !(ax >= m_scaledLimit.left && ax <= m_scaledLimit.right &&
+                              ay >= m_scaledLimit.bottom && ay <= m_scaledLimit.top)) {
+                            continue;
+                        }
+                        const double d = (px - ax) * (px - ax) + (py - ay) * (py - ay);
+                        if (!m_candidates.empty() && d > m_candidates.back().distance &&
+                            !(belowMinimum && m_candidates.size() < m_nMaxCount)) {
+                            continue;
+                        }
+                        PointCandidate candidate;
+                        candidate.tile = tile;
+                        candidate.x = x;
+                        candidate.y = y;
+                        candidate.category = category;
+                        candidate.name = CutName(points->GetStoredName().CStr());
+                        candidate.distance = d;
+                        candidate.level1 = level1;
+                        const auto at =
+                            std::upper_bound(m_candidates.begin(), m_candidates.end(), d,
+                                             [](double value, const PointCandidate& other) {
+                                                 return value < other.distance;
+                                             });
+                        m_candidates.insert(at, std::move(candidate));
+                        if (m_candidates.size() > m_nMaxCount) {
+                            CutList(keepTies);
+                        }
+                    }
+                } else {
+                    lines->SetTileData(ranges.lines, ranges.linesEnd);
+                    for (int32_t r = lines->MoveFirst(); r == 0;
+                         r = lines->MoveNext(nullptr, nullptr), ++index) {
+                        const uint8_t category = lines->GetValueK();
+                        if (category < m_nMinCategory || category > m_nMaxCategory) {
+                            continue;
+                        }
+                        const int32_t n = lines->GetPointCount();
+                        if (!AbsoluteCoordinates(tile, lines->GetPoints(), n, coordinates,
+                                                 "CGeoSearch::NearestSearchInDA")) {
+                            break;
+                        }
+                        qorlib::CPointF nearest;
+                        const double d = DistanceToPolyline(m_scaledPoint, coordinates.data(),
+                                                            static_cast<uint32_t>(n), &nearest,
+                                                            nullptr, nullptr, false);
+                        if (!m_hits.empty() && d > m_hits.back().distance &&
+                            !(belowMinimum && m_hits.size() != m_nMaxCount)) {
+                            continue;
+                        }
+                        SearchSnippetCache(result, tile, dataSetId, index, *lines, nearest.y, d,
+                                           expander);
+                        // A street moved forward by a nearer piece can also lengthen
+                        // the list.
+                        if (m_hits.size() > m_nMaxCount) {
+                            CutList(keepTies);
                         }
                     }
                 }

@@ -7,8 +7,8 @@
 #include "kernel/geoaccess/Lv1TileBlock.h"
 #include "kernel/geoaccess/TileWalk.h"
 
-#include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 
 namespace {
@@ -116,27 +116,31 @@ int32_t AnyNode(uint8_t n) {
     return n == CUniqueEdge::kAnyNode ? -1 : n;
 }
 
+// Appends the reader's points (x, y pairs), from its last point when reversed, without the
+// first one taken when skipFirst.
 void AppendPoints(const CLineReader& reader, uint32_t tile, bool reversed, bool skipFirst,
-                  bool atFront, std::deque<int32_t>& coordinates) {
+                  std::vector<int32_t>& coordinates) {
     const int32_t count = reader.GetPointCount();
     const int32_t* points = reader.GetPoints();
     const int32_t baseX = static_cast<int32_t>(tile >> 16) * kTileGridSize;
     const int32_t baseY = static_cast<int32_t>(tile & 0xFFFF) * kTileGridSize;
     for (int32_t k = skipFirst ? 1 : 0; k < count; ++k) {
         const int32_t i = reversed ? count - 1 - k : k;
-        const int32_t x = baseX + points[ptrdiff_t{2} * i];
-        const int32_t y = baseY + points[2 * i + 1];
-        if (atFront) {
-            coordinates.push_front(y);
-            coordinates.push_front(x);
-        } else {
-            coordinates.push_back(x);
-            coordinates.push_back(y);
-        }
+        coordinates.push_back(baseX + points[ptrdiff_t{2} * i]);
+        coordinates.push_back(baseY + points[2 * i + 1]);
     }
 }
 
 } // namespace
+
+SuperSegmentExpander::SuperSegmentExpander() = default;
+
+SuperSegmentExpander::~SuperSegmentExpander() = default;
+
+void SuperSegmentExpander::SetDataAccess(CDataAccess* access) {
+    m_pDataAccess = access;
+    m_pReader.reset();
+}
 
 int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUniqueEdge>& snippets,
                                      int32_t& first, std::vector<int32_t>* coordinates) {
@@ -145,76 +149,85 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUn
     if (m_pDataAccess == nullptr) {
         return geoerr::Unknown;
     }
-    std::unique_ptr<CLineReader> reader = m_pDataAccess->CreateLineReader();
-    if (!reader) {
-        return geoerr::Unknown;
+    if (!m_pReader) {
+        m_pReader = m_pDataAccess->CreateLineReader();
+        if (!m_pReader) {
+            return geoerr::Unknown;
+        }
     }
+    CLineReader& reader = *m_pReader;
     m_pDataAccess->Access();
     TileSetBase& table = m_pDataAccess->GetTileSet();
-    std::deque<CUniqueEdge> chain{snippet};
-    std::deque<int32_t> points;
+    // The road is built from both ends of the snippet: the pieces met walking from its end
+    // (pass 1) in road order, those met walking from its start (pass 2) nearest first; the
+    // same for the points, pair by pair.
+    std::vector<CUniqueEdge> ahead;
+    std::vector<CUniqueEdge> behind;
+    std::vector<int32_t> pointsAhead;
+    std::vector<int32_t> pointsBehind;
     // Every snippet met, also those of a loop that does not lead back to the first one.
     // (normalised, so that a ring met from its other end is recognised too).
     std::set<CUniqueEdge> visited;
     int32_t result = 0;
+    TileLines start(table, snippet.tileNumber);
     for (int pass = 1; pass <= 2 && result == 0; ++pass) {
-        TileLines start(table, snippet.tileNumber);
-        if (!start.Bind(*reader)) {
+        if (!start.Bind(reader)) {
             result = geoerr::Unknown;
             break;
         }
-        result = reader->FindLine(snippet.from.x, snippet.from.y, AnyNode(snippet.from.n),
-                                  snippet.to.x, snippet.to.y, AnyNode(snippet.to.n), false);
+        result = reader.FindLine(snippet.from.x, snippet.from.y, AnyNode(snippet.from.n),
+                                 snippet.to.x, snippet.to.y, AnyNode(snippet.to.n), false);
         if (result != 0) {
             break;
         }
-        visited.insert(Normalized(SnippetOf(snippet.dataSetId, snippet.tileNumber, *reader)));
+        visited.insert(Normalized(SnippetOf(snippet.dataSetId, snippet.tileNumber, reader)));
         if (pass == 1 && coordinates != nullptr) {
-            AppendPoints(*reader, snippet.tileNumber, false, false, false, points);
+            AppendPoints(reader, snippet.tileNumber, false, false, pointsAhead);
         }
         XYNOffset startNode;
         XYNOffset endNode;
-        GetLineEndNodes(*reader, startNode, endNode);
-        bool cut = pass == 1 ? !reader->GetEndFlag() : !reader->GetStartFlag();
+        GetLineEndNodes(reader, startNode, endNode);
+        bool cut = pass == 1 ? !reader.GetEndFlag() : !reader.GetStartFlag();
         UniqueGeoID node(snippet.dataSetId, snippet.tileNumber, 0, 0, 0);
         node.offset = pass == 1 ? endNode : startNode;
+        std::vector<CUniqueEdge>& pieces = pass == 1 ? ahead : behind;
+        std::vector<int32_t>& points = pass == 1 ? pointsAhead : pointsBehind;
         while (cut) {
             uint8_t mask = kAllDirections;
             bool found = false;
             UniqueGeoID moved;
-            std::unique_ptr<TileLines> lines;
+            std::optional<TileLines> lines;
             while (!found && mask != 0 && NextBorderStep(node, mask, moved)) {
-                lines = std::make_unique<TileLines>(table, uint32_t{moved.tileNumber});
-                found = lines->Bind(*reader) &&
-                        reader->FindLine(moved.offset.x, moved.offset.y, moved.offset.n, -1, -1, -1,
-                                         false) == 0;
+                lines.emplace(table, uint32_t{moved.tileNumber});
+                found =
+                    lines->Bind(reader) && reader.FindLine(moved.offset.x, moved.offset.y,
+                                                           moved.offset.n, -1, -1, -1, false) == 0;
             }
             if (!found) {
                 break;
             }
-            const CUniqueEdge next = SnippetOf(snippet.dataSetId, moved.tileNumber, *reader);
+            const CUniqueEdge next = SnippetOf(snippet.dataSetId, moved.tileNumber, reader);
             if (!visited.insert(Normalized(next)).second) {
                 break; // a ring, or a loop back into the chain
             }
             const bool fromStart = next.from == moved.offset;
-            if (pass == 1) {
-                chain.push_back(next);
-            } else {
-                chain.push_front(next);
-            }
+            pieces.push_back(next);
             if (coordinates != nullptr) {
-                AppendPoints(*reader, moved.tileNumber, !fromStart, true, pass == 2, points);
+                AppendPoints(reader, moved.tileNumber, !fromStart, true, points);
             }
             node = moved;
             node.offset = fromStart ? next.to : next.from;
-            cut = fromStart ? !reader->GetEndFlag() : !reader->GetStartFlag();
+            cut = fromStart ? !reader.GetEndFlag() : !reader.GetStartFlag();
         }
     }
     m_pDataAccess->Unaccess();
     if (result != 0) {
         return result;
     }
-    snippets.assign(chain.begin(), chain.end());
+    snippets.reserve(behind.size() + 1 + ahead.size());
+    snippets.assign(behind.rbegin(), behind.rend());
+    snippets.push_back(snippet);
+    snippets.insert(snippets.end(), ahead.begin(), ahead.end());
     for (size_t i = 0; i < snippets.size(); ++i) {
         snippets[i].Normalize();
         if (snippets[i] < snippets[static_cast<size_t>(first)]) {
@@ -222,7 +235,13 @@ int32_t SuperSegmentExpander::Expand(const CUniqueEdge& snippet, std::vector<CUn
         }
     }
     if (coordinates != nullptr) {
-        coordinates->assign(points.begin(), points.end());
+        coordinates->clear();
+        coordinates->reserve(pointsBehind.size() + pointsAhead.size());
+        for (size_t pair = pointsBehind.size() / 2; pair > 0; --pair) {
+            coordinates->push_back(pointsBehind[2 * pair - 2]);
+            coordinates->push_back(pointsBehind[2 * pair - 1]);
+        }
+        coordinates->insert(coordinates->end(), pointsAhead.begin(), pointsAhead.end());
     }
     return 0;
 }
