@@ -2,6 +2,7 @@
 // of them at once, and every router's routes are the ones a router alone computes.
 #include "routing/engine/RouterImpl.h"
 
+#include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
 #include "testing/GeneratedRoutingFiles.h"
@@ -40,6 +41,16 @@ struct Leg {
     int64_t cost = 0;
     std::vector<rtg::RouteElementId> nodes;
     bool operator==(const Leg&) const = default;
+};
+
+// The multi-thread flag that the routing module's load handler sets, for the map data opened
+// while it lives: the data access objects lock their shared state only when it was set as
+// they were built.
+struct MultiThreadedProcess {
+    MultiThreadedProcess() { PlatformContext::Set(1); }
+    ~MultiThreadedProcess() { PlatformContext::Set(0); }
+    MultiThreadedProcess(const MultiThreadedProcess&) = delete;
+    MultiThreadedProcess& operator=(const MultiThreadedProcess&) = delete;
 };
 
 Leg Route(rtg::CRouterImpl& router, const GeneratedNetwork& net, uint32_t from, uint32_t to) {
@@ -87,6 +98,7 @@ TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
     }
 
     // A map of its own, nothing decoded yet: both threads meet every tile first.
+    const MultiThreadedProcess process;
     rtgtest::GeneratedRoutingFiles files(net);
     ASSERT_EQ(files.Set().Adjacency().Tiles(), 0U);
     constexpr int kThreads = 2;
