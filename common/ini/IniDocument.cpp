@@ -108,10 +108,12 @@ public:
     std::string m_prefix;
     AnsiString m_comment;
 
-    // The text of a value that is not empty, shared with a recent line that had it.
-    AnsiString Value(std::string_view text) {
+    // The text of a value that is not empty, shared with a recent line that had it; valid
+    // until the next call.
+    const AnsiString& Value(std::string_view text) {
         if (text.size() > kLongest) {
-            return TextOf(text);
+            m_long = TextOf(text);
+            return m_long;
         }
         // Length and end bytes tell the common values apart well enough for the slot.
         const size_t hash = text.size() * 7 + static_cast<unsigned char>(text.front()) * 3 +
@@ -133,6 +135,7 @@ private:
         size_t length = kLongest + 1; // no text yet
     };
     Slot m_values[kSlots];
+    AnsiString m_long; // the last value too long to share
 };
 
 IniDocument::IniDocument() {
@@ -234,7 +237,8 @@ bool IniDocument::Load(const WideString& path) {
         lines.push_back(line);
         start = feed + 1;
     }
-    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
+    // An ASCII file reads the same either way: one look at it spares two at each line.
+    ParseLines(lines, !IsAscii(text) && (utf8Mark || AllValidUtf8(lines)));
     return true;
 }
 
@@ -248,6 +252,7 @@ void IniDocument::LoadText(const char* text) {
         utf8Mark = true;
         p += 3;
     }
+    const bool ascii = IsAscii(p);
     std::vector<std::string_view> lines;
     while (*p != 0) {
         const size_t length = std::strcspn(p, "\r\n");
@@ -257,7 +262,7 @@ void IniDocument::LoadText(const char* text) {
             ++p;
         }
     }
-    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
+    ParseLines(lines, !ascii && (utf8Mark || AllValidUtf8(lines)));
 }
 
 void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool utf8) {
@@ -333,8 +338,12 @@ void IniDocument::StoreLoadedKey(LoadState& state, std::string_view key, std::st
         found->m_value = state.Value(value);
         found->m_comment = state.m_comment;
     } else {
-        KeyRecord& entry = state.m_section->m_keys.emplace_back(
-            KeyRecord{TextOf(key), state.Value(value), state.m_comment});
+        // Filled in place: a record made first and copied in would take and drop a share of
+        // each of its texts.
+        KeyRecord& entry = state.m_section->m_keys.emplace_back();
+        entry.m_key.Assign(key.data(), key.data() + key.size());
+        entry.m_value = state.Value(value);
+        entry.m_comment = state.m_comment;
         m_keyIndex.Insert(KeepIndexKey(indexKey), &entry);
     }
     m_modified = true;

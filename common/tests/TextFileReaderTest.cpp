@@ -112,7 +112,8 @@ TEST(TextFileReader, ReadRestGivesEveryByteAfterTheLinesRead) {
     tail[39999] = '\n';
     TempFolder folder;
     TextFileReader reader;
-    ASSERT_TRUE(reader.Open(folder.Write("rest.txt", std::string("\xEF\xBB\xBF") + "first\r\n" + tail)));
+    ASSERT_TRUE(
+        reader.Open(folder.Write("rest.txt", std::string("\xEF\xBB\xBF") + "first\r\n" + tail)));
     AnsiString line;
     ASSERT_TRUE(reader.ReadLine(line));
     EXPECT_STREQ(line.CStr(), "first");
