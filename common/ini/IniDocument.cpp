@@ -116,7 +116,7 @@ public:
             return m_long;
         }
         // Length and end bytes tell the common values apart well enough for the slot.
-        const size_t hash = text.size() * 7 + static_cast<unsigned char>(text.front()) * 3 +
+        const size_t hash = text.size() * 7 + size_t{static_cast<unsigned char>(text.front())} * 3 +
                             static_cast<unsigned char>(text.back());
         Slot& slot = m_values[hash % kSlots];
         if (slot.length != text.size() ||
