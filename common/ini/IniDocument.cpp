@@ -66,13 +66,22 @@ bool AllValidUtf8(const std::vector<std::string_view>& lines) {
 
 // The text without the blanks (space, tab, carriage return, line feed) at its ends, as
 // AnsiString::Trim removes them.
+// Stepped over by hand: a text seldom has more than a blank or two at its ends, and each line
+// is trimmed three times.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
 std::string_view TrimBlanks(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n";
-    const size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) {
-        return {};
+    const char* first = text.data();
+    const char* last = first + text.size();
+    while (first != last && IsBlank(*first)) {
+        ++first;
     }
-    return text.substr(first, text.find_last_not_of(kBlanks) - first + 1);
+    while (last != first && IsBlank(last[-1])) {
+        --last;
+    }
+    return {first, static_cast<size_t>(last - first)};
 }
 
 AnsiString TextOf(std::string_view text) {
@@ -87,6 +96,47 @@ std::string_view UpToZero(std::string_view line) {
 }
 
 } // namespace
+
+// The state of one load. Parameter files repeat a few short values by the thousand ("0", "-1",
+// "true", "false"): a line whose value one of the recent lines had shares that line's text
+// instead of a copy of its own (texts are copied on write, so a later change to one of them
+// leaves the others alone).
+class IniDocument::LoadState {
+public:
+    SectionRecord* m_section = nullptr;
+    // The folded name of m_section and a zero: how the index keys of its keys begin.
+    std::string m_prefix;
+    AnsiString m_comment;
+
+    // The text of a value that is not empty, shared with a recent line that had it; valid
+    // until the next call.
+    const AnsiString& Value(std::string_view text) {
+        if (text.size() > kLongest) {
+            m_long = TextOf(text);
+            return m_long;
+        }
+        // Length and end bytes tell the common values apart well enough for the slot.
+        const size_t hash = text.size() * 7 + size_t{static_cast<unsigned char>(text.front())} * 3 +
+                            static_cast<unsigned char>(text.back());
+        Slot& slot = m_values[hash % kSlots];
+        if (slot.length != text.size() ||
+            std::memcmp(slot.text.CStr(), text.data(), text.size()) != 0) {
+            slot.text = TextOf(text);
+            slot.length = text.size();
+        }
+        return slot.text;
+    }
+
+private:
+    static constexpr size_t kLongest = 16;
+    static constexpr size_t kSlots = 32;
+    struct Slot {
+        AnsiString text;
+        size_t length = kLongest + 1; // no text yet
+    };
+    Slot m_values[kSlots];
+    AnsiString m_long; // the last value too long to share
+};
 
 IniDocument::IniDocument() {
     m_sectionIndex.emplace(std::string(), &m_sections.emplace_back());
@@ -187,12 +237,13 @@ bool IniDocument::Load(const WideString& path) {
         lines.push_back(line);
         start = feed + 1;
     }
-    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
+    // An ASCII file reads the same either way: one look at it spares two at each line.
+    ParseLines(lines, !IsAscii(text) && (utf8Mark || AllValidUtf8(lines)));
     return true;
 }
 
-void IniDocument::LoadText(const AnsiString& text) {
-    const char* p = text.CStr();
+void IniDocument::LoadText(const char* text) {
+    const char* p = text;
     if (p == nullptr) {
         return;
     }
@@ -201,6 +252,7 @@ void IniDocument::LoadText(const AnsiString& text) {
         utf8Mark = true;
         p += 3;
     }
+    const bool ascii = IsAscii(p);
     std::vector<std::string_view> lines;
     while (*p != 0) {
         const size_t length = std::strcspn(p, "\r\n");
@@ -210,7 +262,7 @@ void IniDocument::LoadText(const AnsiString& text) {
             ++p;
         }
     }
-    ParseLines(lines, utf8Mark || AllValidUtf8(lines));
+    ParseLines(lines, !ascii && (utf8Mark || AllValidUtf8(lines)));
 }
 
 void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool utf8) {
@@ -218,32 +270,34 @@ void IniDocument::ParseLines(const std::vector<std::string_view>& lines, bool ut
     const int32_t savedFlags = m_flags;
     m_flags |= kCreateSections | kCreateKeys;
     // At most one key a line: the index grows once rather than step by step.
-    m_keyIndex.reserve(m_keyIndex.size() + lines.size());
-    SectionRecord* section = FindSection(AnsiString());
-    AnsiString comment;
+    m_keyIndex.Reserve(m_keyIndex.Size() + lines.size());
+    LoadState state;
+    state.m_section = FindSection(AnsiString());
+    AppendFolded(state.m_prefix, state.m_section->m_name);
+    state.m_prefix.push_back('\0');
     for (const std::string_view raw : lines) {
         // Decoding leaves ASCII text as it is; only other lines need a decoded copy.
         if (utf8 && !IsAscii(raw)) {
             const AnsiString decoded = AnsiString::FromUtf8(std::string(raw).c_str());
-            ParseLine(decoded.CStr() != nullptr ? decoded.CStr() : "", section, comment);
+            ParseLine(decoded.CStr() != nullptr ? decoded.CStr() : "", state);
         } else {
-            ParseLine(raw, section, comment);
+            ParseLine(raw, state);
         }
     }
     m_flags = savedFlags;
 }
 
-void IniDocument::ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment) {
+void IniDocument::ParseLine(std::string_view line, LoadState& state) {
     line = TrimBlanks(line);
     if (line.empty()) {
         return;
     }
     const char first = line.front();
     if (first == '#' || first == ';') {
-        if (!comment.IsEmpty()) {
-            comment.Append("\r\n");
+        if (!state.m_comment.IsEmpty()) {
+            state.m_comment.Append("\r\n");
         }
-        comment.Append(TextOf(line));
+        state.m_comment.Append(TextOf(line));
         return;
     }
     if (first == '[') {
@@ -252,9 +306,12 @@ void IniDocument::ParseLine(std::string_view line, SectionRecord*& section, Ansi
         AnsiString name =
             text.ReverseFind(']', -1, close) ? text.Mid(1, close - 1) : text.Mid(1, -1);
         name.Trim();
-        AddSection(name, comment);
-        section = FindSection(name);
-        comment.Clear();
+        AddSection(name, state.m_comment);
+        state.m_section = FindSection(name);
+        state.m_prefix.clear();
+        AppendFolded(state.m_prefix, state.m_section->m_name);
+        state.m_prefix.push_back('\0');
+        state.m_comment.Clear();
         return;
     }
     const size_t equals = line.find('=');
@@ -262,9 +319,34 @@ void IniDocument::ParseLine(std::string_view line, SectionRecord*& section, Ansi
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : TrimBlanks(line.substr(equals + 1));
     if (!key.empty() && !value.empty()) {
-        StoreKey(*section, TextOf(key), TextOf(value), comment);
-        comment.Clear();
+        StoreLoadedKey(state, key, value);
+        state.m_comment.Clear();
     }
+}
+
+void IniDocument::StoreLoadedKey(LoadState& state, std::string_view key, std::string_view value) {
+    // As StoreKey, with the section's part of the index key folded once for all its lines.
+    const std::string_view prefix = state.m_prefix;
+    std::string& indexKey = LookupKey();
+    indexKey.resize(prefix.size() + key.size());
+    char* const out = indexKey.data();
+    std::memcpy(out, prefix.data(), prefix.size());
+    std::memcpy(out + prefix.size(), key.data(), key.size());
+    FoldAsciiLetters(out + prefix.size(), out + indexKey.size());
+    KeyRecord* const found = m_keyIndex.Find(indexKey);
+    if (found != nullptr) {
+        found->m_value = state.Value(value);
+        found->m_comment = state.m_comment;
+    } else {
+        // Filled in place: a record made first and copied in would take and drop a share of
+        // each of its texts.
+        KeyRecord& entry = state.m_section->m_keys.emplace_back();
+        entry.m_key.Assign(key.data(), key.data() + key.size());
+        entry.m_value = state.Value(value);
+        entry.m_comment = state.m_comment;
+        m_keyIndex.Insert(KeepIndexKey(indexKey), &entry);
+    }
+    m_modified = true;
 }
 
 IniDocument::SectionRecord* IniDocument::FindSection(const AnsiString& name) {
@@ -287,8 +369,7 @@ IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key, const AnsiSt
     AppendFolded(indexKey, record->m_name);
     indexKey.push_back('\0');
     AppendFolded(indexKey, key);
-    const auto found = m_keyIndex.find(indexKey);
-    return found == m_keyIndex.end() ? nullptr : found->second;
+    return m_keyIndex.Find(indexKey);
 }
 
 const IniDocument::KeyRecord* IniDocument::FindKey(const AnsiString& key,
@@ -311,14 +392,17 @@ const IniDocument::KeyRecord* IniDocument::FindEntry(std::string_view key,
 
 const IniDocument::KeyRecord* IniDocument::FindKey(std::string_view key,
                                                    const SectionRecord& section) const {
+    // Laid out and folded in one go: a configuration is read by thousands of these.
+    const std::string_view name = section.m_name.CStr();
+    key = UpToZero(key);
     std::string& indexKey = LookupKey();
-    AppendFolded(indexKey, section.m_name);
-    indexKey.push_back('\0');
-    const size_t start = indexKey.size();
-    indexKey.append(key.substr(0, key.find('\0')));
-    FoldAsciiLetters(indexKey.data() + start, indexKey.data() + indexKey.size());
-    const auto found = m_keyIndex.find(indexKey);
-    return found == m_keyIndex.end() ? nullptr : found->second;
+    indexKey.resize(name.size() + 1 + key.size());
+    char* const out = indexKey.data();
+    std::memcpy(out, name.data(), name.size());
+    out[name.size()] = '\0';
+    std::memcpy(out + name.size() + 1, key.data(), key.size());
+    FoldAsciiLetters(out, out + indexKey.size());
+    return m_keyIndex.Find(indexKey);
 }
 
 AnsiString IniDocument::GetString(const AnsiString& key, const AnsiString& section,
@@ -429,10 +513,10 @@ bool IniDocument::StoreKey(SectionRecord& record, const AnsiString& key, const A
     AppendFolded(indexKey, record.m_name);
     indexKey.push_back('\0');
     AppendFolded(indexKey, key);
-    const auto found = m_keyIndex.find(indexKey);
-    if (found != m_keyIndex.end()) {
-        found->second->m_value = value;
-        found->second->m_comment = comment;
+    KeyRecord* const found = m_keyIndex.Find(indexKey);
+    if (found != nullptr) {
+        found->m_value = value;
+        found->m_comment = comment;
         m_modified = true;
         return true;
     }
@@ -440,9 +524,59 @@ bool IniDocument::StoreKey(SectionRecord& record, const AnsiString& key, const A
         return false;
     }
     KeyRecord& entry = record.m_keys.emplace_back(KeyRecord{key, value, comment});
-    m_keyIndex.emplace(KeepIndexKey(indexKey), &entry);
+    m_keyIndex.Insert(KeepIndexKey(indexKey), &entry);
     m_modified = true;
     return true;
+}
+
+IniDocument::KeyRecord* IniDocument::KeyIndex::Find(std::string_view key) const noexcept {
+    if (m_slots.empty()) {
+        return nullptr;
+    }
+    const size_t hash = std::hash<std::string_view>{}(key);
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.record == nullptr) {
+            return nullptr;
+        }
+        if (slot.hash == hash && slot.key == key) {
+            return slot.record;
+        }
+    }
+}
+
+void IniDocument::KeyIndex::Insert(std::string_view key, KeyRecord* record) {
+    Reserve(m_used + 1);
+    const size_t hash = std::hash<std::string_view>{}(key);
+    FreeSlot(hash) = Slot{hash, key, record};
+    ++m_used;
+}
+
+void IniDocument::KeyIndex::Reserve(size_t count) {
+    size_t slots = 16;
+    while (slots - slots / 4 < count) {
+        slots *= 2;
+    }
+    if (slots <= m_slots.size()) {
+        return;
+    }
+    std::vector<Slot> old(slots);
+    old.swap(m_slots);
+    for (const Slot& slot : old) {
+        if (slot.record != nullptr) {
+            FreeSlot(slot.hash) = slot;
+        }
+    }
+}
+
+IniDocument::KeyIndex::Slot& IniDocument::KeyIndex::FreeSlot(size_t hash) noexcept {
+    const size_t mask = m_slots.size() - 1;
+    size_t i = hash & mask;
+    while (m_slots[i].record != nullptr) {
+        i = (i + 1) & mask;
+    }
+    return m_slots[i];
 }
 
 std::string_view IniDocument::KeepIndexKey(std::string_view key) {
@@ -450,7 +584,7 @@ std::string_view IniDocument::KeepIndexKey(std::string_view key) {
     if (key.size() > m_indexKeyLeft) {
         const size_t block = size_t{1024} << std::min<size_t>(m_indexKeyBlocks.size(), 4);
         const size_t size = std::max(block, key.size());
-        m_indexKeyBlocks.push_back(std::make_unique<char[]>(size));
+        m_indexKeyBlocks.push_back(std::make_unique_for_overwrite<char[]>(size));
         m_indexKeyFree = m_indexKeyBlocks.back().get();
         m_indexKeyLeft = size;
     }

@@ -55,7 +55,9 @@ public:
     bool Load(const WideString& path);
     // Merges an ini text held in memory the same way; lines end at a carriage return, a line
     // feed or both.
-    void LoadText(const AnsiString& text);
+    void LoadText(const AnsiString& text) { LoadText(text.CStr()); }
+    // The same for a text up to its first zero (null loads nothing), without a copy of it.
+    void LoadText(const char* text);
 
     // The first section or key of that name; null when there is none.
     SectionRecord* FindSection(const AnsiString& name);
@@ -124,9 +126,15 @@ public:
     const std::deque<SectionRecord>& GetSections() const noexcept { return m_sections; }
 
 private:
+    // What one load carries from line to line: the section that its key lines go to, the
+    // comment waiting for its line, the recent value texts.
+    class LoadState;
     // One line of the text, already decoded into single bytes.
     // The section a line belongs to is found at its section line, once.
-    void ParseLine(std::string_view line, SectionRecord*& section, AnsiString& comment);
+    void ParseLine(std::string_view line, LoadState& state);
+    // The key line of a load (key and value trimmed, neither empty): SetString into the
+    // section of the state, with its comment.
+    void StoreLoadedKey(LoadState& state, std::string_view key, std::string_view value);
     // SetString into a section found before, with the key and value trimmed.
     bool StoreKey(SectionRecord& record, const AnsiString& key, const AnsiString& value,
                   const AnsiString& comment);
@@ -146,7 +154,30 @@ private:
     // The first section of each folded name, and the key of each folded section name, a zero
     // and the folded key name; both point into m_sections, whose records never move.
     std::unordered_map<std::string, SectionRecord*> m_sectionIndex;
-    std::unordered_map<std::string_view, KeyRecord*> m_keyIndex;
+    // Open addressing over the index keys, so that a key costs no allocation of its own: a
+    // document holds thousands of them, its sections a handful.
+    class KeyIndex {
+    public:
+        KeyRecord* Find(std::string_view key) const noexcept;
+        // A key that is not in the index yet, with a text that lives as long as the index.
+        void Insert(std::string_view key, KeyRecord* record);
+        // Room for count keys in all without growing again.
+        void Reserve(size_t count);
+        size_t Size() const noexcept { return m_used; }
+
+    private:
+        struct Slot {
+            size_t hash = 0;
+            std::string_view key;
+            KeyRecord* record = nullptr; // null for a free slot
+        };
+        // The first free slot of the hash's probe sequence; the table has one.
+        Slot& FreeSlot(size_t hash) noexcept;
+
+        std::vector<Slot> m_slots; // a power of two of them, at most three quarters used
+        size_t m_used = 0;
+    };
+    KeyIndex m_keyIndex;
     // The texts of the m_keyIndex keys, in blocks that never move: a key costs no allocation
     // of its own.
     std::string_view KeepIndexKey(std::string_view key);

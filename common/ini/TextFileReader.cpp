@@ -26,9 +26,9 @@ constexpr ByteOrderMark kMarks[] = {
 
 } // namespace
 
-TextFileReader::TextFileReader() : m_buffer(std::make_unique_for_overwrite<char[]>(kBufferSize)) {
-    m_buffer[0] = 0;
-}
+// The line buffer comes with the first line read: a reader that takes the whole file at once
+// (ReadRest) never needs its 64 KB.
+TextFileReader::TextFileReader() = default;
 
 TextFileReader::~TextFileReader() {
     Close();
@@ -72,6 +72,9 @@ void TextFileReader::Close() {
 }
 
 bool TextFileReader::Refill() {
+    if (m_buffer == nullptr) {
+        m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    }
     m_position = 0;
     m_fill = static_cast<uint32_t>(std::fread(m_buffer.get(), 1, kBufferSize - 1, m_file.get()));
     m_buffer[m_fill] = 0;
@@ -126,11 +129,21 @@ bool TextFileReader::ReadRest(std::string& bytes) {
     if (m_file == nullptr) {
         return false;
     }
-    for (;;) {
+    if (m_position < m_fill) {
         bytes.append(m_buffer.get() + m_position, m_fill - m_position);
         m_position = m_fill;
-        if (!Refill()) {
-            return std::ferror(m_file.get()) == 0;
+    }
+    // The file's blocks go straight into the text; a block cut short by a read error is left
+    // out, as a line buffer's would be.
+    char block[16384];
+    for (;;) {
+        const size_t got = std::fread(block, 1, sizeof block, m_file.get());
+        if (std::ferror(m_file.get()) != 0) {
+            return false;
         }
+        if (got == 0) {
+            return true;
+        }
+        bytes.append(block, got);
     }
 }

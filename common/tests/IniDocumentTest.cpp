@@ -239,6 +239,38 @@ TEST_F(IniDocumentTest, MissingFileLeavesTheDocumentAsItWas) {
     EXPECT_EQ(fromPath.GetSections().size(), 1u);
 }
 
+TEST_F(IniDocumentTest, ThousandsOfKeysAreFoundAndRepeatedValuesStayApart) {
+    // Many sections and keys, values repeated line after line, a later duplicate in another
+    // case, then keys added one at a time by SetString.
+    std::string text;
+    for (int s = 0; s < 20; ++s) {
+        text += "[Section" + std::to_string(s) + "]\n";
+        for (int k = 0; k < 150; ++k) {
+            text += "Key." + std::to_string(k) + " = " + (k % 2 == 0 ? "true" : "0") + "\n";
+        }
+    }
+    text += "[section7]\nKEY.3 = changed\n";
+    LoadFile(text);
+    for (int k = 0; k < 200; ++k) {
+        ASSERT_TRUE(m_document.SetString(("Added" + std::to_string(k)).c_str(), "v", "", "New"));
+    }
+    EXPECT_EQ(Get("key.0", "SECTION0"), "true");
+    EXPECT_EQ(Get("Key.149", "Section19"), "0");
+    EXPECT_EQ(Get("Key.3", "Section7"), "changed");
+    EXPECT_EQ(Get("Key.3", "Section8"), "0");
+    EXPECT_EQ(Get("added199", "new"), "v");
+    EXPECT_EQ(Get("Key.150", "Section0"), "<default>");
+    EXPECT_EQ(m_document.GetSections()[1].m_keys.size(), 150u);
+
+    // A value changed through its record leaves the lines that had the same text alone.
+    IniDocument::KeyRecord* record = m_document.FindKey("Key.0", "Section0");
+    ASSERT_NE(record, nullptr);
+    record->m_value.MakeUpper();
+    EXPECT_EQ(Get("Key.0", "Section0"), "TRUE");
+    EXPECT_EQ(Get("Key.2", "Section0"), "true");
+    EXPECT_EQ(Get("Key.0", "Section1"), "true");
+}
+
 TEST_F(IniDocumentTest, TextInMemoryParsesLikeAFile) {
     m_document.LoadText("\xEF\xBB\xBF[S]\rk=1\r\n# c\nl = M\xC3\xBCnster\n\n");
     EXPECT_EQ(Get("k", "S"), "1");

@@ -105,6 +105,32 @@ TEST(TextFileReader, FailsWithoutAFileAndReopensOnAnother) {
     EXPECT_FALSE(reader.ReadLine(line));
 }
 
+TEST(TextFileReader, ReadRestGivesEveryByteAfterTheLinesRead) {
+    // Longer than one read block and with a zero byte: the rest comes as it stands.
+    std::string tail(40000, 'x');
+    tail[5] = '\0';
+    tail[39999] = '\n';
+    TempFolder folder;
+    TextFileReader reader;
+    ASSERT_TRUE(
+        reader.Open(folder.Write("rest.txt", std::string("\xEF\xBB\xBF") + "first\r\n" + tail)));
+    AnsiString line;
+    ASSERT_TRUE(reader.ReadLine(line));
+    EXPECT_STREQ(line.CStr(), "first");
+    std::string rest;
+    EXPECT_TRUE(reader.ReadRest(rest));
+    EXPECT_EQ(rest, tail);
+    EXPECT_FALSE(reader.ReadLine(line));
+
+    // Without a line read first, from the start after the mark.
+    ASSERT_TRUE(reader.Open(folder.Write("whole.txt", "\xEF\xBB\xBF" + tail)));
+    EXPECT_TRUE(reader.ReadRest(rest));
+    EXPECT_EQ(rest, tail);
+    reader.Close();
+    EXPECT_FALSE(reader.ReadRest(rest));
+    EXPECT_TRUE(rest.empty());
+}
+
 TEST(TextFileReader, FindsTheFileWhateverTheCaseOfItsName) {
     TempFolder folder;
     folder.Write("Render.INI", "x\n");

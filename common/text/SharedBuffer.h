@@ -33,14 +33,29 @@ public:
         }
     }
 
-    // A new record with count 1 holding a copy of n units followed by a zero unit.
+    // A new record with count 1 holding a copy of n units followed by a zero unit. Byte texts
+    // keep their units after the record, in one allocation: they are copied by the thousand
+    // (ini keys and values), and no string hands out their array. Wide texts keep an array of
+    // their own, which DetachBuffer hands out without a copy.
     template <typename Unit> static SharedBuffer* Copy(const Unit* units, size_t n) {
-        Unit* array = AllocUnits<Unit>(n + 1);
-        if (n != 0) {
-            std::memcpy(array, units, n * sizeof(Unit));
+        if constexpr (sizeof(Unit) == 1) {
+            void* block = ::operator new(sizeof(SharedBuffer) + n + 1);
+            Unit* array = reinterpret_cast<Unit*>(static_cast<char*>(block) + sizeof(SharedBuffer));
+            if (n != 0) {
+                std::memcpy(array, units, n);
+            }
+            array[n] = Unit(0);
+            auto* record = new (block) SharedBuffer(array);
+            record->m_inline = true;
+            return record;
+        } else {
+            Unit* array = AllocUnits<Unit>(n + 1);
+            if (n != 0) {
+                std::memcpy(array, units, n * sizeof(Unit));
+            }
+            array[n] = Unit(0);
+            return Adopt(array);
         }
-        array[n] = Unit(0);
-        return Adopt(array);
     }
 
     static void AddRef(SharedBuffer* record) noexcept {
@@ -52,8 +67,7 @@ public:
     // once never both free it.
     template <typename Unit> static void Release(SharedBuffer* record) noexcept {
         if (record != nullptr && record->m_count.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-            delete[] static_cast<Unit*>(record->m_data);
-            delete record;
+            Free<Unit>(record);
         }
     }
 
@@ -78,10 +92,11 @@ public:
     }
 
     // Takes the array out of a record the caller holds: the record's own array when the
-    // caller is its only holder (the record is freed), else a copy of the first n units and
-    // the terminator (the caller's reference is released). Null when the record has none.
+    // caller is its only holder and the array is one of its own (the record is freed), else
+    // a copy of the first n units and the terminator (the caller's reference is released).
+    // Null when the record has none.
     template <typename Unit> static Unit* Detach(SharedBuffer* record, size_t n) {
-        if (record->m_count.load(std::memory_order_acquire) == 1) {
+        if (record->m_count.load(std::memory_order_acquire) == 1 && !record->m_inline) {
             Unit* units = record->Data<Unit>();
             delete record;
             return units;
@@ -109,8 +124,22 @@ private:
     explicit SharedBuffer(void* data) noexcept : m_data(data), m_count(1) {}
     ~SharedBuffer() = default;
 
+    // Frees the record and its units, after the last holder let go.
+    template <typename Unit> static void Free(SharedBuffer* record) noexcept {
+        if (record->m_inline) {
+            record->~SharedBuffer();
+            ::operator delete(record);
+            return;
+        }
+        delete[] static_cast<Unit*>(record->m_data);
+        delete record;
+    }
+
     friend struct SharedBufferLayout;
 
     void* m_data;
     std::atomic<int32_t> m_count;
+    // The units follow the record in its allocation (Copy of byte texts); otherwise they are an
+    // array of their own (Adopt).
+    bool m_inline = false;
 };

@@ -8,11 +8,14 @@
 #include "routing/engine/params/ParamManager.h"
 #include "testing/ScratchFolder.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -31,6 +34,23 @@ const std::vector<std::string>& SectionNames() {
     return names;
 }
 
+// The text as the file the reader opens, written without a stream and its buffer: one file an
+// input.
+void WriteFile(const std::string& path, const std::string& text) {
+    const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (file < 0) {
+        return;
+    }
+    for (size_t done = 0; done < text.size();) {
+        const ssize_t wrote = ::write(file, text.data() + done, text.size() - done);
+        if (wrote <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(wrote);
+    }
+    ::close(file);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -46,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const WideString widePath = WideString::FromUtf8(path.c_str());
     rtg::params::ParamManager manager;
 
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    WriteFile(path, text);
     int32_t code = manager.ReadFile(widePath, true);
     if (code != 0 && code != rtg::params::paramcode::WrongVersion) {
         __builtin_trap();
@@ -57,14 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     }
 
+    // A single section is written without the version block; the reader wants it in front.
+    // The first read already takes the file path, so what was written is read from memory.
     std::ostringstream written;
+    if (!writeBack.empty()) {
+        written << "[Version]\nVersion = 2.0.0.0\n";
+    }
     if (manager.WriteSections(written, writeBack) != 0) {
         __builtin_trap();
     }
-    // A single section is written without the version block; the reader wants it in front.
-    // The first read already takes the file path, so what was written is read from memory.
-    code = manager.ReadText(
-        (writeBack.empty() ? "" : "[Version]\nVersion = 2.0.0.0\n") + written.str(), false);
+    code = manager.ReadText(std::move(written).str(), false);
     if (code != 0) {
         __builtin_trap();
     }

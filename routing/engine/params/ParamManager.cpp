@@ -1,13 +1,30 @@
 #include "routing/engine/params/ParamManager.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace rtg::params {
 
-ParamManager::ParamManager() : m_document(std::make_unique<IniDocument>()) {
-    for (ParamSection* section : FileOrder()) {
-        m_sections[Lower(section->GetName())] = section;
+ParamManager::ParamManager() {
+    const std::array<ParamSection*, 13> sections = FileOrder();
+    const std::vector<NamedPlace>& table = NameTable(sections);
+    for (size_t i = 0; i < table.size(); ++i) {
+        m_byName[i] = sections[table[i].place];
     }
+}
+
+const std::vector<ParamManager::NamedPlace>&
+ParamManager::NameTable(const std::array<ParamSection*, 13>& sections) {
+    static const std::vector<NamedPlace> table = [&sections] {
+        std::vector<NamedPlace> list;
+        for (size_t i = 0; i < sections.size(); ++i) {
+            list.push_back({Lower(sections[i]->GetName()), i});
+        }
+        std::sort(list.begin(), list.end(),
+                  [](const NamedPlace& a, const NamedPlace& b) { return a.name < b.name; });
+        return list;
+    }();
+    return table;
 }
 
 std::array<ParamSection*, 13> ParamManager::FileOrder() {
@@ -29,8 +46,15 @@ bool ParamManager::SplitQualifiedName(const std::string& qualifiedName, std::str
 }
 
 ParamSection* ParamManager::FindSection(const std::string& name) const {
-    const auto found = m_sections.find(Lower(name));
-    return found == m_sections.end() ? nullptr : found->second;
+    const std::string lower = Lower(name);
+    const std::vector<NamedPlace>& table = NameTable(m_byName);
+    const auto found = std::lower_bound(
+        table.begin(), table.end(), lower,
+        [](const NamedPlace& entry, const std::string& key) { return entry.name < key; });
+    if (found == table.end() || found->name != lower) {
+        return nullptr;
+    }
+    return m_byName[static_cast<size_t>(found - table.begin())];
 }
 
 int32_t ParamManager::SetValue(const std::string& qualifiedName, const std::string& value) {
@@ -76,8 +100,8 @@ void ParamManager::ListSectionKeys(ParamSection& section, std::vector<std::strin
 int32_t ParamManager::ListKeys(const std::string& sectionName, std::vector<std::string>& keys) {
     keys.clear();
     if (sectionName.empty()) {
-        for (const auto& entry : m_sections) {
-            ListSectionKeys(*entry.second, keys);
+        for (ParamSection* section : m_byName) {
+            ListSectionKeys(*section, keys);
         }
         return 0;
     }
@@ -96,8 +120,8 @@ int32_t ParamManager::QueryText(const std::string& /*name*/, std::string& text) 
 
 int32_t ParamManager::ListSections(std::vector<std::string>& names) {
     names.clear();
-    for (const auto& entry : m_sections) {
-        names.push_back(entry.first);
+    for (const NamedPlace& entry : NameTable(m_byName)) {
+        names.push_back(entry.name);
     }
     return 0;
 }
@@ -160,7 +184,8 @@ int32_t ParamManager::ReadFile(const WideString& path, bool reset) {
 
 int32_t ParamManager::ReadText(const std::string& text, bool reset) {
     m_document = std::make_unique<IniDocument>();
-    m_document->LoadText(AnsiString(text.c_str()));
+    // Read up to its first zero byte, as a C string.
+    m_document->LoadText(text.c_str());
     return ImportDocument(reset);
 }
 

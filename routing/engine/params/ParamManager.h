@@ -17,8 +17,8 @@
 #include "routing/engine/params/SearchSections.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -110,8 +110,16 @@ private:
     FeatureLayerSection m_featureLayer;
     RoutingEngineSection m_routingEngine;
 
-    std::unique_ptr<IniDocument> m_document;
-    std::map<std::string, ParamSection*> m_sections; // by lower-cased name
+    std::unique_ptr<IniDocument> m_document; // the one read last; none before the first read
+    // The lower-cased section names in byte order, each with its place in FileOrder. The names
+    // come with the section classes, so one table made by the first manager serves them all.
+    struct NamedPlace {
+        std::string name;
+        size_t place;
+    };
+    static const std::vector<NamedPlace>& NameTable(const std::array<ParamSection*, 13>& sections);
+    // The sections in the order of NameTable.
+    std::array<ParamSection*, 13> m_byName{};
 };
 
 } // namespace rtg::params

@@ -196,8 +196,8 @@ bool ItemIo::EnumValue(const char* key, int32_t& value, const std::vector<EnumNa
     return parsed;
 }
 
-void ItemIo::Custom(std::string_view key, const std::function<std::string()>& write,
-                    const std::function<void(const std::string&)>& parse, bool legacy) {
+void ItemIo::Custom(std::string_view key, FunctionRef<std::string()> write,
+                    FunctionRef<void(const std::string&)> parse, bool legacy) {
     if (m_visit != nullptr) {
         m_hit = true;
         m_key = key;
@@ -232,13 +232,14 @@ bool ParamSection::HandleItem(int32_t mode, int32_t index, std::string& key, std
 // Writing and reading walk the items once: a walk per item would run the section's whole
 // item list for each of its items.
 bool ParamSection::ExportItems(ParamVisitor& visitor) {
-    const ItemIo::Visit visit = [&visitor](const std::string& key, const std::string& value,
-                                           bool legacy, std::string& /*supplied*/) {
+    const auto put = [&visitor](const std::string& key, const std::string& value, bool legacy,
+                                std::string& /*supplied*/) {
         if (!legacy) {
             visitor.PutItem(key, value);
         }
         return false;
     };
+    const ItemIo::Visit visit = put;
     std::string key;
     std::string value;
     ItemIo io(visit, true, key, value, m_legacyItem);
@@ -251,11 +252,11 @@ bool ParamSection::ImportItems(ParamVisitor& visitor, bool currentOnly) {
     if (!visitor.SuppliesItems()) {
         return true;
     }
-    const ItemIo::Visit visit = [&visitor, currentOnly](const std::string& key,
-                                                        const std::string& /*value*/, bool legacy,
-                                                        std::string& supplied) {
+    const auto get = [&visitor, currentOnly](const std::string& key, const std::string& /*value*/,
+                                             bool legacy, std::string& supplied) {
         return (!currentOnly || !legacy) && visitor.GetItem(key, supplied);
     };
+    const ItemIo::Visit visit = get;
     std::string key;
     std::string value;
     ItemIo io(visit, false, key, value, m_legacyItem);

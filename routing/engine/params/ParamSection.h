@@ -15,10 +15,12 @@
 #include "common/text/AnsiString.h"
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace rtg::params {
@@ -94,14 +96,36 @@ struct EnumName {
     bool alias = false;
 };
 
+// A callable borrowed for one call: an item walk passes two of them per item, and building
+// std::function objects for them cost more than the items' own work. The callable must outlive
+// the reference (a lambda passed as an argument lives until the call returns).
+template <typename Signature> class FunctionRef;
+template <typename Result, typename... Args> class FunctionRef<Result(Args...)> {
+public:
+    template <typename Callable,
+              typename = std::enable_if_t<!std::is_same_v<std::decay_t<Callable>, FunctionRef>>>
+    FunctionRef(Callable&& callable) noexcept
+        : m_object(const_cast<void*>(static_cast<const void*>(std::addressof(callable)))),
+          m_call([](void* object, Args... args) -> Result {
+              return (*static_cast<std::remove_reference_t<Callable>*>(object))(
+                  std::forward<Args>(args)...);
+          }) {}
+
+    Result operator()(Args... args) const { return m_call(m_object, std::forward<Args>(args)...); }
+
+private:
+    void* m_object;
+    Result (*m_call)(void*, Args...);
+};
+
 // The item walk of one HandleItem call: every item helper advances the position and acts only
 // on the requested index (mode 0 writes key and value, mode 1 parses the value). A whole walk
 // instead shows every item in turn to a visit, which gets the key, the legacy mark and (when
 // asked for) the current value text, and answers true with a text to parse into the item.
 class ItemIo {
 public:
-    using Visit = std::function<bool(const std::string& key, const std::string& value, bool legacy,
-                                     std::string& supplied)>;
+    using Visit = FunctionRef<bool(const std::string& key, const std::string& value, bool legacy,
+                                   std::string& supplied)>;
 
     ItemIo(int32_t mode, int32_t index, std::string& key, std::string& value, bool& legacy);
     ItemIo(const Visit& visit, bool withValues, std::string& key, std::string& value, bool& legacy);
@@ -126,8 +150,8 @@ public:
         }
     }
     // An item whose text form the section writes and parses itself.
-    void Custom(std::string_view key, const std::function<std::string()>& write,
-                const std::function<void(const std::string&)>& parse, bool legacy = false);
+    void Custom(std::string_view key, FunctionRef<std::string()> write,
+                FunctionRef<void(const std::string&)> parse, bool legacy = false);
 
 private:
     // True when the requested item was parsed into value.
