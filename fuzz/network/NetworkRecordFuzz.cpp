@@ -4,6 +4,7 @@
 // runs over every node and link the header claims; reads stay inside the record (ASan checks
 // the exact-size copies) and a result is 0 or one of the documented codes.
 
+#include "fuzz/network/RecordOverlay.h"
 #include "kernel/geoaccess/GeoAccessError.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RouteDescriptionRecord.h"
@@ -162,20 +163,9 @@ const std::vector<uint8_t>& FullDescriptionRecord() {
     return bytes;
 }
 
-// The base record with the input's bytes laid over it from an offset the first byte picks.
-std::vector<uint8_t> Overlay(const std::vector<uint8_t>& base, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> bytes = base;
-    if (size == 0) {
-        return bytes;
-    }
-    const size_t at = data[0] % bytes.size();
-    for (size_t i = 1; i < size && at + i - 1 < bytes.size(); ++i) {
-        bytes[at + i - 1] = data[i];
-    }
-    return bytes;
-}
-
 } // namespace
+
+using fuzznetwork::Overlay;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::vector<uint8_t> input(data, data + size);

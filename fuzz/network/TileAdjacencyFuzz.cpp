@@ -6,6 +6,7 @@
 // for a record that reads whole; a record that gets no block must have a node or link that
 // does not read. Any difference aborts.
 
+#include "fuzz/network/RecordOverlay.h"
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
 #include "kernel/network/TileAdjacency.h"
@@ -143,20 +144,9 @@ const std::vector<uint8_t>& FullNetworkRecord() {
     return bytes;
 }
 
-// The base record with the input's bytes laid over it from an offset the first byte picks.
-std::vector<uint8_t> Overlay(const std::vector<uint8_t>& base, const uint8_t* data, size_t size) {
-    std::vector<uint8_t> bytes = base;
-    if (size == 0) {
-        return bytes;
-    }
-    const size_t at = data[0] % bytes.size();
-    for (size_t i = 1; i < size && at + i - 1 < bytes.size(); ++i) {
-        bytes[at + i - 1] = data[i];
-    }
-    return bytes;
-}
-
 } // namespace
+
+using fuzznetwork::Overlay;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(std::vector<uint8_t>(data, data + size));

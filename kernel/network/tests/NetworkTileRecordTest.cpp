@@ -1,5 +1,6 @@
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/network/tests/NetworkRecordTestSupport.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -12,15 +13,7 @@ namespace {
 
 using fixtures::LinkReference;
 
-struct Attached {
-    std::vector<uint8_t> bytes;
-    NetworkTileRecord record;
-
-    explicit Attached(const fixtures::NetworkRecord& description)
-        : bytes(fixtures::BuildNetworkRecord(description)) {
-        EXPECT_EQ(record.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
-    }
-};
+using netrecords::Attached;
 
 // Two nodes joined by one link: the layout the writer's header shows.
 fixtures::NetworkRecord TwoNodes() {

@@ -1,5 +1,5 @@
 #include "kernel/network/TileAdjacency.h"
-#include "kernel/network/tests/TileAdjacencyTestSupport.h"
+#include "kernel/network/tests/NetworkRecordTestSupport.h"
 #include "testing/NetworkRecordWriter.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,8 @@
 
 namespace {
 
-
-using tileblocks::Attached;
-using tileblocks::Sample;
+using netrecords::Attached;
+using netrecords::Sample;
 
 TEST(TileAdjacency, BlockReadsAsItsRecord) {
     const Attached a(Sample());

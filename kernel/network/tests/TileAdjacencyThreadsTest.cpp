@@ -1,7 +1,7 @@
 // Threads offering the same tiles to one store at once: each tile gets one block, the one
 // every thread is handed.
 #include "kernel/network/TileAdjacency.h"
-#include "kernel/network/tests/TileAdjacencyTestSupport.h"
+#include "kernel/network/tests/NetworkRecordTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,8 @@
 
 namespace {
 
-
-using tileblocks::Attached;
-using tileblocks::Sample;
+using netrecords::Attached;
+using netrecords::Sample;
 
 TEST(TileAdjacency, ThreadsOfferingOneTileShareOneBlock) {
     const Attached a(Sample());

@@ -1,6 +1,6 @@
 #pragma once
-// The tile-block tests' record: a network record built by the writer and attached, and the
-// sample tile they offer.
+// The network record tests' fixtures: a record built by the writer and attached, and the
+// sample tile the tile-block tests offer.
 #include "kernel/network/NetworkTileRecord.h"
 #include "testing/NetworkRecordWriter.h"
 
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tileblocks {
+namespace netrecords {
 
 struct Attached {
     std::vector<uint8_t> bytes;
@@ -35,4 +35,4 @@ inline fixtures::NetworkRecord Sample() {
     return r;
 }
 
-} // namespace tileblocks
+} // namespace netrecords
