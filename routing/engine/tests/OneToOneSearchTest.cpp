@@ -14,6 +14,7 @@
 #include "testing/RtgFileWriter.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -30,22 +31,7 @@ using rtg::CEngineRoute;
 using rtg::CRouterImpl;
 using rtg::RouterParameter;
 
-// A waypoint linked to a node (no approach, no partial segment).
-CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
-    CLinkDesc waypoint;
-    waypoint.m_nWaypointType = type;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
-    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
-    link.m_pLocationCoordinate =
-        std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
-    return waypoint;
-}
+using routetests::NodeWaypoint;
 
 // A waypoint linked onto a link at metres from its first node, with both partial lengths.
 CLinkDesc OnLink(const GeneratedNetwork& net, const fixtures::StoredEdge& stored, uint32_t edge,

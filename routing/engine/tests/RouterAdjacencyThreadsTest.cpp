@@ -5,6 +5,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
+#include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
@@ -18,21 +19,8 @@
 namespace {
 
 using fixtures::GeneratedNetwork;
-using fixtures::GeneratedNode;
 
-CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
-    CLinkDesc waypoint;
-    waypoint.m_nWaypointType = type;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
-    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
-    return waypoint;
-}
+using routetests::NodeWaypoint;
 
 // What a user sees of a leg: its length, its cost and the nodes it passes.
 struct Leg {

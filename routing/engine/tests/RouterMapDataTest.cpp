@@ -5,6 +5,7 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/NetworkTestSupport.h"
 #include "testing/RoadNetworkGenerator.h"
 #include "testing/TempTree.h"
@@ -23,22 +24,7 @@ using fixtures::GeneratedNode;
 using rtg::CEngineRoute;
 using rtg::CRouterImpl;
 
-// A waypoint linked to a node.
-CLinkDesc NodeWaypoint(const GeneratedNode& node, int32_t type) {
-    CLinkDesc waypoint;
-    waypoint.m_nWaypointType = type;
-    waypoint.m_nLinkCount = 1;
-    waypoint.m_pLinkList = std::make_unique<CStandardLinkDesc[]>(1);
-    CStandardLinkDesc& link = waypoint.m_pLinkList[0];
-    link.m_nLinkType = CLocation::ltMainNode;
-    link.m_nNodeCount = 1;
-    link.m_pRtgNodeIds = std::make_unique<CUniqueID[]>(1);
-    link.m_pRtgNodeIds[0] = CUniqueID(node.country, node.tile, node.index);
-    link.m_pLinkPoint = std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
-    link.m_pLocationCoordinate =
-        std::make_unique<LinkPoint>(LinkPoint{double(node.x), double(node.y)});
-    return waypoint;
-}
+using routetests::NodeWaypoint;
 
 // Nodes a and b on a row and c beside them; the links a-b (of the given length), a-c and c-b
 // (900 m each), of class 4 in both directions.
