@@ -10,6 +10,9 @@ namespace {
 // The cell of a tile that was offered and got no block.
 const TileAdjacency kRefusedTile;
 
+// Storage for the blocks comes in chunks of 64 KB, each twice the one before up to 1 MB, so
+// that a map whose searches meet a few tiles takes little.
+constexpr size_t kFirstChunkBytes = size_t{64} << 10;
 constexpr size_t kChunkBytes = size_t{1} << 20;
 
 size_t Aligned(size_t bytes) {
@@ -44,13 +47,17 @@ bool ReadsWhole(const NetworkTileRecord& record) {
 
 } // namespace
 
-TileAdjacencyStore::TileAdjacencyStore() : m_Slots(std::make_unique<Slot[]>(kSlots)) {}
+TileAdjacencyStore::TileAdjacencyStore() = default;
 
 TileAdjacencyStore::~TileAdjacencyStore() = default;
 
 const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint32_t tile) const {
-    for (uint32_t i = Home(key);; i = (i + 1) & (kSlots - 1)) {
-        const Slot& slot = m_Slots[i];
+    const Table* table = m_pTable.load(std::memory_order_acquire);
+    if (table == nullptr) {
+        return nullptr;
+    }
+    for (uint32_t i = Home(key, table->mask);; i = (i + 1) & table->mask) {
+        const Slot& slot = table->slots[i];
         const uint64_t found = slot.key.load(std::memory_order_acquire);
         if (found == 0) {
             return nullptr;
@@ -69,30 +76,45 @@ const TileAdjacency* TileAdjacencyStore::Find(uint16_t countryIndex, uint32_t ti
 }
 
 TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t tile) {
-    uint32_t i = Home(key);
-    while (true) {
-        Slot& slot = m_Slots[i];
-        const uint64_t found = slot.key.load(std::memory_order_relaxed);
-        if (found == key) {
-            return &slot.block.load(std::memory_order_relaxed)->cells[CellIndex(tile)];
-        }
-        if (found == 0) {
-            break;
-        }
-        i = (i + 1) & (kSlots - 1);
+    if (const Cell* found = FindCell(key, tile); found != nullptr) {
+        return const_cast<Cell*>(found);
     }
-    // The table stays at most half full, so a probe always ends at an empty slot.
     if (m_Blocks.size() >= kMaxGridBlocks) {
         return nullptr;
     }
+    const Table* table = m_pTable.load(std::memory_order_relaxed);
+    const size_t size = table != nullptr ? size_t{table->mask} + 1 : 0;
+    if (2 * (m_Blocks.size() + 1) > size) {
+        Rebuild(static_cast<uint32_t>(std::max<size_t>(kFirstSlots, 2 * size)));
+        table = m_pTable.load(std::memory_order_relaxed);
+    }
     m_Blocks.push_back(std::make_unique<Block>());
     Block* block = m_Blocks.back().get();
+    block->key = key;
     m_nBytes.fetch_add(sizeof(Block), std::memory_order_relaxed);
-    Slot& slot = m_Slots[i];
-    // The block is published before its key, so a reader that sees the key sees the block.
+    uint32_t i = Home(key, table->mask);
+    while (table->slots[i].key.load(std::memory_order_relaxed) != 0) {
+        i = (i + 1) & table->mask;
+    }
+    Slot& slot = table->slots[i];
     slot.block.store(block, std::memory_order_release);
     slot.key.store(key, std::memory_order_release);
     return &block->cells[CellIndex(tile)];
+}
+
+void TileAdjacencyStore::Rebuild(uint32_t size) {
+    auto table = std::make_unique<Table>(std::min(size, kSlots));
+    for (const std::unique_ptr<Block>& block : m_Blocks) {
+        uint32_t i = Home(block->key, table->mask);
+        while (table->slots[i].key.load(std::memory_order_relaxed) != 0) {
+            i = (i + 1) & table->mask;
+        }
+        table->slots[i].block.store(block.get(), std::memory_order_relaxed);
+        table->slots[i].key.store(block->key, std::memory_order_relaxed);
+    }
+    m_nTableBytes.fetch_add((size_t{table->mask} + 1) * sizeof(Slot), std::memory_order_relaxed);
+    m_Tables.push_back(std::move(table));
+    m_pTable.store(m_Tables.back().get(), std::memory_order_release);
 }
 
 uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
@@ -103,10 +125,13 @@ uint8_t* TileAdjacencyStore::Allocate(size_t bytes) {
         return reinterpret_cast<uint8_t*>(m_Chunks.back().get());
     }
     if (bytes > m_nFree) {
-        m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(kChunkBytes / 8));
-        m_nBytes.fetch_add(kChunkBytes, std::memory_order_relaxed);
+        const size_t chunk =
+            std::min(kChunkBytes, kFirstChunkBytes << std::min<size_t>(m_Chunks.size(), 4));
+        const size_t made = std::max(chunk, bytes);
+        m_Chunks.push_back(std::make_unique_for_overwrite<uint64_t[]>(made / 8));
+        m_nBytes.fetch_add(made, std::memory_order_relaxed);
         m_pFree = reinterpret_cast<uint8_t*>(m_Chunks.back().get());
-        m_nFree = kChunkBytes;
+        m_nFree = made;
     }
     uint8_t* at = m_pFree;
     m_pFree += bytes;
@@ -165,10 +190,9 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
 
 void TileAdjacencyStore::Clear() {
     const std::lock_guard<std::mutex> guard(m_Lock);
-    for (uint32_t i = 0; i < kSlots; ++i) {
-        m_Slots[i].key.store(0, std::memory_order_relaxed);
-        m_Slots[i].block.store(nullptr, std::memory_order_relaxed);
-    }
+    m_pTable.store(nullptr, std::memory_order_release);
+    m_Tables.clear();
+    m_nTableBytes.store(0, std::memory_order_relaxed);
     m_Blocks.clear();
     m_Chunks.clear();
     m_pFree = nullptr;
@@ -182,5 +206,5 @@ size_t TileAdjacencyStore::Tiles() const {
 }
 
 size_t TileAdjacencyStore::Bytes() const {
-    return m_nBytes.load(std::memory_order_relaxed) + kSlots * sizeof(Slot);
+    return m_nBytes.load(std::memory_order_relaxed) + m_nTableBytes.load(std::memory_order_relaxed);
 }

@@ -100,19 +100,29 @@ public:
 
 private:
     // Tiles are found through a grid of blocks of 32 x 32 tiles of one country, each a cell
-    // per tile, the blocks found through an open-addressing table of fixed size; a search steps
-    // from tile to neighbouring tile, so the blocks of its frontier stay in the caches.
+    // per tile, the blocks found through an open-addressing table; a search steps from tile to
+    // neighbouring tile, so the blocks of its frontier stay in the caches. The table starts
+    // small and is made anew at twice the size when half full (up to kSlots); the tables it
+    // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a block
+    // it lacks is found under the lock when the tile is offered).
     static constexpr uint32_t kBlockBits = 5;
     static constexpr uint32_t kBlockSide = 1U << kBlockBits;
     static constexpr uint32_t kSlots = 2 * kMaxGridBlocks;
+    static constexpr uint32_t kFirstSlots = 64;
     // A cell: null until the tile is offered; kRefused for a tile without block.
     using Cell = std::atomic<const TileAdjacency*>;
     struct Block {
         std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
+        uint64_t key = 0;
     };
     struct Slot {
         std::atomic<uint64_t> key{0}; // block key + 1; 0: empty
         std::atomic<Block*> block{nullptr};
+    };
+    struct Table {
+        explicit Table(uint32_t size) : mask(size - 1), slots(std::make_unique<Slot[]>(size)) {}
+        uint32_t mask;
+        std::unique_ptr<Slot[]> slots;
     };
     static uint64_t BlockKey(uint16_t countryIndex, uint32_t tile) {
         return (uint64_t{countryIndex} << 32 | uint64_t{(tile >> 16) >> kBlockBits} << 16 |
@@ -122,22 +132,26 @@ private:
     static uint32_t CellIndex(uint32_t tile) {
         return ((tile >> 16) & (kBlockSide - 1)) << kBlockBits | (tile & (kBlockSide - 1));
     }
-    static uint32_t Home(uint64_t key) {
-        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (kSlots - 1);
+    static uint32_t Home(uint64_t key, uint32_t mask) {
+        return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
     const Cell* FindCell(uint64_t key, uint32_t tile) const;
     // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
     Cell* MakeCell(uint64_t key, uint32_t tile);
+    // Under m_Lock: a table of size slots holding every block, published for the readers.
+    void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
 
-    std::unique_ptr<Slot[]> m_Slots;
+    std::atomic<const Table*> m_pTable{nullptr};
     std::mutex m_Lock;
     // Guarded by m_Lock.
+    std::vector<std::unique_ptr<Table>> m_Tables;
     std::vector<std::unique_ptr<Block>> m_Blocks;
     std::vector<std::unique_ptr<uint64_t[]>> m_Chunks;
     uint8_t* m_pFree = nullptr;
     size_t m_nFree = 0;
     std::atomic<size_t> m_nTiles{0};
     std::atomic<size_t> m_nBytes{0};
+    std::atomic<size_t> m_nTableBytes{0};
 };
