@@ -141,11 +141,17 @@ protected:
         return point;
     }
 
-    // One synchronous window paint (a paint of the paint thread still running ends first).
-    void PaintNow() {
+    // Waits (up to 5 s) until the paint thread paints nothing: a listener connected after it
+    // sees no event of a paint already under way, and one let go after it no later one.
+    void WaitForPaintThread() {
         for (int i = 0; i < 500 && Control().DisplayPainting(); ++i) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
+    }
+
+    // One synchronous window paint (a paint of the paint thread still running ends first).
+    void PaintNow() {
+        WaitForPaintThread();
         m_control->put_Interruptable(VARIANT_FALSE);
         // Every layer again, not only the picture of the last paint.
         Control().Refresh(0);

@@ -126,6 +126,7 @@ TEST_F(MapControlTest, ALayerSkippedByTheFirstSinkReachesTheSecondButNotTheMapEv
     EXPECT_EQ(Count(log, "listener OnNextLayerPaint"), 0u);
     EXPECT_EQ(Count(log, "listener OnEndPaintExt"), second->EventsOf(kDispIdOnEndPaint).size());
     mapEvents2->Unadvise(cookie);
+    WaitForPaintThread();
 }
 
 TEST_F(MapControlTest, MouseMovesReportTheirButtonAndUnsignedPosition) {
@@ -212,6 +213,9 @@ TEST_F(MapControlTest, PopupEntriesOfTheHostAdvanceTheCommandForTheMapListeners)
     Create();
     auto sink = Advise();
     sink->popupEntries = 2;
+    // The listener records into a plain list: the paint of the opened map has to be over
+    // before it is connected, or the paint thread records into it while this thread reads it.
+    WaitForPaintThread();
     mapfakes::CallLog log;
     auto listener = MakeComObject<mapfakes::RecordingListener>(&log);
     ComPtr<IConnectionPointContainer> container;
@@ -234,6 +238,7 @@ TEST_F(MapControlTest, PopupEntriesOfTheHostAdvanceTheCommandForTheMapListeners)
     ASSERT_EQ(sink->EventsOf(kDispIdOnPopupMenuCommand).size(), 1u);
     EXPECT_EQ(Count(log, "listener OnPopupMenuCommand"), 1u);
     mapEvents->Unadvise(cookie);
+    WaitForPaintThread();
 }
 
 TEST_F(MapControlTest, UnadviseFromInsideAnEventDoesNotBlock) {
