@@ -18,6 +18,7 @@
 #include "platform/com/Variant.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -66,6 +67,13 @@ protected:
     void SetUp() override {
         ASSERT_NE(m_map.Control(), nullptr);
         ASSERT_TRUE(m_map.Open(apphost::SampleMapFolder()));
+        FindRoutingLayer();
+    }
+
+    // The map's routing layer, with no automatic toll scenario.
+    void FindRoutingLayer() {
+        m_routing.Reset();
+        m_layer.Reset();
         ComPtr<IMapViewManager> manager;
         ComPtr<IEnumUnknown> views;
         ASSERT_EQ(m_map.Control()->QueryInterface(IID_IMapViewManager, manager.PutVoid()), S_OK);
@@ -88,6 +96,23 @@ protected:
         ASSERT_EQ(layer->get_LayerModel(model.ReleaseAndGetAddressOf()), S_OK);
         ASSERT_EQ(model->QueryInterface(IID_IConfigureToll, toll.PutVoid()), S_OK);
         ASSERT_EQ(toll->put_AutoSelectScenarioOnRouting(VARIANT_FALSE), S_OK);
+    }
+
+    // The road length (m) of the route between two addresses, calculated on the routing layer.
+    LONG RouteLength(POINT from, POINT to) {
+        ComPtr<IStations> stations;
+        EXPECT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+        for (const POINT& at : {from, to}) {
+            const OwnedBstr name("Station");
+            EXPECT_EQ(stations->Add(at.x, at.y, name.Get()), S_OK);
+        }
+        apphost::ClearErrorInfo();
+        EXPECT_EQ(m_routing->CalcRoute(VARIANT_FALSE), S_OK)
+            << apphost::TakeErrorInfo().description;
+        LONG distance = 0;
+        LONG duration = 0;
+        EXPECT_EQ(m_routing->CalcDistance(&distance, &duration), S_OK);
+        return distance;
     }
 
     void TearDown() override {
@@ -153,6 +178,31 @@ TEST_F(RoutingRouteApp, ARouteBetweenTwoAddressesIsListedWithItsStreetsAndItsLen
     EXPECT_NEAR(distance, km * 1000.0, 50.0);
     EXPECT_GT(duration, 0);
     VariantClear(&list);
+}
+
+// The searches keep the routing tiles they read with the opened map: a route calculated again,
+// on a copy of the map opened in its place, and on the first map opened once more is the first
+// route.
+TEST_F(RoutingRouteApp, ARouteIsTheSameWhenCalculatedAgainAndAfterTheMapIsOpenedAnew) {
+    const auto start = Address("Berlin", "Hauptstraße 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    const LONG first = RouteLength(*start, *destination);
+    ASSERT_GT(first, 0);
+    ComPtr<IStations> stations;
+    ASSERT_EQ(m_routing->get_Stations(stations.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(stations->Clear(), S_OK);
+    EXPECT_EQ(RouteLength(*start, *destination), first);
+
+    const apphost::ScratchFolder copy("samplemap");
+    std::filesystem::copy(apphost::SampleMapFolder(), copy.Path(),
+                          std::filesystem::copy_options::recursive);
+    for (const std::string& folder : {copy.Path(), apphost::SampleMapFolder()}) {
+        SCOPED_TRACE(folder);
+        ASSERT_TRUE(m_map.Open(folder));
+        FindRoutingLayer();
+        EXPECT_EQ(RouteLength(*start, *destination), first);
+    }
 }
 
 // One element of a two-dimensional array of 32-bit integers.
