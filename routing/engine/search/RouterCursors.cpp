@@ -84,10 +84,6 @@ const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
     return map != nullptr ? map->Adjacency().Find(countryIndex, tile) : nullptr;
 }
 
-} // namespace
-
-namespace {
-
 // Sets the pool's record on the tile's block: its view and bytes are the block's.
 void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
     shared.record = block.Record();

@@ -12,9 +12,9 @@
 // at all, its record taken from the set's copy. The pool owns its records until the last scope
 // ends and hands them out by plain pointer; a record also remembers the records of the
 // neighbouring tiles that cursors stepped to from it, so a step between tiles of the pool costs
-// no lookup. Once the records and their
-// copies reach kMaxBytes the pool is full: cursors read further tiles into their own records,
-// which bounds the pool's memory on a map larger than a search should copy.
+// no lookup. Once the records and their copies reach kMaxBytes the pool is full: cursors read
+// further tiles into their own records, which bounds the pool's memory on a map larger than a
+// search should copy.
 //
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
