@@ -715,12 +715,14 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         }
         // Leaving through the first node drives a forward search along the stored direction.
         const uint8_t direction = along ? 0 : 1;
-        const LinkPriceInput input = LinkPriceInputOf(link, m_Params.SpecialSegments());
         if (link.HasRoadEditorData()) {
-            if (SegmentMalus(m_Params, input, side, direction) == kBlocked) {
+            if (SegmentMalus(m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()), side,
+                             direction) == kBlocked) {
                 continue;
             }
-        } else if (bothBlocked && AccessAddsBlocking(m_Params, input, side, direction)) {
+        } else if (bothBlocked &&
+                   AccessAddsBlocking(m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()),
+                                      side, direction)) {
             continue;
         }
         if (++counting >= 2) {

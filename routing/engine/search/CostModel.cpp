@@ -99,18 +99,25 @@ int32_t MalusKind(int16_t malus, bool additionalBlocking) {
     return additionalBlocking ? maluskind::AdditionalBlocking : maluskind::NotAdmissible;
 }
 
-LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, bool special) {
     LinkPriceInput in;
     in.classByte = link.Link().b4;
     in.accessWord = link.Link().w1;
     in.flagWord = link.Link().w2;
-    in.length = link.Length();
     if (special) {
         LinkRoutingFlags flags;
         if (link.Tile().Record().ReadLinkRoutingFlags(link.LinkIndex(), flags) == 0) {
             in.restrictionBits = flags.flags;
         }
     }
+    return in;
+}
+
+LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special) {
+    // The length first: a damaged record is given up before its flags are read.
+    const uint16_t length = link.Length();
+    LinkPriceInput in = LinkMalusInputOf(link, special);
+    in.length = length;
     return in;
 }
 

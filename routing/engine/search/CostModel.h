@@ -70,6 +70,8 @@ struct LinkPriceInput {
 // The record fields of the cursor's link; its restriction bits only when special (the
 // precomputed special-segments flag), since only the restriction rules read them.
 LinkPriceInput LinkPriceInputOf(RouterLinkCursor& link, bool special);
+// The same without the length, which the segment malus and the access rules do not read.
+LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, bool special);
 
 // Whether the access rules (a closure not lifted by an exemption, a one-way driven against)
 // would add BlockedSegmentsMalus or AgainstOneWayMalus to the link.

@@ -196,7 +196,12 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
       m_ExpandLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_PassLink(router.Params().m_bEnableRoadEditor, router.Layer()),
       m_ChainLink(router.Params().m_bEnableRoadEditor, router.Layer()),
-      m_StreetNames(router.PreferredStreetNames()) {}
+      m_StreetNames(router.PreferredStreetNames()) {
+    m_bLevellingUnlimited = true;
+    for (int32_t c = 1; c < kNetworkClasses; ++c) {
+        m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
+    }
+}
 
 OneToOneSearch::~OneToOneSearch() = default;
 
@@ -638,6 +643,13 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
 
 bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber,
                                      uint8_t& levelByte) {
+    if (m_pOneToMany == nullptr && m_bLevellingUnlimited) {
+        // Every class passes and takes the level byte up to its own.
+        if (const uint8_t networkClass = link.Link().NetworkClass(); networkClass != 0) {
+            levelByte = networkClass;
+        }
+        return true;
+    }
     if (m_pOneToMany != nullptr) {
         return m_pOneToMany->LevellingPasses(link.Link().NetworkClass(), false, tileNumber,
                                              levelByte);
@@ -673,6 +685,17 @@ bool OneToOneSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t t
         *time = static_cast<uint32_t>(arrivalMs);
     }
     return true;
+}
+
+LevellingTest OneToOneSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
+    if (m_pOneToMany == nullptr && m_bLevellingUnlimited) {
+        return {}; // no link can fail it
+    }
+    // Small enough for the function's own storage: no allocation per relaxed node.
+    return [this, tileNumber, levelByte](const RouterLinkCursor& l) {
+        uint8_t level = levelByte;
+        return LevellingPasses(l, tileNumber, level);
+    };
 }
 
 bool OneToOneSearch::RectangleRestricts() const {
@@ -883,10 +906,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         }
         OfferMeeting(v, fi, own, other, meeting);
         CalcField* f = m_Agency.Field(fi);
-        const LevellingTest levelling = [&](const RouterLinkCursor& l) {
-            uint8_t level = levelByte;
-            return LevellingPasses(l, v.Tile().TileNumber(), level);
-        };
+        const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
         if (m_pCrawl == nullptr &&
             m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
@@ -1031,10 +1051,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             }
         }
         CalcField* nf = m_Agency.Field(ni);
-        const LevellingTest levelling = [&](const RouterLinkCursor& l) {
-            uint8_t level = levelByte;
-            return LevellingPasses(l, next.Tile().TileNumber(), level);
-        };
+        const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
         const bool passes = m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink);
         if (!passes) {
             Push(heap, next, ni);

@@ -177,6 +177,10 @@ private:
                       MeetingRecord& meeting);
     int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi);
     bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
+    // The levelling test that the pass-through look applies to the links of a node in
+    // tileNumber, with the level byte as it is now; empty when no link can fail it.
+    std::function<bool(const RouterLinkCursor&)> PassLevelling(uint32_t tileNumber,
+                                                               uint8_t levelByte);
     bool RectangleRestricts() const;
     // One-to-many mode: field fi, just relaxed from field from over a link of timeMs and
     // length, gets from's distance and travel time plus the link's when they count (the full
@@ -237,6 +241,9 @@ private:
     std::unique_ptr<SegmentNameReader> m_pNameReader;
     OneToManyExpansion* m_pOneToMany = nullptr;
     CrawlExpansion* m_pCrawl = nullptr;
+    // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
+    // test passes every link.
+    bool m_bLevellingUnlimited = false;
 };
 
 } // namespace rtg
