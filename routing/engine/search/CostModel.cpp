@@ -7,6 +7,7 @@
 #include "routing/engine/search/RouterExceptions.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace rtg {
 
@@ -222,6 +223,32 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
         return MalusValue::kBlocked;
     }
     return acc.Sum();
+}
+
+void SegmentMalusMemo::Reset() {
+    std::fill(std::begin(m_Maluses), std::end(m_Maluses), kUnknown);
+}
+
+int16_t SegmentMalusMemo::Malus(const PrecomputedRouterParameter& p, uint8_t classByte,
+                                uint16_t accessWord, uint16_t flagWord, uint8_t side,
+                                uint8_t direction) {
+    if ((flagWord & kBlockedBit) != 0) {
+        return MalusValue::kBlocked;
+    }
+    const auto state = static_cast<uint32_t>(p.Profile().AccessState(accessWord)) & 3;
+    const bool along = side <= 1 && side == direction;
+    // class byte (6 bits), urban, ramp and residential bits (3), access state (2), along (1)
+    const uint32_t key =
+        (classByte & 0x3FU) | ((flagWord >> 11) & 7U) << 6 | state << 9 | (along ? 1U : 0U) << 11;
+    int16_t& malus = m_Maluses[key];
+    if (malus == kUnknown) {
+        LinkPriceInput in;
+        in.classByte = classByte;
+        in.accessWord = accessWord;
+        in.flagWord = flagWord;
+        malus = SegmentMalus(p, in, side, direction);
+    }
+    return malus;
 }
 
 int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,

@@ -10,6 +10,7 @@
 
 #include "routing/engine/PrecomputedRouterParameter.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace rtg {
@@ -87,6 +88,27 @@ bool RestrictionMalus(const PrecomputedRouterParameter& p, const LinkPriceInput&
 // the stored direction); 2501 when blocked.
 int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,
                      uint8_t direction);
+
+// The segment maluses of one search, kept as they are worked out. Without special segments
+// the malus of a link that LinkMalusInputOf reads depends only on its class byte (class and
+// speed category), its urban, ramp and residential bits, its access state for the vehicle and
+// whether it is driven along its stored direction, so each such combination is priced once
+// with SegmentMalus and then read back. Bound to the parameter set it first prices with: Reset
+// before pricing with another (or changed) set. One search's thread.
+class SegmentMalusMemo {
+public:
+    SegmentMalusMemo() { Reset(); }
+    void Reset();
+    // SegmentMalus(p, LinkMalusInputOf(link, false), side, direction) for a link whose record
+    // holds classByte, accessWord and flagWord; for parameters without special segments only.
+    int16_t Malus(const PrecomputedRouterParameter& p, uint8_t classByte, uint16_t accessWord,
+                  uint16_t flagWord, uint8_t side, uint8_t direction);
+
+private:
+    static constexpr int16_t kUnknown = INT16_MIN; // never a malus
+    static constexpr size_t kEntries = size_t{1} << 12;
+    int16_t m_Maluses[kEntries];
+};
 
 // Whether the link's green-zone nibble for the side and direction is below the vehicle's badge.
 bool GreenZoneForbidden(const PrecomputedRouterParameter& p, uint8_t greenZone, uint8_t side,

@@ -604,6 +604,31 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
     const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+    TravelTimeModel& times = m_Router.TravelTimes();
+    if (!p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
+        !m_StreetNames.IsActive() && times.IsStatic()) {
+        // Static times and maluses alone: no exception, road-editor or street-name malus (the
+        // dynamic malus is 0) and no additional time.
+        const NetLink& record = link.Link();
+        const int16_t fixed = m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
+                                                     DirectionArg(side, drivingAlong));
+        const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
+        if (fixedKind == maluskind::NotAdmissible) {
+            return false;
+        }
+        const uint16_t length = link.Length();
+        timeMs = times.StaticTime(record.b4, length);
+        if (timeMs == TravelTimeModel::kImpassableTime) {
+            return false;
+        }
+        cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
+        if (fixedKind == maluskind::AdditionalBlocking) {
+            cost += p.AdditionalBlockingCost();
+        } else {
+            ApplyMalus(fixed, cost);
+        }
+        return true;
+    }
     const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
                                        DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
@@ -611,7 +636,6 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
         return false;
     }
     const uint16_t length = link.Length();
-    TravelTimeModel& times = m_Router.TravelTimes();
     times.LoadLink(link);
     timeMs = times.Time(fromMs, length, drivingAlong ? 1 : 0);
     if (timeMs == TravelTimeModel::kImpassableTime) {

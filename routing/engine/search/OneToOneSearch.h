@@ -18,6 +18,7 @@
 #include "kernel/network/LinkerTypes.h"
 #include "routing/engine/EngineRoute.h"
 #include "routing/engine/search/BucketCalcFieldAgency.h"
+#include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
 #include "routing/engine/search/LegSearch.h"
@@ -244,6 +245,7 @@ private:
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
     bool m_bLevellingUnlimited = false;
+    SegmentMalusMemo m_SegmentMaluses;
 };
 
 } // namespace rtg

@@ -33,6 +33,21 @@ public:
 
     void LoadLink(const RouterLinkCursor& link);
 
+    // Whether every link's time is its static one: neither time-dependent data nor road-editor
+    // speeds are in use.
+    bool IsStatic() const {
+        return !m_bUseRoadEditorSpeeds && (!m_bUseDynamic || m_pDynamic == nullptr);
+    }
+    // What LoadLink and Time give while IsStatic, for a link of the class byte (bits 0-2
+    // network class, 3-5 speed category) and length; the loaded link stays as it is.
+    int32_t StaticTime(uint8_t classByte, uint16_t length) const {
+        const int32_t timePerMetre =
+            m_pParameters != nullptr
+                ? m_pParameters->SecondsPerKm(classByte & 7, (classByte >> 3) & 7)
+                : 0;
+        return timePerMetre * length;
+    }
+
     // Milliseconds for the length from the start time (ms) in direction dir (1 along the
     // stored direction, 0 against), or kImpassableTime when the time-dependent layer closes
     // the link.

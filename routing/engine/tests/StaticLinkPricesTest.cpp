@@ -1,0 +1,218 @@
+// The static prices of the route search agree with the full ones: the kept segment maluses and
+// the static times of a search give what the segment malus rules and the time model give for
+// every link of a generated network, from both sides and in both directions, and a search that
+// prices its links by static times and maluses alone finds the same legs, at the same costs, over
+// the same nodes, as one that takes the full path for every link (an exception list is set, though
+// it lists nothing).
+
+#include "routing/engine/RouterImpl.h"
+
+#include "routing/base/MalusValue.h"
+#include "routing/engine/ExceptionLists.h"
+#include "routing/engine/PrecomputedRouterParameter.h"
+#include "routing/engine/search/CostModel.h"
+#include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/TravelTimeModel.h"
+#include "routing/engine/tests/NodeWaypoint.h"
+#include "testing/GeneratedRoutingFiles.h"
+#include "testing/ReferenceParametersOf.h"
+#include "testing/RoadNetworkGenerator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using fixtures::GeneratedEdge;
+using fixtures::GeneratedNetwork;
+using routetests::NodeWaypoint;
+using rtg::MalusValue;
+using rtg::RouterParameter;
+
+// Maluses for every rule that reads a link's record alone, with closures passable at a price
+// and one-ways closed: no special segments.
+RouterParameter RecordMaluses() {
+    RouterParameter p;
+    for (int c = 0; c < 8; ++c) {
+        p.NetworkClassMalus[c] = static_cast<int16_t>(5 + 10 * c);
+    }
+    p.NetworkClassMalus[6] = MalusValue::kBlocked;
+    p.UrbanSegmentsMalus = 30;
+    p.RampSegmentsMalus = -20;
+    p.ResidentialSegmentsMalus = 40;
+    p.BlockedSegmentsMalus = 500;
+    p.AgainstOneWayMalus = MalusValue::kBlocked;
+    return p;
+}
+
+struct ParameterSet {
+    std::string name;
+    RouterParameter parameters;
+};
+
+std::vector<ParameterSet> ParameterSets() {
+    const RouterParameter record = RecordMaluses();
+    RouterParameter additional = record;
+    additional.m_enableAdditionalBlockingCost = true;
+    additional.m_additionalBlockingCost = 7000;
+    additional.BlockedSegmentsMalus = MalusValue::kBlocked;
+    RouterParameter againstPriced = record;
+    againstPriced.AgainstOneWayMalus = 150;
+    againstPriced.BlockedSegmentsMalus = MalusValue::kBlocked;
+    againstPriced.MinimumUrbanNetworkClass = 0;
+    RouterParameter truck = record;
+    truck.VehicleType = 1;
+    truck.ResidentialSegmentsMalus = 0; // else the truck's restriction bits count
+    RouterParameter truckWithoutBadge = truck;
+    truckWithoutBadge.VehicleGreenZoneType = 16; // above every zone a link can hold
+    truckWithoutBadge.ForbiddenGreenZoneSegmentsMalus = 60;
+    RouterParameter pedestrian = record;
+    pedestrian.VehicleType = 2;
+    RouterParameter shortest = record;
+    shortest.EnforceShortestRoute = true;
+    return {{"default", RouterParameter()},
+            {"record maluses", record},
+            {"additional blocking", additional},
+            {"one-ways priced", againstPriced},
+            {"truck", truck},
+            {"truck without green badge", truckWithoutBadge},
+            {"pedestrian", pedestrian},
+            {"shortest", shortest}};
+}
+
+// Every link of a generated network as the search reads it from the routing files: its kept
+// malus is the rules' one from both sides in both directions, twice over (the second time from
+// the memo), and its static time the time model's; every kind of malus comes up.
+TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 13, .nodeCount = 4000});
+    rtgtest::GeneratedRoutingFiles files(net);
+    for (const ParameterSet& set : ParameterSets()) {
+        SCOPED_TRACE(set.name);
+        const rtg::PrecomputedRouterParameter p(set.parameters);
+        ASSERT_FALSE(p.SpecialSegments());
+        rtg::TravelTimeModel times;
+        times.Bind(&p, nullptr);
+        ASSERT_TRUE(times.IsStatic());
+        rtg::SegmentMalusMemo memo;
+        int32_t kinds[3] = {};
+        int32_t nonZero = 0;
+        for (int round = 0; round < 2; ++round) {
+            for (size_t i = 0; i < net.edges.size(); ++i) {
+                const GeneratedEdge& e = net.edges[i];
+                if (e.kind != fixtures::edgekind::Link) {
+                    continue;
+                }
+                rtg::RouterLinkCursor link;
+                link.Tile().MoveTo(files.Stored()[i].tile,
+                                   files.Set().FindCountryIndex(net.nodes[e.from].country));
+                ASSERT_TRUE(link.SetLink(files.Stored()[i].index)) << "edge " << i;
+                const rtg::LinkPriceInput in = rtg::LinkPriceInputOf(link, false);
+                times.LoadLink(link);
+                for (const int32_t dir : {0, 1}) {
+                    ASSERT_EQ(times.StaticTime(link.Link().b4, in.length),
+                              times.Time(0, in.length, dir))
+                        << "edge " << i;
+                }
+                for (const uint8_t side : {0, 1}) {
+                    for (const uint8_t direction : {0, 1}) {
+                        const int16_t full = rtg::SegmentMalus(p, in, side, direction);
+                        const int16_t kept = memo.Malus(p, in.classByte, in.accessWord, in.flagWord,
+                                                        side, direction);
+                        ASSERT_EQ(kept, full) << "edge " << i << " side " << int{side}
+                                              << " direction " << int{direction};
+                        const int32_t kind = rtg::MalusKind(kept, p.AdditionalBlocking());
+                        ++kinds[kind];
+                        nonZero += kind == rtg::maluskind::Percentage && kept != 0 ? 1 : 0;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(kinds[rtg::maluskind::Percentage], 0);
+        if (set.name != "default" && set.name != "pedestrian" && set.name != "shortest") {
+            EXPECT_GT(nonZero, 0);
+        }
+        EXPECT_GT(kinds[p.AdditionalBlocking() ? rtg::maluskind::AdditionalBlocking
+                                               : rtg::maluskind::NotAdmissible],
+                  0);
+    }
+}
+
+// What a user sees of a leg, and how much of the network its search looked at.
+struct Leg {
+    int32_t result = 0;
+    int32_t length = 0;
+    int32_t time = 0;
+    int64_t cost = 0;
+    std::vector<rtg::RouteElementId> nodes;
+    int32_t expanded = 0;
+    int32_t heapPops = 0;
+    bool operator==(const Leg&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Leg& leg) {
+    return out << "result " << leg.result << ", " << leg.length << " m, " << leg.time << " s, cost "
+               << leg.cost << ", " << leg.nodes.size() << " nodes, " << leg.expanded
+               << " expanded, " << leg.heapPops << " pops";
+}
+
+Leg Route(rtg::CRouterImpl& router, const GeneratedNetwork& net, uint32_t from, uint32_t to) {
+    const rtg::Continuation none;
+    rtg::CEngineRoute route;
+    Leg leg;
+    leg.result = router.Calc1To1Intern(none, NodeWaypoint(net.nodes[from], 0), none,
+                                       NodeWaypoint(net.nodes[to], 2), route, {});
+    leg.expanded = router.LastLegStatistics().expandedNodes;
+    leg.heapPops = router.LastLegStatistics().heapPops;
+    if (leg.result != 0) {
+        return leg;
+    }
+    leg.length = route.m_nTotalLength;
+    leg.time = route.m_nTotalTime;
+    leg.cost = route.m_RouteLinks[0].approachCost + route.m_RouteLinks[1].approachCost;
+    for (const rtg::CRouteSegment& s : route.m_pSegments) {
+        leg.cost += s.cost;
+    }
+    leg.nodes = route.m_pNodeIDs;
+    return leg;
+}
+
+TEST(StaticLinkPrices, SearchesFindTheLegsOfTheFullPrices) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 29, .nodeCount = 3000});
+    rtgtest::GeneratedRoutingFiles files(net);
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(&files.Set()), 0);
+    std::mt19937 random(29);
+    std::uniform_int_distribution<uint32_t> pick(0, static_cast<uint32_t>(net.nodes.size() - 1));
+    std::vector<std::pair<uint32_t, uint32_t>> pairs(12);
+    for (auto& [from, to] : pairs) {
+        from = pick(random);
+        to = pick(random);
+    }
+    const rtg::CExceptionLists nothingListed{1, {rtg::CExceptionListElem{}}};
+    for (const ParameterSet& set : ParameterSets()) {
+        // Unidirectional, bidirectional, and bidirectional with estimates and k best.
+        for (const int32_t mode : {0, 1, 5}) {
+            SCOPED_TRACE(set.name + ", mode " + std::to_string(mode));
+            RouterParameter parameters = set.parameters;
+            parameters.RoutingMode = mode;
+            ASSERT_EQ(router.SetParams(parameters), 0);
+            int32_t found = 0;
+            for (const auto& [from, to] : pairs) {
+                ASSERT_EQ(router.ClearExceptionLists(), 0);
+                const Leg fast = Route(router, net, from, to);
+                ASSERT_EQ(router.SetExceptionLists(&nothingListed), 0);
+                const Leg full = Route(router, net, from, to);
+                EXPECT_EQ(fast, full) << from << " -> " << to;
+                found += fast.result == 0 ? 1 : 0;
+            }
+            ASSERT_EQ(router.ClearExceptionLists(), 0);
+            EXPECT_GT(found, 3);
+        }
+    }
+}
+
+} // namespace
