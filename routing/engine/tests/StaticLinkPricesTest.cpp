@@ -15,12 +15,12 @@
 #include "routing/engine/search/TravelTimeModel.h"
 #include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/GeneratedRoutingFiles.h"
-#include "testing/ReferenceParametersOf.h"
 #include "testing/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
