@@ -25,10 +25,6 @@ NetLink NetLink::Decode(const uint8_t* bytes) {
     return link;
 }
 
-uint16_t NodeLinkList::Reference(uint8_t k) const {
-    return k < count ? U16(references + 2 * size_t{k}) : netrecord::kEmptyReference;
-}
-
 NetTeleporter NetTeleporter::Decode(const uint8_t* entry, bool charged) {
     NetTeleporter t;
     const uint16_t word = U16(entry);

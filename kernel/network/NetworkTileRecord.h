@@ -84,7 +84,11 @@ struct NodeLinkList {
     uint8_t count = 0;
     uint16_t first = 0; // index of the first reference in the reference array
     const uint8_t* references = nullptr;
-    uint16_t Reference(uint8_t k) const;
+    uint16_t Reference(uint8_t k) const {
+        return k < count ? static_cast<uint16_t>(references[2 * size_t{k}] |
+                                                 references[2 * size_t{k} + 1] << 8)
+                         : netrecord::kEmptyReference;
+    }
 };
 
 // A link reference: link number in the tile reached by the down step.

@@ -61,10 +61,7 @@ void RouterTileCursor::RefuseDamagedRecord() {
     m_Record = NetworkTileRecord();
 }
 
-void RouterTileCursor::SetShared(const SharedTileRecord* record) {
-    if (record == m_pShared) {
-        return;
-    }
+void RouterTileCursor::HoldOrRelease(const SharedTileRecord* record) {
     if (m_pShared == nullptr) {
         TileRecordPool::Hold();
     } else if (record == nullptr) {
@@ -229,9 +226,7 @@ void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
 
 } // namespace
 
-void RouterTileCursor::AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
-    // Inside the pool a step is mostly one the search took before: the record it led to is
-    // remembered by the record it started from.
+void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward) {
     const SharedTileRecord* from = other.m_pShared;
     const bool remember = from != nullptr && code >= 1 && code <= 3;
     if (from != nullptr && code == 0) {
@@ -366,7 +361,7 @@ void RouterNodeCursor::Invalidate() {
     m_Ferries = NodeExtraData();
 }
 
-bool RouterNodeCursor::SetNode(uint16_t node) {
+bool RouterNodeCursor::ReadNode(uint16_t node) {
     Invalidate();
     m_nNode = node;
     if (node == kNoNode || !m_Tile.IsLoaded()) {
@@ -402,45 +397,6 @@ bool RouterNodeCursor::SetNode(uint16_t node) {
     }
     m_bValid = true;
     return true;
-}
-
-bool RouterNodeCursor::LinkAt(uint8_t position, RouterLinkCursor& link, bool& along) {
-    along = false;
-    if (!m_bValid || position >= m_Links.count) {
-        return false;
-    }
-    const uint16_t reference = m_Links.Reference(position);
-    if (IsEmptyReference(reference)) {
-        return false;
-    }
-    const auto code = static_cast<uint8_t>(reference >> 14);
-    link.Tile().AssignAndStep(m_Tile, code, false);
-    if (!link.SetLink(static_cast<uint16_t>(reference & 0x3FFF))) {
-        return false;
-    }
-    along = link.Link().NodeA() == m_nNode && link.Link().StepA() == code;
-    return true;
-}
-
-bool RouterNodeCursor::ToFirstNode(const RouterLinkCursor& link) {
-    m_Tile.AssignAndStep(link.Tile(), link.Link().StepA(), true);
-    return SetNode(link.Link().NodeA());
-}
-
-bool RouterNodeCursor::ToSecondNode(const RouterLinkCursor& link) {
-    m_Tile.AssignAndStep(link.Tile(), link.Link().StepB(), true);
-    return SetNode(link.Link().NodeB());
-}
-
-uint8_t RouterNodeCursor::LinkPosition(const RouterLinkCursor& link) const {
-    const uint8_t code = TileOffsetCode(m_Tile.TileNumber(), link.Tile().TileNumber());
-    const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
-    for (uint8_t k = 0; k < m_Links.count; ++k) {
-        if (m_Links.Reference(k) == wanted) {
-            return k;
-        }
-    }
-    return m_Links.count;
 }
 
 bool RouterNodeCursor::FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& out) {

@@ -41,7 +41,19 @@ public:
                 uint64_t scope);
     // Takes the other cursor's tile, moved by a tile offset code forward (from a link's tile
     // to its node's) or backward (from a node's tile to its link's).
-    void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward);
+    void AssignAndStep(const RouterTileCursor& other, uint8_t code, bool forward) {
+        // Inside the pool a step is mostly one the search took before: the record it led to
+        // is remembered by the record it started from.
+        if (const SharedTileRecord* from = other.m_pShared; from != nullptr && code <= 3) {
+            const SharedTileRecord* known =
+                code == 0 ? from : from->steps[forward ? 0 : 1][code - 1];
+            if (known != nullptr && !known->forgotten) {
+                SetShared(known);
+                return;
+            }
+        }
+        StepSlowly(other, code, forward);
+    }
     void Assign(const RouterTileCursor& other) { AssignAndStep(other, 0, true); }
 
     bool IsLoaded() const { return m_pShared ? m_pShared->loaded : m_bLoaded; }
@@ -78,8 +90,20 @@ public:
 private:
     const RtgRecordCursor& Records() const { return m_pShared ? m_pShared->records : m_Records; }
     void Attach();
+    // AssignAndStep without a remembered step.
+    void StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward);
     // Stands on a record of the active pool (null: on the own record again).
-    void SetShared(const SharedTileRecord* record);
+    void SetShared(const SharedTileRecord* record) {
+        if (record != nullptr && m_pShared != nullptr) {
+            m_pShared = record;
+            return;
+        }
+        if (record != m_pShared) {
+            HoldOrRelease(record);
+        }
+    }
+    // SetShared from or onto the own record.
+    void HoldOrRelease(const SharedTileRecord* record);
     // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
     // record, or null when the tile is not loaded (the cursor then stands on its own record).
     // With the block that the map data set keeps of the tile that read would reach (decoded),
@@ -147,7 +171,23 @@ public:
 
     RouterTileCursor& Tile() { return m_Tile; }
     const RouterTileCursor& Tile() const { return m_Tile; }
-    bool SetNode(uint16_t node);
+    bool SetNode(uint16_t node) {
+        // A node of a tile with a block and without teleporters is read from the block.
+        if (const TileAdjacency* adjacency = m_Tile.Adjacency();
+            adjacency != nullptr && node != kNoNode && node < adjacency->NodeCount()) {
+            const uint8_t flags = adjacency->NodeFlags(node);
+            if ((flags & netrecord::kNodeTeleporters) == 0) {
+                m_nNode = node;
+                m_nFlags = flags;
+                m_Links = adjacency->LinkList(node);
+                m_Teleporters = NodeExtraData();
+                m_Ferries = NodeExtraData();
+                m_bValid = true;
+                return true;
+            }
+        }
+        return ReadNode(node);
+    }
     bool IsValid() const { return m_bValid; }
     uint16_t NodeIndex() const { return m_nNode; }
     uint8_t FlagByte() const { return m_nFlags; }
@@ -158,11 +198,42 @@ public:
 
     // Positions link on the link of reference position; false for an empty reference or a
     // link that cannot be read. along: this node is the link's first node.
-    bool LinkAt(uint8_t position, RouterLinkCursor& link, bool& along);
-    bool ToFirstNode(const RouterLinkCursor& link);
-    bool ToSecondNode(const RouterLinkCursor& link);
+    bool LinkAt(uint8_t position, RouterLinkCursor& link, bool& along) {
+        along = false;
+        if (!m_bValid || position >= m_Links.count) {
+            return false;
+        }
+        const uint16_t reference = m_Links.Reference(position);
+        if (IsEmptyReference(reference)) {
+            return false;
+        }
+        const auto code = static_cast<uint8_t>(reference >> 14);
+        link.Tile().AssignAndStep(m_Tile, code, false);
+        if (!link.SetLink(static_cast<uint16_t>(reference & 0x3FFF))) {
+            return false;
+        }
+        along = link.Link().NodeA() == m_nNode && link.Link().StepA() == code;
+        return true;
+    }
+    bool ToFirstNode(const RouterLinkCursor& link) {
+        m_Tile.AssignAndStep(link.Tile(), link.Link().StepA(), true);
+        return SetNode(link.Link().NodeA());
+    }
+    bool ToSecondNode(const RouterLinkCursor& link) {
+        m_Tile.AssignAndStep(link.Tile(), link.Link().StepB(), true);
+        return SetNode(link.Link().NodeB());
+    }
     // The position of the link in this node's list, or the count when it is not listed.
-    uint8_t LinkPosition(const RouterLinkCursor& link) const;
+    uint8_t LinkPosition(const RouterLinkCursor& link) const {
+        const uint8_t code = TileOffsetCode(m_Tile.TileNumber(), link.Tile().TileNumber());
+        const auto wanted = static_cast<uint16_t>((link.LinkIndex() & 0x3FFF) | (code & 3) << 14);
+        for (uint8_t k = 0; k < m_Links.count; ++k) {
+            if (m_Links.Reference(k) == wanted) {
+                return k;
+            }
+        }
+        return m_Links.count;
+    }
     // The first link in list order whose other end is node b.
     bool FindLinkTo(const RouterNodeCursor& b, RouterLinkCursor& out);
     bool IsSameNode(const RouterNodeCursor& other) const {
@@ -172,6 +243,8 @@ public:
 
 private:
     void Invalidate();
+    // SetNode through the record's checks (and a node's teleporter runs).
+    bool ReadNode(uint16_t node);
 
     RouterTileCursor m_Tile;
     bool m_bValid = false;
