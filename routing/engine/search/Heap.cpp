@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 
+#include <memory>
 #include <new>
 
 namespace rtg {
@@ -10,7 +11,22 @@ namespace rtg {
 namespace {
 constexpr const char* kChannel = "Router";
 constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
+constexpr std::align_val_t kLine{64};
 } // namespace
+
+void Heap::FreeElements::operator()(PriorityQueueElement* elements) const noexcept {
+    ::operator delete[](elements, kLine);
+}
+
+Heap::Elements Heap::AllocateElements(size_t slots) {
+    if (slots > SIZE_MAX / sizeof(PriorityQueueElement)) {
+        throw std::bad_alloc();
+    }
+    void* raw = ::operator new[](slots * sizeof(PriorityQueueElement), kLine);
+    auto* elements = static_cast<PriorityQueueElement*>(raw);
+    std::uninitialized_value_construct_n(elements, slots);
+    return Elements(elements);
+}
 
 int32_t Heap::AllocateFailed() {
     m_pElements.reset();
@@ -24,8 +40,7 @@ int32_t Heap::Init(int32_t capacity) {
     m_nSize = 0;
     m_nCapacity = capacity < 0 ? 0 : capacity;
     try {
-        m_pElements =
-            std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(m_nCapacity) + 1);
+        m_pElements = AllocateElements(static_cast<size_t>(m_nCapacity) + 1);
     } catch (const std::bad_alloc&) {
         return AllocateFailed();
     }
@@ -34,12 +49,12 @@ int32_t Heap::Init(int32_t capacity) {
 
 int32_t Heap::Grow(const Heap& other) {
     const int64_t grown = static_cast<int64_t>(m_nCapacity) + other.m_nCapacity;
-    std::unique_ptr<PriorityQueueElement[]> elements;
+    Elements elements;
     try {
         if (grown > INT32_MAX - 1) {
             throw std::bad_alloc();
         }
-        elements = std::make_unique<PriorityQueueElement[]>(static_cast<size_t>(grown) + 1);
+        elements = AllocateElements(static_cast<size_t>(grown) + 1);
     } catch (const std::bad_alloc&) {
         m_nCapacity = static_cast<int32_t>(grown > INT32_MAX ? INT32_MAX : grown);
         return AllocateFailed();
@@ -75,23 +90,25 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
     if (m_nSize == 0) {
         return routererr::EmptyQueue;
     }
-    out = m_pElements[1];
-    const PriorityQueueElement last = m_pElements[m_nSize];
-    --m_nSize;
+    PriorityQueueElement* const e = m_pElements.get();
+    out = e[1];
+    const PriorityQueueElement last = e[m_nSize];
+    const uint32_t size = --m_nSize;
     uint32_t i = 1;
     uint32_t c = 2;
-    while (c <= m_nSize) {
-        if (c < m_nSize && m_pElements[c + 1].key < m_pElements[c].key) {
-            ++c;
-        }
-        if (m_pElements[c].key >= last.key) {
+    while (c <= size) {
+        // The right child when it is there and strictly smaller; chosen without a branch, as
+        // the choice is a coin toss. Slot size + 1 is inside the array (it held last), so it
+        // may be read when it is not a child.
+        c += static_cast<uint32_t>((c < size) & (e[c + 1].key < e[c].key));
+        if (e[c].key >= last.key) {
             break;
         }
-        m_pElements[i] = m_pElements[c];
+        e[i] = e[c];
         i = c;
         c *= 2;
     }
-    m_pElements[i] = last;
+    e[i] = last;
     return routererr::Ok;
 }
 
