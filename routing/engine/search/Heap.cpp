@@ -94,19 +94,31 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
     out = e[1];
     const PriorityQueueElement last = e[m_nSize];
     const uint32_t size = --m_nSize;
+    // The hole at the top goes down the path of smaller children to the bottom, and the last
+    // element then rises from there to its place: it mostly belongs near the bottom, so this
+    // compares once a level where moving it down at once compares twice and leaves the path at
+    // a level nobody can foretell. Both give the same array. The right child is taken when it
+    // is strictly smaller, without a branch, as that choice is a coin toss.
     uint32_t i = 1;
-    uint32_t c = 2;
-    while (c <= size) {
-        // The right child when it is there and strictly smaller; chosen without a branch, as
-        // the choice is a coin toss. Slot size + 1 is inside the array (it held last), so it
-        // may be read when it is not a child.
-        c += static_cast<uint32_t>((c < size) & (e[c + 1].key < e[c].key));
-        if (e[c].key >= last.key) {
-            break;
+    for (uint32_t c = 2; c < size; c = 2 * i) {
+        // The next level's lines come while this one is decided.
+        if (2 * c <= size) {
+            __builtin_prefetch(&e[2 * c]);
+            __builtin_prefetch(&e[2 * c + 2]);
         }
+        c += static_cast<uint32_t>(e[c + 1].key < e[c].key);
         e[i] = e[c];
         i = c;
-        c *= 2;
+    }
+    if (2 * i == size) {
+        e[i] = e[size];
+        i = size;
+    }
+    // Every element that the hole passed is below last unless it is not smaller: those go
+    // back down, and last takes the place of the highest.
+    while (i > 1 && e[i / 2].key >= last.key) {
+        e[i] = e[i / 2];
+        i /= 2;
     }
     e[i] = last;
     return routererr::Ok;
