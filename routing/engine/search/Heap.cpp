@@ -30,6 +30,7 @@ Heap::Elements Heap::AllocateElements(size_t slots) {
 
 int32_t Heap::AllocateFailed() {
     m_pElements.reset();
+    m_pKeys.reset();
     m_nSize = 0;
     LogText(kChannel, loglevel::Error, kNoMemory);
     return routererr::OutOfMemory;
@@ -37,10 +38,12 @@ int32_t Heap::AllocateFailed() {
 
 int32_t Heap::Init(int32_t capacity) {
     m_pElements.reset();
+    m_pKeys.reset();
     m_nSize = 0;
     m_nCapacity = capacity < 0 ? 0 : capacity;
     try {
         m_pElements = AllocateElements(static_cast<size_t>(m_nCapacity) + 1);
+        m_pKeys = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(m_nCapacity) + 1);
     } catch (const std::bad_alloc&) {
         return AllocateFailed();
     }
@@ -50,22 +53,26 @@ int32_t Heap::Init(int32_t capacity) {
 int32_t Heap::Grow(const Heap& other) {
     const int64_t grown = static_cast<int64_t>(m_nCapacity) + other.m_nCapacity;
     Elements elements;
+    std::unique_ptr<int32_t[]> keys;
     try {
         if (grown > INT32_MAX - 1) {
             throw std::bad_alloc();
         }
         elements = AllocateElements(static_cast<size_t>(grown) + 1);
+        keys = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(grown) + 1);
     } catch (const std::bad_alloc&) {
         m_nCapacity = static_cast<int32_t>(grown > INT32_MAX ? INT32_MAX : grown);
         return AllocateFailed();
     }
     if (m_pElements) {
-        for (uint32_t i = 0; i <= m_nSize; ++i) {
+        for (uint32_t i = 1; i <= m_nSize; ++i) {
             elements[i] = m_pElements[i];
+            keys[i] = m_pKeys[i];
         }
     }
     m_nCapacity = static_cast<int32_t>(grown);
     m_pElements = std::move(elements);
+    m_pKeys = std::move(keys);
     return routererr::Ok;
 }
 
@@ -77,12 +84,16 @@ int32_t Heap::Push(const PriorityQueueElement& element) {
             return code;
         }
     }
+    PriorityQueueElement* const e = m_pElements.get();
+    int32_t* const keys = m_pKeys.get();
     uint32_t i = ++m_nSize;
-    while (i > 1 && element.key < m_pElements[i / 2].key) {
-        m_pElements[i] = m_pElements[i / 2];
+    while (i > 1 && element.key < keys[i / 2]) {
+        e[i] = e[i / 2];
+        keys[i] = keys[i / 2];
         i /= 2;
     }
-    m_pElements[i] = element;
+    e[i] = element;
+    keys[i] = element.key;
     return routererr::Ok;
 }
 
@@ -91,6 +102,7 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
         return routererr::EmptyQueue;
     }
     PriorityQueueElement* const e = m_pElements.get();
+    int32_t* const keys = m_pKeys.get();
     out = e[1];
     const PriorityQueueElement last = e[m_nSize];
     const uint32_t size = --m_nSize;
@@ -98,34 +110,35 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
     // element then rises from there to its place: it mostly belongs near the bottom, so this
     // compares once a level where moving it down at once compares twice and leaves the path at
     // a level nobody can foretell. Both give the same array. The right child is taken when it
-    // is strictly smaller, without a branch, as that choice is a coin toss.
+    // is strictly smaller, without a branch, as that choice is a coin toss. The path is found
+    // in the small array of keys alone; the elements follow it.
     uint32_t i = 1;
     for (uint32_t c = 2; c < size; c = 2 * i) {
-        // The next level's lines come while this one is decided.
-        if (2 * c <= size) {
-            __builtin_prefetch(&e[2 * c]);
-            __builtin_prefetch(&e[2 * c + 2]);
-        }
-        c += static_cast<uint32_t>(e[c + 1].key < e[c].key);
+        c += static_cast<uint32_t>(keys[c + 1] < keys[c]);
         e[i] = e[c];
+        keys[i] = keys[c];
         i = c;
     }
     if (2 * i == size) {
         e[i] = e[size];
+        keys[i] = keys[size];
         i = size;
     }
     // Every element that the hole passed is below last unless it is not smaller: those go
     // back down, and last takes the place of the highest.
-    while (i > 1 && e[i / 2].key >= last.key) {
+    while (i > 1 && keys[i / 2] >= last.key) {
         e[i] = e[i / 2];
+        keys[i] = keys[i / 2];
         i /= 2;
     }
     e[i] = last;
+    keys[i] = last.key;
     return routererr::Ok;
 }
 
 int32_t Heap::Clear() {
     m_pElements.reset();
+    m_pKeys.reset();
     m_nCapacity = 0;
     m_nSize = 0;
     return routererr::Ok;

@@ -82,6 +82,8 @@ private:
     // capacity + 1 slots; slot 0 is never used. The array begins on a cache line, so that the
     // two children of a slot (2i and 2i + 1) share one line.
     Elements m_pElements;
+    // The elements' keys again, slot for slot: a pop finds its way through these alone.
+    std::unique_ptr<int32_t[]> m_pKeys;
 };
 
 } // namespace rtg
