@@ -124,8 +124,8 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
         keys[i] = keys[size];
         i = size;
     }
-    // Every element that the hole passed is below last unless it is not smaller: those go
-    // back down, and last takes the place of the highest.
+    // The elements the hole passed that are not smaller than last go back down, and last takes
+    // the place of the highest of them.
     while (i > 1 && keys[i / 2] >= last.key) {
         e[i] = e[i / 2];
         keys[i] = keys[i / 2];
