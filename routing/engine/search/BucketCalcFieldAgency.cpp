@@ -104,6 +104,7 @@ int32_t BucketCalcFieldAgency::Init(int32_t tileTableHint, uint16_t bucketSlots,
         return Fail("Not enough memory to create dynamic array m_ppDestinationIndex.");
     }
     m_nBucketSize = std::max<uint32_t>(bucketSize, 1);
+    m_Divisor = IndexDivisor(m_nBucketSize);
     try {
         m_ppFields[0] = std::make_unique<CalcField[]>(m_nBucketSize);
     } catch (const std::bad_alloc&) {
@@ -434,8 +435,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         ++m_nTiles;
     }
     m_nNextFree = start + n;
-    const uint32_t bucket = start / m_nBucketSize;
-    const uint32_t at = start % m_nBucketSize;
+    const uint32_t bucket = m_Divisor.Quotient(start);
+    const uint32_t at = start - bucket * m_nBucketSize;
     std::fill_n(&m_ppFields[bucket][at], n, CalcField{});
     if (m_bTravelTime) {
         std::fill_n(&m_ppTravelTime[bucket][at], n, 0U);
@@ -449,10 +450,10 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
     // Blocks are handed out one after the other, mostly a few fields at a time and far apart
     // in time: the fields the next block takes are asked into the processor's caches now, so
     // that filling it does not wait for memory.
-    if (const uint32_t next = m_nNextFree % m_nBucketSize;
-        m_nNextFree / m_nBucketSize < m_nBucketCount && next + kFieldsAhead <= m_nBucketSize) {
-        const auto* ahead =
-            reinterpret_cast<const char*>(&m_ppFields[m_nNextFree / m_nBucketSize][next]);
+    if (const uint32_t nextBucket = m_Divisor.Quotient(m_nNextFree),
+        next = m_nNextFree - nextBucket * m_nBucketSize;
+        nextBucket < m_nBucketCount && next + kFieldsAhead <= m_nBucketSize) {
+        const auto* ahead = reinterpret_cast<const char*>(&m_ppFields[nextBucket][next]);
         for (size_t byte = 0; byte < kFieldsAhead * sizeof(CalcField); byte += 64) {
             __builtin_prefetch(ahead + byte, 1);
         }
@@ -514,25 +515,19 @@ void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first,
 }
 
 CalcField* BucketCalcFieldAgency::Field(uint32_t index) noexcept {
-    return IsValid(index) ? &m_ppFields[index / m_nBucketSize][index % m_nBucketSize] : nullptr;
+    return IsValid(index) ? At(m_ppFields, index) : nullptr;
 }
 
 uint32_t* BucketCalcFieldAgency::TravelTime(uint32_t index) noexcept {
-    return IsValid(index) && m_bTravelTime
-               ? &m_ppTravelTime[index / m_nBucketSize][index % m_nBucketSize]
-               : nullptr;
+    return IsValid(index) && m_bTravelTime ? At(m_ppTravelTime, index) : nullptr;
 }
 
 uint32_t* BucketCalcFieldAgency::RouteDistance(uint32_t index) noexcept {
-    return IsValid(index) && m_bRouteDistance
-               ? &m_ppRouteDistance[index / m_nBucketSize][index % m_nBucketSize]
-               : nullptr;
+    return IsValid(index) && m_bRouteDistance ? At(m_ppRouteDistance, index) : nullptr;
 }
 
 int32_t* BucketCalcFieldAgency::DestinationIndex(uint32_t index) noexcept {
-    return IsValid(index) && m_bDestinationIndex
-               ? &m_ppDestinationIndex[index / m_nBucketSize][index % m_nBucketSize]
-               : nullptr;
+    return IsValid(index) && m_bDestinationIndex ? At(m_ppDestinationIndex, index) : nullptr;
 }
 
 int32_t BucketCalcFieldAgency::CostOf(uint32_t index) noexcept {

@@ -55,6 +55,27 @@ uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount);
 // "Internal error." and returns -3231.
 int32_t TileOffset(uint32_t a, uint32_t b, uint8_t& code);
 
+// Divides a 32-bit field index by a bucket size (1 to 2^32 - 1) with two multiplications in
+// place of a division: exact for every index.
+class IndexDivisor {
+public:
+    explicit IndexDivisor(uint32_t divisor = 1) noexcept
+        : m_nDivisor(divisor), m_nReciprocal(UINT64_MAX / divisor) {}
+    uint32_t Divisor() const noexcept { return m_nDivisor; }
+    uint32_t Quotient(uint32_t index) const noexcept {
+        // floor((index + 1) * floor((2^64 - 1) / d) / 2^64) is floor(index / d) for every
+        // 32-bit index and divisor: the error of the reciprocal stays below 1 / d.
+        return static_cast<uint32_t>((static_cast<Wide>(m_nReciprocal) * (uint64_t{index} + 1)) >>
+                                     64);
+    }
+
+private:
+    __extension__ using Wide = unsigned __int128;
+
+    uint32_t m_nDivisor;
+    uint64_t m_nReciprocal;
+};
+
 class BucketCalcFieldAgency {
 public:
     // The first field indexes of a tile's block on side 0 and side 1 (0 = none).
@@ -84,6 +105,8 @@ public:
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
     int32_t AddBuckets(uint16_t k);
 
+    // A block's fields lie one after the other in one bucket: Field(first) + k is field
+    // first + k for every k below the block's size.
     CalcField* Field(uint32_t index) noexcept;
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
@@ -99,6 +122,11 @@ private:
     template <typename T> using Buckets = std::vector<std::unique_ptr<T[]>>;
 
     bool IsValid(uint32_t index) const noexcept { return index > 0 && index < m_nNextFree; }
+    // The bucket of a valid index and its place in it.
+    template <typename T> T* At(const Buckets<T>& buckets, uint32_t index) const noexcept {
+        const uint32_t bucket = m_Divisor.Quotient(index);
+        return &buckets[bucket][index - bucket * m_nBucketSize];
+    }
     int32_t Fail(const char* message);
 
     uint32_t m_nNextFree = 1;
@@ -110,6 +138,7 @@ private:
     bool m_bRouteDistance;
     bool m_bDestinationIndex;
     uint32_t m_nBucketSize = 50000;
+    IndexDivisor m_Divisor{m_nBucketSize};
     uint16_t m_nBucketSlots = 0;
     uint16_t m_nBucketCount = 0;
     // The bytes of added buckets (fields and the arrays kept beside them) that Reset keeps for

@@ -69,12 +69,21 @@ public:
     int32_t Capacity() const noexcept { return m_nCapacity; }
 
 private:
+    struct FreeElements {
+        void operator()(PriorityQueueElement* elements) const noexcept;
+    };
+    using Elements = std::unique_ptr<PriorityQueueElement[], FreeElements>;
+    // slots elements on a cache line boundary; throws std::bad_alloc.
+    static Elements AllocateElements(size_t slots);
     int32_t AllocateFailed();
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;
-    // capacity + 1 slots; slot 0 is never used.
-    std::unique_ptr<PriorityQueueElement[]> m_pElements;
+    // capacity + 1 slots; slot 0 is never used. The array begins on a cache line, so that the
+    // two children of a slot (2i and 2i + 1) share one line.
+    Elements m_pElements;
+    // The elements' keys again, slot for slot: a pop finds its way through these alone.
+    std::unique_ptr<int32_t[]> m_pKeys;
 };
 
 } // namespace rtg

@@ -685,7 +685,13 @@ bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tile
 bool OneToOneSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
                            EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
                            bool uTurnPermitted, int64_t arrivalMs) {
-    CalcField* f = m_Agency.Field(fi);
+    return Relax(m_Agency.Field(fi), fi, n, linkIndex, tileOffset, kind, side, countryIndex,
+                 against, uTurnPermitted, arrivalMs);
+}
+
+bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex,
+                           uint8_t tileOffset, EEntryKind kind, uint8_t side, uint16_t countryIndex,
+                           bool against, bool uTurnPermitted, int64_t arrivalMs) {
     if (f == nullptr || (f->IsReached() && n >= f->Cost())) {
         return false;
     }
@@ -704,9 +710,10 @@ bool OneToOneSearch::Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t t
     f->SetChainWord(chain);
     f->SetEntryKind(kind);
     f->SetCountryIndex(countryIndex);
-    if (uint32_t* time = m_Agency.TravelTime(fi);
-        time != nullptr && m_Router.Params().m_bEnableDynamic) {
-        *time = static_cast<uint32_t>(arrivalMs);
+    if (m_Router.Params().m_bEnableDynamic) {
+        if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
+            *time = static_cast<uint32_t>(arrivalMs);
+        }
     }
     return true;
 }
@@ -758,15 +765,27 @@ void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32
     if (s == nullptr) {
         return;
     }
+    OfferMeeting(v, *s, fi, own, other, meeting);
+}
+
+void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uint32_t fi,
+                                  uint32_t own, uint32_t other, MeetingRecord& meeting) {
+    if (other == 0) {
+        return;
+    }
     const bool restricted = Chains() && TurnRestricted(v.FlagByte());
     const NodeTurns turns(m_Router.Params(), v);
-    UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, *s,
+    UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, s,
                   static_cast<int16_t>(fi - own), restricted, m_Agency.Field(other + v.NodeIndex()),
                   m_Agency.Field(other), restricted ? &turns : nullptr,
                   m_Router.Params().EffectiveUTurnCost(), meeting);
 }
 
 int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
+    return Push(heap, v, fi, m_Agency.CostOf(fi));
+}
+
+int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi, int32_t key) {
     PriorityQueueElement element;
     element.nodeIndex = v.NodeIndex();
     // The search keeps the node's tile number where the tile reference has its position.
@@ -775,7 +794,7 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi)
         element.tile.record = shared;
         element.tile.scope = shared->scope;
     }
-    element.key = m_Agency.CostOf(fi);
+    element.key = key;
     element.calcFieldIndex = fi;
     return heap.Push(element);
 }
@@ -885,13 +904,16 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         const auto vLink = static_cast<uint16_t>(vReference & CalcField::kLinkIndexMask);
         const auto vOffset = static_cast<uint8_t>(vReference >> 14);
         uint32_t fi = own + v.NodeIndex();
+        // The field is looked up once and followed by its pointer from here on.
+        CalcField* f = m_Agency.Field(fi);
         if (Chains() && TurnRestricted(v.FlagByte())) {
-            CalcField* base = m_Agency.Field(fi);
+            CalcField* base = f;
             CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
                                         ? base->FindChainField(vLink, vOffset, EEntryKind::eekLink)
                                         : nullptr;
             if (chainField != nullptr) {
                 fi += static_cast<uint32_t>(chainField - base);
+                f = chainField;
             }
         }
         if (m_Config.estimate) {
@@ -917,7 +939,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
             return routererr::MaximumCostExceeded;
         }
-        if (!Relax(fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
+        if (!Relax(f, fi, static_cast<int32_t>(n), vLink, vOffset, EEntryKind::eekLink, side,
                    v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + timeMs)) {
             continue;
         }
@@ -928,8 +950,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 return result;
             }
         }
-        OfferMeeting(v, fi, own, other, meeting);
-        CalcField* f = m_Agency.Field(fi);
+        OfferMeeting(v, *f, fi, own, other, meeting);
         const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
         if (m_pCrawl == nullptr &&
             m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
@@ -938,7 +959,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 return result;
             }
         } else {
-            Push(heap, v, fi);
+            Push(heap, v, fi, f->Cost());
         }
     }
     return result;

@@ -174,9 +174,18 @@ private:
     bool Relax(uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset, EEntryKind kind,
                uint8_t side, uint16_t countryIndex, bool against, bool uTurnPermitted,
                int64_t arrivalMs);
+    // The same for field f, the agency's field fi (null: nothing to relax).
+    bool Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIndex, uint8_t tileOffset,
+               EEntryKind kind, uint8_t side, uint16_t countryIndex, bool against,
+               bool uTurnPermitted, int64_t arrivalMs);
     void OfferMeeting(const RouterNodeCursor& v, uint32_t fi, uint32_t own, uint32_t other,
                       MeetingRecord& meeting);
+    // The same for field s, the agency's field fi.
+    void OfferMeeting(const RouterNodeCursor& v, const CalcField& s, uint32_t fi, uint32_t own,
+                      uint32_t other, MeetingRecord& meeting);
     int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi);
+    // The same with the field's cost as the key.
+    int32_t Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi, int32_t key);
     bool LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber, uint8_t& levelByte);
     // The levelling test that the pass-through look applies to the links of a node in
     // tileNumber, with the level byte as it is now; empty when no link can fail it.

@@ -1,5 +1,6 @@
-// The calc fields and their agency: block placement across buckets, both search sides of a
-// tile, the one-entry cache, the chains of turn-restricted nodes, resets and the cost range.
+// The calc fields and their agency: block placement across buckets, the place of every index
+// in small buckets, both search sides of a tile, the one-entry cache, the chains of
+// turn-restricted nodes, resets and the cost range.
 
 #include "routing/engine/search/BucketCalcFieldAgency.h"
 #include "routing/engine/RouterError.h"
@@ -304,6 +305,63 @@ TEST(AgencyTileCache, AnEntryFromBeforeTheGenerationsRanRoundIsForgotten) {
     agency.FindTile(key, 1, own, other);
     EXPECT_EQ(own, 0U);
     EXPECT_EQ(agency.TileCount(), 0);
+}
+
+// A field index is split into its bucket and place without a division: every index of every
+// bucket size, the largest ones included, lands where the division puts it.
+TEST(IndexDivisor, QuotientsEqualTheDivisionsAtTheEdges) {
+    for (const uint32_t d : {1U, 2U, 3U, 7U, 100U, 50000U, 1000000U, 65537U, 0x7FFFFFFFU,
+                             0x80000000U, 0xFFFFFFFEU, 0xFFFFFFFFU}) {
+        const rtg::IndexDivisor divisor(d);
+        for (const uint64_t base :
+             {uint64_t{0}, uint64_t{d}, uint64_t{d} * 2, uint64_t{d} * 7, uint64_t{d} * 50000,
+              uint64_t{0xFFFFFFFF} / d * d, uint64_t{0xFFFFFFFF}}) {
+            for (int64_t step = -2; step <= 2; ++step) {
+                const int64_t n = static_cast<int64_t>(base) + step;
+                if (n < 0 || n > int64_t{0xFFFFFFFF}) {
+                    continue;
+                }
+                const auto index = static_cast<uint32_t>(n);
+                ASSERT_EQ(divisor.Quotient(index), index / d) << index << " / " << d;
+            }
+        }
+    }
+}
+
+// Small odd buckets, many of them: every field and every array beside it is a place of its
+// own, so that what a search writes to one index is read back there and nowhere else.
+TEST(AgencyBuckets, EveryIndexOfSmallBucketsIsItsOwnPlace) {
+    for (const uint32_t size : {1U, 3U, 7U, 10U}) {
+        BucketCalcFieldAgency agency{true, true, true};
+        ASSERT_EQ(agency.Init(64, 1, size), 0);
+        for (uint32_t tile = 0; tile < 40; ++tile) {
+            uint32_t first = 0;
+            uint32_t other = 0;
+            ASSERT_EQ(agency.AllocateTile(TileKey{0, tile}, 1 + tile % size, 0, first, other), 0);
+        }
+        const uint32_t end = agency.NextFreeIndex();
+        for (uint32_t n = 1; n < end; ++n) {
+            if (CalcField* field = agency.Field(n); field != nullptr) {
+                field->SetCost(static_cast<int32_t>(n));
+                *agency.TravelTime(n) = n + 1;
+                *agency.RouteDistance(n) = n + 2;
+                *agency.DestinationIndex(n) = static_cast<int32_t>(n + 3);
+            }
+        }
+        uint32_t fields = 0;
+        for (uint32_t n = 1; n < end; ++n) {
+            if (agency.Field(n) == nullptr) {
+                continue;
+            }
+            ++fields;
+            ASSERT_EQ(agency.CostOf(n), static_cast<int32_t>(n)) << size << ": " << n;
+            ASSERT_EQ(*agency.TravelTime(n), n + 1);
+            ASSERT_EQ(*agency.RouteDistance(n), n + 2);
+            ASSERT_EQ(*agency.DestinationIndex(n), static_cast<int32_t>(n + 3));
+        }
+        EXPECT_EQ(fields, end - 1) << size;
+        EXPECT_GT(agency.BucketCount(), 3) << size;
+    }
 }
 
 TEST(CalcField, CostRangeAndSignExtension) {

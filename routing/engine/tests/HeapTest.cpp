@@ -1,11 +1,13 @@
-// The search heap: growth, the empty pop, and the pop order of equal, negative and repeated
-// keys.
+// The search heap: growth, the empty pop, the pop order of equal, negative and repeated keys,
+// and which of several equal keys comes first.
 
 #include "routing/engine/search/Heap.h"
 #include "routing/engine/RouterError.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <random>
 #include <vector>
 
 namespace {
@@ -74,6 +76,88 @@ TEST(Heap, SameNodeTwicePopsCheaperFirstAndKeepsBoth) {
     EXPECT_EQ(out.calcFieldIndex, 4U);
     ASSERT_EQ(heap.PopMin(out), 0);
     EXPECT_EQ(out.key, 10);
+}
+
+// The order among equal keys decides which of two equally cheap nodes a search settles first,
+// and so its settled and pop counts: it is the one of a plain 1-based binary heap whose pop
+// moves the last element down, taking the right child only when it is strictly smaller.
+class PlainHeap {
+public:
+    void Push(const PriorityQueueElement& element) {
+        m_Slots.push_back(element);
+        size_t i = m_Slots.size() - 1;
+        while (i > 1 && element.key < m_Slots[i / 2].key) {
+            m_Slots[i] = m_Slots[i / 2];
+            i /= 2;
+        }
+        m_Slots[i] = element;
+    }
+    PriorityQueueElement Pop() {
+        const PriorityQueueElement top = m_Slots[1];
+        const PriorityQueueElement last = m_Slots.back();
+        m_Slots.pop_back();
+        const size_t size = m_Slots.size() - 1;
+        size_t i = 1;
+        for (size_t c = 2; c <= size; c *= 2) {
+            if (c < size && m_Slots[c + 1].key < m_Slots[c].key) {
+                ++c;
+            }
+            if (m_Slots[c].key >= last.key) {
+                break;
+            }
+            m_Slots[i] = m_Slots[c];
+            i = c;
+        }
+        if (i <= size) {
+            m_Slots[i] = last;
+        }
+        return top;
+    }
+    size_t Size() const { return m_Slots.size() - 1; }
+
+private:
+    std::vector<PriorityQueueElement> m_Slots{PriorityQueueElement{}};
+};
+
+TEST(Heap, EqualKeysPopInThePlainBinaryHeapsOrder) {
+    // Few distinct keys, so that most comparisons meet equal keys; a search's mix of pushes
+    // and pops, a heap grown from a small capacity, then a drain.
+    struct Case {
+        int32_t keys;
+        int32_t pushesPerPop;
+        uint32_t seed;
+    };
+    for (const Case& c : {Case{3, 2, 1}, Case{8, 3, 2}, Case{40, 2, 3}, Case{1, 2, 4}}) {
+        Heap heap;
+        ASSERT_EQ(heap.Init(4), 0);
+        PlainHeap plain;
+        std::mt19937 random(c.seed);
+        uint32_t id = 0;
+        int32_t front = 0;
+        const auto popBoth = [&]() {
+            PriorityQueueElement out;
+            ASSERT_EQ(heap.PopMin(out), 0);
+            const PriorityQueueElement expected = plain.Pop();
+            ASSERT_EQ(out.calcFieldIndex, expected.calcFieldIndex) << "case " << c.seed;
+            ASSERT_EQ(out.key, expected.key);
+            front = out.key;
+        };
+        for (int32_t step = 0; step < 6000; ++step) {
+            for (int32_t k = 0; k < c.pushesPerPop; ++k) {
+                // Keys at and above the last popped key, as a search pushes them.
+                PriorityQueueElement e;
+                e.key = front + static_cast<int32_t>(random() % static_cast<uint32_t>(c.keys));
+                e.calcFieldIndex = ++id;
+                ASSERT_EQ(heap.Push(e), 0);
+                plain.Push(e);
+            }
+            popBoth();
+        }
+        while (plain.Size() > 0) {
+            popBoth();
+        }
+        EXPECT_EQ(heap.Size(), 0U);
+    }
 }
 
 TEST(Heap, ClearEmptiesAndAPushAfterwardsStillWorks) {
