@@ -5,7 +5,7 @@
 #include "common/module/ModuleGlobals.h"
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/TileAdjacency.h"
-#include "routing/engine/tests/NodeWaypoint.h"
+#include "routing/engine/tests/NodeLeg.h"
 #include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
@@ -20,16 +20,8 @@ namespace {
 
 using fixtures::GeneratedNetwork;
 
-using routetests::NodeWaypoint;
-
-// What a user sees of a leg: its length, its cost and the nodes it passes.
-struct Leg {
-    int32_t result = 0;
-    int32_t length = 0;
-    int64_t cost = 0;
-    std::vector<rtg::RouteElementId> nodes;
-    bool operator==(const Leg&) const = default;
-};
+using routetests::NodeLeg;
+using routetests::RouteLeg;
 
 // The multi-thread flag that the routing module's load handler sets, for the map data opened
 // while it lives: the data access objects lock their shared state only when it was set as
@@ -41,24 +33,6 @@ struct MultiThreadedProcess {
     MultiThreadedProcess& operator=(const MultiThreadedProcess&) = delete;
 };
 
-Leg Route(rtg::CRouterImpl& router, const GeneratedNetwork& net, uint32_t from, uint32_t to) {
-    const rtg::Continuation none;
-    rtg::CEngineRoute route;
-    Leg leg;
-    leg.result = router.Calc1To1Intern(none, NodeWaypoint(net.nodes[from], 0), none,
-                                       NodeWaypoint(net.nodes[to], 2), route, {});
-    if (leg.result != 0) {
-        return leg;
-    }
-    leg.length = route.m_nTotalLength;
-    leg.cost = route.m_RouteLinks[0].approachCost + route.m_RouteLinks[1].approachCost;
-    for (const rtg::CRouteSegment& s : route.m_pSegments) {
-        leg.cost += s.cost;
-    }
-    leg.nodes = route.m_pNodeIDs;
-    return leg;
-}
-
 TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 71, .nodeCount = 3000});
     std::mt19937 random(71);
@@ -69,16 +43,16 @@ TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
         to = pick(random);
     }
 
-    std::vector<Leg> alone;
+    std::vector<NodeLeg> alone;
     {
         rtgtest::GeneratedRoutingFiles files(net);
         rtg::CRouterImpl router;
         ASSERT_EQ(router.Init(&files.Set()), 0);
         for (const auto& [from, to] : pairs) {
-            alone.push_back(Route(router, net, from, to));
+            alone.push_back(RouteLeg(router, net, from, to));
         }
         int32_t found = 0;
-        for (const Leg& leg : alone) {
+        for (const NodeLeg& leg : alone) {
             found += leg.result == 0 && leg.nodes.size() > 2 ? 1 : 0;
         }
         ASSERT_GT(found, 12) << "the pairs should mostly be joined by routes of several links";
@@ -90,7 +64,7 @@ TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
     rtgtest::GeneratedRoutingFiles files(net);
     ASSERT_EQ(files.Set().Adjacency().Tiles(), 0U);
     constexpr int kThreads = 2;
-    std::vector<std::vector<Leg>> legs(kThreads, std::vector<Leg>(pairs.size()));
+    std::vector<std::vector<NodeLeg>> legs(kThreads, std::vector<NodeLeg>(pairs.size()));
     std::vector<std::unique_ptr<rtg::CRouterImpl>> routers;
     for (int t = 0; t < kThreads; ++t) {
         routers.push_back(std::make_unique<rtg::CRouterImpl>());
@@ -102,7 +76,7 @@ TEST(RouterAdjacencyThreads, TwoThreadsRouteAsOneDoes) {
             // The second thread takes the pairs the other way round.
             for (size_t i = 0; i < pairs.size(); ++i) {
                 const size_t k = t == 0 ? i : pairs.size() - 1 - i;
-                legs[t][k] = Route(*routers[t], net, pairs[k].first, pairs[k].second);
+                legs[t][k] = RouteLeg(*routers[t], net, pairs[k].first, pairs[k].second);
             }
         });
     }

@@ -13,14 +13,13 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/TravelTimeModel.h"
-#include "routing/engine/tests/NodeWaypoint.h"
+#include "routing/engine/tests/NodeLeg.h"
 #include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -29,7 +28,8 @@ namespace {
 
 using fixtures::GeneratedEdge;
 using fixtures::GeneratedNetwork;
-using routetests::NodeWaypoint;
+using routetests::NodeLeg;
+using routetests::RouteLeg;
 using rtg::MalusValue;
 using rtg::RouterParameter;
 
@@ -141,45 +141,6 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
     }
 }
 
-// What a user sees of a leg, and how much of the network its search looked at.
-struct Leg {
-    int32_t result = 0;
-    int32_t length = 0;
-    int32_t time = 0;
-    int64_t cost = 0;
-    std::vector<rtg::RouteElementId> nodes;
-    int32_t expanded = 0;
-    int32_t heapPops = 0;
-    bool operator==(const Leg&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Leg& leg) {
-    return out << "result " << leg.result << ", " << leg.length << " m, " << leg.time << " s, cost "
-               << leg.cost << ", " << leg.nodes.size() << " nodes, " << leg.expanded
-               << " expanded, " << leg.heapPops << " pops";
-}
-
-Leg Route(rtg::CRouterImpl& router, const GeneratedNetwork& net, uint32_t from, uint32_t to) {
-    const rtg::Continuation none;
-    rtg::CEngineRoute route;
-    Leg leg;
-    leg.result = router.Calc1To1Intern(none, NodeWaypoint(net.nodes[from], 0), none,
-                                       NodeWaypoint(net.nodes[to], 2), route, {});
-    leg.expanded = router.LastLegStatistics().expandedNodes;
-    leg.heapPops = router.LastLegStatistics().heapPops;
-    if (leg.result != 0) {
-        return leg;
-    }
-    leg.length = route.m_nTotalLength;
-    leg.time = route.m_nTotalTime;
-    leg.cost = route.m_RouteLinks[0].approachCost + route.m_RouteLinks[1].approachCost;
-    for (const rtg::CRouteSegment& s : route.m_pSegments) {
-        leg.cost += s.cost;
-    }
-    leg.nodes = route.m_pNodeIDs;
-    return leg;
-}
-
 TEST(StaticLinkPrices, SearchesFindTheLegsOfTheFullPrices) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 29, .nodeCount = 3000});
     rtgtest::GeneratedRoutingFiles files(net);
@@ -203,9 +164,9 @@ TEST(StaticLinkPrices, SearchesFindTheLegsOfTheFullPrices) {
             int32_t found = 0;
             for (const auto& [from, to] : pairs) {
                 ASSERT_EQ(router.ClearExceptionLists(), 0);
-                const Leg fast = Route(router, net, from, to);
+                const NodeLeg fast = RouteLeg(router, net, from, to);
                 ASSERT_EQ(router.SetExceptionLists(&nothingListed), 0);
-                const Leg full = Route(router, net, from, to);
+                const NodeLeg full = RouteLeg(router, net, from, to);
                 EXPECT_EQ(fast, full) << from << " -> " << to;
                 found += fast.result == 0 ? 1 : 0;
             }
