@@ -484,12 +484,22 @@ int32_t OneToOneSearch::EstimateAt(const RouterNodeCursor& at) {
     }
     const uint32_t tile = at.Tile().TileNumber();
     const uint16_t node = at.NodeIndex();
+    const SharedTileRecord* shared = at.Tile().Shared();
     if (m_Config.kBest) {
-        return m_Estimate.AtNode(tile, 0, 0);
+        // Every node of a tile has its origin's estimate: the record keeps the value itself
+        // for the rest of the leg, since the two sides and the links of a node seldom meet
+        // the same tile twice in a row.
+        if (shared == nullptr) {
+            return m_Estimate.AtNode(tile, 0, 0);
+        }
+        if (shared->estimateSearch != m_nSerial) {
+            shared->estimateFirst = static_cast<uint32_t>(m_Estimate.AtNode(tile, 0, 0));
+            shared->estimateSearch = m_nSerial;
+        }
+        return static_cast<int32_t>(shared->estimateFirst);
     }
     // The positions of a tile's nodes are read from its description once per leg, all at once:
     // the search meets most nodes of a tile it reaches.
-    const SharedTileRecord* shared = at.Tile().Shared();
     uint32_t first = 0;
     if (shared != nullptr && shared->estimateSearch == m_nSerial) {
         first = shared->estimateFirst;

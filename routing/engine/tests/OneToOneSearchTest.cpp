@@ -7,6 +7,7 @@
 #include "routing/engine/search/OneToOneSearch.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/layers/LayerAccess.h"
+#include "routing/engine/search/TileRecordPool.h"
 #include "routing/engine/tests/EveryLineLog.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -21,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 
 namespace {
@@ -460,6 +462,69 @@ TEST_F(OneToOneSearch, KBestAndDefaultModesAreValidAndNeverCheaper) {
             EXPECT_GE(sum, path.cost);
             EXPECT_TRUE(m_router.CheckRoute(DescriptionOf(leg)));
         }
+    }
+}
+
+// The legs of a route share the tile records of one open record scope; the estimates that a
+// leg keeps with a record hold for that leg only, so each leg searches exactly as it would
+// alone: same route, same nodes settled and popped.
+TEST_F(OneToOneSearch, LegsSharingTileRecordsSearchAsAlone) {
+    Open(14, 1500);
+    std::mt19937 random(14);
+    std::uniform_int_distribution<uint32_t> pick(0, uint32_t(m_network.nodes.size() - 1));
+    std::vector<uint32_t> stops;
+    for (int i = 0; i < 12; ++i) {
+        stops.push_back(pick(random));
+    }
+    struct Leg {
+        int32_t result = 0;
+        int64_t cost = 0;
+        std::vector<rtg::RouteElementId> nodes;
+        int32_t expanded = 0;
+        int32_t pops = 0;
+        int32_t stale = 0;
+    };
+    const auto legs = [&](bool shared) {
+        std::optional<rtg::TileRecordPool::Scope> scope;
+        if (shared) {
+            scope.emplace();
+        }
+        std::vector<Leg> out;
+        for (size_t i = 0; i + 1 < stops.size(); ++i) {
+            if (stops[i] == stops[i + 1]) {
+                continue;
+            }
+            CEngineRoute route;
+            Leg leg;
+            leg.result = Route(stops[i], stops[i + 1], route);
+            leg.cost = route.m_nRouteCost;
+            leg.nodes = route.m_pNodeIDs;
+            const rtg::LegStatistics& statistics = m_router.LastLegStatistics();
+            leg.expanded = statistics.expandedNodes;
+            leg.pops = statistics.heapPops;
+            leg.stale = statistics.stalePops;
+            out.push_back(std::move(leg));
+        }
+        return out;
+    };
+    for (const int32_t mode : {2, 3, 4, 5}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(m_router.SetParams(ExactParameters(mode)), 0);
+        const std::vector<Leg> alone = legs(false);
+        const std::vector<Leg> together = legs(true);
+        ASSERT_EQ(alone.size(), together.size());
+        int found = 0;
+        for (size_t i = 0; i < alone.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(together[i].result, alone[i].result);
+            EXPECT_EQ(together[i].cost, alone[i].cost);
+            EXPECT_EQ(together[i].nodes, alone[i].nodes);
+            EXPECT_EQ(together[i].expanded, alone[i].expanded);
+            EXPECT_EQ(together[i].pops, alone[i].pops);
+            EXPECT_EQ(together[i].stale, alone[i].stale);
+            found += alone[i].result == 0 ? 1 : 0;
+        }
+        EXPECT_GT(found, 0);
     }
 }
 
