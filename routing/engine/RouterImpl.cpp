@@ -668,11 +668,12 @@ void CRouterImpl::GetNextNode(NetworkNode& out, const SearchSegment& segment, in
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                                 const LevellingTest& levelling) {
     RoadEditorLinkCursor link(m_Params.m_bEnableRoadEditor, m_pLayerAccess);
-    return PassesThrough(node, field, levelByte, levelling, link);
+    return PassesThrough(node, field, levelByte, levelling, link, nullptr);
 }
 
 bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
-                                const LevellingTest& levelling, RoadEditorLinkCursor& link) {
+                                const LevellingTest& levelling, RoadEditorLinkCursor& link,
+                                SegmentMalusMemo* memo) {
     if (field.IsUTurnPermitted()) {
         return false;
     }
@@ -700,6 +701,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     if (continuations < 2) {
         return true;
     }
+    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
     int32_t counting = 0;
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
         if (!isContinuation(k)) {
@@ -721,8 +723,10 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                 continue;
             }
         } else if (bothBlocked &&
-                   AccessAddsBlocking(m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()),
-                                      side, direction)) {
+                   (keptAccess ? memo->AccessBlocks(m_Params, link.Link().w1, side, direction)
+                               : AccessAddsBlocking(
+                                     m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()),
+                                     side, direction))) {
             continue;
         }
         if (++counting >= 2) {

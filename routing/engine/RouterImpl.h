@@ -200,9 +200,11 @@ public:
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling);
     // The same with the caller's link cursor, which keeps its tile's record locked from call
-    // to call.
+    // to call, and the search's segment malus memo (may be null), which answers the access
+    // test of links without road-editor data when there are no special segments.
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
-                       const LevellingTest& levelling, RoadEditorLinkCursor& link);
+                       const LevellingTest& levelling, RoadEditorLinkCursor& link,
+                       SegmentMalusMemo* memo);
     // The search of one leg from the start waypoint to the destination waypoint, each with its
     // continuation record (the neighbouring leg's node and segment, when valid), into leg: the
     // configuration of the routing mode with the waypoints' tile boxes, the parameter set saved

@@ -13,7 +13,6 @@ namespace rtg {
 
 namespace {
 
-constexpr int32_t kExactTimeLimit = 3600000;
 constexpr uint16_t kUrbanBit = 0x0800;
 constexpr uint16_t kRampBit = 0x1000;
 constexpr uint16_t kResidentialBit = 0x2000;
@@ -38,27 +37,6 @@ int16_t Clamp(int32_t value) {
 }
 
 } // namespace
-
-int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight, int32_t distanceWeight) {
-    int32_t d = 0;
-    if (timeMs <= kExactTimeLimit) {
-        d = (timeMs * timeWeight + (lengthM * distanceWeight + 5) * 100) / 1000;
-    } else {
-        d = (timeMs / 1000) * timeWeight + (lengthM * distanceWeight) / 10;
-    }
-    const int32_t cost = (d + 5) / 10;
-    return cost == 0 ? 1 : cost;
-}
-
-void ApplyMalus(int16_t malus, int32_t& cost) {
-    if (malus == 0) {
-        return; // most links carry none, and a malus of 0 leaves every cost as it is
-    }
-    // The split keeps ordinary costs inside 32 bits; a huge cost saturates instead of wrapping.
-    const int64_t result = static_cast<int64_t>(cost) + int64_t{malus} * (cost / 100) +
-                           (int64_t{malus} * (cost % 100) + 50) / 100;
-    cost = static_cast<int32_t>(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
-}
 
 bool MalusAccumulator::Add(int16_t malus) {
     if (count == -1 && MalusValue(value).Get() == MalusValue::kBlocked) {
@@ -91,13 +69,6 @@ int16_t MalusAccumulator::Sum() const {
 
 int16_t MalusAccumulator::Average() const {
     return count > 1 ? Clamp(value / count) : MalusValue(value).Get();
-}
-
-int32_t MalusKind(int16_t malus, bool additionalBlocking) {
-    if (malus != MalusValue::kBlocked) {
-        return maluskind::Percentage;
-    }
-    return additionalBlocking ? maluskind::AdditionalBlocking : maluskind::NotAdmissible;
 }
 
 LinkPriceInput LinkMalusInputOf(const RouterLinkCursor& link, bool special) {
@@ -227,28 +198,24 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
 
 void SegmentMalusMemo::Reset() {
     std::fill(std::begin(m_Maluses), std::end(m_Maluses), kUnknown);
+    std::fill(std::begin(m_States), std::end(m_States), kUnknownState);
 }
 
-int16_t SegmentMalusMemo::Malus(const PrecomputedRouterParameter& p, uint8_t classByte,
-                                uint16_t accessWord, uint16_t flagWord, uint8_t side,
-                                uint8_t direction) {
-    if ((flagWord & kBlockedBit) != 0) {
-        return MalusValue::kBlocked;
-    }
-    const auto state = static_cast<uint32_t>(p.Profile().AccessState(accessWord)) & 3;
-    const bool along = side <= 1 && side == direction;
-    // class byte (6 bits), urban, ramp and residential bits (3), access state (2), along (1)
-    const uint32_t key =
-        (classByte & 0x3FU) | ((flagWord >> 11) & 7U) << 6 | state << 9 | (along ? 1U : 0U) << 11;
-    int16_t& malus = m_Maluses[key];
-    if (malus == kUnknown) {
-        LinkPriceInput in;
-        in.classByte = classByte;
-        in.accessWord = accessWord;
-        in.flagWord = flagWord;
-        malus = SegmentMalus(p, in, side, direction);
-    }
-    return malus;
+uint32_t SegmentMalusMemo::KeepAccessState(const PrecomputedRouterParameter& p,
+                                           uint16_t accessWord) {
+    const auto state = static_cast<uint8_t>(p.Profile().AccessState(accessWord) & 3);
+    m_States[accessWord >> 12] = state;
+    return state;
+}
+
+int16_t SegmentMalusMemo::Price(const PrecomputedRouterParameter& p, uint32_t key,
+                                uint8_t classByte, uint16_t accessWord, uint16_t flagWord,
+                                uint8_t side, uint8_t direction) {
+    LinkPriceInput in;
+    in.classByte = classByte;
+    in.accessWord = accessWord;
+    in.flagWord = flagWord;
+    return m_Maluses[key] = SegmentMalus(p, in, side, direction);
 }
 
 int32_t FullLinkCost(const PrecomputedRouterParameter& p, const LinkPriceInput& link, uint8_t side,

@@ -8,8 +8,10 @@
 // searches skip it. The functions read the router's precomputed parameters, which the caller
 // keeps alive; one router's thread.
 
+#include "routing/base/MalusValue.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -23,10 +25,29 @@ struct ElementKey;
 inline constexpr int32_t kImpassable = 2147483647;
 
 // A cost from a time (ms) and a length (m) at the parameters' weights; at least 1.
-int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight, int32_t distanceWeight);
+inline int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight,
+                        int32_t distanceWeight) {
+    constexpr int32_t kExactTimeLimit = 3600000;
+    int32_t d = 0;
+    if (timeMs <= kExactTimeLimit) {
+        d = (timeMs * timeWeight + (lengthM * distanceWeight + 5) * 100) / 1000;
+    } else {
+        d = (timeMs / 1000) * timeWeight + (lengthM * distanceWeight) / 10;
+    }
+    const int32_t cost = (d + 5) / 10;
+    return cost == 0 ? 1 : cost;
+}
 
 // cost + malus percent of cost, split so the product stays inside 32 bits.
-void ApplyMalus(int16_t malus, int32_t& cost);
+inline void ApplyMalus(int16_t malus, int32_t& cost) {
+    if (malus == 0) {
+        return; // most links carry none, and a malus of 0 leaves every cost as it is
+    }
+    // The split keeps ordinary costs inside 32 bits; a huge cost saturates instead of wrapping.
+    const int64_t result = static_cast<int64_t>(cost) + int64_t{malus} * (cost / 100) +
+                           (int64_t{malus} * (cost % 100) + 50) / 100;
+    cost = static_cast<int32_t>(std::clamp<int64_t>(result, INT32_MIN, INT32_MAX));
+}
 
 // A running malus: a sum and a count, or a fixed value (count -1) once 2501 or -99 is met.
 class MalusAccumulator {
@@ -48,7 +69,12 @@ inline constexpr int32_t Percentage = 1;
 inline constexpr int32_t AdditionalBlocking = 2;
 } // namespace maluskind
 
-int32_t MalusKind(int16_t malus, bool additionalBlocking);
+inline int32_t MalusKind(int16_t malus, bool additionalBlocking) {
+    if (malus != MalusValue::kBlocked) {
+        return maluskind::Percentage;
+    }
+    return additionalBlocking ? maluskind::AdditionalBlocking : maluskind::NotAdmissible;
+}
 
 // What the segment malus reads of a link: its record fields and its segment attributes.
 struct LinkPriceInput {
@@ -93,8 +119,10 @@ int16_t SegmentMalus(const PrecomputedRouterParameter& p, const LinkPriceInput& 
 // the malus of a link that LinkMalusInputOf reads depends only on its class byte (class and
 // speed category), its urban, ramp and residential bits, its access state for the vehicle and
 // whether it is driven along its stored direction, so each such combination is priced once
-// with SegmentMalus and then read back. Bound to the parameter set it first prices with: Reset
-// before pricing with another (or changed) set. One search's thread.
+// with SegmentMalus and then read back. The access state of the vehicle profiles is read from
+// the access word's top four bits (the car and truck access fields), so it is kept per value of
+// those bits. Bound to the parameter set it first prices with: Reset before pricing with another
+// (or changed) set. One search's thread.
 class SegmentMalusMemo {
 public:
     SegmentMalusMemo() { Reset(); }
@@ -102,12 +130,45 @@ public:
     // SegmentMalus(p, LinkMalusInputOf(link, false), side, direction) for a link whose record
     // holds classByte, accessWord and flagWord; for parameters without special segments only.
     int16_t Malus(const PrecomputedRouterParameter& p, uint8_t classByte, uint16_t accessWord,
-                  uint16_t flagWord, uint8_t side, uint8_t direction);
+                  uint16_t flagWord, uint8_t side, uint8_t direction) {
+        if ((flagWord & kBlockedBit) != 0) {
+            return MalusValue::kBlocked;
+        }
+        const uint32_t state = AccessState(p, accessWord);
+        const bool along = side <= 1 && side == direction;
+        // class byte (6 bits), urban, ramp and residential bits (3), access state (2), along (1)
+        const uint32_t key = (classByte & 0x3FU) | ((flagWord >> 11) & 7U) << 6 | state << 9 |
+                             (along ? 1U : 0U) << 11;
+        const int16_t malus = m_Maluses[key];
+        return malus != kUnknown ? malus
+                                 : Price(p, key, classByte, accessWord, flagWord, side, direction);
+    }
+    // AccessAddsBlocking(p, LinkMalusInputOf(link, false), side, direction) for a link whose
+    // record holds accessWord; for parameters without special segments only.
+    bool AccessBlocks(const PrecomputedRouterParameter& p, uint16_t accessWord, uint8_t side,
+                      uint8_t direction) {
+        const bool along = side <= 1 && side == direction;
+        // Closed blocks both ways, state 1 along the stored direction, state 2 against it.
+        const uint32_t blocking = along ? 0b1010U : 0b1100U;
+        return ((blocking >> AccessState(p, accessWord)) & 1U) != 0;
+    }
 
 private:
+    static constexpr uint16_t kBlockedBit = 0x8000;
     static constexpr int16_t kUnknown = INT16_MIN; // never a malus
+    static constexpr uint8_t kUnknownState = 0xFF;
     static constexpr size_t kEntries = size_t{1} << 12;
+
+    uint32_t AccessState(const PrecomputedRouterParameter& p, uint16_t accessWord) {
+        const uint8_t state = m_States[accessWord >> 12];
+        return state != kUnknownState ? state : KeepAccessState(p, accessWord);
+    }
+    uint32_t KeepAccessState(const PrecomputedRouterParameter& p, uint16_t accessWord);
+    int16_t Price(const PrecomputedRouterParameter& p, uint32_t key, uint8_t classByte,
+                  uint16_t accessWord, uint16_t flagWord, uint8_t side, uint8_t direction);
+
     int16_t m_Maluses[kEntries];
+    uint8_t m_States[16];
 };
 
 // Whether the link's green-zone nibble for the side and direction is below the vehicle's badge.

@@ -963,7 +963,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         OfferMeeting(v, *f, fi, own, other, meeting);
         const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
         if (m_pCrawl == nullptr &&
-            m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink)) {
+            m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink, &m_SegmentMaluses)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
             if (result != 0) {
                 return result;
@@ -1107,7 +1107,8 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         }
         CalcField* nf = m_Agency.Field(ni);
         const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
-        const bool passes = m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink);
+        const bool passes =
+            m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {
             Push(heap, next, ni);
         }

@@ -7,15 +7,12 @@
 
 namespace rtg {
 
-bool RoadEditorLinkCursor::SetLink(uint16_t link) {
-    m_pList = nullptr;
+bool RoadEditorLinkCursor::SetLinkWithLayer(uint16_t link) {
     if (!RouterLinkCursor::SetLink(link)) {
         return false;
     }
-    if (m_bEnabled && m_pLayer != nullptr) {
-        const CUniqueID key = SegmentKey();
-        m_pList = m_pLayer->GetSegmentAttributes(key.code, key.number, key.index);
-    }
+    const CUniqueID key = SegmentKey();
+    m_pList = m_pLayer->GetSegmentAttributes(key.code, key.number, key.index);
     // The switched-on codes of the list (closures, toll, urban and ramp flags) change the
     // record that the searches price: they read the changed copy.
     const uint8_t* record = m_pList != nullptr ? Tile().Record().LinkAddress(link) : nullptr;

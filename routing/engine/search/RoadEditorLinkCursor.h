@@ -13,12 +13,19 @@ namespace rtg {
 
 class LayerAccess;
 
-class RoadEditorLinkCursor : public RouterLinkCursor {
+class RoadEditorLinkCursor final : public RouterLinkCursor {
 public:
     RoadEditorLinkCursor(bool enabled, LayerAccess* layer) : m_bEnabled(enabled), m_pLayer(layer) {}
 
-    // The base positioning, then the link's road-editor list.
-    bool SetLink(uint16_t link) override;
+    // The base positioning, then the link's road-editor list. With the switch off or without
+    // layer access there is no list to look up, and the base positioning is all there is.
+    bool SetLink(uint16_t link) final {
+        m_pList = nullptr;
+        if (!m_bEnabled || m_pLayer == nullptr) {
+            return RouterLinkCursor::SetLink(link);
+        }
+        return SetLinkWithLayer(link);
+    }
 
     bool Enabled() const { return m_bEnabled; }
     LayerAccess* Layer() const { return m_pLayer; }
@@ -30,6 +37,8 @@ public:
     uint8_t RoadEditorSpeed(int32_t d) const;
 
 private:
+    bool SetLinkWithLayer(uint16_t link);
+
     bool m_bEnabled;
     LayerAccess* m_pLayer;            // borrowed from the router
     const uint8_t* m_pList = nullptr; // inside the layer data

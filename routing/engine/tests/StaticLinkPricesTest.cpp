@@ -1,9 +1,9 @@
-// The static prices of the route search agree with the full ones: the kept segment maluses and
-// the static times of a search give what the segment malus rules and the time model give for
-// every link of a generated network, from both sides and in both directions, and a search that
-// prices its links by static times and maluses alone finds the same legs, at the same costs, over
-// the same nodes, as one that takes the full path for every link (an exception list is set, though
-// it lists nothing).
+// The static prices of the route search agree with the full ones: the kept segment maluses, the
+// kept access answers of the pass-through test and the static times of a search give what the
+// segment malus rules, the access rules and the time model give for every link of a generated
+// network, from both sides and in both directions, and a search that prices its links by static
+// times and maluses alone finds the same legs, at the same costs, over the same nodes, as one
+// that takes the full path for every link (an exception list is set, though it lists nothing).
 
 #include "routing/engine/RouterImpl.h"
 
@@ -85,8 +85,9 @@ std::vector<ParameterSet> ParameterSets() {
 }
 
 // Every link of a generated network as the search reads it from the routing files: its kept
-// malus is the rules' one from both sides in both directions, twice over (the second time from
-// the memo), and its static time the time model's; every kind of malus comes up.
+// malus and kept access answer are the rules' ones from both sides in both directions, twice
+// over (the second time from the memo), and its static time the time model's; every kind of
+// malus and both access answers come up.
 TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
     const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 13, .nodeCount = 4000});
     rtgtest::GeneratedRoutingFiles files(net);
@@ -100,6 +101,7 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
         rtg::SegmentMalusMemo memo;
         int32_t kinds[3] = {};
         int32_t nonZero = 0;
+        int32_t accessAnswers[2] = {};
         for (int round = 0; round < 2; ++round) {
             for (size_t i = 0; i < net.edges.size(); ++i) {
                 const GeneratedEdge& e = net.edges[i];
@@ -124,6 +126,11 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
                                                         side, direction);
                         ASSERT_EQ(kept, full) << "edge " << i << " side " << int{side}
                                               << " direction " << int{direction};
+                        const bool blocks = rtg::AccessAddsBlocking(p, in, side, direction);
+                        ASSERT_EQ(memo.AccessBlocks(p, in.accessWord, side, direction), blocks)
+                            << "edge " << i << " side " << int{side} << " direction "
+                            << int{direction};
+                        ++accessAnswers[blocks ? 1 : 0];
                         const int32_t kind = rtg::MalusKind(kept, p.AdditionalBlocking());
                         ++kinds[kind];
                         nonZero += kind == rtg::maluskind::Percentage && kept != 0 ? 1 : 0;
@@ -132,6 +139,10 @@ TEST(StaticLinkPrices, KeptMalusesAndStaticTimesAreTheFullOnes) {
             }
         }
         EXPECT_GT(kinds[rtg::maluskind::Percentage], 0);
+        if (set.name != "pedestrian") {
+            EXPECT_GT(accessAnswers[0], 0);
+            EXPECT_GT(accessAnswers[1], 0);
+        }
         if (set.name != "default" && set.name != "pedestrian" && set.name != "shortest") {
             EXPECT_GT(nonZero, 0);
         }
