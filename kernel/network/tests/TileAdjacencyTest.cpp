@@ -111,4 +111,72 @@ TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
     EXPECT_EQ(store.Offer(0, 2, RtgTileAccessor(), NetworkTileRecord()), nullptr);
 }
 
+// A block's neighbour one step away is the block a look-up of that tile finds: across the
+// store's grid blocks and where columns and rows wrap; unknown until the neighbour is offered,
+// then remembered both ways. Blocks are numbered densely in the order they are published.
+TEST(TileAdjacency, NeighbourIsTheBlockFoundForTheSteppedTile) {
+    const Attached a(Sample());
+    const RtgTileAccessor nowhere;
+    struct Step {
+        const char* what;
+        uint32_t from;
+        uint8_t code;
+        bool forward;
+        uint32_t to;
+    };
+    const Step steps[] = {
+        {"column + 1", 0x00050007, 1, true, 0x00060007},
+        {"column and row + 1", 0x00050007, 2, true, 0x00060008},
+        {"row + 1", 0x00050007, 3, true, 0x00050008},
+        {"column - 1 into the grid block before", 0x00200007, 1, false, 0x001F0007},
+        {"column and row - 1", 0x00200020, 2, false, 0x001F001F},
+        {"row + 1 wrapping", 0x0005FFFF, 3, true, 0x00050000},
+        {"column - 1 wrapping", 0x00000007, 1, false, 0xFFFF0007},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        TileAdjacencyStore store;
+        const TileAdjacency* from = store.Offer(4, s.from, nowhere, a.record);
+        ASSERT_NE(from, nullptr);
+        EXPECT_EQ(store.Neighbour(*from, s.code, s.forward), nullptr) << "not offered yet";
+        // The same tile number in another country is not a neighbour.
+        ASSERT_NE(store.Offer(5, s.to, nowhere, a.record), nullptr);
+        EXPECT_EQ(store.Neighbour(*from, s.code, s.forward), nullptr);
+        const TileAdjacency* to = store.Offer(4, s.to, nowhere, a.record);
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(store.Neighbour(*from, s.code, s.forward), to);
+        EXPECT_EQ(store.Neighbour(*from, s.code, s.forward), to) << "remembered";
+        EXPECT_EQ(store.Neighbour(*to, s.code, !s.forward), from) << "the step back";
+        EXPECT_EQ(store.Neighbour(*from, s.code, !s.forward), nullptr);
+        EXPECT_EQ(store.Neighbour(*from, 0, s.forward), nullptr);
+        EXPECT_EQ(store.Neighbour(*from, 4, s.forward), nullptr);
+        EXPECT_EQ(from->Number(), 0U);
+        EXPECT_EQ(to->Number(), 2U);
+    }
+}
+
+// A tile that got no block is never a neighbour; numbers start again after Clear.
+TEST(TileAdjacency, RefusedTileIsNoNeighbourAndClearRenumbers) {
+    const Attached a(Sample());
+    const RtgTileAccessor nowhere;
+    std::vector<uint8_t> damaged = a.bytes;
+    const size_t linkStarts = damaged[7] | damaged[8] << 8;
+    damaged.at(linkStarts + 2) = 0x7F;
+    NetworkTileRecord refused;
+    ASSERT_EQ(refused.Attach(damaged.data(), damaged.data() + damaged.size()), 0);
+    TileAdjacencyStore store;
+    const TileAdjacency* from = store.Offer(0, 0x00010001, nowhere, a.record);
+    ASSERT_NE(from, nullptr);
+    ASSERT_EQ(store.Offer(0, 0x00020001, nowhere, refused), nullptr);
+    EXPECT_EQ(store.Neighbour(*from, 1, true), nullptr);
+    const TileAdjacency* up = store.Offer(0, 0x00010002, nowhere, a.record);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->Number(), 1U) << "the refused tile takes no number";
+    store.Clear();
+    const TileAdjacency* again = store.Offer(0, 0x00010002, nowhere, a.record);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->Number(), 0U);
+    EXPECT_EQ(store.Neighbour(*again, 3, false), nullptr) << "nothing remembered from before";
+}
+
 } // namespace
