@@ -4,10 +4,7 @@
 // and many get a block. A block is read without checks, so every one it gives must answer as
 // the checked lookups of the same bytes do, for every node and link, and it may only be made
 // for a record that reads whole; a record that gets no block must have a node or link that
-// does not read. A block's neighbours, with some of the tiles around it offered too (picked by
-// the input, near the edge where columns and rows wrap or not), must be the blocks the look-ups
-// of the stepped tiles find, and the blocks' numbers those of their order. Any difference
-// aborts.
+// does not read. Any difference aborts.
 
 #include "fuzz/network/RecordOverlay.h"
 #include "kernel/network/NetworkTileRecord.h"
@@ -105,42 +102,7 @@ void CompareBlock(const TileAdjacency& block, const NetworkTileRecord& record) {
     }
 }
 
-// The tile one step (code 1 to 3) forward or backward, columns and rows wrapping at 16 bits.
-uint32_t Stepped(uint32_t tile, uint8_t code, bool forward) {
-    const int dx = code == 1 || code == 2 ? 1 : 0;
-    const int dy = code == 2 || code == 3 ? 1 : 0;
-    const int sign = forward ? 1 : -1;
-    const auto column = static_cast<uint16_t>(static_cast<int>(tile >> 16) + sign * dx);
-    const auto row = static_cast<uint16_t>(static_cast<int>(tile & 0xFFFF) + sign * dy);
-    return uint32_t{column} << 16 | row;
-}
-
-// Offers the tiles one step around the block's whose bit in pick is set, then asks the block
-// (twice: found, then remembered) and each neighbour (the step back) against the look-ups.
-void CheckNeighbours(TileAdjacencyStore& store, const TileAdjacency& block,
-                     const NetworkTileRecord& record, uint8_t pick) {
-    const RtgTileAccessor nowhere;
-    const uint32_t tile = block.Tile();
-    for (int round = 0; round < 2; ++round) {
-        for (int i = 0; i < 6; ++i) {
-            const bool forward = i < 3;
-            const auto code = static_cast<uint8_t>(i % 3 + 1);
-            const uint32_t next = Stepped(tile, code, forward);
-            if (round == 0 && (pick >> i & 1) != 0) {
-                const size_t tiles = store.Tiles();
-                const TileAdjacency* made = store.Offer(1, next, nowhere, record);
-                Require(made != nullptr && made->Number() == tiles);
-            }
-            const TileAdjacency* found = store.Neighbour(block, code, forward);
-            Require(found == store.Find(1, next));
-            Require(found == nullptr || store.Neighbour(*found, code, !forward) == &block);
-        }
-    }
-    Require(store.Neighbour(block, 0, true) == nullptr &&
-            store.Neighbour(block, 4, false) == nullptr);
-}
-
-void Check(const std::vector<uint8_t>& bytes, uint8_t pick) {
+void Check(const std::vector<uint8_t>& bytes) {
     // One store for the whole run, as a map data set keeps one while it is open.
     static TileAdjacencyStore store;
     NetworkTileRecord record;
@@ -148,23 +110,18 @@ void Check(const std::vector<uint8_t>& bytes, uint8_t pick) {
         return;
     }
     const RtgTileAccessor nowhere;
-    // Near the edge of the tile numbers where the input asks for it.
-    const uint32_t tile = (pick & 0x40) != 0   ? 0x0000FFFF
-                          : (pick & 0x80) != 0 ? 0xFFFF0000
-                                               : 0x00020003;
-    const TileAdjacency* block = store.Offer(1, tile, nowhere, record);
+    const TileAdjacency* block = store.Offer(1, 0x00020003, nowhere, record);
     if (block == nullptr) {
         Require(HasFinding(record));
-        Require(store.Find(1, tile) == nullptr);
+        Require(store.Find(1, 0x00020003) == nullptr);
     } else {
         Require(!HasFinding(record));
-        Require(store.Find(1, tile) == block);
-        Require(block->CountryIndex() == 1 && block->Tile() == tile && block->Number() == 0);
+        Require(store.Find(1, 0x00020003) == block);
+        Require(block->CountryIndex() == 1 && block->Tile() == 0x00020003);
         CompareBlock(*block, record);
-        CheckNeighbours(store, *block, record, pick);
     }
     // Offered again, the tile keeps what it got the first time.
-    Require(store.Offer(1, tile, nowhere, record) == block);
+    Require(store.Offer(1, 0x00020003, nowhere, record) == block);
     store.Clear();
 }
 
@@ -192,8 +149,7 @@ const std::vector<uint8_t>& FullNetworkRecord() {
 using fuzznetwork::Overlay;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const uint8_t pick = size > 0 ? data[size - 1] : 0;
-    Check(std::vector<uint8_t>(data, data + size), pick);
-    Check(Overlay(FullNetworkRecord(), data, size), pick);
+    Check(std::vector<uint8_t>(data, data + size));
+    Check(Overlay(FullNetworkRecord(), data, size));
     return 0;
 }

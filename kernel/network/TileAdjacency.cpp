@@ -45,16 +45,6 @@ bool ReadsWhole(const NetworkTileRecord& record) {
     return true;
 }
 
-// The tile a step code leads to from a tile (column << 16 | row), forward or backward; columns
-// and rows wrap as 16-bit numbers.
-uint32_t SteppedTile(uint32_t tile, uint8_t code, bool forward) {
-    const uint32_t dx = code == 1 || code == 2 ? 1 : 0;
-    const uint32_t dy = code == 2 || code == 3 ? 1 : 0;
-    const uint32_t column = forward ? (tile >> 16) + dx : (tile >> 16) - dx;
-    const uint32_t row = forward ? (tile & 0xFFFF) + dy : (tile & 0xFFFF) - dy;
-    return (column & 0xFFFF) << 16 | (row & 0xFFFF);
-}
-
 } // namespace
 
 TileAdjacencyStore::TileAdjacencyStore() = default;
@@ -83,24 +73,6 @@ const TileAdjacency* TileAdjacencyStore::Find(uint16_t countryIndex, uint32_t ti
     const Cell* cell = FindCell(BlockKey(countryIndex, tile), tile);
     const TileAdjacency* found = cell != nullptr ? cell->load(std::memory_order_acquire) : nullptr;
     return found == &kRefusedTile ? nullptr : found;
-}
-
-const TileAdjacency* TileAdjacencyStore::FindNeighbour(const TileAdjacency& from, uint8_t code,
-                                                       bool forward) const {
-    const TileAdjacency* found = Find(from.m_nCountry, SteppedTile(from.m_nTile, code, forward));
-    if (found != nullptr) {
-        // Blocks never change once published: threads that find the neighbour store the same
-        // block, and only a slot still empty is written.
-        std::atomic<const TileAdjacency*>& step = from.m_Steps[forward ? 0 : 1][code - 1];
-        if (step.load(std::memory_order_relaxed) == nullptr) {
-            step.store(found, std::memory_order_release);
-        }
-        std::atomic<const TileAdjacency*>& back = found->m_Steps[forward ? 1 : 0][code - 1];
-        if (back.load(std::memory_order_relaxed) == nullptr) {
-            back.store(&from, std::memory_order_release);
-        }
-    }
-    return found;
 }
 
 TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t tile) {
@@ -211,7 +183,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_Accessor = accessor;
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
-    made->m_nNumber = static_cast<uint32_t>(m_nTiles.fetch_add(1, std::memory_order_relaxed));
+    m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;
 }

@@ -17,11 +17,6 @@
 // a block found is read without a lock until Clear; finding a tile takes no lock either.
 // Clear runs only while no search reads the set. The store holds at most kMaxBytes of blocks
 // and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
-//
-// Each block gets a number when it is published (0, 1, ... in the order of publishing, dense
-// until Clear), so that a search can keep what it has of a block in an array. A block also
-// remembers the blocks of the tiles one step away (Neighbour): a block that has one keeps it
-// until Clear, so the first one found is stored once and read without a look-up afterwards.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -46,8 +41,6 @@ public:
     const NetworkTileRecord& Record() const { return m_Record; }
     uint16_t NodeCount() const { return m_Record.m_nNodeCount; }
     uint16_t LinkCount() const { return m_Record.m_nLinkCount; }
-    // The block's number in its store, below the store's Tiles().
-    uint32_t Number() const { return m_nNumber; }
 
     // Node and link indexes below the counts; the answers are the record's lookups', read
     // without their checks, which every node and link passed when the block was made.
@@ -79,11 +72,7 @@ private:
     NetworkTileRecord m_Record;
     RtgTileAccessor m_Accessor;
     uint32_t m_nTile = 0;
-    uint32_t m_nNumber = 0;
     uint16_t m_nCountry = 0;
-    // The blocks of the tiles one step away (forward 0, backward 1; step code 1 to 3 at 0 to 2),
-    // null until found.
-    mutable std::array<std::array<std::atomic<const TileAdjacency*>, 3>, 2> m_Steps{};
 };
 
 class TileAdjacencyStore {
@@ -103,17 +92,6 @@ public:
     // and once the store is full. Owned by the store until Clear.
     const TileAdjacency* Offer(uint16_t countryIndex, uint32_t tile,
                                const RtgTileAccessor& accessor, const NetworkTileRecord& record);
-    // The block of the tile one step (code 1 to 3: column + 1, column and row + 1, row + 1)
-    // forward from the block's tile, or backward; null when the store has none (yet) or for
-    // another code. The same as Find on that tile, remembered by the block once found.
-    const TileAdjacency* Neighbour(const TileAdjacency& from, uint8_t code, bool forward) const {
-        if (code < 1 || code > 3) {
-            return nullptr;
-        }
-        const TileAdjacency* known =
-            from.m_Steps[forward ? 0 : 1][code - 1].load(std::memory_order_acquire);
-        return known != nullptr ? known : FindNeighbour(from, code, forward);
-    }
     // Forgets every block; no block handed out may be read afterwards.
     void Clear();
     // The tiles decoded and the memory the store takes for them (blocks and grid).
@@ -158,8 +136,6 @@ private:
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
     const Cell* FindCell(uint64_t key, uint32_t tile) const;
-    // Neighbour without a remembered block: finds it and remembers it (and the step back).
-    const TileAdjacency* FindNeighbour(const TileAdjacency& from, uint8_t code, bool forward) const;
     // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
     Cell* MakeCell(uint64_t key, uint32_t tile);
     // Under m_Lock: a table of size slots holding every block, published for the readers.

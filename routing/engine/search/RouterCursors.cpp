@@ -248,32 +248,7 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
         }
         return;
     }
-    TileRecordPool* pool = TileRecordPool::Active();
-    if (pool != nullptr && remember && from->adjacency != nullptr) {
-        // From a kept block to a kept neighbour: the block knows the neighbour's block and the
-        // pool finds its record by the block's number, with no look-up in either grid.
-        const RtgMapData* map = RtgMapData::Current();
-        const TileAdjacency* next =
-            map != nullptr ? map->Adjacency().Neighbour(*from->adjacency, code, forward) : nullptr;
-        if (next != nullptr) {
-            const SharedTileRecord* found = pool->FindKept(*next);
-            if (found == nullptr && !pool->Full()) {
-                const RtgRecordCursor& records = other.Records();
-                found = ReadPooled(
-                    *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
-                    next);
-                if (found == nullptr) {
-                    return;
-                }
-            }
-            if (found != nullptr) {
-                RememberStep(*from, forward, code, *found);
-                SetShared(found);
-                return;
-            }
-        }
-    }
-    if (pool != nullptr) {
+    if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
         const SharedTileRecord* found =
             known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
         if (found == nullptr && !pool->Full()) {

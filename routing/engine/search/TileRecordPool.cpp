@@ -186,16 +186,6 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
-    if (record->adjacency != nullptr) {
-        const uint32_t number = record->adjacency->Number();
-        if (number >= m_ByBlock.size()) {
-            m_ByBlock.resize(std::max<size_t>(size_t{number} + 1, 2 * m_ByBlock.size()), nullptr);
-        }
-        if (m_ByBlock[number] == nullptr) {
-            m_BlockNumbers.push_back(number);
-        }
-        m_ByBlock[number] = record;
-    }
     return record;
 }
 
@@ -268,10 +258,6 @@ void TileRecordPool::Clear() {
     } else {
         std::fill(m_BlockTable.begin(), m_BlockTable.end(), BlockSlot{});
     }
-    for (const uint32_t number : m_BlockNumbers) {
-        m_ByBlock[number] = nullptr;
-    }
-    m_BlockNumbers.clear();
     m_nLive = 0;
     m_nBytes = 0;
 }

@@ -109,13 +109,6 @@ public:
     }
     // The record of the tile, or null when the pool does not hold it; owned by the pool.
     const SharedTileRecord* Find(uint64_t key) const;
-    // The same for the tile of a block that the map data set keeps, found by the block's
-    // number instead of the tile grid.
-    const SharedTileRecord* FindKept(const TileAdjacency& block) const {
-        const uint32_t number = block.Number();
-        const SharedTileRecord* found = number < m_ByBlock.size() ? m_ByBlock[number] : nullptr;
-        return found != nullptr && !found->forgotten ? found : nullptr;
-    }
     // Takes a loaded record of a tile that the pool does not hold (or forgot); the record
     // handed back is owned by the pool.
     const SharedTileRecord* Keep(uint64_t key, std::unique_ptr<SharedTileRecord> record);
@@ -200,10 +193,6 @@ private:
     // The block asked for last (its key is valid while the pointer is set).
     mutable uint64_t m_nLastBlockKey = 0;
     mutable Block* m_pLastBlock = nullptr;
-    // The records of tiles with a kept block, by the block's number, and the numbers set (the
-    // entries Clear empties).
-    std::vector<const SharedTileRecord*> m_ByBlock;
-    std::vector<uint32_t> m_BlockNumbers;
     size_t m_nLive = 0;
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;

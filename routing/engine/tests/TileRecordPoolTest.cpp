@@ -4,8 +4,6 @@
 
 #include "routing/engine/search/TileRecordPool.h"
 
-#include "testing/NetworkRecordWriter.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -236,54 +234,6 @@ TEST(TileRecordPoolTest, AForgottenRecordIsReadAgainAndTheNewOneFound) {
     const SharedTileRecord* again = pool.Keep(KeyOf(3), Record());
     EXPECT_EQ(pool.Find(KeyOf(3)), again);
     EXPECT_EQ(pool.Size(), 10U);
-}
-
-// A record on a kept block is found by the block as by its tile, until it is forgotten (and
-// read again) or the scope ends; a record without a block is found by its tile only.
-TEST(TileRecordPoolTest, RecordsOnKeptBlocksAreFoundByTheirBlock) {
-    fixtures::NetworkRecord description;
-    description.nodes = {{.references = {fixtures::LinkReference(0)}}, {}};
-    description.links = {{.nodeA = 0, .nodeB = 1, .length = 100}};
-    const std::vector<uint8_t> bytes = fixtures::BuildNetworkRecord(description);
-    NetworkTileRecord view;
-    ASSERT_EQ(view.Attach(bytes.data(), bytes.data() + bytes.size()), 0);
-    TileAdjacencyStore store;
-    std::vector<const TileAdjacency*> blocks;
-    for (uint32_t n = 0; n < 300; ++n) {
-        blocks.push_back(store.Offer(0, n, RtgTileAccessor(), view));
-        ASSERT_NE(blocks.back(), nullptr);
-    }
-    for (int scope = 0; scope < 2; ++scope) {
-        SCOPED_TRACE(scope);
-        const TileRecordPool::Scope open;
-        TileRecordPool& pool = *TileRecordPool::Active();
-        // Every third tile, last first, so the numbers arrive out of order.
-        std::vector<const SharedTileRecord*> kept(blocks.size(), nullptr);
-        for (size_t n = blocks.size(); n-- > 0;) {
-            EXPECT_EQ(pool.FindKept(*blocks[n]), nullptr) << n;
-            if (n % 3 == static_cast<size_t>(scope)) {
-                auto record = Record();
-                record->adjacency = blocks[n];
-                kept[n] =
-                    pool.Keep(TileRecordPool::Key(0, static_cast<uint32_t>(n)), std::move(record));
-            }
-        }
-        const SharedTileRecord* plain = pool.Keep(TileRecordPool::Key(1, 5), Record());
-        for (size_t n = 0; n < blocks.size(); ++n) {
-            ASSERT_EQ(pool.FindKept(*blocks[n]), kept[n]) << n;
-            ASSERT_EQ(pool.Find(TileRecordPool::Key(0, static_cast<uint32_t>(n))), kept[n]) << n;
-        }
-        EXPECT_EQ(pool.Find(TileRecordPool::Key(1, 5)), plain);
-        const size_t forgotten = 3 + scope;
-        pool.Forget(TileRecordPool::Key(0, static_cast<uint32_t>(forgotten)));
-        EXPECT_EQ(pool.FindKept(*blocks[forgotten]), nullptr);
-        auto record = Record();
-        record->adjacency = blocks[forgotten];
-        const SharedTileRecord* again =
-            pool.Keep(TileRecordPool::Key(0, static_cast<uint32_t>(forgotten)), std::move(record));
-        EXPECT_EQ(pool.FindKept(*blocks[forgotten]), again);
-        EXPECT_EQ(pool.Find(TileRecordPool::Key(0, static_cast<uint32_t>(forgotten))), again);
-    }
 }
 
 TEST(TileRecordPoolTest, ThePoolIsFullOnceItsCopiesReachTheirLimit) {
