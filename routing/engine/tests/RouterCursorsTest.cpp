@@ -313,6 +313,18 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
         ASSERT_TRUE(c0.ToSecondNode(link));
         EXPECT_EQ(c0.Tile().TileNumber(), kTileC);
         EXPECT_EQ(c0.LinkCount(), 5);
+        // Every step from a tile onto its neighbour lands on the pool's one record of that
+        // tile, on the tile's own block.
+        const TileRecordPool& pool = *TileRecordPool::Active();
+        for (const rtg::RouterTileCursor* tile : {&a0.Tile(), &back.Tile(), &c0.Tile()}) {
+            SCOPED_TRACE(tile->TileNumber());
+            ASSERT_NE(tile->Shared(), nullptr);
+            EXPECT_EQ(tile->Shared(),
+                      pool.Find(TileRecordPool::Key(tile->CountryIndex(), tile->TileNumber())));
+            EXPECT_EQ(tile->Adjacency(),
+                      m_set->Adjacency().Find(tile->CountryIndex(), tile->TileNumber()));
+        }
+        EXPECT_EQ(back.Tile().Shared(), b0.Tile().Shared());
 
         RouterNodeCursor e0(CUniqueID(kGermany, kTileE, 0));
         EXPECT_FALSE(e0.IsValid());
