@@ -63,7 +63,8 @@ struct alignas(64) SharedTileRecord {
     // remembered only between records of one scope, which end together (records of scopes
     // 2^32 apart are never alive together).
     uint32_t scope = 0;
-    // Where the search's estimates of the tile's nodes begin in its own store, valid while
+    // Where the search's estimates of the tile's nodes begin in its own store (in k-best mode,
+    // where every node takes its tile's estimate, that estimate itself), valid while
     // estimateSearch names that search (0: none).
     mutable uint32_t estimateFirst = 0;
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
