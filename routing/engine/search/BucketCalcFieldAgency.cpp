@@ -363,8 +363,6 @@ void BucketCalcFieldAgency::ForgetTiles() {
 void BucketCalcFieldAgency::ForgetMemos() {
     static std::atomic<uint64_t> epochs{0};
     m_nEpoch = ++epochs;
-    m_nAllocations[0] = 0;
-    m_nAllocations[1] = 0;
 }
 
 void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
@@ -376,23 +374,16 @@ void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t&
     other = side == 0 ? b : a;
 }
 
-void BucketCalcFieldAgency::FindTile(const TileKey& key, uint8_t side, uint32_t& own,
-                                     uint32_t& other, TileBlockMemo& memo) {
-    const uint8_t s = side == 0 ? 0 : 1;
-    const uint8_t o = 1 - s;
-    if (memo.epoch == m_nEpoch &&
-        (memo.first[s] != 0 || memo.allocations[s] == m_nAllocations[s]) &&
-        (memo.first[o] != 0 || memo.allocations[o] == m_nAllocations[o])) {
-        own = static_cast<uint32_t>(memo.first[s]);
-        other = static_cast<uint32_t>(memo.first[o]);
-        return;
-    }
+void BucketCalcFieldAgency::FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own,
+                                                uint32_t& other, TileBlockMemo& memo) {
     FindTile(key, side, own, other);
+    const uint8_t s = side == 0 ? 0 : 1;
+    const uint32_t group = MemoGroup(key);
     memo.epoch = m_nEpoch;
     memo.first[s] = static_cast<int32_t>(own);
-    memo.first[o] = static_cast<int32_t>(other);
-    memo.allocations[0] = m_nAllocations[0];
-    memo.allocations[1] = m_nAllocations[1];
+    memo.first[1 - s] = static_cast<int32_t>(other);
+    memo.allocations[0] = m_nAllocations[0][group];
+    memo.allocations[1] = m_nAllocations[1][group];
 }
 
 int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint8_t side,
@@ -463,7 +454,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         // A block made anew for a side that had one: no memo may keep the old one.
         ForgetMemos();
     }
-    ++m_nAllocations[side == 0 ? 0 : 1];
+    const uint32_t group = MemoGroup(key);
+    ++m_nAllocations[side == 0 ? 0 : 1][group];
     first = start;
     other = static_cast<uint32_t>(otherFirst);
     if (memo != nullptr) {
@@ -471,8 +463,8 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
         memo->epoch = m_nEpoch;
         memo->first[0] = blocks.side0;
         memo->first[1] = blocks.side1;
-        memo->allocations[0] = m_nAllocations[0];
-        memo->allocations[1] = m_nAllocations[1];
+        memo->allocations[0] = m_nAllocations[0][group];
+        memo->allocations[1] = m_nAllocations[1][group];
     }
     return routererr::Ok;
 }
@@ -514,10 +506,6 @@ void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first,
     }
 }
 
-CalcField* BucketCalcFieldAgency::Field(uint32_t index) noexcept {
-    return IsValid(index) ? At(m_ppFields, index) : nullptr;
-}
-
 uint32_t* BucketCalcFieldAgency::TravelTime(uint32_t index) noexcept {
     return IsValid(index) && m_bTravelTime ? At(m_ppTravelTime, index) : nullptr;
 }
@@ -528,11 +516,6 @@ uint32_t* BucketCalcFieldAgency::RouteDistance(uint32_t index) noexcept {
 
 int32_t* BucketCalcFieldAgency::DestinationIndex(uint32_t index) noexcept {
     return IsValid(index) && m_bDestinationIndex ? At(m_ppDestinationIndex, index) : nullptr;
-}
-
-int32_t BucketCalcFieldAgency::CostOf(uint32_t index) noexcept {
-    const CalcField* field = Field(index);
-    return field != nullptr ? field->Cost() : 0;
 }
 
 } // namespace rtg

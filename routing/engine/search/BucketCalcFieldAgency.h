@@ -95,9 +95,17 @@ public:
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other);
     // The same through the tile's memo, which answers without a lookup while it holds and is
     // filled afresh when it does not: a side's block, once made, stays until the next Reset, and
-    // a side that has no block keeps none while that side allocates nothing.
+    // a side that has no block keeps none while that side allocates nothing in the tile's group
+    // of tiles (MemoGroup).
     void FindTile(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
-                  TileBlockMemo& memo);
+                  TileBlockMemo& memo) {
+        if (memo.epoch == m_nEpoch && MemoHolds(key, memo)) {
+            own = static_cast<uint32_t>(memo.first[side == 0 ? 0 : 1]);
+            other = static_cast<uint32_t>(memo.first[side == 0 ? 1 : 0]);
+            return;
+        }
+        FindTileAndRemember(key, side, own, other, memo);
+    }
     // A tile's memo, when given, is filled as a lookup right after would fill it.
     int32_t AllocateTile(const TileKey& key, uint32_t n, uint8_t side, uint32_t& first,
                          uint32_t& other, TileBlockMemo* memo = nullptr);
@@ -107,12 +115,17 @@ public:
 
     // A block's fields lie one after the other in one bucket: Field(first) + k is field
     // first + k for every k below the block's size.
-    CalcField* Field(uint32_t index) noexcept;
+    CalcField* Field(uint32_t index) noexcept {
+        return IsValid(index) ? At(m_ppFields, index) : nullptr;
+    }
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
     int32_t* DestinationIndex(uint32_t index) noexcept;
     // The field's cost, or 0 for an invalid index.
-    int32_t CostOf(uint32_t index) noexcept;
+    int32_t CostOf(uint32_t index) noexcept {
+        const CalcField* field = Field(index);
+        return field != nullptr ? field->Cost() : 0;
+    }
 
     uint32_t NextFreeIndex() const noexcept { return m_nNextFree; }
     int32_t TileCount() const noexcept { return m_nTiles; }
@@ -175,6 +188,32 @@ private:
     void ForgetTiles();
     // Ends every memo's validity (a new epoch).
     void ForgetMemos();
+    // Whether a memo of this epoch still says what a lookup would: the counts of the tile's
+    // group are read only for a side without a block.
+    bool MemoHolds(const TileKey& key, const TileBlockMemo& memo) const noexcept {
+        const bool side0 = memo.first[0] != 0;
+        const bool side1 = memo.first[1] != 0;
+        if (side0 && side1) {
+            return true;
+        }
+        const uint32_t group = MemoGroup(key);
+        return (side0 || memo.allocations[0] == m_nAllocations[0][group]) &&
+               (side1 || memo.allocations[1] == m_nAllocations[1][group]);
+    }
+    // FindTile through a memo that does not hold: a lookup, which fills the memo.
+    void FindTileAndRemember(const TileKey& key, uint8_t side, uint32_t& own, uint32_t& other,
+                             TileBlockMemo& memo);
+    // The tiles fall into groups of 16 x 16 tiles (a grid block's), which repeat every 32 grid
+    // blocks in both directions: a memo of a tile where one side has no block holds until that
+    // side allocates a block in the tile's group. The two sides of a search mostly grow far
+    // apart, so one side's blocks seldom end the memos of the other's front.
+    static constexpr uint32_t kMemoGroupBits = 5;
+    static constexpr uint32_t kMemoGroups = 1U << (2 * kMemoGroupBits);
+    static uint32_t MemoGroup(const TileKey& key) noexcept {
+        constexpr uint32_t mask = (1U << kMemoGroupBits) - 1;
+        return ((key.tile >> (16 + kGridBits)) & mask) << kMemoGroupBits |
+               ((key.tile >> kGridBits) & mask);
+    }
     static constexpr size_t kMinGridSlots = 64;
     size_t m_nFirstGridSlots = kMinGridSlots;
     static constexpr size_t kKeptGridBlocks = 256;
@@ -186,9 +225,10 @@ private:
     GridBlock* m_pLastGrid = nullptr;
     int32_t m_nTiles = 0;
     // Memos hold while they carry the epoch, unique in the process, that began when the
-    // blocks were last forgotten; the blocks allocated per side since then.
+    // blocks were last forgotten; the blocks allocated per side and group of tiles (counted on
+    // across epochs: a memo of an earlier epoch does not hold whatever its counts).
     uint64_t m_nEpoch = 0;
-    uint32_t m_nAllocations[2] = {0, 0};
+    std::array<std::array<uint32_t, kMemoGroups>, 2> m_nAllocations{};
 };
 
 } // namespace rtg

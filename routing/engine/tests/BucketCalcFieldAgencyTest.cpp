@@ -176,6 +176,64 @@ TEST_F(Agency, ATilesMemoAnswersAsTheTableDoes) {
     }
 }
 
+// Memos of tiles where only side 0 has a block, while side 1 allocates one tile: the tile
+// itself (through its own memo, through another memo of the tile as a second record of it
+// would hold, without one), its neighbour in the grid block, tiles a whole number of 512
+// columns or rows away, the tile of another country and a tile far off. Every memo answers as
+// the table does, on both sides, and again after side 0 allocates past them.
+TEST_F(Agency, MemosAnswerAsTheTableDoesWhateverTileTheOtherSideAllocates) {
+    constexpr uint32_t column = 40;
+    constexpr uint32_t row = 70;
+    const auto at = [](uint16_t country, uint32_t c, uint32_t r) {
+        return TileKey{country, c << 16 | r};
+    };
+    const std::vector<TileKey> tiles = {
+        at(0, column, row),       at(0, column + 1, row + 1), at(0, column + 512, row),
+        at(0, column, row + 512), at(0, column + 1024, row),  at(1, column, row),
+        at(0, column + 16, row),  at(0, column, row + 300),
+    };
+    enum class Through { OwnMemo, AnotherMemo, NoMemo };
+    for (size_t target = 0; target < tiles.size(); ++target) {
+        for (const Through through : {Through::OwnMemo, Through::AnotherMemo, Through::NoMemo}) {
+            SCOPED_TRACE(::testing::Message() << "side 1 allocates tile " << target << " through "
+                                              << static_cast<int>(through));
+            ASSERT_EQ(agency.Reset(false, false, false), 0);
+            std::vector<rtg::TileBlockMemo> memos(tiles.size());
+            for (size_t i = 0; i < tiles.size(); ++i) {
+                uint32_t first = 0;
+                uint32_t other = 0;
+                ASSERT_EQ(agency.AllocateTile(tiles[i], 2, 0, first, other, &memos[i]), 0);
+            }
+            const auto expect = [&] {
+                for (size_t i = 0; i < tiles.size(); ++i) {
+                    for (const uint8_t side : {uint8_t{0}, uint8_t{1}}) {
+                        uint32_t own = 7;
+                        uint32_t other = 7;
+                        uint32_t tableOwn = 9;
+                        uint32_t tableOther = 9;
+                        agency.FindTile(tiles[i], side, own, other, memos[i]);
+                        agency.FindTile(tiles[i], side, tableOwn, tableOther);
+                        EXPECT_EQ(own, tableOwn) << "tile " << i << " side " << int(side);
+                        EXPECT_EQ(other, tableOther) << "tile " << i << " side " << int(side);
+                    }
+                }
+            };
+            expect();
+            rtg::TileBlockMemo another;
+            rtg::TileBlockMemo* memo = through == Through::OwnMemo       ? &memos[target]
+                                       : through == Through::AnotherMemo ? &another
+                                                                         : nullptr;
+            uint32_t first = 0;
+            uint32_t other = 0;
+            ASSERT_EQ(agency.AllocateTile(tiles[target], 3, 1, first, other, memo), 0);
+            EXPECT_NE(first, 0U);
+            expect();
+            Allocate(at(0, column + 2, row), 1, 0);
+            expect();
+        }
+    }
+}
+
 // More tiles than the cache in front of the table has entries, in the consecutive columns and
 // rows of a search: every one is found on both sides after the table grew, none after a reset,
 // and the ones allocated again after it.
