@@ -18,6 +18,7 @@
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/RtgMapData.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "testing/BuildPaths.h"
@@ -402,7 +403,10 @@ MatrixEnds Ends(uint32_t rows) {
     return ends;
 }
 
-// Matrix rows: a seeded start against 100 seeded destinations, forward, mode 0 exact.
+// The matrix of the seeded starts against 100 seeded destinations, forward, mode 0 exact,
+// calculated as an application asks for one: the router's matrix call, its rows handed over
+// one by one as they are done. A row's time runs from the end of the row before (or the call's
+// start) to its delivery; the rows after a failing one are not calculated and count as failed.
 void BM_RegionMatrix(benchmark::State& state) {
     RegionNetwork& net = Network();
     const auto rows = uint32_t(state.range(0));
@@ -419,29 +423,28 @@ void BM_RegionMatrix(benchmark::State& state) {
     int64_t failed = 0;
     int64_t cells = 0;
     for (auto _ : state) {
+        rtg::CMatrixRequest request;
+        request.m_bWithCost = true;
         for (const uint32_t s : starts) {
-            rtg::C1ToNRouteRequest request;
-            request.m_pStart = std::make_unique<CLinkDesc>(NodeWaypoint(net.nodes[s], 0));
-            request.m_nDestinationCount = kDestinations;
-            request.m_pDestinations = std::make_unique<CLinkDesc[]>(kDestinations);
-            for (uint32_t i = 0; i < kDestinations; ++i) {
-                request.m_pDestinations[i] = NodeWaypoint(net.nodes[destinations[i]], 2);
-            }
-            rtg::C1ToNRouteResponse response;
-            const auto begin = std::chrono::steady_clock::now();
-            const int32_t result = net.router.Calc1ToNRoute(&request, &response, 0);
-            const double took = Since(begin);
-            if (result != 0) {
-                ++failed;
-                continue;
-            }
-            ++answered;
-            ms += took;
-            settled += double(net.router.OneToMany().statistics.expandedNodes);
-            for (uint32_t i = 0; i < response.m_nCount; ++i) {
-                cells += response.m_pCosts[i] >= 0 ? 1 : 0;
-            }
+            request.m_Starts.push_back(NodeWaypoint(net.nodes[s], 0));
         }
+        for (const uint32_t d : destinations) {
+            request.m_Destinations.push_back(NodeWaypoint(net.nodes[d], 2));
+        }
+        int64_t delivered = 0;
+        auto last = std::chrono::steady_clock::now();
+        const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
+            ms += Since(last);
+            ++delivered;
+            settled += double(net.router.OneToMany().statistics.expandedNodes);
+            for (const int32_t cost : row.costs) {
+                cells += cost >= 0 ? 1 : 0;
+            }
+            last = std::chrono::steady_clock::now();
+        });
+        const int32_t result = net.router.CalcMatrix(&request, &sink, 0);
+        answered += delivered;
+        failed += result != 0 ? int64_t(rows) - delivered : 0;
     }
     state.SetLabel("rows answered " + std::to_string(answered) + "/" +
                    std::to_string(answered + failed));

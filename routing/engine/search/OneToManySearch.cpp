@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <iterator>
 #include <new>
 
 namespace rtg {
@@ -57,6 +58,8 @@ public:
     OneToManyRun(CRouterImpl& router, OneToManyState& state, ExpansionSolution& solutions)
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
           m_Solutions(solutions), m_Filter(state.settings.Parameters()),
+          m_pScopes(router.Params().GetEffectiveLevellingScope()),
+          m_bEveryLinkCounts(EveryLinkCounts(m_Filter)),
           m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {}
 
     // Per destination: the link description its search solution was reached by (-1: none).
@@ -67,7 +70,7 @@ public:
         if (networkClass == 0) {
             return true;
         }
-        const int16_t scope = m_Router.Params().GetEffectiveLevellingScope()[networkClass & 7];
+        const int16_t scope = m_pScopes[networkClass & 7];
         if (scope < 0 || networkClass <= levelByte) {
             if (!keepsLevel) {
                 levelByte = networkClass;
@@ -88,6 +91,9 @@ public:
     }
 
     bool CountsTowardsTotals(RouterLinkCursor& link) override {
+        if (m_bEveryLinkCounts) {
+            return true;
+        }
         if (!m_Filter.NCFilter[link.Link().NetworkClass() & 7]) {
             return false;
         }
@@ -120,9 +126,13 @@ public:
     // a final turn into that segment that the node allows, at the cost of a lifted ban.
     int32_t UpdateDestinationSolutions(uint32_t fieldIndex,
                                        const RouterNodeCursor* turnNode = nullptr) {
+        // Nearly every field improved lies on no destination: its index alone answers.
         const int32_t* head = m_Agency.DestinationIndex(fieldIndex);
+        if (head == nullptr || *head < 0) {
+            return 0;
+        }
         const CalcField* field = m_Agency.Field(fieldIndex);
-        if (head == nullptr || *head < 0 || field == nullptr) {
+        if (field == nullptr) {
             return 0;
         }
         const uint32_t* time = m_Agency.TravelTime(fieldIndex);
@@ -183,11 +193,21 @@ public:
     }
 
 private:
+    static bool EveryLinkCounts(const C1ToNRoutingParam& filter) {
+        return !filter.TollFilter &&
+               std::all_of(std::begin(filter.NCFilter), std::end(filter.NCFilter),
+                           [](bool counts) { return counts; });
+    }
+
     CRouterImpl& m_Router;
     OneToManyState& m_State;
     BucketCalcFieldAgency& m_Agency;
     ExpansionSolution& m_Solutions;
     const C1ToNRoutingParam& m_Filter;
+    // The router's levelling scopes, which stay the same while the search runs.
+    const int16_t* m_pScopes;
+    // No class mask or toll filter: every link counts towards the totals.
+    bool m_bEveryLinkCounts;
     std::vector<int32_t> m_ReachedCandidate;
     const OneToOneSearch* m_pSearch = nullptr;
     uint8_t m_nSide = 0;

@@ -677,7 +677,8 @@ bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_
 
 bool OneToOneSearch::LevellingPasses(const RouterLinkCursor& link, uint32_t tileNumber,
                                      uint8_t& levelByte) {
-    if (m_pOneToMany == nullptr && m_bLevellingUnlimited) {
+    // Unlimited, the one-to-many search's levelling passes every link as this does.
+    if (m_bLevellingUnlimited) {
         // Every class passes and takes the level byte up to its own.
         if (const uint8_t networkClass = link.Link().NetworkClass(); networkClass != 0) {
             levelByte = networkClass;
@@ -729,7 +730,7 @@ bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIn
 }
 
 LevellingTest OneToOneSearch::PassLevelling(uint32_t tileNumber, uint8_t levelByte) {
-    if (m_pOneToMany == nullptr && m_bLevellingUnlimited) {
+    if (m_bLevellingUnlimited) {
         return {}; // no link can fail it
     }
     // Small enough for the function's own storage: no allocation per relaxed node.
