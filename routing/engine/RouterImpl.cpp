@@ -8,6 +8,7 @@
 #include "kernel/network/RtgMapData.h"
 #include "kernel/network/RtgMapDataUse.h"
 #include "kernel/network/RtgTileAccess.h"
+#include "kernel/network/TileAdjacency.h"
 #include "kernel/network/TollFlagHandler.h"
 #include "platform/fs/FileSystem.h"
 #include "routing/base/EngineErrors.h"
@@ -702,7 +703,67 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         return true;
     }
     const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
+    // Whether a continuation counts: it reads and is not blocked for the side.
+    const auto counts = [&](const NetLink& record, bool along, bool roadEditorData,
+                            const RouterLinkCursor* cursor) {
+        // Leaving through the first node drives a forward search along the stored direction.
+        const uint8_t direction = along ? 0 : 1;
+        if (roadEditorData) {
+            return SegmentMalus(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
+                                side, direction) != kBlocked;
+        }
+        if (!bothBlocked) {
+            return true;
+        }
+        // A link read without the cursor is only ever tested with the kept access states.
+        if (cursor == nullptr || keptAccess) {
+            return !memo->AccessBlocks(m_Params, record.w1, side, direction);
+        }
+        return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
+                                   side, direction);
+    };
     int32_t counting = 0;
+    if ((levelByte & kLevelBits) != 0 || !levelling) {
+        // No levelling answer can end the look, so the answer does not depend on the order in
+        // which the continuations are read: the links in the node's own tile come first, read
+        // from its kept block without moving the cursor, and a neighbouring tile is stepped into
+        // only when they do not settle it.
+        const RouterTileCursor& tile = node.Tile();
+        const TileAdjacency* adjacency = tile.Adjacency();
+        const bool direct = adjacency != nullptr && node.IsValid() && tile.IsLoaded() &&
+                            !(link.Enabled() && link.Layer() != nullptr) &&
+                            (!bothBlocked || keptAccess);
+        for (int pass = 0; pass < 2; ++pass) {
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                if (!isContinuation(k)) {
+                    continue;
+                }
+                const uint16_t reference = node.LinkReference(k);
+                const bool ownTile = (reference >> 14) == 0;
+                if (ownTile != (pass == 0)) {
+                    continue;
+                }
+                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
+                if (ownTile && direct && index < adjacency->LinkCount()) {
+                    const NetLink record = adjacency->LinkAt(index);
+                    const bool along = record.NodeA() == node.NodeIndex() && record.StepA() == 0;
+                    if (!counts(record, along, false, nullptr)) {
+                        continue;
+                    }
+                } else {
+                    bool along = false;
+                    if (!node.LinkAt(k, link, along) ||
+                        !counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
+                        continue;
+                    }
+                }
+                if (++counting >= 2) {
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
     for (uint8_t k = 0; k < node.LinkCount(); ++k) {
         if (!isContinuation(k)) {
             continue;
@@ -711,22 +772,10 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         if (!node.LinkAt(k, link, along)) {
             continue;
         }
-        if ((levelByte & kLevelBits) == 0 && link.Link().NetworkClass() >= 1 && levelling &&
-            !levelling(link)) {
+        if (link.Link().NetworkClass() >= 1 && !levelling(link)) {
             return true;
         }
-        // Leaving through the first node drives a forward search along the stored direction.
-        const uint8_t direction = along ? 0 : 1;
-        if (link.HasRoadEditorData()) {
-            if (SegmentMalus(m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()), side,
-                             direction) == kBlocked) {
-                continue;
-            }
-        } else if (bothBlocked &&
-                   (keptAccess ? memo->AccessBlocks(m_Params, link.Link().w1, side, direction)
-                               : AccessAddsBlocking(
-                                     m_Params, LinkMalusInputOf(link, m_Params.SpecialSegments()),
-                                     side, direction))) {
+        if (!counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
             continue;
         }
         if (++counting >= 2) {

@@ -201,7 +201,9 @@ public:
                        const LevellingTest& levelling);
     // The same with the caller's link cursor, which keeps its tile's record locked from call
     // to call, and the search's segment malus memo (may be null), which answers the access
-    // test of links without road-editor data when there are no special segments.
+    // test of links without road-editor data when there are no special segments. Without a
+    // levelling test that can end the look, the links in the node's own tile are looked at
+    // first (from its kept block, when it has one and no road-editor list can apply).
     bool PassesThrough(RouterNodeCursor& node, const CalcField& field, uint8_t levelByte,
                        const LevellingTest& levelling, RoadEditorLinkCursor& link,
                        SegmentMalusMemo* memo);
