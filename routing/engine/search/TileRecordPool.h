@@ -146,7 +146,8 @@ public:
     // accessor stands on no tile or the data are not available.
     bool UseCountry(const RtgTileAccessor& accessor, uint16_t countryIndex) {
         if (countryIndex < m_Countries.size() && m_Countries[countryIndex] != nullptr &&
-            accessor.Data() != nullptr && m_Countries[countryIndex]->CountryData() == accessor.Data()) {
+            accessor.Data() != nullptr &&
+            m_Countries[countryIndex]->CountryData() == accessor.Data()) {
             return accessor.HasEntry() && accessor.TileNumber() != 0;
         }
         return UseNewCountry(accessor, countryIndex);
