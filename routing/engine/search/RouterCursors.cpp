@@ -129,7 +129,7 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
         SetShared(kept);
         return kept;
     }
-    RtgRecordCursor& records = pool.MakeCopy(shared)->records;
+    RtgRecordCursor& records = pool.Reader();
     read(records);
     if (records.IsValid() && records.Record() != nullptr) {
         const uint8_t* begin = records.Record();
@@ -144,14 +144,20 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
                 : nullptr;
         if (made != nullptr) {
             TakeBlock(*shared, *made);
-        } else {
-            // The copy lets the file cache's buffer go at once: kept records pin no cache
-            // pages.
-            const auto size = static_cast<size_t>(end - begin);
-            uint8_t* copy = pool.CopyStorage(size);
-            std::copy_n(begin, size, copy);
-            shared->size = static_cast<uint32_t>(size);
-            shared->loaded = shared->copy->record.Attach(copy, copy + size) == 0;
+        }
+        if (made == nullptr || !pool.UseCountry(made->Accessor(), made->CountryIndex())) {
+            // The record keeps where the tile was read, and its country's data in use.
+            TileRecordCopy* file = pool.MakeCopy(shared);
+            file->records.PlaceAt(records.Accessor(), records.CountryIndex());
+            if (made == nullptr) {
+                // The copy lets the file cache's buffer go at once: kept records pin no cache
+                // pages.
+                const auto size = static_cast<size_t>(end - begin);
+                uint8_t* copy = pool.CopyStorage(size);
+                std::copy_n(begin, size, copy);
+                shared->size = static_cast<uint32_t>(size);
+                shared->loaded = file->record.Attach(copy, copy + size) == 0;
+            }
         }
         records.ReleaseRecord();
     }

@@ -255,6 +255,8 @@ void TileRecordPool::Clear() {
         }
     }
     m_Owned.clear();
+    m_Reader.ReleaseRecord();
+    m_Reader.DetachCountryData();
     m_FileRecords.clear();
     m_Countries.clear();
     // The first chunks stay for the next scope, their records made afresh, so that a search
