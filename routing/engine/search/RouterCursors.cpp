@@ -292,11 +292,13 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
             known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
         if (found == nullptr && !pool->Full()) {
             // The other cursor's record stays the pool's while this one reads: other may be
-            // this.
+            // this. Where the step starts is looked up only when the tile is read from the file.
             std::optional<RtgRecordCursor> placed;
-            const RtgRecordCursor& records = StepOrigin(other, placed);
             found = ReadPooled(
-                *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
+                *pool,
+                [&](RtgRecordCursor& into) {
+                    Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
+                },
                 known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
             if (found == nullptr) {
                 return;

@@ -159,6 +159,13 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
     return copy;
 }
 
+RtgRecordCursor& TileRecordPool::Reader() {
+    if (m_pReader == nullptr) {
+        m_pReader = std::make_unique<RtgRecordCursor>();
+    }
+    return *m_pReader;
+}
+
 TileRecordCopy* TileRecordPool::MakeCopy(SharedTileRecord* made) {
     m_FileRecords.push_back(std::make_unique<TileRecordCopy>());
     made->copy = m_FileRecords.back().get();
@@ -255,8 +262,10 @@ void TileRecordPool::Clear() {
         }
     }
     m_Owned.clear();
-    m_Reader.ReleaseRecord();
-    m_Reader.DetachCountryData();
+    if (m_pReader != nullptr) {
+        m_pReader->ReleaseRecord();
+        m_pReader->DetachCountryData();
+    }
     m_FileRecords.clear();
     m_Countries.clear();
     // The first chunks stay for the next scope, their records made afresh, so that a search

@@ -140,7 +140,7 @@ public:
     uint8_t* CopyStorage(size_t size);
     // The cursor that reads a tile from the file for a record about to be made; it holds the
     // record it read until the next read or the end of the scope.
-    RtgRecordCursor& Reader() { return m_Reader; }
+    RtgRecordCursor& Reader();
     // The file's record for the record just made (its copy field), owned by the pool as the
     // record; Unmake gives it back.
     TileRecordCopy* MakeCopy(SharedTileRecord* made);
@@ -236,7 +236,8 @@ private:
     std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
     std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
     std::vector<std::unique_ptr<TileRecordCopy>> m_FileRecords;
-    RtgRecordCursor m_Reader;
+    // Made at the first read (the pool is the thread's, made without code at its first use).
+    std::unique_ptr<RtgRecordCursor> m_pReader;
     // By country index: a cursor that keeps the country's data in use (UseCountry).
     std::vector<std::unique_ptr<RtgRecordCursor>> m_Countries;
     // Records of ended scopes that cursors still stood on, with their storage.
