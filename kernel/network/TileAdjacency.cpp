@@ -170,7 +170,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     }
     // The block and the record's bytes in one run, so that a search that reaches the tile
     // touches a few neighbouring cache lines.
-    const size_t headerBytes = Aligned(sizeof(TileAdjacency));
+    const size_t headerBytes = kTileAdjacencyBytesOffset;
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
     uint8_t* storage = Allocate(headerBytes + recordSize);
     uint8_t* bytes = storage + headerBytes;

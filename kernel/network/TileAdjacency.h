@@ -29,6 +29,42 @@
 #include <mutex>
 #include <vector>
 
+// What the searches read of a block's nodes and links, small enough to travel with a search's
+// own record of the tile: the counts and where the node table, link starts, references and
+// link table lie in the copy of the record (TileAdjacency::Bytes()). A default view has no
+// nodes and no links.
+struct TileAdjacencyView {
+    uint16_t nodeCount = 0;
+    uint16_t linkCount = 0;
+    uint16_t nodeTable = 0;
+    uint16_t linkStarts = 0;
+    uint16_t references = 0;
+    uint16_t linkTable = 0;
+
+    // Node and link indexes below the counts, over the copy's bytes; the answers are the
+    // record's lookups', read without their checks, which every node and link passed when the
+    // block was made.
+    uint8_t NodeFlags(const uint8_t* bytes, uint16_t node) const {
+        return bytes[nodeTable + size_t{node}];
+    }
+    NodeLinkList LinkList(const uint8_t* bytes, uint16_t node) const {
+        const uint8_t* starts = bytes + linkStarts + 2 * size_t{node};
+        const auto first = static_cast<uint16_t>(starts[0] | starts[1] << 8);
+        const auto count = static_cast<uint8_t>(starts[2] - starts[0]);
+        return NodeLinkList{count, first,
+                            count > 0 ? bytes + references + 2 * size_t{first} : nullptr};
+    }
+    NetLink LinkAt(const uint8_t* bytes, uint16_t link) const {
+        const uint8_t* at = bytes + linkTable + netrecord::kLinkSize * size_t{link};
+        NetLink out;
+        out.w0 = static_cast<uint16_t>(at[0] | at[1] << 8);
+        out.w1 = static_cast<uint16_t>(at[2] | at[3] << 8);
+        out.b4 = at[4];
+        out.w2 = static_cast<uint16_t>(at[5] | at[6] << 8);
+        return out;
+    }
+};
+
 class TileAdjacency {
 public:
     // The tile the block was made for.
@@ -39,32 +75,20 @@ public:
     const RtgTileAccessor& Accessor() const { return m_Accessor; }
     // The checked view of the block's copy of the record, attached.
     const NetworkTileRecord& Record() const { return m_Record; }
+    // The copy of the record: the store keeps it right behind the block, so its place is
+    // known without reading the block.
+    const uint8_t* Bytes() const;
+    // The nodes and links of the copy.
+    TileAdjacencyView View() const {
+        return TileAdjacencyView{m_Record.m_nNodeCount,  m_Record.m_nLinkCount,
+                                 m_Record.m_nNodeTable,  m_Record.m_nLinkStarts,
+                                 m_Record.m_nReferences, m_Record.m_nLinkTable};
+    }
     uint16_t NodeCount() const { return m_Record.m_nNodeCount; }
     uint16_t LinkCount() const { return m_Record.m_nLinkCount; }
-
-    // Node and link indexes below the counts; the answers are the record's lookups', read
-    // without their checks, which every node and link passed when the block was made.
-    uint8_t NodeFlags(uint16_t node) const {
-        return m_Record.m_pBegin[m_Record.m_nNodeTable + node];
-    }
-    NodeLinkList LinkList(uint16_t node) const {
-        const uint8_t* starts = m_Record.m_pBegin + m_Record.m_nLinkStarts + 2 * size_t{node};
-        const auto first = static_cast<uint16_t>(starts[0] | starts[1] << 8);
-        const auto count = static_cast<uint8_t>(starts[2] - starts[0]);
-        return NodeLinkList{
-            count, first,
-            count > 0 ? m_Record.m_pBegin + m_Record.m_nReferences + 2 * size_t{first} : nullptr};
-    }
-    NetLink LinkAt(uint16_t link) const {
-        const uint8_t* bytes =
-            m_Record.m_pBegin + m_Record.m_nLinkTable + netrecord::kLinkSize * size_t{link};
-        NetLink out;
-        out.w0 = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-        out.w1 = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-        out.b4 = bytes[4];
-        out.w2 = static_cast<uint16_t>(bytes[5] | bytes[6] << 8);
-        return out;
-    }
+    uint8_t NodeFlags(uint16_t node) const { return View().NodeFlags(Bytes(), node); }
+    NodeLinkList LinkList(uint16_t node) const { return View().LinkList(Bytes(), node); }
+    NetLink LinkAt(uint16_t link) const { return View().LinkAt(Bytes(), link); }
 
 private:
     friend class TileAdjacencyStore;
@@ -74,6 +98,13 @@ private:
     uint32_t m_nTile = 0;
     uint16_t m_nCountry = 0;
 };
+
+// Where a block's copy of the record begins, counted from the block.
+inline constexpr size_t kTileAdjacencyBytesOffset = (sizeof(TileAdjacency) + 7) & ~size_t{7};
+
+inline const uint8_t* TileAdjacency::Bytes() const {
+    return reinterpret_cast<const uint8_t*>(this) + kTileAdjacencyBytesOffset;
+}
 
 class TileAdjacencyStore {
 public:

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -50,7 +51,7 @@ void RouterTileCursor::RefuseDamagedRecord() {
     }
     if (m_pShared != nullptr) {
         // The cursor alone gives the record up; the pool reads the tile again next time.
-        m_Records.Assign(m_pShared->records);
+        AssignOwn(*m_pShared);
         SetShared(nullptr);
         if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
             pool->Forget(
@@ -59,6 +60,23 @@ void RouterTileCursor::RefuseDamagedRecord() {
     }
     m_bLoaded = false;
     m_Record = NetworkTileRecord();
+}
+
+const RtgTileAccessor& RouterTileCursor::Accessor() const {
+    if (m_pShared == nullptr) {
+        return m_Records.Accessor();
+    }
+    return m_pShared->copy != nullptr ? m_pShared->copy->records.Accessor()
+                                      : m_pShared->adjacency->Accessor();
+}
+
+void RouterTileCursor::AssignOwn(const SharedTileRecord& shared) {
+    if (shared.copy != nullptr) {
+        m_Records.Assign(shared.copy->records);
+    } else {
+        m_Records.PlaceAt(shared.adjacency->Accessor(), shared.country);
+        m_Records.LoadRecordData();
+    }
 }
 
 void RouterTileCursor::HoldOrRelease(const SharedTileRecord* record) {
@@ -83,10 +101,9 @@ const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
 
 // Sets the pool's record on the tile's block: its view and bytes are the block's.
 void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
-    shared.record = block.Record();
-    shared.bytes = block.Record().Begin();
-    shared.size = static_cast<size_t>(block.Record().End() - shared.bytes);
+    shared.size = static_cast<uint32_t>(block.Record().End() - block.Record().Begin());
     shared.adjacency = &block;
+    shared.kept = block.View();
     shared.loaded = true;
 }
 
@@ -95,46 +112,54 @@ void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
 template <typename Read>
 const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read,
                                                      const TileAdjacency* decoded) {
-    SharedTileRecord* shared = pool.Make();
     if (decoded != nullptr) {
+        // Asked for now, the node and link tables that the cursor reads next arrive with the
+        // block's header instead of after it.
+        const auto* bytes = reinterpret_cast<const char*>(decoded->Bytes());
+        __builtin_prefetch(bytes);
+        __builtin_prefetch(bytes + 64);
+    }
+    SharedTileRecord* shared = pool.Make();
+    if (decoded != nullptr && pool.UseCountry(decoded->Accessor(), decoded->CountryIndex())) {
         // A tile that a search met before: its record and its place in the tile set come from
         // the block, not from the file.
-        shared->records.PlaceAt(decoded->Accessor(), decoded->CountryIndex());
-        if (shared->records.IsValid()) {
-            TakeBlock(*shared, *decoded);
-        } else {
-            pool.Unmake(shared);
-            shared = pool.Make();
-            decoded = nullptr;
-        }
+        TakeBlock(*shared, *decoded);
+        const SharedTileRecord* kept = pool.Keep(
+            TileRecordPool::Key(decoded->CountryIndex(), decoded->Accessor().TileNumber()), shared);
+        SetShared(kept);
+        return kept;
     }
-    if (decoded == nullptr) {
-        read(shared->records);
-    }
-    if (decoded == nullptr && shared->records.IsValid() && shared->records.Record() != nullptr) {
-        const uint8_t* begin = shared->records.Record();
-        const uint8_t* end = shared->records.RecordEnd();
+    RtgRecordCursor& records = pool.Reader();
+    read(records);
+    if (records.IsValid() && records.Record() != nullptr) {
+        const uint8_t* begin = records.Record();
+        const uint8_t* end = records.RecordEnd();
         // The first search to meet the tile makes its block for every later one.
         NetworkTileRecord view;
         const RtgMapData* map = RtgMapData::Current();
         const TileAdjacency* made =
             map != nullptr && view.Attach(begin, end) == 0
-                ? map->Adjacency().Offer(shared->records.CountryIndex(),
-                                         shared->records.Accessor().TileNumber(),
-                                         shared->records.Accessor(), view)
+                ? map->Adjacency().Offer(records.CountryIndex(), records.Accessor().TileNumber(),
+                                         records.Accessor(), view)
                 : nullptr;
         if (made != nullptr) {
             TakeBlock(*shared, *made);
-        } else {
-            // The copy lets the file cache's buffer go at once: kept records pin no cache
-            // pages.
-            shared->size = static_cast<size_t>(end - begin);
-            uint8_t* copy = pool.CopyStorage(shared->size);
-            std::copy_n(begin, shared->size, copy);
-            shared->bytes = copy;
-            shared->loaded = shared->record.Attach(copy, copy + shared->size) == 0;
         }
-        shared->records.ReleaseRecord();
+        if (made == nullptr || !pool.UseCountry(made->Accessor(), made->CountryIndex())) {
+            // The record keeps where the tile was read, and its country's data in use.
+            TileRecordCopy* file = pool.MakeCopy(shared);
+            file->records.PlaceAt(records.Accessor(), records.CountryIndex());
+            if (made == nullptr) {
+                // The copy lets the file cache's buffer go at once: kept records pin no cache
+                // pages.
+                const auto size = static_cast<size_t>(end - begin);
+                uint8_t* copy = pool.CopyStorage(size);
+                std::copy_n(begin, size, copy);
+                shared->size = static_cast<uint32_t>(size);
+                shared->loaded = file->record.Attach(copy, copy + size) == 0;
+            }
+        }
+        records.ReleaseRecord();
     }
     if (!shared->loaded) {
         // A tile that is missing or damaged is not kept: the cursor stands on it on its own,
@@ -145,9 +170,8 @@ const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read 
         Attach();
         return nullptr;
     }
-    const uint64_t key = TileRecordPool::Key(shared->records.CountryIndex(),
-                                             shared->records.Accessor().TileNumber());
-    const SharedTileRecord* kept = pool.Keep(key, shared);
+    const SharedTileRecord* kept = pool.Keep(
+        TileRecordPool::Key(records.CountryIndex(), records.Accessor().TileNumber()), shared);
     SetShared(kept);
     return kept;
 }
@@ -226,6 +250,21 @@ void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
 
 } // namespace
 
+const RtgRecordCursor& RouterTileCursor::StepOrigin(const RouterTileCursor& other,
+                                                    std::optional<RtgRecordCursor>& placed) {
+    const SharedTileRecord* shared = other.m_pShared;
+    if (shared == nullptr) {
+        return other.m_Records;
+    }
+    if (shared->copy != nullptr) {
+        return shared->copy->records;
+    }
+    // A record on a block alone: the step starts where the block was read.
+    placed.emplace();
+    placed->PlaceAt(shared->adjacency->Accessor(), shared->country);
+    return *placed;
+}
+
 void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward) {
     const SharedTileRecord* from = other.m_pShared;
     const bool remember = from != nullptr && code >= 1 && code <= 3;
@@ -253,10 +292,13 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
             known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
         if (found == nullptr && !pool->Full()) {
             // The other cursor's record stays the pool's while this one reads: other may be
-            // this.
-            const RtgRecordCursor& records = other.Records();
+            // this. Where the step starts is looked up only when the tile is read from the file.
+            std::optional<RtgRecordCursor> placed;
             found = ReadPooled(
-                *pool, [&](RtgRecordCursor& into) { Step(into, records, code, forward); },
+                *pool,
+                [&](RtgRecordCursor& into) {
+                    Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
+                },
                 known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
             if (found == nullptr) {
                 return;
@@ -272,10 +314,11 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
     }
     if (m_pShared != nullptr) {
         // Leaving the pool's record: the own record starts from the tile it stood on.
-        m_Records.Assign(m_pShared->records);
+        AssignOwn(*m_pShared);
         SetShared(nullptr);
     }
-    Step(m_Records, other.Records(), code, forward);
+    std::optional<RtgRecordCursor> placed;
+    Step(m_Records, StepOrigin(other, placed), code, forward);
     Attach();
 }
 
@@ -300,9 +343,9 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
     if (!m_Tile.IsLoaded()) {
         return false;
     }
-    if (const TileAdjacency* adjacency = m_Tile.Adjacency();
-        adjacency != nullptr && link < adjacency->LinkCount()) {
-        m_Link = adjacency->LinkAt(link);
+    if (const SharedTileRecord* shared = m_Tile.Shared();
+        shared != nullptr && link < shared->kept.linkCount) {
+        m_Link = shared->kept.LinkAt(shared->adjacency->Bytes(), link);
         // A long link's length is looked up in the record when it is asked for.
         m_nLength = m_Link.LengthField();
         m_bLengthKnown = m_nLength < netrecord::kLongLength;

@@ -21,6 +21,7 @@
 #include "routing/engine/search/TileRecordPool.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace rtg {
 
@@ -74,9 +75,11 @@ public:
         return CountryIndex() == other.CountryIndex() && IsLoaded() == other.IsLoaded() &&
                TileNumber() == other.TileNumber();
     }
-    const NetworkTileRecord& Record() const { return m_pShared ? m_pShared->record : m_Record; }
+    const NetworkTileRecord& Record() const {
+        return m_pShared != nullptr ? m_pShared->Record() : m_Record;
+    }
     // Where the tile lies in its country's tile set.
-    const RtgTileAccessor& Accessor() const { return Records().Accessor(); }
+    const RtgTileAccessor& Accessor() const;
     // The pool's record the cursor stands on, or null outside a pool (or a full one).
     const SharedTileRecord* Shared() const { return m_pShared; }
     // The tile's decoded nodes and links when the map data set keeps them (on a pool's record
@@ -88,8 +91,13 @@ public:
     void RefuseDamagedRecord();
 
 private:
-    const RtgRecordCursor& Records() const { return m_pShared ? m_pShared->records : m_Records; }
+    // Stands the own record on the tile of the pool's record the cursor stands on, locked.
+    void AssignOwn(const SharedTileRecord& shared);
     void Attach();
+    // The record cursor a step from other's tile starts from: other's own, its pool record's
+    // file record, or one placed into `placed` where its block was read.
+    static const RtgRecordCursor& StepOrigin(const RouterTileCursor& other,
+                                             std::optional<RtgRecordCursor>& placed);
     // AssignAndStep without a remembered step.
     void StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward);
     // Stands on a record of the active pool (null: on the own record again).
@@ -173,13 +181,14 @@ public:
     const RouterTileCursor& Tile() const { return m_Tile; }
     bool SetNode(uint16_t node) {
         // A node of a tile with a block and without teleporters is read from the block.
-        if (const TileAdjacency* adjacency = m_Tile.Adjacency();
-            adjacency != nullptr && node != kNoNode && node < adjacency->NodeCount()) {
-            const uint8_t flags = adjacency->NodeFlags(node);
+        if (const SharedTileRecord* shared = m_Tile.Shared();
+            shared != nullptr && node != kNoNode && node < shared->kept.nodeCount) {
+            const uint8_t* bytes = shared->adjacency->Bytes();
+            const uint8_t flags = shared->kept.NodeFlags(bytes, node);
             if ((flags & netrecord::kNodeTeleporters) == 0) {
                 m_nNode = node;
                 m_nFlags = flags;
-                m_Links = adjacency->LinkList(node);
+                m_Links = shared->kept.LinkList(bytes, node);
                 m_Teleporters = NodeExtraData();
                 m_Ferries = NodeExtraData();
                 m_bValid = true;

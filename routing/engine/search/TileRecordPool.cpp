@@ -38,6 +38,8 @@ void TileRecordPool::Release() {
         t_Pool.m_Retired.clear();
         t_Pool.m_RetiredChunks.clear();
         t_Pool.m_RetiredCopies.clear();
+        t_Pool.m_RetiredFileRecords.clear();
+        t_Pool.m_RetiredCountries.clear();
     }
 }
 
@@ -157,7 +159,45 @@ uint8_t* TileRecordPool::CopyStorage(size_t size) {
     return copy;
 }
 
+RtgRecordCursor& TileRecordPool::Reader() {
+    if (m_pReader == nullptr) {
+        m_pReader = std::make_unique<RtgRecordCursor>();
+    }
+    return *m_pReader;
+}
+
+TileRecordCopy* TileRecordPool::MakeCopy(SharedTileRecord* made) {
+    m_FileRecords.push_back(std::make_unique<TileRecordCopy>());
+    made->copy = m_FileRecords.back().get();
+    return made->copy;
+}
+
+bool TileRecordPool::UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex) {
+    if (accessor.Data() == nullptr || !accessor.HasEntry() || accessor.TileNumber() == 0) {
+        return false;
+    }
+    if (countryIndex >= m_Countries.size()) {
+        m_Countries.resize(size_t{countryIndex} + 1);
+    }
+    std::unique_ptr<RtgRecordCursor>& use = m_Countries[countryIndex];
+    if (use != nullptr) {
+        // The country's data held are others (records of them may still be the pool's).
+        return false;
+    }
+    use = std::make_unique<RtgRecordCursor>();
+    use->PlaceAt(accessor, countryIndex);
+    if (use->CountryData() != accessor.Data()) {
+        use.reset();
+        return false;
+    }
+    return true;
+}
+
 void TileRecordPool::Unmake(SharedTileRecord* made) {
+    if (made->copy != nullptr && !m_FileRecords.empty() &&
+        m_FileRecords.back().get() == made->copy) {
+        m_FileRecords.pop_back();
+    }
     std::destroy_at(made);
     std::construct_at(made);
     if (m_nChunkUsed > 0 && made == &m_Chunks[m_nChunk][m_nChunkUsed - 1]) {
@@ -181,7 +221,8 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
-    m_nBytes += sizeof(SharedTileRecord) + record->size;
+    m_nBytes += sizeof(SharedTileRecord) + record->size +
+                (record->copy != nullptr ? sizeof(TileRecordCopy) : 0);
     record->scope = static_cast<uint32_t>(m_nScope);
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
@@ -211,8 +252,22 @@ void TileRecordPool::Clear() {
         for (std::unique_ptr<uint8_t[]>& copy : m_LargeCopies) {
             m_RetiredCopies.push_back(std::move(copy));
         }
+        for (std::unique_ptr<TileRecordCopy>& file : m_FileRecords) {
+            m_RetiredFileRecords.push_back(std::move(file));
+        }
+        for (std::unique_ptr<RtgRecordCursor>& use : m_Countries) {
+            if (use != nullptr) {
+                m_RetiredCountries.push_back(std::move(use));
+            }
+        }
     }
     m_Owned.clear();
+    if (m_pReader != nullptr) {
+        m_pReader->ReleaseRecord();
+        m_pReader->DetachCountryData();
+    }
+    m_FileRecords.clear();
+    m_Countries.clear();
     // The first chunks stay for the next scope, their records made afresh, so that a search
     // allocates little of what the last one had; those past the bound are freed.
     std::vector<std::unique_ptr<SharedTileRecord[]>> chunks;

@@ -9,7 +9,8 @@
 // A kept record is a copy of the tile's network record: the file cache's buffer is unlocked
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
 // holds; a tile that the map data set keeps decoded (TileAdjacency) is not read from the file
-// at all, its record taken from the set's copy. The pool owns its records until the last scope
+// at all, its record taken from the set's copy while the pool keeps the country's data in
+// use. The pool owns its records until the last scope
 // ends and hands them out by plain pointer; a record also remembers the records of the
 // neighbouring tiles that cursors stepped to from it, so a step between tiles of the pool costs
 // no lookup. Once the records and their copies reach kMaxBytes the pool is full: cursors read
@@ -42,13 +43,23 @@ struct TileBlockMemo {
     uint32_t allocations[2] = {0, 0};
 };
 
-// One tile's network record, copied out of the file cache, with its checked view; its bytes
-// never change once made. The cursor keeps the country's data in use and the tile's position
-// (to step to neighbours from) but holds no lock in the file cache.
+// A tile's record as read from the file for a pool's record of a tile without decoded block:
+// the checked view of the pool's copy and where the record was read (the cursor keeps the
+// country's data in use and the tile's position to step to neighbours from, but holds no lock
+// in the file cache). Owned by the pool.
+struct TileRecordCopy {
+    NetworkTileRecord record;
+    RtgRecordCursor records;
+};
+
+// One tile's network record as a search reads it: the decoded block that the map data set
+// keeps of the tile, or a copy out of the file cache, with what the search keeps with it. Its
+// bytes never change once made. A record on a block reads everything from the block, so it
+// is two cache lines, which the pool makes for every tile a search meets.
 struct alignas(64) SharedTileRecord {
     // What a cursor reads whenever it steps onto the record, and what the search keeps with
-    // it, fill the first two cache lines: a search meets most records only a few times, and
-    // each cache line of a record met is a miss.
+    // it: a search meets most records only a few times, and each cache line of a record met
+    // is a miss.
 
     // Set when a cursor found the record damaged: it is no longer handed out.
     mutable bool forgotten = false;
@@ -56,9 +67,9 @@ struct alignas(64) SharedTileRecord {
     // The tile's country index and tile number, set when the pool takes the record.
     uint16_t country = 0;
     uint32_t tile = 0;
-    // The tile's nodes and links as the map data set keeps them decoded (null when the set
-    // keeps none for the tile): owned by the set, which outlives the search.
-    const TileAdjacency* adjacency = nullptr;
+    // The nodes and links of the tile's decoded block (no nodes and no links without one),
+    // kept here so that a cursor on the record reads the block's bytes without its header.
+    TileAdjacencyView kept;
     // The low 32 bits of the pool's count of ended scopes when it took the record: steps are
     // remembered only between records of one scope, which end together (records of scopes
     // 2^32 apart are never alive together).
@@ -67,22 +78,27 @@ struct alignas(64) SharedTileRecord {
     // where every node takes its tile's estimate, that estimate itself), valid while
     // estimateSearch names that search (0: none).
     mutable uint32_t estimateFirst = 0;
+    // The bytes of the record's copy (the pool's or the block's).
+    uint32_t size = 0;
+    // The tile's nodes and links as the map data set keeps them decoded (null when the set
+    // keeps none for the tile): owned by the set, which outlives the search.
+    const TileAdjacency* adjacency = nullptr;
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
     // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
     // The search's field blocks of the tile, so that a node met again finds them at once.
     mutable TileBlockMemo blocks;
     mutable uint64_t estimateSearch = 0;
-    // The checked view of the copy: with the decoded block beside it, the expansion reads it
-    // only for what the block does not hold.
-    NetworkTileRecord record;
+    // The record as read from the file, for a tile read there (null for a record on a block
+    // alone): owned by the same pool.
+    TileRecordCopy* copy = nullptr;
 
-    // The copy, in its pool's storage, or the one the map data set keeps with the tile's
-    // decoded block.
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    RtgRecordCursor records;
+    // The checked view of the record: the block's, or the copy's.
+    const NetworkTileRecord& Record() const {
+        return adjacency != nullptr ? adjacency->Record() : copy->record;
+    }
 };
+static_assert(sizeof(SharedTileRecord) == 128, "a pool record is two cache lines");
 
 class TileRecordPool {
 public:
@@ -122,6 +138,23 @@ public:
     SharedTileRecord* Make();
     // Storage for the copy of a record just made, owned by the pool as the record.
     uint8_t* CopyStorage(size_t size);
+    // The cursor that reads a tile from the file for a record about to be made; it holds the
+    // record it read until the next read or the end of the scope.
+    RtgRecordCursor& Reader();
+    // The file's record for the record just made (its copy field), owned by the pool as the
+    // record; Unmake gives it back.
+    TileRecordCopy* MakeCopy(SharedTileRecord* made);
+    // Keeps the data of the country whose tile set the accessor stands in in use while the
+    // pool holds records of it that have no TileRecordCopy; false (nothing held) when the
+    // accessor stands on no tile or the data are not available.
+    bool UseCountry(const RtgTileAccessor& accessor, uint16_t countryIndex) {
+        if (countryIndex < m_Countries.size() && m_Countries[countryIndex] != nullptr &&
+            accessor.Data() != nullptr &&
+            m_Countries[countryIndex]->CountryData() == accessor.Data()) {
+            return accessor.HasEntry() && accessor.TileNumber() != 0;
+        }
+        return UseNewCountry(accessor, countryIndex);
+    }
     // Takes the record just made, loaded, for a tile that the pool does not hold (or forgot).
     const SharedTileRecord* Keep(uint64_t key, SharedTileRecord* made);
     // Gives back the record just made (a tile that is missing or damaged): it holds nothing
@@ -169,6 +202,7 @@ private:
     const SharedTileRecord* const* CellOf(uint64_t key) const;
     void GrowBlockTable();
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
+    bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;
     // The bytes past the last copy whose cache lines are asked for ahead of the next copy.
@@ -201,10 +235,17 @@ private:
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_Chunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
     std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
+    std::vector<std::unique_ptr<TileRecordCopy>> m_FileRecords;
+    // Made at the first read (the pool is the thread's, made without code at its first use).
+    std::unique_ptr<RtgRecordCursor> m_pReader;
+    // By country index: a cursor that keeps the country's data in use (UseCountry).
+    std::vector<std::unique_ptr<RtgRecordCursor>> m_Countries;
     // Records of ended scopes that cursors still stood on, with their storage.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
     std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
+    std::vector<std::unique_ptr<TileRecordCopy>> m_RetiredFileRecords;
+    std::vector<std::unique_ptr<RtgRecordCursor>> m_RetiredCountries;
 };
 
 } // namespace rtg

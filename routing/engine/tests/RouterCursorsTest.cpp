@@ -230,52 +230,57 @@ TEST_F(RouterCursors, DamagedRecordsCountAsNotLoadedAndAreLoggedOnce) {
 
 // Inside a record pool's scope the cursors share the records they read: a tile is read once
 // whichever cursor comes back to it, a damaged tile is not kept, a cursor keeps its record
-// when the scope ends, and the country's data is given back once the last cursor is gone.
+// when the scope ends, and the country's data is given back once the last cursor is gone,
+// whether the records were read from the file or from the blocks kept of the tiles.
 TEST_F(RouterCursors, ARecordPoolSharesTheTilesItsCursorsRead) {
-    const int32_t before = UseState();
-    {
-        RouterNodeCursor outliving;
+    // The second time the tiles are read from the blocks the first one made.
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const int32_t before = UseState();
         {
-            const TileRecordPool::Scope scope;
-            TileRecordPool* pool = TileRecordPool::Active();
-            ASSERT_NE(pool, nullptr);
-            RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
-            ASSERT_TRUE(b0.IsValid());
+            RouterNodeCursor outliving;
+            {
+                const TileRecordPool::Scope scope;
+                TileRecordPool* pool = TileRecordPool::Active();
+                ASSERT_NE(pool, nullptr);
+                RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+                ASSERT_TRUE(b0.IsValid());
+                RouterLinkCursor link;
+                bool along = true;
+                ASSERT_TRUE(b0.LinkAt(0, link, along));
+                EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+                EXPECT_EQ(link.Length(), 700);
+                RouterNodeCursor a0;
+                ASSERT_TRUE(a0.ToFirstNode(link));
+                EXPECT_EQ(pool->Size(), 2U) << "tiles B and A";
+                const RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
+                EXPECT_TRUE(b1.IsValid());
+                RouterNodeCursor back;
+                ASSERT_TRUE(back.ToSecondNode(link));
+                EXPECT_TRUE(back.IsSameNode(b0));
+                EXPECT_EQ(pool->Size(), 2U) << "B read once";
+                EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileD, 0)).IsValid());
+                EXPECT_EQ(pool->Size(), 2U) << "a damaged tile is not kept";
+                ASSERT_TRUE(b0.LinkAt(1, link, along));
+                ASSERT_TRUE(outliving.ToSecondNode(link));
+                EXPECT_EQ(pool->Size(), 3U);
+            }
+            EXPECT_EQ(TileRecordPool::Active(), nullptr);
+            ASSERT_TRUE(outliving.IsValid());
+            EXPECT_EQ(outliving.Tile().TileNumber(), kTileC);
+            EXPECT_EQ(outliving.LinkCount(), 5);
             RouterLinkCursor link;
-            bool along = true;
-            ASSERT_TRUE(b0.LinkAt(0, link, along));
-            EXPECT_EQ(link.Tile().TileNumber(), kTileA);
-            EXPECT_EQ(link.Length(), 700);
-            RouterNodeCursor a0;
-            ASSERT_TRUE(a0.ToFirstNode(link));
-            EXPECT_EQ(pool->Size(), 2U) << "tiles B and A";
-            const RouterNodeCursor b1(CUniqueID(kGermany, kTileB, 1));
-            EXPECT_TRUE(b1.IsValid());
-            RouterNodeCursor back;
-            ASSERT_TRUE(back.ToSecondNode(link));
-            EXPECT_TRUE(back.IsSameNode(b0));
-            EXPECT_EQ(pool->Size(), 2U) << "B read once";
-            EXPECT_FALSE(RouterNodeCursor(CUniqueID(kGermany, kTileD, 0)).IsValid());
-            EXPECT_EQ(pool->Size(), 2U) << "a damaged tile is not kept";
-            ASSERT_TRUE(b0.LinkAt(1, link, along));
-            ASSERT_TRUE(outliving.ToSecondNode(link));
-            EXPECT_EQ(pool->Size(), 3U);
+            bool along = false;
+            uint8_t k = 0;
+            while (k < outliving.LinkCount() && !outliving.LinkAt(k, link, along)) {
+                ++k;
+            }
+            ASSERT_LT(k, outliving.LinkCount());
+            EXPECT_EQ(link.Tile().TileNumber(), kTileB);
+            EXPECT_GT(UseState(), before);
         }
-        EXPECT_EQ(TileRecordPool::Active(), nullptr);
-        ASSERT_TRUE(outliving.IsValid());
-        EXPECT_EQ(outliving.Tile().TileNumber(), kTileC);
-        EXPECT_EQ(outliving.LinkCount(), 5);
-        RouterLinkCursor link;
-        bool along = false;
-        uint8_t k = 0;
-        while (k < outliving.LinkCount() && !outliving.LinkAt(k, link, along)) {
-            ++k;
-        }
-        ASSERT_LT(k, outliving.LinkCount());
-        EXPECT_EQ(link.Tile().TileNumber(), kTileB);
-        EXPECT_GT(UseState(), before);
+        EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
     }
-    EXPECT_EQ(UseState(), before) << "every record gave the country's data back";
 }
 
 // The tiles a search met are kept decoded with the map: the next search reads them from there,
@@ -378,41 +383,45 @@ TEST_F(RouterCursors, ACursorGoesBackOntoItsRecordWhileTheScopeLasts) {
 }
 
 // A full pool takes no more records: the cursors read their tiles on their own, step between
-// them and back into the pool's records as they would inside it.
+// them and back into the pool's records as they would inside it, also from records that the
+// pool took from the tiles' blocks.
 TEST_F(RouterCursors, CursorsOfAFullPoolReadTheirOwnRecords) {
-    const int32_t before = UseState();
-    {
-        const TileRecordPool::Scope scope;
-        TileRecordPool* pool = TileRecordPool::Active();
-        ASSERT_NE(pool, nullptr);
-        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
-        ASSERT_TRUE(b0.IsValid());
-        ASSERT_NE(b0.Tile().Shared(), nullptr);
-        auto filler = std::make_unique<rtg::SharedTileRecord>();
-        filler->size = TileRecordPool::kMaxBytes;
-        pool->Keep(TileRecordPool::Key(7, 7), std::move(filler));
-        ASSERT_TRUE(pool->Full());
-        RouterLinkCursor link;
-        bool along = true;
-        ASSERT_TRUE(b0.LinkAt(0, link, along));
-        EXPECT_EQ(link.Tile().Shared(), nullptr);
-        EXPECT_EQ(link.Tile().TileNumber(), kTileA);
-        EXPECT_EQ(link.Length(), 700);
-        RouterNodeCursor a0;
-        ASSERT_TRUE(a0.ToFirstNode(link));
-        EXPECT_EQ(a0.Tile().TileNumber(), kTileA);
-        RouterNodeCursor back;
-        ASSERT_TRUE(back.ToSecondNode(link));
-        EXPECT_TRUE(back.IsSameNode(b0));
-        EXPECT_EQ(back.Tile().Shared(), b0.Tile().Shared()) << "tile B is the pool's";
-        ASSERT_TRUE(b0.LinkAt(1, link, along));
-        RouterNodeCursor c;
-        ASSERT_TRUE(c.ToSecondNode(link));
-        EXPECT_EQ(c.Tile().TileNumber(), kTileC);
-        EXPECT_EQ(c.LinkCount(), 5);
-        EXPECT_EQ(pool->Size(), 2U) << "tile B and the filler";
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const int32_t before = UseState();
+        {
+            const TileRecordPool::Scope scope;
+            TileRecordPool* pool = TileRecordPool::Active();
+            ASSERT_NE(pool, nullptr);
+            RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+            ASSERT_TRUE(b0.IsValid());
+            ASSERT_NE(b0.Tile().Shared(), nullptr);
+            auto filler = std::make_unique<rtg::SharedTileRecord>();
+            filler->size = static_cast<uint32_t>(TileRecordPool::kMaxBytes);
+            pool->Keep(TileRecordPool::Key(7, 7), std::move(filler));
+            ASSERT_TRUE(pool->Full());
+            RouterLinkCursor link;
+            bool along = true;
+            ASSERT_TRUE(b0.LinkAt(0, link, along));
+            EXPECT_EQ(link.Tile().Shared(), nullptr);
+            EXPECT_EQ(link.Tile().TileNumber(), kTileA);
+            EXPECT_EQ(link.Length(), 700);
+            RouterNodeCursor a0;
+            ASSERT_TRUE(a0.ToFirstNode(link));
+            EXPECT_EQ(a0.Tile().TileNumber(), kTileA);
+            RouterNodeCursor back;
+            ASSERT_TRUE(back.ToSecondNode(link));
+            EXPECT_TRUE(back.IsSameNode(b0));
+            EXPECT_EQ(back.Tile().Shared(), b0.Tile().Shared()) << "tile B is the pool's";
+            ASSERT_TRUE(b0.LinkAt(1, link, along));
+            RouterNodeCursor c;
+            ASSERT_TRUE(c.ToSecondNode(link));
+            EXPECT_EQ(c.Tile().TileNumber(), kTileC);
+            EXPECT_EQ(c.LinkCount(), 5);
+            EXPECT_EQ(pool->Size(), 2U) << "tile B and the filler";
+        }
+        EXPECT_EQ(UseState(), before);
     }
-    EXPECT_EQ(UseState(), before);
 }
 
 } // namespace

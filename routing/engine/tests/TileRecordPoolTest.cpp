@@ -17,7 +17,7 @@ using rtg::TileRecordPool;
 
 std::unique_ptr<SharedTileRecord> Record(size_t size = 0) {
     auto record = std::make_unique<SharedTileRecord>();
-    record->size = size;
+    record->size = static_cast<uint32_t>(size);
     record->loaded = true;
     return record;
 }
@@ -57,7 +57,9 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         const TileRecordPool::Scope scope;
         SharedTileRecord* made = TileRecordPool::Active()->Make();
         made->size = 9;
-        made->bytes = TileRecordPool::Active()->CopyStorage(9);
+        TileRecordPool::Active()->CopyStorage(9);
+        TileRecordPool::Active()->MakeCopy(made);
+        made->kept.nodeCount = 3;
         made->loaded = true;
         made->forgotten = true;
         made->blocks.epoch = 5;
@@ -71,7 +73,8 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         EXPECT_FALSE(fresh->loaded);
         EXPECT_FALSE(fresh->forgotten);
         EXPECT_EQ(fresh->size, 0U);
-        EXPECT_EQ(fresh->bytes, nullptr);
+        EXPECT_EQ(fresh->copy, nullptr);
+        EXPECT_EQ(fresh->kept.nodeCount, 0U);
         EXPECT_EQ(fresh->blocks.epoch, 0U);
         EXPECT_EQ(fresh->steps[0][1], nullptr);
         EXPECT_EQ(pool.Find(KeyOf(1)), nullptr);
@@ -80,6 +83,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
     constexpr size_t kRecords = 5000;
     const auto sizeOf = [](size_t n) { return n % 500 == 7 ? size_t{100000} : 1 + n % 300; };
     std::vector<const SharedTileRecord*> kept;
+    std::vector<const uint8_t*> copies;
     size_t bytes = 0;
     for (size_t n = 0; n < kRecords; ++n) {
         SharedTileRecord* made = pool.Make();
@@ -87,10 +91,10 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
             pool.Unmake(made);
             ASSERT_EQ(pool.Make(), made) << n;
         }
-        made->size = sizeOf(n);
+        made->size = static_cast<uint32_t>(sizeOf(n));
         uint8_t* copy = pool.CopyStorage(made->size);
         std::fill_n(copy, made->size, static_cast<uint8_t>(n));
-        made->bytes = copy;
+        copies.push_back(copy);
         made->loaded = true;
         kept.push_back(pool.Keep(KeyOf(n), made));
         ASSERT_EQ(kept.back(), made);
@@ -102,7 +106,7 @@ TEST(TileRecordPoolTest, RecordsMadeInThePoolKeepTheirPlaceAndBytes) {
         ASSERT_EQ(pool.Find(KeyOf(n)), kept[n]) << n;
         ASSERT_EQ(kept[n]->size, sizeOf(n));
         for (size_t k = 0; k < kept[n]->size; ++k) {
-            ASSERT_EQ(kept[n]->bytes[k], static_cast<uint8_t>(n)) << n << " byte " << k;
+            ASSERT_EQ(copies[n][k], static_cast<uint8_t>(n)) << n << " byte " << k;
         }
     }
 }
@@ -118,7 +122,9 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
         for (size_t n = 0; n < kRecords; ++n) {
             SharedTileRecord* made = pool.Make();
             made->size = 40;
-            made->bytes = pool.CopyStorage(40);
+            pool.CopyStorage(40);
+            pool.MakeCopy(made);
+            made->kept.linkCount = 2;
             made->loaded = true;
             made->estimateSearch = 3;
             made->blocks.epoch = 5;
@@ -137,13 +143,14 @@ TEST(TileRecordPoolTest, RecordsOfKeptChunksAreMadeNew) {
         }
         ASSERT_FALSE(made->loaded) << n;
         ASSERT_EQ(made->size, 0U) << n;
-        ASSERT_EQ(made->bytes, nullptr) << n;
+        ASSERT_EQ(made->copy, nullptr) << n;
+        ASSERT_EQ(made->kept.linkCount, 0U) << n;
         ASSERT_EQ(made->estimateSearch, 0U) << n;
         ASSERT_EQ(made->blocks.epoch, 0U) << n;
         ASSERT_EQ(made->steps[1][2], nullptr) << n;
         ASSERT_EQ(pool.Find(KeyOf(n)), nullptr) << n;
         made->size = 40;
-        made->bytes = pool.CopyStorage(40);
+        pool.CopyStorage(40);
         made->loaded = true;
         ASSERT_EQ(pool.Keep(KeyOf(n), made), made);
     }
