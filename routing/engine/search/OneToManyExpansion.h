@@ -31,8 +31,24 @@ public:
     virtual int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& v,
                                   bool turnCheck) = 0;
 
+    // The same two questions for the expansion's relaxations, which ask them of every link:
+    // answered here without a call when every link counts or there is no corridor.
+    bool LinkCounts(RouterLinkCursor& link) {
+        return m_bEveryLinkCounts || CountsTowardsTotals(link);
+    }
+    void AddCorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v, int32_t& cost) {
+        if (m_bCorridor) {
+            CorridorMalus(u, v, cost);
+        }
+    }
+
 protected:
     ~OneToManyExpansion() = default;
+
+    // What the implementation tells of itself for the two questions above: CountsTowardsTotals
+    // is true for every link; CorridorMalus may add a malus. Fixed while a search runs.
+    bool m_bEveryLinkCounts = false;
+    bool m_bCorridor = true;
 };
 
 // What the node expansion asks of the cost-limited crawl, which runs it in one-to-many mode
