@@ -25,9 +25,10 @@ public:
     // Adds the corridor malus to the cost of the link from u (expanded) to v (reached).
     virtual void CorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v,
                                int32_t& cost) = 0;
-    // The field of node v just got a cost: updates the destinations' solutions. turnCheck asks
-    // for the turn from the field's entering link into the destinations' segments to be
-    // checked. 0 or an error code, which ends the expansion.
+    // The field of node v just got a cost: updates the destinations' solutions. Asked only for
+    // a field whose destination index is kept and not negative (a field on a destination's
+    // node). turnCheck asks for the turn from the field's entering link into the destinations'
+    // segments to be checked. 0 or an error code, which ends the expansion.
     virtual int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& v,
                                   bool turnCheck) = 0;
 

@@ -767,6 +767,10 @@ int32_t OneToOneSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::To
     if (to.distance != nullptr && from.distance != nullptr) {
         *to.distance = *from.distance + (counts ? length : 0U);
     }
+    // Nearly every field lies on no destination's node: its index alone answers.
+    if (to.destination == nullptr || *to.destination < 0) {
+        return 0;
+    }
     return m_pOneToMany->FieldImproved(fi, v, Chains() && TurnRestricted(v.FlagByte()));
 }
 
@@ -961,8 +965,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             continue;
         }
         if (m_pOneToMany != nullptr) {
-            result = CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs,
-                                 link.Length(), v);
+            result =
+                CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs, link.Length(), v);
             if (result != 0) {
                 return result;
             }
