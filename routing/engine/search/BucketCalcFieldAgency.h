@@ -120,6 +120,24 @@ public:
     }
     uint32_t* TravelTime(uint32_t index) noexcept;
     uint32_t* RouteDistance(uint32_t index) noexcept;
+    // A field's travel time, route distance and destination index, as TravelTime, RouteDistance
+    // and DestinationIndex give them, found at once: all null for an invalid index, one null when
+    // its array is not kept.
+    struct Totals {
+        uint32_t* time = nullptr;
+        uint32_t* distance = nullptr;
+        int32_t* destination = nullptr;
+    };
+    Totals TotalsOf(uint32_t index) noexcept {
+        if (!IsValid(index)) {
+            return {};
+        }
+        const uint32_t bucket = m_Divisor.Quotient(index);
+        const uint32_t offset = index - bucket * m_nBucketSize;
+        return {m_bTravelTime ? &m_ppTravelTime[bucket][offset] : nullptr,
+                m_bRouteDistance ? &m_ppRouteDistance[bucket][offset] : nullptr,
+                m_bDestinationIndex ? &m_ppDestinationIndex[bucket][offset] : nullptr};
+    }
     int32_t* DestinationIndex(uint32_t index) noexcept;
     // The field's cost, or 0 for an invalid index.
     int32_t CostOf(uint32_t index) noexcept {

@@ -38,8 +38,9 @@ inline int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight,
     return cost == 0 ? 1 : cost;
 }
 
-// cost + malus percent of cost, split so the product stays inside 32 bits.
-inline void ApplyMalus(int16_t malus, int32_t& cost) {
+// cost + malus percent of cost, split so the product stays inside 32 bits. Inline whole at
+// every call: the searches price every link with it.
+[[gnu::always_inline]] inline void ApplyMalus(int16_t malus, int32_t& cost) {
     if (malus == 0) {
         return; // most links carry none, and a malus of 0 leaves every cost as it is
     }

@@ -25,14 +25,31 @@ public:
     // Adds the corridor malus to the cost of the link from u (expanded) to v (reached).
     virtual void CorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v,
                                int32_t& cost) = 0;
-    // The field of node v just got a cost: updates the destinations' solutions. turnCheck asks
-    // for the turn from the field's entering link into the destinations' segments to be
-    // checked. 0 or an error code, which ends the expansion.
+    // The field of node v just got a cost: updates the destinations' solutions. Asked only for
+    // a field whose destination index is kept and not negative (a field on a destination's
+    // node). turnCheck asks for the turn from the field's entering link into the destinations'
+    // segments to be checked. 0 or an error code, which ends the expansion.
     virtual int32_t FieldImproved(uint32_t fieldIndex, const RouterNodeCursor& v,
                                   bool turnCheck) = 0;
 
+    // The same two questions for the expansion's relaxations, which ask them of every link:
+    // answered here without a call when every link counts or there is no corridor.
+    bool LinkCounts(RouterLinkCursor& link) {
+        return m_bEveryLinkCounts || CountsTowardsTotals(link);
+    }
+    void AddCorridorMalus(const RouterNodeCursor& u, const RouterNodeCursor& v, int32_t& cost) {
+        if (m_bCorridor) {
+            CorridorMalus(u, v, cost);
+        }
+    }
+
 protected:
     ~OneToManyExpansion() = default;
+
+    // What the implementation tells of itself for the two questions above: CountsTowardsTotals
+    // is true for every link; CorridorMalus may add a malus. Fixed while a search runs.
+    bool m_bEveryLinkCounts = false;
+    bool m_bCorridor = true;
 };
 
 // What the node expansion asks of the cost-limited crawl, which runs it in one-to-many mode

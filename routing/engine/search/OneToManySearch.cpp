@@ -59,8 +59,10 @@ public:
         : m_Router(router), m_State(state), m_Agency(*router.CalcFieldAgency()),
           m_Solutions(solutions), m_Filter(state.settings.Parameters()),
           m_pScopes(router.Params().GetEffectiveLevellingScope()),
-          m_bEveryLinkCounts(EveryLinkCounts(m_Filter)),
-          m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {}
+          m_ReachedCandidate(static_cast<size_t>(std::max(solutions.m_nCount, 0)), -1) {
+        m_bEveryLinkCounts = EveryLinkCounts(m_Filter);
+        m_bCorridor = state.corridor != nullptr;
+    }
 
     // Per destination: the link description its search solution was reached by (-1: none).
     const std::vector<int32_t>& ReachedCandidates() const { return m_ReachedCandidate; }
@@ -206,8 +208,6 @@ private:
     const C1ToNRoutingParam& m_Filter;
     // The router's levelling scopes, which stay the same while the search runs.
     const int16_t* m_pScopes;
-    // No class mask or toll filter: every link counts towards the totals.
-    bool m_bEveryLinkCounts;
     std::vector<int32_t> m_ReachedCandidate;
     const OneToOneSearch* m_pSearch = nullptr;
     uint8_t m_nSide = 0;

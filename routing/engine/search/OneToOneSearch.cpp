@@ -749,20 +749,27 @@ bool OneToOneSearch::RectangleRestricts() const {
 
 int32_t OneToOneSearch::CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs,
                                     uint32_t length, const RouterNodeCursor& v) {
-    uint32_t* time = m_Agency.TravelTime(fi);
-    uint32_t* distance = m_Agency.RouteDistance(fi);
-    const uint32_t* fromTime = m_Agency.TravelTime(from);
-    const uint32_t* fromDistance = m_Agency.RouteDistance(from);
-    if (time != nullptr && fromTime != nullptr) {
+    return CarryTotals(fi, m_Agency.TotalsOf(from), counts, timeMs, length, v);
+}
+
+int32_t OneToOneSearch::CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals& from,
+                                    bool counts, int64_t timeMs, uint32_t length,
+                                    const RouterNodeCursor& v) {
+    const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
+    if (to.time != nullptr && from.time != nullptr) {
         // With time-dependent costs the array holds the arrival time, whatever the filters.
         if (m_Router.Params().m_bEnableDynamic) {
-            *time = static_cast<uint32_t>(*fromTime + timeMs);
+            *to.time = static_cast<uint32_t>(*from.time + timeMs);
         } else {
-            *time = *fromTime + (counts ? static_cast<uint32_t>(timeMs) : 0U);
+            *to.time = *from.time + (counts ? static_cast<uint32_t>(timeMs) : 0U);
         }
     }
-    if (distance != nullptr && fromDistance != nullptr) {
-        *distance = *fromDistance + (counts ? length : 0U);
+    if (to.distance != nullptr && from.distance != nullptr) {
+        *to.distance = *from.distance + (counts ? length : 0U);
+    }
+    // Nearly every field lies on no destination's node: its index alone answers.
+    if (to.destination == nullptr || *to.destination < 0) {
+        return 0;
     }
     return m_pOneToMany->FieldImproved(fi, v, Chains() && TurnRestricted(v.FlagByte()));
 }
@@ -831,6 +838,9 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
     const bool rectangle = RectangleRestricts();
     const int32_t tCost = t.Cost();
+    // The expanded node's totals, which every link's reached node carries on.
+    const BucketCalcFieldAgency::Totals tTotals =
+        m_pOneToMany != nullptr ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
 
     int32_t result = 0;
     // The cursors stay on their tiles from link to link and from node to node.
@@ -899,7 +909,7 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (m_pOneToMany != nullptr) {
             // Without estimate terms the preferred street's cost comes before the corridor's.
             c = PreferredStreetCost(nameMatched, c);
-            m_pOneToMany->CorridorMalus(u, v, c);
+            m_pOneToMany->AddCorridorMalus(u, v, c);
         }
         uint32_t own = 0;
         uint32_t other = 0;
@@ -955,8 +965,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             continue;
         }
         if (m_pOneToMany != nullptr) {
-            result = CarryTotals(fi, tIndex, m_pOneToMany->CountsTowardsTotals(link), timeMs,
-                                 link.Length(), v);
+            result =
+                CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs, link.Length(), v);
             if (result != 0) {
                 return result;
             }

@@ -197,6 +197,9 @@ private:
     // arrival time with time-dependent costs); then the destinations are updated.
     int32_t CarryTotals(uint32_t fi, uint32_t from, bool counts, int64_t timeMs, uint32_t length,
                         const RouterNodeCursor& v);
+    // The same from totals found before: the expansion finds the expanded node's once.
+    int32_t CarryTotals(uint32_t fi, const BucketCalcFieldAgency::Totals& from, bool counts,
+                        int64_t timeMs, uint32_t length, const RouterNodeCursor& v);
 
     int32_t HalfRouteOf(uint8_t side, const MeetingRecord& meeting, const CLinkDesc& waypoint,
                         CRouteLink& routeLink, HalfRoute& half);

@@ -279,6 +279,18 @@ TEST_F(Agency, ResetFreesAddedBucketsAndStartsAtOne) {
     EXPECT_EQ(Allocate(TileKey{0, 3}, 10), 1U);
     EXPECT_EQ(agency.TravelTime(1), nullptr);
     EXPECT_EQ(*agency.RouteDistance(1), 0U);
+    // Found at once, the totals are the same places, and none for an array not kept or an
+    // index that is no field.
+    const BucketCalcFieldAgency::Totals totals = agency.TotalsOf(1);
+    EXPECT_EQ(totals.time, nullptr);
+    EXPECT_EQ(totals.distance, agency.RouteDistance(1));
+    EXPECT_EQ(totals.destination, nullptr);
+    for (const uint32_t n : {0U, agency.NextFreeIndex()}) {
+        const BucketCalcFieldAgency::Totals none = agency.TotalsOf(n);
+        EXPECT_EQ(none.distance, nullptr) << n;
+        EXPECT_EQ(none.time, nullptr) << n;
+        EXPECT_EQ(none.destination, nullptr) << n;
+    }
 }
 
 // Buckets that a search filled serve the next one: every field, travel time, distance and
@@ -416,6 +428,10 @@ TEST(AgencyBuckets, EveryIndexOfSmallBucketsIsItsOwnPlace) {
             ASSERT_EQ(*agency.TravelTime(n), n + 1);
             ASSERT_EQ(*agency.RouteDistance(n), n + 2);
             ASSERT_EQ(*agency.DestinationIndex(n), static_cast<int32_t>(n + 3));
+            const BucketCalcFieldAgency::Totals totals = agency.TotalsOf(n);
+            ASSERT_EQ(totals.time, agency.TravelTime(n)) << size << ": " << n;
+            ASSERT_EQ(totals.distance, agency.RouteDistance(n)) << size << ": " << n;
+            ASSERT_EQ(totals.destination, agency.DestinationIndex(n)) << size << ": " << n;
         }
         EXPECT_EQ(fields, end - 1) << size;
         EXPECT_GT(agency.BucketCount(), 3) << size;
