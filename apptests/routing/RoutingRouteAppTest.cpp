@@ -125,6 +125,20 @@ protected:
         return apphost::GeocodedAddress(apphost::SampleMapFolder(), town, street);
     }
 
+    // Stations at the addresses (town, street), each named by its street; their positions in
+    // points, in the same order.
+    static void AddStations(IStations& stations,
+                            const std::vector<std::pair<const char*, const char*>>& addresses,
+                            std::vector<POINT>& points) {
+        for (const auto& [town, street] : addresses) {
+            const auto at = Address(town, street);
+            ASSERT_TRUE(at.has_value()) << street;
+            points.push_back(*at);
+            const OwnedBstr name(street);
+            ASSERT_EQ(stations.Add(at->x, at->y, name.Get()), S_OK);
+        }
+    }
+
     apphost::EmbeddedMap m_map{640, 480};
     ComPtr<IRoutingDispatch> m_routing;
     ComPtr<IUnknown> m_layer;
@@ -222,13 +236,7 @@ TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStrai
     const auto stations = apphost::Create<IStations>(CLSID_Stations);
     ASSERT_TRUE(stations);
     std::vector<POINT> points;
-    for (const auto& [town, street] : addresses) {
-        const auto at = Address(town, street);
-        ASSERT_TRUE(at.has_value()) << street;
-        points.push_back(*at);
-        const OwnedBstr name(street);
-        ASSERT_EQ(stations->Add(at->x, at->y, name.Get()), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStations(*stations, addresses, points));
     VARIANT list;
     VariantInit(&list);
     ASSERT_EQ(stations->MakeVariant(&list), S_OK);
@@ -286,13 +294,7 @@ TEST_F(RoutingRouteApp, EachMatrixRowIsWhatItsStartAloneGets) {
     const auto all = apphost::Create<IStations>(CLSID_Stations);
     ASSERT_TRUE(all);
     std::vector<POINT> points;
-    for (const auto& [town, street] : addresses) {
-        const auto at = Address(town, street);
-        ASSERT_TRUE(at.has_value()) << street;
-        points.push_back(*at);
-        const OwnedBstr name(street);
-        ASSERT_EQ(all->Add(at->x, at->y, name.Get()), S_OK);
-    }
+    ASSERT_NO_FATAL_FAILURE(AddStations(*all, addresses, points));
     // starts x destinations of distances and durations; starts alone when destinations is empty.
     const auto matrix = [this](IStations& starts, IStations* destinations, VARIANT& distances,
                                VARIANT& durations) {
