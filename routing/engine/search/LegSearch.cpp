@@ -142,9 +142,6 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                 forward = !forward;
                 active = active == &forwardHeap ? &backwardHeap : &forwardHeap;
             }
-            // Nothing comes before the top now: what its expansion reads first arrives while it
-            // is popped.
-            hooks.PrefetchNode(*active->Top());
         }
     }
     statistics.loopMs = Milliseconds(loopBegin);

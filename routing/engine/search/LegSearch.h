@@ -61,9 +61,6 @@ public:
     virtual int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
                            Heap& heap, MeetingRecord& meeting) = 0;
     virtual int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) = 0;
-    // Asks the processor to bring in what expanding the element's node reads first, the
-    // heap's next element once the last expansion is over; only a hint.
-    virtual void PrefetchNode(const PriorityQueueElement& /*element*/) {}
 
 protected:
     ~LegSearchHooks() = default;

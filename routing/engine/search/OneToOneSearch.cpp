@@ -439,20 +439,6 @@ uint32_t OneToOneSearch::TileNumber(const PriorityQueueElement& element) {
     return static_cast<uint32_t>(element.tile.position32);
 }
 
-void OneToOneSearch::PrefetchNode(const PriorityQueueElement& element) {
-    // The element's tile record mostly came in when the element was pushed or when it became
-    // the heap's top; the kept block's header behind it is a separate object, read first of
-    // all by the node cursor. The record is this search's while the scope lasts.
-    const TileRecordPool* pool = TileRecordPool::Active();
-    const auto* shared = static_cast<const SharedTileRecord*>(element.tile.record);
-    if (pool != nullptr && shared != nullptr &&
-        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
-        if (const TileAdjacency* adjacency = shared->adjacency; adjacency != nullptr) {
-            __builtin_prefetch(adjacency);
-        }
-    }
-}
-
 int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     CalcField* t = m_Agency.Field(element.calcFieldIndex);

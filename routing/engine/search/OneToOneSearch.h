@@ -65,7 +65,6 @@ public:
     int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
                    Heap& heap, MeetingRecord& meeting) override;
     int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
-    void PrefetchNode(const PriorityQueueElement& element) override;
 
     // SeedNetwork.
     bool CountryIndex(uint16_t code, uint16_t& index) const override;
