@@ -1,9 +1,9 @@
 #pragma once
 // Heap: the binary min-heap of the label-setting searches, 1-based over a growable array of
 // (key, slot) entries ordered by their signed key; each slot holds the PriorityQueueElement
-// pushed with it, which stays where it was put until it is popped. There is no decrease-key: a node
-// whose cost improves is pushed again and the search recognises the stale element through the
-// calc field it names.
+// pushed with it, which stays where it was put until it is popped. There is no decrease-key:
+// a node whose cost improves is pushed again and the search recognises the stale element
+// through the calc field it names.
 //
 // Init and Push return 0 or -3201 (no memory, logged on channel "Router"); PopMin returns 0 or
 // -3221 on an empty heap, leaving its output untouched. A heap that failed to grow holds no
@@ -89,7 +89,7 @@ private:
     // array begins on a cache line, so that the two children of a position (2i and 2i + 1)
     // share one line: a pop finds its way and moves through these alone.
     Aligned<Entry> m_pEntries;
-    // capacity slots.
+    // capacity slots (one at least), each on its own half of a cache line.
     Aligned<PriorityQueueElement> m_pElements;
 };
 
