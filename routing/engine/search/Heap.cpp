@@ -12,88 +12,108 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
 constexpr std::align_val_t kLine{64};
+
+// count value-initialised items on a cache line boundary; throws std::bad_alloc.
+template <typename T> T* AllocateAligned(size_t count) {
+    if (count > SIZE_MAX / sizeof(T)) {
+        throw std::bad_alloc();
+    }
+    void* raw = ::operator new[](count * sizeof(T), kLine);
+    auto* items = static_cast<T*>(raw);
+    std::uninitialized_value_construct_n(items, count);
+    return items;
+}
 } // namespace
 
-void Heap::FreeElements::operator()(PriorityQueueElement* elements) const noexcept {
+void Heap::FreeAligned::operator()(Entry* entries) const noexcept {
+    ::operator delete[](entries, kLine);
+}
+
+void Heap::FreeAligned::operator()(PriorityQueueElement* elements) const noexcept {
     ::operator delete[](elements, kLine);
 }
 
-Heap::Elements Heap::AllocateElements(size_t slots) {
-    if (slots > SIZE_MAX / sizeof(PriorityQueueElement)) {
-        throw std::bad_alloc();
-    }
-    void* raw = ::operator new[](slots * sizeof(PriorityQueueElement), kLine);
-    auto* elements = static_cast<PriorityQueueElement*>(raw);
-    std::uninitialized_value_construct_n(elements, slots);
-    return Elements(elements);
-}
-
 int32_t Heap::AllocateFailed() {
+    m_pEntries.reset();
     m_pElements.reset();
-    m_pKeys.reset();
     m_nSize = 0;
     LogText(kChannel, loglevel::Error, kNoMemory);
     return routererr::OutOfMemory;
 }
 
 int32_t Heap::Init(int32_t capacity) {
+    m_pEntries.reset();
     m_pElements.reset();
-    m_pKeys.reset();
     m_nSize = 0;
     m_nCapacity = capacity < 0 ? 0 : capacity;
+    const auto slots = static_cast<size_t>(m_nCapacity);
     try {
-        m_pElements = AllocateElements(static_cast<size_t>(m_nCapacity) + 1);
-        m_pKeys = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(m_nCapacity) + 1);
+        m_pEntries.reset(AllocateAligned<Entry>(slots + 1));
+        m_pElements.reset(AllocateAligned<PriorityQueueElement>(slots > 0 ? slots : 1));
     } catch (const std::bad_alloc&) {
         return AllocateFailed();
+    }
+    for (uint32_t i = 1; i <= slots; ++i) {
+        m_pEntries[i].slot = i - 1;
     }
     return routererr::Ok;
 }
 
 int32_t Heap::Grow(const Heap& other) {
     const int64_t grown = static_cast<int64_t>(m_nCapacity) + other.m_nCapacity;
-    Elements elements;
-    std::unique_ptr<int32_t[]> keys;
+    Aligned<Entry> entries;
+    Aligned<PriorityQueueElement> elements;
     try {
         if (grown > INT32_MAX - 1) {
             throw std::bad_alloc();
         }
-        elements = AllocateElements(static_cast<size_t>(grown) + 1);
-        keys = std::make_unique_for_overwrite<int32_t[]>(static_cast<size_t>(grown) + 1);
+        entries.reset(AllocateAligned<Entry>(static_cast<size_t>(grown) + 1));
+        elements.reset(
+            AllocateAligned<PriorityQueueElement>(grown > 0 ? static_cast<size_t>(grown) : 1));
     } catch (const std::bad_alloc&) {
         m_nCapacity = static_cast<int32_t>(grown > INT32_MAX ? INT32_MAX : grown);
         return AllocateFailed();
     }
-    if (m_pElements) {
-        for (uint32_t i = 1; i <= m_nSize; ++i) {
-            elements[i] = m_pElements[i];
-            keys[i] = m_pKeys[i];
+    // The slots keep their numbers; the new ones are free.
+    uint32_t old = 0;
+    if (m_pEntries) {
+        old = static_cast<uint32_t>(m_nCapacity);
+        for (uint32_t i = 1; i <= old; ++i) {
+            entries[i] = m_pEntries[i];
         }
+        for (uint32_t s = 0; s < old; ++s) {
+            elements[s] = m_pElements[s];
+        }
+    } else {
+        m_nSize = 0;
+    }
+    for (uint32_t i = old + 1; i <= static_cast<uint32_t>(grown); ++i) {
+        entries[i].slot = i - 1;
     }
     m_nCapacity = static_cast<int32_t>(grown);
+    m_pEntries = std::move(entries);
     m_pElements = std::move(elements);
-    m_pKeys = std::move(keys);
     return routererr::Ok;
 }
 
 int32_t Heap::Push(const PriorityQueueElement& element) {
-    if (!m_pElements || m_nSize >= static_cast<uint32_t>(m_nCapacity)) {
+    if (!m_pEntries || m_nSize >= static_cast<uint32_t>(m_nCapacity)) {
         // A heap that was never initialised grows from nothing to one slot.
         const int32_t code = m_nCapacity == 0 ? Init(1) : Grow(*this);
         if (code != routererr::Ok) {
             return code;
         }
     }
-    PriorityQueueElement* const e = m_pElements.get();
-    int32_t* const keys = m_pKeys.get();
+    Entry* const entries = m_pEntries.get();
     uint32_t i = ++m_nSize;
-    while (i > 1 && element.key < keys[i / 2]) {
-        e[i] = e[i / 2];
-        keys[i] = keys[i / 2];
+    // The entry just above the heap names a free slot.
+    const Entry entry{element.key, entries[i].slot};
+    m_pElements[entry.slot] = element;
+    while (i > 1 && entry.key < entries[i / 2].key) {
+        entries[i] = entries[i / 2];
         i /= 2;
     }
-    e[i] = element;
-    keys[i] = element.key;
+    entries[i] = entry;
     return routererr::Ok;
 }
 
@@ -101,44 +121,47 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
     if (m_nSize == 0) {
         return routererr::EmptyQueue;
     }
-    PriorityQueueElement* const e = m_pElements.get();
-    int32_t* const keys = m_pKeys.get();
-    out = e[1];
-    const PriorityQueueElement last = e[m_nSize];
+    Entry* const entries = m_pEntries.get();
+    const uint32_t freed = entries[1].slot;
+    out = m_pElements[freed];
+    const Entry last = entries[m_nSize];
     const uint32_t size = --m_nSize;
     // The hole at the top goes down the path of smaller children to the bottom, and the last
-    // element then rises from there to its place: it mostly belongs near the bottom, so this
+    // entry then rises from there to its place: it mostly belongs near the bottom, so this
     // compares once a level where moving it down at once compares twice and leaves the path at
     // a level nobody can foretell. Both give the same array. The right child is taken when it
-    // is strictly smaller, without a branch, as that choice is a coin toss. The path is found
-    // in the small array of keys alone; the elements follow it.
+    // is strictly smaller, without a branch, as that choice is a coin toss.
     uint32_t i = 1;
     for (uint32_t c = 2; c < size; c = 2 * i) {
-        c += static_cast<uint32_t>(keys[c + 1] < keys[c]);
-        e[i] = e[c];
-        keys[i] = keys[c];
+        c += static_cast<uint32_t>(entries[c + 1].key < entries[c].key);
+        entries[i] = entries[c];
         i = c;
     }
     if (2 * i == size) {
-        e[i] = e[size];
-        keys[i] = keys[size];
+        entries[i] = entries[size];
         i = size;
     }
-    // The elements the hole passed that are not smaller than last go back down, and last takes
+    // The entries the hole passed that are not smaller than last go back down, and last takes
     // the place of the highest of them.
-    while (i > 1 && keys[i / 2] >= last.key) {
-        e[i] = e[i / 2];
-        keys[i] = keys[i / 2];
+    while (i > 1 && entries[i / 2].key >= last.key) {
+        entries[i] = entries[i / 2];
         i /= 2;
     }
-    e[i] = last;
-    keys[i] = last.key;
+    entries[i] = last;
+    // The entry just above the heap now names the popped element's slot, the next push's.
+    entries[size + 1].slot = freed;
+    // One of the top's children mostly becomes the top at the next pop: their elements come
+    // into the caches while the popped one is expanded.
+    if (size >= 3) {
+        __builtin_prefetch(&m_pElements[entries[2].slot]);
+        __builtin_prefetch(&m_pElements[entries[3].slot]);
+    }
     return routererr::Ok;
 }
 
 int32_t Heap::Clear() {
+    m_pEntries.reset();
     m_pElements.reset();
-    m_pKeys.reset();
     m_nCapacity = 0;
     m_nSize = 0;
     return routererr::Ok;

@@ -1,8 +1,9 @@
 #pragma once
 // Heap: the binary min-heap of the label-setting searches, 1-based over a growable array of
-// PriorityQueueElement records ordered by their signed key. There is no decrease-key: a node
-// whose cost improves is pushed again and the search recognises the stale element through the
-// calc field it names.
+// (key, slot) entries ordered by their signed key; each slot holds the PriorityQueueElement
+// pushed with it, which stays where it was put until it is popped. There is no decrease-key:
+// a node whose cost improves is pushed again and the search recognises the stale element
+// through the calc field it names.
 //
 // Init and Push return 0 or -3201 (no memory, logged on channel "Router"); PopMin returns 0 or
 // -3221 on an empty heap, leaving its output untouched. A heap that failed to grow holds no
@@ -23,7 +24,7 @@ struct TileReference {
     int32_t position32 = -1;
 };
 
-// 32 bytes: the heap moves elements at every push and pop.
+// 32 bytes; the heap moves its entries, not the elements, at every push and pop.
 struct PriorityQueueElement {
     TileReference tile;
     int32_t key = 0;
@@ -64,26 +65,32 @@ public:
     uint32_t Size() const noexcept { return m_nSize; }
     // The element PopMin hands out next, or null when the heap is empty.
     const PriorityQueueElement* Top() const noexcept {
-        return m_nSize > 0 ? &m_pElements[1] : nullptr;
+        return m_nSize > 0 ? &m_pElements[m_pEntries[1].slot] : nullptr;
     }
     int32_t Capacity() const noexcept { return m_nCapacity; }
 
 private:
-    struct FreeElements {
+    // A heap position: the element's key and the slot of m_pElements that holds it.
+    struct Entry {
+        int32_t key;
+        uint32_t slot;
+    };
+    struct FreeAligned {
+        void operator()(Entry* entries) const noexcept;
         void operator()(PriorityQueueElement* elements) const noexcept;
     };
-    using Elements = std::unique_ptr<PriorityQueueElement[], FreeElements>;
-    // slots elements on a cache line boundary; throws std::bad_alloc.
-    static Elements AllocateElements(size_t slots);
+    template <typename T> using Aligned = std::unique_ptr<T[], FreeAligned>;
     int32_t AllocateFailed();
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;
-    // capacity + 1 slots; slot 0 is never used. The array begins on a cache line, so that the
-    // two children of a slot (2i and 2i + 1) share one line.
-    Elements m_pElements;
-    // The elements' keys again, slot for slot: a pop finds its way through these alone.
-    std::unique_ptr<int32_t[]> m_pKeys;
+    // capacity + 1 entries; entry 0 is never used. Entries 1 to the size are the heap; the
+    // entries above it name the free slots, so that a push takes the slot of the last pop. The
+    // array begins on a cache line, so that the two children of a position (2i and 2i + 1)
+    // share one line: a pop finds its way and moves through these alone.
+    Aligned<Entry> m_pEntries;
+    // capacity slots (one at least), each on its own half of a cache line.
+    Aligned<PriorityQueueElement> m_pElements;
 };
 
 } // namespace rtg
