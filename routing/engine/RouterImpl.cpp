@@ -728,10 +728,11 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // which the continuations are read: the links in the node's own tile come first, read
         // from its kept block without moving the cursor, and a neighbouring tile is stepped into
         // only when they do not settle it.
+        // The node's pool record carries its block's view, so the block's header is not read.
         const RouterTileCursor& tile = node.Tile();
-        const TileAdjacency* adjacency = tile.Adjacency();
-        const bool direct = adjacency != nullptr && node.IsValid() && tile.IsLoaded() &&
-                            !(link.Enabled() && link.Layer() != nullptr) &&
+        const SharedTileRecord* shared = tile.Shared();
+        const bool direct = shared != nullptr && shared->adjacency != nullptr && node.IsValid() &&
+                            tile.IsLoaded() && !(link.Enabled() && link.Layer() != nullptr) &&
                             (!bothBlocked || keptAccess);
         for (int pass = 0; pass < 2; ++pass) {
             for (uint8_t k = 0; k < node.LinkCount(); ++k) {
@@ -744,8 +745,8 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                     continue;
                 }
                 const auto index = static_cast<uint16_t>(reference & 0x3FFF);
-                if (ownTile && direct && index < adjacency->LinkCount()) {
-                    const NetLink record = adjacency->LinkAt(index);
+                if (ownTile && direct && index < shared->kept.linkCount) {
+                    const NetLink record = shared->kept.LinkAt(shared->adjacency->Bytes(), index);
                     const bool along = record.NodeA() == node.NodeIndex() && record.StepA() == 0;
                     if (!counts(record, along, false, nullptr)) {
                         continue;

@@ -10,12 +10,11 @@
 // as soon as the bytes are copied, so the pool pins no cache pages however many records it
 // holds; a tile that the map data set keeps decoded (TileAdjacency) is not read from the file
 // at all, its record taken from the set's copy while the pool keeps the country's data in
-// use. The pool owns its records until the last scope
-// ends and hands them out by plain pointer; a record also remembers the records of the
-// neighbouring tiles that cursors stepped to from it, so a step between tiles of the pool costs
-// no lookup. Once the records and their copies reach kMaxBytes the pool is full: cursors read
-// further tiles into their own records, which bounds the pool's memory on a map larger than a
-// search should copy.
+// use. The pool owns its records until the last scope ends and hands them out by plain
+// pointer; a record also remembers the records of the neighbouring tiles that cursors stepped
+// to from it, so a step between tiles of the pool costs no lookup. Once the records and their
+// copies reach kMaxBytes the pool is full: cursors read further tiles into their own records, which
+// bounds the pool's memory on a map larger than a search should copy.
 //
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
