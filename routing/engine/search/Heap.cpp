@@ -3,6 +3,7 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 
+#include <bit>
 #include <memory>
 #include <new>
 
@@ -12,6 +13,9 @@ namespace {
 constexpr const char* kChannel = "Router";
 constexpr const char* kNoMemory = "Not enough memory to create dynamic array m_pElements.";
 constexpr std::align_val_t kLine{64};
+// The pop reads the four entries below a position's two children before it knows whether the
+// path goes on there; of a full heap's array these may reach one entry beyond the capacity.
+constexpr size_t kEntriesBeyond = 1;
 
 // count value-initialised items on a cache line boundary; throws std::bad_alloc.
 template <typename T> T* AllocateAligned(size_t count) {
@@ -48,7 +52,7 @@ int32_t Heap::Init(int32_t capacity) {
     m_nCapacity = capacity < 0 ? 0 : capacity;
     const auto slots = static_cast<size_t>(m_nCapacity);
     try {
-        m_pEntries.reset(AllocateAligned<Entry>(slots + 1));
+        m_pEntries.reset(AllocateAligned<Entry>(slots + 1 + kEntriesBeyond));
         m_pElements.reset(AllocateAligned<PriorityQueueElement>(slots > 0 ? slots : 1));
     } catch (const std::bad_alloc&) {
         return AllocateFailed();
@@ -67,7 +71,7 @@ int32_t Heap::Grow(const Heap& other) {
         if (grown > INT32_MAX - 1) {
             throw std::bad_alloc();
         }
-        entries.reset(AllocateAligned<Entry>(static_cast<size_t>(grown) + 1));
+        entries.reset(AllocateAligned<Entry>(static_cast<size_t>(grown) + 1 + kEntriesBeyond));
         elements.reset(
             AllocateAligned<PriorityQueueElement>(grown > 0 ? static_cast<size_t>(grown) : 1));
     } catch (const std::bad_alloc&) {
@@ -130,12 +134,32 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
     // entry then rises from there to its place: it mostly belongs near the bottom, so this
     // compares once a level where moving it down at once compares twice and leaves the path at
     // a level nobody can foretell. Both give the same array. The right child is taken when it
-    // is strictly smaller, without a branch, as that choice is a coin toss.
+    // is strictly smaller, without a branch, as that choice is a coin toss. The four entries
+    // below the two children (one half cache line) are read before that choice is made, so
+    // that a level waits for one read and not for a read after a comparison.
     uint32_t i = 1;
-    for (uint32_t c = 2; c < size; c = 2 * i) {
-        c += static_cast<uint32_t>(entries[c + 1].key < entries[c].key);
-        entries[i] = entries[c];
-        i = c;
+    if (size > 2) {
+        uint64_t left = Bits(entries[2]);
+        uint64_t right = Bits(entries[3]);
+        for (uint32_t c = 2;;) {
+            const bool takeRight = KeyOf(right) < KeyOf(left);
+            i = c + static_cast<uint32_t>(takeRight);
+            entries[c / 2] = entries[i];
+            if (2 * c >= size) {
+                break;
+            }
+            const Entry* const below = entries + 2 * c;
+            const uint64_t l0 = Bits(below[0]);
+            const uint64_t r0 = Bits(below[1]);
+            const uint64_t l1 = Bits(below[2]);
+            const uint64_t r1 = Bits(below[3]);
+            c = 2 * i;
+            if (c >= size) {
+                break;
+            }
+            left = takeRight ? l1 : l0;
+            right = takeRight ? r1 : r0;
+        }
     }
     if (2 * i == size) {
         entries[i] = entries[size];

@@ -9,6 +9,7 @@
 // -3221 on an empty heap, leaving its output untouched. A heap that failed to grow holds no
 // elements any more. One heap belongs to one search on one thread.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 
@@ -75,6 +76,9 @@ private:
         int32_t key;
         uint32_t slot;
     };
+    // An entry as one word, so that choosing between two takes no branch.
+    static uint64_t Bits(const Entry& entry) noexcept { return std::bit_cast<uint64_t>(entry); }
+    static int32_t KeyOf(uint64_t bits) noexcept { return std::bit_cast<Entry>(bits).key; }
     struct FreeAligned {
         void operator()(Entry* entries) const noexcept;
         void operator()(PriorityQueueElement* elements) const noexcept;
@@ -84,10 +88,10 @@ private:
 
     int32_t m_nCapacity = 0;
     uint32_t m_nSize = 0;
-    // capacity + 1 entries; entry 0 is never used. Entries 1 to the size are the heap; the
-    // entries above it name the free slots, so that a push takes the slot of the last pop. The
-    // array begins on a cache line, so that the two children of a position (2i and 2i + 1)
-    // share one line: a pop finds its way and moves through these alone.
+    // capacity + 2 entries (one spare for the pop to read); entry 0 is never used. Entries 1 to the
+    // size are the heap; the entries above it name the free slots, so that a push takes the slot of
+    // the last pop. The array begins on a cache line, so that the two children of a position (2i
+    // and 2i + 1) share one line: a pop finds its way and moves through these alone.
     Aligned<Entry> m_pEntries;
     // capacity slots (one at least), each on its own half of a cache line.
     Aligned<PriorityQueueElement> m_pElements;

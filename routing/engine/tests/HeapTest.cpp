@@ -121,15 +121,18 @@ private:
 
 TEST(Heap, EqualKeysPopInThePlainBinaryHeapsOrder) {
     // Few distinct keys, so that most comparisons meet equal keys; a search's mix of pushes
-    // and pops, a heap grown from a small capacity, then a drain.
+    // and pops, a heap grown from a small capacity, then a drain. Capacities that are not a
+    // multiple of four let a pop from a full heap walk its path to the last entry of the array.
     struct Case {
         int32_t keys;
         int32_t pushesPerPop;
         uint32_t seed;
+        int32_t capacity;
     };
-    for (const Case& c : {Case{3, 2, 1}, Case{8, 3, 2}, Case{40, 2, 3}, Case{1, 2, 4}}) {
+    for (const Case& c :
+         {Case{3, 2, 1, 4}, Case{8, 3, 2, 6}, Case{40, 2, 3, 5}, Case{1, 2, 4, 3}}) {
         Heap heap;
-        ASSERT_EQ(heap.Init(4), 0);
+        ASSERT_EQ(heap.Init(c.capacity), 0);
         PlainHeap plain;
         std::mt19937 random(c.seed);
         uint32_t id = 0;
