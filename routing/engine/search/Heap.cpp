@@ -148,7 +148,7 @@ int32_t Heap::PopMin(PriorityQueueElement& out) {
             if (2 * c >= size) {
                 break;
             }
-            const Entry* const below = entries + 2 * c;
+            const Entry* const below = entries + size_t{2} * c;
             const uint64_t l0 = Bits(below[0]);
             const uint64_t r0 = Bits(below[1]);
             const uint64_t l1 = Bits(below[2]);
