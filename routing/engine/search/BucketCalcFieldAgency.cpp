@@ -29,15 +29,84 @@ bool HasTurnChain(uint8_t nodeFlags) noexcept {
     return (nodeFlags & kNodeBannedTurns) != 0 && (nodeFlags & kNodeConnections) == 0;
 }
 
-uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount) {
+uint8_t RecordChainSource::NodeFlags(uint16_t node) const {
+    uint8_t flags = 0;
+    return m_Record.Node(node, flags) == 0 ? flags : 0;
+}
+
+uint8_t RecordChainSource::LinkReferenceCount(uint16_t node) const {
+    NodeLinkList list;
+    return m_Record.LinkList(node, list) == 0 ? list.count : 0;
+}
+
+ChainLinkReference RecordChainSource::LinkReference(uint16_t node, uint8_t k) const {
+    NodeLinkList list;
+    if (m_Record.LinkList(node, list) != 0 || k >= list.count) {
+        return {};
+    }
+    const uint16_t reference = list.Reference(k);
+    return {static_cast<uint16_t>(reference & CalcField::kLinkIndexMask),
+            static_cast<uint8_t>(reference >> 14)};
+}
+
+namespace {
+
+// The chain counts and chains of either source: the record's through its calls, or a decoded
+// block's read inline.
+template <typename Source> uint32_t CountWithChains(const Source& tile, uint16_t nodeCount) {
     uint32_t count = nodeCount;
     for (uint16_t j = 0; j < nodeCount; ++j) {
-        const uint8_t references = tile.LinkReferenceCount(j);
-        if (HasTurnChain(tile.NodeFlags(j)) && references > 1) {
+        if (!HasTurnChain(tile.NodeFlags(j))) {
+            continue;
+        }
+        if (const uint8_t references = tile.LinkReferenceCount(j); references > 1) {
             count += references - 1U;
         }
     }
     return count;
+}
+
+template <typename Source>
+void WriteChains(const Source& tile, CalcField* base, uint16_t nodeCount, uint8_t side) {
+    uint32_t next = nodeCount;
+    for (uint16_t j = 0; j < nodeCount; ++j) {
+        if (!HasTurnChain(tile.NodeFlags(j))) {
+            continue;
+        }
+        const uint8_t count = tile.LinkReferenceCount(j);
+        if (count == 0) {
+            continue;
+        }
+        CalcField& own = base[j];
+        const ChainLinkReference r0 = tile.LinkReference(j, 0);
+        own.SetLinkReference(r0.linkIndex, r0.tileOffset);
+        if (count == 1) {
+            own.SetChainStep(0);
+            continue;
+        }
+        own.SetChainStep(static_cast<uint16_t>(next - j));
+        for (uint8_t k = 1; k < count; ++k) {
+            CalcField& chain = base[next];
+            const ChainLinkReference r = tile.LinkReference(j, k);
+            chain.SetChainWord(
+                static_cast<uint16_t>((chain.ChainWord() & 0x3000) | (k + 1 < count ? 1 : 0)));
+            chain.SetLinkWord(static_cast<uint16_t>((chain.LinkWord() & CalcField::kReachedBit) |
+                                                    (r.linkIndex & CalcField::kLinkIndexMask) |
+                                                    ((r.tileOffset & 3) << 12) |
+                                                    (side != 0 ? CalcField::kSideBit : 0)));
+            ++next;
+        }
+    }
+}
+
+} // namespace
+
+uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount) {
+    return CountWithChains(tile, nodeCount);
+}
+
+uint32_t CalcFieldCountWithChains(const KeptChainSource& tile) {
+    return CountWithChains(tile, tile.NodeCount());
 }
 
 int32_t TileOffset(uint32_t a, uint32_t b, uint8_t& code) {
@@ -471,38 +540,14 @@ int32_t BucketCalcFieldAgency::AllocateTile(const TileKey& key, uint32_t n, uint
 
 void BucketCalcFieldAgency::BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount,
                                         uint8_t side) {
-    CalcField* base = Field(first);
-    if (base == nullptr) {
-        return;
+    if (CalcField* base = Field(first); base != nullptr) {
+        WriteChains(tile, base, nodeCount, side);
     }
-    uint32_t next = nodeCount;
-    for (uint16_t j = 0; j < nodeCount; ++j) {
-        if (!HasTurnChain(tile.NodeFlags(j))) {
-            continue;
-        }
-        const uint8_t count = tile.LinkReferenceCount(j);
-        if (count == 0) {
-            continue;
-        }
-        CalcField& own = base[j];
-        const ChainLinkReference r0 = tile.LinkReference(j, 0);
-        own.SetLinkReference(r0.linkIndex, r0.tileOffset);
-        if (count == 1) {
-            own.SetChainStep(0);
-            continue;
-        }
-        own.SetChainStep(static_cast<uint16_t>(next - j));
-        for (uint8_t k = 1; k < count; ++k) {
-            CalcField& chain = base[next];
-            const ChainLinkReference r = tile.LinkReference(j, k);
-            chain.SetChainWord(
-                static_cast<uint16_t>((chain.ChainWord() & 0x3000) | (k + 1 < count ? 1 : 0)));
-            chain.SetLinkWord(static_cast<uint16_t>((chain.LinkWord() & CalcField::kReachedBit) |
-                                                    (r.linkIndex & CalcField::kLinkIndexMask) |
-                                                    ((r.tileOffset & 3) << 12) |
-                                                    (side != 0 ? CalcField::kSideBit : 0)));
-            ++next;
-        }
+}
+
+void BucketCalcFieldAgency::BuildChains(const KeptChainSource& tile, uint32_t first, uint8_t side) {
+    if (CalcField* base = Field(first); base != nullptr) {
+        WriteChains(tile, base, tile.NodeCount(), side);
     }
 }
 

@@ -46,9 +46,42 @@ protected:
 // Whether a node byte marks a node whose turns are restricted (banned turns, no teleporter).
 bool HasTurnChain(uint8_t nodeFlags) noexcept;
 
+// A tile's record as BuildChains reads it, through the record's checked lookups: a node or
+// list that does not read counts as a node without flags and links.
+class RecordChainSource final : public ChainSource {
+public:
+    explicit RecordChainSource(const NetworkTileRecord& record) : m_Record(record) {}
+
+    uint8_t NodeFlags(uint16_t node) const override;
+    uint8_t LinkReferenceCount(uint16_t node) const override;
+    ChainLinkReference LinkReference(uint16_t node, uint8_t k) const override;
+
+private:
+    const NetworkTileRecord& m_Record;
+};
+
+// A tile's decoded block as BuildChains reads it: the same node bytes and link references
+// as the tile's record gives, read from the block's bytes without a call per node.
+struct KeptChainSource {
+    TileAdjacencyView view;
+    const uint8_t* bytes = nullptr;
+
+    uint16_t NodeCount() const noexcept { return view.nodeCount; }
+    uint8_t NodeFlags(uint16_t node) const noexcept { return view.NodeFlags(bytes, node); }
+    uint8_t LinkReferenceCount(uint16_t node) const noexcept {
+        return view.LinkList(bytes, node).count;
+    }
+    ChainLinkReference LinkReference(uint16_t node, uint8_t k) const noexcept {
+        const uint16_t reference = view.LinkList(bytes, node).Reference(k);
+        return {static_cast<uint16_t>(reference & CalcField::kLinkIndexMask),
+                static_cast<uint8_t>(reference >> 14)};
+    }
+};
+
 // The fields a tile's block needs with chains: its nodes plus one field for every link
 // reference after the first of each turn-restricted node.
 uint32_t CalcFieldCountWithChains(const ChainSource& tile, uint16_t nodeCount);
+uint32_t CalcFieldCountWithChains(const KeptChainSource& tile);
 
 // The tile offset code of tile a relative to tile b (tile numbers column << 16 | row): 0 the
 // same tile, 1 column + 1, 2 column + 1 and row + 1, 3 row + 1. Any other pair logs
@@ -111,6 +144,7 @@ public:
                          uint32_t& other, TileBlockMemo* memo = nullptr);
     // Writes the chains of a block just allocated with CalcFieldCountWithChains fields.
     void BuildChains(const ChainSource& tile, uint32_t first, uint16_t nodeCount, uint8_t side);
+    void BuildChains(const KeptChainSource& tile, uint32_t first, uint8_t side);
     int32_t AddBuckets(uint16_t k);
 
     // A block's fields lie one after the other in one bucket: Field(first) + k is field

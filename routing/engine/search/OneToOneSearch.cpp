@@ -56,32 +56,31 @@ uint16_t Metres16(int64_t metres) {
     return static_cast<uint16_t>(std::clamp<int64_t>(metres, 0, 65535));
 }
 
-// A tile's nodes and link references as the agency builds chains from them.
-class TileChainSource final : public ChainSource {
-public:
-    explicit TileChainSource(const NetworkTileRecord& record) : m_Record(record) {}
+// The fields of a tile's block, with chains when asked: from the decoded block that the tile's
+// pool record carries, else from the record.
+uint32_t FieldCountOf(const RouterTileCursor& tile, bool chains) {
+    if (const SharedTileRecord* shared = tile.Shared();
+        shared != nullptr && shared->adjacency != nullptr) {
+        return chains ? CalcFieldCountWithChains(
+                            KeptChainSource{shared->kept, shared->adjacency->Bytes()})
+                      : shared->kept.nodeCount;
+    }
+    const NetworkTileRecord& record = tile.Record();
+    return chains ? CalcFieldCountWithChains(RecordChainSource(record), record.NodeCount())
+                  : record.NodeCount();
+}
 
-    uint8_t NodeFlags(uint16_t node) const override {
-        uint8_t flags = 0;
-        return m_Record.Node(node, flags) == 0 ? flags : 0;
+// Writes the chains of the tile's block just allocated, from the same source as FieldCountOf.
+void BuildChainsOf(BucketCalcFieldAgency& agency, const RouterTileCursor& tile, uint32_t first,
+                   uint8_t side) {
+    if (const SharedTileRecord* shared = tile.Shared();
+        shared != nullptr && shared->adjacency != nullptr) {
+        agency.BuildChains(KeptChainSource{shared->kept, shared->adjacency->Bytes()}, first, side);
+        return;
     }
-    uint8_t LinkReferenceCount(uint16_t node) const override {
-        NodeLinkList list;
-        return m_Record.LinkList(node, list) == 0 ? list.count : 0;
-    }
-    ChainLinkReference LinkReference(uint16_t node, uint8_t k) const override {
-        NodeLinkList list;
-        if (m_Record.LinkList(node, list) != 0 || k >= list.count) {
-            return {};
-        }
-        const uint16_t reference = list.Reference(k);
-        return {static_cast<uint16_t>(reference & CalcField::kLinkIndexMask),
-                static_cast<uint8_t>(reference >> 14)};
-    }
-
-private:
-    const NetworkTileRecord& m_Record;
-};
+    const NetworkTileRecord& record = tile.Record();
+    agency.BuildChains(RecordChainSource(record), first, record.NodeCount(), side);
+}
 
 // The position of the link reference (index, tile offset) in the node's list; the count when
 // it is not listed.
@@ -235,17 +234,14 @@ uint32_t OneToOneSearch::TileFieldCount(const CUniqueID& node, bool chains) {
     if (!cursor.IsValid()) {
         return static_cast<uint32_t>(node.index) + 1;
     }
-    const NetworkTileRecord& record = cursor.Tile().Record();
-    return chains ? CalcFieldCountWithChains(TileChainSource(record), record.NodeCount())
-                  : record.NodeCount();
+    return FieldCountOf(cursor.Tile(), chains);
 }
 
 void OneToOneSearch::BuildChains(BucketCalcFieldAgency& agency, uint32_t first,
                                  const CUniqueID& node, uint8_t side) {
     const RouterNodeCursor cursor(node);
     if (cursor.IsValid()) {
-        const NetworkTileRecord& record = cursor.Tile().Record();
-        agency.BuildChains(TileChainSource(record), first, record.NodeCount(), side);
+        BuildChainsOf(agency, cursor.Tile(), first, side);
     }
 }
 
@@ -559,15 +555,12 @@ int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint
     if (own != 0) {
         return 0;
     }
-    const NetworkTileRecord& record = node.Tile().Record();
     const bool chains = Chains();
-    const uint32_t count =
-        chains ? CalcFieldCountWithChains(TileChainSource(record), record.NodeCount())
-               : record.NodeCount();
-    const int32_t error = m_Agency.AllocateTile(key, count, side, own, other,
-                                                shared != nullptr ? &shared->blocks : nullptr);
+    const int32_t error =
+        m_Agency.AllocateTile(key, FieldCountOf(node.Tile(), chains), side, own, other,
+                              shared != nullptr ? &shared->blocks : nullptr);
     if (error == 0 && chains) {
-        m_Agency.BuildChains(TileChainSource(record), own, record.NodeCount(), side);
+        BuildChainsOf(m_Agency, node.Tile(), own, side);
     }
     return error;
 }

@@ -919,6 +919,116 @@ TEST_F(OneToOneSearch, ChainsAreFollowedWithoutTheHeap) {
     EXPECT_GE(statistics.loopMs, 0);
 }
 
+// A tile's field block with its chains as the search makes it, from the decoded block that its
+// pool's record of the tile carries, is the block made from the tile's record through its
+// checked lookups: the same fields, chains and link references.
+TEST_F(OneToOneSearch, ChainsFromTheDecodedBlockAreTheRecordsChains) {
+    // One tile: b and c restricted with three and four links (one of c's links lies in the
+    // tile below), e restricted with a ferry (no chain), f restricted with one link (no chain
+    // field), dd free.
+    Drawn d;
+    const uint32_t a = d.Node(10);
+    const uint32_t b = d.Node(60);
+    const uint32_t c = d.Node(120);
+    const uint32_t e = d.Node(200);
+    const uint32_t f = d.Node(230, 200);
+    const uint32_t up = d.Node(60, 200);
+    const uint32_t below = d.Node(120, -100);
+    const uint32_t far = d.Node(240);
+    const uint32_t dd = d.Node(120, 200);
+    const uint32_t ab = d.Link(a, b, 300);
+    const uint32_t bc = d.Link(b, c, 300);
+    const uint32_t bu = d.Link(b, up, 300);
+    const uint32_t cd = d.Link(c, dd, 300);
+    const uint32_t cb = d.Link(c, below, 300);
+    const uint32_t ce = d.Link(c, e, 300);
+    const uint32_t ef = d.Link(e, f, 300);
+    d.Link(dd, up, 300);
+    d.Connection(e, far, fixtures::edgekind::Ferry, 600, 0);
+    d.Ban(b, ab, bc);
+    d.Ban(b, bu, bc);
+    d.Ban(c, bc, cb);
+    d.Ban(c, cd, ce);
+    d.Ban(e, ce, ef);
+    d.Ban(f, ef, ef);
+
+    // extra: per tile number, the chain fields expected beyond the tile's nodes.
+    const auto expectSameChains = [this](const char* name,
+                                         const std::map<uint32_t, uint32_t>& extra) {
+        SCOPED_TRACE(name);
+        RouterParameter r = ExactParameters(0);
+        r.ConsiderBannedTurns = true;
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const CLinkDesc start = NodeWaypoint(m_network.nodes[0], 0);
+        const rtg::Continuation none;
+        const rtg::LinkCallback noCallback;
+        const rtg::CalcInfo config = rtg::CalcInfo::ForMode(0);
+        rtg::OneToOneSearch search(m_router, config, none, start, none, start, noCallback, false);
+        rtg::BucketCalcFieldAgency& agency = *m_router.CalcFieldAgency();
+        struct Field {
+            int32_t cost;
+            uint8_t state;
+            uint16_t link;
+            uint16_t chain;
+            bool operator==(const Field&) const = default;
+        };
+        // The fields of a block of count fields on a side after build(first).
+        const auto block = [&](uint32_t tile, uint32_t count, uint8_t side, const auto& build) {
+            EXPECT_EQ(agency.Reset(false, false, false), 0);
+            uint32_t first = 0;
+            uint32_t other = 0;
+            EXPECT_EQ(agency.AllocateTile({0, tile}, count, side, first, other), 0);
+            build(first);
+            std::vector<Field> fields;
+            for (uint32_t i = 0; i < count; ++i) {
+                const rtg::CalcField& field = *agency.Field(first + i);
+                fields.push_back(
+                    {field.Cost(), field.State(), field.LinkWord(), field.ChainWord()});
+            }
+            return fields;
+        };
+        std::map<std::pair<uint16_t, uint32_t>, CUniqueID> tiles;
+        for (const GeneratedNode& node : m_network.nodes) {
+            tiles.emplace(std::pair{node.country, node.tile},
+                          CUniqueID(node.country, node.tile, 0));
+        }
+        int32_t chained = 0;
+        for (const auto& [key, id] : tiles) {
+            const CUniqueID node = id;
+            SCOPED_TRACE(testing::Message() << "tile " << std::hex << key.second);
+            // The search's pool keeps the tile on its decoded block, which the search reads.
+            const rtg::RouterNodeCursor cursor(node);
+            ASSERT_TRUE(cursor.IsValid());
+            ASSERT_NE(cursor.Tile().Adjacency(), nullptr);
+            const NetworkTileRecord& record = cursor.Tile().Record();
+            const uint16_t nodes = record.NodeCount();
+            EXPECT_EQ(search.TileFieldCount(node, false), nodes);
+            const uint32_t count = search.TileFieldCount(node, true);
+            const rtg::RecordChainSource source(record);
+            ASSERT_EQ(count, rtg::CalcFieldCountWithChains(source, nodes));
+            if (const auto expected = extra.find(key.second); expected != extra.end()) {
+                EXPECT_EQ(count, nodes + expected->second);
+            }
+            chained += count > nodes ? 1 : 0;
+            for (const uint8_t side : {0, 1}) {
+                const std::vector<Field> fromRecord =
+                    block(key.second, count, side,
+                          [&](uint32_t first) { agency.BuildChains(source, first, nodes, side); });
+                EXPECT_EQ(
+                    block(key.second, count, side,
+                          [&](uint32_t first) { search.BuildChains(agency, first, node, side); }),
+                    fromRecord);
+            }
+        }
+        EXPECT_GT(chained, 0);
+    };
+    OpenNetwork(d.net, "chainsources");
+    expectSameChains("drawn", {{m_network.nodes[b].tile, 2 + 3}, {m_network.nodes[below].tile, 0}});
+    Open(21, 1500);
+    ASSERT_FALSE(m_network.bans.empty());
+    expectSameChains("generated", {});
+}
+
 // A grid whose direct links are dearer than the way around, so that nodes are reached again
 // more cheaply after their first push, and a destination the grid does not reach: the search
 // settles the whole grid, and each node is expanded once however often it was pushed.
