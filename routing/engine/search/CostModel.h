@@ -30,7 +30,13 @@ inline int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight,
     constexpr int32_t kExactTimeLimit = 3600000;
     int32_t d = 0;
     if (timeMs <= kExactTimeLimit) {
-        d = (timeMs * timeWeight + (lengthM * distanceWeight + 5) * 100) / 1000;
+        const int32_t n = timeMs * timeWeight + (lengthM * distanceWeight + 5) * 100;
+        if (n >= 0) {
+            // (n / 1000 + 5) / 10 in one division: for a non-negative n both round down alike.
+            const auto cost = static_cast<int32_t>((static_cast<uint32_t>(n) + 5000U) / 10000U);
+            return cost == 0 ? 1 : cost;
+        }
+        d = n / 1000;
     } else {
         d = (timeMs / 1000) * timeWeight + (lengthM * distanceWeight) / 10;
     }
@@ -43,6 +49,14 @@ inline int32_t LinkCost(int32_t timeMs, uint16_t lengthM, int32_t timeWeight,
 [[gnu::always_inline]] inline void ApplyMalus(int16_t malus, int32_t& cost) {
     if (malus == 0) {
         return; // most links carry none, and a malus of 0 leaves every cost as it is
+    }
+    if (malus > 0 && cost >= 0) {
+        // With nothing negative the split parts round down alike, and one division does.
+        const uint64_t result =
+            static_cast<uint64_t>(cost) +
+            (static_cast<uint64_t>(malus) * static_cast<uint32_t>(cost) + 50) / 100;
+        cost = static_cast<int32_t>(std::min<uint64_t>(result, INT32_MAX));
+        return;
     }
     // The split keeps ordinary costs inside 32 bits; a huge cost saturates instead of wrapping.
     const int64_t result = static_cast<int64_t>(cost) + int64_t{malus} * (cost / 100) +

@@ -200,6 +200,7 @@ OneToOneSearch::OneToOneSearch(CRouterImpl& router, const CalcInfo& config,
     for (int32_t c = 1; c < kNetworkClasses; ++c) {
         m_bLevellingUnlimited = m_bLevellingUnlimited && router.Params().IsUnlimitedLevelling(c);
     }
+    m_bStaticPrices = StaticPrices();
 }
 
 OneToOneSearch::~OneToOneSearch() = default;
@@ -399,6 +400,7 @@ int32_t OneToOneSearch::PrepareEstimate() {
 int32_t OneToOneSearch::Seed(uint8_t side, bool targetsOnly, Heap& heap,
                              std::vector<SeedListEntry>& seeds, const MeetingRecord& meeting) {
     m_pSeeds[side] = &seeds;
+    m_bStaticPrices = StaticPrices();
     const Continuation& continuation = side == 0 ? m_StartContinuation : m_DestinationContinuation;
     return InitQueue(m_Router.Params(), *this, m_Agency, &continuation, true,
                      side == 0 ? m_Start : m_Destination, targetsOnly, side, heap, seeds, meeting);
@@ -602,36 +604,51 @@ int32_t OneToOneSearch::PreferredStreetCost(bool nameMatched, int32_t cost) cons
     return nameMatched && fixed > 0 ? fixed : cost;
 }
 
-bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side,
-                               int64_t fromMs, int32_t& cost, int32_t& timeMs, bool& nameMatched) {
+bool OneToOneSearch::StaticPrices() const {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    return !p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
+           !m_StreetNames.IsActive() && m_Router.TravelTimes().IsStatic();
+}
+
+// Inline whole where the expansions price their links: most searches take the static path.
+[[gnu::always_inline]] bool OneToOneSearch::PriceLink(RoadEditorLinkCursor& link, bool uIsFirst,
+                                                      uint8_t side, int64_t fromMs, int32_t& cost,
+                                                      int32_t& timeMs, bool& nameMatched) {
+    const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+    if (!m_bStaticPrices) {
+        return PriceLinkFully(link, drivingAlong, side, fromMs, cost, timeMs, nameMatched);
+    }
+    // Static times and maluses alone: no exception, road-editor or street-name malus (the
+    // dynamic malus is 0) and no additional time.
     const PrecomputedRouterParameter& p = m_Router.Params();
     nameMatched = false;
-    const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-    TravelTimeModel& times = m_Router.TravelTimes();
-    if (!p.SpecialSegments() && !p.m_bEnableRoadEditor && m_Router.Exceptions() == nullptr &&
-        !m_StreetNames.IsActive() && times.IsStatic()) {
-        // Static times and maluses alone: no exception, road-editor or street-name malus (the
-        // dynamic malus is 0) and no additional time.
-        const NetLink& record = link.Link();
-        const int16_t fixed = m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
-                                                     DirectionArg(side, drivingAlong));
-        const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
-        if (fixedKind == maluskind::NotAdmissible) {
-            return false;
-        }
-        const uint16_t length = link.Length();
-        timeMs = times.StaticTime(record.b4, length);
-        if (timeMs == TravelTimeModel::kImpassableTime) {
-            return false;
-        }
-        cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
-        if (fixedKind == maluskind::AdditionalBlocking) {
-            cost += p.AdditionalBlockingCost();
-        } else {
-            ApplyMalus(fixed, cost);
-        }
-        return true;
+    const NetLink& record = link.Link();
+    const int16_t fixed = m_SegmentMaluses.Malus(p, record.b4, record.w1, record.w2, side,
+                                                 DirectionArg(side, drivingAlong));
+    const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());
+    if (fixedKind == maluskind::NotAdmissible) {
+        return false;
     }
+    const uint16_t length = link.Length();
+    timeMs = m_Router.TravelTimes().StaticTime(record.b4, length);
+    if (timeMs == TravelTimeModel::kImpassableTime) {
+        return false;
+    }
+    cost = LinkCost(timeMs, length, p.TimeWeight(), p.DistanceWeight());
+    if (fixedKind == maluskind::AdditionalBlocking) {
+        cost += p.AdditionalBlockingCost();
+    } else {
+        ApplyMalus(fixed, cost);
+    }
+    return true;
+}
+
+bool OneToOneSearch::PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side,
+                                    int64_t fromMs, int32_t& cost, int32_t& timeMs,
+                                    bool& nameMatched) {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    nameMatched = false;
+    TravelTimeModel& times = m_Router.TravelTimes();
     const int16_t fixed = SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
                                        DirectionArg(side, drivingAlong));
     const int32_t fixedKind = MalusKind(fixed, p.AdditionalBlocking());

@@ -155,8 +155,16 @@ private:
     // The cost of driving the link from the node cursor's node on side (u is its first node
     // when uIsFirst), without estimate and turn terms; false when it may not be driven.
     // nameMatched tells whether the link's street name is one of the preferred names.
-    bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
-                   int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // Defined inline where the expansions use it.
+    inline bool PriceLink(RoadEditorLinkCursor& link, bool uIsFirst, uint8_t side, int64_t fromMs,
+                          int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // The same with every special feature looked at: the road editor, exceptions, preferred
+    // street names, special segments and dynamic times.
+    bool PriceLinkFully(RoadEditorLinkCursor& link, bool drivingAlong, uint8_t side, int64_t fromMs,
+                        int32_t& cost, int32_t& timeMs, bool& nameMatched);
+    // Whether the links are priced by their static times and kept maluses alone: the special
+    // features are all off.
+    bool StaticPrices() const;
     // Whether the preference is active and the link's street name in the map data matches
     // it. A link whose tile or line cannot be read, or that has no name, does not match.
     bool StreetNameMatches(const RoadEditorLinkCursor& link);
@@ -257,6 +265,8 @@ private:
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
     bool m_bLevellingUnlimited = false;
+    // StaticPrices() as the search was set up and seeded.
+    bool m_bStaticPrices = false;
     SegmentMalusMemo m_SegmentMaluses;
 };
 

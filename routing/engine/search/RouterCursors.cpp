@@ -361,10 +361,7 @@ bool RouterLinkCursor::SetLink(uint16_t link) {
     return true;
 }
 
-uint16_t RouterLinkCursor::Length() {
-    if (m_bLengthKnown) {
-        return m_nLength;
-    }
+uint16_t RouterLinkCursor::ReadLength() {
     uint16_t length = 0;
     if (m_bValid && m_Tile.Record().LinkLength(m_nLink, length) != 0) {
         m_Tile.RefuseDamagedRecord();

@@ -150,7 +150,7 @@ public:
     uint16_t LinkIndex() const { return m_nLink; }
     const NetLink& Link() const { return m_Link; }
     // Metres; a length of 2047 is read from the long-length block (0 without an entry).
-    virtual uint16_t Length();
+    uint16_t Length() { return m_bLengthKnown ? m_nLength : ReadLength(); }
     // {country code, tile number, link index}.
     CUniqueID SegmentKey() const;
 
@@ -160,6 +160,9 @@ protected:
     void SetEffectiveLink(const NetLink& link) { m_Link = link; }
 
 private:
+    // The length of a link whose record field does not hold it, read from the record.
+    uint16_t ReadLength();
+
     RouterTileCursor m_Tile;
     uint16_t m_nLink = 0;
     NetLink m_Link;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+
 namespace {
 
 using rtg::ApplyMalus;
@@ -52,6 +55,58 @@ TEST(CostModel, ApplyMalusSplitsThePercentage) {
     cost = 2147483000;
     ApplyMalus(2500, cost);
     EXPECT_EQ(cost, 2147483647);
+}
+
+// The prices round in two steps as written here; the searches' arithmetic must give the same
+// number for every time, length, weight, cost and malus, round numbers and their neighbours
+// included, negative ones too.
+TEST(CostModel, PricesRoundInTwoSteps) {
+    const auto twoStepCost = [](int32_t time, uint16_t length, int32_t tw, int32_t dw) {
+        const int32_t d = time <= 3600000 ? (time * tw + (length * dw + 5) * 100) / 1000
+                                          : (time / 1000) * tw + (length * dw) / 10;
+        const int32_t cost = (d + 5) / 10;
+        return cost == 0 ? 1 : cost;
+    };
+    const int32_t weights[] = {0, 1, 37, 50, 80, 99, 100};
+    const uint16_t lengths[] = {0, 1, 9, 10, 99, 2046, 2047, 65535};
+    for (const int32_t tw : weights) {
+        for (const uint16_t length : lengths) {
+            for (int32_t time = -20; time < 30000; time += (time < 2000 ? 1 : 97)) {
+                ASSERT_EQ(LinkCost(time, length, tw, 100 - tw),
+                          twoStepCost(time, length, tw, 100 - tw))
+                    << time << " ms, " << length << " m, weight " << tw;
+            }
+            for (int32_t time = 3599990; time <= 3600010; ++time) {
+                ASSERT_EQ(LinkCost(time, length, tw, 100 - tw),
+                          twoStepCost(time, length, tw, 100 - tw))
+                    << time << " ms, " << length << " m, weight " << tw;
+            }
+        }
+    }
+    // A weight set by hand may be negative.
+    EXPECT_EQ(LinkCost(1000, 500, -100, 0), twoStepCost(1000, 500, -100, 0));
+    EXPECT_EQ(LinkCost(0, 500, 0, -100), twoStepCost(0, 500, 0, -100));
+
+    const auto twoStepMalus = [](int16_t malus, int32_t cost) {
+        const int64_t r = int64_t{cost} + int64_t{malus} * (cost / 100) +
+                          (int64_t{malus} * (cost % 100) + 50) / 100;
+        return static_cast<int32_t>(std::clamp<int64_t>(r, INT32_MIN, INT32_MAX));
+    };
+    const int16_t maluses[] = {-99, -50, -49, -1, 0, 1, 7, 49, 50, 51, 99, 100, 2500, 32767};
+    const int32_t bigCosts[] = {INT32_MIN, -100001,    65535,      999999,   2147483,
+                                21474836,  1073741823, 2147483000, INT32_MAX};
+    for (const int16_t malus : maluses) {
+        for (int32_t start = -300; start <= 1000; ++start) {
+            int32_t cost = start;
+            ApplyMalus(malus, cost);
+            ASSERT_EQ(cost, twoStepMalus(malus, start)) << malus << " % of " << start;
+        }
+        for (const int32_t start : bigCosts) {
+            int32_t cost = start;
+            ApplyMalus(malus, cost);
+            ASSERT_EQ(cost, twoStepMalus(malus, start)) << malus << " % of " << start;
+        }
+    }
 }
 
 TEST(CostModel, MalusAccumulator) {

@@ -3,17 +3,20 @@
 // segment malus rules, the access rules and the time model give for every link of a generated
 // network, from both sides and in both directions, and a search that prices its links by static
 // times and maluses alone finds the same legs, at the same costs, over the same nodes, as one
-// that takes the full path for every link (an exception list is set, though it lists nothing).
+// that takes the full path for every link (an exception list is set, though it lists nothing);
+// so do the cells of a matrix.
 
 #include "routing/engine/RouterImpl.h"
 
 #include "routing/base/MalusValue.h"
 #include "routing/engine/ExceptionLists.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/PrecomputedRouterParameter.h"
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/RouterCursors.h"
 #include "routing/engine/search/TravelTimeModel.h"
 #include "routing/engine/tests/NodeLeg.h"
+#include "routing/engine/tests/NodeWaypoint.h"
 #include "testing/GeneratedRoutingFiles.h"
 #include "testing/RoadNetworkGenerator.h"
 
@@ -184,6 +187,58 @@ TEST(StaticLinkPrices, SearchesFindTheLegsOfTheFullPrices) {
             ASSERT_EQ(router.ClearExceptionLists(), 0);
             EXPECT_GT(found, 3);
         }
+    }
+}
+
+// The one-to-many search prices its links as the leg search does: a matrix over the static
+// prices has the full prices' cells (distance, time and cost), and reaches most of them.
+TEST(StaticLinkPrices, MatricesHaveTheCellsOfTheFullPrices) {
+    const GeneratedNetwork net = fixtures::GenerateRoadNetwork({.seed = 31, .nodeCount = 3000});
+    rtgtest::GeneratedRoutingFiles files(net);
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(&files.Set()), 0);
+    std::mt19937 random(31);
+    std::uniform_int_distribution<uint32_t> pick(0, static_cast<uint32_t>(net.nodes.size() - 1));
+    rtg::CMatrixRequest request;
+    request.m_bWithCost = true;
+    for (int k = 0; k < 3; ++k) {
+        request.m_Starts.push_back(routetests::NodeWaypoint(net.nodes[pick(random)], 0));
+    }
+    for (int k = 0; k < 40; ++k) {
+        request.m_Destinations.push_back(routetests::NodeWaypoint(net.nodes[pick(random)], 2));
+    }
+    const rtg::CExceptionLists nothingListed{1, {rtg::CExceptionListElem{}}};
+    for (const ParameterSet& set : ParameterSets()) {
+        SCOPED_TRACE(set.name);
+        RouterParameter parameters = set.parameters;
+        parameters.RoutingMode = 0;
+        for (int16_t& scope : parameters.NetworkClassLevellingScope) {
+            scope = -1;
+        }
+        ASSERT_EQ(router.SetParams(parameters), 0);
+        ASSERT_EQ(router.ClearExceptionLists(), 0);
+        rtg::CMatrixResult fast;
+        ASSERT_EQ(router.CalcMatrix(&request, &fast, 0), 0);
+        ASSERT_EQ(router.SetExceptionLists(&nothingListed), 0);
+        rtg::CMatrixResult full;
+        ASSERT_EQ(router.CalcMatrix(&request, &full, 0), 0);
+        ASSERT_EQ(router.ClearExceptionLists(), 0);
+        ASSERT_EQ(fast.Rows(), 3U);
+        ASSERT_EQ(fast.Columns(), 40U);
+        ASSERT_EQ(full.Rows(), 3U);
+        ASSERT_EQ(full.Columns(), 40U);
+        int32_t reached = 0;
+        for (uint32_t r = 0; r < 3; ++r) {
+            for (uint32_t c = 0; c < 40; ++c) {
+                const rtg::CMatrixTriple a = fast.At(r, c);
+                const rtg::CMatrixTriple b = full.At(r, c);
+                EXPECT_EQ(a.distance, b.distance) << r << ", " << c;
+                EXPECT_EQ(a.time, b.time) << r << ", " << c;
+                EXPECT_EQ(a.cost, b.cost) << r << ", " << c;
+                reached += a.cost >= 0 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(reached, 60);
     }
 }
 
