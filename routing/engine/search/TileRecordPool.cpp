@@ -46,7 +46,7 @@ void TileRecordPool::Release() {
 const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
     const uint64_t blockKey = BlockKey(key);
     if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
-        return &(*m_pLastBlock)[Cell(key)];
+        return &m_pLastBlock->cells[Cell(key)];
     }
     if (m_BlockTable.empty()) {
         return nullptr;
@@ -60,7 +60,7 @@ const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
         if (slot.key == blockKey) {
             m_nLastBlockKey = blockKey;
             m_pLastBlock = m_Blocks[slot.block - 1].get();
-            return &(*m_pLastBlock)[Cell(key)];
+            return &m_pLastBlock->cells[Cell(key)];
         }
     }
 }
@@ -112,6 +112,31 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
         return nullptr;
     }
     return *cell;
+}
+
+const SharedTileRecord* TileRecordPool::FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
+                                                      const TileAdjacency*& decoded) {
+    Block& block = BlockOf(key);
+    const auto tile = static_cast<uint32_t>(key);
+    const TileAdjacencyStore::Region* region = nullptr;
+    if (store != nullptr) {
+        if (block.store != store || block.region == nullptr) {
+            block.store = store;
+            block.region = store->FindRegion(static_cast<uint16_t>(key >> 32), tile);
+        }
+        region = block.region;
+        if (region != nullptr) {
+            // Wanted at a tile's first meeting, right after the pool's own cell.
+            TileAdjacencyStore::PrefetchIn(*region, tile);
+        }
+    }
+    const SharedTileRecord* record = block.cells[Cell(key)];
+    if (record != nullptr && !record->forgotten) {
+        decoded = nullptr;
+        return record;
+    }
+    decoded = region != nullptr ? TileAdjacencyStore::FindIn(*region, tile) : nullptr;
+    return nullptr;
 }
 
 SharedTileRecord* TileRecordPool::Make() {
@@ -217,7 +242,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     // A tile keeps its cell: a record read again after it was forgotten takes it over.
-    const SharedTileRecord*& cell = BlockOf(key)[Cell(key)];
+    const SharedTileRecord*& cell = BlockOf(key).cells[Cell(key)];
     if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
@@ -300,7 +325,7 @@ void TileRecordPool::Clear() {
     ++m_nScope;
     // The blocks in use are emptied for the next scope; those beyond the first few are freed.
     for (size_t b = 0; b < m_nBlocks; ++b) {
-        m_Blocks[b]->fill(nullptr);
+        *m_Blocks[b] = Block{};
     }
     if (m_Blocks.size() > kKeptBlocks) {
         m_Blocks.resize(kKeptBlocks);

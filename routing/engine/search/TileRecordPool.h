@@ -125,6 +125,12 @@ public:
     }
     // The record of the tile, or null when the pool does not hold it; owned by the pool.
     const SharedTileRecord* Find(uint64_t key) const;
+    // The same, and when the pool does not hold the record, the tile's block that the store
+    // keeps in decoded (null when it keeps none). The pool remembers the store's region of
+    // each of its blocks of tiles, so a tile met for the first time costs no lookup in the
+    // store's table, and its cell there is asked for together with the pool's.
+    const SharedTileRecord* FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
+                                          const TileAdjacency*& decoded);
     // Takes a loaded record of a tile that the pool does not hold (or forgot); the record
     // handed back is owned by the pool.
     const SharedTileRecord* Keep(uint64_t key, std::unique_ptr<SharedTileRecord> record);
@@ -178,7 +184,14 @@ private:
     static constexpr uint32_t kBlockBits = 4;
     static constexpr uint32_t kBlockSide = 1U << kBlockBits;
     static constexpr uint32_t kBlockMask = kBlockSide - 1;
-    using Block = std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide>;
+    struct Block {
+        std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide> cells{};
+        // The store's region that holds the block's tiles (a block lies in one region), once
+        // the store has one, and the store it was found in.
+        const TileAdjacencyStore* store = nullptr;
+        const TileAdjacencyStore::Region* region = nullptr;
+    };
+    static_assert(TileAdjacencyStore::kRegionBits >= kBlockBits, "a block lies in one region");
     struct BlockSlot {
         uint64_t key = 0;   // country << 32 | column block << 16 | row block
         uint32_t block = 0; // the block's number + 1; 0: an empty slot
