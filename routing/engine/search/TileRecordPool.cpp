@@ -260,9 +260,8 @@ void TileRecordPool::Forget(uint64_t key) {
     record->forgotten = true;
     BlockOf(key).cells[Cell(key)] = nullptr;
     --m_nLive;
-    // The neighbours that remember a step onto the record forget it, and it forgets its own
-    // steps (remembered both ways): the record is reached through neither its cell nor a step,
-    // so finding or stepping never tests the flag.
+    // The neighbours that remember a step onto the record forget it: the record is reached
+    // through neither its cell nor a step, so finding or stepping never tests the flag.
     for (size_t way = 0; way < 2; ++way) {
         for (size_t code = 0; code < 3; ++code) {
             const SharedTileRecord* neighbour = record->steps[way][code];
@@ -271,7 +270,6 @@ void TileRecordPool::Forget(uint64_t key) {
             }
         }
     }
-    record->steps = {};
 }
 
 void TileRecordPool::Clear() {
