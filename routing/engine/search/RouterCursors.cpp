@@ -244,11 +244,10 @@ void Step(RtgRecordCursor& records, const RtgRecordCursor& from, uint8_t code, b
 }
 
 // Remembers that the step (forward or backward, code 1 to 3) leads from one record of the
-// pool to another, and the opposite step back. A forgotten record takes no part: a cursor may
-// still stand on one, but no step may lead onto it.
+// pool to another, and the opposite step back.
 void RememberStep(const SharedTileRecord& from, bool forward, uint8_t code,
                   const SharedTileRecord& to) {
-    if (from.scope != to.scope || from.forgotten || to.forgotten) {
+    if (from.scope != to.scope) {
         return;
     }
     from.steps[forward ? 0 : 1][code - 1] = &to;
@@ -281,7 +280,7 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
     }
     if (remember) {
         const SharedTileRecord* known = from->steps[forward ? 0 : 1][code - 1];
-        if (known != nullptr) {
+        if (known != nullptr && !known->forgotten) {
             SetShared(known);
             return;
         }

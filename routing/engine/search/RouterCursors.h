@@ -48,7 +48,7 @@ public:
         if (const SharedTileRecord* from = other.m_pShared; from != nullptr && code <= 3) {
             const SharedTileRecord* known =
                 code == 0 ? from : from->steps[forward ? 0 : 1][code - 1];
-            if (known != nullptr) {
+            if (known != nullptr && !known->forgotten) {
                 SetShared(known);
                 return;
             }

@@ -108,7 +108,10 @@ void TileRecordPool::GrowBlockTable() {
 
 const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
     const SharedTileRecord* const* cell = CellOf(key);
-    return cell != nullptr ? *cell : nullptr;
+    if (cell == nullptr || *cell == nullptr || (*cell)->forgotten) {
+        return nullptr;
+    }
+    return *cell;
 }
 
 const SharedTileRecord* TileRecordPool::FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
@@ -128,7 +131,7 @@ const SharedTileRecord* TileRecordPool::FindOrDecoded(uint64_t key, const TileAd
         }
     }
     const SharedTileRecord* record = block.cells[Cell(key)];
-    if (record != nullptr) {
+    if (record != nullptr && !record->forgotten) {
         decoded = nullptr;
         return record;
     }
@@ -238,8 +241,9 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 }
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
+    // A tile keeps its cell: a record read again after it was forgotten takes it over.
     const SharedTileRecord*& cell = BlockOf(key).cells[Cell(key)];
-    if (cell == nullptr) {
+    if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
     m_nBytes += sizeof(SharedTileRecord) + record->size +
@@ -252,23 +256,10 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
 }
 
 void TileRecordPool::Forget(uint64_t key) {
-    const SharedTileRecord* const* found = CellOf(key);
-    if (found == nullptr || *found == nullptr) {
-        return;
-    }
-    const SharedTileRecord* record = *found;
-    record->forgotten = true;
-    BlockOf(key).cells[Cell(key)] = nullptr;
-    --m_nLive;
-    // The neighbours that remember a step onto the record forget it: the record is reached
-    // through neither its cell nor a step, so finding or stepping never tests the flag.
-    for (size_t way = 0; way < 2; ++way) {
-        for (size_t code = 0; code < 3; ++code) {
-            const SharedTileRecord* neighbour = record->steps[way][code];
-            if (neighbour != nullptr && neighbour->steps[1 - way][code] == record) {
-                neighbour->steps[1 - way][code] = nullptr;
-            }
-        }
+    const SharedTileRecord* record = Find(key);
+    if (record != nullptr) {
+        record->forgotten = true;
+        --m_nLive;
     }
 }
 

@@ -60,9 +60,7 @@ struct alignas(64) SharedTileRecord {
     // it: a search meets most records only a few times, and each cache line of a record met
     // is a miss.
 
-    // Set when a cursor found the record damaged: it is no longer handed out. The pool takes
-    // a forgotten record out of its cell and out of its neighbours' steps, so a record found
-    // or stepped to is never a forgotten one.
+    // Set when a cursor found the record damaged: it is no longer handed out.
     mutable bool forgotten = false;
     bool loaded = false;
     // The tile's country index and tile number, set when the pool takes the record.
@@ -85,8 +83,7 @@ struct alignas(64) SharedTileRecord {
     // keeps none for the tile): owned by the set, which outlives the search.
     const TileAdjacency* adjacency = nullptr;
     // The pool's records of the tiles one step away (forward 0, backward 1; step code 1 to 3
-    // at 0 to 2), filled as cursors step there: owned by the same pool, null until known. A
-    // step is remembered both ways at once, between records that are not forgotten.
+    // at 0 to 2), filled as cursors step there: owned by the same pool, null until known.
     mutable std::array<std::array<const SharedTileRecord*, 3>, 2> steps{};
     // The search's field blocks of the tile, so that a node met again finds them at once.
     mutable TileBlockMemo blocks;
@@ -138,7 +135,7 @@ public:
     // handed back is owned by the pool.
     const SharedTileRecord* Keep(uint64_t key, std::unique_ptr<SharedTileRecord> record);
     // Forgets the record of a tile (one found damaged), so the tile is read again; cursors
-    // that stand on it keep it, and may step from it as before.
+    // that stand on it keep it.
     void Forget(uint64_t key);
     // A fresh record in the pool's storage, for a read that Keep or Unmake concludes; the pool
     // owns it until it forgets every record. Records and copies are made in chunks, so a search
