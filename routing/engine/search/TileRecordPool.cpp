@@ -144,11 +144,11 @@ SharedTileRecord* TileRecordPool::Make() {
         // A chunk kept from an earlier scope is taken before a new one is made.
         m_nChunk = m_Chunks.empty() ? 0 : m_nChunk + 1;
         if (m_nChunk == m_Chunks.size()) {
-            m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+            m_Chunks.push_back(std::make_unique_for_overwrite<RecordSlot[]>(kChunkRecords));
         }
         m_nChunkUsed = 0;
     }
-    SharedTileRecord* made = &m_Chunks[m_nChunk][m_nChunkUsed++];
+    SharedTileRecord* made = std::construct_at(SlotOf(m_nChunk, m_nChunkUsed++));
     // Records are made one after the other, far apart in time: the next one is asked into the
     // processor's caches now, so that filling it does not wait for memory.
     if (m_nChunkUsed < kChunkRecords) {
@@ -225,7 +225,7 @@ void TileRecordPool::Unmake(SharedTileRecord* made) {
     }
     std::destroy_at(made);
     std::construct_at(made);
-    if (m_nChunkUsed > 0 && made == &m_Chunks[m_nChunk][m_nChunkUsed - 1]) {
+    if (m_nChunkUsed > 0 && made == SlotOf(m_nChunk, m_nChunkUsed - 1)) {
         --m_nChunkUsed;
     }
 }
@@ -268,7 +268,7 @@ void TileRecordPool::Clear() {
         for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
             m_Retired.push_back(std::move(record));
         }
-        for (std::unique_ptr<SharedTileRecord[]>& chunk : m_Chunks) {
+        for (std::unique_ptr<RecordSlot[]>& chunk : m_Chunks) {
             m_RetiredChunks.push_back(std::move(chunk));
         }
         for (std::unique_ptr<uint8_t[]>& copies : m_Copies) {
@@ -293,19 +293,13 @@ void TileRecordPool::Clear() {
     }
     m_FileRecords.clear();
     m_Countries.clear();
-    // The first chunks stay for the next scope, their records made afresh, so that a search
-    // allocates little of what the last one had; those past the bound are freed.
-    std::vector<std::unique_ptr<SharedTileRecord[]>> chunks;
-    for (size_t c = 0; c < m_Chunks.size(); ++c) {
-        if (m_Chunks[c] == nullptr || chunks.size() == kKeptChunks) {
-            continue;
+    // The first chunks stay for the next scope, whose records are made afresh in them, so that
+    // a search allocates little of what the last one had; those past the bound are freed.
+    std::vector<std::unique_ptr<RecordSlot[]>> chunks;
+    for (std::unique_ptr<RecordSlot[]>& chunk : m_Chunks) {
+        if (chunk != nullptr && chunks.size() < kKeptChunks) {
+            chunks.push_back(std::move(chunk));
         }
-        const size_t used = c < m_nChunk ? kChunkRecords : c == m_nChunk ? m_nChunkUsed : 0;
-        for (size_t i = 0; i < used; ++i) {
-            std::destroy_at(&m_Chunks[c][i]);
-            std::construct_at(&m_Chunks[c][i]);
-        }
-        chunks.push_back(std::move(m_Chunks[c]));
     }
     std::vector<std::unique_ptr<uint8_t[]>> copies;
     for (std::unique_ptr<uint8_t[]>& copy : m_Copies) {

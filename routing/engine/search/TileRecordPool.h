@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace rtg {
@@ -244,7 +245,17 @@ private:
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
-    std::vector<std::unique_ptr<SharedTileRecord[]>> m_Chunks;
+    // Storage for one record of a chunk: a chunk's storage is not written when it is allocated,
+    // each record is made in its slot when it is taken (Make), so its lines are written once.
+    struct alignas(SharedTileRecord) RecordSlot {
+        std::byte bytes[sizeof(SharedTileRecord)];
+    };
+    static_assert(std::is_trivially_destructible_v<SharedTileRecord>,
+                  "records in chunks are let go without being destroyed");
+    SharedTileRecord* SlotOf(size_t chunk, size_t slot) const {
+        return reinterpret_cast<SharedTileRecord*>(&m_Chunks[chunk][slot]);
+    }
+    std::vector<std::unique_ptr<RecordSlot[]>> m_Chunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
     std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
     std::vector<std::unique_ptr<TileRecordCopy>> m_FileRecords;
@@ -254,7 +265,7 @@ private:
     std::vector<std::unique_ptr<RtgRecordCursor>> m_Countries;
     // Records of ended scopes that cursors still stood on, with their storage.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
-    std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
+    std::vector<std::unique_ptr<RecordSlot[]>> m_RetiredChunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
     std::vector<std::unique_ptr<TileRecordCopy>> m_RetiredFileRecords;
     std::vector<std::unique_ptr<RtgRecordCursor>> m_RetiredCountries;
