@@ -120,8 +120,11 @@ void Check(const std::vector<uint8_t>& bytes) {
         Require(block->CountryIndex() == 1 && block->Tile() == 0x00020003);
         CompareBlock(*block, record);
     }
-    // Offered again, the tile keeps what it got the first time.
+    // Offered again, the tile keeps what it got the first time; its region answers as the
+    // store, refused or not.
     Require(store.Offer(1, 0x00020003, nowhere, record) == block);
+    const TileAdjacencyStore::Region* region = store.FindRegion(1, 0x00020003);
+    Require(region != nullptr && TileAdjacencyStore::FindIn(*region, 0x00020003) == block);
     store.Clear();
 }
 

@@ -7,9 +7,6 @@
 
 namespace {
 
-// The cell of a tile that was offered and got no block.
-const TileAdjacency kRefusedTile;
-
 // Storage for the blocks comes in chunks of 64 KB, each twice the one before up to 1 MB, so
 // that a map whose searches meet a few tiles takes little.
 constexpr size_t kFirstChunkBytes = size_t{64} << 10;
@@ -47,11 +44,13 @@ bool ReadsWhole(const NetworkTileRecord& record) {
 
 } // namespace
 
+const TileAdjacency TileAdjacencyStore::kRefused;
+
 TileAdjacencyStore::TileAdjacencyStore() = default;
 
 TileAdjacencyStore::~TileAdjacencyStore() = default;
 
-const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint32_t tile) const {
+const TileAdjacencyStore::Block* TileAdjacencyStore::FindBlock(uint64_t key) const {
     const Table* table = m_pTable.load(std::memory_order_acquire);
     if (table == nullptr) {
         return nullptr;
@@ -63,16 +62,25 @@ const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint3
             return nullptr;
         }
         if (found == key) {
-            const Block* block = slot.block.load(std::memory_order_acquire);
-            return block != nullptr ? &block->cells[CellIndex(tile)] : nullptr;
+            return slot.block.load(std::memory_order_acquire);
         }
     }
+}
+
+const TileAdjacencyStore::Cell* TileAdjacencyStore::FindCell(uint64_t key, uint32_t tile) const {
+    const Block* block = FindBlock(key);
+    return block != nullptr ? &block->cells[CellIndex(tile)] : nullptr;
+}
+
+const TileAdjacencyStore::Region* TileAdjacencyStore::FindRegion(uint16_t countryIndex,
+                                                                 uint32_t tile) const {
+    return FindBlock(BlockKey(countryIndex, tile));
 }
 
 const TileAdjacency* TileAdjacencyStore::Find(uint16_t countryIndex, uint32_t tile) const {
     const Cell* cell = FindCell(BlockKey(countryIndex, tile), tile);
     const TileAdjacency* found = cell != nullptr ? cell->load(std::memory_order_acquire) : nullptr;
-    return found == &kRefusedTile ? nullptr : found;
+    return found == &kRefused ? nullptr : found;
 }
 
 TileAdjacencyStore::Cell* TileAdjacencyStore::MakeCell(uint64_t key, uint32_t tile) {
@@ -145,7 +153,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     const uint64_t key = BlockKey(countryIndex, tile);
     if (const Cell* cell = FindCell(key, tile); cell != nullptr) {
         if (const TileAdjacency* found = cell->load(std::memory_order_acquire); found != nullptr) {
-            return found == &kRefusedTile ? nullptr : found;
+            return found == &kRefused ? nullptr : found;
         }
     }
     if (!record.IsAttached() || m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
@@ -159,10 +167,10 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     }
     // Another thread may have published the tile meanwhile: its block stays.
     if (const TileAdjacency* found = cell->load(std::memory_order_relaxed); found != nullptr) {
-        return found == &kRefusedTile ? nullptr : found;
+        return found == &kRefused ? nullptr : found;
     }
     if (!readable) {
-        cell->store(&kRefusedTile, std::memory_order_release);
+        cell->store(&kRefused, std::memory_order_release);
         return nullptr;
     }
     if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
@@ -177,7 +185,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     std::memcpy(bytes, record.Begin(), recordSize);
     TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
     if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
-        cell->store(&kRefusedTile, std::memory_order_release);
+        cell->store(&kRefused, std::memory_order_release);
         return nullptr;
     }
     made->m_Accessor = accessor;

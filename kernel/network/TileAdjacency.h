@@ -118,6 +118,18 @@ public:
 
     // The tile's block, or null when the store has none (yet).
     const TileAdjacency* Find(uint16_t countryIndex, uint32_t tile) const;
+
+    // The cells of kRegionSide x kRegionSide tiles of one country, aligned on multiples of the
+    // side: a caller that finds many tiles of a region keeps the region and finds them in it
+    // without the table's lookup. A region once made stays until Clear.
+    static constexpr uint32_t kRegionBits = 5;
+    struct Region;
+    // The region that holds the tile, or null when the store has none for it (yet).
+    const Region* FindRegion(uint16_t countryIndex, uint32_t tile) const;
+    // The tile's block in the region that holds it (Find without the table's lookup).
+    static const TileAdjacency* FindIn(const Region& region, uint32_t tile);
+    // Asks the processor for the tile's cell in the region that holds it, ahead of FindIn.
+    static void PrefetchIn(const Region& region, uint32_t tile);
     // The tile's block, made from its attached record (read where the accessor stands) the
     // first time the tile is offered; null for a record that does not read without a finding
     // and once the store is full. Owned by the store until Clear.
@@ -136,16 +148,15 @@ private:
     // small and is made anew at twice the size when half full (up to kSlots); the tables it
     // outgrew stay until Clear, so a reader that loaded one still reads valid slots (a block
     // it lacks is found under the lock when the tile is offered).
-    static constexpr uint32_t kBlockBits = 5;
+    static constexpr uint32_t kBlockBits = kRegionBits;
     static constexpr uint32_t kBlockSide = 1U << kBlockBits;
     static constexpr uint32_t kSlots = 2 * kMaxGridBlocks;
     static constexpr uint32_t kFirstSlots = 64;
+    // The cell of a tile that was offered and got no block.
+    static const TileAdjacency kRefused;
     // A cell: null until the tile is offered; kRefused for a tile without block.
     using Cell = std::atomic<const TileAdjacency*>;
-    struct Block {
-        std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
-        uint64_t key = 0;
-    };
+    using Block = Region;
     struct Slot {
         std::atomic<uint64_t> key{0}; // block key + 1; 0: empty
         std::atomic<Block*> block{nullptr};
@@ -166,6 +177,7 @@ private:
     static uint32_t Home(uint64_t key, uint32_t mask) {
         return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
     }
+    const Block* FindBlock(uint64_t key) const;
     const Cell* FindCell(uint64_t key, uint32_t tile) const;
     // Under m_Lock: the tile's cell, its block made when missing; null when the grid is full.
     Cell* MakeCell(uint64_t key, uint32_t tile);
@@ -186,3 +198,17 @@ private:
     std::atomic<size_t> m_nBytes{0};
     std::atomic<size_t> m_nTableBytes{0};
 };
+
+struct TileAdjacencyStore::Region {
+    std::array<Cell, size_t{kBlockSide} * kBlockSide> cells{};
+    uint64_t key = 0;
+};
+
+inline const TileAdjacency* TileAdjacencyStore::FindIn(const Region& region, uint32_t tile) {
+    const TileAdjacency* found = region.cells[CellIndex(tile)].load(std::memory_order_acquire);
+    return found == &kRefused ? nullptr : found;
+}
+
+inline void TileAdjacencyStore::PrefetchIn(const Region& region, uint32_t tile) {
+    __builtin_prefetch(&region.cells[CellIndex(tile)]);
+}

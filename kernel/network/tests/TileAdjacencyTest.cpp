@@ -111,4 +111,38 @@ TEST(TileAdjacency, RecordWithAFindingGetsNoBlock) {
     EXPECT_EQ(store.Offer(0, 2, RtgTileAccessor(), NetworkTileRecord()), nullptr);
 }
 
+// A region kept by a caller answers as the store: blocks offered after it was found included,
+// refused tiles without block, tiles of other regions and countries apart.
+TEST(TileAdjacency, ARegionFindsItsTilesAsTheStore) {
+    const std::vector<uint8_t> good = fixtures::BuildNetworkRecord(Sample());
+    const Attached a(Sample());
+    std::vector<uint8_t> damaged = good;
+    damaged.at(static_cast<size_t>(good[7] | good[8] << 8) + 2) = 0x7F;
+    NetworkTileRecord refused;
+    ASSERT_EQ(refused.Attach(damaged.data(), damaged.data() + damaged.size()), 0);
+    TileAdjacencyStore store;
+    const RtgTileAccessor nowhere;
+    const uint32_t first = 0x00200040; // column 32, row 64: a region's first tile
+    EXPECT_EQ(store.FindRegion(2, first), nullptr);
+    ASSERT_NE(store.Offer(2, first, nowhere, a.record), nullptr);
+    const TileAdjacencyStore::Region* region = store.FindRegion(2, first);
+    ASSERT_NE(region, nullptr);
+    const uint32_t last = 0x003F005F; // column 63, row 95: the region's last tile
+    EXPECT_EQ(store.FindRegion(2, last), region);
+    EXPECT_EQ(TileAdjacencyStore::FindIn(*region, last), nullptr);
+    ASSERT_NE(store.Offer(2, last, nowhere, a.record), nullptr);
+    EXPECT_EQ(store.Offer(2, 0x00210041, nowhere, refused), nullptr);
+    ASSERT_NE(store.Offer(2, 0x00400040, nowhere, a.record), nullptr); // the next region
+    ASSERT_NE(store.Offer(3, first, nowhere, a.record), nullptr);      // another country
+    EXPECT_NE(store.FindRegion(2, 0x00400040), region);
+    EXPECT_NE(store.FindRegion(3, first), region);
+    EXPECT_EQ(store.FindRegion(2, 0x001F0040), nullptr) << "the region before has no block";
+    for (const uint32_t tile : {first, last, 0x00210041U, 0x00300050U}) {
+        SCOPED_TRACE(tile);
+        EXPECT_EQ(TileAdjacencyStore::FindIn(*region, tile), store.Find(2, tile));
+    }
+    EXPECT_NE(TileAdjacencyStore::FindIn(*region, last), nullptr);
+    EXPECT_EQ(TileAdjacencyStore::FindIn(*region, 0x00210041), nullptr) << "refused";
+}
+
 } // namespace

@@ -99,6 +99,12 @@ const TileAdjacency* KeptAdjacency(uint16_t countryIndex, uint32_t tile) {
     return map != nullptr ? map->Adjacency().Find(countryIndex, tile) : nullptr;
 }
 
+// The decoded blocks that the current map data set keeps, or null.
+const TileAdjacencyStore* KeptStore() {
+    const RtgMapData* map = RtgMapData::Current();
+    return map != nullptr ? &map->Adjacency() : nullptr;
+}
+
 // Sets the pool's record on the tile's block: its view and bytes are the block's.
 void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
     shared.size = static_cast<uint32_t>(block.Record().End() - block.Record().Begin());
@@ -288,8 +294,11 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
         return;
     }
     if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
+        const TileAdjacency* decoded = nullptr;
         const SharedTileRecord* found =
-            known ? pool->Find(TileRecordPool::Key(other.CountryIndex(), tile)) : nullptr;
+            known ? pool->FindOrDecoded(TileRecordPool::Key(other.CountryIndex(), tile),
+                                        KeptStore(), decoded)
+                  : nullptr;
         if (found == nullptr && !pool->Full()) {
             // The other cursor's record stays the pool's while this one reads: other may be
             // this. Where the step starts is looked up only when the tile is read from the file.
@@ -299,7 +308,7 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
                 [&](RtgRecordCursor& into) {
                     Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
                 },
-                known ? KeptAdjacency(other.CountryIndex(), tile) : nullptr);
+                decoded);
             if (found == nullptr) {
                 return;
             }

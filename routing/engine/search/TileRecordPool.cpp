@@ -46,7 +46,7 @@ void TileRecordPool::Release() {
 const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
     const uint64_t blockKey = BlockKey(key);
     if (m_pLastBlock != nullptr && m_nLastBlockKey == blockKey) {
-        return &(*m_pLastBlock)[Cell(key)];
+        return &m_pLastBlock->cells[Cell(key)];
     }
     if (m_BlockTable.empty()) {
         return nullptr;
@@ -60,7 +60,7 @@ const SharedTileRecord* const* TileRecordPool::CellOf(uint64_t key) const {
         if (slot.key == blockKey) {
             m_nLastBlockKey = blockKey;
             m_pLastBlock = m_Blocks[slot.block - 1].get();
-            return &(*m_pLastBlock)[Cell(key)];
+            return &m_pLastBlock->cells[Cell(key)];
         }
     }
 }
@@ -114,16 +114,41 @@ const SharedTileRecord* TileRecordPool::Find(uint64_t key) const {
     return *cell;
 }
 
+const SharedTileRecord* TileRecordPool::FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
+                                                      const TileAdjacency*& decoded) {
+    Block& block = BlockOf(key);
+    const auto tile = static_cast<uint32_t>(key);
+    const TileAdjacencyStore::Region* region = nullptr;
+    if (store != nullptr) {
+        if (block.store != store || block.region == nullptr) {
+            block.store = store;
+            block.region = store->FindRegion(static_cast<uint16_t>(key >> 32), tile);
+        }
+        region = block.region;
+        if (region != nullptr) {
+            // Wanted at a tile's first meeting, right after the pool's own cell.
+            TileAdjacencyStore::PrefetchIn(*region, tile);
+        }
+    }
+    const SharedTileRecord* record = block.cells[Cell(key)];
+    if (record != nullptr && !record->forgotten) {
+        decoded = nullptr;
+        return record;
+    }
+    decoded = region != nullptr ? TileAdjacencyStore::FindIn(*region, tile) : nullptr;
+    return nullptr;
+}
+
 SharedTileRecord* TileRecordPool::Make() {
     if (m_nChunkUsed == kChunkRecords) {
         // A chunk kept from an earlier scope is taken before a new one is made.
         m_nChunk = m_Chunks.empty() ? 0 : m_nChunk + 1;
         if (m_nChunk == m_Chunks.size()) {
-            m_Chunks.push_back(std::make_unique<SharedTileRecord[]>(kChunkRecords));
+            m_Chunks.push_back(std::make_unique_for_overwrite<RecordSlot[]>(kChunkRecords));
         }
         m_nChunkUsed = 0;
     }
-    SharedTileRecord* made = &m_Chunks[m_nChunk][m_nChunkUsed++];
+    SharedTileRecord* made = std::construct_at(SlotOf(m_nChunk, m_nChunkUsed++));
     // Records are made one after the other, far apart in time: the next one is asked into the
     // processor's caches now, so that filling it does not wait for memory.
     if (m_nChunkUsed < kChunkRecords) {
@@ -200,7 +225,7 @@ void TileRecordPool::Unmake(SharedTileRecord* made) {
     }
     std::destroy_at(made);
     std::construct_at(made);
-    if (m_nChunkUsed > 0 && made == &m_Chunks[m_nChunk][m_nChunkUsed - 1]) {
+    if (m_nChunkUsed > 0 && made == SlotOf(m_nChunk, m_nChunkUsed - 1)) {
         --m_nChunkUsed;
     }
 }
@@ -217,7 +242,7 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     // A tile keeps its cell: a record read again after it was forgotten takes it over.
-    const SharedTileRecord*& cell = BlockOf(key)[Cell(key)];
+    const SharedTileRecord*& cell = BlockOf(key).cells[Cell(key)];
     if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
@@ -243,7 +268,7 @@ void TileRecordPool::Clear() {
         for (std::unique_ptr<SharedTileRecord>& record : m_Owned) {
             m_Retired.push_back(std::move(record));
         }
-        for (std::unique_ptr<SharedTileRecord[]>& chunk : m_Chunks) {
+        for (std::unique_ptr<RecordSlot[]>& chunk : m_Chunks) {
             m_RetiredChunks.push_back(std::move(chunk));
         }
         for (std::unique_ptr<uint8_t[]>& copies : m_Copies) {
@@ -268,19 +293,13 @@ void TileRecordPool::Clear() {
     }
     m_FileRecords.clear();
     m_Countries.clear();
-    // The first chunks stay for the next scope, their records made afresh, so that a search
-    // allocates little of what the last one had; those past the bound are freed.
-    std::vector<std::unique_ptr<SharedTileRecord[]>> chunks;
-    for (size_t c = 0; c < m_Chunks.size(); ++c) {
-        if (m_Chunks[c] == nullptr || chunks.size() == kKeptChunks) {
-            continue;
+    // The first chunks stay for the next scope, whose records are made afresh in them, so that
+    // a search allocates little of what the last one had; those past the bound are freed.
+    std::vector<std::unique_ptr<RecordSlot[]>> chunks;
+    for (std::unique_ptr<RecordSlot[]>& chunk : m_Chunks) {
+        if (chunk != nullptr && chunks.size() < kKeptChunks) {
+            chunks.push_back(std::move(chunk));
         }
-        const size_t used = c < m_nChunk ? kChunkRecords : c == m_nChunk ? m_nChunkUsed : 0;
-        for (size_t i = 0; i < used; ++i) {
-            std::destroy_at(&m_Chunks[c][i]);
-            std::construct_at(&m_Chunks[c][i]);
-        }
-        chunks.push_back(std::move(m_Chunks[c]));
     }
     std::vector<std::unique_ptr<uint8_t[]>> copies;
     for (std::unique_ptr<uint8_t[]>& copy : m_Copies) {
@@ -300,7 +319,7 @@ void TileRecordPool::Clear() {
     ++m_nScope;
     // The blocks in use are emptied for the next scope; those beyond the first few are freed.
     for (size_t b = 0; b < m_nBlocks; ++b) {
-        m_Blocks[b]->fill(nullptr);
+        *m_Blocks[b] = Block{};
     }
     if (m_Blocks.size() > kKeptBlocks) {
         m_Blocks.resize(kKeptBlocks);

@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 namespace rtg {
@@ -125,6 +126,12 @@ public:
     }
     // The record of the tile, or null when the pool does not hold it; owned by the pool.
     const SharedTileRecord* Find(uint64_t key) const;
+    // The same, and when the pool does not hold the record, the tile's block that the store
+    // keeps in decoded (null when it keeps none). The pool remembers the store's region of
+    // each of its blocks of tiles, so a tile met for the first time costs no lookup in the
+    // store's table, and its cell there is asked for together with the pool's.
+    const SharedTileRecord* FindOrDecoded(uint64_t key, const TileAdjacencyStore* store,
+                                          const TileAdjacency*& decoded);
     // Takes a loaded record of a tile that the pool does not hold (or forgot); the record
     // handed back is owned by the pool.
     const SharedTileRecord* Keep(uint64_t key, std::unique_ptr<SharedTileRecord> record);
@@ -178,7 +185,14 @@ private:
     static constexpr uint32_t kBlockBits = 4;
     static constexpr uint32_t kBlockSide = 1U << kBlockBits;
     static constexpr uint32_t kBlockMask = kBlockSide - 1;
-    using Block = std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide>;
+    struct Block {
+        std::array<const SharedTileRecord*, size_t{kBlockSide} * kBlockSide> cells{};
+        // The store's region that holds the block's tiles (a block lies in one region), once
+        // the store has one, and the store it was found in.
+        const TileAdjacencyStore* store = nullptr;
+        const TileAdjacencyStore::Region* region = nullptr;
+    };
+    static_assert(TileAdjacencyStore::kRegionBits >= kBlockBits, "a block lies in one region");
     struct BlockSlot {
         uint64_t key = 0;   // country << 32 | column block << 16 | row block
         uint32_t block = 0; // the block's number + 1; 0: an empty slot
@@ -231,7 +245,17 @@ private:
     size_t m_nBytes = 0;
     uint64_t m_nScope = 0;
     std::vector<std::unique_ptr<SharedTileRecord>> m_Owned;
-    std::vector<std::unique_ptr<SharedTileRecord[]>> m_Chunks;
+    // Storage for one record of a chunk: a chunk's storage is not written when it is allocated,
+    // each record is made in its slot when it is taken (Make), so its lines are written once.
+    struct alignas(SharedTileRecord) RecordSlot {
+        std::byte bytes[sizeof(SharedTileRecord)];
+    };
+    static_assert(std::is_trivially_destructible_v<SharedTileRecord>,
+                  "records in chunks are let go without being destroyed");
+    SharedTileRecord* SlotOf(size_t chunk, size_t slot) const {
+        return reinterpret_cast<SharedTileRecord*>(&m_Chunks[chunk][slot]);
+    }
+    std::vector<std::unique_ptr<RecordSlot[]>> m_Chunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_Copies;      // chunks of kChunkBytes
     std::vector<std::unique_ptr<uint8_t[]>> m_LargeCopies; // copies too large for a chunk
     std::vector<std::unique_ptr<TileRecordCopy>> m_FileRecords;
@@ -241,7 +265,7 @@ private:
     std::vector<std::unique_ptr<RtgRecordCursor>> m_Countries;
     // Records of ended scopes that cursors still stood on, with their storage.
     std::vector<std::unique_ptr<SharedTileRecord>> m_Retired;
-    std::vector<std::unique_ptr<SharedTileRecord[]>> m_RetiredChunks;
+    std::vector<std::unique_ptr<RecordSlot[]>> m_RetiredChunks;
     std::vector<std::unique_ptr<uint8_t[]>> m_RetiredCopies;
     std::vector<std::unique_ptr<TileRecordCopy>> m_RetiredFileRecords;
     std::vector<std::unique_ptr<RtgRecordCursor>> m_RetiredCountries;

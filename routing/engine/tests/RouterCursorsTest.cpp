@@ -345,6 +345,52 @@ TEST_F(RouterCursors, TilesMetInOneScopeAreReadFromTheirBlocksInTheNext) {
     EXPECT_EQ(UseState(), before);
 }
 
+// A record found damaged is left by every step that led onto it: a neighbour that remembered
+// the step reads the tile again, onto a new record, in the first search (from the file) and
+// the next (from its block); a cursor still on the forgotten record steps off it as before.
+TEST_F(RouterCursors, StepsOntoAForgottenRecordLeadToTheTileReadAgain) {
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const TileRecordPool::Scope scope;
+        const TileRecordPool& pool = *TileRecordPool::Active();
+        RouterNodeCursor b0(CUniqueID(kGermany, kTileB, 0));
+        ASSERT_TRUE(b0.IsValid());
+        RouterLinkCursor link;
+        bool along = true;
+        ASSERT_TRUE(b0.LinkAt(0, link, along)); // one step back onto tile A, remembered
+        const rtg::SharedTileRecord* forgotten = link.Tile().Shared();
+        ASSERT_NE(forgotten, nullptr);
+        RouterNodeCursor a0;
+        ASSERT_TRUE(a0.ToFirstNode(link));
+        ASSERT_EQ(a0.Tile().Shared(), forgotten);
+        link.Tile().RefuseDamagedRecord();
+        EXPECT_FALSE(link.Tile().IsLoaded());
+        ASSERT_TRUE(forgotten->forgotten);
+        EXPECT_EQ(pool.Find(TileRecordPool::Key(a0.Tile().CountryIndex(), kTileA)), nullptr);
+
+        RouterLinkCursor again;
+        ASSERT_TRUE(b0.LinkAt(0, again, along));
+        EXPECT_NE(again.Tile().Shared(), forgotten);
+        ASSERT_NE(again.Tile().Shared(), nullptr);
+        EXPECT_FALSE(again.Tile().Shared()->forgotten);
+        EXPECT_EQ(again.Tile().Shared(),
+                  pool.Find(TileRecordPool::Key(a0.Tile().CountryIndex(), kTileA)));
+        EXPECT_EQ(again.Tile().TileNumber(), kTileA);
+        EXPECT_EQ(again.Length(), 700);
+
+        // From the forgotten record onto B, and from B back onto A's new record.
+        RouterLinkCursor fromForgotten;
+        ASSERT_TRUE(a0.LinkAt(0, fromForgotten, along));
+        RouterNodeCursor b1;
+        ASSERT_TRUE(b1.ToSecondNode(fromForgotten));
+        EXPECT_TRUE(b1.IsSameNode(b0));
+        EXPECT_EQ(b1.Tile().Shared(), b0.Tile().Shared());
+        RouterLinkCursor third;
+        ASSERT_TRUE(b1.LinkAt(0, third, along));
+        EXPECT_EQ(third.Tile().Shared(), again.Tile().Shared());
+    }
+}
+
 // A cursor goes back onto the record it stood on while that record's scope lasts; a record of
 // an ended scope is not looked at (the sanitizer build finds a freed one read) and the tile is
 // looked up; a record of another tile is not taken.
