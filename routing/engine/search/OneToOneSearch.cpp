@@ -96,6 +96,17 @@ uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t til
     return node.LinkCount();
 }
 
+// Whether the node's list holds the link reference (index, tile offset).
+bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
+    const auto wanted = static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14);
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        if (node.LinkReference(k) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
 public:
@@ -708,18 +719,15 @@ bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIn
     }
     f->SetCost(n);
     f->SetSeed(false);
-    uint16_t word = CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0);
-    f->SetLinkWord(word);
-    f->SetLinkReference(linkIndex, tileOffset);
-    uint16_t chain = f->ChainStep();
-    if (against) {
-        chain |= CalcField::kAgainstDirection;
-    }
-    if (uTurnPermitted) {
-        chain |= CalcField::kUTurnPermitted;
-    }
-    f->SetChainWord(chain);
-    f->SetEntryKind(kind);
+    // The words are written whole: the reached and side bits with the entering reference, the
+    // chain step kept with the direction, U-turn and entry-kind bits.
+    f->SetLinkWord(
+        static_cast<uint16_t>(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0) |
+                              (linkIndex & CalcField::kLinkIndexMask) | (tileOffset & 3) << 12));
+    f->SetChainWord(
+        static_cast<uint16_t>(f->ChainStep() | (against ? CalcField::kAgainstDirection : 0) |
+                              (uTurnPermitted ? CalcField::kUTurnPermitted : 0) |
+                              static_cast<uint16_t>(kind) << CalcField::kEntryKindShift));
     f->SetCountryIndex(countryIndex);
     if (m_Router.Params().m_bEnableDynamic) {
         if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
@@ -791,12 +799,18 @@ void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s,
     if (other == 0) {
         return;
     }
-    const bool restricted = Chains() && TurnRestricted(v.FlagByte());
-    const NodeTurns turns(m_Router.Params(), v);
-    UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, s,
-                  static_cast<int16_t>(fi - own), restricted, m_Agency.Field(other + v.NodeIndex()),
-                  m_Agency.Field(other), restricted ? &turns : nullptr,
-                  m_Router.Params().EffectiveUTurnCost(), meeting);
+    const MeetingNode node{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()};
+    const auto position = static_cast<int16_t>(fi - own);
+    const int32_t uTurnCost = m_Router.Params().EffectiveUTurnCost();
+    // Only a turn-restricted node searched with banned turns reads its banned turns.
+    if (Chains() && TurnRestricted(v.FlagByte())) {
+        const NodeTurns turns(m_Router.Params(), v);
+        UpdateMeeting(node, s, position, true, m_Agency.Field(other + v.NodeIndex()),
+                      m_Agency.Field(other), &turns, uTurnCost, meeting);
+        return;
+    }
+    UpdateMeeting(node, s, position, false, m_Agency.Field(other + v.NodeIndex()),
+                  m_Agency.Field(other), nullptr, uTurnCost, meeting);
 }
 
 int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
@@ -819,6 +833,17 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi,
 
 int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    // The common search (no crawl, no one-to-many mode, no link callback, no rectangle) runs
+    // a loop without their tests.
+    if (m_pCrawl == nullptr && m_pOneToMany == nullptr && !m_Callback && !RectangleRestricts()) {
+        return ExpandLinks<true>(u, t, side, levelByte, heap, meeting);
+    }
+    return ExpandLinks<false>(u, t, side, levelByte, heap, meeting);
+}
+
+template <bool kPlain>
+int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool dynamic = p.m_bEnableDynamic;
     const uint32_t tIndex = m_nExpandedIndex;
@@ -836,11 +861,17 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     const NodeTurns turns(p, u);
     const uint8_t enteringPosition =
         enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
-    const bool rectangle = RectangleRestricts();
+    const bool rectangle = !kPlain && RectangleRestricts();
+    // The plain loop knows that these are null without reading them.
+    CrawlExpansion* const crawl = m_pCrawl;
+    OneToManyExpansion* const oneToMany = m_pOneToMany;
+    const bool isCrawl = !kPlain && crawl != nullptr;
+    const bool isOneToMany = !kPlain && oneToMany != nullptr;
+    const bool callback = !kPlain && m_Callback && !isOneToMany;
     const int32_t tCost = t.Cost();
     // The expanded node's totals, which every link's reached node carries on.
     const BucketCalcFieldAgency::Totals tTotals =
-        m_pOneToMany != nullptr ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
+        isOneToMany ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
 
     int32_t result = 0;
     // The cursors stay on their tiles from link to link and from node to node.
@@ -880,8 +911,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 continue;
             }
         }
-        if (m_pCrawl != nullptr) {
-            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
+        if (isCrawl) {
+            if (!crawl->CrawlLinkPasses(link, v)) {
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
@@ -894,22 +925,22 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-        if (m_pCrawl != nullptr) {
-            c = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
+        if (isCrawl) {
+            c = crawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
             if (c == kImpassableCost) {
                 continue;
             }
             turnCost = 0;
         }
         const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-        if (m_Callback && m_pOneToMany == nullptr) {
+        if (callback) {
             m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                        static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
         }
-        if (m_pOneToMany != nullptr) {
+        if (isOneToMany) {
             // Without estimate terms the preferred street's cost comes before the corridor's.
             c = PreferredStreetCost(nameMatched, c);
-            m_pOneToMany->AddCorridorMalus(u, v, c);
+            oneToMany->AddCorridorMalus(u, v, c);
         }
         uint32_t own = 0;
         uint32_t other = 0;
@@ -917,13 +948,12 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (result != 0) {
             return result;
         }
-        const uint8_t vPosition = v.LinkPosition(link);
-        if (vPosition >= v.LinkCount()) {
+        // v lists the link with the step that led from the link's tile to v's.
+        const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+        if (!Lists(v, link.LinkIndex(), vOffset)) {
             continue;
         }
-        const uint16_t vReference = v.LinkReference(vPosition);
-        const auto vLink = static_cast<uint16_t>(vReference & CalcField::kLinkIndexMask);
-        const auto vOffset = static_cast<uint8_t>(vReference >> 14);
+        const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
         uint32_t fi = own + v.NodeIndex();
         // The field is looked up once and followed by its pointer from here on.
         CalcField* f = m_Agency.Field(fi);
@@ -941,19 +971,19 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
             const int32_t ev = EstimateAt(v);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
-        if (m_pOneToMany == nullptr) {
+        if (!isOneToMany) {
             c = PreferredStreetCost(nameMatched, c);
         }
         if (uTurn) {
             c += p.EffectiveUTurnCost();
-            if (m_Callback && m_pOneToMany == nullptr) {
+            if (callback) {
                 m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                            static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
             }
         }
         c += turnCost;
-        if (m_pCrawl != nullptr) {
-            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
+        if (isCrawl) {
+            crawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
         }
         const int64_t n = static_cast<int64_t>(c) + tCost;
         if (n > CalcField::kMaxCost) {
@@ -964,16 +994,16 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                    v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + timeMs)) {
             continue;
         }
-        if (m_pOneToMany != nullptr) {
+        if (isOneToMany) {
             result =
-                CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs, link.Length(), v);
+                CarryTotals(fi, tTotals, oneToMany->LinkCounts(link), timeMs, link.Length(), v);
             if (result != 0) {
                 return result;
             }
         }
         OfferMeeting(v, *f, fi, own, other, meeting);
         const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-        if (m_pCrawl == nullptr &&
+        if (!isCrawl &&
             m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink, &m_SegmentMaluses)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
             if (result != 0) {

@@ -165,6 +165,11 @@ private:
     int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
     int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
                            Heap& heap, MeetingRecord& meeting);
+    // ExpandNode1To1's loop over the node's links; kPlain: the search has no crawl, no
+    // one-to-many mode, no link callback and no rectangle restriction.
+    template <bool kPlain>
+    int32_t ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
+                        Heap& heap, MeetingRecord& meeting);
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
                         Heap& heap, MeetingRecord& meeting);
     int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
