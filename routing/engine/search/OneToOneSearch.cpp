@@ -836,12 +836,16 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     // The common search (no crawl, no one-to-many mode, no link callback, no rectangle) runs
     // a loop without their tests.
     if (m_pCrawl == nullptr && m_pOneToMany == nullptr && !m_Callback && !RectangleRestricts()) {
-        return ExpandLinks<true>(u, t, side, levelByte, heap, meeting);
+        return ExpandLinks<LinkLoop::Plain>(u, t, side, levelByte, heap, meeting);
     }
-    return ExpandLinks<false>(u, t, side, levelByte, heap, meeting);
+    // The one-to-many search without the crawl has no link callback either.
+    if (m_pCrawl == nullptr && m_pOneToMany != nullptr) {
+        return ExpandLinks<LinkLoop::OneToMany>(u, t, side, levelByte, heap, meeting);
+    }
+    return ExpandLinks<LinkLoop::Any>(u, t, side, levelByte, heap, meeting);
 }
 
-template <bool kPlain>
+template <OneToOneSearch::LinkLoop kLoop>
 int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
@@ -861,13 +865,14 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
     const NodeTurns turns(p, u);
     const uint8_t enteringPosition =
         enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
-    const bool rectangle = !kPlain && RectangleRestricts();
-    // The plain loop knows that these are null without reading them.
+    const bool rectangle = kLoop != LinkLoop::Plain && RectangleRestricts();
+    // The plain and the one-to-many loops know these without reading them.
     CrawlExpansion* const crawl = m_pCrawl;
     OneToManyExpansion* const oneToMany = m_pOneToMany;
-    const bool isCrawl = !kPlain && crawl != nullptr;
-    const bool isOneToMany = !kPlain && oneToMany != nullptr;
-    const bool callback = !kPlain && m_Callback && !isOneToMany;
+    const bool isCrawl = kLoop == LinkLoop::Any && crawl != nullptr;
+    const bool isOneToMany =
+        kLoop == LinkLoop::OneToMany || (kLoop == LinkLoop::Any && oneToMany != nullptr);
+    const bool callback = kLoop == LinkLoop::Any && m_Callback && !isOneToMany;
     const int32_t tCost = t.Cost();
     // The expanded node's totals, which every link's reached node carries on.
     const BucketCalcFieldAgency::Totals tTotals =
