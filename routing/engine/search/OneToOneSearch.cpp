@@ -719,15 +719,18 @@ bool OneToOneSearch::Relax(CalcField* f, uint32_t fi, int32_t n, uint16_t linkIn
     }
     f->SetCost(n);
     f->SetSeed(false);
-    // The words are written whole: the reached and side bits with the entering reference, the
-    // chain step kept with the direction, U-turn and entry-kind bits.
-    f->SetLinkWord(
-        static_cast<uint16_t>(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0) |
-                              (linkIndex & CalcField::kLinkIndexMask) | (tileOffset & 3) << 12));
-    f->SetChainWord(
-        static_cast<uint16_t>(f->ChainStep() | (against ? CalcField::kAgainstDirection : 0) |
-                              (uTurnPermitted ? CalcField::kUTurnPermitted : 0) |
-                              static_cast<uint16_t>(kind) << CalcField::kEntryKindShift));
+    uint16_t word = CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0);
+    f->SetLinkWord(word);
+    f->SetLinkReference(linkIndex, tileOffset);
+    uint16_t chain = f->ChainStep();
+    if (against) {
+        chain |= CalcField::kAgainstDirection;
+    }
+    if (uTurnPermitted) {
+        chain |= CalcField::kUTurnPermitted;
+    }
+    f->SetChainWord(chain);
+    f->SetEntryKind(kind);
     f->SetCountryIndex(countryIndex);
     if (m_Router.Params().m_bEnableDynamic) {
         if (uint32_t* time = m_Agency.TravelTime(fi); time != nullptr) {
@@ -799,18 +802,12 @@ void OneToOneSearch::OfferMeeting(const RouterNodeCursor& v, const CalcField& s,
     if (other == 0) {
         return;
     }
-    const MeetingNode node{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()};
-    const auto position = static_cast<int16_t>(fi - own);
-    const int32_t uTurnCost = m_Router.Params().EffectiveUTurnCost();
-    // Only a turn-restricted node searched with banned turns reads its banned turns.
-    if (Chains() && TurnRestricted(v.FlagByte())) {
-        const NodeTurns turns(m_Router.Params(), v);
-        UpdateMeeting(node, s, position, true, m_Agency.Field(other + v.NodeIndex()),
-                      m_Agency.Field(other), &turns, uTurnCost, meeting);
-        return;
-    }
-    UpdateMeeting(node, s, position, false, m_Agency.Field(other + v.NodeIndex()),
-                  m_Agency.Field(other), nullptr, uTurnCost, meeting);
+    const bool restricted = Chains() && TurnRestricted(v.FlagByte());
+    const NodeTurns turns(m_Router.Params(), v);
+    UpdateMeeting(MeetingNode{v.Tile().CountryIndex(), v.Tile().TileNumber(), v.NodeIndex()}, s,
+                  static_cast<int16_t>(fi - own), restricted, m_Agency.Field(other + v.NodeIndex()),
+                  m_Agency.Field(other), restricted ? &turns : nullptr,
+                  m_Router.Params().EffectiveUTurnCost(), meeting);
 }
 
 int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi) {
@@ -833,21 +830,6 @@ int32_t OneToOneSearch::Push(Heap& heap, const RouterNodeCursor& v, uint32_t fi,
 
 int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side,
                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
-    // The common search (no crawl, no one-to-many mode, no link callback, no rectangle) runs
-    // a loop without their tests.
-    if (m_pCrawl == nullptr && m_pOneToMany == nullptr && !m_Callback && !RectangleRestricts()) {
-        return ExpandLinks<LinkLoop::Plain>(u, t, side, levelByte, heap, meeting);
-    }
-    // The one-to-many search without the crawl has no link callback either.
-    if (m_pCrawl == nullptr && m_pOneToMany != nullptr) {
-        return ExpandLinks<LinkLoop::OneToMany>(u, t, side, levelByte, heap, meeting);
-    }
-    return ExpandLinks<LinkLoop::Any>(u, t, side, levelByte, heap, meeting);
-}
-
-template <OneToOneSearch::LinkLoop kLoop>
-int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t side,
-                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool dynamic = p.m_bEnableDynamic;
     const uint32_t tIndex = m_nExpandedIndex;
@@ -865,18 +847,11 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
     const NodeTurns turns(p, u);
     const uint8_t enteringPosition =
         enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
-    const bool rectangle = kLoop != LinkLoop::Plain && RectangleRestricts();
-    // The plain and the one-to-many loops know these without reading them.
-    CrawlExpansion* const crawl = m_pCrawl;
-    OneToManyExpansion* const oneToMany = m_pOneToMany;
-    const bool isCrawl = kLoop == LinkLoop::Any && crawl != nullptr;
-    const bool isOneToMany =
-        kLoop == LinkLoop::OneToMany || (kLoop == LinkLoop::Any && oneToMany != nullptr);
-    const bool callback = kLoop == LinkLoop::Any && m_Callback && !isOneToMany;
+    const bool rectangle = RectangleRestricts();
     const int32_t tCost = t.Cost();
     // The expanded node's totals, which every link's reached node carries on.
     const BucketCalcFieldAgency::Totals tTotals =
-        isOneToMany ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
+        m_pOneToMany != nullptr ? m_Agency.TotalsOf(tIndex) : BucketCalcFieldAgency::Totals{};
 
     int32_t result = 0;
     // The cursors stay on their tiles from link to link and from node to node.
@@ -916,8 +891,8 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
                 continue;
             }
         }
-        if (isCrawl) {
-            if (!crawl->CrawlLinkPasses(link, v)) {
+        if (m_pCrawl != nullptr) {
+            if (!m_pCrawl->CrawlLinkPasses(link, v)) {
                 continue;
             }
         } else if (!LevellingPasses(link, uTile, levelByte)) {
@@ -930,22 +905,22 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             continue;
         }
         const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-        if (isCrawl) {
-            c = crawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
+        if (m_pCrawl != nullptr) {
+            c = m_pCrawl->CrawlLinkCost(link, drivingAlong, link.Length(), timeMs, c);
             if (c == kImpassableCost) {
                 continue;
             }
             turnCost = 0;
         }
         const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
-        if (callback) {
+        if (m_Callback && m_pOneToMany == nullptr) {
             m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                        static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
         }
-        if (isOneToMany) {
+        if (m_pOneToMany != nullptr) {
             // Without estimate terms the preferred street's cost comes before the corridor's.
             c = PreferredStreetCost(nameMatched, c);
-            oneToMany->AddCorridorMalus(u, v, c);
+            m_pOneToMany->AddCorridorMalus(u, v, c);
         }
         uint32_t own = 0;
         uint32_t other = 0;
@@ -976,19 +951,19 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
             const int32_t ev = EstimateAt(v);
             c += GoalEstimate::LinkTerm(eu, ev, side, m_Config.bidirectional);
         }
-        if (!isOneToMany) {
+        if (m_pOneToMany == nullptr) {
             c = PreferredStreetCost(nameMatched, c);
         }
         if (uTurn) {
             c += p.EffectiveUTurnCost();
-            if (callback) {
+            if (m_Callback && m_pOneToMany == nullptr) {
                 m_Callback(kLinkCallbackCode, side == 0 ? r : -r,
                            static_cast<int32_t>(link.Tile().TileNumber()), uCountry + 1);
             }
         }
         c += turnCost;
-        if (isCrawl) {
-            crawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
+        if (m_pCrawl != nullptr) {
+            m_pCrawl->LinkTraversed(tIndex, u, v, link, drivingAlong, link.Length(), timeMs);
         }
         const int64_t n = static_cast<int64_t>(c) + tCost;
         if (n > CalcField::kMaxCost) {
@@ -999,16 +974,16 @@ int32_t OneToOneSearch::ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t s
                    v.Tile().CountryIndex(), !uIsFirst, uRestricted, arrival + timeMs)) {
             continue;
         }
-        if (isOneToMany) {
+        if (m_pOneToMany != nullptr) {
             result =
-                CarryTotals(fi, tTotals, oneToMany->LinkCounts(link), timeMs, link.Length(), v);
+                CarryTotals(fi, tTotals, m_pOneToMany->LinkCounts(link), timeMs, link.Length(), v);
             if (result != 0) {
                 return result;
             }
         }
         OfferMeeting(v, *f, fi, own, other, meeting);
         const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
-        if (!isCrawl &&
+        if (m_pCrawl == nullptr &&
             m_Router.PassesThrough(v, *f, levelByte, levelling, m_PassLink, &m_SegmentMaluses)) {
             result = ExpandChain(v, fi, side, levelByte, heap, meeting);
             if (result != 0) {

@@ -165,13 +165,6 @@ private:
     int32_t PreferredStreetCost(bool nameMatched, int32_t cost) const;
     int32_t ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
                            Heap& heap, MeetingRecord& meeting);
-    // The variants of ExpandNode1To1's loop over the node's links: Plain for a search without
-    // crawl, one-to-many mode, link callback and rectangle restriction, OneToMany for the
-    // one-to-many search without the crawl, Any for every search.
-    enum class LinkLoop : uint8_t { Plain, OneToMany, Any };
-    template <LinkLoop kLoop>
-    int32_t ExpandLinks(RouterNodeCursor& u, CalcField& t, uint8_t side, uint8_t& levelByte,
-                        Heap& heap, MeetingRecord& meeting);
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
                         Heap& heap, MeetingRecord& meeting);
     int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
