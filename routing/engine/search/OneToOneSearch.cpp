@@ -95,6 +95,17 @@ uint8_t PositionOf(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t til
     return node.LinkCount();
 }
 
+// Whether the node's list holds the link reference (index, tile offset).
+bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset) {
+    const auto wanted = static_cast<uint16_t>((linkIndex & 0x3FFF) | (tileOffset & 3) << 14);
+    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+        if (node.LinkReference(k) == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
 public:
@@ -927,13 +938,12 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (result != 0) {
             return result;
         }
-        const uint8_t vPosition = v.LinkPosition(link);
-        if (vPosition >= v.LinkCount()) {
+        // v lists the link with the step that led from the link's tile to v's.
+        const uint8_t vOffset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+        if (!Lists(v, link.LinkIndex(), vOffset)) {
             continue;
         }
-        const uint16_t vReference = v.LinkReference(vPosition);
-        const auto vLink = static_cast<uint16_t>(vReference & CalcField::kLinkIndexMask);
-        const auto vOffset = static_cast<uint8_t>(vReference >> 14);
+        const auto vLink = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
         uint32_t fi = own + v.NodeIndex();
         // The field is looked up once and followed by its pointer from here on.
         CalcField* f = m_Agency.Field(fi);
