@@ -7,6 +7,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/Heap.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
@@ -511,6 +512,10 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     OneToManyRun run(router, state, solutions);
     run.SetSearch(&search, side);
     search.SetOneToMany(&run);
+    if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
+        state.matrixMemo->BeginRow(MatrixExpansionMemo::Fingerprint{
+            router.SettingsSerial(), router.MapData(), side});
+    }
     WaypointLinkIndex index(router.Params(), search, search);
     if (result == 0) {
         result = index.setupForOneToMany(&request);

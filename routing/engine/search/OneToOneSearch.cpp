@@ -455,6 +455,11 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
     if (t == nullptr) {
         return 0;
     }
+    if (int32_t replayed = 0;
+        m_pMemo != nullptr &&
+        ExpandFromMemo(element, *t, side, levelByte, heap, meeting, replayed)) {
+        return replayed;
+    }
     const SharedTileRecord* before = nullptr;
     uint64_t scope = 0;
     if (const TileRecordPool* pool = TileRecordPool::Active();
@@ -1151,6 +1156,249 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         current.SetNode(next.NodeIndex());
         fi = ni;
     }
+}
+
+bool OneToOneSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
+    const bool usable = memo != nullptr && m_pOneToMany != nullptr &&
+                        !m_pOneToMany->HasCorridor() && m_pCrawl == nullptr && m_bStaticPrices &&
+                        m_bLevellingUnlimited && !m_Config.estimate &&
+                        !m_Router.Params().m_bEnableDynamic && !m_Callback;
+    m_pMemo = usable ? memo : nullptr;
+    return usable;
+}
+
+bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t,
+                                    uint8_t side, uint8_t& levelByte, Heap& heap,
+                                    MeetingRecord& meeting, int32_t& result) {
+    const uint32_t tile = element.memoTile != 0
+                              ? element.memoTile - 1
+                              : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
+    uint32_t entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
+    if (entry == MatrixExpansionMemo::kNotRecorded) {
+        return false;
+    }
+    if (entry == MatrixExpansionMemo::kUnknown) {
+        RouterNodeCursor& u = m_ExpandedNode;
+        const SharedTileRecord* before = nullptr;
+        uint64_t scope = 0;
+        if (const TileRecordPool* pool = TileRecordPool::Active();
+            pool != nullptr && element.tile.record != nullptr &&
+            static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+            before = static_cast<const SharedTileRecord*>(element.tile.record);
+            scope = pool->ScopeSerial();
+        }
+        u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
+        if (!u.SetNode(element.nodeIndex)) {
+            return false;
+        }
+        // What a turn-restricted node allows depends on the link it was entered by, and a
+        // connection node's ferries are priced by their own records: expanded fully.
+        if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0) {
+            m_pMemo->SetNodeEntry(tile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+            return false;
+        }
+        entry = RecordExpansion(u, side, levelByte);
+        m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
+    }
+    m_Estimate.SetCurrentSide(side);
+    m_nExpandedIndex = element.calcFieldIndex;
+    result = ReplayExpansion(m_pMemo->Expansion(entry), t, side, levelByte, heap, meeting);
+    return true;
+}
+
+uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const bool rectangle = RectangleRestricts();
+    RoadEditorLinkCursor& link = m_ExpandLink;
+    RouterNodeCursor& v = m_ExpandNext;
+    m_pMemo->BeginNode();
+    // The same tests as ExpandNode1To1's, in the same order, for every link that can be taken
+    // from some entry: the u-turn test is left to the replay. Levelling is unlimited and takes
+    // every link.
+    for (uint8_t k = 0; k < u.LinkCount(); ++k) {
+        const uint16_t reference = u.LinkReference(k);
+        if (IsEmpty(reference)) {
+            continue;
+        }
+        bool uIsFirst = false;
+        if (!u.LinkAt(k, link, uIsFirst)) {
+            continue;
+        }
+        if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
+            continue;
+        }
+        if (rectangle) {
+            const TileRectangle& r = p.TileRect();
+            const auto column = static_cast<int32_t>(v.Tile().TileNumber() >> 16);
+            const auto row = static_cast<int32_t>(v.Tile().TileNumber() & 0xFFFF);
+            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
+                continue;
+            }
+        }
+        int32_t c = 0;
+        int32_t timeMs = 0;
+        bool nameMatched = false;
+        if (!PriceLink(link, uIsFirst, side, 0, c, timeMs, nameMatched)) {
+            continue;
+        }
+        Relaxation r;
+        r.cost = PreferredStreetCost(nameMatched, c);
+        r.timeMs = timeMs;
+        r.tile = m_pMemo->TileOf(TileKey{v.Tile().CountryIndex(), v.Tile().TileNumber()});
+        r.node = v.NodeIndex();
+        r.reference = reference;
+        r.offset = uIsFirst ? link.Link().StepB() : link.Link().StepA();
+        r.link = static_cast<uint16_t>(link.LinkIndex() & CalcField::kLinkIndexMask);
+        r.length = link.Length();
+        if (Lists(v, link.LinkIndex(), r.offset)) {
+            r.flags |= Relaxation::kListed;
+            // The pass-through test reads of the reached field only what the relaxation
+            // writes: its side, its entering link and no u-turn permission.
+            CalcField entered;
+            entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+            entered.SetLinkReference(r.link, r.offset);
+            entered.SetChainWord(0);
+            const LevellingTest levelling = PassLevelling(v.Tile().TileNumber(), levelByte);
+            if (m_Router.PassesThrough(v, entered, levelByte, levelling, m_PassLink,
+                                       &m_SegmentMaluses)) {
+                r.flags |= Relaxation::kPasses;
+            }
+        }
+        if (Chains() && TurnRestricted(v.FlagByte())) {
+            r.flags |= Relaxation::kRestricted;
+        }
+        if (m_pOneToMany->LinkCounts(link)) {
+            r.flags |= Relaxation::kCounts;
+        }
+        if (!uIsFirst) {
+            r.flags |= Relaxation::kAgainst;
+        }
+        m_pMemo->Add(r);
+    }
+    return m_pMemo->EndNode();
+}
+
+int32_t OneToOneSearch::ReplayExpansion(const MatrixExpansionMemo::NodeExpansion& expansion,
+                                        CalcField& t, uint8_t side, uint8_t& levelByte, Heap& heap,
+                                        MeetingRecord& meeting) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const uint32_t tIndex = m_nExpandedIndex;
+    const int32_t tCost = t.Cost();
+    const BucketCalcFieldAgency::Totals tTotals = m_Agency.TotalsOf(tIndex);
+    const bool enteredByLink = t.EntryKind() == EEntryKind::eekLink;
+    const uint16_t tLink = t.LinkIndex();
+    const uint8_t tOffset = t.TileOffset();
+    const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
+    const bool chains = Chains();
+    const Relaxation* relaxations = m_pMemo->Relaxations() + expansion.first;
+    for (uint32_t i = 0; i < expansion.count; ++i) {
+        const Relaxation& r = relaxations[i];
+        const bool uTurn = enteredByLink && (r.reference & CalcField::kLinkIndexMask) == tLink &&
+                           (r.reference >> 14) == tOffset;
+        if (uTurn && !uTurnPermitted) {
+            continue;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = MemoBlock(r.tile, side, own, other); error != 0) {
+            return error;
+        }
+        if ((r.flags & Relaxation::kListed) == 0) {
+            continue;
+        }
+        uint32_t fi = own + r.node;
+        CalcField* f = m_Agency.Field(fi);
+        if ((r.flags & Relaxation::kRestricted) != 0) {
+            CalcField* base = f;
+            CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                                        ? base->FindChainField(r.link, r.offset, EEntryKind::eekLink)
+                                        : nullptr;
+            if (chainField != nullptr) {
+                fi += static_cast<uint32_t>(chainField - base);
+                f = chainField;
+            }
+        }
+        int32_t c = r.cost;
+        if (uTurn) {
+            c += p.EffectiveUTurnCost();
+        }
+        const int64_t n = static_cast<int64_t>(c) + tCost;
+        if (n > CalcField::kMaxCost) {
+            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        const uint16_t country = m_pMemo->KeyOf(r.tile).country;
+        if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side,
+                   country, (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
+            continue;
+        }
+        // The totals as CarryTotals carries them without time-dependent costs.
+        const bool counts = (r.flags & Relaxation::kCounts) != 0;
+        const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
+        if (to.time != nullptr && tTotals.time != nullptr) {
+            *to.time = *tTotals.time + (counts ? static_cast<uint32_t>(r.timeMs) : 0U);
+        }
+        if (to.distance != nullptr && tTotals.distance != nullptr) {
+            *to.distance = *tTotals.distance + (counts ? uint32_t{r.length} : 0U);
+        }
+        if (to.destination != nullptr && *to.destination >= 0) {
+            const RouterNodeCursor& v = MemoNode(r.tile, r.node);
+            if (const int32_t error =
+                    m_pOneToMany->FieldImproved(fi, v, chains && TurnRestricted(v.FlagByte()));
+                error != 0) {
+                return error;
+            }
+        }
+        if (other != 0) {
+            OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
+        }
+        if ((r.flags & Relaxation::kPasses) != 0) {
+            if (const int32_t error =
+                    ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
+                error != 0) {
+                return error;
+            }
+        } else {
+            PriorityQueueElement element;
+            element.nodeIndex = r.node;
+            element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(r.tile).tile);
+            element.key = f->Cost();
+            element.calcFieldIndex = fi;
+            element.memoTile = r.tile + 1;
+            heap.Push(element);
+        }
+    }
+    return 0;
+}
+
+int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {
+    own = m_pMemo->RowBlock(tile);
+    other = 0;
+    if (own != 0) {
+        return 0;
+    }
+    const TileKey key = m_pMemo->KeyOf(tile);
+    m_Agency.FindTile(key, side, own, other);
+    if (own == 0) {
+        m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+        if (const int32_t error = BlockOf(m_ReplayNode, side, own, other); error != 0) {
+            return error;
+        }
+    }
+    // A tile with a block of the other side is looked up every time, for its meetings.
+    if (other == 0) {
+        m_pMemo->SetRowBlock(tile, own);
+    }
+    return 0;
+}
+
+RouterNodeCursor& OneToOneSearch::MemoNode(uint32_t tile, uint16_t node) {
+    const TileKey key = m_pMemo->KeyOf(tile);
+    m_ReplayNode.Tile().MoveTo(key.tile, key.country);
+    m_ReplayNode.SetNode(node);
+    return m_ReplayNode;
 }
 
 int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side,

@@ -1,0 +1,112 @@
+#pragma once
+// MatrixExpansionMemo: what the node expansions of one matrix calculation found, for the later
+// rows of the same calculation. Every row of a matrix runs with the same parameters, map data
+// and direction, so the links a node's expansion takes, with their static prices, times,
+// lengths and the labels they lead into, hold for every row: a later row replays them in place
+// of walking the tiles again and applies only what depends on how the node was entered (the
+// u-turn test and its cost). Nodes whose expansion depends on more than that (turn-restricted
+// nodes, connection nodes) are marked and expanded fully in every row.
+//
+// Tiles are numbered in the order the memo meets them; a relaxation names its target by that
+// number and the node's index, and each row finds the tile's label block once through the
+// row's table. The memo holds only while the fingerprint given to BeginRow stays the same: a
+// different one empties it. Made by the matrix calculation for one call and dropped after it;
+// one thread.
+
+#include "routing/base/BlockHashTable.h"
+
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+namespace rtg {
+
+class MatrixExpansionMemo {
+public:
+    // One link the expansion of a node takes.
+    struct Relaxation {
+        static constexpr uint8_t kListed = 0x01;     // the far node lists the link
+        static constexpr uint8_t kRestricted = 0x02; // the far node has turn chains
+        static constexpr uint8_t kPasses = 0x04;     // the far node passes the chain walk on
+        static constexpr uint8_t kCounts = 0x08;     // the link counts towards the totals
+        static constexpr uint8_t kAgainst = 0x10;    // driven against its stored direction
+
+        int32_t cost = 0;   // the link's static cost
+        int32_t timeMs = 0; // its static travel time
+        uint32_t tile = 0;  // the far node's tile number in the memo
+        uint16_t node = 0;  // the far node's index in its tile
+        uint16_t reference = 0; // the link's reference in the expanded node's list
+        uint16_t link = 0;      // the link's index as the far node's field keeps it
+        uint16_t length = 0;    // metres
+        uint8_t offset = 0;     // the link's tile offset seen from the far node
+        uint8_t flags = 0;
+    };
+    // A node's relaxations in relaxations(): first and count.
+    struct NodeExpansion {
+        uint32_t first = 0;
+        uint32_t count = 0;
+    };
+    // What NodeEntry holds for a node: not met yet, or expanded fully in every row.
+    static constexpr uint32_t kUnknown = 0;
+    static constexpr uint32_t kNotRecorded = UINT32_MAX;
+
+    // The conditions the recorded expansions were made under.
+    struct Fingerprint {
+        uint64_t settings = 0; // the router's settings serial
+        const void* map = nullptr;
+        uint8_t side = 0;
+        bool operator==(const Fingerprint&) const = default;
+    };
+
+    // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
+    // forgets the label blocks of the last row.
+    void BeginRow(const Fingerprint& fingerprint);
+
+    // The memo's number of the tile, given one when it has none.
+    uint32_t TileOf(const TileKey& key);
+    const TileKey& KeyOf(uint32_t tile) const { return m_Tiles[tile].key; }
+    // kUnknown, kNotRecorded, or the node's expansion's index plus 1.
+    uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
+        const std::vector<uint32_t>& nodes = m_Tiles[tile].nodes;
+        return node < nodes.size() ? nodes[node] : kUnknown;
+    }
+    void SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry);
+
+    // Recording: the relaxations appended between BeginNode and EndNode are the node's.
+    void BeginNode() { m_nNodeFirst = static_cast<uint32_t>(m_Relaxations.size()); }
+    void Add(const Relaxation& relaxation) { m_Relaxations.push_back(relaxation); }
+    // The entry for NodeEntry of the node just recorded.
+    uint32_t EndNode();
+
+    const NodeExpansion& Expansion(uint32_t entry) const { return m_Nodes[entry - 1]; }
+    const Relaxation* Relaxations() const { return m_Relaxations.data(); }
+
+    // The row's first field index of the tile's label block on the row's side (0: not known
+    // yet in this row).
+    uint32_t RowBlock(uint32_t tile) const {
+        return tile < m_RowBlocks.size() ? m_RowBlocks[tile] : 0U;
+    }
+    void SetRowBlock(uint32_t tile, uint32_t first);
+
+    // The bytes the memo holds.
+    size_t MemoryBytes() const;
+
+private:
+    struct Tile {
+        TileKey key;
+        std::vector<uint32_t> nodes;
+    };
+
+    static uint64_t Key(const TileKey& key) { return uint64_t{key.country} << 32 | key.tile; }
+
+    Fingerprint m_Fingerprint;
+    bool m_bStarted = false;
+    std::vector<Tile> m_Tiles;
+    std::unordered_map<uint64_t, uint32_t> m_TileNumbers;
+    std::vector<NodeExpansion> m_Nodes;
+    std::vector<Relaxation> m_Relaxations;
+    std::vector<uint32_t> m_RowBlocks;
+    uint32_t m_nNodeFirst = 0;
+};
+
+} // namespace rtg
