@@ -4,11 +4,20 @@
 
 namespace rtg {
 
+namespace {
+
+uint32_t Home(uint64_t key, size_t size) {
+    return static_cast<uint32_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) &
+           static_cast<uint32_t>(size - 1);
+}
+
+} // namespace
+
 void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     if (!m_bStarted || !(fingerprint == m_Fingerprint)) {
-        m_Tiles.clear();
-        m_TileNumbers.clear();
-        m_Nodes.clear();
+        m_Keys.clear();
+        m_NodeEntries.clear();
+        m_Table.clear();
         m_Relaxations.clear();
         m_Fingerprint = fingerprint;
         m_bStarted = true;
@@ -17,16 +26,37 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
 }
 
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
-    const auto [found, inserted] =
-        m_TileNumbers.try_emplace(Key(key), static_cast<uint32_t>(m_Tiles.size()));
-    if (inserted) {
-        m_Tiles.push_back(Tile{key, {}});
+    const uint64_t wanted = Key(key);
+    if (2 * (m_Keys.size() + 1) > m_Table.size()) {
+        std::vector<Slot> old = std::move(m_Table);
+        m_Table.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});
+        for (const Slot& slot : old) {
+            if (slot.tile == UINT32_MAX) {
+                continue;
+            }
+            uint32_t i = Home(slot.key, m_Table.size());
+            while (m_Table[i].tile != UINT32_MAX) {
+                i = (i + 1) & static_cast<uint32_t>(m_Table.size() - 1);
+            }
+            m_Table[i] = slot;
+        }
     }
-    return found->second;
+    uint32_t i = Home(wanted, m_Table.size());
+    while (m_Table[i].tile != UINT32_MAX) {
+        if (m_Table[i].key == wanted) {
+            return m_Table[i].tile;
+        }
+        i = (i + 1) & static_cast<uint32_t>(m_Table.size() - 1);
+    }
+    const auto tile = static_cast<uint32_t>(m_Keys.size());
+    m_Table[i] = Slot{wanted, tile};
+    m_Keys.push_back(key);
+    m_NodeEntries.emplace_back();
+    return tile;
 }
 
 void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry) {
-    std::vector<uint32_t>& nodes = m_Tiles[tile].nodes;
+    std::vector<uint32_t>& nodes = m_NodeEntries[tile];
     if (node >= nodes.size()) {
         nodes.resize(size_t{node} + 1, kUnknown);
     }
@@ -34,28 +64,30 @@ void MatrixExpansionMemo::SetNodeEntry(uint32_t tile, uint16_t node, uint32_t en
 }
 
 uint32_t MatrixExpansionMemo::EndNode() {
-    m_Nodes.push_back(
-        NodeExpansion{m_nNodeFirst, static_cast<uint32_t>(m_Relaxations.size()) - m_nNodeFirst});
-    return static_cast<uint32_t>(m_Nodes.size());
+    if (m_Relaxations.size() == m_nNodeFirst) {
+        Relaxation none;
+        none.flags = Relaxation::kNone;
+        m_Relaxations.push_back(none);
+    }
+    m_Relaxations.back().flags |= Relaxation::kLast;
+    return static_cast<uint32_t>(m_nNodeFirst) + 1;
 }
 
 void MatrixExpansionMemo::SetRowBlock(uint32_t tile, uint32_t first) {
     if (tile >= m_RowBlocks.size()) {
-        m_RowBlocks.resize(std::max<size_t>(size_t{tile} + 1, m_Tiles.size()), 0U);
+        m_RowBlocks.resize(std::max<size_t>(size_t{tile} + 1, m_Keys.size()), 0U);
     }
     m_RowBlocks[tile] = first;
 }
 
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
-                   m_Nodes.capacity() * sizeof(NodeExpansion) +
-                   m_RowBlocks.capacity() * sizeof(uint32_t) + m_Tiles.capacity() * sizeof(Tile);
-    for (const Tile& tile : m_Tiles) {
-        bytes += tile.nodes.capacity() * sizeof(uint32_t);
+                   m_RowBlocks.capacity() * sizeof(uint32_t) + m_Keys.capacity() * sizeof(TileKey) +
+                   m_Table.capacity() * sizeof(Slot) +
+                   m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);
+    for (const std::vector<uint32_t>& nodes : m_NodeEntries) {
+        bytes += nodes.capacity() * sizeof(uint32_t);
     }
-    // The tile numbers' table: a node per tile and the bucket array.
-    bytes += m_TileNumbers.size() * (sizeof(uint64_t) + sizeof(uint32_t) + 2 * sizeof(void*)) +
-             m_TileNumbers.bucket_count() * sizeof(void*);
     return bytes;
 }
 

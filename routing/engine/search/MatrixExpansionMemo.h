@@ -9,14 +9,14 @@
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
 // number and the node's index, and each row finds the tile's label block once through the
-// row's table. The memo holds only while the fingerprint given to BeginRow stays the same: a
-// different one empties it. Made by the matrix calculation for one call and dropped after it;
-// one thread.
+// row's table. A node's expansion is named by its first relaxation plus 1; its relaxations
+// follow one another up to the one marked last. The memo holds only while the fingerprint
+// given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
+// for one call and dropped after it; one thread.
 
 #include "routing/base/BlockHashTable.h"
 
 #include <cstdint>
-#include <unordered_map>
 #include <vector>
 
 namespace rtg {
@@ -30,25 +30,30 @@ public:
         static constexpr uint8_t kPasses = 0x04;     // the far node passes the chain walk on
         static constexpr uint8_t kCounts = 0x08;     // the link counts towards the totals
         static constexpr uint8_t kAgainst = 0x10;    // driven against its stored direction
+        static constexpr uint8_t kLast = 0x20;       // the node's last relaxation
+        static constexpr uint8_t kNone = 0x40;       // the mark of a node without relaxations
 
-        int32_t cost = 0;   // the link's static cost
-        int32_t timeMs = 0; // its static travel time
-        uint32_t tile = 0;  // the far node's tile number in the memo
-        uint16_t node = 0;  // the far node's index in its tile
+        int32_t cost = 0;       // the link's static cost
+        int32_t timeMs = 0;     // its static travel time
+        uint32_t tile = 0;      // the far node's tile number in the memo
+        uint32_t target = 0;    // NodeEntry of the far node as last seen (kUnknown: look)
+        uint16_t node = 0;      // the far node's index in its tile
         uint16_t reference = 0; // the link's reference in the expanded node's list
         uint16_t link = 0;      // the link's index as the far node's field keeps it
         uint16_t length = 0;    // metres
         uint8_t offset = 0;     // the link's tile offset seen from the far node
         uint8_t flags = 0;
     };
-    // A node's relaxations in relaxations(): first and count.
-    struct NodeExpansion {
-        uint32_t first = 0;
-        uint32_t count = 0;
-    };
-    // What NodeEntry holds for a node: not met yet, or expanded fully in every row.
+    // What NodeEntry holds for a node: not met yet, expanded fully in every row, or else its
+    // expansion (the first relaxation's index plus 1).
     static constexpr uint32_t kUnknown = 0;
     static constexpr uint32_t kNotRecorded = UINT32_MAX;
+
+    // A heap element's word for a node: its expansion when known, else its tile (plus 1, with
+    // the top bit set); 0 for nothing known.
+    static constexpr uint32_t kTileBit = 0x80000000U;
+    static uint32_t ExpansionWord(uint32_t entry) { return entry; }
+    static uint32_t TileWord(uint32_t tile) { return (tile + 1) | kTileBit; }
 
     // The conditions the recorded expansions were made under.
     struct Fingerprint {
@@ -64,22 +69,29 @@ public:
 
     // The memo's number of the tile, given one when it has none.
     uint32_t TileOf(const TileKey& key);
-    const TileKey& KeyOf(uint32_t tile) const { return m_Tiles[tile].key; }
-    // kUnknown, kNotRecorded, or the node's expansion's index plus 1.
+    const TileKey& KeyOf(uint32_t tile) const { return m_Keys[tile]; }
     uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
-        const std::vector<uint32_t>& nodes = m_Tiles[tile].nodes;
+        const std::vector<uint32_t>& nodes = m_NodeEntries[tile];
         return node < nodes.size() ? nodes[node] : kUnknown;
     }
     void SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry);
 
+    // Whether the memo takes no more expansions: their names would reach the tile bit.
+    bool Full() const { return m_Relaxations.size() + 256 >= kTileBit - 1; }
     // Recording: the relaxations appended between BeginNode and EndNode are the node's.
-    void BeginNode() { m_nNodeFirst = static_cast<uint32_t>(m_Relaxations.size()); }
+    void BeginNode() { m_nNodeFirst = m_Relaxations.size(); }
     void Add(const Relaxation& relaxation) { m_Relaxations.push_back(relaxation); }
     // The entry for NodeEntry of the node just recorded.
     uint32_t EndNode();
 
-    const NodeExpansion& Expansion(uint32_t entry) const { return m_Nodes[entry - 1]; }
-    const Relaxation* Relaxations() const { return m_Relaxations.data(); }
+    // The first relaxation of an expansion; the ones after it up to the last are the node's.
+    Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
+    // Asks for an expansion's first relaxations to be brought into the caches.
+    void Prefetch(uint32_t entry) const {
+        const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+    }
 
     // The row's first field index of the tile's label block on the row's side (0: not known
     // yet in this row).
@@ -92,21 +104,21 @@ public:
     size_t MemoryBytes() const;
 
 private:
-    struct Tile {
-        TileKey key;
-        std::vector<uint32_t> nodes;
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t tile = UINT32_MAX; // UINT32_MAX: empty
     };
 
     static uint64_t Key(const TileKey& key) { return uint64_t{key.country} << 32 | key.tile; }
 
     Fingerprint m_Fingerprint;
     bool m_bStarted = false;
-    std::vector<Tile> m_Tiles;
-    std::unordered_map<uint64_t, uint32_t> m_TileNumbers;
-    std::vector<NodeExpansion> m_Nodes;
+    std::vector<TileKey> m_Keys;
+    std::vector<std::vector<uint32_t>> m_NodeEntries;
+    std::vector<Slot> m_Table; // open addressing, a power of two, at most half used
     std::vector<Relaxation> m_Relaxations;
     std::vector<uint32_t> m_RowBlocks;
-    uint32_t m_nNodeFirst = 0;
+    size_t m_nNodeFirst = 0;
 };
 
 } // namespace rtg

@@ -455,9 +455,8 @@ int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side
     if (t == nullptr) {
         return 0;
     }
-    if (int32_t replayed = 0;
-        m_pMemo != nullptr &&
-        ExpandFromMemo(element, *t, side, levelByte, heap, meeting, replayed)) {
+    if (int32_t replayed = 0; m_pMemo != nullptr && ExpandFromMemo(element, *t, side, levelByte,
+                                                                   heap, meeting, replayed)) {
         return replayed;
     }
     const SharedTileRecord* before = nullptr;
@@ -1167,42 +1166,53 @@ bool OneToOneSearch::SetExpansionMemo(MatrixExpansionMemo* memo) {
     return usable;
 }
 
-bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t,
-                                    uint8_t side, uint8_t& levelByte, Heap& heap,
-                                    MeetingRecord& meeting, int32_t& result) {
-    const uint32_t tile = element.memoTile != 0
-                              ? element.memoTile - 1
-                              : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
-    uint32_t entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
-    if (entry == MatrixExpansionMemo::kNotRecorded) {
-        return false;
-    }
+bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                                    uint8_t& levelByte, Heap& heap, MeetingRecord& meeting,
+                                    int32_t& result) {
+    uint32_t entry = (element.memo & MatrixExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
     if (entry == MatrixExpansionMemo::kUnknown) {
-        RouterNodeCursor& u = m_ExpandedNode;
-        const SharedTileRecord* before = nullptr;
-        uint64_t scope = 0;
-        if (const TileRecordPool* pool = TileRecordPool::Active();
-            pool != nullptr && element.tile.record != nullptr &&
-            static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
-            before = static_cast<const SharedTileRecord*>(element.tile.record);
-            scope = pool->ScopeSerial();
-        }
-        u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
-        if (!u.SetNode(element.nodeIndex)) {
+        const uint32_t tile = element.memo != 0
+                                  ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
+                                  : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
+        entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
+        if (entry == MatrixExpansionMemo::kNotRecorded) {
             return false;
         }
-        // What a turn-restricted node allows depends on the link it was entered by, and a
-        // connection node's ferries are priced by their own records: expanded fully.
-        if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0) {
-            m_pMemo->SetNodeEntry(tile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+        if (entry == MatrixExpansionMemo::kUnknown &&
+            !RecordNode(element, t, tile, side, levelByte, entry)) {
             return false;
         }
-        entry = RecordExpansion(u, side, levelByte);
-        m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
     }
     m_Estimate.SetCurrentSide(side);
     m_nExpandedIndex = element.calcFieldIndex;
-    result = ReplayExpansion(m_pMemo->Expansion(entry), t, side, levelByte, heap, meeting);
+    result = ReplayExpansion(entry, t, side, levelByte, heap, meeting);
+    return true;
+}
+
+bool OneToOneSearch::RecordNode(const PriorityQueueElement& element, const CalcField& t,
+                                uint32_t tile, uint8_t side, uint8_t levelByte, uint32_t& entry) {
+    RouterNodeCursor& u = m_ExpandedNode;
+    const SharedTileRecord* before = nullptr;
+    uint64_t scope = 0;
+    if (const TileRecordPool* pool = TileRecordPool::Active();
+        pool != nullptr && element.tile.record != nullptr &&
+        static_cast<uint32_t>(pool->ScopeSerial()) == element.tile.scope) {
+        before = static_cast<const SharedTileRecord*>(element.tile.record);
+        scope = pool->ScopeSerial();
+    }
+    u.Tile().MoveTo(TileNumber(element), t.CountryIndex(), before, scope);
+    if (!u.SetNode(element.nodeIndex)) {
+        return false;
+    }
+    // What a turn-restricted node allows depends on the link it was entered by, and a
+    // connection node's ferries are priced by their own records: expanded fully.
+    if ((Chains() && TurnRestricted(u.FlagByte())) || (u.FlagByte() & kConnectionNode) != 0 ||
+        m_pMemo->Full()) {
+        m_pMemo->SetNodeEntry(tile, element.nodeIndex, MatrixExpansionMemo::kNotRecorded);
+        return false;
+    }
+    entry = RecordExpansion(u, side, levelByte);
+    m_pMemo->SetNodeEntry(tile, element.nodeIndex, entry);
     return true;
 }
 
@@ -1279,96 +1289,125 @@ uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint
     return m_pMemo->EndNode();
 }
 
-int32_t OneToOneSearch::ReplayExpansion(const MatrixExpansionMemo::NodeExpansion& expansion,
-                                        CalcField& t, uint8_t side, uint8_t& levelByte, Heap& heap,
-                                        MeetingRecord& meeting) {
+int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side,
+                                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     using Relaxation = MatrixExpansionMemo::Relaxation;
-    const PrecomputedRouterParameter& p = m_Router.Params();
-    const uint32_t tIndex = m_nExpandedIndex;
-    const int32_t tCost = t.Cost();
-    const BucketCalcFieldAgency::Totals tTotals = m_Agency.TotalsOf(tIndex);
-    const bool enteredByLink = t.EntryKind() == EEntryKind::eekLink;
-    const uint16_t tLink = t.LinkIndex();
-    const uint8_t tOffset = t.TileOffset();
-    const bool uTurnPermitted = p.ConsiderBannedTurns && t.IsUTurnPermitted();
-    const bool chains = Chains();
-    const Relaxation* relaxations = m_pMemo->Relaxations() + expansion.first;
-    for (uint32_t i = 0; i < expansion.count; ++i) {
-        const Relaxation& r = relaxations[i];
-        const bool uTurn = enteredByLink && (r.reference & CalcField::kLinkIndexMask) == tLink &&
-                           (r.reference >> 14) == tOffset;
-        if (uTurn && !uTurnPermitted) {
-            continue;
+    const ReplayedEntry entered{t.Cost(),
+                                m_Agency.TotalsOf(m_nExpandedIndex),
+                                t.EntryKind() == EEntryKind::eekLink,
+                                t.LinkIndex(),
+                                t.TileOffset(),
+                                m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
+    // The memo takes no relaxations while a replay runs: the pointer holds to the last.
+    for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
+        Relaxation& r = *next++;
+        if ((r.flags & Relaxation::kNone) != 0) {
+            break;
         }
-        uint32_t own = 0;
-        uint32_t other = 0;
-        if (const int32_t error = MemoBlock(r.tile, side, own, other); error != 0) {
+        if ((r.flags & Relaxation::kLast) != 0) {
+            next = nullptr;
+        }
+        if (const int32_t error = ReplayRelaxation(r, entered, side, levelByte, heap, meeting);
+            error != 0) {
             return error;
         }
-        if ((r.flags & Relaxation::kListed) == 0) {
-            continue;
+        if (next == nullptr) {
+            break;
         }
-        uint32_t fi = own + r.node;
-        CalcField* f = m_Agency.Field(fi);
-        if ((r.flags & Relaxation::kRestricted) != 0) {
-            CalcField* base = f;
-            CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
-                                        ? base->FindChainField(r.link, r.offset, EEntryKind::eekLink)
-                                        : nullptr;
-            if (chainField != nullptr) {
-                fi += static_cast<uint32_t>(chainField - base);
-                f = chainField;
-            }
+    }
+    return 0;
+}
+
+int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
+                                         const ReplayedEntry& entered, uint8_t side,
+                                         uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    using Relaxation = MatrixExpansionMemo::Relaxation;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const bool chains = Chains();
+    const int32_t tCost = entered.cost;
+    const BucketCalcFieldAgency::Totals& tTotals = entered.totals;
+    const bool uTurn = entered.byLink &&
+                       (r.reference & CalcField::kLinkIndexMask) == entered.link &&
+                       (r.reference >> 14) == entered.offset;
+    if (uTurn && !entered.uTurnPermitted) {
+        return 0;
+    }
+    uint32_t own = 0;
+    uint32_t other = 0;
+    if (const int32_t error = MemoBlock(r.tile, side, own, other); error != 0) {
+        return error;
+    }
+    if ((r.flags & Relaxation::kListed) == 0) {
+        return 0;
+    }
+    uint32_t fi = own + r.node;
+    CalcField* f = m_Agency.Field(fi);
+    if ((r.flags & Relaxation::kRestricted) != 0) {
+        CalcField* base = f;
+        CalcField* chainField = base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                                    ? base->FindChainField(r.link, r.offset, EEntryKind::eekLink)
+                                    : nullptr;
+        if (chainField != nullptr) {
+            fi += static_cast<uint32_t>(chainField - base);
+            f = chainField;
         }
-        int32_t c = r.cost;
-        if (uTurn) {
-            c += p.EffectiveUTurnCost();
+    }
+    int32_t c = r.cost;
+    if (uTurn) {
+        c += p.EffectiveUTurnCost();
+    }
+    const int64_t n = static_cast<int64_t>(c) + tCost;
+    if (n > CalcField::kMaxCost) {
+        LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+        return routererr::MaximumCostExceeded;
+    }
+    const uint16_t country = m_pMemo->KeyOf(r.tile).country;
+    if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side, country,
+               (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
+        return 0;
+    }
+    // The totals as CarryTotals carries them without time-dependent costs.
+    const bool counts = (r.flags & Relaxation::kCounts) != 0;
+    const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
+    if (to.time != nullptr && tTotals.time != nullptr) {
+        *to.time = *tTotals.time + (counts ? static_cast<uint32_t>(r.timeMs) : 0U);
+    }
+    if (to.distance != nullptr && tTotals.distance != nullptr) {
+        *to.distance = *tTotals.distance + (counts ? uint32_t{r.length} : 0U);
+    }
+    if (to.destination != nullptr && *to.destination >= 0) {
+        const RouterNodeCursor& v = MemoNode(r.tile, r.node);
+        if (const int32_t error =
+                m_pOneToMany->FieldImproved(fi, v, chains && TurnRestricted(v.FlagByte()));
+            error != 0) {
+            return error;
         }
-        const int64_t n = static_cast<int64_t>(c) + tCost;
-        if (n > CalcField::kMaxCost) {
-            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
-            return routererr::MaximumCostExceeded;
+    }
+    if (other != 0) {
+        OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
+    }
+    if ((r.flags & Relaxation::kPasses) != 0) {
+        if (const int32_t error =
+                ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
+            error != 0) {
+            return error;
         }
-        const uint16_t country = m_pMemo->KeyOf(r.tile).country;
-        if (!Relax(f, fi, static_cast<int32_t>(n), r.link, r.offset, EEntryKind::eekLink, side,
-                   country, (r.flags & Relaxation::kAgainst) != 0, false, 0)) {
-            continue;
+    } else {
+        // The target's expansion, once recorded, is kept with the relaxation: the pop
+        // then finds it without the tile's table.
+        if (r.target == MatrixExpansionMemo::kUnknown) {
+            r.target = m_pMemo->NodeEntry(r.tile, r.node);
         }
-        // The totals as CarryTotals carries them without time-dependent costs.
-        const bool counts = (r.flags & Relaxation::kCounts) != 0;
-        const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(fi);
-        if (to.time != nullptr && tTotals.time != nullptr) {
-            *to.time = *tTotals.time + (counts ? static_cast<uint32_t>(r.timeMs) : 0U);
-        }
-        if (to.distance != nullptr && tTotals.distance != nullptr) {
-            *to.distance = *tTotals.distance + (counts ? uint32_t{r.length} : 0U);
-        }
-        if (to.destination != nullptr && *to.destination >= 0) {
-            const RouterNodeCursor& v = MemoNode(r.tile, r.node);
-            if (const int32_t error =
-                    m_pOneToMany->FieldImproved(fi, v, chains && TurnRestricted(v.FlagByte()));
-                error != 0) {
-                return error;
-            }
-        }
-        if (other != 0) {
-            OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
-        }
-        if ((r.flags & Relaxation::kPasses) != 0) {
-            if (const int32_t error =
-                    ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
-                error != 0) {
-                return error;
-            }
-        } else {
-            PriorityQueueElement element;
-            element.nodeIndex = r.node;
-            element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(r.tile).tile);
-            element.key = f->Cost();
-            element.calcFieldIndex = fi;
-            element.memoTile = r.tile + 1;
-            heap.Push(element);
-        }
+        PriorityQueueElement element;
+        element.nodeIndex = r.node;
+        element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(r.tile).tile);
+        element.key = f->Cost();
+        element.calcFieldIndex = fi;
+        element.memo = r.target != MatrixExpansionMemo::kUnknown &&
+                               r.target != MatrixExpansionMemo::kNotRecorded
+                           ? MatrixExpansionMemo::ExpansionWord(r.target)
+                           : MatrixExpansionMemo::TileWord(r.tile);
+        heap.Push(element);
     }
     return 0;
 }

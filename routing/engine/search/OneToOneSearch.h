@@ -185,12 +185,29 @@ private:
     // has none for the node; false (result untouched) for a node expanded fully.
     bool ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
                         uint8_t& levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // Positions the expanded node's cursor on the element's node and records its expansion
+    // into entry, or marks the node as one expanded fully (false).
+    bool RecordNode(const PriorityQueueElement& element, const CalcField& t, uint32_t tile,
+                    uint8_t side, uint8_t levelByte, uint32_t& entry);
     // Records the links the expansion of u (no turn restrictions, no connections) takes, as
     // far as they do not depend on how u was entered; the memo's entry for u.
     uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
     // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNode1To1.
-    int32_t ReplayExpansion(const MatrixExpansionMemo::NodeExpansion& expansion, CalcField& t,
-                            uint8_t side, uint8_t& levelByte, Heap& heap, MeetingRecord& meeting);
+    int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
+                            Heap& heap, MeetingRecord& meeting);
+    // How the node being replayed was entered: what its relaxations read of its field.
+    struct ReplayedEntry {
+        int32_t cost = 0;
+        BucketCalcFieldAgency::Totals totals;
+        bool byLink = false;
+        uint16_t link = 0;
+        uint8_t offset = 0;
+        bool uTurnPermitted = false;
+    };
+    // One recorded relaxation from the node entered so.
+    int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
+                             const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
+                             Heap& heap, MeetingRecord& meeting);
     // The row's label block on side of the memo's tile, allocated when missing.
     int32_t MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
