@@ -19,6 +19,7 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
         m_NodeEntries.clear();
         m_Table.clear();
         m_Relaxations.clear();
+        m_Chains.clear();
         m_Fingerprint = fingerprint;
         m_bStarted = true;
     }
@@ -82,6 +83,7 @@ void MatrixExpansionMemo::SetRowBlock(uint32_t tile, uint32_t first) {
 
 size_t MatrixExpansionMemo::MemoryBytes() const {
     size_t bytes = m_Relaxations.capacity() * sizeof(Relaxation) +
+                   m_Chains.capacity() * sizeof(ChainStep) +
                    m_RowBlocks.capacity() * sizeof(uint32_t) + m_Keys.capacity() * sizeof(TileKey) +
                    m_Table.capacity() * sizeof(Slot) +
                    m_NodeEntries.capacity() * sizeof(std::vector<uint32_t>);

@@ -37,6 +37,7 @@ public:
         int32_t timeMs = 0;     // its static travel time
         uint32_t tile = 0;      // the far node's tile number in the memo
         uint32_t target = 0;    // NodeEntry of the far node as last seen (kUnknown: look)
+        uint32_t chain = 0;     // with kPasses: the chain walk on (ChainEntry)
         uint16_t node = 0;      // the far node's index in its tile
         uint16_t reference = 0; // the link's reference in the expanded node's list
         uint16_t link = 0;      // the link's index as the far node's field keeps it
@@ -44,6 +45,34 @@ public:
         uint8_t offset = 0;     // the link's tile offset seen from the far node
         uint8_t flags = 0;
     };
+    // One step of a chain walk from the node a relaxation reached: the link on to the next
+    // node, the walk's end before it or on it.
+    struct ChainStep {
+        static constexpr uint8_t kCounts = 0x01;      // the link counts towards the totals
+        static constexpr uint8_t kAgainst = 0x02;     // driven against its stored direction
+        static constexpr uint8_t kRestricted = 0x04;  // the next node has turn chains
+        static constexpr uint8_t kUTurn = 0x08;       // the step leaves a turn-restricted node
+        static constexpr uint8_t kPasses = 0x10;      // the walk goes on from the next node
+        static constexpr uint8_t kEndsBefore = 0x20;  // no way on: the walk ends, nothing read
+        static constexpr uint8_t kEndsAtBlock = 0x40; // the next node does not list the link
+
+        int32_t cost = 0; // the link's cost with the turn's
+        int32_t timeMs = 0;
+        uint32_t tile = 0;   // the next node's tile in the memo
+        uint32_t target = 0; // NodeEntry of the next node as last seen
+        uint16_t node = 0;
+        uint16_t link = 0; // the next node's reference of the link
+        uint16_t length = 0;
+        uint8_t offset = 0;
+        uint8_t flags = 0;
+    };
+    // What a relaxation's chain holds: not walked yet, walked fully in every row (too long),
+    // or the first step's index plus 1; the steps follow one another up to one that ends.
+    static constexpr uint32_t kChainUnknown = 0;
+    static constexpr uint32_t kChainNotRecorded = UINT32_MAX;
+    // The longest walk recorded.
+    static constexpr size_t kLongestChain = 4096;
+
     // What NodeEntry holds for a node: not met yet, expanded fully in every row, or else its
     // expansion (the first relaxation's index plus 1).
     static constexpr uint32_t kUnknown = 0;
@@ -86,6 +115,12 @@ public:
 
     // The first relaxation of an expansion; the ones after it up to the last are the node's.
     Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
+    // Recording a chain: the steps appended after BeginChain; Chain names them.
+    uint32_t BeginChain() { return static_cast<uint32_t>(m_Chains.size()) + 1; }
+    void AddStep(const ChainStep& step) { m_Chains.push_back(step); }
+    // Drops the steps of an unfinished chain.
+    void DropChain(uint32_t chain) { m_Chains.resize(chain - 1); }
+    ChainStep* Chain(uint32_t chain) { return &m_Chains[chain - 1]; }
     // Asks for an expansion's first relaxations to be brought into the caches.
     void Prefetch(uint32_t entry) const {
         const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
@@ -117,6 +152,7 @@ private:
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     std::vector<Slot> m_Table; // open addressing, a power of two, at most half used
     std::vector<Relaxation> m_Relaxations;
+    std::vector<ChainStep> m_Chains;
     std::vector<uint32_t> m_RowBlocks;
     size_t m_nNodeFirst = 0;
 };

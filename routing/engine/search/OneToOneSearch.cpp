@@ -1386,30 +1386,226 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
     if (other != 0) {
         OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
     }
-    if ((r.flags & Relaxation::kPasses) != 0) {
-        if (const int32_t error =
-                ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
-            error != 0) {
+    if ((r.flags & Relaxation::kPasses) == 0) {
+        PushMemo(heap, r.tile, r.node, fi, f->Cost(), r.target);
+        return 0;
+    }
+    if (r.chain == MatrixExpansionMemo::kChainUnknown) {
+        r.chain = RecordChain(MemoNode(r.tile, r.node), r.link, r.offset, side, levelByte);
+    }
+    if (r.chain == MatrixExpansionMemo::kChainNotRecorded) {
+        return ExpandChain(MemoNode(r.tile, r.node), fi, side, levelByte, heap, meeting);
+    }
+    return ReplayChain(r.chain, fi, side, heap, meeting);
+}
+
+void OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                              uint32_t& target) {
+    // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
+    // it without the tile's table.
+    if (target == MatrixExpansionMemo::kUnknown) {
+        target = m_pMemo->NodeEntry(tile, node);
+    }
+    PriorityQueueElement element;
+    element.nodeIndex = node;
+    element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(tile).tile);
+    element.key = key;
+    element.calcFieldIndex = fi;
+    element.memo =
+        target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded
+            ? MatrixExpansionMemo::ExpansionWord(target)
+            : MatrixExpansionMemo::TileWord(tile);
+    heap.Push(element);
+}
+
+uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
+                                     uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const bool rectangle = RectangleRestricts();
+    RouterNodeCursor& current = m_ChainCurrent;
+    current.Tile().Assign(start.Tile());
+    current.SetNode(start.NodeIndex());
+    RoadEditorLinkCursor& link = m_ChainLink;
+    RouterNodeCursor& next = m_ChainNext;
+    const uint32_t chain = m_pMemo->BeginChain();
+    // ExpandChain's walk without the labels: every node of it was entered by the link of the
+    // step before, so every step is fixed; the replay stops where a label does not improve.
+    for (size_t steps = 0; steps < MatrixExpansionMemo::kLongestChain; ++steps) {
+        ChainStep step;
+        const bool restricted = Chains() && TurnRestricted(current.FlagByte());
+        const NodeTurns turns(p, current);
+        const uint8_t enteringPosition = PositionOf(current, enteredLink, enteredOffset);
+        const uint32_t tile = current.Tile().TileNumber();
+        bool uIsFirst = false;
+        int32_t turnCost = 0;
+        bool found = false;
+        for (uint8_t k = 0; k < current.LinkCount() && !found; ++k) {
+            if (IsEmpty(current.LinkReference(k)) || k == enteringPosition) {
+                continue;
+            }
+            turnCost = 0;
+            if (restricted && enteringPosition < current.LinkCount() &&
+                !turns.TurnAllowed(side == 0 ? enteringPosition : k,
+                                   side == 0 ? k : enteringPosition, turnCost)) {
+                continue;
+            }
+            if (!current.LinkAt(k, link, uIsFirst)) {
+                continue;
+            }
+            uint8_t level = levelByte;
+            if (!LevellingPasses(link, tile, level)) {
+                continue;
+            }
+            const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+            if (MalusKind(SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
+                                       DirectionArg(side, drivingAlong)),
+                          p.AdditionalBlocking()) == maluskind::NotAdmissible) {
+                continue;
+            }
+            found = true;
+        }
+        int32_t c = 0;
+        int32_t timeMs = 0;
+        bool nameMatched = false;
+        bool ends = !found || !PriceLink(link, uIsFirst, side, 0, c, timeMs, nameMatched) ||
+                    !(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link));
+        if (!ends && rectangle) {
+            const TileRectangle& r = p.TileRect();
+            const auto column = static_cast<int32_t>(next.Tile().TileNumber() >> 16);
+            const auto row = static_cast<int32_t>(next.Tile().TileNumber() & 0xFFFF);
+            ends = column < r.left || column > r.right || row < r.bottom || row > r.top;
+        }
+        if (ends) {
+            step.flags = ChainStep::kEndsBefore;
+            m_pMemo->AddStep(step);
+            return chain;
+        }
+        step.cost = PreferredStreetCost(nameMatched, c) + turnCost;
+        step.timeMs = timeMs;
+        step.length = link.Length();
+        step.tile = m_pMemo->TileOf(TileKey{next.Tile().CountryIndex(), next.Tile().TileNumber()});
+        step.node = next.NodeIndex();
+        const uint8_t position = next.LinkPosition(link);
+        if (position >= next.LinkCount()) {
+            step.flags = ChainStep::kEndsAtBlock;
+            m_pMemo->AddStep(step);
+            return chain;
+        }
+        const uint16_t reference = next.LinkReference(position);
+        step.link = static_cast<uint16_t>(reference & CalcField::kLinkIndexMask);
+        step.offset = static_cast<uint8_t>(reference >> 14);
+        if (Chains() && TurnRestricted(next.FlagByte())) {
+            step.flags |= ChainStep::kRestricted;
+        }
+        if (restricted) {
+            step.flags |= ChainStep::kUTurn;
+        }
+        if (!uIsFirst) {
+            step.flags |= ChainStep::kAgainst;
+        }
+        if (m_pOneToMany->CountsTowardsTotals(link)) {
+            step.flags |= ChainStep::kCounts;
+        }
+        // The next field as the step's relaxation writes it.
+        CalcField entered;
+        entered.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+        entered.SetLinkReference(step.link, step.offset);
+        entered.SetChainWord(restricted ? CalcField::kUTurnPermitted : 0);
+        const LevellingTest levelling = PassLevelling(next.Tile().TileNumber(), levelByte);
+        const bool passes = m_Router.PassesThrough(next, entered, levelByte, levelling, m_PassLink,
+                                                   &m_SegmentMaluses);
+        if (passes) {
+            step.flags |= ChainStep::kPasses;
+        }
+        m_pMemo->AddStep(step);
+        if (!passes) {
+            return chain;
+        }
+        current.Tile().Assign(next.Tile());
+        current.SetNode(next.NodeIndex());
+        enteredLink = step.link;
+        enteredOffset = step.offset;
+    }
+    // A walk this long may be a ring of nodes that all pass on: walked fully every time.
+    m_pMemo->DropChain(chain);
+    return MatrixExpansionMemo::kChainNotRecorded;
+}
+
+int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
+                                    MeetingRecord& meeting) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
+    const bool chains = Chains();
+    uint32_t fi = startIndex;
+    // The memo takes no steps while a replay runs: the pointer holds to the walk's end.
+    for (ChainStep* step = m_pMemo->Chain(chain);; ++step) {
+        CalcField* f = m_Agency.Field(fi);
+        if (f == nullptr) {
+            return routererr::InternalError;
+        }
+        f->SetSettled(true);
+        if ((step->flags & ChainStep::kEndsBefore) != 0) {
+            return 0;
+        }
+        const int64_t n = static_cast<int64_t>(step->cost) + f->Cost();
+        if (n > CalcField::kMaxCost) {
+            LogText(kChannel, loglevel::Error, "Exceeded maximum cost.");
+            return routererr::MaximumCostExceeded;
+        }
+        uint32_t own = 0;
+        uint32_t other = 0;
+        if (const int32_t error = MemoBlock(step->tile, side, own, other); error != 0) {
             return error;
         }
-    } else {
-        // The target's expansion, once recorded, is kept with the relaxation: the pop
-        // then finds it without the tile's table.
-        if (r.target == MatrixExpansionMemo::kUnknown) {
-            r.target = m_pMemo->NodeEntry(r.tile, r.node);
+        if ((step->flags & ChainStep::kEndsAtBlock) != 0) {
+            return 0;
         }
-        PriorityQueueElement element;
-        element.nodeIndex = r.node;
-        element.tile.position32 = static_cast<int32_t>(m_pMemo->KeyOf(r.tile).tile);
-        element.key = f->Cost();
-        element.calcFieldIndex = fi;
-        element.memo = r.target != MatrixExpansionMemo::kUnknown &&
-                               r.target != MatrixExpansionMemo::kNotRecorded
-                           ? MatrixExpansionMemo::ExpansionWord(r.target)
-                           : MatrixExpansionMemo::TileWord(r.tile);
-        heap.Push(element);
+        uint32_t ni = own + step->node;
+        if ((step->flags & ChainStep::kRestricted) != 0) {
+            CalcField* base = m_Agency.Field(ni);
+            CalcField* chainField =
+                base != nullptr && base->EntryKind() != EEntryKind::eekSeed
+                    ? base->FindChainField(step->link, step->offset, EEntryKind::eekLink)
+                    : nullptr;
+            if (chainField != nullptr) {
+                ni += static_cast<uint32_t>(chainField - base);
+            }
+        }
+        if (!Relax(ni, static_cast<int32_t>(n), step->link, step->offset, EEntryKind::eekLink, side,
+                   m_pMemo->KeyOf(step->tile).country, (step->flags & ChainStep::kAgainst) != 0,
+                   (step->flags & ChainStep::kUTurn) != 0, 0)) {
+            return 0;
+        }
+        // The totals as CarryTotals carries them without time-dependent costs.
+        const bool counts = (step->flags & ChainStep::kCounts) != 0;
+        const BucketCalcFieldAgency::Totals from = m_Agency.TotalsOf(fi);
+        const BucketCalcFieldAgency::Totals to = m_Agency.TotalsOf(ni);
+        if (to.time != nullptr && from.time != nullptr) {
+            *to.time = *from.time + (counts ? static_cast<uint32_t>(step->timeMs) : 0U);
+        }
+        if (to.distance != nullptr && from.distance != nullptr) {
+            *to.distance = *from.distance + (counts ? uint32_t{step->length} : 0U);
+        }
+        if (to.destination != nullptr && *to.destination >= 0) {
+            const RouterNodeCursor& v = MemoNode(step->tile, step->node);
+            if (const int32_t error =
+                    m_pOneToMany->FieldImproved(ni, v, chains && TurnRestricted(v.FlagByte()));
+                error != 0) {
+                return error;
+            }
+        }
+        const bool passes = (step->flags & ChainStep::kPasses) != 0;
+        if (!passes) {
+            PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+        }
+        if (other != 0) {
+            OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
+        }
+        if (!passes) {
+            return 0;
+        }
+        fi = ni;
     }
-    return 0;
 }
 
 int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other) {

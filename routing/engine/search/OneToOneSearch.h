@@ -208,6 +208,16 @@ private:
     int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
+    // Pushes the memo's node with the target word its relaxation keeps.
+    void PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                  uint32_t& target);
+    // Records ExpandChain's walk from start, entered by the link reference (link, offset); the
+    // chain's name in the memo, or kChainNotRecorded for a walk too long to record.
+    uint32_t RecordChain(RouterNodeCursor& start, uint16_t enteredLink, uint8_t enteredOffset,
+                         uint8_t side, uint8_t levelByte);
+    // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
+    int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
+                        MeetingRecord& meeting);
     // The row's label block on side of the memo's tile, allocated when missing.
     int32_t MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
     // The replay's node cursor on the node of the memo's tile.
