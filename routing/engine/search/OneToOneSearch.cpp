@@ -1298,6 +1298,21 @@ int32_t OneToOneSearch::ReplayExpansion(uint32_t expansion, CalcField& t, uint8_
                                 t.LinkIndex(),
                                 t.TileOffset(),
                                 m_Router.Params().ConsiderBannedTurns && t.IsUTurnPermitted()};
+    // The labels the relaxations reach in blocks the row knows, and the chains they walk on,
+    // are asked for at once: their first touches then overlap.
+    for (const Relaxation* r = m_pMemo->Expansion(expansion); (r->flags & Relaxation::kNone) == 0;
+         ++r) {
+        if (const uint32_t own = m_pMemo->RowBlock(r->tile); own != 0) {
+            __builtin_prefetch(m_Agency.Field(own + r->node), 1);
+        }
+        if (r->chain != MatrixExpansionMemo::kChainUnknown &&
+            r->chain != MatrixExpansionMemo::kChainNotRecorded) {
+            __builtin_prefetch(m_pMemo->Chain(r->chain));
+        }
+        if ((r->flags & Relaxation::kLast) != 0) {
+            break;
+        }
+    }
     // The memo takes no relaxations while a replay runs: the pointer holds to the last.
     for (Relaxation* next = m_pMemo->Expansion(expansion);;) {
         Relaxation& r = *next++;
