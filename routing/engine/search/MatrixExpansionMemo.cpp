@@ -26,21 +26,31 @@ void MatrixExpansionMemo::BeginRow(const Fingerprint& fingerprint) {
     std::fill(m_RowBlocks.begin(), m_RowBlocks.end(), 0U);
 }
 
+void MatrixExpansionMemo::Forget() {
+    m_Keys = {};
+    m_NodeEntries = {};
+    m_Table = {};
+    m_Relaxations = {};
+    m_Chains = {};
+    m_RowBlocks = {};
+    m_bStarted = false;
+}
+
 uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
     const uint64_t wanted = Key(key);
     if (2 * (m_Keys.size() + 1) > m_Table.size()) {
-        std::vector<Slot> old = std::move(m_Table);
-        m_Table.assign(std::max<size_t>(1024, 2 * old.size()), Slot{});
-        for (const Slot& slot : old) {
+        std::vector<Slot> grown(std::max<size_t>(1024, 2 * m_Table.size()));
+        for (const Slot& slot : m_Table) {
             if (slot.tile == UINT32_MAX) {
                 continue;
             }
-            uint32_t i = Home(slot.key, m_Table.size());
-            while (m_Table[i].tile != UINT32_MAX) {
-                i = (i + 1) & static_cast<uint32_t>(m_Table.size() - 1);
+            uint32_t i = Home(slot.key, grown.size());
+            while (grown[i].tile != UINT32_MAX) {
+                i = (i + 1) & static_cast<uint32_t>(grown.size() - 1);
             }
-            m_Table[i] = slot;
+            grown[i] = slot;
         }
+        m_Table.swap(grown);
     }
     uint32_t i = Home(wanted, m_Table.size());
     while (m_Table[i].tile != UINT32_MAX) {
@@ -50,9 +60,14 @@ uint32_t MatrixExpansionMemo::TileOf(const TileKey& key) {
         i = (i + 1) & static_cast<uint32_t>(m_Table.size() - 1);
     }
     const auto tile = static_cast<uint32_t>(m_Keys.size());
-    m_Table[i] = Slot{wanted, tile};
     m_Keys.push_back(key);
-    m_NodeEntries.emplace_back();
+    try {
+        m_NodeEntries.emplace_back();
+    } catch (...) {
+        m_Keys.pop_back();
+        throw;
+    }
+    m_Table[i] = Slot{wanted, tile};
     return tile;
 }
 

@@ -96,7 +96,11 @@ public:
     // forgets the label blocks of the last row.
     void BeginRow(const Fingerprint& fingerprint);
 
-    // The memo's number of the tile, given one when it has none.
+    // Empties the memo and frees what it holds; the next BeginRow starts recording again.
+    void Forget();
+
+    // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
+    // leaving the memo as it was).
     uint32_t TileOf(const TileKey& key);
     const TileKey& KeyOf(uint32_t tile) const { return m_Keys[tile]; }
     uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
@@ -123,6 +127,9 @@ public:
     ChainStep* Chain(uint32_t chain) { return &m_Chains[chain - 1]; }
     // Asks for an expansion's first relaxations to be brought into the caches.
     void Prefetch(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return; // a name from before the memo was forgotten
+        }
         const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cmath>
 #include <map>
+#include <new>
 
 namespace rtg {
 
@@ -1171,15 +1172,23 @@ bool OneToOneSearch::ExpandFromMemo(const PriorityQueueElement& element, CalcFie
                                     int32_t& result) {
     uint32_t entry = (element.memo & MatrixExpansionMemo::kTileBit) == 0 ? element.memo : 0U;
     if (entry == MatrixExpansionMemo::kUnknown) {
-        const uint32_t tile = element.memo != 0
-                                  ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
+        try {
+            const uint32_t tile =
+                element.memo != 0 ? (element.memo & ~MatrixExpansionMemo::kTileBit) - 1
                                   : m_pMemo->TileOf(TileKey{t.CountryIndex(), TileNumber(element)});
-        entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
-        if (entry == MatrixExpansionMemo::kNotRecorded) {
-            return false;
-        }
-        if (entry == MatrixExpansionMemo::kUnknown &&
-            !RecordNode(element, t, tile, side, levelByte, entry)) {
+            entry = m_pMemo->NodeEntry(tile, element.nodeIndex);
+            if (entry == MatrixExpansionMemo::kNotRecorded) {
+                return false;
+            }
+            if (entry == MatrixExpansionMemo::kUnknown &&
+                !RecordNode(element, t, tile, side, levelByte, entry)) {
+                return false;
+            }
+        } catch (const std::bad_alloc&) {
+            // Without room for the memo the row expands every node fully, as a search
+            // outside a matrix does.
+            m_pMemo->Forget();
+            m_pMemo = nullptr;
             return false;
         }
     }
@@ -1435,15 +1444,29 @@ void OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t
 
 uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
                                      uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
-    using ChainStep = MatrixExpansionMemo::ChainStep;
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool rectangle = RectangleRestricts();
+    m_ChainCurrent.Tile().Assign(start.Tile());
+    m_ChainCurrent.SetNode(start.NodeIndex());
+    const uint32_t chain = m_pMemo->BeginChain();
+    try {
+        if (RecordChainSteps(p, rectangle, enteredLink, enteredOffset, side, levelByte)) {
+            return chain;
+        }
+    } catch (const std::bad_alloc&) {
+        // No room for the walk: walked fully every time, as a long one.
+    }
+    m_pMemo->DropChain(chain);
+    return MatrixExpansionMemo::kChainNotRecorded;
+}
+
+bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool rectangle,
+                                      uint16_t enteredLink, uint8_t enteredOffset, uint8_t side,
+                                      uint8_t levelByte) {
+    using ChainStep = MatrixExpansionMemo::ChainStep;
     RouterNodeCursor& current = m_ChainCurrent;
-    current.Tile().Assign(start.Tile());
-    current.SetNode(start.NodeIndex());
     RoadEditorLinkCursor& link = m_ChainLink;
     RouterNodeCursor& next = m_ChainNext;
-    const uint32_t chain = m_pMemo->BeginChain();
     // ExpandChain's walk without the labels: every node of it was entered by the link of the
     // step before, so every step is fixed; the replay stops where a label does not improve.
     for (size_t steps = 0; steps < MatrixExpansionMemo::kLongestChain; ++steps) {
@@ -1494,7 +1517,7 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
         if (ends) {
             step.flags = ChainStep::kEndsBefore;
             m_pMemo->AddStep(step);
-            return chain;
+            return true;
         }
         step.cost = PreferredStreetCost(nameMatched, c) + turnCost;
         step.timeMs = timeMs;
@@ -1505,7 +1528,7 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
         if (position >= next.LinkCount()) {
             step.flags = ChainStep::kEndsAtBlock;
             m_pMemo->AddStep(step);
-            return chain;
+            return true;
         }
         const uint16_t reference = next.LinkReference(position);
         step.link = static_cast<uint16_t>(reference & CalcField::kLinkIndexMask);
@@ -1535,7 +1558,7 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
         }
         m_pMemo->AddStep(step);
         if (!passes) {
-            return chain;
+            return true;
         }
         current.Tile().Assign(next.Tile());
         current.SetNode(next.NodeIndex());
@@ -1543,8 +1566,7 @@ uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLi
         enteredOffset = step.offset;
     }
     // A walk this long may be a ring of nodes that all pass on: walked fully every time.
-    m_pMemo->DropChain(chain);
-    return MatrixExpansionMemo::kChainNotRecorded;
+    return false;
 }
 
 int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
@@ -1639,7 +1661,11 @@ int32_t OneToOneSearch::MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, ui
     }
     // A tile with a block of the other side is looked up every time, for its meetings.
     if (other == 0) {
-        m_pMemo->SetRowBlock(tile, own);
+        try {
+            m_pMemo->SetRowBlock(tile, own);
+        } catch (const std::bad_alloc&) {
+            // Looked up again next time.
+        }
     }
     return 0;
 }

@@ -215,6 +215,9 @@ private:
     // chain's name in the memo, or kChainNotRecorded for a walk too long to record.
     uint32_t RecordChain(RouterNodeCursor& start, uint16_t enteredLink, uint8_t enteredOffset,
                          uint8_t side, uint8_t levelByte);
+    // The steps of the walk from the chain cursor's node; false for one too long to record.
+    bool RecordChainSteps(const PrecomputedRouterParameter& p, bool rectangle, uint16_t enteredLink,
+                          uint8_t enteredOffset, uint8_t side, uint8_t levelByte);
     // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
     int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
                         MeetingRecord& meeting);

@@ -330,6 +330,55 @@ TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints
     }
 }
 
+// Parameters changed while a matrix runs (here from its progress callback) hold for the rows
+// after the change: nothing recorded under the old ones is replayed.
+TEST_F(MatrixCalculatorTest, RowsAfterAChangeOfParametersSearchWithTheNewOnes) {
+    const CMatrixRequest request = Request(Pick(4, 21), Pick(30, 22), true);
+    RouterParameter changed = Exact();
+    changed.UTurnCost = 300;
+    changed.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetProgressCallback(1,
+                                           [&](int32_t percentage) {
+                                               if (percentage == 25) {
+                                                   m_router.SetParams(changed);
+                                               }
+                                               return true;
+                                           }),
+              0);
+    CMatrixResult result;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+    ASSERT_EQ(m_router.ClearProgressCallback(), 0);
+    int32_t differs = 0;
+    for (uint32_t k = 0; k < request.m_Starts.size(); ++k) {
+        ASSERT_EQ(m_router.SetParams(k == 0 ? Exact() : changed), 0);
+        rtg::C1ToNRouteRequest search;
+        search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(request.m_Starts[k]));
+        search.m_nDestinationCount = static_cast<uint32_t>(request.m_Destinations.size());
+        search.m_pDestinations = std::make_unique<CLinkDesc[]>(request.m_Destinations.size());
+        for (size_t j = 0; j < request.m_Destinations.size(); ++j) {
+            search.m_pDestinations[j] = rtg::CopyLinkDesc(request.m_Destinations[j]);
+        }
+        rtg::C1ToNRouteResponse alone;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&search, &alone, 0), 0);
+        for (uint32_t j = 0; j < request.m_Destinations.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "cell " << k << "," << j);
+            EXPECT_EQ(result.At(k, j).cost, alone.m_pCosts[j]);
+            EXPECT_EQ(result.At(k, j).distance, alone.m_pLengths[j]);
+            EXPECT_EQ(result.At(k, j).time, alone.m_pTimes[j]);
+        }
+        if (k > 0) {
+            // The same row under the first parameters, to show that the change matters.
+            ASSERT_EQ(m_router.SetParams(Exact()), 0);
+            rtg::C1ToNRouteResponse before;
+            ASSERT_EQ(m_router.Calc1ToNRoute(&search, &before, 0), 0);
+            for (uint32_t j = 0; j < request.m_Destinations.size(); ++j) {
+                differs += before.m_pCosts[j] != alone.m_pCosts[j] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(differs, 0);
+}
+
 // Progress per iterated waypoint; a callback answering false stops with -3503, and a failing
 // search with its code, each keeping the rows finished before.
 TEST_F(MatrixCalculatorTest, ProgressAndCancel) {
