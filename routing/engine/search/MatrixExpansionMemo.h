@@ -109,8 +109,15 @@ public:
     }
     void SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry);
 
-    // Whether the memo takes no more expansions: their names would reach the tile bit.
-    bool Full() const { return m_Relaxations.size() + 256 >= kTileBit - 1; }
+    // The bytes of relaxations and chain steps past which nothing more is recorded: the nodes
+    // met after that are expanded fully in every row (a region of some ten million nodes).
+    static constexpr size_t kMostRecordedBytes = size_t{768} << 20;
+    // Whether the memo takes no more expansions or chains.
+    bool Full() const {
+        return m_Relaxations.size() * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >=
+                   kMostRecordedBytes ||
+               m_Relaxations.size() + 256 >= kTileBit - 1;
+    }
     // Recording: the relaxations appended between BeginNode and EndNode are the node's.
     void BeginNode() { m_nNodeFirst = m_Relaxations.size(); }
     void Add(const Relaxation& relaxation) { m_Relaxations.push_back(relaxation); }

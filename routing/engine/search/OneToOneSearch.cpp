@@ -1444,6 +1444,9 @@ void OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t
 
 uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
                                      uint8_t enteredOffset, uint8_t side, uint8_t levelByte) {
+    if (m_pMemo->Full()) {
+        return MatrixExpansionMemo::kChainNotRecorded;
+    }
     const PrecomputedRouterParameter& p = m_Router.Params();
     const bool rectangle = RectangleRestricts();
     m_ChainCurrent.Tile().Assign(start.Tile());
