@@ -5,7 +5,9 @@
 // lengths and the labels they lead into, hold for every row: a later row replays them in place
 // of walking the tiles again and applies only what depends on how the node was entered (the
 // u-turn test and its cost). Nodes whose expansion depends on more than that (turn-restricted
-// nodes, connection nodes) are marked and expanded fully in every row.
+// nodes, connection nodes) are marked and expanded fully in every row. The chain walk from a
+// reached node that passes the search on is fixed by the link that reached it as well, and is
+// recorded with that relaxation as a list of steps.
 //
 // Tiles are numbered in the order the memo meets them; a relaxation names its target by that
 // number and the node's index, and each row finds the tile's label block once through the
