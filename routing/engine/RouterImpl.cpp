@@ -68,6 +68,7 @@ double CRouterImpl::MetresPerMapUnit(uint32_t y) {
 int32_t CRouterImpl::Init(RtgMapData* mapData) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::Init()");
     Exit();
+    SettingsChanged();
     m_pMapData = mapData;
     const uint16_t countries = mapData != nullptr ? mapData->CountryCount() : 0;
     m_pTollFlagHandler = std::make_unique<TollFlagHandler>(mapData);
@@ -196,6 +197,7 @@ int32_t CRouterImpl::SetCountryBit(uint16_t code, bool value) {
         return routererr::InvalidCountryCode;
     }
     m_CountryAllowed[index] = value;
+    SettingsChanged();
     return routererr::Ok;
 }
 
@@ -203,6 +205,7 @@ int32_t CRouterImpl::SetParams(const RouterParameter& parameters) {
     LogText(kChannel, loglevel::Trace, "--> CRouterImpl::SetParams()");
     LogText(kChannel, loglevel::Debug, parameters.Dump().CStr());
     int32_t result = routererr::Ok;
+    SettingsChanged();
     // A levelling-scope table built for other scopes would cut the next one-to-many search
     // wrongly: forgetting the destination boxes makes that search rebuild it.
     if (!std::equal(parameters.GetEffectiveLevellingScope(),
@@ -291,6 +294,7 @@ int32_t CRouterImpl::ClearProgressCallback() {
 int32_t CRouterImpl::AddExceptionList(const CExceptionListElem& list,
                                       const ExceptionNetwork& network) {
     const RtgMapDataUse mapInUse(m_pMapData);
+    SettingsChanged();
     if (!m_pExceptions) {
         try {
             m_pExceptions = std::make_unique<RouterExceptions>();
@@ -335,18 +339,21 @@ int32_t CRouterImpl::SetExceptionLists(const CExceptionLists* lists) {
 
 int32_t CRouterImpl::ClearExceptionLists() {
     m_pExceptions.reset();
+    SettingsChanged();
     return routererr::Ok;
 }
 
 int32_t CRouterImpl::SetLayerAccess(LayerAccess* layer) {
     m_pLayerAccess = layer;
     m_TravelTimes.Bind(&m_Params, layer);
+    SettingsChanged();
     return routererr::Ok;
 }
 
 int32_t CRouterImpl::ClearLayerAccess() {
     m_pLayerAccess = nullptr;
     m_TravelTimes.Bind(&m_Params, nullptr);
+    SettingsChanged();
     return routererr::Ok;
 }
 
@@ -483,6 +490,7 @@ int32_t CRouterImpl::Set1ToNParams(const C1ToNRoutingParam* parameters) {
         return SearchNotBound();
     }
     m_pOneToMany->settings.Set(*parameters);
+    SettingsChanged();
     return routererr::Ok;
 }
 

@@ -239,7 +239,10 @@ public:
     }
     // The preferred street names of the calculation, "/"-separated (empty: none); the legs'
     // searches prefer the links whose names match them.
-    void SetPreferredStreetNames(std::string names) { m_PreferredStreetNames = std::move(names); }
+    void SetPreferredStreetNames(std::string names) {
+        m_PreferredStreetNames = std::move(names);
+        SettingsChanged();
+    }
     const std::string& PreferredStreetNames() const { return m_PreferredStreetNames; }
 
     // -3268 more than 100 steps, -3269 a step size of 0 with several steps, -3270 departures
@@ -256,9 +259,15 @@ public:
 
     // Accessors for the searches.
     const PrecomputedRouterParameter& Params() const { return m_Params; }
-    void SetCostWeights(int32_t time, int32_t distance) { m_Params.SetCostWeights(time, distance); }
+    void SetCostWeights(int32_t time, int32_t distance) {
+        m_Params.SetCostWeights(time, distance);
+        SettingsChanged();
+    }
     // Installs the search rectangle (map units) in the router's parameters.
-    void SetSearchRectangle(const RouterRectangle& rectangle) { m_Params.SetRectangle(rectangle); }
+    void SetSearchRectangle(const RouterRectangle& rectangle) {
+        m_Params.SetRectangle(rectangle);
+        SettingsChanged();
+    }
     // The isochrone settings and request of the last isochrone call, and the largest value per
     // tile of the last crawl.
     IsochroneState& Isochrones() { return m_IsochroneState; }
@@ -290,6 +299,9 @@ public:
     TravelTimeModel& TravelTimes() { return m_TravelTimes; }
     // The one-to-many search's settings and the state it keeps from call to call.
     OneToManyState& OneToMany() { return *m_pOneToMany; }
+    // Counts the changes of what prices and bounds a search: map data, parameters, allowed
+    // countries, exceptions, layer access, preferred names and one-to-many settings.
+    uint64_t SettingsSerial() const { return m_nSettingsSerial; }
     // Binds the dynamic layer state before a search: clears m_bEnableDynamic when the layer
     // access has no time-dependent layer and installs its dynamic parameter with the free-flow
     // flag of EnableDynamicWithFreeFlowSpeed. Nothing without a layer access.
@@ -316,6 +328,7 @@ protected:
     virtual bool StartQueryClient(const std::string& programPath);
 
 private:
+    void SettingsChanged() { ++m_nSettingsSerial; }
     int32_t SetCountryBit(uint16_t code, bool value);
     int32_t SearchNotBound() const;
     int32_t DispatchMatrix(const CMatrixRequest* request, CMatrixResult* result,
@@ -336,6 +349,7 @@ private:
     LayerAccess* m_pLayerAccess = nullptr; // borrowed from the layer management
     ViaFunction m_Via;
     uint32_t m_nProgressFrequency = kDefaultProgressFrequency;
+    uint64_t m_nSettingsSerial = 0;
     ProgressCallback m_Progress;
     int32_t m_nRouteTotal1 = 0;
     int32_t m_nRouteTotal2 = 0;

@@ -3,7 +3,9 @@
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
 #include "routing/engine/RouterImpl.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyParam.h"
+#include "routing/engine/search/OneToManySearch.h"
 #include "routing/engine/search/SupportRecords.h"
 
 #include <algorithm>
@@ -31,6 +33,21 @@ public:
 private:
     CRouterImpl& m_router;
     C1ToNRoutingParam m_saved;
+};
+
+// Hands the calculation's expansion memo to the router's one-to-many searches while the rows
+// run.
+class MemoInUse {
+public:
+    MemoInUse(OneToManyState& state, MatrixExpansionMemo& memo) : m_state(state) {
+        m_state.matrixMemo = &memo;
+    }
+    ~MemoInUse() { m_state.matrixMemo = nullptr; }
+    MemoInUse(const MemoInUse&) = delete;
+    MemoInUse& operator=(const MemoInUse&) = delete;
+
+private:
+    OneToManyState& m_state;
 };
 
 } // namespace
@@ -104,6 +121,9 @@ int32_t MatrixCalculator::calc(const CMatrixRequest* request, CMatrixResult* res
         return 0;
     }
     const OneToManyDirection direction(m_router, transposed);
+    // The rows share what their expansions found; nothing of it outlives the call.
+    MatrixExpansionMemo memo;
+    const MemoInUse inUse(m_router.OneToMany(), memo);
     const auto count = static_cast<uint32_t>(iterated.size());
     const auto width = static_cast<uint32_t>(other.size());
     CMatrixRow row;

@@ -42,6 +42,8 @@ public:
             CorridorMalus(u, v, cost);
         }
     }
+    // Whether CorridorMalus may add a malus.
+    bool HasCorridor() const { return m_bCorridor; }
 
 protected:
     ~OneToManyExpansion() = default;

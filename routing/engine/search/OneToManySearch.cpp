@@ -7,6 +7,7 @@
 #include "routing/engine/search/CostModel.h"
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/Heap.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/OneToManyRouteGraph.h"
 #include "routing/engine/search/SearchStart.h"
 #include "routing/engine/search/WaypointLinkIndex.h"
@@ -511,6 +512,12 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
     OneToManyRun run(router, state, solutions);
     run.SetSearch(&search, side);
     search.SetOneToMany(&run);
+    MatrixExpansionMemo* replaying = nullptr;
+    if (state.matrixMemo != nullptr && search.SetExpansionMemo(state.matrixMemo)) {
+        replaying = state.matrixMemo;
+        replaying->BeginRow(
+            MatrixExpansionMemo::Fingerprint{router.SettingsSerial(), router.MapData(), side});
+    }
     WaypointLinkIndex index(router.Params(), search, search);
     if (result == 0) {
         result = index.setupForOneToMany(&request);
@@ -553,6 +560,11 @@ int32_t Calc1ToNIntern(CRouterImpl& router, OneToManyState& state, int16_t direc
         // into the processor's caches while this node is expanded.
         if (const PriorityQueueElement* next = heap.Top(); next != nullptr) {
             PrefetchElement(*next, agency->Field(next->calcFieldIndex));
+            // A node replayed from the matrix's memo reads its relaxations instead.
+            if (replaying != nullptr && next->memo != 0 &&
+                (next->memo & MatrixExpansionMemo::kTileBit) == 0) {
+                replaying->Prefetch(next->memo);
+            }
         }
         CalcField* f = agency->Field(element.calcFieldIndex);
         if (f == nullptr) {

@@ -33,6 +33,7 @@
 namespace rtg {
 
 class CRouterImpl;
+class MatrixExpansionMemo;
 
 // One node entry of a destination's link candidates.
 struct DestinationSegmentEntry {
@@ -81,6 +82,8 @@ public:
     // Leaves the search's calc fields in the agency after the call, for a caller that reads
     // the search tree (the route graph); the next search resets them.
     bool keepFields = false;
+    // Set while a matrix calculation runs its rows: the expansions its rows share.
+    MatrixExpansionMemo* matrixMemo = nullptr;
     OneToManyStatistics statistics;
 
     // Updates the boxes and the same-destinations flag from the request.

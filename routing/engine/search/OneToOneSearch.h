@@ -22,6 +22,7 @@
 #include "routing/engine/search/ExpansionRules.h"
 #include "routing/engine/search/GoalEstimate.h"
 #include "routing/engine/search/LegSearch.h"
+#include "routing/engine/search/MatrixExpansionMemo.h"
 #include "routing/engine/search/Meeting.h"
 #include "routing/engine/search/OneToManyExpansion.h"
 #include "routing/engine/search/RoadEditorLinkCursor.h"
@@ -130,6 +131,11 @@ public:
     void SetOneToMany(OneToManyExpansion* mode) { m_pOneToMany = mode; }
     // Runs the expansion as the cost-limited crawl (with its one-to-many mode set as well).
     void SetCrawl(CrawlExpansion* crawl) { m_pCrawl = crawl; }
+    // A row of a matrix calculation: node expansions are recorded into the matrix's memo and
+    // replayed from it where the search allows it (one-to-many mode set, no crawl, static
+    // prices, unlimited levelling, no estimate, no corridor, no link callback). Whether the
+    // memo is used; set after SetOneToMany and SetCrawl.
+    bool SetExpansionMemo(MatrixExpansionMemo* memo);
 
     // Whether the leg's route gets node identifiers and geographic node identifiers.
     void SetNodeIdentifiers(bool nodeIds, bool geoNodeIds) {
@@ -175,6 +181,50 @@ private:
                            Heap& heap, MeetingRecord& meeting);
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
                         Heap& heap, MeetingRecord& meeting);
+    // The expansion of the element's node from the matrix's memo, recorded first when the memo
+    // has none for the node; false (result untouched) for a node expanded fully.
+    bool ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
+                        uint8_t& levelByte, Heap& heap, MeetingRecord& meeting, int32_t& result);
+    // Positions the expanded node's cursor on the element's node and records its expansion
+    // into entry, or marks the node as one expanded fully (false).
+    bool RecordNode(const PriorityQueueElement& element, const CalcField& t, uint32_t tile,
+                    uint8_t side, uint8_t levelByte, uint32_t& entry);
+    // Records the links the expansion of u (no turn restrictions, no connections) takes, as
+    // far as they do not depend on how u was entered; the memo's entry for u.
+    uint32_t RecordExpansion(RouterNodeCursor& u, uint8_t side, uint8_t levelByte);
+    // Relaxes the recorded links from field t, entered as it was, exactly as ExpandNode1To1.
+    int32_t ReplayExpansion(uint32_t expansion, CalcField& t, uint8_t side, uint8_t& levelByte,
+                            Heap& heap, MeetingRecord& meeting);
+    // How the node being replayed was entered: what its relaxations read of its field.
+    struct ReplayedEntry {
+        int32_t cost = 0;
+        BucketCalcFieldAgency::Totals totals;
+        bool byLink = false;
+        uint16_t link = 0;
+        uint8_t offset = 0;
+        bool uTurnPermitted = false;
+    };
+    // One recorded relaxation from the node entered so.
+    int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
+                             const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
+                             Heap& heap, MeetingRecord& meeting);
+    // Pushes the memo's node with the target word its relaxation keeps.
+    void PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                  uint32_t& target);
+    // Records ExpandChain's walk from start, entered by the link reference (link, offset); the
+    // chain's name in the memo, or kChainNotRecorded for a walk too long to record.
+    uint32_t RecordChain(RouterNodeCursor& start, uint16_t enteredLink, uint8_t enteredOffset,
+                         uint8_t side, uint8_t levelByte);
+    // The steps of the walk from the chain cursor's node; false for one too long to record.
+    bool RecordChainSteps(const PrecomputedRouterParameter& p, bool rectangle, uint16_t enteredLink,
+                          uint8_t enteredOffset, uint8_t side, uint8_t levelByte);
+    // Walks the recorded chain from field startIndex exactly as ExpandChain walks it.
+    int32_t ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t side, Heap& heap,
+                        MeetingRecord& meeting);
+    // The row's label block on side of the memo's tile, allocated when missing.
+    int32_t MemoBlock(uint32_t tile, uint8_t side, uint32_t& own, uint32_t& other);
+    // The replay's node cursor on the node of the memo's tile.
+    RouterNodeCursor& MemoNode(uint32_t tile, uint16_t node);
     int32_t ExpandConnections(RouterNodeCursor& u, CalcField& t, uint8_t side, bool ferries,
                               Heap& heap, MeetingRecord& meeting);
     // Relaxes field index fi (node v) to cost n entered by link reference (index, offset) with
@@ -247,6 +297,7 @@ private:
     RouterNodeCursor m_ChainCurrent;
     RouterNodeCursor m_ChainNext;
     RoadEditorLinkCursor m_ChainLink;
+    RouterNodeCursor m_ReplayNode;
     // The estimates of the nodes of every tile met: by country index and tile, where the
     // tile's entries begin in m_NodeEstimates (its node count, then one estimate per node).
     std::unordered_map<uint64_t, uint32_t> m_TileEstimates;
@@ -262,6 +313,7 @@ private:
     std::unique_ptr<SegmentNameReader> m_pNameReader;
     OneToManyExpansion* m_pOneToMany = nullptr;
     CrawlExpansion* m_pCrawl = nullptr;
+    MatrixExpansionMemo* m_pMemo = nullptr;
     // Every class of 1 and above has an unlimited levelling scope: the one-to-one levelling
     // test passes every link.
     bool m_bLevellingUnlimited = false;

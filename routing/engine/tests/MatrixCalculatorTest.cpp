@@ -7,6 +7,7 @@
 #include "routing/engine/MatrixRecords.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/OneToManySearch.h"
+#include "routing/engine/search/SupportRecords.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 #include "testing/RoadNetworkGenerator.h"
@@ -208,6 +209,174 @@ TEST_F(MatrixCalculatorTest, RowsReachTheSink) {
     EXPECT_EQ(m_router.CalcMatrix(static_cast<const CMatrixRequest*>(nullptr),
                                   static_cast<CMatrixResult*>(nullptr), 0),
               -3231);
+}
+
+// The rows of one matrix call reuse what the expansions of the rows before found; each row must
+// still be exactly the one-to-many search of its own waypoint: every cell (cost, time,
+// distance) and the row's counts equal a separate one-to-many call's, on networks with
+// ferries, one-ways, turn bans with u-turns at their nodes and destinations inside chains of
+// nodes with two links, in both directions; costs are the reference's where it is exact.
+TEST_F(MatrixCalculatorTest, RowsOfOneCallAreTheSeparateSearchesOfTheirWaypoints) {
+    // Nodes with exactly two links lie inside chains that the search walks without the heap.
+    std::vector<uint32_t> links(m_network.nodes.size(), 0);
+    for (const fixtures::GeneratedEdge& edge : m_network.edges) {
+        if (edge.kind == fixtures::edgekind::Link) {
+            ++links[edge.from];
+            ++links[edge.to];
+        }
+    }
+    std::vector<uint32_t> inChains;
+    for (uint32_t v = 0; v < links.size() && inChains.size() < 12; ++v) {
+        if (links[v] == 2) {
+            inChains.push_back(v);
+        }
+    }
+    ASSERT_GE(inChains.size(), 6U);
+    struct Case {
+        const char* name;
+        bool bans;
+        int32_t uTurnCost;
+        bool levelling; // the defaults' levelling: every row expands fully
+    };
+    const Case cases[] = {
+        {"no bans", false, 5000, false},
+        {"bans", true, 5000, false},
+        {"bans, cheap u-turns", true, 700, false},
+        {"bans, levelling", true, 5000, true},
+    };
+    std::vector<uint32_t> few = Pick(6, 11);
+    std::vector<uint32_t> many = Pick(40, 12);
+    many.insert(many.end(), inChains.begin(), inChains.end());
+    for (const Case& c : cases) {
+        RouterParameter r = Exact();
+        r.ConsiderBannedTurns = c.bans;
+        r.UTurnCost = c.uTurnCost;
+        if (c.levelling) {
+            r.NetworkClassLevellingScope[1] = 3;
+            r.NetworkClassLevellingScope[2] = 2;
+        }
+        ASSERT_EQ(m_router.SetParams(r), 0);
+        const fixtures::ReferenceParameters reference = rtgtest::ReferenceOf(r);
+        fixtures::ReferenceTurnRules rules;
+        rules.considerBans = c.bans;
+        rules.uTurnCost = m_router.Params().EffectiveUTurnCost();
+        for (const bool transposed : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.name << ", transposed " << transposed);
+            const auto& starts = transposed ? many : few;
+            const auto& destinations = transposed ? few : many;
+            const CMatrixRequest request = Request(starts, destinations, true);
+            std::vector<rtg::OneToManyStatistics> rowCounts;
+            std::vector<CMatrixRow> rows;
+            const CMatrixRowSink collect(true, [&](const CMatrixRow& row) {
+                rows.push_back(row);
+                rowCounts.push_back(m_router.OneToMany().statistics);
+            });
+            ASSERT_EQ(m_router.CalcMatrix(&request, &collect, 0), 0);
+            // Each row again as a separate call, which starts with nothing recorded.
+            const auto& iterated = transposed ? request.m_Destinations : request.m_Starts;
+            const auto& other = transposed ? request.m_Starts : request.m_Destinations;
+            rtg::C1ToNRoutingParam direction;
+            direction.RoutingDir =
+                transposed ? rtg::C1ToNRoutingParam::kBackward : rtg::C1ToNRoutingParam::kForward;
+            ASSERT_EQ(m_router.Set1ToNParams(&direction), 0);
+            ASSERT_EQ(rows.size(), iterated.size());
+            int32_t reached = 0;
+            for (uint32_t k = 0; k < iterated.size(); ++k) {
+                rtg::C1ToNRouteRequest search;
+                search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(iterated[k]));
+                search.m_nDestinationCount = static_cast<uint32_t>(other.size());
+                search.m_pDestinations = std::make_unique<CLinkDesc[]>(other.size());
+                for (size_t j = 0; j < other.size(); ++j) {
+                    search.m_pDestinations[j] = rtg::CopyLinkDesc(other[j]);
+                }
+                rtg::C1ToNRouteResponse alone;
+                ASSERT_EQ(m_router.Calc1ToNRoute(&search, &alone, 0), 0);
+                const rtg::OneToManyStatistics& counts = m_router.OneToMany().statistics;
+                SCOPED_TRACE(testing::Message() << "row " << k);
+                EXPECT_EQ(rowCounts[k].expandedNodes, counts.expandedNodes);
+                EXPECT_EQ(rowCounts[k].pops, counts.pops);
+                EXPECT_EQ(rowCounts[k].stalePops, counts.stalePops);
+                for (uint32_t j = 0; j < other.size(); ++j) {
+                    ASSERT_EQ(rows[k].pairs[j].distance, alone.m_pLengths[j]) << j;
+                    ASSERT_EQ(rows[k].pairs[j].time, alone.m_pTimes[j]) << j;
+                    ASSERT_EQ(rows[k].costs[j], alone.m_pCosts[j]) << j;
+                    reached += alone.m_pCosts[j] != kNotReached ? 1 : 0;
+                }
+                if (c.levelling) {
+                    continue;
+                }
+                // The reference for a few cells of the row.
+                for (uint32_t j = k % 5; j < other.size(); j += 5) {
+                    const uint32_t from = transposed ? starts[j] : starts[k];
+                    const uint32_t to = transposed ? destinations[k] : destinations[j];
+                    const fixtures::ReferencePath free = fixtures::ReferenceShortestPath(
+                        m_network, reference, {{from, 0}}, {{to, 0}}, false);
+                    const fixtures::ReferencePath path =
+                        c.bans ? fixtures::ReferenceShortestPathWithTurns(
+                                     m_network, reference, rules, {{from, 0}}, {{to, 0}}, false)
+                               : free;
+                    if (!path.found) {
+                        EXPECT_EQ(rows[k].costs[j], kNotReached) << from << " -> " << to;
+                        continue;
+                    }
+                    EXPECT_GE(rows[k].costs[j], path.cost) << from << " -> " << to;
+                    if (free.cost == path.cost) {
+                        EXPECT_EQ(rows[k].costs[j], path.cost) << from << " -> " << to;
+                    }
+                }
+            }
+            EXPECT_GT(reached, 0);
+        }
+    }
+}
+
+// Parameters changed while a matrix runs (here from its progress callback) hold for the rows
+// after the change: nothing recorded under the old ones is replayed.
+TEST_F(MatrixCalculatorTest, RowsAfterAChangeOfParametersSearchWithTheNewOnes) {
+    const CMatrixRequest request = Request(Pick(4, 21), Pick(30, 22), true);
+    RouterParameter changed = Exact();
+    changed.UTurnCost = 300;
+    changed.ConsiderBannedTurns = true;
+    ASSERT_EQ(m_router.SetProgressCallback(1,
+                                           [&](int32_t percentage) {
+                                               if (percentage == 25) {
+                                                   m_router.SetParams(changed);
+                                               }
+                                               return true;
+                                           }),
+              0);
+    CMatrixResult result;
+    ASSERT_EQ(m_router.CalcMatrix(&request, &result, 0), 0);
+    ASSERT_EQ(m_router.ClearProgressCallback(), 0);
+    int32_t differs = 0;
+    for (uint32_t k = 0; k < request.m_Starts.size(); ++k) {
+        ASSERT_EQ(m_router.SetParams(k == 0 ? Exact() : changed), 0);
+        rtg::C1ToNRouteRequest search;
+        search.m_pStart = std::make_unique<CLinkDesc>(rtg::CopyLinkDesc(request.m_Starts[k]));
+        search.m_nDestinationCount = static_cast<uint32_t>(request.m_Destinations.size());
+        search.m_pDestinations = std::make_unique<CLinkDesc[]>(request.m_Destinations.size());
+        for (size_t j = 0; j < request.m_Destinations.size(); ++j) {
+            search.m_pDestinations[j] = rtg::CopyLinkDesc(request.m_Destinations[j]);
+        }
+        rtg::C1ToNRouteResponse alone;
+        ASSERT_EQ(m_router.Calc1ToNRoute(&search, &alone, 0), 0);
+        for (uint32_t j = 0; j < request.m_Destinations.size(); ++j) {
+            SCOPED_TRACE(testing::Message() << "cell " << k << "," << j);
+            EXPECT_EQ(result.At(k, j).cost, alone.m_pCosts[j]);
+            EXPECT_EQ(result.At(k, j).distance, alone.m_pLengths[j]);
+            EXPECT_EQ(result.At(k, j).time, alone.m_pTimes[j]);
+        }
+        if (k > 0) {
+            // The same row under the first parameters, to show that the change matters.
+            ASSERT_EQ(m_router.SetParams(Exact()), 0);
+            rtg::C1ToNRouteResponse before;
+            ASSERT_EQ(m_router.Calc1ToNRoute(&search, &before, 0), 0);
+            for (uint32_t j = 0; j < request.m_Destinations.size(); ++j) {
+                differs += before.m_pCosts[j] != alone.m_pCosts[j] ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(differs, 0);
 }
 
 // Progress per iterated waypoint; a callback answering false stops with -3503, and a failing

@@ -1,0 +1,176 @@
+#pragma once
+// MatrixExpansionMemo: what the node expansions of one matrix calculation found, for the later
+// rows of the same calculation. Every row of a matrix runs with the same parameters, map data
+// and direction, so the links a node's expansion takes, with their static prices, times,
+// lengths and the labels they lead into, hold for every row: a later row replays them in place
+// of walking the tiles again and applies only what depends on how the node was entered (the
+// u-turn test and its cost). Nodes whose expansion depends on more than that (turn-restricted
+// nodes, connection nodes) are marked and expanded fully in every row. The chain walk from a
+// reached node that passes the search on is fixed by the link that reached it as well, and is
+// recorded with that relaxation as a list of steps.
+//
+// Tiles are numbered in the order the memo meets them; a relaxation names its target by that
+// number and the node's index, and each row finds the tile's label block once through the
+// row's table. A node's expansion is named by its first relaxation plus 1; its relaxations
+// follow one another up to the one marked last. The memo holds only while the fingerprint
+// given to BeginRow stays the same: a different one empties it. Made by the matrix calculation
+// for one call and dropped after it; one thread.
+
+#include "routing/base/BlockHashTable.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace rtg {
+
+class MatrixExpansionMemo {
+public:
+    // One link the expansion of a node takes.
+    struct Relaxation {
+        static constexpr uint8_t kListed = 0x01;     // the far node lists the link
+        static constexpr uint8_t kRestricted = 0x02; // the far node has turn chains
+        static constexpr uint8_t kPasses = 0x04;     // the far node passes the chain walk on
+        static constexpr uint8_t kCounts = 0x08;     // the link counts towards the totals
+        static constexpr uint8_t kAgainst = 0x10;    // driven against its stored direction
+        static constexpr uint8_t kLast = 0x20;       // the node's last relaxation
+        static constexpr uint8_t kNone = 0x40;       // the mark of a node without relaxations
+
+        int32_t cost = 0;       // the link's static cost
+        int32_t timeMs = 0;     // its static travel time
+        uint32_t tile = 0;      // the far node's tile number in the memo
+        uint32_t target = 0;    // NodeEntry of the far node as last seen (kUnknown: look)
+        uint32_t chain = 0;     // with kPasses: the chain walk on (ChainEntry)
+        uint16_t node = 0;      // the far node's index in its tile
+        uint16_t reference = 0; // the link's reference in the expanded node's list
+        uint16_t link = 0;      // the link's index as the far node's field keeps it
+        uint16_t length = 0;    // metres
+        uint8_t offset = 0;     // the link's tile offset seen from the far node
+        uint8_t flags = 0;
+    };
+    // One step of a chain walk from the node a relaxation reached: the link on to the next
+    // node, the walk's end before it or on it.
+    struct ChainStep {
+        static constexpr uint8_t kCounts = 0x01;      // the link counts towards the totals
+        static constexpr uint8_t kAgainst = 0x02;     // driven against its stored direction
+        static constexpr uint8_t kRestricted = 0x04;  // the next node has turn chains
+        static constexpr uint8_t kUTurn = 0x08;       // the step leaves a turn-restricted node
+        static constexpr uint8_t kPasses = 0x10;      // the walk goes on from the next node
+        static constexpr uint8_t kEndsBefore = 0x20;  // no way on: the walk ends, nothing read
+        static constexpr uint8_t kEndsAtBlock = 0x40; // the next node does not list the link
+
+        int32_t cost = 0; // the link's cost with the turn's
+        int32_t timeMs = 0;
+        uint32_t tile = 0;   // the next node's tile in the memo
+        uint32_t target = 0; // NodeEntry of the next node as last seen
+        uint16_t node = 0;
+        uint16_t link = 0; // the next node's reference of the link
+        uint16_t length = 0;
+        uint8_t offset = 0;
+        uint8_t flags = 0;
+    };
+    // What a relaxation's chain holds: not walked yet, walked fully in every row (too long),
+    // or the first step's index plus 1; the steps follow one another up to one that ends.
+    static constexpr uint32_t kChainUnknown = 0;
+    static constexpr uint32_t kChainNotRecorded = UINT32_MAX;
+    // The longest walk recorded.
+    static constexpr size_t kLongestChain = 4096;
+
+    // What NodeEntry holds for a node: not met yet, expanded fully in every row, or else its
+    // expansion (the first relaxation's index plus 1).
+    static constexpr uint32_t kUnknown = 0;
+    static constexpr uint32_t kNotRecorded = UINT32_MAX;
+
+    // A heap element's word for a node: its expansion when known, else its tile (plus 1, with
+    // the top bit set); 0 for nothing known.
+    static constexpr uint32_t kTileBit = 0x80000000U;
+    static uint32_t ExpansionWord(uint32_t entry) { return entry; }
+    static uint32_t TileWord(uint32_t tile) { return (tile + 1) | kTileBit; }
+
+    // The conditions the recorded expansions were made under.
+    struct Fingerprint {
+        uint64_t settings = 0; // the router's settings serial
+        const void* map = nullptr;
+        uint8_t side = 0;
+        bool operator==(const Fingerprint&) const = default;
+    };
+
+    // Starts a row: empties the memo when the fingerprint differs from the recorded one's and
+    // forgets the label blocks of the last row.
+    void BeginRow(const Fingerprint& fingerprint);
+
+    // Empties the memo and frees what it holds; the next BeginRow starts recording again.
+    void Forget();
+
+    // The memo's number of the tile, given one when it has none (may throw std::bad_alloc,
+    // leaving the memo as it was).
+    uint32_t TileOf(const TileKey& key);
+    const TileKey& KeyOf(uint32_t tile) const { return m_Keys[tile]; }
+    uint32_t NodeEntry(uint32_t tile, uint16_t node) const {
+        const std::vector<uint32_t>& nodes = m_NodeEntries[tile];
+        return node < nodes.size() ? nodes[node] : kUnknown;
+    }
+    void SetNodeEntry(uint32_t tile, uint16_t node, uint32_t entry);
+
+    // The bytes of relaxations and chain steps past which nothing more is recorded: the nodes
+    // met after that are expanded fully in every row (a region of some ten million nodes).
+    static constexpr size_t kMostRecordedBytes = size_t{768} << 20;
+    // Whether the memo takes no more expansions or chains.
+    bool Full() const {
+        return m_Relaxations.size() * sizeof(Relaxation) + m_Chains.size() * sizeof(ChainStep) >=
+                   kMostRecordedBytes ||
+               m_Relaxations.size() + 256 >= kTileBit - 1;
+    }
+    // Recording: the relaxations appended between BeginNode and EndNode are the node's.
+    void BeginNode() { m_nNodeFirst = m_Relaxations.size(); }
+    void Add(const Relaxation& relaxation) { m_Relaxations.push_back(relaxation); }
+    // The entry for NodeEntry of the node just recorded.
+    uint32_t EndNode();
+
+    // The first relaxation of an expansion; the ones after it up to the last are the node's.
+    Relaxation* Expansion(uint32_t entry) { return &m_Relaxations[entry - 1]; }
+    // Recording a chain: the steps appended after BeginChain; Chain names them.
+    uint32_t BeginChain() { return static_cast<uint32_t>(m_Chains.size()) + 1; }
+    void AddStep(const ChainStep& step) { m_Chains.push_back(step); }
+    // Drops the steps of an unfinished chain.
+    void DropChain(uint32_t chain) { m_Chains.resize(chain - 1); }
+    ChainStep* Chain(uint32_t chain) { return &m_Chains[chain - 1]; }
+    // Asks for an expansion's first relaxations to be brought into the caches.
+    void Prefetch(uint32_t entry) const {
+        if (entry - 1 >= m_Relaxations.size()) {
+            return; // a name from before the memo was forgotten
+        }
+        const auto* at = reinterpret_cast<const char*>(&m_Relaxations[entry - 1]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+    }
+
+    // The row's first field index of the tile's label block on the row's side (0: not known
+    // yet in this row).
+    uint32_t RowBlock(uint32_t tile) const {
+        return tile < m_RowBlocks.size() ? m_RowBlocks[tile] : 0U;
+    }
+    void SetRowBlock(uint32_t tile, uint32_t first);
+
+    // The bytes the memo holds.
+    size_t MemoryBytes() const;
+
+private:
+    struct Slot {
+        uint64_t key = 0;
+        uint32_t tile = UINT32_MAX; // UINT32_MAX: empty
+    };
+
+    static uint64_t Key(const TileKey& key) { return uint64_t{key.country} << 32 | key.tile; }
+
+    Fingerprint m_Fingerprint;
+    bool m_bStarted = false;
+    std::vector<TileKey> m_Keys;
+    std::vector<std::vector<uint32_t>> m_NodeEntries;
+    std::vector<Slot> m_Table; // open addressing, a power of two, at most half used
+    std::vector<Relaxation> m_Relaxations;
+    std::vector<ChainStep> m_Chains;
+    std::vector<uint32_t> m_RowBlocks;
+    size_t m_nNodeFirst = 0;
+};
+
+} // namespace rtg
