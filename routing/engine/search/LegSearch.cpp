@@ -78,18 +78,28 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
     std::array<int32_t, 2> lastCost{0, 0};
     const int32_t offset = config.kBest ? settings.kBestOffset : 0;
     if (error == 0 && !startSeeds.empty() && !destinationSeeds.empty()) {
+        // The field of the heap's top when the last element was popped (null: none).
+        CalcField* topField = nullptr;
+        uint32_t topIndex = 0;
         while (error == 0 && active->Size() > 0) {
             PriorityQueueElement element;
             if (active->PopMin(element) != 0) {
                 break;
             }
             ++statistics.heapPops;
+            // The field of the top asked for at the last pop is mostly this element's: a
+            // field's place does not change while the search runs.
+            CalcField* field = topField != nullptr && element.calcFieldIndex == topIndex
+                                   ? topField
+                                   : hooks.Field(element);
             // The heap's new top is mostly the next node expanded: its tile record and label
             // come into the processor's caches while this node is expanded.
+            topField = nullptr;
             if (const PriorityQueueElement* next = active->Top(); next != nullptr) {
-                PrefetchElement(*next, hooks.Field(*next));
+                topIndex = next->calcFieldIndex;
+                topField = hooks.Field(*next);
+                PrefetchElement(*next, topField);
             }
-            CalcField* field = hooks.Field(element);
             if (field == nullptr) {
                 error = routererr::InternalError;
                 break;
@@ -111,7 +121,7 @@ int32_t RunLegSearch(CalcInfo& config, const LegSearchSettings& settings, LegSea
                     break;
                 }
                 ++statistics.expandedNodes;
-                error = hooks.Expand(element, side, level[side],
+                error = hooks.Expand(element, *field, side, level[side],
                                      side == 0 ? forwardHeap : backwardHeap, meeting);
             }
             if (settings.cancel && error == 0) {

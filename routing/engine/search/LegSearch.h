@@ -57,9 +57,10 @@ public:
     // The popped element's field; null stops the search with an internal error.
     virtual CalcField* Field(const PriorityQueueElement& element) = 0;
     virtual uint32_t TileNumber(const PriorityQueueElement& element) = 0;
-    // Expands the settled node (with its connections) on side into heap.
-    virtual int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
-                           Heap& heap, MeetingRecord& meeting) = 0;
+    // Expands the settled node (with its connections) on side into heap; field is the
+    // element's, as Field gives it.
+    virtual int32_t Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+                           uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) = 0;
     virtual int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) = 0;
 
 protected:

@@ -110,10 +110,12 @@ bool Lists(const RouterNodeCursor& node, uint16_t linkIndex, uint8_t tileOffset)
 // The banned turns of a turn-restricted node.
 class NodeTurns final : public MeetingTurnTest {
 public:
-    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node)
+    // needed: whether the turns are asked for at all (a search that ignores banned turns
+    // leaves the record unread).
+    NodeTurns(const PrecomputedRouterParameter& p, const RouterNodeCursor& node, bool needed = true)
         : m_P(p), m_Node(node) {
         // Only a node whose byte says so has banned turns: the others leave the record unread.
-        if (node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
+        if (needed && node.IsValid() && (node.FlagByte() & netrecord::kNodeBannedTurns) != 0) {
             node.Tile().Record().BannedTurnsOf(node.NodeIndex(), m_List);
         }
     }
@@ -451,11 +453,14 @@ uint32_t OneToOneSearch::TileNumber(const PriorityQueueElement& element) {
 
 int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, uint8_t side,
                                uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
-    CalcField* t = m_Agency.Field(element.calcFieldIndex);
+    CalcField* field = m_Agency.Field(element.calcFieldIndex);
+    return field != nullptr ? Expand(element, *field, side, levelByte, heap, meeting) : 0;
+}
+
+int32_t OneToOneSearch::Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+                               uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
+    CalcField* t = &field;
     RouterNodeCursor& u = m_ExpandedNode;
-    if (t == nullptr) {
-        return 0;
-    }
     if (int32_t replayed = 0; m_pMemo != nullptr && ExpandFromMemo(element, *t, side, levelByte,
                                                                    heap, meeting, replayed)) {
         return replayed;
@@ -561,17 +566,27 @@ uint32_t OneToOneSearch::ReadTileEstimates(const RouterTileCursor& at) {
     return first;
 }
 
-int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
-                                uint32_t& other) {
+[[gnu::always_inline]] int32_t OneToOneSearch::BlockOf(const RouterNodeCursor& node, uint8_t side,
+                                                       uint32_t& own, uint32_t& other) {
+    if (const SharedTileRecord* shared = node.Tile().Shared(); shared != nullptr) {
+        m_Agency.FindTile(TileKey{node.Tile().CountryIndex(), node.Tile().TileNumber()}, side, own,
+                          other, shared->blocks);
+        if (own != 0) {
+            return 0;
+        }
+    }
+    return FindOrAllocateBlock(node, side, own, other);
+}
+
+int32_t OneToOneSearch::FindOrAllocateBlock(const RouterNodeCursor& node, uint8_t side,
+                                            uint32_t& own, uint32_t& other) {
     const TileKey key{node.Tile().CountryIndex(), node.Tile().TileNumber()};
     const SharedTileRecord* shared = node.Tile().Shared();
-    if (shared != nullptr) {
-        m_Agency.FindTile(key, side, own, other, shared->blocks);
-    } else {
+    if (shared == nullptr) {
         m_Agency.FindTile(key, side, own, other);
-    }
-    if (own != 0) {
-        return 0;
+        if (own != 0) {
+            return 0;
+        }
     }
     const bool chains = Chains();
     const int32_t error =
@@ -859,9 +874,10 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     const int32_t eu = EstimateAt(u);
     const bool enteredByLink = t.EntryKind() == EEntryKind::eekLink;
     const bool uRestricted = Chains() && TurnRestricted(u.FlagByte());
-    const NodeTurns turns(p, u);
+    const NodeTurns turns(p, u, uRestricted);
+    // Only a turn-restricted node asks where it was entered.
     const uint8_t enteringPosition =
-        enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
+        uRestricted && enteredByLink ? PositionOf(u, t.LinkIndex(), t.TileOffset()) : u.LinkCount();
     const bool rectangle = RectangleRestricts();
     const int32_t tCost = t.Cost();
     // The expanded node's totals, which every link's reached node carries on.
@@ -1033,7 +1049,7 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             }
         }
         const bool restricted = Chains() && TurnRestricted(current.FlagByte());
-        const NodeTurns turns(p, current);
+        const NodeTurns turns(p, current, restricted);
         const bool enteredByLink = f->EntryKind() == EEntryKind::eekLink;
         const uint8_t enteringPosition = enteredByLink
                                              ? PositionOf(current, f->LinkIndex(), f->TileOffset())

@@ -63,8 +63,11 @@ public:
     int32_t EvaluateMeetingNodes(MeetingRecord& meeting) override;
     CalcField* Field(const PriorityQueueElement& element) override;
     uint32_t TileNumber(const PriorityQueueElement& element) override;
+    int32_t Expand(const PriorityQueueElement& element, CalcField& field, uint8_t side,
+                   uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) override;
+    // The same for the element's field as the store gives it (none: nothing to expand).
     int32_t Expand(const PriorityQueueElement& element, uint8_t side, uint8_t& levelByte,
-                   Heap& heap, MeetingRecord& meeting) override;
+                   Heap& heap, MeetingRecord& meeting);
     int32_t Reconstruct(const MeetingRecord& meeting, CEngineRoute& leg) override;
 
     // SeedNetwork.
@@ -157,7 +160,12 @@ private:
     // Appends the estimates of the nodes of the cursor's tile; where they begin.
     uint32_t ReadTileEstimates(const RouterTileCursor& at);
     // The side's field block of a tile, allocated when missing; 0 or the agency's code.
-    int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own, uint32_t& other);
+    // Defined inline where the expansions use it: mostly the tile's memo answers.
+    inline int32_t BlockOf(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                           uint32_t& other);
+    // BlockOf where the tile's memo did not give the side's block.
+    int32_t FindOrAllocateBlock(const RouterNodeCursor& node, uint8_t side, uint32_t& own,
+                                uint32_t& other);
     // The cost of driving the link from the node cursor's node on side (u is its first node
     // when uIsFirst), without estimate and turn terms; false when it may not be driven.
     // nameMatched tells whether the link's street name is one of the preferred names.

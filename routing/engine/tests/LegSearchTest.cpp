@@ -69,10 +69,9 @@ public:
     }
     CalcField* Field(const PriorityQueueElement& e) override { return &m_Fields[e.calcFieldIndex]; }
     uint32_t TileNumber(const PriorityQueueElement& e) override { return e.nodeIndex; }
-    int32_t Expand(const PriorityQueueElement& e, uint8_t side, uint8_t&, Heap& heap,
+    int32_t Expand(const PriorityQueueElement& e, CalcField& t, uint8_t side, uint8_t&, Heap& heap,
                    MeetingRecord& meeting) override {
         expandedSides.push_back(side);
-        const CalcField& t = m_Fields[e.calcFieldIndex];
         for (size_t i = 0; i < m_Edges.size(); ++i) {
             const Edge& edge = m_Edges[i];
             if ((side == 0 ? edge.from : edge.to) != e.nodeIndex) {
