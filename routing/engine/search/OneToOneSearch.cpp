@@ -1021,7 +1021,12 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
                 return result;
             }
         } else {
-            Push(heap, v, fi, f->Cost());
+            // A heap that cannot grow ends the search with its error, not with a route
+            // that was never searched for.
+            result = Push(heap, v, fi, f->Cost());
+            if (result != 0) {
+                return result;
+            }
         }
     }
     return result;
@@ -1162,7 +1167,9 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
         const bool passes =
             m_Router.PassesThrough(next, *nf, levelByte, levelling, m_PassLink, &m_SegmentMaluses);
         if (!passes) {
-            Push(heap, next, ni);
+            if (const int32_t error = Push(heap, next, ni); error != 0) {
+                return error;
+            }
         }
         OfferMeeting(next, ni, own, other, meeting);
         if (!passes) {
@@ -1427,8 +1434,7 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
         OfferMeeting(MemoNode(r.tile, r.node), *f, fi, own, other, meeting);
     }
     if ((r.flags & Relaxation::kPasses) == 0) {
-        PushMemo(heap, r.tile, r.node, fi, f->Cost(), r.target);
-        return 0;
+        return PushMemo(heap, r.tile, r.node, fi, f->Cost(), r.target);
     }
     if (r.chain == MatrixExpansionMemo::kChainUnknown) {
         r.chain = RecordChain(MemoNode(r.tile, r.node), r.link, r.offset, side, levelByte);
@@ -1439,8 +1445,8 @@ int32_t OneToOneSearch::ReplayRelaxation(MatrixExpansionMemo::Relaxation& r,
     return ReplayChain(r.chain, fi, side, heap, meeting);
 }
 
-void OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
-                              uint32_t& target) {
+int32_t OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                                 uint32_t& target) {
     // The target's expansion, once recorded, is kept with the relaxation: the pop then finds
     // it without the tile's table.
     if (target == MatrixExpansionMemo::kUnknown) {
@@ -1455,7 +1461,7 @@ void OneToOneSearch::PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t
         target != MatrixExpansionMemo::kUnknown && target != MatrixExpansionMemo::kNotRecorded
             ? MatrixExpansionMemo::ExpansionWord(target)
             : MatrixExpansionMemo::TileWord(tile);
-    heap.Push(element);
+    return heap.Push(element);
 }
 
 uint32_t OneToOneSearch::RecordChain(RouterNodeCursor& start, uint16_t enteredLink,
@@ -1652,7 +1658,11 @@ int32_t OneToOneSearch::ReplayChain(uint32_t chain, uint32_t startIndex, uint8_t
         }
         const bool passes = (step->flags & ChainStep::kPasses) != 0;
         if (!passes) {
-            PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+            if (const int32_t error =
+                    PushMemo(heap, step->tile, step->node, ni, m_Agency.CostOf(ni), step->target);
+                error != 0) {
+                return error;
+            }
         }
         if (other != 0) {
             OfferMeeting(MemoNode(step->tile, step->node), ni, own, other, meeting);
@@ -1803,7 +1813,10 @@ int32_t OneToOneSearch::ExpandConnections(RouterNodeCursor& u, CalcField& t, uin
                     break;
                 }
             }
-            Push(heap, v, fi);
+            result = Push(heap, v, fi);
+            if (result != 0) {
+                break;
+            }
         }
         OfferMeeting(v, fi, own, other, meeting);
     }

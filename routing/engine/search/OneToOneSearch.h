@@ -216,9 +216,10 @@ private:
     int32_t ReplayRelaxation(MatrixExpansionMemo::Relaxation& relaxation,
                              const ReplayedEntry& entered, uint8_t side, uint8_t& levelByte,
                              Heap& heap, MeetingRecord& meeting);
-    // Pushes the memo's node with the target word its relaxation keeps.
-    void PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
-                  uint32_t& target);
+    // Pushes the memo's node with the target word its relaxation keeps; the heap's error when
+    // it cannot grow.
+    int32_t PushMemo(Heap& heap, uint32_t tile, uint16_t node, uint32_t fi, int32_t key,
+                     uint32_t& target);
     // Records ExpandChain's walk from start, entered by the link reference (link, offset); the
     // chain's name in the memo, or kChainNotRecorded for a walk too long to record.
     uint32_t RecordChain(RouterNodeCursor& start, uint16_t enteredLink, uint8_t enteredOffset,
