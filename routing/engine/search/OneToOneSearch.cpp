@@ -1032,6 +1032,41 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
     return result;
 }
 
+bool OneToOneSearch::ChainWayOn(RouterNodeCursor& current, bool restricted,
+                                uint8_t enteringPosition, uint8_t side, uint8_t& levelByte,
+                                RoadEditorLinkCursor& link, bool& uIsFirst, int32_t& turnCost) {
+    const PrecomputedRouterParameter& p = m_Router.Params();
+    const NodeTurns turns(p, current, restricted);
+    const uint32_t tile = current.Tile().TileNumber();
+    for (uint8_t k = 0; k < current.LinkCount(); ++k) {
+        if (IsEmpty(current.LinkReference(k)) || k == enteringPosition) {
+            continue;
+        }
+        turnCost = 0;
+        if (restricted && enteringPosition < current.LinkCount() &&
+            !turns.TurnAllowed(side == 0 ? enteringPosition : k, side == 0 ? k : enteringPosition,
+                               turnCost)) {
+            continue;
+        }
+        if (!current.LinkAt(k, link, uIsFirst)) {
+            continue;
+        }
+        uint8_t level = levelByte;
+        if (!LevellingPasses(link, tile, level)) {
+            continue;
+        }
+        const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
+        if (MalusKind(SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
+                                   DirectionArg(side, drivingAlong)),
+                      p.AdditionalBlocking()) == maluskind::NotAdmissible) {
+            continue;
+        }
+        levelByte = level;
+        return true;
+    }
+    return false;
+}
+
 int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex, uint8_t side,
                                     uint8_t& levelByte, Heap& heap, MeetingRecord& meeting) {
     const PrecomputedRouterParameter& p = m_Router.Params();
@@ -1054,43 +1089,16 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             }
         }
         const bool restricted = Chains() && TurnRestricted(current.FlagByte());
-        const NodeTurns turns(p, current, restricted);
         const bool enteredByLink = f->EntryKind() == EEntryKind::eekLink;
         const uint8_t enteringPosition = enteredByLink
                                              ? PositionOf(current, f->LinkIndex(), f->TileOffset())
                                              : current.LinkCount();
-        const uint32_t tile = current.Tile().TileNumber();
         bool uIsFirst = false;
         int32_t turnCost = 0;
         int32_t c = 0;
         int32_t timeMs = 0;
-        bool found = false;
-        for (uint8_t k = 0; k < current.LinkCount() && !found; ++k) {
-            if (IsEmpty(current.LinkReference(k)) || k == enteringPosition) {
-                continue;
-            }
-            turnCost = 0;
-            if (restricted && enteringPosition < current.LinkCount() &&
-                !turns.TurnAllowed(side == 0 ? enteringPosition : k,
-                                   side == 0 ? k : enteringPosition, turnCost)) {
-                continue;
-            }
-            if (!current.LinkAt(k, link, uIsFirst)) {
-                continue;
-            }
-            uint8_t level = levelByte;
-            if (!LevellingPasses(link, tile, level)) {
-                continue;
-            }
-            const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-            if (MalusKind(SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                                       DirectionArg(side, drivingAlong)),
-                          p.AdditionalBlocking()) == maluskind::NotAdmissible) {
-                continue;
-            }
-            levelByte = level;
-            found = true;
-        }
+        const bool found = ChainWayOn(current, restricted, enteringPosition, side, levelByte, link,
+                                      uIsFirst, turnCost);
         bool nameMatched = false;
         if (!found || !PriceLink(link, uIsFirst, side, arrival, c, timeMs, nameMatched)) {
             return 0;
@@ -1497,37 +1505,11 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
     for (size_t steps = 0; steps < MatrixExpansionMemo::kLongestChain; ++steps) {
         ChainStep step;
         const bool restricted = Chains() && TurnRestricted(current.FlagByte());
-        const NodeTurns turns(p, current);
         const uint8_t enteringPosition = PositionOf(current, enteredLink, enteredOffset);
-        const uint32_t tile = current.Tile().TileNumber();
         bool uIsFirst = false;
         int32_t turnCost = 0;
-        bool found = false;
-        for (uint8_t k = 0; k < current.LinkCount() && !found; ++k) {
-            if (IsEmpty(current.LinkReference(k)) || k == enteringPosition) {
-                continue;
-            }
-            turnCost = 0;
-            if (restricted && enteringPosition < current.LinkCount() &&
-                !turns.TurnAllowed(side == 0 ? enteringPosition : k,
-                                   side == 0 ? k : enteringPosition, turnCost)) {
-                continue;
-            }
-            if (!current.LinkAt(k, link, uIsFirst)) {
-                continue;
-            }
-            uint8_t level = levelByte;
-            if (!LevellingPasses(link, tile, level)) {
-                continue;
-            }
-            const bool drivingAlong = side == 0 ? uIsFirst : !uIsFirst;
-            if (MalusKind(SegmentMalus(p, LinkPriceInputOf(link, p.SpecialSegments()), side,
-                                       DirectionArg(side, drivingAlong)),
-                          p.AdditionalBlocking()) == maluskind::NotAdmissible) {
-                continue;
-            }
-            found = true;
-        }
+        const bool found = ChainWayOn(current, restricted, enteringPosition, side, levelByte, link,
+                                      uIsFirst, turnCost);
         int32_t c = 0;
         int32_t timeMs = 0;
         bool nameMatched = false;

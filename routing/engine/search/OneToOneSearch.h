@@ -189,6 +189,12 @@ private:
                            Heap& heap, MeetingRecord& meeting);
     int32_t ExpandChain(RouterNodeCursor& v, uint32_t fieldIndex, uint8_t side, uint8_t& levelByte,
                         Heap& heap, MeetingRecord& meeting);
+    // The link a chain walk goes on by from current, entered at enteringPosition (the link
+    // count: not by a link): the first other link the turn rules, the levelling and the segment
+    // maluses let it take, levelByte then the link's level; false when there is none.
+    bool ChainWayOn(RouterNodeCursor& current, bool restricted, uint8_t enteringPosition,
+                    uint8_t side, uint8_t& levelByte, RoadEditorLinkCursor& link, bool& uIsFirst,
+                    int32_t& turnCost);
     // The expansion of the element's node from the matrix's memo, recorded first when the memo
     // has none for the node; false (result untouched) for a node expanded fully.
     bool ExpandFromMemo(const PriorityQueueElement& element, CalcField& t, uint8_t side,
