@@ -17,6 +17,7 @@
 // for one call and dropped after it; one thread.
 
 #include "routing/base/BlockHashTable.h"
+#include "routing/base/LargePageAllocator.h"
 
 #include <cstdint>
 #include <vector>
@@ -167,8 +168,9 @@ private:
     std::vector<TileKey> m_Keys;
     std::vector<std::vector<uint32_t>> m_NodeEntries;
     std::vector<Slot> m_Table; // open addressing, a power of two, at most half used
-    std::vector<Relaxation> m_Relaxations;
-    std::vector<ChainStep> m_Chains;
+    // The records are read at random, row after row: on large pages where the kernel gives them.
+    std::vector<Relaxation, LargePageAllocator<Relaxation>> m_Relaxations;
+    std::vector<ChainStep, LargePageAllocator<ChainStep>> m_Chains;
     std::vector<uint32_t> m_RowBlocks;
     size_t m_nNodeFirst = 0;
 };
