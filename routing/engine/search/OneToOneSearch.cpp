@@ -26,6 +26,13 @@ namespace rtg {
 
 namespace {
 
+// Whether the tile (column << 16 | row) lies outside the search's tile rectangle.
+inline bool Outside(const TileRectangle& r, uint32_t tile) {
+    const auto column = static_cast<int32_t>(tile >> 16);
+    const auto row = static_cast<int32_t>(tile & 0xFFFF);
+    return column < r.left || column > r.right || row < r.bottom || row > r.top;
+}
+
 constexpr const char* kChannel = "Router";
 constexpr uint8_t kRestrictedNode = 0x10;
 constexpr uint8_t kConnectionNode = 0x20;
@@ -914,13 +921,8 @@ int32_t OneToOneSearch::ExpandNode1To1(RouterNodeCursor& u, CalcField& t, uint8_
         if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
             continue;
         }
-        if (rectangle) {
-            const TileRectangle& r = p.TileRect();
-            const auto column = static_cast<int32_t>(v.Tile().TileNumber() >> 16);
-            const auto row = static_cast<int32_t>(v.Tile().TileNumber() & 0xFFFF);
-            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
-                continue;
-            }
+        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
+            continue;
         }
         if (m_pCrawl != nullptr) {
             if (!m_pCrawl->CrawlLinkPasses(link, v)) {
@@ -1107,13 +1109,9 @@ int32_t OneToOneSearch::ExpandChain(RouterNodeCursor& start, uint32_t startIndex
             return 0;
         }
         // A one-to-many chain stays inside the rectangle as the node expansion does.
-        if (m_pOneToMany != nullptr && RectangleRestricts()) {
-            const TileRectangle& r = p.TileRect();
-            const auto column = static_cast<int32_t>(next.Tile().TileNumber() >> 16);
-            const auto row = static_cast<int32_t>(next.Tile().TileNumber() & 0xFFFF);
-            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
-                return 0;
-            }
+        if (m_pOneToMany != nullptr && RectangleRestricts() &&
+            Outside(p.TileRect(), next.Tile().TileNumber())) {
+            return 0;
         }
         if (m_Callback && m_pOneToMany == nullptr) {
             const int32_t r = static_cast<int32_t>(link.LinkIndex()) + 1;
@@ -1278,13 +1276,8 @@ uint32_t OneToOneSearch::RecordExpansion(RouterNodeCursor& u, uint8_t side, uint
         if (!(uIsFirst ? v.ToSecondNode(link) : v.ToFirstNode(link))) {
             continue;
         }
-        if (rectangle) {
-            const TileRectangle& r = p.TileRect();
-            const auto column = static_cast<int32_t>(v.Tile().TileNumber() >> 16);
-            const auto row = static_cast<int32_t>(v.Tile().TileNumber() & 0xFFFF);
-            if (column < r.left || column > r.right || row < r.bottom || row > r.top) {
-                continue;
-            }
+        if (rectangle && Outside(p.TileRect(), v.Tile().TileNumber())) {
+            continue;
         }
         int32_t c = 0;
         int32_t timeMs = 0;
@@ -1516,10 +1509,7 @@ bool OneToOneSearch::RecordChainSteps(const PrecomputedRouterParameter& p, bool 
         bool ends = !found || !PriceLink(link, uIsFirst, side, 0, c, timeMs, nameMatched) ||
                     !(uIsFirst ? next.ToSecondNode(link) : next.ToFirstNode(link));
         if (!ends && rectangle) {
-            const TileRectangle& r = p.TileRect();
-            const auto column = static_cast<int32_t>(next.Tile().TileNumber() >> 16);
-            const auto row = static_cast<int32_t>(next.Tile().TileNumber() & 0xFFFF);
-            ends = column < r.left || column > r.right || row < r.bottom || row > r.top;
+            ends = Outside(p.TileRect(), next.Tile().TileNumber());
         }
         if (ends) {
             step.flags = ChainStep::kEndsBefore;
