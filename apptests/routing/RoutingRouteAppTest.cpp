@@ -56,6 +56,14 @@ double CellNumber(SAFEARRAY* rows, LONG column, LONG row) {
     return number;
 }
 
+// One element of a two-dimensional array of 32-bit integers.
+LONG Element(const VARIANT& matrix, LONG i, LONG j) {
+    LONG at[2] = {i, j};
+    LONG value = -1;
+    SafeArrayGetElement(matrix.parray, at, &value);
+    return value;
+}
+
 class RoutingRouteApp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -113,6 +121,74 @@ protected:
         LONG duration = 0;
         EXPECT_EQ(m_routing->CalcDistance(&distance, &duration), S_OK);
         return distance;
+    }
+
+    // The matrix's rows are searched one after the other on the same router: each row of the
+    // 4 x 4 matrix holds the cells that the same start alone against the four stations gets.
+    void ExpectEachMatrixRowAsItsStartAlone() {
+        const std::vector<std::pair<const char*, const char*>> addresses = {
+            {"Berlin", "Hauptstraße 12"},
+            {"Potsdam", "Berliner Allee"},
+            {"Berlin", "Hauptstraße 75"},
+            {"Berlin", "Hauptstraße 40"}};
+        const auto all = apphost::Create<IStations>(CLSID_Stations);
+        ASSERT_TRUE(all);
+        std::vector<POINT> points;
+        ASSERT_NO_FATAL_FAILURE(AddStations(*all, addresses, points));
+        // starts x destinations of distances and durations; starts alone when destinations is
+        // empty.
+        const auto matrix = [this](IStations& starts, IStations* destinations, VARIANT& distances,
+                                   VARIANT& durations) {
+            VARIANT from;
+            VARIANT to;
+            VariantInit(&from);
+            VariantInit(&to);
+            ASSERT_EQ(starts.MakeVariant(&from), S_OK);
+            if (destinations != nullptr) {
+                ASSERT_EQ(destinations->MakeVariant(&to), S_OK);
+            }
+            apphost::ClearErrorInfo();
+            ASSERT_EQ(m_routing->CalcDistanceMatrix(from, to, &distances, &durations), S_OK)
+                << apphost::TakeErrorInfo().description;
+            ASSERT_EQ(distances.vt, VT_ARRAY | VT_I4);
+            ASSERT_EQ(durations.vt, VT_ARRAY | VT_I4);
+            VariantClear(&from);
+            VariantClear(&to);
+        };
+        VARIANT distances;
+        VARIANT durations;
+        VariantInit(&distances);
+        VariantInit(&durations);
+        ASSERT_NO_FATAL_FAILURE(matrix(*all, nullptr, distances, durations));
+        int reached = 0;
+        for (LONG i = 0; i < 4; ++i) {
+            const auto one = apphost::Create<IStations>(CLSID_Stations);
+            ASSERT_TRUE(one);
+            const OwnedBstr name(addresses[size_t(i)].second);
+            ASSERT_EQ(one->Add(points[size_t(i)].x, points[size_t(i)].y, name.Get()), S_OK);
+            VARIANT rowDistances;
+            VARIANT rowDurations;
+            VariantInit(&rowDistances);
+            VariantInit(&rowDurations);
+            ASSERT_NO_FATAL_FAILURE(matrix(*one, all.Get(), rowDistances, rowDurations));
+            LONG upper[2] = {-1, -1};
+            SafeArrayGetUBound(rowDistances.parray, 1, &upper[0]);
+            SafeArrayGetUBound(rowDistances.parray, 2, &upper[1]);
+            ASSERT_EQ(upper[0], 0);
+            ASSERT_EQ(upper[1], 3);
+            for (LONG j = 0; j < 4; ++j) {
+                SCOPED_TRACE(std::string(addresses[size_t(i)].second) + " to " +
+                             addresses[size_t(j)].second);
+                EXPECT_EQ(Element(distances, i, j), Element(rowDistances, 0, j));
+                EXPECT_EQ(Element(durations, i, j), Element(rowDurations, 0, j));
+                reached += i != j && Element(distances, i, j) > 0 ? 1 : 0;
+            }
+            VariantClear(&rowDistances);
+            VariantClear(&rowDurations);
+        }
+        EXPECT_EQ(reached, 12);
+        VariantClear(&distances);
+        VariantClear(&durations);
     }
 
     void TearDown() override {
@@ -219,14 +295,6 @@ TEST_F(RoutingRouteApp, ARouteIsTheSameWhenCalculatedAgainAndAfterTheMapIsOpened
     }
 }
 
-// One element of a two-dimensional array of 32-bit integers.
-LONG Element(const VARIANT& matrix, LONG i, LONG j) {
-    LONG at[2] = {i, j};
-    LONG value = -1;
-    SafeArrayGetElement(matrix.parray, at, &value);
-    return value;
-}
-
 TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStraightLines) {
     const std::vector<std::pair<const char*, const char*>> addresses = {
         {"Berlin", "Hauptstraße 12"},
@@ -286,68 +354,19 @@ TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStrai
 // The matrix's rows are searched one after the other on the same router: each row of the 4 x 4
 // matrix holds the cells that the same start alone against the four stations gets.
 TEST_F(RoutingRouteApp, EachMatrixRowIsWhatItsStartAloneGets) {
-    const std::vector<std::pair<const char*, const char*>> addresses = {
-        {"Berlin", "Hauptstraße 12"},
-        {"Potsdam", "Berliner Allee"},
-        {"Berlin", "Hauptstraße 75"},
-        {"Berlin", "Hauptstraße 40"}};
-    const auto all = apphost::Create<IStations>(CLSID_Stations);
-    ASSERT_TRUE(all);
-    std::vector<POINT> points;
-    ASSERT_NO_FATAL_FAILURE(AddStations(*all, addresses, points));
-    // starts x destinations of distances and durations; starts alone when destinations is empty.
-    const auto matrix = [this](IStations& starts, IStations* destinations, VARIANT& distances,
-                               VARIANT& durations) {
-        VARIANT from;
-        VARIANT to;
-        VariantInit(&from);
-        VariantInit(&to);
-        ASSERT_EQ(starts.MakeVariant(&from), S_OK);
-        if (destinations != nullptr) {
-            ASSERT_EQ(destinations->MakeVariant(&to), S_OK);
-        }
-        apphost::ClearErrorInfo();
-        ASSERT_EQ(m_routing->CalcDistanceMatrix(from, to, &distances, &durations), S_OK)
-            << apphost::TakeErrorInfo().description;
-        ASSERT_EQ(distances.vt, VT_ARRAY | VT_I4);
-        ASSERT_EQ(durations.vt, VT_ARRAY | VT_I4);
-        VariantClear(&from);
-        VariantClear(&to);
-    };
-    VARIANT distances;
-    VARIANT durations;
-    VariantInit(&distances);
-    VariantInit(&durations);
-    ASSERT_NO_FATAL_FAILURE(matrix(*all, nullptr, distances, durations));
-    int reached = 0;
-    for (LONG i = 0; i < 4; ++i) {
-        const auto one = apphost::Create<IStations>(CLSID_Stations);
-        ASSERT_TRUE(one);
-        const OwnedBstr name(addresses[size_t(i)].second);
-        ASSERT_EQ(one->Add(points[size_t(i)].x, points[size_t(i)].y, name.Get()), S_OK);
-        VARIANT rowDistances;
-        VARIANT rowDurations;
-        VariantInit(&rowDistances);
-        VariantInit(&rowDurations);
-        ASSERT_NO_FATAL_FAILURE(matrix(*one, all.Get(), rowDistances, rowDurations));
-        LONG upper[2] = {-1, -1};
-        SafeArrayGetUBound(rowDistances.parray, 1, &upper[0]);
-        SafeArrayGetUBound(rowDistances.parray, 2, &upper[1]);
-        ASSERT_EQ(upper[0], 0);
-        ASSERT_EQ(upper[1], 3);
-        for (LONG j = 0; j < 4; ++j) {
-            SCOPED_TRACE(std::string(addresses[size_t(i)].second) + " to " +
-                         addresses[size_t(j)].second);
-            EXPECT_EQ(Element(distances, i, j), Element(rowDistances, 0, j));
-            EXPECT_EQ(Element(durations, i, j), Element(rowDurations, 0, j));
-            reached += i != j && Element(distances, i, j) > 0 ? 1 : 0;
-        }
-        VariantClear(&rowDistances);
-        VariantClear(&rowDurations);
-    }
-    EXPECT_EQ(reached, 12);
-    VariantClear(&distances);
-    VariantClear(&durations);
+    ExpectEachMatrixRowAsItsStartAlone();
+}
+
+// With the shortest route forced the searches level no road class off, and a matrix's later
+// rows take what its first row's searches found on their way: each row is still what its
+// start alone gets.
+TEST_F(RoutingRouteApp, EachMatrixRowIsWhatItsStartAloneGetsWithTheShortestRouteForced) {
+    const auto options = apphost::Query<IRoutingOptions>(m_layer);
+    ASSERT_TRUE(options);
+    ComPtr<ITimeOptions> time;
+    ASSERT_EQ(options->get_Time(time.ReleaseAndGetAddressOf()), S_OK);
+    ASSERT_EQ(time->put_ForceShortestTimeFactorTreshold(100), S_OK);
+    ExpectEachMatrixRowAsItsStartAlone();
 }
 
 // The host's sink of the routing layer's events: which arrived, with their arguments.
