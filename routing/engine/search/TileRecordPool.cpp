@@ -242,7 +242,8 @@ const SharedTileRecord* TileRecordPool::Keep(uint64_t key,
 
 const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* record) {
     // A tile keeps its cell: a record read again after it was forgotten takes it over.
-    const SharedTileRecord*& cell = BlockOf(key).cells[Cell(key)];
+    Block& block = BlockOf(key);
+    const SharedTileRecord*& cell = block.cells[Cell(key)];
     if (cell == nullptr || cell->forgotten) {
         ++m_nLive;
     }
@@ -252,7 +253,35 @@ const SharedTileRecord* TileRecordPool::Take(uint64_t key, SharedTileRecord* rec
     record->country = static_cast<uint16_t>(key >> 32);
     record->tile = static_cast<uint32_t>(key);
     cell = record;
+    LinkNeighbours(block, key, *record);
     return record;
+}
+
+void TileRecordPool::LinkNeighbours(const Block& block, uint64_t key, SharedTileRecord& record) {
+    const auto tile = static_cast<uint32_t>(key);
+    const uint32_t column = (tile >> 16) & kBlockMask;
+    const uint32_t row = tile & kBlockMask;
+    const uint32_t at = column << kBlockBits | row;
+    // A neighbour in the block is a cell away: a column is kBlockSide cells. A forgotten one is
+    // linked too: cursors pass over it as over any forgotten step.
+    const auto link = [&](bool inside, uint32_t cell, size_t backward, size_t code) {
+        const SharedTileRecord* neighbour = inside ? block.cells[cell] : nullptr;
+        if (neighbour != nullptr) {
+            record.steps[backward][code] = neighbour;
+            neighbour->steps[1 - backward][code] = &record;
+        }
+    };
+    const bool right = column < kBlockMask;
+    const bool up = row < kBlockMask;
+    const bool left = column > 0;
+    const bool down = row > 0;
+    // Forward steps (code 1 column + 1, 2 column and row + 1, 3 row + 1), then backward ones.
+    link(right, at + kBlockSide, 0, 0);
+    link(right && up, at + kBlockSide + 1, 0, 1);
+    link(up, at + 1, 0, 2);
+    link(left, at - kBlockSide, 1, 0);
+    link(left && down, at - kBlockSide - 1, 1, 1);
+    link(down, at - 1, 1, 2);
 }
 
 void TileRecordPool::Forget(uint64_t key) {

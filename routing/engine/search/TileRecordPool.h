@@ -11,10 +11,11 @@
 // holds; a tile that the map data set keeps decoded (TileAdjacency) is not read from the file
 // at all, its record taken from the set's copy while the pool keeps the country's data in
 // use. The pool owns its records until the last scope ends and hands them out by plain
-// pointer; a record also remembers the records of the neighbouring tiles that cursors stepped
-// to from it, so a step between tiles of the pool costs no lookup. Once the records and their
-// copies reach kMaxBytes the pool is full: cursors read further tiles into their own records, which
-// bounds the pool's memory on a map larger than a search should copy.
+// pointer; a record also remembers the records of the neighbouring tiles that the pool held
+// when it was taken or that cursors stepped to from it, so a step between tiles of the pool
+// costs no lookup. Once the records and their copies reach kMaxBytes the pool is full: cursors
+// read further tiles into their own records, which bounds the pool's memory on a map larger
+// than a search should copy.
 //
 // Cursors that stand on a record of the pool hold it (Hold/Release): records whose scope ended
 // while a cursor still stood on one of them are kept until the last such cursor has let go,
@@ -215,6 +216,10 @@ private:
     const SharedTileRecord* const* CellOf(uint64_t key) const;
     void GrowBlockTable();
     const SharedTileRecord* Take(uint64_t key, SharedTileRecord* record);
+    // Remembers the steps between the record just taken into its block and the block's
+    // records of the tiles one step away, both ways (those in other blocks are found when a
+    // cursor first steps there).
+    static void LinkNeighbours(const Block& block, uint64_t key, SharedTileRecord& record);
     bool UseNewCountry(const RtgTileAccessor& accessor, uint16_t countryIndex);
     static constexpr size_t kChunkRecords = 1024;
     static constexpr size_t kChunkBytes = size_t{256} << 10;

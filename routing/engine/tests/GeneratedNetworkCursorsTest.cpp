@@ -6,6 +6,7 @@
 
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/search/RouterCursors.h"
+#include "routing/engine/search/TileRecordPool.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <set>
@@ -136,6 +138,71 @@ TEST_F(GeneratedNetworkCursors, EveryLinkAndConnectionIsReachedFromBothEnds) {
     EXPECT_GT(links, 4000);
     EXPECT_GT(crossTile, 1000);
     EXPECT_GT(connections, 0);
+}
+
+// Inside a record pool a step between tiles of the pool follows the steps its records remember,
+// those linked when a record was taken among them. With every node's tile taken first, in a
+// scattered order (so records are taken beside neighbours of every side, inside the pool's
+// blocks of cells and across their edges and the grid's), each link is still reached from both
+// ends onto the pool's record of the link's tile, and it leads to the pool's records of both
+// nodes: in the first search, whose tiles are read from the file, and in the next, from their
+// blocks.
+TEST_F(GeneratedNetworkCursors, StepsInsideARecordPoolLandOnThePoolsRecordOfTheTile) {
+    std::vector<uint32_t> order(m_network.nodes.size());
+    for (uint32_t n = 0; n < order.size(); ++n) {
+        order[n] = n;
+    }
+    std::shuffle(order.begin(), order.end(), std::mt19937(3));
+    for (int search = 0; search < 2; ++search) {
+        SCOPED_TRACE(search);
+        const rtg::TileRecordPool::Scope scope;
+        const rtg::TileRecordPool& pool = *rtg::TileRecordPool::Active();
+        for (const uint32_t n : order) {
+            const RouterNodeCursor node(IdOf(m_network.nodes[n]));
+            ASSERT_TRUE(node.IsValid());
+            ASSERT_NE(node.Tile().Shared(), nullptr);
+        }
+        const auto poolRecord = [&](const rtg::RouterTileCursor& tile, uint32_t number) {
+            return pool.Find(rtg::TileRecordPool::Key(tile.CountryIndex(), number));
+        };
+        int64_t steps = 0;
+        for (size_t e = 0; e < m_network.edges.size(); ++e) {
+            const GeneratedEdge& edge = m_network.edges[e];
+            if (edge.kind != fixtures::edgekind::Link) {
+                continue;
+            }
+            SCOPED_TRACE(e);
+            const GeneratedNode& a = m_network.nodes[edge.from];
+            const GeneratedNode& b = m_network.nodes[edge.to];
+            for (const GeneratedNode* end : {&a, &b}) {
+                RouterNodeCursor at(IdOf(*end));
+                bool found = false;
+                for (uint8_t k = 0; k < at.LinkCount() && !found; ++k) {
+                    RouterLinkCursor link;
+                    bool along = false;
+                    if (!at.LinkAt(k, link, along) || link.LinkIndex() != m_stored[e].index ||
+                        link.Tile().TileNumber() != m_stored[e].tile) {
+                        continue;
+                    }
+                    found = true;
+                    EXPECT_EQ(link.Tile().Shared(), poolRecord(link.Tile(), m_stored[e].tile));
+                    RouterNodeCursor first;
+                    RouterNodeCursor second;
+                    ASSERT_TRUE(first.ToFirstNode(link));
+                    ASSERT_TRUE(second.ToSecondNode(link));
+                    EXPECT_EQ(first.Tile().TileNumber(), a.tile);
+                    EXPECT_EQ(first.NodeIndex(), a.index);
+                    EXPECT_EQ(second.Tile().TileNumber(), b.tile);
+                    EXPECT_EQ(second.NodeIndex(), b.index);
+                    EXPECT_EQ(first.Tile().Shared(), poolRecord(first.Tile(), a.tile));
+                    EXPECT_EQ(second.Tile().Shared(), poolRecord(second.Tile(), b.tile));
+                    steps += a.tile != b.tile ? 1 : 0;
+                }
+                EXPECT_TRUE(found);
+            }
+        }
+        EXPECT_GT(steps, 2000);
+    }
 }
 
 // Random walks over the edge list: node numbers and, between them, the edges taken.
