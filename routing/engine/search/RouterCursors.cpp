@@ -115,26 +115,28 @@ void TakeBlock(SharedTileRecord& shared, const TileAdjacency& block) {
 
 } // namespace
 
-template <typename Read>
-const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read,
-                                                     const TileAdjacency* decoded) {
-    if (decoded != nullptr) {
-        // Asked for now, the node and link tables that the cursor reads next arrive with the
-        // block's header instead of after it.
-        const auto* bytes = reinterpret_cast<const char*>(decoded->Bytes());
-        __builtin_prefetch(bytes);
-        __builtin_prefetch(bytes + 64);
+const SharedTileRecord* RouterTileCursor::TakeDecoded(TileRecordPool& pool, uint64_t key,
+                                                      const TileAdjacency& decoded) {
+    // Asked for now, the node and link tables that the cursor reads next arrive with the
+    // block's header instead of after it.
+    const auto* bytes = reinterpret_cast<const char*>(decoded.Bytes());
+    __builtin_prefetch(bytes);
+    __builtin_prefetch(bytes + 64);
+    if (!pool.UseCountry(decoded.Accessor(), static_cast<uint16_t>(key >> 32))) {
+        return nullptr;
     }
+    // A tile that a search met before: its record and its place in the tile set come from the
+    // block, not from the file.
     SharedTileRecord* shared = pool.Make();
-    if (decoded != nullptr && pool.UseCountry(decoded->Accessor(), decoded->CountryIndex())) {
-        // A tile that a search met before: its record and its place in the tile set come from
-        // the block, not from the file.
-        TakeBlock(*shared, *decoded);
-        const SharedTileRecord* kept = pool.Keep(
-            TileRecordPool::Key(decoded->CountryIndex(), decoded->Accessor().TileNumber()), shared);
-        SetShared(kept);
-        return kept;
-    }
+    TakeBlock(*shared, decoded);
+    const SharedTileRecord* kept = pool.Keep(key, shared);
+    SetShared(kept);
+    return kept;
+}
+
+template <typename Read>
+const SharedTileRecord* RouterTileCursor::ReadPooled(TileRecordPool& pool, Read read) {
+    SharedTileRecord* shared = pool.Make();
     RtgRecordCursor& records = pool.Reader();
     read(records);
     if (records.IsValid() && records.Record() != nullptr) {
@@ -194,9 +196,13 @@ void RouterTileCursor::MoveTo(uint32_t tile, uint16_t countryIndex) {
             return;
         }
         if (!pool->Full()) {
-            ReadPooled(
-                *pool, [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); },
-                KeptAdjacency(countryIndex, tile));
+            if (const TileAdjacency* decoded = KeptAdjacency(countryIndex, tile);
+                decoded != nullptr &&
+                TakeDecoded(*pool, TileRecordPool::Key(countryIndex, tile), *decoded) != nullptr) {
+                return;
+            }
+            ReadPooled(*pool,
+                       [&](RtgRecordCursor& records) { records.MoveTo(tile, countryIndex); });
             return;
         }
     }
@@ -273,18 +279,12 @@ const RtgRecordCursor& RouterTileCursor::StepOrigin(const RouterTileCursor& othe
 
 void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, bool forward) {
     const SharedTileRecord* from = other.m_pShared;
-    const bool remember = from != nullptr && code >= 1 && code <= 3;
     if (from != nullptr && code == 0) {
         SetShared(from);
         return;
     }
-    if (remember) {
-        const SharedTileRecord* known = from->steps[forward ? 0 : 1][code - 1];
-        if (known != nullptr && !known->forgotten) {
-            SetShared(known);
-            return;
-        }
-    }
+    // AssignAndStep looked for a step remembered by `from` already.
+    const bool remember = from != nullptr && code >= 1 && code <= 3;
     const bool known = other.IsLoaded() && code <= 3;
     const uint32_t tile = known ? SteppedTile(other.TileNumber(), code, forward) : 0;
     if (known && IsLoaded() && CountryIndex() == other.CountryIndex() && TileNumber() == tile) {
@@ -294,21 +294,22 @@ void RouterTileCursor::StepSlowly(const RouterTileCursor& other, uint8_t code, b
         return;
     }
     if (TileRecordPool* pool = TileRecordPool::Active(); pool != nullptr) {
-        const TileAdjacency* decoded = nullptr;
-        const SharedTileRecord* found =
-            known ? pool->FindOrDecoded(TileRecordPool::Key(other.CountryIndex(), tile),
-                                        KeptStore(), decoded)
-                  : nullptr;
+        const SharedTileRecord* found = nullptr;
+        if (known) {
+            const uint64_t key = TileRecordPool::Key(other.CountryIndex(), tile);
+            const TileAdjacency* decoded = nullptr;
+            found = pool->FindOrDecoded(key, KeptStore(), decoded);
+            if (found == nullptr && decoded != nullptr && !pool->Full()) {
+                found = TakeDecoded(*pool, key, *decoded);
+            }
+        }
         if (found == nullptr && !pool->Full()) {
             // The other cursor's record stays the pool's while this one reads: other may be
             // this. Where the step starts is looked up only when the tile is read from the file.
             std::optional<RtgRecordCursor> placed;
-            found = ReadPooled(
-                *pool,
-                [&](RtgRecordCursor& into) {
-                    Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
-                },
-                decoded);
+            found = ReadPooled(*pool, [&](RtgRecordCursor& into) {
+                Step(into, placed ? *placed : StepOrigin(other, placed), code, forward);
+            });
             if (found == nullptr) {
                 return;
             }

@@ -112,13 +112,15 @@ private:
     }
     // SetShared from or onto the own record.
     void HoldOrRelease(const SharedTileRecord* record);
+    // Stands on a new record of the pool for the tile of key that the map data set keeps
+    // decoded (decoded): its record and place come from the block, without reading the file.
+    // Null, standing where it stood, when the pool cannot keep the block's country in use.
+    const SharedTileRecord* TakeDecoded(TileRecordPool& pool, uint64_t key,
+                                        const TileAdjacency& decoded);
     // Reads the record as read(records) places a cursor and gives it to the pool; the pool's
     // record, or null when the tile is not loaded (the cursor then stands on its own record).
-    // With the block that the map data set keeps of the tile that read would reach (decoded),
-    // the record and its place come from the block instead, without reading the file.
-    template <typename Read>
-    const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read,
-                                       const TileAdjacency* decoded);
+    // The first search to read a tile makes the block that the map data set keeps of it.
+    template <typename Read> const SharedTileRecord* ReadPooled(TileRecordPool& pool, Read read);
 
     // The cursor's own record, used outside a record pool's scope.
     RtgRecordCursor m_Records;
