@@ -17,8 +17,10 @@ size_t Aligned(size_t bytes) {
 }
 
 // True when every node's byte, list and teleporter runs and every link's record and length
-// read without a finding.
-bool ReadsWhole(const NetworkTileRecord& record) {
+// read without a finding; entries: the reference entries that the nodes' lists reach (the block
+// keeps a summary per entry).
+bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
+    entries = 0;
     for (uint16_t n = 0; n < record.NodeCount(); ++n) {
         uint8_t flags = 0;
         NodeLinkList list;
@@ -26,6 +28,7 @@ bool ReadsWhole(const NetworkTileRecord& record) {
         if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
             return false;
         }
+        entries = std::max(entries, size_t{list.first} + list.count);
         if ((flags & netrecord::kNodeTeleporters) != 0 &&
             (record.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
              record.FindNodeTeleporters(n, netrecord::tagChargedTeleporter, teleporters) != 0)) {
@@ -43,6 +46,28 @@ bool ReadsWhole(const NetworkTileRecord& record) {
 }
 
 } // namespace
+
+// The summaries of the entries that name a link of the block's own tile; a link of the tile
+// reads when it is in the link table.
+void TileAdjacencyStore::SummarizeOwnLinks(const TileAdjacency& block) {
+    for (uint16_t n = 0; n < block.NodeCount(); ++n) {
+        const NodeLinkList list = block.LinkList(n);
+        for (uint8_t k = 0; k < list.count; ++k) {
+            const uint16_t reference = list.Reference(k);
+            if (IsEmptyReference(reference) || (reference >> 14) != 0) {
+                continue;
+            }
+            const auto index = static_cast<uint16_t>(reference & 0x3FFF);
+            uint8_t summary = linksummary::kNoLink;
+            if (index < block.LinkCount()) {
+                const NetLink link = block.LinkAt(index);
+                summary = LinkSummaryOf(link, link.NodeA() == n && link.StepA() == 0);
+            }
+            block.LinkSummary(uint32_t{list.first} + k)
+                .store(summary, std::memory_order_relaxed);
+        }
+    }
+}
 
 const TileAdjacency TileAdjacencyStore::kRefused;
 
@@ -159,7 +184,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (!record.IsAttached() || m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    const bool readable = ReadsWhole(record);
+    size_t references = 0;
+    const bool readable = ReadsWhole(record, references);
     const std::lock_guard<std::mutex> guard(m_Lock);
     Cell* cell = MakeCell(key, tile);
     if (cell == nullptr) {
@@ -176,14 +202,20 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    // The block and the record's bytes in one run, so that a search that reaches the tile
-    // touches a few neighbouring cache lines.
+    // The link summaries, the block and the record's bytes in one run, so that a search that
+    // reaches the tile touches a few neighbouring cache lines.
+    const size_t summaryBytes = Aligned(references);
     const size_t headerBytes = kTileAdjacencyBytesOffset;
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
-    uint8_t* storage = Allocate(headerBytes + recordSize);
-    uint8_t* bytes = storage + headerBytes;
+    uint8_t* storage = Allocate(summaryBytes + headerBytes + recordSize);
+    for (size_t i = 0; i < summaryBytes; ++i) {
+        std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(storage + i),
+                          linksummary::kUnknown);
+    }
+    uint8_t* bytes = storage + summaryBytes + headerBytes;
     std::memcpy(bytes, record.Begin(), recordSize);
-    TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
+    TileAdjacency* made =
+        std::construct_at(reinterpret_cast<TileAdjacency*>(storage + summaryBytes));
     if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
         cell->store(&kRefused, std::memory_order_release);
         return nullptr;
@@ -191,6 +223,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_Accessor = accessor;
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
+    made->m_nSummaries = references;
+    SummarizeOwnLinks(*made);
     m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;

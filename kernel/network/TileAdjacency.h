@@ -15,6 +15,9 @@
 // then). Any thread may find and offer tiles at once: a tile's block is decoded outside the
 // lock, published once under it (the first one offered wins) and never changed afterwards, so
 // a block found is read without a lock until Clear; finding a tile takes no lock either.
+// The one part of a block that changes after it is published is its link summaries (below):
+// each is one byte that readers load and store relaxed, written only with the value that any
+// thread works out alike from the map data, so a reader sees either unknown or that value.
 // Clear runs only while no search reads the set. The store holds at most kMaxBytes of blocks
 // and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
 
@@ -65,6 +68,27 @@ struct TileAdjacencyView {
     }
 };
 
+// What the pass-through test needs of the link that one entry of a node's link list names, as
+// seen from that node, kept per entry of the block's reference array: unknown, a link that does
+// not read, or a link that reads with its access nibble (the top four bits of its access word)
+// and whether leaving the node drives along its stored direction. None of it depends on the
+// search's parameters. Entries naming a link of the block's own tile are known when the block
+// is made; entries naming a link of a neighbouring tile stay unknown until a search reads that
+// link and keeps what it read (LinkSummaryOf).
+namespace linksummary {
+inline constexpr uint8_t kUnknown = 0;
+inline constexpr uint8_t kNoLink = 0x80;
+inline constexpr uint8_t kReads = 0x40;
+inline constexpr uint8_t kAlong = 0x10;
+inline constexpr uint8_t kAccessNibble = 0x0F;
+} // namespace linksummary
+
+// The summary of a link that reads.
+constexpr uint8_t LinkSummaryOf(const NetLink& link, bool along) {
+    return static_cast<uint8_t>(linksummary::kReads | (along ? linksummary::kAlong : 0) |
+                                (link.w1 >> 12));
+}
+
 class TileAdjacency {
 public:
     // The tile the block was made for.
@@ -89,6 +113,13 @@ public:
     uint8_t NodeFlags(uint16_t node) const { return View().NodeFlags(Bytes(), node); }
     NodeLinkList LinkList(uint16_t node) const { return View().LinkList(Bytes(), node); }
     NetLink LinkAt(uint16_t link) const { return View().LinkAt(Bytes(), link); }
+    // The summary of the link that entry `entry` of the reference array names (a node's list
+    // holds the entries first .. first + count - 1 of NodeLinkList); entries of the nodes'
+    // lists only. The store keeps the summaries right in front of the block, so they are found
+    // without reading the block.
+    std::atomic<uint8_t>& LinkSummary(uint32_t entry) const;
+    // The entries that have a summary: every entry that a node's list holds.
+    size_t SummaryCount() const { return m_nSummaries; }
 
 private:
     friend class TileAdjacencyStore;
@@ -97,6 +128,7 @@ private:
     RtgTileAccessor m_Accessor;
     uint32_t m_nTile = 0;
     uint16_t m_nCountry = 0;
+    size_t m_nSummaries = 0;
 };
 
 // Where a block's copy of the record begins, counted from the block.
@@ -104,6 +136,14 @@ inline constexpr size_t kTileAdjacencyBytesOffset = (sizeof(TileAdjacency) + 7) 
 
 inline const uint8_t* TileAdjacency::Bytes() const {
     return reinterpret_cast<const uint8_t*>(this) + kTileAdjacencyBytesOffset;
+}
+
+// The summaries lie in front of the block, entry 0 right before it, the others below.
+inline std::atomic<uint8_t>& TileAdjacency::LinkSummary(uint32_t entry) const {
+    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the summaries are the block's
+    // one part that searches fill in after publication.
+    auto* front = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<TileAdjacency*>(this));
+    return front[-1 - ptrdiff_t{entry}];
 }
 
 class TileAdjacencyStore {
@@ -185,6 +225,8 @@ private:
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
+    // The summaries of a new block's entries that name links of its own tile.
+    static void SummarizeOwnLinks(const TileAdjacency& block);
 
     std::atomic<const Table*> m_pTable{nullptr};
     std::mutex m_Lock;

@@ -27,6 +27,8 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -733,38 +735,83 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     int32_t counting = 0;
     if ((levelByte & kLevelBits) != 0 || !levelling) {
         // No levelling answer can end the look, so the answer does not depend on the order in
-        // which the continuations are read: the links in the node's own tile come first, read
-        // from its kept block without moving the cursor, and a neighbouring tile is stepped into
-        // only when they do not settle it.
-        // The node's pool record carries its block's view, so the block's header is not read.
+        // which the continuations are read.
         const RouterTileCursor& tile = node.Tile();
         const SharedTileRecord* shared = tile.Shared();
         const bool direct = shared != nullptr && shared->adjacency != nullptr && node.IsValid() &&
                             tile.IsLoaded() && !(link.Enabled() && link.Layer() != nullptr) &&
                             (!bothBlocked || keptAccess);
+        if (direct) {
+            // The node's kept block summarises the link of each list entry (the node's pool
+            // record carries the block, so neither its header nor an own-tile link is read).
+            // A link in a neighbouring tile that no search read yet is read by stepping the
+            // cursor there, after the known entries, and its summary kept for later searches.
+            const TileAdjacency& block = *shared->adjacency;
+            const uint32_t first = node.FirstLinkEntry();
+            const auto summaryCounts = [&](uint8_t summary) {
+                if ((summary & linksummary::kReads) == 0) {
+                    return false;
+                }
+                if (!bothBlocked) {
+                    return true;
+                }
+                const auto accessWord =
+                    static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
+                const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
+                return !memo->AccessBlocks(m_Params, accessWord, side, direction);
+            };
+            // Reads the link of entry k and keeps its summary; a link that does not read is
+            // left unknown, to be read again.
+            const auto readCounts = [&](uint8_t k) {
+                bool along = false;
+                if (!node.LinkAt(k, link, along)) {
+                    return false;
+                }
+                const uint8_t summary = LinkSummaryOf(link.Link(), along);
+                block.LinkSummary(first + k).store(summary, std::memory_order_relaxed);
+                return summaryCounts(summary);
+            };
+            uint64_t unknown = 0;
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                if (!isContinuation(k)) {
+                    continue;
+                }
+                const uint8_t summary = block.LinkSummary(first + k).load(std::memory_order_relaxed);
+                bool countsNow = false;
+                if (summary != linksummary::kUnknown) {
+                    countsNow = summaryCounts(summary);
+                } else if (k < 64) {
+                    unknown |= uint64_t{1} << k;
+                } else {
+                    countsNow = readCounts(k);
+                }
+                if (countsNow && ++counting >= 2) {
+                    return false;
+                }
+            }
+            for (; unknown != 0; unknown &= unknown - 1) {
+                if (readCounts(static_cast<uint8_t>(std::countr_zero(unknown))) &&
+                    ++counting >= 2) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        // The links in the node's own tile come first, and a neighbouring tile is stepped into
+        // only when they do not settle it.
         for (int pass = 0; pass < 2; ++pass) {
             for (uint8_t k = 0; k < node.LinkCount(); ++k) {
                 if (!isContinuation(k)) {
                     continue;
                 }
-                const uint16_t reference = node.LinkReference(k);
-                const bool ownTile = (reference >> 14) == 0;
+                const bool ownTile = (node.LinkReference(k) >> 14) == 0;
                 if (ownTile != (pass == 0)) {
                     continue;
                 }
-                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
-                if (ownTile && direct && index < shared->kept.linkCount) {
-                    const NetLink record = shared->kept.LinkAt(shared->adjacency->Bytes(), index);
-                    const bool along = record.NodeA() == node.NodeIndex() && record.StepA() == 0;
-                    if (!counts(record, along, false, nullptr)) {
-                        continue;
-                    }
-                } else {
-                    bool along = false;
-                    if (!node.LinkAt(k, link, along) ||
-                        !counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
-                        continue;
-                    }
+                bool along = false;
+                if (!node.LinkAt(k, link, along) ||
+                    !counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
+                    continue;
                 }
                 if (++counting >= 2) {
                     return false;
