@@ -111,6 +111,8 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
             int answers[2] = {};
             int settledByLinks = 0; // true with two or more continuations
             int elsewhere = 0; // nodes not read from a kept block
+            int wrong = 0;
+            std::string firstWrong;
             passthrough::ForEachEntry(net, false, [&](const fixtures::GeneratedNode& n,
                                                       rtg::RouterNodeCursor& node,
                                                       const CalcField& field) {
@@ -118,12 +120,16 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
                 const bool expected = RuleInListOrder(router, node, field, c.levelByte, levelling);
                 const bool answer = router.PassesThrough(node, field, c.levelByte, levelling,
                                                          passLink, c.keptAccess ? &memo : nullptr);
-                ASSERT_EQ(answer, expected) << "node " << n.index << " of tile " << n.tile
-                                            << " entered by " << field.LinkIndex() << " from side "
-                                            << int{field.Side()};
+                if (answer != expected && wrong++ == 0) {
+                    firstWrong = "node " + std::to_string(n.index) + " of tile " +
+                                 std::to_string(n.tile) + " entered by " +
+                                 std::to_string(field.LinkIndex()) + " from side " +
+                                 std::to_string(field.Side());
+                }
                 ++answers[answer ? 1 : 0];
                 settledByLinks += answer && node.LinkCount() > 2 ? 1 : 0;
             });
+            EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
             // Both answers come up, some true ones only after reading links, and the nodes were
             // read from kept blocks.
             EXPECT_GT(answers[0], 0);
