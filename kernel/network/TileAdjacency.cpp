@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -47,24 +48,35 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
 
 } // namespace
 
-// The summaries of the entries that name a link of the block's own tile; a link of the tile
-// reads when it is in the link table.
-void TileAdjacencyStore::SummarizeOwnLinks(const TileAdjacency& block) {
+// The summaries known when the block is made: those of the entries that name a link of the
+// block's own tile (a link of the tile reads when it is in the link table), and those of entries
+// that more than one node's list holds (only a damaged record has such), which are never kept.
+void TileAdjacencyStore::SummarizeEntries(const TileAdjacency& block) {
+    std::vector<uint8_t> lists(block.SummaryCount(), 0);
     for (uint16_t n = 0; n < block.NodeCount(); ++n) {
         const NodeLinkList list = block.LinkList(n);
         for (uint8_t k = 0; k < list.count; ++k) {
+            uint8_t& holders = lists[size_t{list.first} + k];
+            holders = static_cast<uint8_t>(std::min(holders + 1, 2));
+        }
+    }
+    for (uint16_t n = 0; n < block.NodeCount(); ++n) {
+        const NodeLinkList list = block.LinkList(n);
+        for (uint8_t k = 0; k < list.count; ++k) {
+            const uint32_t entry = uint32_t{list.first} + k;
             const uint16_t reference = list.Reference(k);
-            if (IsEmptyReference(reference) || (reference >> 14) != 0) {
-                continue;
+            uint8_t summary = linksummary::kUnknown;
+            if (lists[entry] > 1) {
+                summary = linksummary::kNeverKept;
+            } else if (!IsEmptyReference(reference) && (reference >> 14) == 0) {
+                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
+                summary = linksummary::kNoLink;
+                if (index < block.LinkCount()) {
+                    const NetLink link = block.LinkAt(index);
+                    summary = LinkSummaryOf(link, link.NodeA() == n && link.StepA() == 0);
+                }
             }
-            const auto index = static_cast<uint16_t>(reference & 0x3FFF);
-            uint8_t summary = linksummary::kNoLink;
-            if (index < block.LinkCount()) {
-                const NetLink link = block.LinkAt(index);
-                summary = LinkSummaryOf(link, link.NodeA() == n && link.StepA() == 0);
-            }
-            block.LinkSummary(uint32_t{list.first} + k)
-                .store(summary, std::memory_order_relaxed);
+            block.LinkSummary(entry).store(summary, std::memory_order_relaxed);
         }
     }
 }
@@ -224,7 +236,7 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
     made->m_nSummaries = references;
-    SummarizeOwnLinks(*made);
+    SummarizeEntries(*made);
     m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;

@@ -74,9 +74,11 @@ struct TileAdjacencyView {
 // and whether leaving the node drives along its stored direction. None of it depends on the
 // search's parameters. Entries naming a link of the block's own tile are known when the block
 // is made; entries naming a link of a neighbouring tile stay unknown until a search reads that
-// link and keeps what it read (LinkSummaryOf).
+// link and keeps what it read (LinkSummaryOf). An entry that several nodes' lists hold (a
+// damaged record) has no one summary: it is marked never kept, and its link is read each time.
 namespace linksummary {
 inline constexpr uint8_t kUnknown = 0;
+inline constexpr uint8_t kNeverKept = 0x20;
 inline constexpr uint8_t kNoLink = 0x80;
 inline constexpr uint8_t kReads = 0x40;
 inline constexpr uint8_t kAlong = 0x10;
@@ -225,8 +227,8 @@ private:
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
-    // The summaries of a new block's entries that name links of its own tile.
-    static void SummarizeOwnLinks(const TileAdjacency& block);
+    // The summaries of a new block's entries known from the block alone.
+    static void SummarizeEntries(const TileAdjacency& block);
 
     std::atomic<const Table*> m_pTable{nullptr};
     std::mutex m_Lock;

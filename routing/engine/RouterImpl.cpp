@@ -760,15 +760,18 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                 const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
                 return !memo->AccessBlocks(m_Params, accessWord, side, direction);
             };
-            // Reads the link of entry k and keeps its summary; a link that does not read is
-            // left unknown, to be read again.
+            // Reads the link of entry k and keeps its summary unless the entry is never kept;
+            // a link that does not read is left unknown, to be read again.
             const auto readCounts = [&](uint8_t k) {
                 bool along = false;
                 if (!node.LinkAt(k, link, along)) {
                     return false;
                 }
                 const uint8_t summary = LinkSummaryOf(link.Link(), along);
-                block.LinkSummary(first + k).store(summary, std::memory_order_relaxed);
+                std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
+                if (entry.load(std::memory_order_relaxed) == linksummary::kUnknown) {
+                    entry.store(summary, std::memory_order_relaxed);
+                }
                 return summaryCounts(summary);
             };
             uint64_t unknown = 0;
@@ -778,7 +781,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                 }
                 const uint8_t summary = block.LinkSummary(first + k).load(std::memory_order_relaxed);
                 bool countsNow = false;
-                if (summary != linksummary::kUnknown) {
+                if ((summary & (linksummary::kReads | linksummary::kNoLink)) != 0) {
                     countsNow = summaryCounts(summary);
                 } else if (k < 64) {
                     unknown |= uint64_t{1} << k;
