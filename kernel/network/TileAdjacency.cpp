@@ -52,12 +52,23 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
 // block's own tile (a link of the tile reads when it is in the link table), and those of entries
 // that more than one node's list holds (only a damaged record has such), which are never kept.
 void TileAdjacencyStore::SummarizeEntries(const TileAdjacency& block) {
-    std::vector<uint8_t> lists(block.SummaryCount(), 0);
-    for (uint16_t n = 0; n < block.NodeCount(); ++n) {
+    // Lists that follow one another in node order share no entry; others are counted.
+    bool ordered = true;
+    size_t end = 0;
+    for (uint16_t n = 0; n < block.NodeCount() && ordered; ++n) {
         const NodeLinkList list = block.LinkList(n);
-        for (uint8_t k = 0; k < list.count; ++k) {
-            uint8_t& holders = lists[size_t{list.first} + k];
-            holders = static_cast<uint8_t>(std::min(holders + 1, 2));
+        ordered = list.count == 0 || list.first >= end;
+        end = list.count == 0 ? end : size_t{list.first} + list.count;
+    }
+    std::vector<uint8_t> holders;
+    if (!ordered) {
+        holders.assign(block.SummaryCount(), 0);
+        for (uint16_t n = 0; n < block.NodeCount(); ++n) {
+            const NodeLinkList list = block.LinkList(n);
+            for (uint8_t k = 0; k < list.count; ++k) {
+                uint8_t& held = holders[size_t{list.first} + k];
+                held = static_cast<uint8_t>(std::min(held + 1, 2));
+            }
         }
     }
     for (uint16_t n = 0; n < block.NodeCount(); ++n) {
@@ -66,7 +77,7 @@ void TileAdjacencyStore::SummarizeEntries(const TileAdjacency& block) {
             const uint32_t entry = uint32_t{list.first} + k;
             const uint16_t reference = list.Reference(k);
             uint8_t summary = linksummary::kUnknown;
-            if (lists[entry] > 1) {
+            if (!ordered && holders[entry] > 1) {
                 summary = linksummary::kNeverKept;
             } else if (!IsEmptyReference(reference) && (reference >> 14) == 0) {
                 const auto index = static_cast<uint16_t>(reference & 0x3FFF);

@@ -704,6 +704,79 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                ((reference & CalcField::kLinkIndexMask) != field.LinkIndex() ||
                 (reference >> 14) != field.TileOffset());
     };
+    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
+    int32_t counting = 0;
+    // Without a levelling answer that could end the look, the answer does not depend on the
+    // order in which the continuations are read.
+    const bool unordered = (levelByte & kLevelBits) != 0 || !levelling;
+    const RouterTileCursor& tile = node.Tile();
+    const SharedTileRecord* shared = tile.Shared();
+    const bool direct = unordered && shared != nullptr && shared->adjacency != nullptr &&
+                        node.IsValid() && tile.IsLoaded() &&
+                        !(link.Enabled() && link.Layer() != nullptr) &&
+                        (!bothBlocked || keptAccess);
+    if (direct) {
+        // The node's kept block summarises the link of each list entry (the node's pool
+        // record carries the block, so neither its header nor an own-tile link is read).
+        // A link in a neighbouring tile that no search read yet is read by stepping the
+        // cursor there, after the known entries, and its summary kept for later searches.
+        const TileAdjacency& block = *shared->adjacency;
+        const uint32_t first = node.FirstLinkEntry();
+        const auto summaryCounts = [&](uint8_t summary) {
+            if ((summary & linksummary::kReads) == 0) {
+                return false;
+            }
+            if (!bothBlocked) {
+                return true;
+            }
+            const auto accessWord =
+                static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
+            const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
+            return !memo->AccessBlocks(m_Params, accessWord, side, direction);
+        };
+        // Reads the link of entry k and keeps its summary unless the entry is never kept;
+        // a link that does not read is left unknown, to be read again.
+        const auto readCounts = [&](uint8_t k) {
+            bool along = false;
+            if (!node.LinkAt(k, link, along)) {
+                return false;
+            }
+            const uint8_t summary = LinkSummaryOf(link.Link(), along);
+            std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
+            if (entry.load(std::memory_order_relaxed) == linksummary::kUnknown) {
+                entry.store(summary, std::memory_order_relaxed);
+            }
+            return summaryCounts(summary);
+        };
+        uint64_t unknown = 0;
+        for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+            if (!isContinuation(k)) {
+                continue;
+            }
+            const uint8_t summary = block.LinkSummary(first + k).load(std::memory_order_relaxed);
+            bool countsNow = false;
+            if ((summary & (linksummary::kReads | linksummary::kNoLink)) != 0) {
+                countsNow = summaryCounts(summary);
+            } else if (k < 64) {
+                unknown |= uint64_t{1} << k;
+            } else {
+                countsNow = readCounts(k);
+            }
+            if (countsNow && ++counting >= 2) {
+                return false;
+            }
+        }
+        // Unless they could make two, the unknown ones are not read.
+        if (counting + std::popcount(unknown) < 2) {
+            return true;
+        }
+        for (; unknown != 0; unknown &= unknown - 1) {
+            if (readCounts(static_cast<uint8_t>(std::countr_zero(unknown))) && ++counting >= 2) {
+                return false;
+            }
+        }
+        return true;
+    }
     // With at most one continuation every answer below is true: no link needs to be read.
     uint8_t continuations = 0;
     for (uint8_t k = 0; k < node.LinkCount() && continuations < 2; ++k) {
@@ -712,7 +785,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     if (continuations < 2) {
         return true;
     }
-    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
     // Whether a continuation counts: it reads and is not blocked for the side.
     const auto counts = [&](const NetLink& record, bool along, bool roadEditorData,
                             const RouterLinkCursor* cursor) {
@@ -732,74 +804,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
                                    side, direction);
     };
-    int32_t counting = 0;
-    if ((levelByte & kLevelBits) != 0 || !levelling) {
-        // No levelling answer can end the look, so the answer does not depend on the order in
-        // which the continuations are read.
-        const RouterTileCursor& tile = node.Tile();
-        const SharedTileRecord* shared = tile.Shared();
-        const bool direct = shared != nullptr && shared->adjacency != nullptr && node.IsValid() &&
-                            tile.IsLoaded() && !(link.Enabled() && link.Layer() != nullptr) &&
-                            (!bothBlocked || keptAccess);
-        if (direct) {
-            // The node's kept block summarises the link of each list entry (the node's pool
-            // record carries the block, so neither its header nor an own-tile link is read).
-            // A link in a neighbouring tile that no search read yet is read by stepping the
-            // cursor there, after the known entries, and its summary kept for later searches.
-            const TileAdjacency& block = *shared->adjacency;
-            const uint32_t first = node.FirstLinkEntry();
-            const auto summaryCounts = [&](uint8_t summary) {
-                if ((summary & linksummary::kReads) == 0) {
-                    return false;
-                }
-                if (!bothBlocked) {
-                    return true;
-                }
-                const auto accessWord =
-                    static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
-                const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
-                return !memo->AccessBlocks(m_Params, accessWord, side, direction);
-            };
-            // Reads the link of entry k and keeps its summary unless the entry is never kept;
-            // a link that does not read is left unknown, to be read again.
-            const auto readCounts = [&](uint8_t k) {
-                bool along = false;
-                if (!node.LinkAt(k, link, along)) {
-                    return false;
-                }
-                const uint8_t summary = LinkSummaryOf(link.Link(), along);
-                std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
-                if (entry.load(std::memory_order_relaxed) == linksummary::kUnknown) {
-                    entry.store(summary, std::memory_order_relaxed);
-                }
-                return summaryCounts(summary);
-            };
-            uint64_t unknown = 0;
-            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-                if (!isContinuation(k)) {
-                    continue;
-                }
-                const uint8_t summary = block.LinkSummary(first + k).load(std::memory_order_relaxed);
-                bool countsNow = false;
-                if ((summary & (linksummary::kReads | linksummary::kNoLink)) != 0) {
-                    countsNow = summaryCounts(summary);
-                } else if (k < 64) {
-                    unknown |= uint64_t{1} << k;
-                } else {
-                    countsNow = readCounts(k);
-                }
-                if (countsNow && ++counting >= 2) {
-                    return false;
-                }
-            }
-            for (; unknown != 0; unknown &= unknown - 1) {
-                if (readCounts(static_cast<uint8_t>(std::countr_zero(unknown))) &&
-                    ++counting >= 2) {
-                    return false;
-                }
-            }
-            return true;
-        }
+    if (unordered) {
         // The links in the node's own tile come first, and a neighbouring tile is stepped into
         // only when they do not settle it.
         for (int pass = 0; pass < 2; ++pass) {
