@@ -2,8 +2,8 @@
 // input as the record itself, and the input laid over a complete record from the test writer
 // (long lengths, both teleporter kinds, several references a node) so that most inputs attach
 // and many get a block. A block is read without checks, so every one it gives must answer as
-// the checked lookups of the same bytes do, for every node and link (and summarise each list
-// entry's link of the tile as those lookups read it), and it may only be made
+// the checked lookups of the same bytes do, for every node and link (its link summaries start
+// unknown, and never kept for an entry that several lists hold), and it may only be made
 // for a record that reads whole; a record that gets no block must have a node or link that
 // does not read. Any difference aborts.
 
@@ -73,7 +73,7 @@ void CompareBlock(const TileAdjacency& block, const NetworkTileRecord& record) {
     for (uint16_t n = 0; n < record.NodeCount(); ++n) {
         NodeLinkList list;
         Require(record.LinkList(n, list) == 0);
-        Require(size_t{list.first} + list.count <= holders.size());
+        Require(list.count == 0 || size_t{list.first} + list.count <= holders.size());
         for (uint8_t k = 0; k < list.count; ++k) {
             ++holders[size_t{list.first} + k];
         }
@@ -90,22 +90,11 @@ void CompareBlock(const TileAdjacency& block, const NetworkTileRecord& record) {
             const auto position = static_cast<uint8_t>(k);
             Require(decoded.Reference(position) == list.Reference(position));
         }
-        // Each entry's summary: a link of the tile as the checked lookup reads it, seen from
-        // the node; a link of another tile (or none) not known yet; never kept for an entry in
-        // several nodes' lists.
-        Require(size_t{list.first} + list.count <= block.SummaryCount());
+        // Each entry's summary is unknown, or never kept for an entry in several lists.
         for (uint8_t k = 0; k < list.count; ++k) {
-            const uint16_t reference = list.Reference(k);
-            uint8_t expected = linksummary::kUnknown;
-            if (holders[size_t{list.first} + k] > 1) {
-                expected = linksummary::kNeverKept;
-            } else if (!IsEmptyReference(reference) && (reference >> 14) == 0) {
-                NetLink link;
-                expected = record.Link(reference & 0x3FFF, link) != 0
-                               ? linksummary::kNoLink
-                               : LinkSummaryOf(link, link.NodeA() == n && link.StepA() == 0);
-            }
-            Require(block.LinkSummary(uint32_t{list.first} + k).load() == expected);
+            const size_t entry = size_t{list.first} + k;
+            Require(block.LinkSummary(static_cast<uint32_t>(entry)).load() ==
+                    (holders[entry] > 1 ? linksummary::kNeverKept : linksummary::kUnknown));
         }
         // The searches take a node's teleporter runs from the block's record.
         for (const uint8_t tag : {netrecord::tagFreeTeleporter, netrecord::tagChargedTeleporter}) {

@@ -19,9 +19,11 @@ size_t Aligned(size_t bytes) {
 
 // True when every node's byte, list and teleporter runs and every link's record and length
 // read without a finding; entries: the reference entries that the nodes' lists reach (the block
-// keeps a summary per entry).
-bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
+// keeps a summary per entry); ordered: each node's list lies behind the lists before it, so no
+// two share an entry.
+bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered) {
     entries = 0;
+    ordered = true;
     for (uint16_t n = 0; n < record.NodeCount(); ++n) {
         uint8_t flags = 0;
         NodeLinkList list;
@@ -29,7 +31,10 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
         if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
             return false;
         }
-        entries = std::max(entries, size_t{list.first} + list.count);
+        if (list.count > 0) {
+            ordered = ordered && list.first >= entries;
+            entries = std::max(entries, size_t{list.first} + list.count);
+        }
         if ((flags & netrecord::kNodeTeleporters) != 0 &&
             (record.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
              record.FindNodeTeleporters(n, netrecord::tagChargedTeleporter, teleporters) != 0)) {
@@ -48,46 +53,17 @@ bool ReadsWhole(const NetworkTileRecord& record, size_t& entries) {
 
 } // namespace
 
-// The summaries known when the block is made: those of the entries that name a link of the
-// block's own tile (a link of the tile reads when it is in the link table), and those of entries
-// that more than one node's list holds (only a damaged record has such), which are never kept.
-void TileAdjacencyStore::SummarizeEntries(const TileAdjacency& block) {
-    // Lists that follow one another in node order share no entry; others are counted.
-    bool ordered = true;
-    size_t end = 0;
-    for (uint16_t n = 0; n < block.NodeCount() && ordered; ++n) {
-        const NodeLinkList list = block.LinkList(n);
-        ordered = list.count == 0 || list.first >= end;
-        end = list.count == 0 ? end : size_t{list.first} + list.count;
-    }
-    std::vector<uint8_t> holders;
-    if (!ordered) {
-        holders.assign(block.SummaryCount(), 0);
-        for (uint16_t n = 0; n < block.NodeCount(); ++n) {
-            const NodeLinkList list = block.LinkList(n);
-            for (uint8_t k = 0; k < list.count; ++k) {
-                uint8_t& held = holders[size_t{list.first} + k];
-                held = static_cast<uint8_t>(std::min(held + 1, 2));
-            }
-        }
-    }
+// Marks the entries that more than one node's list holds (only a damaged record has such):
+// their summaries are never kept.
+void TileAdjacencyStore::MarkSharedEntries(const TileAdjacency& block) {
+    std::vector<uint8_t> holders(block.SummaryCount(), 0);
     for (uint16_t n = 0; n < block.NodeCount(); ++n) {
         const NodeLinkList list = block.LinkList(n);
         for (uint8_t k = 0; k < list.count; ++k) {
             const uint32_t entry = uint32_t{list.first} + k;
-            const uint16_t reference = list.Reference(k);
-            uint8_t summary = linksummary::kUnknown;
-            if (!ordered && holders[entry] > 1) {
-                summary = linksummary::kNeverKept;
-            } else if (!IsEmptyReference(reference) && (reference >> 14) == 0) {
-                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
-                summary = linksummary::kNoLink;
-                if (index < block.LinkCount()) {
-                    const NetLink link = block.LinkAt(index);
-                    summary = LinkSummaryOf(link, link.NodeA() == n && link.StepA() == 0);
-                }
+            if (holders[entry] < 2 && ++holders[entry] == 2) {
+                block.LinkSummary(entry).store(linksummary::kNeverKept, std::memory_order_relaxed);
             }
-            block.LinkSummary(entry).store(summary, std::memory_order_relaxed);
         }
     }
 }
@@ -208,7 +184,8 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
         return nullptr;
     }
     size_t references = 0;
-    const bool readable = ReadsWhole(record, references);
+    bool ordered = true;
+    const bool readable = ReadsWhole(record, references, ordered);
     const std::lock_guard<std::mutex> guard(m_Lock);
     Cell* cell = MakeCell(key, tile);
     if (cell == nullptr) {
@@ -247,7 +224,9 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
     made->m_nSummaries = references;
-    SummarizeEntries(*made);
+    if (!ordered) {
+        MarkSharedEntries(*made);
+    }
     m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;

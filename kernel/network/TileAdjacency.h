@@ -72,10 +72,9 @@ struct TileAdjacencyView {
 // seen from that node, kept per entry of the block's reference array: unknown, a link that does
 // not read, or a link that reads with its access nibble (the top four bits of its access word)
 // and whether leaving the node drives along its stored direction. None of it depends on the
-// search's parameters. Entries naming a link of the block's own tile are known when the block
-// is made; entries naming a link of a neighbouring tile stay unknown until a search reads that
-// link and keeps what it read (LinkSummaryOf). An entry that several nodes' lists hold (a
-// damaged record) has no one summary: it is marked never kept, and its link is read each time.
+// search's parameters. Every entry is unknown until a search reads its link and keeps what it
+// read (LinkSummaryOf). An entry that several nodes' lists hold (a damaged record) has no one
+// summary: it is marked never kept when the block is made, and its link is read each time.
 namespace linksummary {
 inline constexpr uint8_t kUnknown = 0;
 inline constexpr uint8_t kNeverKept = 0x20;
@@ -227,8 +226,8 @@ private:
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
-    // The summaries of a new block's entries known from the block alone.
-    static void SummarizeEntries(const TileAdjacency& block);
+    // Under m_Lock, for a new block whose lists are not in node order.
+    static void MarkSharedEntries(const TileAdjacency& block);
 
     std::atomic<const Table*> m_pTable{nullptr};
     std::mutex m_Lock;

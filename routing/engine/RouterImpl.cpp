@@ -716,11 +716,13 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                         !(link.Enabled() && link.Layer() != nullptr) &&
                         (!bothBlocked || keptAccess);
     if (direct) {
-        // The node's kept block summarises the link of each list entry (the node's pool
-        // record carries the block, so neither its header nor an own-tile link is read).
-        // A link in a neighbouring tile that no search read yet is read by stepping the
-        // cursor there, after the known entries, and its summary kept for later searches.
+        // The node's kept block summarises the link of each list entry that a search read
+        // before (the node's pool record carries the block, so its header is not read). An
+        // unknown link of the node's own tile is read from the block at once; one in a
+        // neighbouring tile is read by stepping the cursor there, after the known entries.
+        // Either's summary is kept for later searches.
         const TileAdjacency& block = *shared->adjacency;
+        const uint8_t* bytes = block.Bytes();
         const uint32_t first = node.FirstLinkEntry();
         const auto summaryCounts = [&](uint8_t summary) {
             if ((summary & linksummary::kReads) == 0) {
@@ -753,7 +755,19 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             if (!isContinuation(k)) {
                 continue;
             }
-            const uint8_t summary = block.LinkSummary(first + k).load(std::memory_order_relaxed);
+            std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
+            uint8_t summary = entry.load(std::memory_order_relaxed);
+            const uint16_t reference = node.LinkReference(k);
+            if (summary == linksummary::kUnknown && (reference >> 14) == 0) {
+                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
+                summary = linksummary::kNoLink;
+                if (index < shared->kept.linkCount) {
+                    const NetLink record = shared->kept.LinkAt(bytes, index);
+                    summary = LinkSummaryOf(record, record.NodeA() == node.NodeIndex() &&
+                                                        record.StepA() == 0);
+                }
+                entry.store(summary, std::memory_order_relaxed);
+            }
             bool countsNow = false;
             if ((summary & (linksummary::kReads | linksummary::kNoLink)) != 0) {
                 countsNow = summaryCounts(summary);

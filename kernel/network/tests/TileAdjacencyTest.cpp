@@ -69,20 +69,17 @@ TEST(TileAdjacency, BlockReadsAsItsRecord) {
     EXPECT_EQ(store.Tiles(), 0U);
 }
 
-// A new block knows the summary of every list entry that names a link of its own tile, as the
-// entry's node sees the link: its access nibble (car bits, then truck bits) and whether the node
-// is the link's first end in this tile. Entries naming links elsewhere start unknown, and what a
-// search keeps in one block's entry leaves every other entry and block alone.
-TEST(TileAdjacency, OwnTileEntriesAreSummarisedWhenTheBlockIsMade) {
+// A new block's summaries are all unknown, one per entry of its nodes' lists (which need not
+// start at entry 0), and what a search keeps in one entry of one block leaves every other
+// entry and block alone.
+TEST(TileAdjacency, ASummaryKeptChangesOnlyItsEntry) {
     using fixtures::LinkReference;
     fixtures::NetworkRecord r;
-    r.firstLinkStart = 3; // the lists do not start at entry 0
-    r.nodes = {{.references = {LinkReference(0), LinkReference(1), LinkReference(7, fixtures::kStepX),
-                               fixtures::kEmptyReference, LinkReference(9)}},
-               {.references = {LinkReference(0), LinkReference(1)}}};
-    r.links = {{.nodeA = 0, .nodeB = 1, .carBlocking = 1, .truckBlocking = 2, .length = 10},
-               // Its first end is node 1 of the tile one step to the left, not this tile's.
-               {.stepA = fixtures::kStepX, .nodeA = 1, .nodeB = 0, .carBlocking = 2, .length = 10}};
+    r.firstLinkStart = 3;
+    r.nodes = {{.references = {LinkReference(0), LinkReference(7, fixtures::kStepX),
+                               fixtures::kEmptyReference}},
+               {.references = {LinkReference(0)}}};
+    r.links = {{.nodeA = 0, .nodeB = 1, .length = 10}};
     const Attached a(r);
     TileAdjacencyStore store;
     const RtgTileAccessor nowhere;
@@ -90,36 +87,13 @@ TEST(TileAdjacency, OwnTileEntriesAreSummarisedWhenTheBlockIsMade) {
     const TileAdjacency* other = store.Offer(0, 6, nowhere, a.record);
     ASSERT_NE(block, nullptr);
     ASSERT_NE(other, nullptr);
-    struct Entry {
-        uint16_t node;
-        uint8_t position;
-        uint8_t summary;
-    };
-    const Entry expected[] = {
-        {0, 0, 0x59}, // reads, along, nibble 9
-        {0, 1, 0x42}, // reads, against (the first end lies in the other tile), nibble 2
-        {0, 2, linksummary::kUnknown}, // a neighbouring tile's link
-        {0, 3, linksummary::kUnknown}, // no link
-        {0, 4, linksummary::kNoLink},  // past the link table
-        {1, 0, 0x49},
-        {1, 1, 0x42},
-    };
-    EXPECT_EQ(block->SummaryCount(), 3U + 5U + 2U);
-    for (const TileAdjacency* b : {block, other}) {
-        for (const Entry& e : expected) {
-            SCOPED_TRACE(testing::Message() << "node " << e.node << " entry " << int{e.position});
-            const NodeLinkList list = b->LinkList(e.node);
-            EXPECT_EQ(b->LinkSummary(list.first + e.position).load(), e.summary);
-        }
-    }
-    // A search keeps the neighbour's link: only that entry of that block changes.
-    const uint16_t neighbour = block->LinkList(0).first + 2;
-    block->LinkSummary(neighbour).store(0x5F, std::memory_order_relaxed);
-    for (const Entry& e : expected) {
-        const uint32_t entry = block->LinkList(e.node).first + e.position;
-        EXPECT_EQ(block->LinkSummary(entry).load(), entry == neighbour ? 0x5F : e.summary);
-        EXPECT_EQ(other->LinkSummary(other->LinkList(e.node).first + e.position).load(),
-                  e.summary);
+    ASSERT_EQ(block->SummaryCount(), 3U + 3U + 1U);
+    const uint32_t kept = block->LinkList(0).first + 1;
+    block->LinkSummary(kept).store(0x5F, std::memory_order_relaxed);
+    for (uint32_t entry = 0; entry < block->SummaryCount(); ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(block->LinkSummary(entry).load(), entry == kept ? 0x5F : linksummary::kUnknown);
+        EXPECT_EQ(other->LinkSummary(entry).load(), linksummary::kUnknown);
     }
 }
 

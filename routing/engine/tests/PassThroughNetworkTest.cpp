@@ -106,29 +106,31 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
                 c.levelling ? rtg::LevellingTest(rejectHigh) : rtg::LevellingTest();
             rtg::SegmentMalusMemo memo;
             const rtg::TileRecordPool::Scope scope;
-            rtg::RoadEditorLinkCursor passLink(router.Params().m_bEnableRoadEditor,
-                                               router.Layer());
+            rtg::RoadEditorLinkCursor passLink(router.Params().m_bEnableRoadEditor, router.Layer());
             int answers[2] = {};
             int settledByLinks = 0; // true with two or more continuations
-            int elsewhere = 0; // nodes not read from a kept block
+            int elsewhere = 0;      // nodes not read from a kept block
             int wrong = 0;
             std::string firstWrong;
-            passthrough::ForEachEntry(net, false, [&](const fixtures::GeneratedNode& n,
-                                                      rtg::RouterNodeCursor& node,
-                                                      const CalcField& field) {
-                elsewhere += node.Tile().Adjacency() == nullptr ? 1 : 0;
-                const bool expected = RuleInListOrder(router, node, field, c.levelByte, levelling);
-                const bool answer = router.PassesThrough(node, field, c.levelByte, levelling,
-                                                         passLink, c.keptAccess ? &memo : nullptr);
-                if (answer != expected && wrong++ == 0) {
-                    firstWrong = "node " + std::to_string(n.index) + " of tile " +
-                                 std::to_string(n.tile) + " entered by " +
-                                 std::to_string(field.LinkIndex()) + " from side " +
-                                 std::to_string(field.Side());
-                }
-                ++answers[answer ? 1 : 0];
-                settledByLinks += answer && node.LinkCount() > 2 ? 1 : 0;
-            });
+            passthrough::ForEachEntry(
+                net, false,
+                [&](const fixtures::GeneratedNode& n, rtg::RouterNodeCursor& node,
+                    const CalcField& field) {
+                    elsewhere += node.Tile().Adjacency() == nullptr ? 1 : 0;
+                    const bool expected =
+                        RuleInListOrder(router, node, field, c.levelByte, levelling);
+                    const bool answer =
+                        router.PassesThrough(node, field, c.levelByte, levelling, passLink,
+                                             c.keptAccess ? &memo : nullptr);
+                    if (answer != expected && wrong++ == 0) {
+                        firstWrong = "node " + std::to_string(n.index) + " of tile " +
+                                     std::to_string(n.tile) + " entered by " +
+                                     std::to_string(field.LinkIndex()) + " from side " +
+                                     std::to_string(field.Side());
+                    }
+                    ++answers[answer ? 1 : 0];
+                    settledByLinks += answer && node.LinkCount() > 2 ? 1 : 0;
+                });
             EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
             // Both answers come up, some true ones only after reading links, and the nodes were
             // read from kept blocks.
@@ -162,7 +164,8 @@ TEST(PassThroughNetwork, APlantedSummaryFaultChangesAnAnswer) {
         std::function<uint8_t(uint8_t)> plant;
     };
     const Fault faults[] = {
-        {"wrong along bit", [](uint8_t s) { return static_cast<uint8_t>(s ^ linksummary::kAlong); }},
+        {"wrong along bit",
+         [](uint8_t s) { return static_cast<uint8_t>(s ^ linksummary::kAlong); }},
         {"stale access nibble", [](uint8_t s) { return static_cast<uint8_t>(s ^ 0x03); }},
         {"link taken as unreadable", [](uint8_t) { return linksummary::kNoLink; }},
     };

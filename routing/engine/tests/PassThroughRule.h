@@ -24,8 +24,9 @@ using rtg::MalusValue;
 // node with at most one continuation always does; else a continuation that reads counts unless
 // the side's access rules block it (with both one-ways and closures blocked) or the levelling
 // test (in a level-0 tile) rejects it, which ends the look with true; two that count: false.
-inline bool RuleInListOrder(rtg::CRouterImpl& router, rtg::RouterNodeCursor& node, const CalcField& field,
-                     uint8_t levelByte, const rtg::LevellingTest& levelling) {
+inline bool RuleInListOrder(rtg::CRouterImpl& router, rtg::RouterNodeCursor& node,
+                            const CalcField& field, uint8_t levelByte,
+                            const rtg::LevellingTest& levelling) {
     const rtg::PrecomputedRouterParameter& p = router.Params();
     if (field.IsUTurnPermitted() || (node.FlagByte() & 0x20) != 0) {
         return false;

@@ -62,8 +62,7 @@ TEST(PassThroughThreads, TwoThreadsFillingTheSummariesAnswerAsTheRule) {
                         const CalcField& field) {
                         ++looks[t];
                         wrong[t] += router.PassesThrough(node, field, 7, {}, passLink, &memo) !=
-                                            passthrough::RuleInListOrder(router, node, field, 7,
-                                                                         {})
+                                            passthrough::RuleInListOrder(router, node, field, 7, {})
                                         ? 1
                                         : 0;
                     });
