@@ -202,20 +202,20 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    // The link summaries, the block and the record's bytes in one run, so that a search that
+    // The block, the record's bytes and the link summaries in one run, so that a search that
     // reaches the tile touches a few neighbouring cache lines.
-    const size_t summaryBytes = Aligned(references);
     const size_t headerBytes = kTileAdjacencyBytesOffset;
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
-    uint8_t* storage = Allocate(summaryBytes + headerBytes + recordSize);
+    const size_t summaryBytes = Aligned(references);
+    uint8_t* storage = Allocate(headerBytes + Aligned(recordSize) + summaryBytes);
+    uint8_t* bytes = storage + headerBytes;
+    std::memcpy(bytes, record.Begin(), recordSize);
+    uint8_t* summaries = bytes + Aligned(recordSize);
     for (size_t i = 0; i < summaryBytes; ++i) {
-        std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(storage + i),
+        std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(summaries + i),
                           linksummary::kUnknown);
     }
-    uint8_t* bytes = storage + summaryBytes + headerBytes;
-    std::memcpy(bytes, record.Begin(), recordSize);
-    TileAdjacency* made =
-        std::construct_at(reinterpret_cast<TileAdjacency*>(storage + summaryBytes));
+    TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
     if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
         cell->store(&kRefused, std::memory_order_release);
         return nullptr;

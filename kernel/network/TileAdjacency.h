@@ -17,9 +17,10 @@
 // a block found is read without a lock until Clear; finding a tile takes no lock either.
 // The one part of a block that changes after it is published is its link summaries (below):
 // each is one byte that readers load and store relaxed, written only with the value that any
-// thread works out alike from the map data, so a reader sees either unknown or that value.
-// Clear runs only while no search reads the set. The store holds at most kMaxBytes of blocks
-// and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
+// thread works out alike from the map data, so a reader sees either unknown or that value
+// (and a mark set before publication is never overwritten). Clear runs only while no search
+// reads the set. The store holds at most kMaxBytes of blocks (with their summaries) and
+// kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -116,9 +117,16 @@ public:
     NetLink LinkAt(uint16_t link) const { return View().LinkAt(Bytes(), link); }
     // The summary of the link that entry `entry` of the reference array names (a node's list
     // holds the entries first .. first + count - 1 of NodeLinkList); entries of the nodes'
-    // lists only. The store keeps the summaries right in front of the block, so they are found
-    // without reading the block.
-    std::atomic<uint8_t>& LinkSummary(uint32_t entry) const;
+    // lists only.
+    std::atomic<uint8_t>& LinkSummary(uint32_t entry) const {
+        return LinkSummaryIn(Bytes(), static_cast<size_t>(m_Record.End() - m_Record.Begin()),
+                             entry);
+    }
+    // The same from the block's copy of the record and its size: the store keeps the summaries
+    // right behind the copy (at the next multiple of 8 bytes), near the lists, so a caller that
+    // knows the size finds them without reading the block.
+    static std::atomic<uint8_t>& LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
+                                               uint32_t entry);
     // The entries that have a summary: every entry that a node's list holds.
     size_t SummaryCount() const { return m_nSummaries; }
 
@@ -139,12 +147,12 @@ inline const uint8_t* TileAdjacency::Bytes() const {
     return reinterpret_cast<const uint8_t*>(this) + kTileAdjacencyBytesOffset;
 }
 
-// The summaries lie in front of the block, entry 0 right before it, the others below.
-inline std::atomic<uint8_t>& TileAdjacency::LinkSummary(uint32_t entry) const {
-    // NOLINTNEXTLINE(cppcoreguidelines-pro-type-const-cast): the summaries are the block's
-    // one part that searches fill in after publication.
-    auto* front = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<TileAdjacency*>(this));
-    return front[-1 - ptrdiff_t{entry}];
+inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
+                                                          uint32_t entry) {
+    // The summaries are the one part of a block that searches fill in after publication.
+    auto* summaries = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<uint8_t*>(bytes) +
+                                                              ((recordSize + 7) & ~size_t{7}));
+    return summaries[entry];
 }
 
 class TileAdjacencyStore {

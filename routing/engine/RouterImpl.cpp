@@ -721,9 +721,9 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         // unknown link of the node's own tile is read from the block at once; one in a
         // neighbouring tile is read by stepping the cursor there, after the known entries.
         // Either's summary is kept for later searches.
-        const TileAdjacency& block = *shared->adjacency;
-        const uint8_t* bytes = block.Bytes();
-        const uint32_t first = node.FirstLinkEntry();
+        const uint8_t* bytes = shared->adjacency->Bytes();
+        std::atomic<uint8_t>* summaries =
+            &TileAdjacency::LinkSummaryIn(bytes, shared->size, node.FirstLinkEntry());
         const auto summaryCounts = [&](uint8_t summary) {
             if ((summary & linksummary::kReads) == 0) {
                 return false;
@@ -744,7 +744,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                 return false;
             }
             const uint8_t summary = LinkSummaryOf(link.Link(), along);
-            std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
+            std::atomic<uint8_t>& entry = summaries[k];
             if (entry.load(std::memory_order_relaxed) == linksummary::kUnknown) {
                 entry.store(summary, std::memory_order_relaxed);
             }
@@ -755,7 +755,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             if (!isContinuation(k)) {
                 continue;
             }
-            std::atomic<uint8_t>& entry = block.LinkSummary(first + k);
+            std::atomic<uint8_t>& entry = summaries[k];
             uint8_t summary = entry.load(std::memory_order_relaxed);
             const uint16_t reference = node.LinkReference(k);
             if (summary == linksummary::kUnknown && (reference >> 14) == 0) {
@@ -781,7 +781,8 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
             }
         }
         // Unless they could make two, the unknown ones are not read.
-        if (counting + std::popcount(unknown) < 2) {
+        const int32_t possible = (unknown != 0 ? 1 : 0) + ((unknown & (unknown - 1)) != 0 ? 1 : 0);
+        if (counting + possible < 2) {
             return true;
         }
         for (; unknown != 0; unknown &= unknown - 1) {
