@@ -812,8 +812,7 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         if (!bothBlocked) {
             return true;
         }
-        // A link read without the cursor is only ever tested with the kept access states.
-        if (cursor == nullptr || keptAccess) {
+        if (keptAccess) {
             return !memo->AccessBlocks(m_Params, record.w1, side, direction);
         }
         return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
