@@ -2,7 +2,8 @@
 // input as the record itself, and the input laid over a complete record from the test writer
 // (long lengths, both teleporter kinds, several references a node) so that most inputs attach
 // and many get a block. A block is read without checks, so every one it gives must answer as
-// the checked lookups of the same bytes do, for every node and link, and it may only be made
+// the checked lookups of the same bytes do, for every node and link (its link summaries start
+// unknown, and never kept for an entry that several lists hold), and it may only be made
 // for a record that reads whole; a record that gets no block must have a node or link that
 // does not read. Any difference aborts.
 
@@ -67,6 +68,16 @@ void CompareBlock(const TileAdjacency& block, const NetworkTileRecord& record) {
     const auto size = static_cast<size_t>(record.End() - record.Begin());
     Require(static_cast<size_t>(kept.End() - kept.Begin()) == size);
     Require(std::memcmp(kept.Begin(), record.Begin(), size) == 0);
+    // How many nodes' lists hold each entry of the reference array.
+    std::vector<int> holders(block.SummaryCount(), 0);
+    for (uint16_t n = 0; n < record.NodeCount(); ++n) {
+        NodeLinkList list;
+        Require(record.LinkList(n, list) == 0);
+        Require(list.count == 0 || size_t{list.first} + list.count <= holders.size());
+        for (uint8_t k = 0; k < list.count; ++k) {
+            ++holders[size_t{list.first} + k];
+        }
+    }
     for (uint16_t n = 0; n < record.NodeCount(); ++n) {
         uint8_t flags = 0;
         NodeLinkList list;
@@ -78,6 +89,12 @@ void CompareBlock(const TileAdjacency& block, const NetworkTileRecord& record) {
         for (unsigned k = 0; k <= list.count; ++k) {
             const auto position = static_cast<uint8_t>(k);
             Require(decoded.Reference(position) == list.Reference(position));
+        }
+        // Each entry's summary is unknown, or never kept for an entry in several lists.
+        for (uint8_t k = 0; k < list.count; ++k) {
+            const size_t entry = size_t{list.first} + k;
+            Require(block.LinkSummary(static_cast<uint32_t>(entry)).load() ==
+                    (holders[entry] > 1 ? linksummary::kNeverKept : linksummary::kUnknown));
         }
         // The searches take a node's teleporter runs from the block's record.
         for (const uint8_t tag : {netrecord::tagFreeTeleporter, netrecord::tagChargedTeleporter}) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -17,14 +18,22 @@ size_t Aligned(size_t bytes) {
 }
 
 // True when every node's byte, list and teleporter runs and every link's record and length
-// read without a finding.
-bool ReadsWhole(const NetworkTileRecord& record) {
+// read without a finding; entries: the reference entries that the nodes' lists reach (the block
+// keeps a summary per entry); ordered: each node's list lies behind the lists before it, so no
+// two share an entry.
+bool ReadsWhole(const NetworkTileRecord& record, size_t& entries, bool& ordered) {
+    entries = 0;
+    ordered = true;
     for (uint16_t n = 0; n < record.NodeCount(); ++n) {
         uint8_t flags = 0;
         NodeLinkList list;
         NodeExtraData teleporters;
         if (record.Node(n, flags) != 0 || record.LinkList(n, list) != 0) {
             return false;
+        }
+        if (list.count > 0) {
+            ordered = ordered && list.first >= entries;
+            entries = std::max(entries, size_t{list.first} + list.count);
         }
         if ((flags & netrecord::kNodeTeleporters) != 0 &&
             (record.FindNodeTeleporters(n, netrecord::tagFreeTeleporter, teleporters) != 0 ||
@@ -43,6 +52,21 @@ bool ReadsWhole(const NetworkTileRecord& record) {
 }
 
 } // namespace
+
+// Marks the entries that more than one node's list holds (only a damaged record has such):
+// their summaries are never kept.
+void TileAdjacencyStore::MarkSharedEntries(const TileAdjacency& block) {
+    std::vector<uint8_t> holders(block.SummaryCount(), 0);
+    for (uint16_t n = 0; n < block.NodeCount(); ++n) {
+        const NodeLinkList list = block.LinkList(n);
+        for (uint8_t k = 0; k < list.count; ++k) {
+            const uint32_t entry = uint32_t{list.first} + k;
+            if (holders[entry] < 2 && ++holders[entry] == 2) {
+                block.LinkSummary(entry).store(linksummary::kNeverKept, std::memory_order_relaxed);
+            }
+        }
+    }
+}
 
 const TileAdjacency TileAdjacencyStore::kRefused;
 
@@ -159,7 +183,9 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (!record.IsAttached() || m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    const bool readable = ReadsWhole(record);
+    size_t references = 0;
+    bool ordered = true;
+    const bool readable = ReadsWhole(record, references, ordered);
     const std::lock_guard<std::mutex> guard(m_Lock);
     Cell* cell = MakeCell(key, tile);
     if (cell == nullptr) {
@@ -176,13 +202,19 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     if (m_nBytes.load(std::memory_order_relaxed) >= kMaxBytes) {
         return nullptr;
     }
-    // The block and the record's bytes in one run, so that a search that reaches the tile
-    // touches a few neighbouring cache lines.
+    // The block, the record's bytes and the link summaries in one run, so that a search that
+    // reaches the tile touches a few neighbouring cache lines.
     const size_t headerBytes = kTileAdjacencyBytesOffset;
     const auto recordSize = static_cast<size_t>(record.End() - record.Begin());
-    uint8_t* storage = Allocate(headerBytes + recordSize);
+    const size_t summaryBytes = Aligned(references);
+    uint8_t* storage = Allocate(headerBytes + Aligned(recordSize) + summaryBytes);
     uint8_t* bytes = storage + headerBytes;
     std::memcpy(bytes, record.Begin(), recordSize);
+    uint8_t* summaries = bytes + Aligned(recordSize);
+    for (size_t i = 0; i < summaryBytes; ++i) {
+        std::construct_at(reinterpret_cast<std::atomic<uint8_t>*>(summaries + i),
+                          linksummary::kUnknown);
+    }
     TileAdjacency* made = std::construct_at(reinterpret_cast<TileAdjacency*>(storage));
     if (made->m_Record.Attach(bytes, bytes + recordSize) != 0) {
         cell->store(&kRefused, std::memory_order_release);
@@ -191,6 +223,10 @@ const TileAdjacency* TileAdjacencyStore::Offer(uint16_t countryIndex, uint32_t t
     made->m_Accessor = accessor;
     made->m_nTile = tile;
     made->m_nCountry = countryIndex;
+    made->m_nSummaries = references;
+    if (!ordered) {
+        MarkSharedEntries(*made);
+    }
     m_nTiles.fetch_add(1, std::memory_order_relaxed);
     cell->store(made, std::memory_order_release);
     return made;

@@ -15,8 +15,12 @@
 // then). Any thread may find and offer tiles at once: a tile's block is decoded outside the
 // lock, published once under it (the first one offered wins) and never changed afterwards, so
 // a block found is read without a lock until Clear; finding a tile takes no lock either.
-// Clear runs only while no search reads the set. The store holds at most kMaxBytes of blocks
-// and kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
+// The one part of a block that changes after it is published is its link summaries (below):
+// each is one byte that readers load and store relaxed, written only with the value that any
+// thread works out alike from the map data, so a reader sees either unknown or that value
+// (and a mark set before publication is never overwritten). Clear runs only while no search
+// reads the set. The store holds at most kMaxBytes of blocks (with their summaries) and
+// kMaxGridBlocks blocks of its tile grid; tiles offered past that stay without a block.
 
 #include "kernel/network/NetworkTileRecord.h"
 #include "kernel/network/RtgTileAccess.h"
@@ -65,6 +69,28 @@ struct TileAdjacencyView {
     }
 };
 
+// What the pass-through test needs of the link that one entry of a node's link list names, as
+// seen from that node, kept per entry of the block's reference array: unknown, a link that does
+// not read, or a link that reads with its access nibble (the top four bits of its access word)
+// and whether leaving the node drives along its stored direction. None of it depends on the
+// search's parameters. Every entry is unknown until a search reads its link and keeps what it
+// read (LinkSummaryOf). An entry that several nodes' lists hold (a damaged record) has no one
+// summary: it is marked never kept when the block is made, and its link is read each time.
+namespace linksummary {
+inline constexpr uint8_t kUnknown = 0;
+inline constexpr uint8_t kNeverKept = 0x20;
+inline constexpr uint8_t kNoLink = 0x80;
+inline constexpr uint8_t kReads = 0x40;
+inline constexpr uint8_t kAlong = 0x10;
+inline constexpr uint8_t kAccessNibble = 0x0F;
+} // namespace linksummary
+
+// The summary of a link that reads.
+constexpr uint8_t LinkSummaryOf(const NetLink& link, bool along) {
+    return static_cast<uint8_t>(linksummary::kReads | (along ? linksummary::kAlong : 0) |
+                                (link.w1 >> 12));
+}
+
 class TileAdjacency {
 public:
     // The tile the block was made for.
@@ -89,6 +115,20 @@ public:
     uint8_t NodeFlags(uint16_t node) const { return View().NodeFlags(Bytes(), node); }
     NodeLinkList LinkList(uint16_t node) const { return View().LinkList(Bytes(), node); }
     NetLink LinkAt(uint16_t link) const { return View().LinkAt(Bytes(), link); }
+    // The summary of the link that entry `entry` of the reference array names (a node's list
+    // holds the entries first .. first + count - 1 of NodeLinkList); entries of the nodes'
+    // lists only.
+    std::atomic<uint8_t>& LinkSummary(uint32_t entry) const {
+        return LinkSummaryIn(Bytes(), static_cast<size_t>(m_Record.End() - m_Record.Begin()),
+                             entry);
+    }
+    // The same from the block's copy of the record and its size: the store keeps the summaries
+    // right behind the copy (at the next multiple of 8 bytes), near the lists, so a caller that
+    // knows the size finds them without reading the block.
+    static std::atomic<uint8_t>& LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
+                                               uint32_t entry);
+    // The entries that have a summary: every entry that a node's list holds.
+    size_t SummaryCount() const { return m_nSummaries; }
 
 private:
     friend class TileAdjacencyStore;
@@ -97,6 +137,7 @@ private:
     RtgTileAccessor m_Accessor;
     uint32_t m_nTile = 0;
     uint16_t m_nCountry = 0;
+    size_t m_nSummaries = 0;
 };
 
 // Where a block's copy of the record begins, counted from the block.
@@ -104,6 +145,14 @@ inline constexpr size_t kTileAdjacencyBytesOffset = (sizeof(TileAdjacency) + 7) 
 
 inline const uint8_t* TileAdjacency::Bytes() const {
     return reinterpret_cast<const uint8_t*>(this) + kTileAdjacencyBytesOffset;
+}
+
+inline std::atomic<uint8_t>& TileAdjacency::LinkSummaryIn(const uint8_t* bytes, size_t recordSize,
+                                                          uint32_t entry) {
+    // The summaries are the one part of a block that searches fill in after publication.
+    auto* summaries = reinterpret_cast<std::atomic<uint8_t>*>(const_cast<uint8_t*>(bytes) +
+                                                              ((recordSize + 7) & ~size_t{7}));
+    return summaries[entry];
 }
 
 class TileAdjacencyStore {
@@ -185,6 +234,8 @@ private:
     void Rebuild(uint32_t size);
     // Under m_Lock: storage for a block's arrays, 8-byte aligned.
     uint8_t* Allocate(size_t bytes);
+    // Under m_Lock, for a new block whose lists are not in node order.
+    static void MarkSharedEntries(const TileAdjacency& block);
 
     std::atomic<const Table*> m_pTable{nullptr};
     std::mutex m_Lock;

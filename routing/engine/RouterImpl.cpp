@@ -27,6 +27,8 @@
 #include "routing/engine/search/RoadEditorLinkCursor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -702,6 +704,94 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
                ((reference & CalcField::kLinkIndexMask) != field.LinkIndex() ||
                 (reference >> 14) != field.TileOffset());
     };
+    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
+    int32_t counting = 0;
+    // Without a levelling answer that could end the look, the answer does not depend on the
+    // order in which the continuations are read.
+    const bool unordered = (levelByte & kLevelBits) != 0 || !levelling;
+    const RouterTileCursor& tile = node.Tile();
+    const SharedTileRecord* shared = tile.Shared();
+    const bool direct = unordered && shared != nullptr && shared->adjacency != nullptr &&
+                        node.IsValid() && tile.IsLoaded() &&
+                        !(link.Enabled() && link.Layer() != nullptr) &&
+                        (!bothBlocked || keptAccess);
+    if (direct) {
+        // The node's kept block summarises the link of each list entry that a search read
+        // before (the node's pool record carries the block, so its header is not read). An
+        // unknown link of the node's own tile is read from the block at once; one in a
+        // neighbouring tile is read by stepping the cursor there, after the known entries.
+        // Either's summary is kept for later searches.
+        const uint8_t* bytes = shared->adjacency->Bytes();
+        std::atomic<uint8_t>* summaries =
+            &TileAdjacency::LinkSummaryIn(bytes, shared->size, node.FirstLinkEntry());
+        const auto summaryCounts = [&](uint8_t summary) {
+            if ((summary & linksummary::kReads) == 0) {
+                return false;
+            }
+            if (!bothBlocked) {
+                return true;
+            }
+            const auto accessWord =
+                static_cast<uint16_t>((summary & linksummary::kAccessNibble) << 12);
+            const uint8_t direction = (summary & linksummary::kAlong) != 0 ? 0 : 1;
+            return !memo->AccessBlocks(m_Params, accessWord, side, direction);
+        };
+        // Reads the link of entry k and keeps its summary unless the entry is never kept;
+        // a link that does not read is left unknown, to be read again.
+        const auto readCounts = [&](uint8_t k) {
+            bool along = false;
+            if (!node.LinkAt(k, link, along)) {
+                return false;
+            }
+            const uint8_t summary = LinkSummaryOf(link.Link(), along);
+            std::atomic<uint8_t>& entry = summaries[k];
+            if (entry.load(std::memory_order_relaxed) == linksummary::kUnknown) {
+                entry.store(summary, std::memory_order_relaxed);
+            }
+            return summaryCounts(summary);
+        };
+        uint64_t unknown = 0;
+        for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+            if (!isContinuation(k)) {
+                continue;
+            }
+            std::atomic<uint8_t>& entry = summaries[k];
+            uint8_t summary = entry.load(std::memory_order_relaxed);
+            const uint16_t reference = node.LinkReference(k);
+            if (summary == linksummary::kUnknown && (reference >> 14) == 0) {
+                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
+                summary = linksummary::kNoLink;
+                if (index < shared->kept.linkCount) {
+                    const NetLink record = shared->kept.LinkAt(bytes, index);
+                    summary = LinkSummaryOf(record, record.NodeA() == node.NodeIndex() &&
+                                                        record.StepA() == 0);
+                }
+                entry.store(summary, std::memory_order_relaxed);
+            }
+            bool countsNow = false;
+            if ((summary & (linksummary::kReads | linksummary::kNoLink)) != 0) {
+                countsNow = summaryCounts(summary);
+            } else if (k < 64) {
+                unknown |= uint64_t{1} << k;
+            } else {
+                countsNow = readCounts(k);
+            }
+            if (countsNow && ++counting >= 2) {
+                return false;
+            }
+        }
+        // Unless they could make two, the unknown ones are not read.
+        const int32_t possible = (unknown != 0 ? 1 : 0) + ((unknown & (unknown - 1)) != 0 ? 1 : 0);
+        if (counting + possible < 2) {
+            return true;
+        }
+        for (; unknown != 0; unknown &= unknown - 1) {
+            if (readCounts(static_cast<uint8_t>(std::countr_zero(unknown))) && ++counting >= 2) {
+                return false;
+            }
+        }
+        return true;
+    }
     // With at most one continuation every answer below is true: no link needs to be read.
     uint8_t continuations = 0;
     for (uint8_t k = 0; k < node.LinkCount() && continuations < 2; ++k) {
@@ -710,7 +800,6 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
     if (continuations < 2) {
         return true;
     }
-    const bool keptAccess = memo != nullptr && !m_Params.SpecialSegments();
     // Whether a continuation counts: it reads and is not blocked for the side.
     const auto counts = [&](const NetLink& record, bool along, bool roadEditorData,
                             const RouterLinkCursor* cursor) {
@@ -723,48 +812,28 @@ bool CRouterImpl::PassesThrough(RouterNodeCursor& node, const CalcField& field, 
         if (!bothBlocked) {
             return true;
         }
-        // A link read without the cursor is only ever tested with the kept access states.
-        if (cursor == nullptr || keptAccess) {
+        if (keptAccess) {
             return !memo->AccessBlocks(m_Params, record.w1, side, direction);
         }
         return !AccessAddsBlocking(m_Params, LinkMalusInputOf(*cursor, m_Params.SpecialSegments()),
                                    side, direction);
     };
-    int32_t counting = 0;
-    if ((levelByte & kLevelBits) != 0 || !levelling) {
-        // No levelling answer can end the look, so the answer does not depend on the order in
-        // which the continuations are read: the links in the node's own tile come first, read
-        // from its kept block without moving the cursor, and a neighbouring tile is stepped into
+    if (unordered) {
+        // The links in the node's own tile come first, and a neighbouring tile is stepped into
         // only when they do not settle it.
-        // The node's pool record carries its block's view, so the block's header is not read.
-        const RouterTileCursor& tile = node.Tile();
-        const SharedTileRecord* shared = tile.Shared();
-        const bool direct = shared != nullptr && shared->adjacency != nullptr && node.IsValid() &&
-                            tile.IsLoaded() && !(link.Enabled() && link.Layer() != nullptr) &&
-                            (!bothBlocked || keptAccess);
         for (int pass = 0; pass < 2; ++pass) {
             for (uint8_t k = 0; k < node.LinkCount(); ++k) {
                 if (!isContinuation(k)) {
                     continue;
                 }
-                const uint16_t reference = node.LinkReference(k);
-                const bool ownTile = (reference >> 14) == 0;
+                const bool ownTile = (node.LinkReference(k) >> 14) == 0;
                 if (ownTile != (pass == 0)) {
                     continue;
                 }
-                const auto index = static_cast<uint16_t>(reference & 0x3FFF);
-                if (ownTile && direct && index < shared->kept.linkCount) {
-                    const NetLink record = shared->kept.LinkAt(shared->adjacency->Bytes(), index);
-                    const bool along = record.NodeA() == node.NodeIndex() && record.StepA() == 0;
-                    if (!counts(record, along, false, nullptr)) {
-                        continue;
-                    }
-                } else {
-                    bool along = false;
-                    if (!node.LinkAt(k, link, along) ||
-                        !counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
-                        continue;
-                    }
+                bool along = false;
+                if (!node.LinkAt(k, link, along) ||
+                    !counts(link.Link(), along, link.HasRoadEditorData(), &link)) {
+                    continue;
                 }
                 if (++counting >= 2) {
                     return false;

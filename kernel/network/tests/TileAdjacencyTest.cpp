@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,34 @@ TEST(TileAdjacency, BlockReadsAsItsRecord) {
     store.Clear();
     EXPECT_EQ(store.Find(2, 0x00050007), nullptr);
     EXPECT_EQ(store.Tiles(), 0U);
+}
+
+// A new block's summaries are all unknown, one per entry of its nodes' lists (which need not
+// start at entry 0), and what a search keeps in one entry of one block leaves every other
+// entry and block alone.
+TEST(TileAdjacency, ASummaryKeptChangesOnlyItsEntry) {
+    using fixtures::LinkReference;
+    fixtures::NetworkRecord r;
+    r.firstLinkStart = 3;
+    r.nodes = {{.references = {LinkReference(0), LinkReference(7, fixtures::kStepX),
+                               fixtures::kEmptyReference}},
+               {.references = {LinkReference(0)}}};
+    r.links = {{.nodeA = 0, .nodeB = 1, .length = 10}};
+    const Attached a(r);
+    TileAdjacencyStore store;
+    const RtgTileAccessor nowhere;
+    const TileAdjacency* block = store.Offer(0, 5, nowhere, a.record);
+    const TileAdjacency* other = store.Offer(0, 6, nowhere, a.record);
+    ASSERT_NE(block, nullptr);
+    ASSERT_NE(other, nullptr);
+    ASSERT_EQ(block->SummaryCount(), 3U + 3U + 1U);
+    const uint32_t kept = block->LinkList(0).first + 1;
+    block->LinkSummary(kept).store(0x5F, std::memory_order_relaxed);
+    for (uint32_t entry = 0; entry < block->SummaryCount(); ++entry) {
+        SCOPED_TRACE(entry);
+        EXPECT_EQ(block->LinkSummary(entry).load(), entry == kept ? 0x5F : linksummary::kUnknown);
+        EXPECT_EQ(other->LinkSummary(entry).load(), linksummary::kUnknown);
+    }
 }
 
 // Records that attach but in which one node or link does not read: the block would read them

@@ -207,6 +207,8 @@ public:
     uint8_t FlagByte() const { return m_nFlags; }
     uint8_t LinkCount() const { return m_Links.count; }
     uint16_t LinkReference(uint8_t position) const { return m_Links.Reference(position); }
+    // The index of the list's first entry in the tile's reference array.
+    uint16_t FirstLinkEntry() const { return m_Links.first; }
     const NodeExtraData& Teleporters() const { return m_Teleporters; }
     const NodeExtraData& Ferries() const { return m_Ferries; }
 

@@ -3,82 +3,31 @@
 // scope, so that nodes and links come from the kept blocks) answers what the rule gives when
 // the node's continuations are read one by one in list order through a link cursor, for
 // parameter sets with and without blocked one-ways and closures, with and without a levelling
-// test, in level-0 tiles and in tiles with levels, with and without the kept access states.
+// test, in level-0 tiles and in tiles with levels, with and without the kept access states;
+// on a map whose blocks know nothing yet of their neighbours' links and once they do.
 
-#include "routing/engine/RouterImpl.h"
+#include "routing/engine/tests/PassThroughRule.h"
 
-#include "routing/base/MalusValue.h"
-#include "routing/engine/search/CalcField.h"
-#include "routing/engine/search/CostModel.h"
-#include "routing/engine/search/RoadEditorLinkCursor.h"
-#include "routing/engine/search/RouterCursors.h"
+#include "kernel/network/TileAdjacency.h"
 #include "routing/engine/search/TileRecordPool.h"
 #include "testing/GeneratedRoutingFiles.h"
-#include "testing/RoadNetworkGenerator.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
+using passthrough::RuleInListOrder;
 using rtg::CalcField;
 using rtg::MalusValue;
 using rtg::RouterParameter;
 
 constexpr uint8_t kRejectedFrom = 3; // the levelling test below rejects classes 3 and up
-
-// The rule read in list order: a U-turn field never passes, a connection node never does, a
-// node with at most one continuation always does; else a continuation that reads counts unless
-// the side's access rules block it (with both one-ways and closures blocked) or the levelling
-// test (in a level-0 tile) rejects it, which ends the look with true; two that count: false.
-bool RuleInListOrder(rtg::CRouterImpl& router, rtg::RouterNodeCursor& node, const CalcField& field,
-                     uint8_t levelByte, const rtg::LevellingTest& levelling) {
-    const rtg::PrecomputedRouterParameter& p = router.Params();
-    if (field.IsUTurnPermitted() || (node.FlagByte() & 0x20) != 0) {
-        return false;
-    }
-    if ((node.FlagByte() & 0x0F) == 0x0F) {
-        return true;
-    }
-    std::vector<uint8_t> continuations;
-    for (uint8_t k = 0; k < node.LinkCount(); ++k) {
-        const uint16_t reference = node.LinkReference(k);
-        const bool entering = (reference & CalcField::kLinkIndexMask) == field.LinkIndex() &&
-                              (reference >> 14) == field.TileOffset();
-        if ((reference & 0x3FFF) != 0x3FFF && !entering) {
-            continuations.push_back(k);
-        }
-    }
-    if (continuations.size() < 2) {
-        return true;
-    }
-    const bool bothBlocked = p.AgainstOneWayMalus == MalusValue::kBlocked &&
-                             p.BlockedSegmentsMalus == MalusValue::kBlocked;
-    int counting = 0;
-    for (const uint8_t k : continuations) {
-        rtg::RoadEditorLinkCursor link(p.m_bEnableRoadEditor, router.Layer());
-        bool along = false;
-        if (!node.LinkAt(k, link, along)) {
-            continue;
-        }
-        if ((levelByte & 7) == 0 && link.Link().NetworkClass() >= 1 && levelling &&
-            !levelling(link)) {
-            return true;
-        }
-        const uint8_t direction = along ? 0 : 1;
-        if (bothBlocked && rtg::AccessAddsBlocking(p, rtg::LinkMalusInputOf(link, false),
-                                                   field.Side(), direction)) {
-            continue;
-        }
-        if (++counting >= 2) {
-            return false;
-        }
-    }
-    return true;
-}
 
 struct Case {
     const char* name;
@@ -88,6 +37,34 @@ struct Case {
     bool levelling;
     bool keptAccess;
 };
+
+// The list entries of the network's nodes that name a link in a neighbouring tile: how many
+// there are and how many of them the nodes' blocks know.
+struct NeighbourEntries {
+    int total = 0;
+    int known = 0;
+};
+
+NeighbourEntries CountNeighbourEntries(const fixtures::GeneratedNetwork& net) {
+    NeighbourEntries out;
+    const rtg::TileRecordPool::Scope scope;
+    for (const fixtures::GeneratedNode& n : net.nodes) {
+        rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+        const TileAdjacency* block = node.Tile().Adjacency();
+        for (uint8_t k = 0; block != nullptr && k < node.LinkCount(); ++k) {
+            const uint16_t reference = node.LinkReference(k);
+            if (IsEmptyReference(reference) || (reference >> 14) == 0) {
+                continue;
+            }
+            ++out.total;
+            out.known += block->LinkSummary(uint32_t{node.FirstLinkEntry()} + k).load() !=
+                                 linksummary::kUnknown
+                             ? 1
+                             : 0;
+        }
+    }
+    return out;
+}
 
 TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
     const fixtures::GeneratedNetwork net =
@@ -109,54 +86,130 @@ TEST(PassThroughNetwork, EveryNodeAnswersAsTheRuleInListOrder) {
     const auto rejectHigh = [](const rtg::RouterLinkCursor& l) {
         return l.Link().NetworkClass() < kRejectedFrom;
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        RouterParameter parameters;
-        parameters.AgainstOneWayMalus = c.againstOneWay;
-        parameters.BlockedSegmentsMalus = c.closed;
-        ASSERT_EQ(router.SetParams(parameters), 0);
-        ASSERT_FALSE(router.Params().SpecialSegments());
-        const rtg::LevellingTest levelling =
-            c.levelling ? rtg::LevellingTest(rejectHigh) : rtg::LevellingTest();
-        rtg::SegmentMalusMemo memo;
-        const rtg::TileRecordPool::Scope scope;
-        rtg::RoadEditorLinkCursor passLink(router.Params().m_bEnableRoadEditor, router.Layer());
-        int answers[2] = {};
-        int settledByLinks = 0; // true with two or more continuations
-        int fromBlocks = 0;
-        for (const fixtures::GeneratedNode& n : net.nodes) {
-            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
-            ASSERT_TRUE(node.IsValid());
-            fromBlocks += node.Tile().Adjacency() != nullptr ? 1 : 0;
-            for (uint8_t entering = 0; entering < node.LinkCount(); ++entering) {
-                const uint16_t reference = node.LinkReference(entering);
-                for (const uint16_t side : {0, 1}) {
-                    CalcField field;
-                    field.SetLinkWord(CalcField::kReachedBit |
-                                      (side != 0 ? CalcField::kSideBit : 0));
-                    field.SetLinkReference(reference & CalcField::kLinkIndexMask,
-                                           static_cast<uint8_t>(reference >> 14));
+    // Cold: no block knows a neighbouring tile's link yet (the first case fills them in as it
+    // goes); warm: the same cases with what the cold round kept.
+    for (const char* round : {"cold", "warm"}) {
+        SCOPED_TRACE(round);
+        const NeighbourEntries before = CountNeighbourEntries(net);
+        ASSERT_GT(before.total, 0) << "the network should have links across tiles";
+        if (std::string(round) == "cold") {
+            EXPECT_EQ(before.known, 0);
+        }
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            RouterParameter parameters;
+            parameters.AgainstOneWayMalus = c.againstOneWay;
+            parameters.BlockedSegmentsMalus = c.closed;
+            ASSERT_EQ(router.SetParams(parameters), 0);
+            ASSERT_FALSE(router.Params().SpecialSegments());
+            const rtg::LevellingTest levelling =
+                c.levelling ? rtg::LevellingTest(rejectHigh) : rtg::LevellingTest();
+            rtg::SegmentMalusMemo memo;
+            const rtg::TileRecordPool::Scope scope;
+            rtg::RoadEditorLinkCursor passLink(router.Params().m_bEnableRoadEditor, router.Layer());
+            int answers[2] = {};
+            int settledByLinks = 0; // true with two or more continuations
+            int elsewhere = 0;      // nodes not read from a kept block
+            int wrong = 0;
+            std::string firstWrong;
+            passthrough::ForEachEntry(
+                net, false,
+                [&](const fixtures::GeneratedNode& n, rtg::RouterNodeCursor& node,
+                    const CalcField& field) {
+                    elsewhere += node.Tile().Adjacency() == nullptr ? 1 : 0;
                     const bool expected =
                         RuleInListOrder(router, node, field, c.levelByte, levelling);
                     const bool answer =
                         router.PassesThrough(node, field, c.levelByte, levelling, passLink,
                                              c.keptAccess ? &memo : nullptr);
-                    ASSERT_EQ(answer, expected)
-                        << "node " << n.index << " of tile " << n.tile << " entered by "
-                        << int{entering} << " from side " << side;
+                    if (answer != expected && wrong++ == 0) {
+                        firstWrong = "node " + std::to_string(n.index) + " of tile " +
+                                     std::to_string(n.tile) + " entered by " +
+                                     std::to_string(field.LinkIndex()) + " from side " +
+                                     std::to_string(field.Side());
+                    }
                     ++answers[answer ? 1 : 0];
                     settledByLinks += answer && node.LinkCount() > 2 ? 1 : 0;
-                }
+                });
+            EXPECT_EQ(wrong, 0) << "first at " << firstWrong;
+            // Both answers come up, some true ones only after reading links, and the nodes were
+            // read from kept blocks.
+            EXPECT_GT(answers[0], 0);
+            EXPECT_GT(answers[1], 0);
+            const bool linksCanSettle = (c.againstOneWay == blocked && c.closed == blocked) ||
+                                        (c.levelling && c.levelByte == 0);
+            EXPECT_EQ(settledByLinks > 0, linksCanSettle);
+            EXPECT_EQ(elsewhere, 0);
+        }
+        // The searches kept what they read of the neighbours' links (not every one: a look
+        // that its known entries settle reads no further).
+        EXPECT_GT(CountNeighbourEntries(net).known, 0);
+    }
+}
+
+// A block whose summary says something else than its link does is seen: each fault planted
+// in one entry at a time changes some node's answer against the rule.
+TEST(PassThroughNetwork, APlantedSummaryFaultChangesAnAnswer) {
+    const fixtures::GeneratedNetwork net =
+        fixtures::GenerateRoadNetwork({.seed = 29, .nodeCount = 1500});
+    rtgtest::GeneratedRoutingFiles files(net);
+    rtg::CRouterImpl router;
+    ASSERT_EQ(router.Init(&files.Set()), 0);
+    RouterParameter parameters;
+    parameters.AgainstOneWayMalus = MalusValue::kBlocked;
+    parameters.BlockedSegmentsMalus = MalusValue::kBlocked;
+    ASSERT_EQ(router.SetParams(parameters), 0);
+    struct Fault {
+        const char* name;
+        std::function<uint8_t(uint8_t)> plant;
+    };
+    const Fault faults[] = {
+        {"wrong along bit",
+         [](uint8_t s) { return static_cast<uint8_t>(s ^ linksummary::kAlong); }},
+        {"stale access nibble", [](uint8_t s) { return static_cast<uint8_t>(s ^ 0x03); }},
+        {"link taken as unreadable", [](uint8_t) { return linksummary::kNoLink; }},
+    };
+    rtg::SegmentMalusMemo memo;
+    const rtg::TileRecordPool::Scope scope;
+    rtg::RoadEditorLinkCursor passLink(false, nullptr);
+    const auto mismatches = [&](rtg::RouterNodeCursor& node) {
+        int out = 0;
+        for (uint8_t entering = 0; entering < node.LinkCount(); ++entering) {
+            const uint16_t reference = node.LinkReference(entering);
+            for (const uint16_t side : {0, 1}) {
+                CalcField field;
+                field.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+                field.SetLinkReference(reference & CalcField::kLinkIndexMask,
+                                       static_cast<uint8_t>(reference >> 14));
+                out += router.PassesThrough(node, field, 7, {}, passLink, &memo) !=
+                               RuleInListOrder(router, node, field, 7, {})
+                           ? 1
+                           : 0;
             }
         }
-        // Both answers come up, some true ones only after reading links, and the nodes were
-        // read from kept blocks.
-        EXPECT_GT(answers[0], 0);
-        EXPECT_GT(answers[1], 0);
-        const bool linksCanSettle = (c.againstOneWay == blocked && c.closed == blocked) ||
-                                    (c.levelling && c.levelByte == 0);
-        EXPECT_EQ(settledByLinks > 0, linksCanSettle);
-        EXPECT_EQ(fromBlocks, static_cast<int>(net.nodes.size()));
+        return out;
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        int seen = 0;
+        for (const fixtures::GeneratedNode& n : net.nodes) {
+            rtg::RouterNodeCursor node(CUniqueID(n.country, n.tile, n.index));
+            const TileAdjacency* block = node.Tile().Adjacency();
+            ASSERT_NE(block, nullptr);
+            ASSERT_EQ(mismatches(node), 0) << "without a fault (and warm from here on)";
+            for (uint8_t k = 0; k < node.LinkCount(); ++k) {
+                std::atomic<uint8_t>& entry =
+                    block->LinkSummary(uint32_t{node.FirstLinkEntry()} + k);
+                const uint8_t kept = entry.load();
+                if ((kept & linksummary::kReads) == 0) {
+                    continue;
+                }
+                entry.store(f.plant(kept));
+                seen += mismatches(node) > 0 ? 1 : 0;
+                entry.store(kept);
+            }
+        }
+        EXPECT_GT(seen, 0);
     }
 }
 
