@@ -177,10 +177,7 @@ TEST(PassThroughNetwork, APlantedSummaryFaultChangesAnAnswer) {
         for (uint8_t entering = 0; entering < node.LinkCount(); ++entering) {
             const uint16_t reference = node.LinkReference(entering);
             for (const uint16_t side : {0, 1}) {
-                CalcField field;
-                field.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
-                field.SetLinkReference(reference & CalcField::kLinkIndexMask,
-                                       static_cast<uint8_t>(reference >> 14));
+                const CalcField field = passthrough::FieldEntering(reference, side);
                 out += router.PassesThrough(node, field, 7, {}, passLink, &memo) !=
                                RuleInListOrder(router, node, field, 7, {})
                            ? 1

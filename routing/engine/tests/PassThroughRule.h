@@ -71,6 +71,15 @@ inline bool RuleInListOrder(rtg::CRouterImpl& router, rtg::RouterNodeCursor& nod
     return true;
 }
 
+// A reached field of the side that entered its node through the list entry's reference.
+inline CalcField FieldEntering(uint16_t reference, uint16_t side) {
+    CalcField field;
+    field.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
+    field.SetLinkReference(reference & CalcField::kLinkIndexMask,
+                           static_cast<uint8_t>(reference >> 14));
+    return field;
+}
+
 // Calls visit(node, field) for every node of the network entered by each of its list entries from
 // either side, in the network's node order or the reverse.
 template <typename Visit>
@@ -82,11 +91,7 @@ void ForEachEntry(const fixtures::GeneratedNetwork& net, bool reverse, Visit&& v
         for (uint8_t entering = 0; node.IsValid() && entering < node.LinkCount(); ++entering) {
             const uint16_t reference = node.LinkReference(entering);
             for (const uint16_t side : {0, 1}) {
-                CalcField field;
-                field.SetLinkWord(CalcField::kReachedBit | (side != 0 ? CalcField::kSideBit : 0));
-                field.SetLinkReference(reference & CalcField::kLinkIndexMask,
-                                       static_cast<uint8_t>(reference >> 14));
-                visit(n, node, field);
+                visit(n, node, FieldEntering(reference, side));
             }
         }
     }
