@@ -191,6 +191,71 @@ protected:
         VariantClear(&durations);
     }
 
+    // The matrix of road distances between the addresses (town, street): every pair is reached
+    // but those from the address at `trapped` (one that no road leads away from), whose cells
+    // hold the search's negative code; no road is shorter than the straight line and no detour
+    // through a third address is shorter than the road itself.
+    void
+    ExpectRoadDistancesBetween(const std::vector<std::pair<const char*, const char*>>& addresses,
+                               LONG trapped = -1) {
+        const auto last = static_cast<LONG>(addresses.size()) - 1;
+        const auto stations = apphost::Create<IStations>(CLSID_Stations);
+        ASSERT_TRUE(stations);
+        std::vector<POINT> points;
+        ASSERT_NO_FATAL_FAILURE(AddStations(*stations, addresses, points));
+        VARIANT list;
+        VariantInit(&list);
+        ASSERT_EQ(stations->MakeVariant(&list), S_OK);
+        VARIANT none;
+        VariantInit(&none);
+        VARIANT distances;
+        VARIANT durations;
+        VariantInit(&distances);
+        VariantInit(&durations);
+        apphost::ClearErrorInfo();
+        ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
+            << apphost::TakeErrorInfo().description;
+        ASSERT_EQ(distances.vt, VT_ARRAY | VT_I4);
+        ASSERT_EQ(durations.vt, VT_ARRAY | VT_I4);
+        LONG upper[2] = {-1, -1};
+        SafeArrayGetUBound(distances.parray, 1, &upper[0]);
+        SafeArrayGetUBound(distances.parray, 2, &upper[1]);
+        ASSERT_EQ(upper[0], last);
+        ASSERT_EQ(upper[1], last);
+        for (LONG i = 0; i <= last; ++i) {
+            for (LONG j = 0; j <= last; ++j) {
+                SCOPED_TRACE(std::string(addresses[size_t(i)].second) + " to " +
+                             addresses[size_t(j)].second);
+                const LONG metres = Element(distances, i, j);
+                if (i == j) {
+                    EXPECT_LE(metres, 10);
+                    continue;
+                }
+                if (i == trapped) {
+                    EXPECT_LT(metres, 0);
+                    EXPECT_LT(Element(durations, i, j), 0);
+                    continue;
+                }
+                double straight = 0.0;
+                ASSERT_EQ(m_map.Control()->GetDistance(points[size_t(i)].x, points[size_t(i)].y,
+                                                       points[size_t(j)].x, points[size_t(j)].y,
+                                                       &straight),
+                          S_OK);
+                EXPECT_GE(metres, straight * 0.99);
+                EXPECT_GT(Element(durations, i, j), 0);
+                // No detour through a third station is shorter than the road itself.
+                for (LONG k = 0; k <= last; ++k) {
+                    if (k != i && k != j && k != trapped) {
+                        EXPECT_LE(metres, Element(distances, i, k) + Element(distances, k, j) + 10);
+                    }
+                }
+            }
+        }
+        VariantClear(&list);
+        VariantClear(&distances);
+        VariantClear(&durations);
+    }
+
     void TearDown() override {
         m_routing.Reset();
         m_layer.Reset();
@@ -296,59 +361,21 @@ TEST_F(RoutingRouteApp, ARouteIsTheSameWhenCalculatedAgainAndAfterTheMapIsOpened
 }
 
 TEST_F(RoutingRouteApp, AFourByFourMatrixHoldsRoadDistancesNoShorterThanTheStraightLines) {
-    const std::vector<std::pair<const char*, const char*>> addresses = {
-        {"Berlin", "Hauptstraße 12"},
-        {"Berlin", "Hauptstraße 75"},
-        {"Berlin", "Hauptstraße 40"},
-        {"Potsdam", "Berliner Allee"}};
-    const auto stations = apphost::Create<IStations>(CLSID_Stations);
-    ASSERT_TRUE(stations);
-    std::vector<POINT> points;
-    ASSERT_NO_FATAL_FAILURE(AddStations(*stations, addresses, points));
-    VARIANT list;
-    VariantInit(&list);
-    ASSERT_EQ(stations->MakeVariant(&list), S_OK);
-    VARIANT none;
-    VariantInit(&none);
-    VARIANT distances;
-    VARIANT durations;
-    VariantInit(&distances);
-    VariantInit(&durations);
-    apphost::ClearErrorInfo();
-    ASSERT_EQ(m_routing->CalcDistanceMatrix(list, none, &distances, &durations), S_OK)
-        << apphost::TakeErrorInfo().description;
-    ASSERT_EQ(distances.vt, VT_ARRAY | VT_I4);
-    ASSERT_EQ(durations.vt, VT_ARRAY | VT_I4);
-    LONG upper[2] = {-1, -1};
-    SafeArrayGetUBound(distances.parray, 1, &upper[0]);
-    SafeArrayGetUBound(distances.parray, 2, &upper[1]);
-    ASSERT_EQ(upper[0], 3);
-    ASSERT_EQ(upper[1], 3);
-    for (LONG i = 0; i < 4; ++i) {
-        for (LONG j = 0; j < 4; ++j) {
-            SCOPED_TRACE(std::string(addresses[i].second) + " to " + addresses[j].second);
-            const LONG metres = Element(distances, i, j);
-            if (i == j) {
-                EXPECT_LE(metres, 10);
-                continue;
-            }
-            double straight = 0.0;
-            ASSERT_EQ(m_map.Control()->GetDistance(points[i].x, points[i].y, points[j].x,
-                                                   points[j].y, &straight),
-                      S_OK);
-            EXPECT_GE(metres, straight * 0.99);
-            EXPECT_GT(Element(durations, i, j), 0);
-            // No detour through a third station is shorter than the road itself.
-            for (LONG k = 0; k < 4; ++k) {
-                if (k != i && k != j) {
-                    EXPECT_LE(metres, Element(distances, i, k) + Element(distances, k, j) + 10);
-                }
-            }
-        }
-    }
-    VariantClear(&list);
-    VariantClear(&distances);
-    VariantClear(&durations);
+    ExpectRoadDistancesBetween({{"Berlin", "Hauptstraße 12"},
+                                {"Berlin", "Hauptstraße 75"},
+                                {"Berlin", "Hauptstraße 40"},
+                                {"Potsdam", "Berliner Allee"}});
+}
+
+// Unter den Linden is reached only over the one-way Friedrichstraße, from Hauptstraße, and no
+// road leads away from it; Vestergade lies over the ferry in the second country. Every street
+// with house numbers reaches it, and each other.
+TEST_F(RoutingRouteApp, EveryStreetWithHouseNumbersIsReachedOverTheOneWayStreetAndTheFerry) {
+    ExpectRoadDistancesBetween({{"Berlin", "Hauptstraße 12"},
+                                {"Berlin", "Unter den Linden 5"},
+                                {"Potsdam", "Lindenweg 3"},
+                                {"Rødby", "Vestergade 7"}},
+                               1);
 }
 
 // The matrix's rows are searched one after the other on the same router: each row of the 4 x 4
