@@ -1,6 +1,8 @@
 // The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
 // thread's synchronous paint, the copyright band and the progress display.
 
+#include "platform/com/Persist.h"
+#include "platform/sync/Threads.h"
 #include "testing/PaintDoubles.h"
 
 namespace {
@@ -198,6 +200,45 @@ TEST_F(MapViewPaintThreadsTest, TheProgressTimerShowsTheUnfinishedPicture) {
     slow->hold = false;
     SetEvent(slow->release);
     WaitForPaint();
+}
+
+TEST_F(MapViewPaintThreadsTest, ThePaintThreadRunsAtThePriorityTheSettingsName) {
+    auto layer = AddLayer("layer", {kBase});
+    std::atomic<int> seen{THREAD_PRIORITY_ERROR_RETURN};
+    layer->onPaintStarted = [&seen] { seen = GetThreadPriority(GetCurrentThread()); };
+    const auto paintedAt = [&] {
+        seen = THREAD_PRIORITY_ERROR_RETURN;
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitForPaint();
+        return seen.load();
+    };
+    // The map's settings are read as the model is bound, while the paint thread runs.
+    WriteMapIni("[MapView]\nPaintThreadPriority=lowest\n");
+    Bind();
+    WaitForPaint();
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_LOWEST);
+
+    // A load while the thread runs changes it at once; an unknown word changes nothing.
+    const std::string other = m_host.Folder() + "/other.ini";
+    const auto loadWord = [&](const char* word) {
+        auto file = platform::base::OpenStdioFile(other.c_str(), "w");
+        ASSERT_TRUE(file != nullptr);
+        std::fprintf(file.get(), "[MapView]\nPaintThreadPriority=%s\n", word);
+        file.reset();
+        ASSERT_EQ(static_cast<IPersistFile&>(*m_view).Load(ExtBSTR(other.c_str()).Get(), 0), S_OK);
+    };
+    loadWord("Higher");
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+    loadWord("fastest");
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+
+    // A paint thread started later starts at the priority loaded before it.
+    m_view->put_MapModel(nullptr);
+    WriteMapIni("[MapView]\n");
+    Bind();
+    WaitForPaint();
+    EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
 }
 
 } // namespace
