@@ -1,9 +1,11 @@
 // The map view's paint thread: the staged paint, coalesced requests, interrupts, the window
 // thread's synchronous paint, the copyright band and the progress display.
 
+#include "kernel/geoaccess/FileCache.h"
 #include "platform/com/Persist.h"
 #include "platform/sync/Threads.h"
 #include "testing/PaintDoubles.h"
+#include "testing/SampleMap.h"
 
 namespace {
 
@@ -239,6 +241,37 @@ TEST_F(MapViewPaintThreadsTest, ThePaintThreadRunsAtThePriorityTheSettingsName) 
     Bind();
     WaitForPaint();
     EXPECT_EQ(paintedAt(), THREAD_PRIORITY_ABOVE_NORMAL);
+}
+
+TEST_F(MapViewPaintThreadsTest, ABreakInterruptsTheRendererOnlyWhileTheLayersDrawOnIt) {
+    auto base = AddLayer("base", {kBase});
+    auto overlay = AddLayer("overlay", {kOverlay});
+    {
+        FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(m_host.MapFolder(), cache);
+    }
+    BindPath(m_host.MapFolder());
+    WaitForPaint();
+    ASSERT_TRUE(m_view->ViewRenderer().IsInitialized());
+    const auto holdAndBreak = [&](PaintLayerView& layer) {
+        layer.hold = true;
+        m_view->Refresh(FALSE);
+        Repaint();
+        WaitEntered(layer);
+        const int32_t surface = m_view->PictureSurface();
+        EXPECT_EQ(m_view->put_MessageBreak(), S_OK);
+        EXPECT_EQ(m_view->get_MessageBreak(), S_FALSE);
+        const bool interrupted = m_view->ViewRenderer().IsInterrupted();
+        layer.hold = false;
+        SetEvent(layer.release);
+        WaitForPaint();
+        return std::make_pair(surface, interrupted);
+    };
+    // The layers draw on the renderer's own surface: the renderer stops with them.
+    EXPECT_EQ(holdAndBreak(*base), std::make_pair(1, true));
+    // The overlays draw on the composed picture: the renderer is left to finish them.
+    EXPECT_EQ(holdAndBreak(*overlay), std::make_pair(3, false));
+    EXPECT_EQ(m_view->PaintStage(), 3);
 }
 
 } // namespace
