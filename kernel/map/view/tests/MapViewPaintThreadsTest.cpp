@@ -274,4 +274,29 @@ TEST_F(MapViewPaintThreadsTest, ABreakInterruptsTheRendererOnlyWhileTheLayersDra
     EXPECT_EQ(m_view->PaintStage(), 3);
 }
 
+TEST_F(MapViewPaintThreadsTest, AnAnimationDrawsNoFrameWhileAPaintRuns) {
+    auto slow = AddLayer("slow", {kBase});
+    BindAndSettle();
+    ASSERT_EQ(m_view->Zoom(0.5, navANIMATION), S_OK);
+    ASSERT_TRUE(m_view->AnimationRunning());
+    slow->hold = true;
+    m_view->Refresh(FALSE);
+    Repaint();
+    WaitEntered(*slow);
+    // The paint builds its picture in the back buffer: a quick frame must not draw into it.
+    ClearLog();
+    m_host.Clock().Advance(100);
+    m_host.PumpUntilIdle(50);
+    EXPECT_EQ(PopupPaints(17), 0U);
+    EXPECT_TRUE(m_view->AnimationRunning());
+    slow->hold = false;
+    SetEvent(slow->release);
+    WaitForPaint();
+    // After the paint the animation goes on to its end.
+    m_host.Clock().Advance(2000);
+    m_host.PumpUntilIdle(50);
+    WaitForPaint();
+    EXPECT_FALSE(m_view->AnimationRunning());
+}
+
 } // namespace
