@@ -79,9 +79,9 @@ int32_t IsochroneState::SetFromRequest(const CLinkDesc& start, int32_t requestTy
         if (type == kTime) {
             // Seconds to milliseconds; a horizon beyond what 32 bits hold in milliseconds
             // (about 24.8 days) stays at the largest one instead of wrapping around.
-            horizon = static_cast<int32_t>(std::clamp<int64_t>(
-                int64_t{horizon} * 1000, std::numeric_limits<int32_t>::min(),
-                std::numeric_limits<int32_t>::max()));
+            horizon = static_cast<int32_t>(
+                std::clamp<int64_t>(int64_t{horizon} * 1000, std::numeric_limits<int32_t>::min(),
+                                    std::numeric_limits<int32_t>::max()));
         }
         maximumHorizon = std::max(maximumHorizon, horizon);
     }
