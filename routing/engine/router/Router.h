@@ -153,7 +153,8 @@ public:
 
     // Lookups on the client's map folder and road matching. Answers as the post methods above;
     // ReadSegment answers E_POINTER for a null id out, and ReadSegment, GetFerries and the two
-    // ID lookups pass failures on as RtgException located at "CRouter::<name>".
+    // ID lookups pass failures on as RtgException located at "CRouter::<name>". The language of
+    // a segment read and a ferry search is the map data's language id (MARCTransform; 0 none).
     int32_t SetTrafficInformation(const std::u16string& path, int32_t clientId, int32_t* id,
                                   const VARIANT& rows);
     int32_t MatchSegment(const std::u16string& path, int32_t clientId, int32_t* id,
