@@ -267,6 +267,10 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
     // the engine through the router parameters in any case. The attribute options hold 32-bit
     // values while the road editor takes 16-bit ones, so a value beyond that range enables
     // the code with the largest (or smallest) value instead of a wrapped one.
+    const auto within16Bits = [](int32_t value) {
+        return static_cast<short>(std::clamp<int32_t>(value, std::numeric_limits<short>::min(),
+                                                      std::numeric_limits<short>::max()));
+    };
     struct Restriction {
         int32_t option;
         int32_t code;
@@ -280,12 +284,13 @@ void CDistanceManager::ConfigureRoadEditor(IUnknown* netState) {
         const int32_t value =
             index < options.size() && options[index].m_Set != 0 ? options[index].m_Value : 0;
         if (value != 0) {
-            const auto v = static_cast<short>(std::clamp<int32_t>(
-                r.tenths ? value / 10 : value, std::numeric_limits<short>::min(),
-                std::numeric_limits<short>::max()));
+            // Each value is kept within 16 bits on its own: the directional one is a tenth of
+            // the plain value before that is limited, as the layer management computes both.
+            const int32_t plain = r.tenths ? value / 10 : value;
+            const auto v = within16Bits(plain);
+            const auto directional = within16Bits(plain / 10);
             c.EnableSegmentAttribute(r.code, 0, 0, v, v);
-            c.EnableSegmentAttribute(r.code + 20, 0, 0, static_cast<short>(v / 10),
-                                     static_cast<short>(v / 10));
+            c.EnableSegmentAttribute(r.code + 20, 0, 0, directional, directional);
             c.EnableFerryAttribute(r.code, 0, v);
         } else {
             c.DisableSegmentAttribute(r.code);
