@@ -153,8 +153,7 @@ ULONG VaryColour(ULONG colour, int32_t position) {
     return ULONG{r} | (ULONG{g} << 8U) | (ULONG{b} << 16U);
 }
 
-CRoutingView::CRoutingView()
-    : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {
+CRoutingView::CRoutingView() : CLayerView(&CLSID_RoutingView), CRoutingOptionFacades(*this, *this) {
     CountObjectLifetime("CRoutingView", true);
 }
 
