@@ -594,6 +594,22 @@ TEST_F(RouteListBuildingTest, CountryListReadBeforeTheRouteListHasTheTollCosts) 
         VariantClear(&list);
         return cells;
     };
+    // An alternative that was not calculated still answers "no list".
+    {
+        ComPtr<IRoute> host;
+        ASSERT_EQ(lister->CreateNewRoute(host.ReleaseAndGetAddressOf()), S_OK);
+        CRoute* object = lister->FindRouteInList(host.Get());
+        {
+            CSyncLock lock(object->m_Lock);
+            lock.Lock(INFINITE);
+            object->m_General.AddCountryInfo = true;
+            object->m_General.UseTollCostExtension = true;
+        }
+        VARIANT list;
+        VariantInit(&list);
+        EXPECT_EQ(GetCountryList(*lister, host.Get(), 1, &list, false), 1);
+        EXPECT_EQ(list.vt, VT_EMPTY);
+    }
     const std::vector<std::u16string> first = listed(false);
     const std::vector<std::u16string> afterRoute = listed(true);
     EXPECT_EQ(first, afterRoute);
