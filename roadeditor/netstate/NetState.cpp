@@ -10,10 +10,13 @@
 #include "interfaces/map/MapInterfaces.h"
 #include "interfaces/routing/RouteListerInterfaces.h"
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/layers/KernelError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/ado/ConnectionString.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/base/Utf.h"
 #include "platform/com/EnumUnknown.h"
+#include "platform/com/ErrorInfo.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/sync/SyncObjects.h"
@@ -844,6 +847,53 @@ VARIANT UI2(uint16_t value) {
 
 namespace {
 
+// A debugger line: the text and a line break.
+void Debug(const std::string& text) {
+    try {
+        OutputDebugStringW(platform::base::Utf8ToUtf16(text + "\n").c_str());
+    } catch (...) { // NOLINT(bugprone-empty-catch): a trace line that cannot be made is skipped
+    }
+}
+
+// Runs one core call of the map update checks. A negative result fails with the description
+// of the error info the call left on the thread (a database provider's, for instance), else
+// with the system's text for the code taken as a result code, else "Unknown error 0x..." with
+// the code in hexadecimal, which is what the road editor's own codes give. The thread's slot
+// is emptied first, so an error info of an earlier call is never taken for this one's.
+template <typename Call> void RunMapUpdateCall(Call&& call) {
+    SetErrorInfo(0, nullptr);
+    const int32_t result = call();
+    if (result >= 0) {
+        return;
+    }
+    std::u16string description;
+    IErrorInfo* pending = nullptr;
+    if (GetErrorInfo(0, &pending) == S_OK && pending != nullptr) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(pending->GetDescription(&text)) && text != nullptr) {
+            description.assign(text, SysStringLen(text));
+        }
+        SysFreeString(text);
+        pending->Release();
+    }
+    if (!description.empty()) {
+        throw StepError(Utf8(description));
+    }
+    const auto code = static_cast<uint32_t>(result);
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "Error 0x%08X", code);
+    const ExtBSTR known = kernel::ResultCodeMessage(static_cast<HRESULT>(result));
+    std::string message = known.Get() == nullptr ? std::string() : Utf8(known.Get());
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) {
+        message.pop_back();
+    }
+    if (message.empty() || message == fallback) {
+        std::snprintf(fallback, sizeof fallback, "Unknown error 0x%0X", code);
+        message = fallback;
+    }
+    throw StepError(message);
+}
+
 // The body of a check method: under the state lock, the invalid records that collect finds;
 // when there are any, the line "<method> Invalid <what> found: n" and a result array of fields
 // values per record, which fill writes row by row. S_OK with VT_EMPTY when all are valid.
@@ -854,14 +904,16 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
         return E_POINTER;
     }
     Log("--> " + method + ":  " + std::to_string(attrSetID));
+    Debug(method + " BEGIN: " + std::to_string(attrSetID));
     const HRESULT hr = AttachGuarded([&] {
         CSyncLock lock(stateLock);
         lock.Lock(INFINITE);
         std::vector<Record> invalid;
-        reobjects::CheckCore(collect(invalid));
+        RunMapUpdateCall([&] { return collect(invalid); });
         VARIANT result;
         VariantInit(&result);
         if (!invalid.empty()) {
+            Debug(method + " Num invalid: " + std::to_string(invalid.size()));
             Log(method + " Invalid " + what + " found: " + std::to_string(invalid.size()));
             auto rows = MakeResultArray(result, fields, static_cast<int32_t>(invalid.size()));
             if (!rows) {
@@ -872,6 +924,7 @@ HRESULT RunCheck(const std::string& method, const char* what, LONG attrSetID, VA
             }
         }
         *out = result;
+        Debug(method + " END: " + std::to_string(attrSetID));
         return S_OK;
     });
     Log("<-- " + method);
@@ -932,9 +985,11 @@ HRESULT CoNetState::CheckFerries(LONG attrSetID, VARIANT* invalidFerrys) {
 HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
                                     LONG invalidSegmentIDLo, LONG invalidSegmentKXOffsets,
                                     LONG validSegmentIDHi, LONG validSegmentIDLo) {
-    Log("CoNetState::RelocateSegment: " +
+    const std::string numbers =
         Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo}));
+                 validSegmentIDLo});
+    Log("CoNetState::RelocateSegment: " + numbers);
+    Debug("CoNetState::RelocateSegment: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -942,7 +997,7 @@ HRESULT CoNetState::RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi,
         const CUniqueEdge valid = MakeEdge(validSegmentIDHi, validSegmentIDLo, 0);
         const CUniqueEdge invalid =
             MakeEdge(invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets);
-        reobjects::CheckCore(core.RelocateSegment(attrSetID, invalid, valid));
+        RunMapUpdateCall([&] { return core.RelocateSegment(attrSetID, invalid, valid); });
         return S_OK;
     });
 }
@@ -952,9 +1007,11 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
                                   LONG invalidCountryCodeTo, LONG validSegmentIDHi,
                                   LONG validSegmentIDLo, LONG validSegmentKXOffsets,
                                   LONG validCountryCodeFrom, LONG validCountryCodeTo) {
-    Log("CoNetState::RelocateFerry: " +
+    const std::string numbers =
         Numbers({invalidSegmentIDHi, invalidSegmentIDLo, invalidSegmentKXOffsets, validSegmentIDHi,
-                 validSegmentIDLo}));
+                 validSegmentIDLo});
+    Log("CoNetState::RelocateFerry: " + numbers);
+    Debug("CoNetState::RelocateFerry: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -968,28 +1025,33 @@ HRESULT CoNetState::RelocateFerry(LONG attrSetID, LONG invalidSegmentIDHi, LONG 
                     invalidTo);
         UnpackFerry(validSegmentIDHi, validSegmentIDLo, validSegmentKXOffsets,
                     validCountryCodeFrom & 0xFFFF, validCountryCodeTo & 0xFFFF, validFrom, validTo);
-        reobjects::CheckCore(
-            core.RelocateTeleporter(attrSetID, invalidFrom, invalidTo, validFrom, validTo));
+        RunMapUpdateCall([&] {
+            return core.RelocateTeleporter(attrSetID, invalidFrom, invalidTo, validFrom, validTo);
+        });
         return S_OK;
     });
 }
 
 HRESULT CoNetState::DeleteSegment(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                   LONG segmentKXOffsets) {
-    Log("CoNetState::DeleteSegment: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+    Log("CoNetState::DeleteSegment: " + numbers);
+    Debug("CoNetState::DeleteSegment: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
         RoadEditorImpl& core = AttachedCore();
-        reobjects::CheckCore(
-            core.DeleteSegment(attrSetID, MakeEdge(segmentIDHi, segmentIDLo, segmentKXOffsets)));
+        const CUniqueEdge edge = MakeEdge(segmentIDHi, segmentIDLo, segmentKXOffsets);
+        RunMapUpdateCall([&] { return core.DeleteSegment(attrSetID, edge); });
         return S_OK;
     });
 }
 
 HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentIDLo,
                                 LONG segmentKXOffsets, LONG countryCodeFrom, LONG countryCodeTo) {
-    Log("CoNetState::DeleteFerry: " + Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets}));
+    const std::string numbers = Numbers({segmentIDHi, segmentIDLo, segmentKXOffsets});
+    Log("CoNetState::DeleteFerry: " + numbers);
+    Debug("CoNetState::DeleteFerry: " + numbers);
     return AttachGuarded([&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -998,7 +1060,7 @@ HRESULT CoNetState::DeleteFerry(LONG attrSetID, LONG segmentIDHi, LONG segmentID
         UniqueGeoID to;
         UnpackFerry(segmentIDHi, segmentIDLo, segmentKXOffsets, countryCodeFrom & 0xFFFF,
                     countryCodeTo & 0xFFFF, from, to);
-        reobjects::CheckCore(core.DeleteTeleporter(attrSetID, from, to));
+        RunMapUpdateCall([&] { return core.DeleteTeleporter(attrSetID, from, to); });
         return S_OK;
     });
 }

@@ -178,7 +178,11 @@ public:
     std::vector<AttributeSetEntry> AttributeSets() const;
 
     // IREMapUpdate: under the state lock, so the attachment stays while they run. Before an
-    // attach every method gives E_FAIL with "Unknown error".
+    // attach every method gives E_FAIL with "Unknown error". A failed core call gives E_FAIL
+    // with the description of the error info it left on the thread, else the system's text of
+    // its code, else "Unknown error 0x..." and the code in hexadecimal (the road editor's own
+    // codes); the output of a failed check is left as it was passed in. Each method writes its
+    // trace lines to the log and to the debugger.
     HRESULT CheckSegments(LONG attrSetID, VARIANT* invalidSegments) override;
     HRESULT RelocateSegment(LONG attrSetID, LONG invalidSegmentIDHi, LONG invalidSegmentIDLo,
                             LONG invalidSegmentKXOffsets, LONG validSegmentIDHi,

@@ -4,6 +4,7 @@
 // route lister link that records what the net state asks of the route lister.
 
 #include "interfaces/routing/RouteListerInterfaces.h"
+#include "platform/com/ErrorInfo.h"
 #include "roadeditor/netstate/tests/NetStateFixture.h"
 #include "testing/BuildPaths.h"
 #include "testing/PostgresFixture.h"
@@ -336,10 +337,13 @@ TEST_F(NetStateAttachTest, MapUpdateChecksOfStoredSegmentsAndFerries) {
 
     // An unstored ferry is refused by the core, not by the map lookup; country codes above
     // 65535 are used as their low 16 bits.
+    // The core's own codes have no system text: the code in hexadecimal (-5117, no such
+    // element), whatever error info an earlier call left on the thread.
+    ReportErrorInfo(E_FAIL, IID_INetState, u"x", u"stale");
     EXPECT_EQ(m_state->DeleteFerry(1, 5, 6, 7, 276 + 65536, 276), E_FAIL);
-    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(Description(), "Unknown error 0xFFFFEC03");
     EXPECT_EQ(m_state->RelocateFerry(1, 5, 6, 7, 276, 276, 5, 6, 8, 276, 276), E_FAIL);
-    EXPECT_NE(Description(), "Failed to find segment");
+    EXPECT_EQ(Description(), "Unknown error 0xFFFFEC03");
 }
 
 // A route lister as the routing module offers it to the net state: IRouteLister takes the
