@@ -13,7 +13,6 @@
 #include "kernel/layers/KernelError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/ado/ConnectionString.h"
-#include "platform/base/DebugOutput.h"
 #include "platform/base/Utf.h"
 #include "platform/com/EnumUnknown.h"
 #include "platform/com/ErrorInfo.h"
@@ -39,6 +38,7 @@
 
 namespace {
 
+using netstate::Debug;
 using netstate::Log;
 using netstate::StepError;
 using netstate::Utf8;
@@ -48,6 +48,22 @@ constexpr int32_t kBytesPerUnit = 1000000;
 std::string ThreadId() {
     return std::to_string(
         static_cast<int>(std::hash<std::thread::id>()(std::this_thread::get_id())));
+}
+
+// A date as the system's conversion to text writes it.
+std::string DateText(DATE date) {
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DATE;
+    value.date = date;
+    VARIANT text;
+    VariantInit(&text);
+    std::string result;
+    if (SUCCEEDED(VariantChangeType(&text, &value, 0, VT_BSTR)) && text.bstrVal != nullptr) {
+        result = Utf8(com::BstrText(text.bstrVal));
+    }
+    VariantClear(&text);
+    return result;
 }
 
 std::string Numbers(std::initializer_list<int> values) {
@@ -73,6 +89,10 @@ template <typename Body> HRESULT AttachGuarded(Body&& body) noexcept {
 
 void netstate::Log(const std::string& text, int32_t level) {
     LogText(reobjects::kLogChannel, level, text.c_str());
+}
+
+void netstate::Debug(const std::string& text) noexcept {
+    reobjects::DebugLine(text);
 }
 
 const ClassEntry& NetStateClassEntry() noexcept {
@@ -130,10 +150,12 @@ RouteListerLink& RoutingModuleLink() noexcept {
 CoNetState::CoNetState() {
     CountObjectLifetime("CoNetState", true);
     Log("CoNetState::FinalConstruct");
+    Debug("CoNetState::FinalConstruct");
 }
 
 CoNetState::~CoNetState() {
     Log("CoNetState::FinalRelease");
+    Debug("CoNetState::FinalRelease");
     try {
         ExitKXRoadEditor();
     } catch (...) { // NOLINT(bugprone-empty-catch): a destructor cannot report
@@ -179,6 +201,7 @@ ComPtr<IUnknown> CoNetState::FirstLayerModel(REFCLSID clsid) const {
 }
 
 void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
+    Debug("CoNetState::InitKXRoadEditor BEGIN " + Masked(connection));
     Log("--> CoNetState::InitKXRoadEditor:  " + Masked(connection));
     if (m_pRoadEditor) {
         // A re-attach keeps the own data access manager for the next map data.
@@ -195,6 +218,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     }
 
     // The data access manager: the kernel's when it is of this module's platform version.
+    Debug("CoNetState::InitKXRoadEditor Get DAM ");
     ComPtr<IMapPresenter> presenter;
     if (FAILED(m_pMapModel->QueryInterface(IID_IMapPresenter, presenter.PutVoid()))) {
         ComPtr<IMapModelManager> modelManager;
@@ -209,6 +233,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
         kernel->get_KXVersion(version.Out());
         const std::u16string kernelVersion = com::BstrText(version.Get());
         if (kernelVersion == kPlatformVersion) {
+            Debug("CoNetState::InitKXRoadEditor using kernel DAM: " + Utf8(kernelVersion));
             Log("CoNetState::InitKXRoadEditor using kernel DAM:  " + Utf8(kernelVersion));
             if (m_pDataAccessManager == nullptr) {
                 intptr_t manager = 0;
@@ -217,6 +242,8 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
                 m_OwnsDataAccessManager = false;
             }
         } else {
+            Debug("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion) + "/" +
+                  Utf8(kernelVersion));
             Log("CoNetState::InitKXRoadEditor creating own DAM: " + Utf8(kPlatformVersion));
             if (!m_OwnsDataAccessManager) {
                 // Owned while the flag is set; freed by DropOwnDataAccessManager.
@@ -230,9 +257,11 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
     OwnedBstr pathText;
     m_pMapModel->get_Path(pathText.Out());
     const std::string mapPath = Utf8(com::BstrText(pathText.Get()));
+    Debug("CoNetState::InitKXRoadEditor MapPath " + mapPath);
     Log("CoNetState::InitKXRoadEditor MapPath: " + mapPath);
     m_MapFolder = mapPath;
 
+    Debug("CoNetState::InitKXRoadEditor Init MapData ");
     if (!m_pMapData) {
         if (m_pDataAccessManager == nullptr) {
             throw StepError("Failed to init map");
@@ -246,6 +275,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     // Routing: the street model registers with the map's route lister, whose layer
     // management the net state borrows.
+    Debug("CoNetState::InitKXRoadEditor Assign to Rtg ");
     const ComPtr<IUnknown> streetModel = FirstLayerModel(CLSID_StreetModel);
     const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
     if (routeLister) {
@@ -255,6 +285,7 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
             throw StepError("Failed to get Layer management");
         }
         Log("CoNetState::InitKXRoadEditor Assign to Rtg");
+        Debug("CoNetState::InitKXRoadEditor get Layer management");
         rtg::CLayerManagement* management =
             m_pRouteListerLink->GetLayerManagement(routeLister.Get());
         if (management == nullptr) {
@@ -279,14 +310,17 @@ void CoNetState::InitKXRoadEditor(const std::u16string& connection) {
 
     m_Connection = connection;
     HandPointersToManagers();
+    Debug("CoNetState::InitKXRoadEditor END " + Masked(connection));
     Log("<-- CoNetState::InitKXRoadEditor");
 }
 
 void CoNetState::ExitKXRoadEditor(bool dropOwnManager) {
     Log("--> CoNetState::ExitKXRoadEditor");
+    Debug("CoNetState::ExitKXRoadEditor");
     if (const ComPtr<IUnknown> routeLister = FirstLayerModel(kRouteListerClass);
         routeLister && m_pRouteListerLink != nullptr) {
         Log("CoNetState::ExitKXRoadEditor Detach from Rtg");
+        Debug("CoNetState::ExitKXRoadEditor Detach from Rtg ");
         m_pRouteListerLink->PutRoadEditorInterface(routeLister.Get(), nullptr);
     }
     if (m_pRoadEditor) {
@@ -332,12 +366,14 @@ HRESULT CoNetState::put_TablePath(BSTR path) {
         }
         // Stored first, so a failed attach keeps the new path.
         m_TablePath = given;
+        Debug("CoNetState::put_TablePath BEGIN " + Utf8(given));
         if (given.empty()) {
             ExitKXRoadEditor();
         } else {
             const AnsiString jet = MakeJetInitString(Utf8(given));
             InitKXRoadEditor(platform::base::Utf8ToUtf16(jet.CStr() == nullptr ? "" : jet.CStr()));
         }
+        Debug("CoNetState::put_TablePath END " + Utf8(given));
         return S_OK;
     });
     Log("CoNetState::put_TablePath END");
@@ -377,7 +413,12 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
             if (text.empty()) {
                 ExitKXRoadEditor();
             } else {
-                InitKXRoadEditor(text);
+                try {
+                    InitKXRoadEditor(text);
+                } catch (const StepError& e) {
+                    Debug(e.what());
+                    throw;
+                }
             }
             m_TablePath.clear();
             return S_OK;
@@ -417,6 +458,7 @@ HRESULT CoNetState::put_LayerFilePath(BSTR path) {
         return E_UNEXPECTED;
     }
     Log("CoNetState::put_LayerFilePath BEGIN");
+    Debug("CoNetState::put_LayerFilePath: " + Utf8(com::BstrText(path)));
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
         return m_pLayerManagement->SetRELayerPath(Utf8(com::BstrText(path))) ? S_OK : E_INVALIDARG;
     });
@@ -580,8 +622,9 @@ HRESULT ChangeAttributeState(rtg::CLayerManagement* management, Step&& step) {
 
 HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, short malusDir2,
                                            short valueDir1, short valueDir2) {
-    Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " +
-        Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2}));
+    const std::string numbers = Numbers({attrCode, malusDir1, malusDir2, valueDir1, valueDir2});
+    Log(ThreadId() + " CoNetState::EnableSegmentAttribute: " + numbers);
+    Debug("CoNetState::EnableSegmentAttribute: " + numbers);
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.SetSegmentAttributeState(attrCode, malusDir1, malusDir2,
                                                    static_cast<uint16_t>(valueDir1),
@@ -591,6 +634,7 @@ HRESULT CoNetState::EnableSegmentAttribute(int32_t attrCode, short malusDir1, sh
 
 HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
+    Debug("CoNetState::DisableSegmentAttribute: " + std::to_string(attrCode));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.ClearSegmentAttributeState(attrCode);
     });
@@ -598,6 +642,7 @@ HRESULT CoNetState::DisableSegmentAttribute(int32_t attrCode) {
 
 HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short value) {
     Log(ThreadId() + " CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
+    Debug("CoNetState::EnableFerryAttribute: " + Numbers({attrCode, malus, value}));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.SetTeleporterAttributeState(attrCode, malus,
                                                       static_cast<uint16_t>(value));
@@ -606,6 +651,7 @@ HRESULT CoNetState::EnableFerryAttribute(int32_t attrCode, short malus, short va
 
 HRESULT CoNetState::DisableFerryAttribute(int32_t attrCode) {
     Log(ThreadId() + " CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
+    Debug("CoNetState::DisableFerryAttribute: " + std::to_string(attrCode));
     return ChangeAttributeState(m_pLayerManagement, [&](rtg::CLayerManagement& management) {
         return management.ClearTeleporterAttributeState(attrCode);
     });
@@ -630,6 +676,7 @@ HRESULT CoNetState::put_Time(DATE newVal) {
         char line[96];
         std::snprintf(line, sizeof(line), "CoNetState::put_Time: %.3f/%u", newVal, seconds);
         Log(line);
+        Debug("CoNetState::put_Time: " + DateText(newVal));
         m_Time = newVal;
         return S_OK;
     });
@@ -650,6 +697,7 @@ HRESULT CoNetState::put_AttributeSet(LONG newVal) {
     return reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
+        Debug("CoNetState::put_AttributeSet: " + std::to_string(newVal));
         if (!m_pRoadEditor) {
             throw reobjects::NotAttached();
         }
@@ -692,6 +740,7 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
     const std::string folder = Utf8(com::BstrText(path));
     const std::string name = Utf8(com::BstrText(attributeSetName));
     Log("--> CoNetState::AddAdditionalAttributeSet:  " + folder + " - " + name);
+    Debug("CoNetState::AddAdditionalAttributeSet: " + folder + " - " + name);
     const HRESULT hr = reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -726,6 +775,7 @@ HRESULT CoNetState::AddAdditionalAttributeSet(BSTR path, BSTR attributeSetName,
 
 HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
     Log("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
+    Debug("CoNetState::RemoveAdditionalAttributeSet: " + Utf8(com::BstrText(attributeSetName)));
     return reobjects::Guarded(IID_INetState, [&] {
         CSyncLock lock(m_StateLock);
         lock.Lock(INFINITE);
@@ -742,6 +792,7 @@ HRESULT CoNetState::RemoveAdditionalAttributeSet(BSTR attributeSetName) {
 
 HRESULT CoNetState::put_AttributeSetCollisionStrategy(int32_t newVal) {
     Log("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
+    Debug("CoNetState::put_AttributeSetCollisionStrategy: " + std::to_string(newVal));
     CSyncLock lock(m_StateLock);
     lock.Lock(INFINITE);
     m_CollisionStrategy = newVal;
@@ -846,14 +897,6 @@ VARIANT UI2(uint16_t value) {
 } // namespace
 
 namespace {
-
-// A debugger line: the text and a line break.
-void Debug(const std::string& text) {
-    try {
-        OutputDebugStringW(platform::base::Utf8ToUtf16(text + "\n").c_str());
-    } catch (...) { // NOLINT(bugprone-empty-catch): a trace line that cannot be made is skipped
-    }
-}
 
 // Runs one core call of the map update checks. A negative result fails with the description
 // of the error info the call left on the thread (a database provider's, for instance), else

@@ -4,6 +4,7 @@
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
 #include "kernel/network/AttributeValueVariant.h"
+#include "platform/base/DebugOutput.h"
 #include "platform/base/Utf.h"
 #include "platform/com/ErrorInfo.h"
 #include "platform/fs/FileSystem.h"
@@ -23,6 +24,13 @@ std::u16string HostProgramName() {
 }
 
 } // namespace
+
+void DebugLine(const std::string& text) noexcept {
+    try {
+        OutputDebugStringW(platform::base::Utf8ToUtf16(text + "\n").c_str());
+    } catch (...) { // NOLINT(bugprone-empty-catch): a trace line that cannot be made is skipped
+    }
+}
 
 HRESULT Report(HRESULT code, REFIID iid, const std::string& message) noexcept {
     try {

@@ -47,6 +47,10 @@ private:
     int32_t m_code;
 };
 
+// A debugger line: the text and a line feed, for a debugger attached to the process (not the
+// log). A line that cannot be made is skipped.
+void DebugLine(const std::string& text) noexcept;
+
 // Logs the message and leaves it as the thread's error info; returns code.
 HRESULT Report(HRESULT code, REFIID iid, const std::string& message) noexcept;
 
