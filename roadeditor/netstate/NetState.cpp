@@ -418,6 +418,10 @@ HRESULT CoNetState::put_Connection(VARIANT connection) {
                 } catch (const StepError& e) {
                     Debug(e.what());
                     throw;
+                } catch (const reobjects::CoreFailure&) {
+                    // The connection setter reports a code of the core or the builder as an
+                    // unknown error; the table path setter gives the core's description.
+                    throw std::runtime_error("attach failed");
                 }
             }
             m_TablePath.clear();

@@ -110,7 +110,10 @@ public:
     // lister cannot be reached and an attach on a map that has one fails.
     void SetRouteListerLink(RouteListerLink* link) noexcept { m_pRouteListerLink = link; }
 
-    // INetState
+    // INetState. A failed attach gives E_FAIL: with the step's text ("Failed to init map",
+    // "Failed to get Layer management"); for a code of the core or the builder with the core's
+    // last error description through put_TablePath, and with "Unknown error" through
+    // put_Connection.
     HRESULT get_TablePath(BSTR* path) override;
     HRESULT put_TablePath(BSTR path) override;
     HRESULT get_Connection(VARIANT* connection) override;

@@ -99,6 +99,24 @@ TEST_F(NetStateAttachTest, ConnectionTypesAndTheMaskedString) {
     EXPECT_NE(text.find("***"), std::string::npos) << text;
 }
 
+// A database the core cannot open: the table path reports the core's description, the
+// connection string only "Unknown error".
+TEST_F(NetStateAttachTest, AFailedAttachReportsByTheSetterUsed) {
+    const std::string missing = m_mapFolder.Path() + "/absent/None.mdb";
+    EXPECT_EQ(Attach(m_state.Get(), missing), E_FAIL);
+    const std::string byPath = Description();
+    EXPECT_NE(byPath, "");
+    EXPECT_NE(byPath, "Unknown error");
+
+    VARIANT connection;
+    VariantInit(&connection);
+    connection.vt = VT_BSTR;
+    connection.bstrVal = Bstr("Provider=Microsoft.Jet.OLEDB.4.0;data source=" + missing);
+    EXPECT_EQ(m_state->put_Connection(connection), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    VariantClear(&connection);
+}
+
 TEST_F(NetStateAttachTest, PathWithASemicolonOpensExactlyThatFile) {
     const std::string odd = m_mapFolder.Path() + "/Road;Editor.mdb";
     fixtures::WriteRoadEditorSqlite(odd, kSqliteScript, false);
