@@ -485,9 +485,15 @@ int32_t RELayerBuilder::BuildLayer(const AnsiString& name, const std::vector<REL
             }
         }
         if (validCount == 1) {
+            // A copy that fails leaves the old file; no info may then call it built.
             std::error_code ec;
             fs::copy_file(Str(sources[static_cast<size_t>(only)].layerPath), layerPath,
                           fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                throw kx::CREInternalError(reerr::kInitLayer,
+                                           AnsiString("Failed to create layer file ") +
+                                               AnsiString(layerPath.c_str()));
+            }
         } else {
             if (!m_generator || m_generator->Create(name, "RTELayerID", time) != 0) {
                 throw kx::CREInternalError(reerr::kInitLayer, AnsiString("Failed to init layer ") +

@@ -42,6 +42,9 @@ public:
     virtual int32_t SetLayerPath(const AnsiString& folder);
     virtual int32_t BuildLayer(const AnsiString& name, int32_t attributeSet, int32_t time,
                                uint8_t force, int32_t extendedCodes);
+    // From layer files: the only source valid at the time is copied, several are merged. A
+    // copy that fails gives -5202 "Failed to create layer file <path>" and writes no info, so
+    // the file it should have replaced is never taken as built from the sources.
     virtual int32_t BuildLayer(const AnsiString& name, const std::vector<RELayerInfo>& sources,
                                int32_t time, int32_t unused);
     virtual int32_t SearchLayerForDB(int32_t attributeSet, int32_t time, AnsiString& name);

@@ -287,6 +287,11 @@ TEST_F(RELayerBuilderTest, LimitLayersDeletesTheLeastUsed) {
     EXPECT_TRUE(fs::is_empty(m_layers));
 }
 
+std::string Bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST_F(RELayerBuilderTest, BuildFromLayerFilesCopiesTheOnlyValidSource) {
     Add(20, AttributeValue::Int(40));
     ASSERT_EQ(m_builder.BuildLayer("S1.bin", m_setID, 1000, 0, 1), 0);
@@ -300,6 +305,18 @@ TEST_F(RELayerBuilderTest, BuildFromLayerFilesCopiesTheOnlyValidSource) {
     ASSERT_EQ(
         m_builder.BuildLayer("REFinal2.bin", std::vector<RELayerInfo>{source, source}, 1000, 0), 0);
     EXPECT_TRUE(fs::exists(Layer("REFinal2.bin")));
+
+    // A source that cannot be copied fails the build; the layer it should have replaced keeps
+    // its old info, so it is not taken as built from that source.
+    const std::string oldInfo = Bytes(Layer("REFinal.bin") + ".lif");
+    RELayerInfo gone = source;
+    gone.layerPath = AnsiString(Layer("Gone.bin").c_str());
+    gone.AttributeSetName = AnsiString("Other");
+    EXPECT_EQ(m_builder.BuildLayer("REFinal.bin", std::vector<RELayerInfo>{gone}, 1000, 0),
+              reerr::kInitLayer);
+    EXPECT_EQ(std::string(CREError::GetLastErrorDescription().CStr()),
+              "Failed to create layer file " + Layer("REFinal.bin"));
+    EXPECT_EQ(Bytes(Layer("REFinal.bin") + ".lif"), oldInfo);
 }
 
 } // namespace
