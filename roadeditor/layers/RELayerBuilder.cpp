@@ -438,7 +438,11 @@ int32_t RELayerBuilder::WriteLayer(RELayerInfo& info, int32_t time, int32_t exte
 
         const int32_t flushed = m_generator->Flush();
         info.ConsiderationTime = time;
-        WriteLayerInfo(info);
+        // The info says the layer file is current; a file that was not written in full must
+        // not get one, or the next request would keep it.
+        if (flushed == 0) {
+            WriteLayerInfo(info);
+        }
         if (flushed != 0) {
             throw kx::CREInternalError(reerr::kInitLayer,
                                        AnsiString("Failed to create layer file ") + info.layerPath);

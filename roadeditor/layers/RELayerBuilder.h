@@ -8,7 +8,8 @@
 // Results: 0 built, 1 an up-to-date layer was kept, -5203 built with refused ferry properties
 // (the layer and its info exist), or a negative code of reerr (-5115 no such attribute set,
 // -5201, -5202, -5504 and the database codes) with its description stored as the last error
-// description. Nothing is thrown.
+// description. Nothing is thrown. A layer file whose write fails gets no info file (-5202), so
+// a partly written file is built again at the next request rather than kept as up to date.
 //
 // Paths: the layer folder always ends in a separator once set ("/" is added when it ends in
 // neither "/" nor "\"). Layer files are addressed by name relative to it.

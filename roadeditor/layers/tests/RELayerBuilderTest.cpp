@@ -183,6 +183,29 @@ TEST_F(RELayerBuilderTest, AnUpToDateLayerIsKeptUntilAnEdit) {
     EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 2000, 0, 1), 1);
 }
 
+// A generator whose file is written but whose close fails, as on a full disk.
+class FailingClose : public CLayerGeneratorFunc {
+public:
+    int32_t Flush() override {
+        CLayerGeneratorFunc::Flush();
+        return relayererr::kCloseFailed;
+    }
+};
+
+// A layer whose file could not be written in full is never taken as up to date: its info is not
+// written, so the next request builds it again.
+TEST_F(RELayerBuilderTest, ALayerWhoseWriteFailedIsBuiltAgain) {
+    Add(20, AttributeValue::Int(40));
+    m_builder.SetGeneratorForTesting(std::make_unique<FailingClose>());
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), reerr::kInitLayer);
+    EXPECT_EQ(std::string(CREError::GetLastErrorDescription().CStr()),
+              "Failed to create layer file " + Layer("L.bin"));
+    EXPECT_FALSE(fs::exists(Layer("L.bin.lif")));
+    m_builder.SetGeneratorForTesting(std::make_unique<CLayerGeneratorFunc>());
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), 0);
+    EXPECT_EQ(m_builder.BuildLayer("L.bin", m_setID, 1000, 0, 1), 1);
+}
+
 TEST_F(RELayerBuilderTest, PropertyValuesAndExtendedCodes) {
     Add(600, AttributeValue::Bool(true));
     Add(6, AttributeValue::Bool(true));
