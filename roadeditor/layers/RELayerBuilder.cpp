@@ -633,12 +633,23 @@ int32_t RELayerBuilder::GenerateLayerFiles(const AnsiString& folder, const AnsiS
         for (const SegmentAttributeExtra& p : reference.periods) {
             ids.push_back(p.ID);
         }
+        // Every period's file is attempted; the first that could not be written decides the
+        // result and its description, so a failed export is not reported as done.
+        int32_t result = 0;
+        AnsiString description;
         for (const int32_t id : ids) {
             RELayerInfo copy = reference;
             copy.ConsiderationTime = now;
             copy.layerPath =
                 AnsiString((target + Str(prefix) + "_" + std::to_string(id) + ".bin").c_str());
-            WriteLayer(copy, now, extendedCodes, Mode::kSinglePeriod, id);
+            const int32_t written = WriteLayer(copy, now, extendedCodes, Mode::kSinglePeriod, id);
+            if (written < 0 && written != reerr::kAddProperty && result == 0) {
+                result = written;
+                description = CREError::GetLastErrorDescription();
+            }
+        }
+        if (result != 0) {
+            throw kx::CREInternalError(result, description);
         }
         return 0;
     });

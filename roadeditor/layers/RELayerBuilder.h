@@ -54,6 +54,8 @@ public:
     virtual int32_t FindAttributeSetLayers(const AnsiString& folder, const AnsiString& setName,
                                            std::vector<RELayerInfo>& list);
     virtual int32_t LimitLayers(int32_t maximum);
+    // One layer file per validity period (and one for the attributes without a period) in the
+    // folder. Every file is attempted; the first that could not be written gives the result.
     virtual int32_t GenerateLayerFiles(const AnsiString& folder, const AnsiString& prefix,
                                        int32_t attributeSet, int32_t extendedCodes);
     virtual int32_t InitWithDBAccess(REDBAccess* access, const RtgMapData* mapData);

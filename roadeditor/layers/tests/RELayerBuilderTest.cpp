@@ -250,6 +250,16 @@ TEST_F(RELayerBuilderTest, GenerateLayerFilesWritesOneFilePerPeriod) {
         m_layers + "/");
 }
 
+TEST_F(RELayerBuilderTest, GenerateLayerFilesReportsAFileThatCouldNotBeWritten) {
+    Add(21, AttributeValue::Int(5), {}, 100);
+    const std::string target = m_folder / "export";
+    fs::create_directories(target);
+    m_builder.SetGeneratorForTesting(std::make_unique<FailingClose>());
+    EXPECT_EQ(m_builder.GenerateLayerFiles(AnsiString(target.c_str()), "W", m_setID, 0),
+              reerr::kInitLayer);
+    EXPECT_EQ(Last(), "Failed to create layer file " + target + "/W_0.bin");
+}
+
 TEST_F(RELayerBuilderTest, AMissingAttributeSet) {
     EXPECT_EQ(m_builder.BuildLayer("M.bin", 99, 1000, 0, 1), reerr::kAttributeSetMissing);
     EXPECT_EQ(Last(), "");
