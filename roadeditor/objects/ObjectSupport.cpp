@@ -51,8 +51,8 @@ HRESULT ReportCaught(REFIID iid) noexcept {
         throw;
     } catch (const ArgumentError& e) {
         return Report(E_INVALIDARG, iid, e.what());
-    } catch (const NotAttached& e) {
-        return Report(E_UNEXPECTED, iid, e.what());
+    } catch (const NotAttached&) {
+        return Report(E_FAIL, iid, "Unknown error");
     } catch (const CoreFailure&) {
         std::string text;
         try {

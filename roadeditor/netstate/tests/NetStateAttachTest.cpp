@@ -139,8 +139,18 @@ TEST_F(NetStateAttachTest, BeforeAnyAttachOrLayerManagement) {
     EXPECT_EQ(fresh->get_LayerAccess(&access), E_UNEXPECTED);
     BSTR folder = Bstr("/tmp");
     EXPECT_EQ(fresh->put_LayerFilePath(folder), E_UNEXPECTED);
-    SysFreeString(folder);
     EXPECT_EQ(fresh->LayerManagementLock(), E_UNEXPECTED);
+    // Without the core an attribute set cannot be chosen or added; the list stays empty.
+    EXPECT_EQ(fresh->put_AttributeSet(1), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    BSTR name = Bstr("X");
+    EXPECT_EQ(fresh->AddAdditionalAttributeSet(folder, name, VARIANT_FALSE), E_FAIL);
+    EXPECT_EQ(Description(), "Unknown error");
+    SysFreeString(name);
+    SysFreeString(folder);
+    LONG set = 0;
+    ASSERT_EQ(fresh->get_AttributeSet(&set), S_OK);
+    EXPECT_EQ(set, -1);
     // Without a layer management there is nothing to update.
     EXPECT_EQ(fresh->Update(), S_OK);
     // Without a map model the attach fails with its text.
@@ -198,7 +208,8 @@ TEST_F(NetStateAttachTest, ManagersAreMadeOnceAndFollowTheAttach) {
     EXPECT_EQ(first.Get(), second.Get());
     VARIANT all;
     VariantInit(&all);
-    EXPECT_EQ(first->GetAllAttributeSets(&all), E_UNEXPECTED);
+    EXPECT_EQ(first->GetAllAttributeSets(&all), E_FAIL); // no core before the attach
+    EXPECT_EQ(Description(), "Unknown error");
     ASSERT_EQ(Attach(m_state.Get(), m_dbPath), S_OK) << Description();
     EXPECT_EQ(first->GetAllAttributeSets(&all), S_OK);
     VariantClear(&all);

@@ -513,7 +513,7 @@ TEST_F(RoadEditorObjectsTest, FerriesPackTheirNodes) {
     EXPECT_EQ(m_ferries->GetFerryAttribute(99, none.ReleaseAndGetAddressOf()), E_FAIL);
 }
 
-TEST(RoadEditorManagers, WithoutACoreEveryMethodIsUnexpected) {
+TEST(RoadEditorManagers, WithoutACoreEveryMethodFailsWithUnknownError) {
     ComPtr<IAttributeSetManager> sets = Make<IAttributeSetManager>(CLSID_AttributeSetManager);
     ComPtr<ISegmentAttributeManager> segments =
         Make<ISegmentAttributeManager>(CLSID_SegmentAttributeManager);
@@ -521,16 +521,19 @@ TEST(RoadEditorManagers, WithoutACoreEveryMethodIsUnexpected) {
         Make<IFerryAttributeManager>(CLSID_FerryAttributeManager);
     VARIANT out;
     ComPtr<IAttributeSet> set;
-    EXPECT_EQ(sets->DeleteAttributeSet(1), E_UNEXPECTED);
-    EXPECT_EQ(sets->GetAttributeSet(1, set.ReleaseAndGetAddressOf()), E_UNEXPECTED);
-    EXPECT_EQ(sets->GetAllAttributeSets(&out), E_UNEXPECTED);
-    EXPECT_EQ(segments->GetAttributedSegments(1, &out), E_UNEXPECTED);
-    EXPECT_EQ(segments->DeleteSegmentAttribute(1), E_UNEXPECTED);
-    EXPECT_EQ(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true),
-                                                  Var(VT_EMPTY), nullptr, 1, nullptr),
-              E_UNEXPECTED);
-    EXPECT_EQ(ferries->GetAttributedFerrys(1, &out), E_UNEXPECTED);
-    EXPECT_EQ(ferries->DeleteFerryAttribute(1), E_UNEXPECTED);
+    const auto fails = [](HRESULT hr) {
+        EXPECT_EQ(hr, E_FAIL);
+        EXPECT_EQ(Description(), "Unknown error");
+    };
+    fails(sets->DeleteAttributeSet(1));
+    fails(sets->GetAttributeSet(1, set.ReleaseAndGetAddressOf()));
+    fails(sets->GetAllAttributeSets(&out));
+    fails(segments->GetAttributedSegments(1, &out));
+    fails(segments->DeleteSegmentAttribute(1));
+    fails(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true),
+                                                  Var(VT_EMPTY), nullptr, 1, nullptr));
+    fails(ferries->GetAttributedFerrys(1, &out));
+    fails(ferries->DeleteFerryAttribute(1));
 }
 
 } // namespace
