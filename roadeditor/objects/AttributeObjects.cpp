@@ -262,9 +262,9 @@ CUniqueEdge CoSegmentAttributeManager::FindSegment(LONG segmentIDHi, LONG segmen
 HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
     LONG segmentIDHi, LONG segmentIDLo, ESegmentAttributeCode code, VARIANT valueDir1,
     VARIANT valueDir2, ITimePeriod2* validityTime, LONG attrSetID, ISegmentAttribute** newAttr) {
-    reobjects::DebugLine("CoSegmentAttributeManager::AddSegmentAttributeDirect: " +
-                         std::to_string(segmentIDHi) + "/" + std::to_string(segmentIDLo) +
-                         " - " + std::to_string(static_cast<int32_t>(code)));
+    reobjects::DebugLine(
+        "CoSegmentAttributeManager::AddSegmentAttributeDirect: " + std::to_string(segmentIDHi) +
+        "/" + std::to_string(segmentIDLo) + " - " + std::to_string(static_cast<int32_t>(code)));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
@@ -285,7 +285,8 @@ HRESULT CoSegmentAttributeManager::AddSegmentAttributeDirect(
 }
 
 HRESULT CoSegmentAttributeManager::GetSegmentAttribute(LONG id, ISegmentAttribute** attribute) {
-    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttribute - ID: " + std::to_string(id));
+    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttribute - ID: " +
+                         std::to_string(id));
     if (attribute == nullptr) {
         return E_POINTER;
     }
@@ -306,15 +307,13 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
     }
     const auto key = static_cast<int64_t>(uint64_t{static_cast<uint32_t>(segmentIDHi)} << 32 |
                                           static_cast<uint32_t>(segmentIDLo));
-    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
-                         std::to_string(key));
+    reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + std::to_string(key));
     reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
                          std::to_string(segmentIDHi) + "/" + std::to_string(segmentIDLo));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         RoadEditor& core = Core();
         const CUniqueEdge edge = FindSegment(segmentIDHi, segmentIDLo);
-        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " +
-                             EdgeText(edge));
+        reobjects::DebugLine("CoSegmentAttributeManager::GetSegmentAttributes: " + EdgeText(edge));
         SegmentAttributeValues values;
         reobjects::CheckCore(core.GetSegmentAttributes(attrSetID, edge, values));
         AttributeList(values, *attributes);
@@ -324,7 +323,7 @@ HRESULT CoSegmentAttributeManager::GetSegmentAttributes(LONG segmentIDHi, LONG s
 
 HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT* segments) {
     reobjects::DebugLine("CoSegmentAttributeManager::GetAttributedSegments - AttrSetID: " +
-              std::to_string(attrSetID));
+                         std::to_string(attrSetID));
     if (segments == nullptr) {
         return E_POINTER;
     }
@@ -349,7 +348,8 @@ HRESULT CoSegmentAttributeManager::GetAttributedSegments(LONG attrSetID, VARIANT
 }
 
 HRESULT CoSegmentAttributeManager::DeleteSegmentAttribute(LONG id) {
-    reobjects::DebugLine("CoSegmentAttributeManager::DeleteSegmentAttribute - ID: " + std::to_string(id));
+    reobjects::DebugLine("CoSegmentAttributeManager::DeleteSegmentAttribute - ID: " +
+                         std::to_string(id));
     return Guarded(IID_ISegmentAttributeManager, [&] {
         reobjects::CheckCore(Core().DeleteSegmentAttribute(id));
         return S_OK;

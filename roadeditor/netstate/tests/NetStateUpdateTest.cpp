@@ -538,8 +538,8 @@ TEST_F(NetStateUpdateTest, MapUpdateRelocationMovesTheAttributesOntoTheMap) {
         const uint64_t targetKey = target.GetKey();
         const auto offsets = static_cast<LONG>(uint32_t{276} << 16);
         return m_state->RelocateSegment(set, static_cast<LONG>(lostKey >> 32),
-                                        static_cast<LONG>(static_cast<uint32_t>(lostKey)),
-                                        offsets, static_cast<LONG>(targetKey >> 32),
+                                        static_cast<LONG>(static_cast<uint32_t>(lostKey)), offsets,
+                                        static_cast<LONG>(targetKey >> 32),
                                         static_cast<LONG>(static_cast<uint32_t>(targetKey)));
     };
     VARIANT invalid;

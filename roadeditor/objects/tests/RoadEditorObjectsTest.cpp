@@ -530,8 +530,8 @@ TEST(RoadEditorManagers, WithoutACoreEveryMethodFailsWithUnknownError) {
     fails(sets->GetAllAttributeSets(&out));
     fails(segments->GetAttributedSegments(1, &out));
     fails(segments->DeleteSegmentAttribute(1));
-    fails(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true),
-                                                  Var(VT_EMPTY), nullptr, 1, nullptr));
+    fails(segments->AddSegmentAttributeDirect(1, 2, esacIsBlockedForLKW, Bool(true), Var(VT_EMPTY),
+                                              nullptr, 1, nullptr));
     fails(ferries->GetAttributedFerrys(1, &out));
     fails(ferries->DeleteFerryAttribute(1));
 }
