@@ -1,5 +1,6 @@
 #include "platform/base/DebugOutput.h"
 
+#include "platform/base/StdioFile.h"
 #include "platform/base/Utf.h"
 
 #include <cerrno>
@@ -13,21 +14,18 @@
 namespace platform::base {
 
 bool DebuggerAttached() noexcept {
-    FILE* status = std::fopen("/proc/self/status", "re");
-    if (status == nullptr) {
+    const StdioFile status = OpenStdioFile("/proc/self/status", "re");
+    if (!status) {
         return false;
     }
-    bool attached = false;
     char line[256];
-    while (std::fgets(line, sizeof line, status) != nullptr) {
+    while (std::fgets(line, sizeof line, status.get()) != nullptr) {
         constexpr std::string_view kKey = "TracerPid:";
         if (std::strncmp(line, kKey.data(), kKey.size()) == 0) {
-            attached = std::strtol(line + kKey.size(), nullptr, 10) != 0;
-            break;
+            return std::strtol(line + kKey.size(), nullptr, 10) != 0;
         }
     }
-    std::fclose(status);
-    return attached;
+    return false;
 }
 
 namespace {
