@@ -613,9 +613,33 @@ TEST_F(NetStateUpdateTest, MapUpdateFerryRowsGiveBackWhatDeletesTheFerry) {
     EXPECT_EQ(row[7].lVal, 13);
     EXPECT_EQ(row[8].lVal, -14);
 
-    ASSERT_EQ(m_state->DeleteFerry(set, row[0].lVal, row[1].lVal, row[2].lVal, row[3].uiVal,
-                                   row[4].uiVal),
+    // Moved onto a ferry within one tile: the row then names the new ends, its high part
+    // carrying bits 31 and 15 and its low part the offsets; those values delete it.
+    const uint32_t offsets = 10U << 24 | 20U << 16 | 30U << 8 | 40U;
+    const auto sameTileHi = static_cast<LONG>(a.tileNumber | 0x8000'8000U);
+    const auto sameTileLo = static_cast<LONG>(offsets);
+    ASSERT_EQ(m_state->RelocateFerry(set, row[0].lVal, row[1].lVal, row[2].lVal, row[3].uiVal,
+                                     row[4].uiVal, sameTileHi, sameTileLo, 0, 276, 276),
               S_OK)
+        << Description();
+    ASSERT_EQ(m_state->CheckFerries(set, &invalid), S_OK) << Description();
+    ASSERT_EQ(invalid.vt, VT_ARRAY | VT_VARIANT);
+    const auto cell = [&invalid](LONG field) {
+        LONG index[2] = {field, 0};
+        VARIANT value;
+        VariantInit(&value);
+        EXPECT_EQ(SafeArrayGetElement(invalid.parray, index, &value), S_OK);
+        return value;
+    };
+    EXPECT_EQ(cell(eiffSegmentIDHi).lVal, sameTileHi);
+    EXPECT_EQ(cell(eiffSegmentIDLo).lVal, sameTileLo);
+    EXPECT_EQ(cell(eiffKXOffsets).lVal, sameTileLo);
+    EXPECT_EQ(cell(eiffCountryCodeTo).uiVal, 276);
+    VariantClear(&invalid);
+    EXPECT_EQ(m_state->DeleteFerry(set, row[0].lVal, row[1].lVal, row[2].lVal, row[3].uiVal,
+                                   row[4].uiVal),
+              E_FAIL); // the old ends are no longer stored
+    ASSERT_EQ(m_state->DeleteFerry(set, sameTileHi, sameTileLo, sameTileLo, 276, 276), S_OK)
         << Description();
     ASSERT_EQ(m_state->CheckFerries(set, &invalid), S_OK) << Description();
     EXPECT_EQ(invalid.vt, VT_EMPTY);
