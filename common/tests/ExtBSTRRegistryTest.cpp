@@ -94,6 +94,7 @@ TEST_F(ExtBSTRRegistry, ReadsTerminatedStringValues) {
         {product + u"\\Missing", nullptr, "<null>"},    //
         {u"HKEY_NOWHERE\\SOFTWARE", nullptr, "<null>"}, // unknown root
         {u"HKEY_LOCAL_MACHINE", nullptr, "<null>"},     // a root alone
+        {u"HKLM\\SOFTWARE\\Nord&Vale\\Cartavion\\5.00.000", u"Name", "<null>"}, // abbreviated
         {product, u"TooLong", "<null>"},                // beyond 4095 units
     };
     for (const auto& c : cases) {
