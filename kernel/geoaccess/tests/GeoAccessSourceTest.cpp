@@ -1,10 +1,10 @@
 #include "kernel/geoaccess/GeoAccessSource.h"
-#include "kernel/geoaccess/PreloadJob.h"
-#include "kernel/geoaccess/TileSetBase.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GcdDataAccess.h"
 #include "kernel/geoaccess/GeoAccessError.h"
+#include "kernel/geoaccess/PreloadJob.h"
+#include "kernel/geoaccess/TileSetBase.h"
 #include "testing/ManagerTestSupport.h"
 
 #include <gtest/gtest.h>
