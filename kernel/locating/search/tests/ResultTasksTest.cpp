@@ -15,6 +15,7 @@
 #include "kernel/locating/search/GetCityHandleTask.h"
 #include "kernel/locating/search/GetDataTask.h"
 #include "kernel/locating/search/RateResultTask.h"
+#include "kernel/locating/search/ResultComparisons.h"
 #include "kernel/locating/search/ResultList.h"
 #include "kernel/locating/search/SearchInput.h"
 #include "kernel/locating/search/SearchSettings.h"
@@ -425,14 +426,16 @@ TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
     for (const Case& c :
          {Case{80, 80, 70, 5}, Case{80, 60, 80, 5}, Case{80, 90, 70, 7}, Case{80, 85, 95, 6}}) {
         std::vector<std::pair<int32_t, int32_t>> calls;
-        const FieldComparison compare = [&](int32_t method, int32_t minimum, FieldMatch& out) {
+        const FieldComparison compare = [&](int32_t method, int32_t minimum) {
             calls.emplace_back(method, minimum);
-            out.Score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
-            out.FoundBy = method;
+            WordCompareResult out;
+            out.score = method == 5 ? c.fuzzy : method == 7 ? c.plain : c.phonetic;
+            out.method = method;
+            return out;
         };
-        FieldMatch result;
+        WordCompareResult result;
         BestFieldCompare(compare, result, 60);
-        EXPECT_EQ(result.FoundBy, c.expectedMethod)
+        EXPECT_EQ(result.method, c.expectedMethod)
             << c.fuzzy << " " << c.plain << " " << c.phonetic;
         ASSERT_EQ(calls.size(), 3U);
         EXPECT_EQ(calls[0], std::make_pair(5, 60));
