@@ -874,3 +874,57 @@ TEST(GetDataOnTheSampleMap, ATownAndAStreetHit) {
     EXPECT_EQ(address.FoundByStreet, 1);
     EXPECT_EQ(CityName(address), Utf8String("Berlin")) << "the town of the street's lines";
 }
+
+// A town-level hit fills the town from its entry: an entry with a postcode gives the postcode
+// level, the postcode handle on the town and the town's found-by; the town's own entry without
+// one takes the town's second postcode from the map, found by the map data (32).
+TEST(GetDataOnTheSampleMap, ATownLevelHitWithAndWithoutItsPostcode) {
+    SampleIndex& sample = SharedSampleIndex();
+    const addressindex::IndexedName* own = sample.Find("Region.Town.SN", "Berlin");
+    ASSERT_NE(own, nullptr);
+    std::map<std::string, uint32_t> entries{{"", own->handleId}};
+    for (const auto& name : sample.names) {
+        if (name.relation == "Town.Town.SN" && name.parent == own->handleId) {
+            Utf8String entryName;
+            Utf8String entryPostcode;
+            sample.database->GetTownNames(name.handleId, entryName, entryPostcode);
+            entries[entryPostcode.CStr()] = name.handleId;
+        }
+    }
+    ASSERT_EQ(entries.size(), 3U);
+    CSearchSettings settings;
+    settings.ResultLanguage = 0;
+    const struct {
+        const char* entryPostcode;
+        int32_t level;
+        const char* postcode;
+        int32_t foundByPostcode;
+        bool postcodeHandleOnTheTown;
+    } cases[] = {{"", dlCity, "10115", 32, false},
+                 {"10115", dlPostcode, "10115", 128, true},
+                 {"10117", dlPostcode, "10117", 128, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entryPostcode);
+        IndexHit town;
+        town.SetSource(2, entries.at(c.entryPostcode), 0);
+        town.Match.FoundBy = 1;
+        GetDataTask task(true);
+        task.SetDatabase(sample.database.get());
+        task.SetSettings(&settings);
+        task.Result().TownLevel = &town;
+        ASSERT_EQ(task.Execute(), 0);
+        ResultAddress& address = *task.Address();
+        EXPECT_EQ(address.DetailLevel, c.level);
+        EXPECT_STREQ(CityName(address).CStr(), "Berlin");
+        EXPECT_STREQ(PostalCode(address).CStr(), c.postcode);
+        EXPECT_EQ(address.FoundByCity, 128) << "the city of a town entry with a name";
+        EXPECT_EQ(address.FoundByCity2, 1);
+        EXPECT_EQ(address.FoundByPostcode, c.foundByPostcode);
+        EXPECT_FALSE(address.CityHandle.IsNone());
+        EXPECT_EQ(address.PostcodeHandle.IsNone(), !c.postcodeHandleOnTheTown);
+        if (c.postcodeHandleOnTheTown) {
+            EXPECT_EQ(address.PostcodeHandle.low, address.CityHandle.low);
+            EXPECT_EQ(address.PostcodeHandle.high, address.CityHandle.high);
+        }
+    }
+}
