@@ -178,6 +178,32 @@ TEST(Rating, PenaltyOfScores) {
     EXPECT_EQ(rating::ScoreToPenalty(0, 50), 50);
     EXPECT_EQ(rating::ScoreToPenalty(50, 11), 6);
     EXPECT_EQ(rating::ScoreToPenalty(0, -1000), -1);
+    // The largest dynamic penalty is a setting of the host: a large one does not overflow.
+    EXPECT_EQ(rating::ScoreToPenalty(0, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(rating::ScoreToPenalty(-100, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(rating::ScoreToPenalty(0, INT32_MIN), -1);
+}
+
+// Field weights are settings of the host: weights near the 32-bit limit rate as the same
+// proportions of small weights do.
+TEST(Rating, LargeFieldWeightsRateAsTheirProportions) {
+    rating::FieldScores scores;
+    scores.townGiven = scores.streetGiven = scores.hasStreetHit = true;
+    scores.foundByStreet = 1;
+    scores.town = 100;
+    scores.postcode = 100;
+    scores.street = 90;
+    const auto rate = [&](int32_t city, int32_t postcode, int32_t street) {
+        CSearchSettings settings;
+        settings.FieldWeights[0] = city;
+        settings.FieldWeights[1] = 0;
+        settings.FieldWeights[2] = postcode;
+        settings.FieldWeights[3] = street;
+        settings.MinFieldScore = 60;
+        return rating::CombineFieldScores(scores, settings);
+    };
+    EXPECT_EQ(rate(INT32_MAX / 2, INT32_MAX / 4, INT32_MAX / 4), rate(2, 1, 1));
+    EXPECT_EQ(rate(INT32_MAX, INT32_MAX, INT32_MAX), rate(1, 1, 1));
 }
 
 TEST(Rating, CombinesTheFieldsWithTheirWeights) {
