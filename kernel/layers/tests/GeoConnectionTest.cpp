@@ -380,9 +380,8 @@ TEST_F(GeoConnectionTest, AvailableCountriesIsOneReadOnlyArray) {
     EXPECT_EQ(properties->Refresh(), E_NOTIMPL);
     // Late-bound callers find the property's members by name, in any case, and an unknown
     // name is refused.
-    const std::pair<std::u16string, HRESULT> members[] = {{u"Value", S_OK},
-                                                         {u"attributes", S_OK},
-                                                         {u"Colour", DISP_E_UNKNOWNNAME}};
+    const std::pair<std::u16string, HRESULT> members[] = {
+        {u"Value", S_OK}, {u"attributes", S_OK}, {u"Colour", DISP_E_UNKNOWNNAME}};
     for (auto [name, expected] : members) {
         SCOPED_TRACE(std::string(name.begin(), name.end()));
         LPOLESTR names[] = {name.data()};

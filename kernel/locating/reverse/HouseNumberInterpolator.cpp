@@ -18,8 +18,8 @@ constexpr int32_t kEvenNumbers = 2;
 // or even number past the largest one stays at the largest.
 int32_t FitToScheme(double f, int32_t scheme) {
     const auto whole = [](double value) {
-        return static_cast<int32_t>(std::clamp(std::trunc(value), double{INT32_MIN},
-                                               double{INT32_MAX}));
+        return static_cast<int32_t>(
+            std::clamp(std::trunc(value), double{INT32_MIN}, double{INT32_MAX}));
     };
     const int32_t n = whole(f);
     switch (scheme) {

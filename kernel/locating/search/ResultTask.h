@@ -148,7 +148,6 @@ int32_t FillCountry(ResultAddress& address, RegionRecordCursor& country, int32_t
 // joined by blanks.
 void FillCountryWords(ResultAddress& address);
 
-
 class ResultTask : public CSearchTask {
 public:
     explicit ResultTask(bool townLevel) : m_bTownLevel(townLevel) {}

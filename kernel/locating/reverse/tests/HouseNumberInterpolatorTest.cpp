@@ -69,8 +69,8 @@ TEST(HouseNumberInterpolator, NumbersAlongTheStreet) {
          reverse::kRangeSide},
         {"far apart, at the end", Street("-2147483648", "2147483647", 0, 150), "2147483647",
          reverse::kRangeSide},
-        {"even, past the largest number", Street("-2147483648", "2147483647", 2, 150),
-         "2147483647", reverse::kRangeSide},
+        {"even, past the largest number", Street("-2147483648", "2147483647", 2, 150), "2147483647",
+         reverse::kRangeSide},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

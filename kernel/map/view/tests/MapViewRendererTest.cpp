@@ -347,11 +347,12 @@ TEST_F(MapViewRendererTest, TheTownUnderTheCursorIsOneOfTheClassesDrawnAtTheScal
     const mapfixture::Sketch sketch = mapfixture::ParseSketch(kTownAndVillageMap);
     {
         FileCache cache(WideString::FromUtf8((m_host.Folder() + "/none.ini").c_str()));
-        mapfixture::BuildMap(sketch, m_host.MapFolder() + "/", cache, mapfixture::kSampleMapOptions);
+        mapfixture::BuildMap(sketch, m_host.MapFolder() + "/", cache,
+                             mapfixture::kSampleMapOptions);
     }
     const auto mercator = [&](char id) {
-        const auto [x, y] = mapfixture::GridPosition(sketch, *sketch.FindNode(id),
-                                                    mapfixture::kSampleMapOptions);
+        const auto [x, y] =
+            mapfixture::GridPosition(sketch, *sketch.FindNode(id), mapfixture::kSampleMapOptions);
         return POINT{coord::ScaleToMercatorOrigin(x), coord::ScaleToMercatorOrigin(y)};
     };
     const POINT city = mercator('a');
