@@ -214,14 +214,35 @@ TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
               locerr::FeatureNotSupported);
 }
 
+// Affix words only, or no word at all: with the override flag one ANY hit, never cached.
 TEST_F(MultiWordIndexTest, AffixWordsWithTheOverrideGiveOneAnyHitUncached) {
+    for (const char* text : {"str", "", "  "}) {
+        SCOPED_TRACE(text);
+        const size_t cached = m_index->Cache().Size();
+        const IndexHitSet hits = Search(text, kRun1First, kRun1Last, 1, 1);
+        ASSERT_EQ(hits.Size(), 1u);
+        EXPECT_EQ(hits.begin()->HandleId, 0u);
+        EXPECT_EQ(hits.begin()->FieldType, 0);
+        EXPECT_EQ(hits.begin()->Language, 5);
+        EXPECT_EQ(m_index->Cache().Size(), cached);
+    }
+    // Without the flag no word gives no hit, and that answer is cached.
     const size_t cached = m_index->Cache().Size();
-    const IndexHitSet hits = Search("str", kRun1First, kRun1Last, 1, 1);
-    ASSERT_EQ(hits.Size(), 1u);
-    EXPECT_EQ(hits.begin()->HandleId, 0u);
-    EXPECT_EQ(hits.begin()->FieldType, 0);
-    EXPECT_EQ(hits.begin()->Language, 5);
-    EXPECT_EQ(m_index->Cache().Size(), cached);
+    EXPECT_EQ(Search("", kRun1First, kRun1Last).Size(), 0u);
+    EXPECT_EQ(m_index->Cache().Size(), cached + 1);
+}
+
+// Word 14 ("bahn") names a posting past the posting file: the search raises the read's code
+// and caches nothing, where a hit for record 0 would be made up.
+TEST_F(MultiWordIndexTest, APostingThatCannotBeReadStopsTheSearchUncached) {
+    for (const uint8_t override : {0, 1}) {
+        IndexSearchQuery query(Utf8String("bahn"), 1, 1, 0, 0);
+        query.SetOverrideFlag(override);
+        IndexHitSet hits;
+        EXPECT_THROW(m_index->Search(query, 14, 14, 5, hits), kx::ErrorCodeException);
+        EXPECT_EQ(hits.Size(), 0u);
+        EXPECT_EQ(m_index->Cache().Size(), 0u);
+    }
 }
 
 TEST_F(MultiWordIndexTest, RepeatedRequestsAreAnsweredFromTheCache) {
