@@ -308,4 +308,21 @@ TEST(MultiWordIndexDatabase, BuiltFilesAreSearchedThroughTheConnector) {
     database.CountChildren(IndexSearchQuery(Utf8String("bahn"), 1, 1, 0, 0), exact, prefix);
     EXPECT_EQ(exact, 2);
     EXPECT_EQ(prefix, 2);
+
+    // The connector's consistency check: streets 7 and 8 are filed under language 1, so a
+    // street of language 3 is a violation.
+    struct Case {
+        uint16_t language8;
+        int32_t result;
+    } const cases[] = {{1, 0}, {3, locerr::IncompatibleFormat}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language8);
+        auto named = std::make_unique<FakeConnection>(32);
+        named->words = {{1, "bahn"}, {2, "haupt"}};
+        named->keys = {{7, {"bahnweg", 1}}, {8, {"hauptbahn", c.language8}}};
+        database.Attach(0, std::move(named), "City.Street.MN");
+        EXPECT_EQ(database.CheckConsistency(), c.result);
+    }
+    IndexDatabase single(std::make_unique<EntryIndex>(32, false));
+    EXPECT_EQ(single.CheckConsistency(), locerr::FeatureNotSupported);
 }
