@@ -331,10 +331,10 @@ int32_t MultiWordIndex::Search(const IndexSearchQuery& query, int32_t first, int
     }
     WordList words;
     PrepareQueryWords(query.GetText(), language, words);
-    // An empty word list counts as affix words only: with the override flag it gives the one
-    // ANY hit as well; without, it gives an empty hit set, which is cached.
+    // No word at all gives an empty hit set, which is cached, also with the override flag:
+    // Count answers nothing for it either, so a count and a search of one query agree.
     const bool allAffixes = words.AllAffixes(); // true for an empty list
-    if (allAffixes && query.GetOverrideFlag() != 0) {
+    if (words.Count() != 0 && allAffixes && query.GetOverrideFlag() != 0) {
         hits.Insert(IndexHit::WithLanguage(language));
         return 0;
     }

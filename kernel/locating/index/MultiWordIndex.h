@@ -8,10 +8,11 @@
 // Search finds the target records whose name holds, for every word of the query, a word that
 // begins with it (prefix lookup), is near it (fuzzy prefix scan) or is reached by the fuzzy
 // leapfrog; the per-word results are intersected, and requests are cached until ClearCache.
-// A query of affix words only, or of no word at all, gives one ANY hit (handle 0) when the
-// override flag is set (not cached), else the affix words are looked up (no word: no hit); on a
-// street index only streets whose name is all affix words then remain. Count adds, per counter, the
-// smallest over the query words.
+// A query of affix words only gives one ANY hit (handle 0) when the override flag is set (not
+// cached), else the affix words are looked up; on a street index only streets whose name is all
+// affix words then remain. A query of no word at all gives no hit, with or without the flag
+// (cached), since Count adds nothing for it: a count and a search of one query agree. Count
+// adds, per counter, the smallest over the query words.
 //
 // Codes: 0; -4111 for a search mode other than 1, 2 or 4; -4401 at the end of a posting list.
 // In Search, word records, texts and postings that cannot be read raise kx::ErrorCodeException

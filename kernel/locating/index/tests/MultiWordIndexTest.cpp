@@ -10,6 +10,8 @@
 #include "testing/IndexTestSupport.h"
 #include "testing/TempTree.h"
 
+#include <string>
+
 using addressindex::MultiWordLayout;
 
 namespace {
@@ -214,22 +216,34 @@ TEST_F(MultiWordIndexTest, SearchIntersectsThePrefixHitsOfEveryWord) {
               locerr::FeatureNotSupported);
 }
 
-// Affix words only, or no word at all: with the override flag one ANY hit, never cached.
 TEST_F(MultiWordIndexTest, AffixWordsWithTheOverrideGiveOneAnyHitUncached) {
-    for (const char* text : {"str", "", "  "}) {
-        SCOPED_TRACE(text);
-        const size_t cached = m_index->Cache().Size();
-        const IndexHitSet hits = Search(text, kRun1First, kRun1Last, 1, 1);
-        ASSERT_EQ(hits.Size(), 1u);
-        EXPECT_EQ(hits.begin()->HandleId, 0u);
-        EXPECT_EQ(hits.begin()->FieldType, 0);
-        EXPECT_EQ(hits.begin()->Language, 5);
-        EXPECT_EQ(m_index->Cache().Size(), cached);
-    }
-    // Without the flag no word gives no hit, and that answer is cached.
     const size_t cached = m_index->Cache().Size();
-    EXPECT_EQ(Search("", kRun1First, kRun1Last).Size(), 0u);
-    EXPECT_EQ(m_index->Cache().Size(), cached + 1);
+    const IndexHitSet hits = Search("str", kRun1First, kRun1Last, 1, 1);
+    ASSERT_EQ(hits.Size(), 1u);
+    EXPECT_EQ(hits.begin()->HandleId, 0u);
+    EXPECT_EQ(hits.begin()->FieldType, 0);
+    EXPECT_EQ(hits.begin()->Language, 5);
+    EXPECT_EQ(m_index->Cache().Size(), cached);
+}
+
+// No word at all is no affix input: with or without the override flag it finds nothing and that
+// answer is cached, and the count of the same query adds nothing.
+TEST_F(MultiWordIndexTest, NoWordFindsNothingWithOrWithoutTheOverride) {
+    for (const char* text : {"", "  "}) {
+        for (const uint8_t override : {0, 1}) {
+            SCOPED_TRACE(std::string("'") + text + "' override " + std::to_string(override));
+            const size_t cached = m_index->Cache().Size();
+            EXPECT_EQ(Search(text, kRun1First, kRun1Last, 1, override).Size(), 0u);
+            EXPECT_EQ(m_index->Cache().Size(), cached + 1) << "the empty answer is cached";
+            IndexSearchQuery query(Utf8String(text), 1, 1, 0, 0);
+            query.SetOverrideFlag(override);
+            int32_t exact = 0;
+            int32_t prefix = 0;
+            EXPECT_EQ(m_index->Count(query, kRun1First, kRun1Last, 5, exact, prefix), 0);
+            EXPECT_EQ(exact, 0);
+            EXPECT_EQ(prefix, 0);
+        }
+    }
 }
 
 // Word 14 ("bahn") names a posting past the posting file: the search raises the read's code
