@@ -2,11 +2,14 @@
 
 #include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
+#include "addressmonitor/view/AMPropertyPage.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/coord/PointsFromVariant.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/KernelError.h"
+#include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
@@ -175,11 +178,18 @@ HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CAMView::GetPages(CAUUID* pPages) {
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_AMPropertyPage};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CAMView::get_Bitmap(ULONG* hBitmap) {

@@ -28,6 +28,9 @@
 // (CAMModel::IndexColumnName) before they reach a statement; a refused name is left out and
 // reported as an error event ("AMView::InitGraphicalFilter").
 //
+// The property frame shows the common layer view page and then the module's page of fonts and
+// filters (ISpecifyPropertyPages).
+//
 // The layer icon (ILayerBitmap) is the module's bitmap resource 354, a new bitmap on every call
 // that the caller deletes; a module without it gives a null handle, still S_OK.
 //
@@ -85,6 +88,7 @@ class CAMView : public CLayerView,
                 public ILayerGeoSearch,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ILayerBitmap,
+                public ISpecifyPropertyPages,
                 public FilterHost {
 public:
     // The draw priorities: text in the area, selected records, the area without cache, the
@@ -188,6 +192,8 @@ public:
 
     // ILayerBitmap
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISpecifyPropertyPages: the common layer view page, then the address monitor's page.
+    HRESULT GetPages(CAUUID* pPages) override;
 
     // FilterHost
     VARIANT& ConditionTable() override { return m_conditions.Get(); }

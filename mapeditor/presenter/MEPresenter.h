@@ -43,7 +43,10 @@ public:
     HRESULT Locate(IMapModel* mapModel) override;
     HRESULT Unlocate(IMapModel* mapModel) override;
 
-    // IMEPresenter
+    // IMEPresenter. put_ExtraPath opens (mode above 0) or closes a layer string's layers. A
+    // server layer string opens the table that its "LAYERS=" or "LAYERNAME=" option names, or
+    // every layer table without such an option; opening takes the option's value as one name,
+    // so a list of several names opens no table, while closing takes the list name by name.
     HRESULT put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
                           ILayerModel** pLayerModel) override;
     HRESULT get_RootDir(BSTR* bstrRootDir) override;

@@ -1,6 +1,9 @@
 #include "mapeditor/view/MEView.h"
 
+#include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "mapeditor/view/MEInteractor.h"
+#include "mapeditor/view/MEPropertyPage.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/EnumUnknown.h"
 
@@ -63,6 +66,8 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ITemporaryObject*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else if (riid == IID_IMEDispatch || riid == IID_IMEDispatch2_5_5_0_19 ||
                riid == IID_IMEDispatch2 || riid == IID_IDispatch) {
         *ppv = static_cast<IMEDispatch2*>(this);
@@ -73,6 +78,11 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CMEView::GetPages(CAUUID* pPages) {
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_MEPropertyPage};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CMEView::InterfaceSupportsErrorInfo(REFIID riid) {

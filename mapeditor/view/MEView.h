@@ -29,6 +29,9 @@
 // selections (E_FAIL when one is attached); FinalizeMEInteractor removes it (E_FAIL when none
 // is). Detaching the map view detaches the interactor first.
 //
+// The property frame shows the common layer view page and then the map editor's page
+// (ISpecifyPropertyPages).
+//
 // Threads: apartment-threaded; no lock of its own.
 
 #include "interfaces/map/LayerViewExtras.h"
@@ -92,6 +95,7 @@ class CMEView : public CLayerView,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ITemporaryObject,
                 public ILayerBitmap,
+                public ISpecifyPropertyPages,
                 public ISupportErrorInfo,
                 public DualInterface<IMEDispatch2> {
 public:
@@ -210,6 +214,8 @@ public:
     HRESULT Draw(LONG dc) override;
     // ILayerBitmap: the layer icon, owned by the caller.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISpecifyPropertyPages: the common layer view page, then the map editor's page.
+    HRESULT GetPages(CAUUID* pPages) override;
     // ISupportErrorInfo: the display properties (IMEView to IMEView7) and the object methods
     // (IMEObject) leave error info for their failures.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;

@@ -81,12 +81,19 @@ TEST_F(ServerLayers, OpensTheNamedTableAndClosesIt) {
     EXPECT_TRUE(m_presenter->OwnModels().empty());
 }
 
-TEST_F(ServerLayers, EveryNameOfALayerListOpens) {
+// Opening takes "LAYERS=" as one name: a list of several names opens no table. Closing takes
+// the list name by name.
+TEST_F(ServerLayers, ALayerListOpensNoTableAndClosesEachName) {
     const std::u16string rivers = u"SQL:" + m_connection + u";LAYERNAME=Rivers";
     auto db = CreateGeoIndexDB(rivers);
     db->Initialize(rivers, u"", u"");
     ASSERT_TRUE(db->CreateTables());
-    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1), S_OK);
+    std::string path = "untouched";
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1, &path), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+    EXPECT_EQ(path, "untouched"); // no model handed out
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS= roads ;", 1), S_OK);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=Rivers;", 1), S_OK);
     EXPECT_EQ(m_presenter->OwnModels().size(), 2u);
     ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=ROADS,RIVERS;", 0), S_OK);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
