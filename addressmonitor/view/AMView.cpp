@@ -104,7 +104,7 @@ VARIANT* OutArg(DISPPARAMS& params, UINT position, VARIANT* fallback) {
 }
 
 // The names of a "/"-separated list, each trimmed; an empty text is one empty name.
-std::vector<std::u16string> SplitFilterNames(const std::u16string& text) {
+std::vector<std::u16string> TrimmedFilterNames(const std::u16string& text) {
     std::vector<std::u16string> names;
     size_t start = 0;
     for (;;) {
@@ -310,7 +310,7 @@ std::vector<std::u16string> CAMView::FilterNames() {
     if (FAILED(manager->get_FilterNames(names.Out()))) {
         return {};
     }
-    return SplitFilterNames(names.Text());
+    return TrimmedFilterNames(names.Text());
 }
 
 // --- the current filter ---
@@ -1101,7 +1101,7 @@ HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
         if (FAILED(hr)) {
             return E_FAIL;
         }
-        const std::vector<std::u16string> names = SplitFilterNames(text.Text());
+        const std::vector<std::u16string> names = TrimmedFilterNames(text.Text());
         VariantClear(FilterNames); // the caller's variant, filled with the names below
         VariantArray array(*FilterNames, static_cast<int32_t>(names.size()), 0, 1, 0);
         for (size_t i = 0; i < names.size(); ++i) {

@@ -244,6 +244,16 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     bound->Release();
 }
 
+// Every entry of the located list reaches the map model: a layer located twice is inserted
+// twice, and the map model decides what that means.
+TEST_F(Presenter, ALayerLocatedTwiceIsInsertedTwice) {
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Twice.edt"), S_OK);
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Twice.edt"), S_OK);
+    auto map = MapModel(u"/maps/Europe");
+    ASSERT_EQ(m_presenter->Locate(map.Get()), S_OK);
+    EXPECT_EQ(map->inserted.size(), 2u);
+}
+
 TEST_F(Presenter, CloseAnywhereFindsAnotherPresentersModel) {
     auto other = MakeComObject<CMEPresenter>();
     ASSERT_EQ(LocateModel(other.Get(), u"/maps/MapEdit/Theirs.edt"), S_OK);

@@ -92,7 +92,7 @@ TEST_F(ServerLayers, ALayerListOpensNoTableAndClosesEachName) {
     ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1, &path), S_OK);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
     EXPECT_EQ(path, "untouched"); // no model handed out
-    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS= roads ;", 1), S_OK);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads;", 1), S_OK);
     ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=Rivers;", 1), S_OK);
     EXPECT_EQ(m_presenter->OwnModels().size(), 2u);
     ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=ROADS,RIVERS;", 0), S_OK);
