@@ -47,6 +47,7 @@
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/PropertyPage.h"
 
 #include <functional>
 #include <memory>

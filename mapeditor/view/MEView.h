@@ -29,6 +29,12 @@
 // selections (E_FAIL when one is attached); FinalizeMEInteractor removes it (E_FAIL when none
 // is). Detaching the map view detaches the interactor first.
 //
+// Failures: every method answers E_FAIL for what it catches. InitPaint, Refresh and the text
+// font and graphical filter properties report it with their own message ("CMEView::InitPaint: ",
+// "CMEView::Refresh: ", "CMEView::put_TextFont: ", "CMEView::get_TextFont: ",
+// "CMEView::put_GraphicalFilter: "), logged on "CVN.ME" and left as error info with IMEView
+// and the host program as source (ViewFailure.h).
+//
 // The property frame shows the common layer view page and then the map editor's page
 // (ISpecifyPropertyPages).
 //
@@ -47,6 +53,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/PropertyPage.h"
 
 #include <functional>
 #include <memory>
