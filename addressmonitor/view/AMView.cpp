@@ -1,5 +1,6 @@
 #include "addressmonitor/view/AMView.h"
 
+#include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
 #include "addressmonitor/view/AMPropertyPage.h"
@@ -148,10 +149,9 @@ CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
 
 CAMView::~CAMView() = default;
 
-void CAMView::ReportInternalError(const std::u16string& method) {
-    kernel::ReportComError(
-        ExtBSTR((u"AMView::" + method + u" - " + std::u16string(kInternalError)).c_str()),
-        IID_IAMView, kAMLogChannel);
+void CAMView::ReportInternalError(const std::u16string& method, const char* file, int line) {
+    kernel::ReportComError(ExtBSTR(ErrorText(file, line, method, kInternalError).c_str()),
+                           IID_IAMView, kAMLogChannel);
 }
 
 HRESULT CAMView::FinalConstruct() {

@@ -262,7 +262,11 @@ private:
     bool InitFilterProperties(VARIANT& properties);
     // The model's interface, or null.
     template <class I> ComPtr<I> Model();
-    void ReportInternalError(const std::u16string& method);
+    // The module's report of an internal error of the method: "File: " + the reporting source
+    // file + ", Line: " + its line + " [" + method + "]: internal error", logged on "CVN.AM" and
+    // left as error info with IAMView. The position is the caller's.
+    void ReportInternalError(const std::u16string& method, const char* file = __builtin_FILE(),
+                             int line = __builtin_LINE());
     // Asks the layer view for a repaint of the whole map; its answer is not looked at.
     void RepaintAll();
     HRESULT PutColor(LONG& member, LONG value);
