@@ -244,6 +244,26 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     bound->Release();
 }
 
+// A layer bound to one map and then closed everywhere (mode 0) leaves its map binding behind;
+// the binding must not reach into the closed model, which is gone by the next Locate.
+TEST_F(Presenter, ABindingOfAClosedLayerDoesNotReachIntoTheGoneModel) {
+    auto europe = MapModel(u"/maps/Europe");
+    auto mapPresenter = MakeComObject<FakeMapPresenter>();
+    mapPresenter->mapModels = {europe};
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Bound.edt"), S_OK);
+    m_presenter->SetMapPath(ExtBSTR(u"/MAPS/EUROPE"));
+    m_presenter->AttachNewestModel(mapPresenter.Get(), nullptr, 2);
+    ASSERT_EQ(CMEPresenter::MapBindingCountForTesting(), 1u);
+    ASSERT_TRUE(m_presenter->DestroyLayerModel(mapPresenter.Get(), nullptr,
+                                               ExtBSTR(u"/maps/MapEdit/Bound.edt"), 0, false));
+    europe->inserted.clear(); // raw pointers of the map model's record; the model is gone
+    europe->removed.clear();
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Free.edt"), S_OK);
+    auto asia = MapModel(u"/maps/Asia");
+    ASSERT_EQ(m_presenter->Locate(asia.Get()), S_OK);
+    EXPECT_EQ(asia->inserted.size(), 1u); // the free layer
+}
+
 // Every entry of the located list reaches the map model: a layer located twice is inserted
 // twice, and the map model decides what that means.
 TEST_F(Presenter, ALayerLocatedTwiceIsInsertedTwice) {
