@@ -403,11 +403,10 @@ void DatabaseConnection::Exit() {
                                          [this](const auto& e) { return e.get() == this; });
             if (it != entries.end()) {
                 // Released during the open: the pool lets go, and this thread destroys it.
+                // The pool object itself stays, even when empty: a host thread may hold it
+                // from Instance() for its next call.
                 (void)it->release();
                 entries.erase(it);
-                if (entries.empty()) {
-                    g_pool.reset();
-                }
                 destroy = true;
             }
         }

@@ -180,9 +180,10 @@ public:
     DatabaseConnection* Acquire(const std::u16string& layerString);
     // One use less; the connection is destroyed at zero, and the pool with its last entry.
     // While an open runs on the connection's worker, the use is taken off at once and the
-    // destruction waits for the open's end: the worker destroys the connection (and an empty
-    // pool) when it finishes with no use left. (Ignoring such a release would keep the
-    // connection, its database and the pool open until the process ends.)
+    // destruction waits for the open's end: the worker destroys the connection when it
+    // finishes with no use left (the pool object stays, empty, for the next Instance()).
+    // (Ignoring such a release would keep the connection, its database and the pool open
+    // until the process ends.)
     void Release(DatabaseConnection* connection);
     // The count of connections left open by Connect, changed by delta; the new count.
     static int32_t AddOpenCount(int32_t delta) noexcept;
