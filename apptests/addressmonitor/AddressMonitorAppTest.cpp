@@ -88,10 +88,12 @@ TEST_F(AddressMonitorApp, TheViewNamesTheCommonLayerViewPageThenItsOwn) {
     }
 }
 
-TEST_F(AddressMonitorApp, ThePresenterIsRegisteredInTheLayerModulesCategoryWithTheKernelsApplication) {
+TEST_F(AddressMonitorApp,
+       ThePresenterIsRegisteredInTheLayerModulesCategoryWithTheKernelsApplication) {
     EXPECT_EQ(apphost::ImplementedCategories(CLSID_AMPresenter),
               std::vector<std::string>{"{73162493-E6BE-4CAE-8A87-897D90F2C9C3}"});
-    EXPECT_EQ(apphost::ClassValue(CLSID_AMPresenter, u"AppID"), "{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}");
+    EXPECT_EQ(apphost::ClassValue(CLSID_AMPresenter, u"AppID"),
+              "{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}");
 }
 
 TEST_F(AddressMonitorApp, TheSchemaRefusesNullOutPointersAndCallsBeforeItsGeoIndex) {

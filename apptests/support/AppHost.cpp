@@ -42,8 +42,7 @@ std::string ReadDefaultValue(HKEY key, const char16_t* name = nullptr) {
     return platform::base::Utf16ToUtf8(std::u16string_view(buffer));
 }
 
-std::string ReadKeyDefault(HKEY root, const std::u16string& path,
-                           const char16_t* name = nullptr) {
+std::string ReadKeyDefault(HKEY root, const std::u16string& path, const char16_t* name = nullptr) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return {};
@@ -139,8 +138,8 @@ std::string ClassValue(REFCLSID clsid, const char16_t* name) {
 std::vector<std::string> ImplementedCategories(REFCLSID clsid) {
     std::vector<std::string> categories;
     HKEY key = nullptr;
-    const std::u16string path = u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)) +
-                                u"\\Implemented Categories";
+    const std::u16string path =
+        u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)) + u"\\Implemented Categories";
     if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return categories;
     }

@@ -155,7 +155,8 @@ TEST_F(CorvaneServerTest, RegistersItsClassesAndCreatesThemByClassId) {
     EXPECT_EQ(description, u"Cartavion5.Kernel.AliasManager");
 }
 
-TEST_F(CorvaneServerTest, TheStandardPresentersRegisterTheKernelsApplicationAndTheLocatorsCategory) {
+TEST_F(CorvaneServerTest,
+       TheStandardPresentersRegisterTheKernelsApplicationAndTheLocatorsCategory) {
     LoadServer();
     for (const CLSID& clsid :
          {builtinlayers::CLSID_PolylinePresenter, builtinlayers::CLSID_StreetPresenter,

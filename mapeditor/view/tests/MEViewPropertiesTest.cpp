@@ -265,10 +265,14 @@ TEST(MEViewFailures, ReadAsTheMethodsMessage) {
              ULONG priorities[3] = {};
              return view->InitPaint(0, 0, RECT{0, 100, 100, 0}, priorities, &count);
          }},
-        {u"CMEView::Refresh: ", [&] { return view->Refresh(RECT{0, 100, 100, 0}, 0); }},
+        {u"CMEView::Refresh: ",
+         [&] {
+             return view->Refresh(RECT{0, 100, 100, 0}, 0);
+         }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.message, c.message + std::char_traits<char16_t>::length(c.message)));
+        SCOPED_TRACE(
+            std::string(c.message, c.message + std::char_traits<char16_t>::length(c.message)));
         (void)fixtures::TakeThreadError();
         EXPECT_EQ(c.call(), E_FAIL);
         const fixtures::ThreadError error = fixtures::TakeThreadError();
