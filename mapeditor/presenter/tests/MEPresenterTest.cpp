@@ -78,7 +78,6 @@ private:
     DWORD m_cookie = 0;
 };
 
-
 class Presenter : public ::testing::Test {
 protected:
     HRESULT LocateModel(CMEPresenter* presenter, const char16_t* path) {
