@@ -72,9 +72,16 @@ GeoObjectEntry EntryOf(const CombinedTransport& transport) {
 CAddressDatabaseList::CAddressDatabaseList() : CAddressDatabaseList(GetDataAccessManager()) {}
 
 CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager)
-    : m_pManager(manager) {}
+    : m_pManager(manager) {
+    EnterDatabaseList(this);
+}
 
 CAddressDatabaseList::~CAddressDatabaseList() {
+    LeaveDatabaseList(this);
+    CloseDatabases();
+}
+
+void CAddressDatabaseList::CloseDatabases() {
     for (DatabaseEntry& entry : m_entries) {
         entry.database->Close();
     }

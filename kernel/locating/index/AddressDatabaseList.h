@@ -36,6 +36,12 @@ public:
     CAddressDatabaseList(const CAddressDatabaseList&) = delete;
     CAddressDatabaseList& operator=(const CAddressDatabaseList&) = delete;
 
+    // The manager read through (borrowed).
+    CDataAccessManager_Impl* Manager() const noexcept { return m_pManager; }
+    // Closes every database and keeps them listed: the data access manager is about to go
+    // (LocatingFiles.h); a search over them finds no data.
+    void CloseDatabases();
+
     // Adds the data sets of the folder as one group; the OR of the failing adds' codes. The
     // group is handed out whenever the folder holds a data set.
     int32_t OpenDatabases(const WideString& path, int32_t options, uint32_t& group);

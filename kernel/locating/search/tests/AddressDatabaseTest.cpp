@@ -672,6 +672,39 @@ TEST(LocatingFiles, TheFirstManagerBoundStaysBound) {
     ShutdownLocatingFiles();
 }
 
+// An engine whose list reads through the manager the library made and ends after it, as the
+// engines of a process do at exit when a map failed to open: the manager's end closes the
+// list's databases first, and the list's own end then reads nothing of the deleted manager.
+// The data sets of one folder open, those of a second fail at an index file they lack.
+TEST(LocatingFiles, AListThatOutlivesTheLibrarysManagerReadsNothingOfIt) {
+    IndexedMap map;
+    TempTree other;
+    const std::string second = other / "second";
+    std::filesystem::create_directories(second);
+    for (const auto& entry : std::filesystem::directory_iterator(map.tree.Root())) {
+        const std::string name = entry.path().filename().string();
+        if (entry.is_regular_file() && name.rfind("City.Street.SP", 0) != 0) {
+            std::filesystem::copy_file(entry.path(), second + "/" + name);
+        }
+    }
+    ShutdownLocatingFiles();
+    auto list = std::make_unique<CAddressDatabaseList>();
+    ASSERT_EQ(list->Manager(), GetDataAccessManager());
+    uint32_t group = 0;
+    ASSERT_EQ(list->OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    int16_t opened = 0;
+    list->GetDatabaseCount(opened);
+    EXPECT_EQ(list->OpenDatabases(WideString::FromUtf8(second.c_str()), 0, group),
+              locerr::DatabaseNotOpened);
+    int16_t count = 0;
+    list->GetDatabaseCount(count);
+    ASSERT_EQ(count, opened);
+    ASSERT_GT(count, 0);
+    ASSERT_EQ(list->EntrySource(0).Access(), 0);
+    ShutdownLocatingFiles();
+    list.reset();
+}
+
 TEST(LocatingFiles, ATenByteKeyIsFullWithoutAZeroByte) {
     const uint8_t full[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     const uint8_t gap[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 0};
