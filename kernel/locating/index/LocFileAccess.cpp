@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
 #include "common/log/LogClient.h"
 #include "common/text/WideString.h"
@@ -99,15 +100,18 @@ platform::base::StdioFile OpenStream(const std::string& path, const char* mode,
 
 } // namespace
 
-// The open read streams, most recently read first. Never destroyed: handles may close after
-// the static objects of the process have gone.
+// The open read streams, most recently read first. Built in place and never destroyed:
+// handles may close after the static objects of the process have gone (and a module unloaded
+// with none open leaves nothing allocated behind).
 struct LocReadStreamPool {
     std::mutex lock;
     std::list<LocFileHandle*> open; // guarded by lock
     size_t limit = 64;              // guarded by lock
 
     static LocReadStreamPool& Instance() {
-        static auto* pool = new LocReadStreamPool; // NOLINT(*-owning-memory): lives to the end
+        alignas(LocReadStreamPool) static unsigned char storage[sizeof(LocReadStreamPool)];
+        // NOLINTNEXTLINE(*-owning-memory): never destroyed
+        static LocReadStreamPool* const pool = ::new (storage) LocReadStreamPool();
         return *pool;
     }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
@@ -13,15 +14,17 @@ namespace {
 
 constexpr int kTenByteKeyLength = 10;
 
-// The live database lists. Never destroyed: lists may go after the static objects of the
-// library.
+// The live database lists. Built in place and never destroyed: lists may go after the static
+// objects of the library.
 struct ListRegistry {
     std::mutex lock;
     std::set<CAddressDatabaseList*> lists; // guarded by lock
 };
 
 ListRegistry& Lists() {
-    static auto* registry = new ListRegistry; // NOLINT(*-owning-memory): lives to the end
+    alignas(ListRegistry) static unsigned char storage[sizeof(ListRegistry)];
+    // NOLINTNEXTLINE(*-owning-memory): never destroyed
+    static ListRegistry* const registry = ::new (storage) ListRegistry();
     return *registry;
 }
 
