@@ -1,6 +1,7 @@
 #include "kernel/locating/index/LocFileAccess.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -83,7 +84,7 @@ bool OutOfDescriptors(int error) {
 // search that needed the file then fails.
 void NoteOpenError(const std::string& path, int error) {
     t_lastOpenError = path + ": " +
-                      (OutOfDescriptors(error) ? std::string("cannot be opened: too many open files")
+                      (OutOfDescriptors(error) ? std::string(kNoDescriptorsText)
                                                : std::string("cannot be opened: ") +
                                                      std::strerror(error));
     if (OutOfDescriptors(error)) {
@@ -91,7 +92,17 @@ void NoteOpenError(const std::string& path, int error) {
     }
 }
 
+// The seam's opens to go before they fail (0: none fails) and the error they fail with.
+std::atomic<int32_t> g_opensBeforeFailure{0};
+std::atomic<int> g_failureError{0};
+
 platform::base::StdioFile OpenNativeStream(const std::string& path, const char* mode) {
+    if (g_opensBeforeFailure.load(std::memory_order_relaxed) > 0 &&
+        g_opensBeforeFailure.fetch_sub(1) == 1) {
+        g_opensBeforeFailure.store(1);
+        errno = g_failureError.load();
+        return nullptr;
+    }
     return platform::base::OpenStdioFile(platform::fs::NativePath(path).c_str(), mode);
 }
 
@@ -526,6 +537,15 @@ size_t LocFileOpenReadStreams() {
 
 std::string LocFileLastOpenError() {
     return t_lastOpenError;
+}
+
+void ResetLocFileLastOpenError() {
+    t_lastOpenError.clear();
+}
+
+void LocFileAccessSeam::FailOpensFrom(int32_t n, int error) {
+    g_failureError.store(error);
+    g_opensBeforeFailure.store(std::max(n, 0));
 }
 
 std::string ContainerPathOf(const std::string& path) {

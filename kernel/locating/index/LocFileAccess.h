@@ -173,8 +173,18 @@ size_t SetLocFileReadStreamLimit(size_t limit);
 size_t LocFileReadStreamLimit();
 // The pooled streams open now.
 size_t LocFileOpenReadStreams();
-// The last failed open of an index file on this thread: "<path>: <reason>", empty when none.
+// The reason LocFileLastOpenError gives for an open that found no descriptor left.
+inline constexpr const char* kNoDescriptorsText = "cannot be opened: too many open files";
+// The last failed open of an index file on this thread: "<path>: <reason>", empty when none;
+// the reset empties it.
 std::string LocFileLastOpenError();
+void ResetLocFileLastOpenError();
+
+// Test seam: from the nth open of an index file on (1 the next one), every open fails with the
+// error given, as when the process has no descriptor left; 0 ends that. No shipped caller.
+struct LocFileAccessSeam {
+    static void FailOpensFrom(int32_t n, int error);
+};
 
 // The container path of an index file path ("D/N.blk"), empty when the path has no folder.
 std::string ContainerPathOf(const std::string& path);
