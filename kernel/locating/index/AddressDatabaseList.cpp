@@ -72,8 +72,7 @@ GeoObjectEntry EntryOf(const CombinedTransport& transport) {
 
 CAddressDatabaseList::CAddressDatabaseList() : CAddressDatabaseList(GetDataAccessManager()) {}
 
-CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager)
-    : m_pManager(manager) {
+CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager) : m_pManager(manager) {
     EnterDatabaseList(this);
 }
 
@@ -157,8 +156,7 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
         // searches over the list say which file it was.
         const std::string reason = LocFileLastOpenError();
         if (reason.find(kNoDescriptorsText) != std::string::npos) {
-            m_openFailure =
-                "The database " + dir + stem + " could not be opened: " + reason;
+            m_openFailure = "The database " + dir + stem + " could not be opened: " + reason;
             LogFormat(kChannel, loglevel::Error, "%s", m_openFailure.c_str());
             return locerr::DatabaseNotOpened;
         }

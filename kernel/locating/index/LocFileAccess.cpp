@@ -83,10 +83,10 @@ bool OutOfDescriptors(int error) {
 // Remembers why the file did not open; running out of descriptors is logged as well, since the
 // search that needed the file then fails.
 void NoteOpenError(const std::string& path, int error) {
-    t_lastOpenError = path + ": " +
-                      (OutOfDescriptors(error) ? std::string(kNoDescriptorsText)
-                                               : std::string("cannot be opened: ") +
-                                                     std::strerror(error));
+    t_lastOpenError =
+        path + ": " +
+        (OutOfDescriptors(error) ? std::string(kNoDescriptorsText)
+                                 : std::string("cannot be opened: ") + std::strerror(error));
     if (OutOfDescriptors(error)) {
         LogFormat("ZudoradaZev", loglevel::Error, "%s", t_lastOpenError.c_str());
     }

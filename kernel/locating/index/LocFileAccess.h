@@ -161,7 +161,7 @@ private:
     std::string m_path;
     uint32_t m_nSize = 0;
     uint64_t m_nPosition = 0;
-    int64_t m_nStreamPosition = -1; // where the open stream stands; -1 unknown
+    int64_t m_nStreamPosition = -1;  // where the open stream stands; -1 unknown
     mutable std::mutex m_streamLock; // the owner's reads against the pool's closing
     bool m_bInPool = false;          // guarded by the pool's lock
     std::list<LocFileHandle*>::iterator m_poolPosition; // guarded by the pool's lock

@@ -32,9 +32,9 @@
 #include "testing/AddressIndexBuilder.h"
 #include "testing/BuildPaths.h"
 #include "testing/FixtureBytes.h"
+#include "testing/ManyDataSetMap.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
-#include "testing/ManyDataSetMap.h"
 #include "testing/MapViewHost.h"
 #include "testing/PngWriter.h"
 #include "testing/PostgresFixture.h"
@@ -56,11 +56,11 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <iterator>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -1973,8 +1973,8 @@ TEST_F(MapDemoSampleAddressTest, TwentyDataSetsDrawAndAnswerASearchUnderTheUsual
     for (int i = 0; i < 2; ++i) {
         const std::string png = m_out.Path() + "/many" + std::to_string(i) + ".png";
         const ProgramRun run =
-            RunProgram(Registry(), "sh -c 'ulimit -n 1024 && exec " + kMapdemoProgram +
-                                       " --map " + maps[i] + " --size 512x384 --out " + png + "'");
+            RunProgram(Registry(), "sh -c 'ulimit -n 1024 && exec " + kMapdemoProgram + " --map " +
+                                       maps[i] + " --size 512x384 --out " + png + "'");
         ASSERT_EQ(run.exitCode, 0) << maps[i] << "\n" << run.output;
         ASSERT_TRUE(pictures[i].Read(png)) << png;
     }

@@ -270,9 +270,9 @@ TEST(LocFileAccess, ReadFilesShareABoundedPoolOfDescriptors) {
     for (uint32_t f = 0; f < kFiles; ++f) {
         files.push_back(std::make_unique<BufferedLocFile>());
         // Buffers of one record: every record read reaches the file.
-        ASSERT_EQ(files.back()->Open(tree / ("idx/File" + std::to_string(f) + ".idx"), 4, true,
-                                     false, 0),
-                  0)
+        ASSERT_EQ(
+            files.back()->Open(tree / ("idx/File" + std::to_string(f) + ".idx"), 4, true, false, 0),
+            0)
             << f;
     }
     EXPECT_LE(LocFileOpenReadStreams(), kLimit);
