@@ -2478,6 +2478,29 @@ TEST_F(MapDemoRouteTest, TheTownNameStaysWithTheRouteDrawn) {
         << with << " dark pixels with the route, " << without << " without";
 }
 
+// A copy of the map whose map data file of Germany was cut short, or emptied: mapdemo names the
+// file and the damage, the emptied file as the cut one, never passing it over as missing.
+TEST_F(MapDemoRouteTest, CutAndEmptiedMapDataAreNamedAlike) {
+    const uintmax_t size = std::filesystem::file_size(kSampleMapFolder + "/deu.lv1");
+    for (const uintmax_t kept : {size / 2, uintmax_t{0}}) {
+        SCOPED_TRACE(kept);
+        const std::string map = m_out.Path() + "/cut" + std::to_string(kept);
+        std::filesystem::copy(kSampleMapFolder, map, std::filesystem::copy_options::recursive);
+        std::filesystem::resize_file(map + "/deu.lv1", kept);
+        char route[128];
+        std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\"",
+                      static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                      static_cast<long>(kRouteDestination.x),
+                      static_cast<long>(kRouteDestination.y));
+        const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + map + route +
+                                                          " --out " + map + ".png");
+        EXPECT_NE(run.output.find(map + "/deu.lv1: cannot be read: " +
+                                  GeoAccessErrorText(geoerr::FileTruncated)),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 // A route on a copy of the map whose routing data was cut short: mapdemo fails with the map
 // data access's own text for the damage and the name of the damaged file.
 TEST_F(MapDemoRouteTest, ARouteOnTruncatedRoutingDataNamesTheFileAndTheDamage) {
