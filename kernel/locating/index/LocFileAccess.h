@@ -135,7 +135,8 @@ public:
     LocFileHandle(const LocFileHandle&) = delete;
     LocFileHandle& operator=(const LocFileHandle&) = delete;
 
-    bool IsMember() const { return m_pStream == nullptr && !m_bPooled; }
+    // A pooled handle's stream is not looked at: the pool may be closing it on another thread.
+    bool IsMember() const { return !m_bPooled && m_pStream == nullptr; }
     const BlockContainerMember& Member() const { return m_member; }
     // The file's size in bytes (a member's length); 0 when unknown.
     uint32_t Size() const;
