@@ -13,6 +13,11 @@
 // else; a writing or second statement is refused before it runs. Record IDs are bound as
 // parameters of the ID column's type, never pasted into a statement.
 //
+// AutoMove spreads geocoded records that share a position on a square spiral around it; the
+// first record of the table order keeps its place even when it stands at (0, 0) (counting
+// from a start position of (0, 0) would move it as if it shared a place with nothing), and a
+// step of 0 or below is refused with E_INVALIDARG.
+//
 // The model can be aggregated; its creation fails (E_FAIL, error info) when the database
 // access version is below 2.1.
 //

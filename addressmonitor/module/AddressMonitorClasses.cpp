@@ -17,8 +17,10 @@ namespace {
 // here only: the provider reads it from the module's settings.
 constexpr char16_t kEmbeddedPassword[] = u"plumvexat.SYSDBA";
 
-// The presenter is found by the Locator through the layer presenters' category.
-const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+// The presenter implements the layer modules' presenter category (the Locator reaches it
+// through its built-in class list) and belongs to the kernel module's application.
+const CATID kPresenterCategories[] = {maps::CATID_LayerModulePresenterCategory};
+constexpr const char16_t* kPresenterAppId = u"{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}";
 
 const ClassEntry kClasses[] = {
     {&CLSID_AMModel, &CreateComInstance<CAMModel>,
@@ -33,8 +35,10 @@ const ClassEntry kClasses[] = {
                        nullptr,
                        {}}},
     {&CLSID_AMPresenter, &CreateComInstance<CAMPresenter>,
-     ClassRegistration{nullptr, u"Cartavion5.AddressMonitor.Presenter", nullptr, nullptr,
-                       u"Apartment", nullptr, kPresenterCategories}},
+     ClassRegistration{.description = u"Cartavion5.AddressMonitor.Presenter",
+                       .threadingModel = u"Apartment",
+                       .categories = kPresenterCategories,
+                       .appId = kPresenterAppId}},
     {&CLSID_AMView, &CreateComInstance<CAMView>,
      ClassRegistration{
          nullptr, u"Cartavion5.AddressMonitor.View", nullptr, nullptr, u"Apartment", nullptr, {}}},

@@ -154,6 +154,9 @@ void TraceResult(HRESULT hr) {
 }
 
 // The error info of put_ExtraPath, on IAMView as the host's scripts expect it.
+// The presenter's error info is the text its steps give ("file missing: " + path and the
+// like), reported under IAMView and logged on "CVN.AM", without the "File: …, Line: …"
+// wrapping of the module's other reports: the layer path steps name the bare texts.
 void ReportError(std::u16string_view text) {
     kernel::ReportComError(ExtBSTR(std::u16string(text).c_str()), IID_IAMView, kAMLogChannel);
 }

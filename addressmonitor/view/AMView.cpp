@@ -1,12 +1,16 @@
 #include "addressmonitor/view/AMView.h"
 
+#include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMGuard.h"
 #include "addressmonitor/model/AMModel.h"
+#include "addressmonitor/view/AMPropertyPage.h"
 #include "common/component/ComponentHelpers.h"
 #include "common/coord/PointsFromVariant.h"
 #include "common/variant/VariantArray.h"
 #include "interfaces/selection/SelectionInterfaces.h"
 #include "kernel/layers/KernelError.h"
+#include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/OwnedVariant.h"
@@ -101,7 +105,7 @@ VARIANT* OutArg(DISPPARAMS& params, UINT position, VARIANT* fallback) {
 }
 
 // The names of a "/"-separated list, each trimmed; an empty text is one empty name.
-std::vector<std::u16string> SplitFilterNames(const std::u16string& text) {
+std::vector<std::u16string> TrimmedFilterNames(const std::u16string& text) {
     std::vector<std::u16string> names;
     size_t start = 0;
     for (;;) {
@@ -145,10 +149,9 @@ CAMView::CAMView() : CLayerView(&CLSID_AMView), m_currentFilter(kNoFilter) {
 
 CAMView::~CAMView() = default;
 
-void CAMView::ReportInternalError(const std::u16string& method) {
-    kernel::ReportComError(
-        ExtBSTR((u"AMView::" + method + u" - " + std::u16string(kInternalError)).c_str()),
-        IID_IAMView, kAMLogChannel);
+void CAMView::ReportInternalError(const std::u16string& method, const char* file, int line) {
+    kernel::ReportComError(ExtBSTR(ErrorText(file, line, method, kInternalError).c_str()),
+                           IID_IAMView, kAMLogChannel);
 }
 
 HRESULT CAMView::FinalConstruct() {
@@ -175,11 +178,18 @@ HRESULT CAMView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ILayerGeoSearchDispatch*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else {
         return CLayerView::QueryInterface(riid, ppv);
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CAMView::GetPages(CAUUID* pPages) {
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_AMPropertyPage};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CAMView::get_Bitmap(ULONG* hBitmap) {
@@ -300,7 +310,7 @@ std::vector<std::u16string> CAMView::FilterNames() {
     if (FAILED(manager->get_FilterNames(names.Out()))) {
         return {};
     }
-    return SplitFilterNames(names.Text());
+    return TrimmedFilterNames(names.Text());
 }
 
 // --- the current filter ---
@@ -1091,7 +1101,7 @@ HRESULT CAMView::GetFilterNames(VARIANT* FilterNames) {
         if (FAILED(hr)) {
             return E_FAIL;
         }
-        const std::vector<std::u16string> names = SplitFilterNames(text.Text());
+        const std::vector<std::u16string> names = TrimmedFilterNames(text.Text());
         VariantClear(FilterNames); // the caller's variant, filled with the names below
         VariantArray array(*FilterNames, static_cast<int32_t>(names.size()), 0, 1, 0);
         for (size_t i = 0; i < names.size(); ++i) {

@@ -28,6 +28,9 @@
 // (CAMModel::IndexColumnName) before they reach a statement; a refused name is left out and
 // reported as an error event ("AMView::InitGraphicalFilter").
 //
+// The property frame shows the common layer view page and then the module's page of fonts and
+// filters (ISpecifyPropertyPages).
+//
 // The layer icon (ILayerBitmap) is the module's bitmap resource 354, a new bitmap on every call
 // that the caller deletes; a module without it gives a null handle, still S_OK.
 //
@@ -44,6 +47,7 @@
 #include "kernel/layers/LayerView.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/OwnedVariant.h"
+#include "platform/com/PropertyPage.h"
 
 #include <functional>
 #include <memory>
@@ -85,6 +89,7 @@ class CAMView : public CLayerView,
                 public ILayerGeoSearch,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ILayerBitmap,
+                public ISpecifyPropertyPages,
                 public FilterHost {
 public:
     // The draw priorities: text in the area, selected records, the area without cache, the
@@ -188,6 +193,8 @@ public:
 
     // ILayerBitmap
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISpecifyPropertyPages: the common layer view page, then the address monitor's page.
+    HRESULT GetPages(CAUUID* pPages) override;
 
     // FilterHost
     VARIANT& ConditionTable() override { return m_conditions.Get(); }
@@ -255,7 +262,11 @@ private:
     bool InitFilterProperties(VARIANT& properties);
     // The model's interface, or null.
     template <class I> ComPtr<I> Model();
-    void ReportInternalError(const std::u16string& method);
+    // The module's report of an internal error of the method: "File: " + the reporting source
+    // file + ", Line: " + its line + " [" + method + "]: internal error", logged on "CVN.AM" and
+    // left as error info with IAMView. The position is the caller's.
+    void ReportInternalError(const std::u16string& method, const char* file = __builtin_FILE(),
+                             int line = __builtin_LINE());
     // Asks the layer view for a repaint of the whole map; its answer is not looked at.
     void RepaintAll();
     HRESULT PutColor(LONG& member, LONG value);

@@ -52,7 +52,7 @@ std::vector<ClassRow> AddressMonitorClasses() {
          CLSID_AMView,
          {APP_INTERFACE(ILayerView), APP_INTERFACE(ILayerView3), APP_INTERFACE(ILayerViewManager),
           APP_INTERFACE(IAMView), APP_INTERFACE(IAMView2), APP_INTERFACE(IAMView3),
-          APP_INTERFACE(IAMView4)}},
+          APP_INTERFACE(IAMView4), APP_INTERFACE(ISpecifyPropertyPages)}},
         {"Cartavion5.AddressMonitor.PropertyPage",
          MakeGuid("A8B32245-1C01-4F64-9FE5-F66062F85687"),
          {APP_INTERFACE(IPropertyPage)}},
@@ -74,6 +74,26 @@ APP_CLASS_TABLE(AddressMonitorClassTable, AddressMonitorApp, AddressMonitorClass
 
 TEST_F(AddressMonitorApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), AddressMonitorClasses());
+}
+
+TEST_F(AddressMonitorApp, TheViewNamesTheCommonLayerViewPageThenItsOwn) {
+    const auto view = apphost::Create<IUnknown>(CLSID_AMView);
+    ASSERT_TRUE(view);
+    const std::vector<CLSID> pages = apphost::PropertyPagesOf(view.Get());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], MakeGuid("698561E7-47AF-4268-BC59-33663B6839DC"));
+    EXPECT_EQ(pages[1], MakeGuid("A8B32245-1C01-4F64-9FE5-F66062F85687"));
+    for (const CLSID& page : pages) {
+        EXPECT_TRUE(apphost::Create<IPropertyPage>(page)) << apphost::GuidText(page);
+    }
+}
+
+TEST_F(AddressMonitorApp,
+       ThePresenterIsRegisteredInTheLayerModulesCategoryWithTheKernelsApplication) {
+    EXPECT_EQ(apphost::ImplementedCategories(CLSID_AMPresenter),
+              std::vector<std::string>{"{73162493-E6BE-4CAE-8A87-897D90F2C9C3}"});
+    EXPECT_EQ(apphost::ClassValue(CLSID_AMPresenter, u"AppID"),
+              "{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}");
 }
 
 TEST_F(AddressMonitorApp, TheSchemaRefusesNullOutPointersAndCallsBeforeItsGeoIndex) {

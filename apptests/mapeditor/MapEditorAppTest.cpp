@@ -41,7 +41,8 @@ std::vector<ClassRow> MapEditorClasses() {
          {APP_INTERFACE(ILayerView), APP_INTERFACE(ILayerView3), APP_INTERFACE(ILayerViewManager),
           APP_INTERFACE(IMEView), APP_INTERFACE(IMEView2), APP_INTERFACE(IMEView3),
           APP_INTERFACE(IMEView4), APP_INTERFACE(IMEView5), APP_INTERFACE(IMEView6),
-          APP_INTERFACE(IMEView7_5_5_0_18), APP_INTERFACE(IMEView7)}},
+          APP_INTERFACE(IMEView7_5_5_0_18), APP_INTERFACE(IMEView7),
+          APP_INTERFACE(ISpecifyPropertyPages)}},
         {"Cartavion5.MapEditor.PropertyPage",
          MakeGuid("B2E67BD0-C273-466A-A5A4-EF5BDC8F81FF"),
          {APP_INTERFACE(IPropertyPage)}},
@@ -60,6 +61,25 @@ APP_CLASS_TABLE(MapEditorClassTable, MapEditorApp, MapEditorClasses());
 
 TEST_F(MapEditorApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), MapEditorClasses());
+}
+
+TEST_F(MapEditorApp, TheViewNamesTheCommonLayerViewPageThenItsOwn) {
+    const auto view = apphost::Create<IUnknown>(CLSID_MEView);
+    ASSERT_TRUE(view);
+    const std::vector<CLSID> pages = apphost::PropertyPagesOf(view.Get());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(pages[0], MakeGuid("698561E7-47AF-4268-BC59-33663B6839DC"));
+    EXPECT_EQ(pages[1], MakeGuid("B2E67BD0-C273-466A-A5A4-EF5BDC8F81FF"));
+    for (const CLSID& page : pages) {
+        EXPECT_TRUE(apphost::Create<IPropertyPage>(page)) << apphost::GuidText(page);
+    }
+}
+
+TEST_F(MapEditorApp, ThePresenterIsRegisteredInTheLayerModulesCategoryWithTheKernelsApplication) {
+    EXPECT_EQ(apphost::ImplementedCategories(CLSID_MEPresenter),
+              std::vector<std::string>{"{73162493-E6BE-4CAE-8A87-897D90F2C9C3}"});
+    EXPECT_EQ(apphost::ClassValue(CLSID_MEPresenter, u"AppID"),
+              "{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}");
 }
 
 TEST_F(MapEditorApp, AModelWithoutItsDatabaseAnswersCodesNotCrashes) {

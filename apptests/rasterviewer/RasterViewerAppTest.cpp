@@ -70,4 +70,10 @@ TEST_F(RasterViewerApp, TheTableListsEveryRegisteredClass) {
     apphost::CheckTableCoversModule(Server(), RasterViewerClasses());
 }
 
+TEST_F(RasterViewerApp, ThePresenterIsRegisteredInTheLayerModulesCategoryWithoutAnApplication) {
+    EXPECT_EQ(apphost::ImplementedCategories(CLSID_RVPresenter),
+              std::vector<std::string>{"{73162493-E6BE-4CAE-8A87-897D90F2C9C3}"});
+    EXPECT_EQ(apphost::ClassValue(CLSID_RVPresenter, u"AppID"), "");
+}
+
 } // namespace

@@ -4,6 +4,8 @@
 #include "platform/base/Utf.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/Memory.h"
+#include "platform/com/PropertyPage.h"
 #include "platform/com/ServerModule.h"
 #include "platform/fs/FileSystem.h"
 #include "platform/registry/Registry.h"
@@ -28,11 +30,11 @@ std::vector<std::unique_ptr<platform::base::SharedObject>>& LoadedModules() {
     return modules;
 }
 
-std::string ReadDefaultValue(HKEY key) {
+std::string ReadDefaultValue(HKEY key, const char16_t* name = nullptr) {
     char16_t buffer[1024] = {};
     DWORD size = sizeof buffer - sizeof(char16_t);
     DWORD type = 0;
-    if (RegQueryValueExW(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+    if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
             ERROR_SUCCESS ||
         type != REG_SZ) {
         return {};
@@ -40,12 +42,12 @@ std::string ReadDefaultValue(HKEY key) {
     return platform::base::Utf16ToUtf8(std::u16string_view(buffer));
 }
 
-std::string ReadKeyDefault(HKEY root, const std::u16string& path) {
+std::string ReadKeyDefault(HKEY root, const std::u16string& path, const char16_t* name = nullptr) {
     HKEY key = nullptr;
     if (RegOpenKeyExW(root, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
         return {};
     }
-    std::string value = ReadDefaultValue(key);
+    std::string value = ReadDefaultValue(key, name);
     RegCloseKey(key);
     return value;
 }
@@ -126,6 +128,47 @@ std::vector<CLSID> RegisteredClassesOf(const std::string& path) {
 std::string ClassDescription(REFCLSID clsid) {
     return ReadKeyDefault(HKEY_CLASSES_ROOT,
                           u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)));
+}
+
+std::string ClassValue(REFCLSID clsid, const char16_t* name) {
+    return ReadKeyDefault(HKEY_CLASSES_ROOT,
+                          u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)), name);
+}
+
+std::vector<std::string> ImplementedCategories(REFCLSID clsid) {
+    std::vector<std::string> categories;
+    HKEY key = nullptr;
+    const std::u16string path =
+        u"CLSID\\" + platform::base::Utf8ToUtf16(GuidText(clsid)) + u"\\Implemented Categories";
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return categories;
+    }
+    for (DWORD index = 0;; ++index) {
+        char16_t name[128] = {};
+        DWORD length = 127;
+        if (RegEnumKeyExW(key, index, name, &length, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS) {
+            break;
+        }
+        categories.push_back(platform::base::Utf16ToUtf8(std::u16string_view(name, length)));
+    }
+    RegCloseKey(key);
+    return categories;
+}
+
+std::vector<CLSID> PropertyPagesOf(IUnknown* object) {
+    ComPtr<ISpecifyPropertyPages> specify;
+    if (object == nullptr ||
+        FAILED(object->QueryInterface(IID_ISpecifyPropertyPages, specify.PutVoid()))) {
+        ADD_FAILURE() << "the object names no property pages";
+        return {};
+    }
+    CAUUID pages{};
+    const HRESULT hr = specify->GetPages(&pages);
+    EXPECT_EQ(hr, S_OK);
+    std::vector<CLSID> classes(pages.pElems, pages.pElems + (SUCCEEDED(hr) ? pages.cElems : 0));
+    CoTaskMemFree(pages.pElems);
+    return classes;
 }
 
 std::string GuidText(REFGUID guid) {

@@ -35,6 +35,14 @@ HRESULT RegisterModule(const std::string& path);
 std::vector<CLSID> RegisteredClassesOf(const std::string& path);
 // The default value of HKEY_CLASSES_ROOT\CLSID\{clsid} (the class description), or empty.
 std::string ClassDescription(REFCLSID clsid);
+// The named value of HKEY_CLASSES_ROOT\CLSID\{clsid} (such as "AppID"), or empty.
+std::string ClassValue(REFCLSID clsid, const char16_t* name);
+// The sub-keys of the class's "Implemented Categories" key, in the registry's order.
+std::vector<std::string> ImplementedCategories(REFCLSID clsid);
+
+// The class ids of the pages an object names through ISpecifyPropertyPages, in its order
+// (a test failure and none when it does not answer).
+std::vector<CLSID> PropertyPagesOf(IUnknown* object);
 
 // "{XXXXXXXX-...}" of a GUID.
 std::string GuidText(REFGUID guid);

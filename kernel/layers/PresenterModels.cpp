@@ -42,10 +42,19 @@ std::u16string MapPathOf(IMapModel* mapModel) {
     return com::TextProperty(mapModel, &IMapModel::get_Path);
 }
 
+// A model inserted into the map model of one map path only, with its path as it was when it
+// was bound: the binding holds no reference, and a model closed by other means than its
+// removal from that map (a close from every map, an emptied presenter path, a destroyed
+// presenter) may be gone while its binding stays, so the binding never calls it again.
+struct BoundModel {
+    ILayerModel* model; // identity only, never called
+    std::u16string path;
+};
+
 // Models inserted into the map model of one map path only.
 struct MapBinding {
     std::u16string mapPath;
-    std::vector<ILayerModel*> models;
+    std::vector<BoundModel> models;
 };
 
 std::vector<MapBinding>& Bindings() {
@@ -57,10 +66,11 @@ void Bind(const std::u16string& mapPath, ILayerModel* model) {
     auto& bindings = Bindings();
     const auto binding = std::find_if(bindings.begin(), bindings.end(),
                                       [&](const MapBinding& b) { return b.mapPath == mapPath; });
+    BoundModel bound{model, PathOf(model)};
     if (binding != bindings.end()) {
-        binding->models.push_back(model);
+        binding->models.push_back(std::move(bound));
     } else {
-        bindings.push_back({mapPath, {model}});
+        bindings.push_back({mapPath, {std::move(bound)}});
     }
 }
 
@@ -71,7 +81,9 @@ void Unbind(const std::u16string& mapPath, ILayerModel* model) {
     if (binding == bindings.end()) {
         return;
     }
-    const auto entry = std::find(binding->models.begin(), binding->models.end(), model);
+    const auto entry =
+        std::find_if(binding->models.begin(), binding->models.end(),
+                     [model](const BoundModel& bound) { return bound.model == model; });
     if (entry != binding->models.end()) {
         binding->models.erase(entry);
     }
@@ -196,7 +208,7 @@ bool PresenterModels::IsBound(ILayerModel* model, const std::u16string& mapPath,
     bool bound = false;
     for (const auto& binding : Bindings()) {
         const bool holds = std::any_of(binding.models.begin(), binding.models.end(),
-                                       [&](ILayerModel* entry) { return PathOf(entry) == path; });
+                                       [&](const BoundModel& entry) { return entry.path == path; });
         if (!holds) {
             continue;
         }

@@ -10,8 +10,11 @@
 // any other mode inserts into, or removes from, every map model of the map presenter.
 //
 // Map bindings: one list per module (like the layer model registry), without references: a
-// binding goes when its last model is removed from its map. Presenters run on the host's
-// thread; the bindings have no lock.
+// binding goes when its last model is removed from its map. A binding keeps its model's path
+// from the time it was bound and compares that: a model closed in another way (from every
+// map, by an emptied presenter path, with its presenter) may be gone while its binding stays,
+// and is never called through it. Presenters run on the host's thread; the bindings have no
+// lock.
 
 #include "interfaces/kernel/LayerModelInterfaces.h"
 #include "interfaces/map/MapInterfaces.h"

@@ -35,10 +35,16 @@ namespace maps {
 // The most "Table<i>" keys of a table-list file that are read.
 inline constexpr int32_t kMaxDataDictionaryTables = 4096;
 
-// The presenter category of the layer modules, and the class a keyword names (the null class
-// when none). The keyword is compared as given; the Locator upper-cases the settings' values.
+// The layer-presenter category that the Locator enumerates (the kernel's presenters and those
+// of other makers), and the class a keyword names (the null class when none). The keyword is
+// compared as given; the Locator upper-cases the settings' values.
 inline constexpr CATID CATID_ILayerPresenterCategory =
     MakeGuid("C9AE967D-9378-4437-97F0-FC490312F73F");
+// The category the presenters of the layer modules (map editor, address monitor, raster
+// viewer, routing) implement. The Locator does not enumerate it: it reaches those presenters
+// through its built-in class list.
+inline constexpr CATID CATID_LayerModulePresenterCategory =
+    MakeGuid("73162493-E6BE-4CAE-8A87-897D90F2C9C3");
 CLSID PresenterClassFromKeyword(const ExtBSTR& keyword);
 // The process-wide list of presenter classes: the built-in ones, then the category's.
 const std::vector<CLSID>& PresenterClassList();

@@ -6,6 +6,8 @@
 
 #include "interfaces/kernel/KernelToolInterfaces.h"
 #include "interfaces/map/LocatorInterfaces.h"
+#include "kernel/layers/builtin/StandardPresenters.h"
+#include "kernel/map/Locator.h"
 #include "platform/base/SharedObject.h"
 #include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
@@ -151,6 +153,22 @@ TEST_F(CorvaneServerTest, RegistersItsClassesAndCreatesThemByClassId) {
     ASSERT_TRUE(com::ReadRegistryString(
         HKEY_CLASSES_ROOT, u"CLSID\\" + com::GuidText(CLSID_AliasManager), nullptr, description));
     EXPECT_EQ(description, u"Cartavion5.Kernel.AliasManager");
+}
+
+TEST_F(CorvaneServerTest,
+       TheStandardPresentersRegisterTheKernelsApplicationAndTheLocatorsCategory) {
+    LoadServer();
+    for (const CLSID& clsid :
+         {builtinlayers::CLSID_PolylinePresenter, builtinlayers::CLSID_StreetPresenter,
+          builtinlayers::CLSID_TownPresenter}) {
+        const std::u16string key = u"CLSID\\" + com::GuidText(clsid);
+        SCOPED_TRACE(std::string(key.begin(), key.end()));
+        std::u16string appId;
+        ASSERT_TRUE(com::ReadRegistryString(HKEY_CLASSES_ROOT, key, u"AppID", appId));
+        EXPECT_EQ(appId, u"{C7EB8BFC-9EA6-4D90-A10E-F1C20E0B5E3C}");
+        EXPECT_EQ(com::RegistrySubkeys(HKEY_CLASSES_ROOT, key + u"\\Implemented Categories"),
+                  std::vector<std::u16string>{com::GuidText(maps::CATID_ILayerPresenterCategory)});
+    }
 }
 
 TEST_F(CorvaneServerTest, TheLoggerIsOneObjectPerProcess) {

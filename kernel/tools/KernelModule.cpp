@@ -80,8 +80,10 @@ void ReleasePrintTargets() noexcept {
     mappages::ReleasePrintTargets();
 }
 
-// The standard layer presenters are found by the locator through this category.
+// The standard layer presenters are found by the locator through this category, and belong to
+// the kernel module's application.
 const CATID kLayerPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+constexpr const char16_t* kKernelAppId = u"{C7EB8BFC-9EA6-4D90-A10E-F1C20E0B5E3C}";
 
 const KernelClass kKernelClasses[] = {
     {{&CLSID_Logger,
@@ -347,20 +349,29 @@ const KernelClass kKernelClasses[] = {
      &NoClassStep},
     {{&builtinlayers::CLSID_PolylinePresenter,
       &CreateComInstance<builtinlayers::CPolylinePresenter>,
-      {&builtinlayers::CLSID_PolylinePresenter, u"Cartavion5.Kernel.Polyline.Presenter", nullptr,
-       nullptr, kApartment, nullptr, kLayerPresenterCategories}},
+      {.clsid = &builtinlayers::CLSID_PolylinePresenter,
+       .description = u"Cartavion5.Kernel.Polyline.Presenter",
+       .threadingModel = kApartment,
+       .categories = kLayerPresenterCategories,
+       .appId = kKernelAppId}},
      &NoClassStep,
      &NoClassStep},
     {{&builtinlayers::CLSID_StreetPresenter,
       &CreateComInstance<builtinlayers::CStreetPresenter>,
-      {&builtinlayers::CLSID_StreetPresenter, u"Cartavion5.Kernel.Street.Presenter", nullptr,
-       nullptr, kApartment, nullptr, kLayerPresenterCategories}},
+      {.clsid = &builtinlayers::CLSID_StreetPresenter,
+       .description = u"Cartavion5.Kernel.Street.Presenter",
+       .threadingModel = kApartment,
+       .categories = kLayerPresenterCategories,
+       .appId = kKernelAppId}},
      &NoClassStep,
      &NoClassStep},
     {{&builtinlayers::CLSID_TownPresenter,
       &CreateComInstance<builtinlayers::CTownPresenter>,
-      {&builtinlayers::CLSID_TownPresenter, u"Cartavion5.Kernel.Town.Presenter", nullptr, nullptr,
-       kApartment, nullptr, kLayerPresenterCategories}},
+      {.clsid = &builtinlayers::CLSID_TownPresenter,
+       .description = u"Cartavion5.Kernel.Town.Presenter",
+       .threadingModel = kApartment,
+       .categories = kLayerPresenterCategories,
+       .appId = kKernelAppId}},
      &NoClassStep,
      &NoClassStep},
 };

@@ -1,5 +1,6 @@
 #include "mapeditor/connection/DatabaseConnection.h"
 
+#include "platform/com/Apartment.h"
 #include "platform/com/ClassRegistry.h"
 #include "platform/sync/SyncObjects.h"
 
@@ -93,8 +94,9 @@ DatabaseConnection::DatabaseConnection()
     : m_connection(NewProviderConnection()), m_catalog(CreateObject<_Catalog>(CLSID_Catalog)) {}
 
 DatabaseConnection::~DatabaseConnection() {
-    // The worker uses this object's members: wait for an abandoned open to finish.
-    if (OpenInProgress()) {
+    // The worker uses this object's members: wait for an abandoned open to finish (unless the
+    // worker itself destroys the object).
+    if (!m_destroyedByWorker && OpenInProgress()) {
         Wait(INFINITE);
     }
     m_catalog.Reset();
@@ -200,7 +202,8 @@ void DatabaseConnection::Remember(const _com_error& error) {
 }
 
 std::u16string DatabaseConnection::FailureText(const std::u16string& layerString) const {
-    // The module's prefix (none for the map editor) leads, then the description.
+    // The module's prefix (none for the map editor) leads, then the description. A failed
+    // statement or close reads the same, without the connection string.
     return FailurePrefix() + GetLastError().description + MaskConnectionPasswords(layerString);
 }
 
@@ -342,7 +345,14 @@ bool DatabaseConnection::OpenOnce(const std::u16string& connectionString,
         m_openUser = user;
         m_openPassword = password;
     }
-    Start(kNormalPriority);
+    {
+        const std::lock_guard pool(g_poolLock);
+        m_workerActive = true;
+        Start(kNormalPriority);
+        if (Wait(0) == WAIT_FAILED) {
+            m_workerActive = false; // no thread could be started, or it is already done
+        }
+    }
     const auto timeout = std::max<int32_t>(ConnectTimeout(), 0);
     if (Wait(static_cast<DWORD>(timeout)) != WAIT_TIMEOUT) {
         return IsOpen();
@@ -382,6 +392,34 @@ bool DatabaseConnection::Run() {
     return true;
 }
 
+void DatabaseConnection::Exit() {
+    bool destroy = false;
+    {
+        const std::lock_guard pool(g_poolLock);
+        m_workerActive = false;
+        if (g_pool && GetUseCount() <= 0) {
+            auto& entries = g_pool->m_entries;
+            const auto it = std::find_if(entries.begin(), entries.end(),
+                                         [this](const auto& e) { return e.get() == this; });
+            if (it != entries.end()) {
+                // Released during the open: the pool lets go, and this thread destroys it.
+                // The pool object itself stays, even when empty: a host thread may hold it
+                // from Instance() for its next call.
+                (void)it->release();
+                entries.erase(it);
+                destroy = true;
+            }
+        }
+    }
+    if (destroy) {
+        m_destroyedByWorker = true;
+        delete this; // the worker thread touches the object no more
+        CoUninitialize();
+        return;
+    }
+    WorkerThread::Exit();
+}
+
 bool DatabaseConnection::Close(std::u16string& errorText) {
     if (!IsOpen()) {
         return true;
@@ -392,7 +430,7 @@ bool DatabaseConnection::Close(std::u16string& errorText) {
         return true;
     } catch (const _com_error& e) {
         Remember(e);
-        errorText = e.Description();
+        errorText = FailurePrefix() + e.Description();
         return false;
     }
 }
@@ -424,7 +462,7 @@ bool DatabaseConnection::Execute(ComPtr<_Recordset>& recordset, const std::u16st
         return true;
     } catch (const _com_error& e) {
         Remember(e);
-        errorText = e.Description();
+        errorText = FailurePrefix() + e.Description();
         return false;
     }
 }
@@ -455,10 +493,14 @@ void ConnectionPool::Release(DatabaseConnection* connection) {
     const std::lock_guard lock(g_poolLock);
     const auto it = std::find_if(m_entries.begin(), m_entries.end(),
                                  [connection](const auto& e) { return e.get() == connection; });
-    if (it == m_entries.end() || (*it)->OpenInProgress()) {
+    if (it == m_entries.end()) {
         return;
     }
     (*it)->AddUse(-1);
+    if ((*it)->m_workerActive) {
+        // The open's worker destroys the connection when it ends without a use left.
+        return;
+    }
     if ((*it)->GetUseCount() <= 0) {
         m_entries.erase(it);
     }

@@ -55,6 +55,8 @@ template <class I> ComPtr<I> CreateAdoObject(REFCLSID clsid) {
 // failing providers with it). Null restores the platform's connection class.
 using ConnectionFactory = std::function<ComPtr<_Connection>()>;
 
+class ConnectionPool;
+
 class DatabaseConnection : public WorkerThread {
 public:
     DatabaseConnection();
@@ -116,8 +118,8 @@ public:
     static void SetConnectTimeout(int32_t milliseconds) noexcept;
     static int32_t ConnectTimeout() noexcept;
     static void SetConnectionFactory(ConnectionFactory factory);
-    // The text in front of the description in a failed open's error text; the module that
-    // compiles this library in sets it once (empty until set).
+    // The text in front of the description in the error text of a failed open, statement or
+    // close; the module that compiles this library in sets it once (empty until set).
     static void SetFailurePrefix(std::u16string prefix);
     static std::u16string FailurePrefix();
 
@@ -129,8 +131,13 @@ public:
 
 protected:
     bool Run() override;
+    // On the worker, after Run: a pooled connection whose last use was released while its
+    // open ran is destroyed here, when the open has ended.
+    void Exit() override;
 
 private:
+    friend class ConnectionPool;
+
     void Remember(const _com_error& error);
     std::u16string FailureText(const std::u16string& layerString) const;
     void CloseDirectly() noexcept;
@@ -152,6 +159,11 @@ private:
     std::u16string m_openConnectionString;
     std::u16string m_openUser;
     std::u16string m_openPassword;
+    // A worker of OpenOnce has started and has not reached Exit yet; guarded by the pool's
+    // lock, so that a Release during the open and the worker's end agree on who destroys.
+    bool m_workerActive = false;
+    // Set on the worker just before it destroys this object.
+    bool m_destroyedByWorker = false;
 };
 
 // The process-wide list of shared connections, one per connection string. The pool object
@@ -167,7 +179,11 @@ public:
     // none has it; its use count raised by one. The pool owns it.
     DatabaseConnection* Acquire(const std::u16string& layerString);
     // One use less; the connection is destroyed at zero, and the pool with its last entry.
-    // While an open runs on the connection's worker, nothing happens.
+    // While an open runs on the connection's worker, the use is taken off at once and the
+    // destruction waits for the open's end: the worker destroys the connection when it
+    // finishes with no use left (the pool object stays, empty, for the next Instance()).
+    // (Ignoring such a release would keep the connection, its database and the pool open
+    // until the process ends.)
     void Release(DatabaseConnection* connection);
     // The count of connections left open by Connect, changed by delta; the new count.
     static int32_t AddOpenCount(int32_t delta) noexcept;
@@ -184,6 +200,8 @@ public:
     static size_t Size();
 
 private:
+    friend class DatabaseConnection;
+
     // Closes the open connection with the fewest users among those whose use lock is free (or
     // the caller's); false when there is none.
     bool CloseOneLeastUsed();

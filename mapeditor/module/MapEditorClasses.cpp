@@ -11,16 +11,20 @@
 namespace mapeditor {
 namespace {
 
-// The presenter is found by the Locator through the layer presenters' category.
-const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+// The presenter implements the layer modules' presenter category (the Locator reaches it
+// through its built-in class list) and belongs to the kernel module's application.
+const CATID kPresenterCategories[] = {maps::CATID_LayerModulePresenterCategory};
+constexpr const char16_t* kPresenterAppId = u"{C7EB8BFC-9EA6-4d90-A10E-F1C20E0B5E3C}";
 
 const ClassEntry kClasses[] = {
     {&CLSID_MEModel, &CreateComInstance<CMEModel>,
      ClassRegistration{
          nullptr, u"Cartavion5.MapEditor.Model", nullptr, nullptr, u"Apartment", nullptr, {}}},
     {&CLSID_MEPresenter, &CreateComInstance<CMEPresenter>,
-     ClassRegistration{nullptr, u"Cartavion5.MapEditor.Presenter", nullptr, nullptr, u"Apartment",
-                       nullptr, kPresenterCategories}},
+     ClassRegistration{.description = u"Cartavion5.MapEditor.Presenter",
+                       .threadingModel = u"Apartment",
+                       .categories = kPresenterCategories,
+                       .appId = kPresenterAppId}},
     {&CLSID_MEView, &CreateComInstance<CMEView>,
      ClassRegistration{
          nullptr, u"Cartavion5.MapEditor.View", nullptr, nullptr, u"Apartment", nullptr, {}}},

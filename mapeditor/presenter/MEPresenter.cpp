@@ -144,19 +144,6 @@ std::u16string CommaField(const std::u16string& list, size_t index) {
     return list.substr(start, end == std::u16string::npos ? std::u16string::npos : end - start);
 }
 
-// Whether a ","-separated list of layer names holds the name (blanks trimmed, any case).
-bool ListHolds(const std::u16string& list, const std::u16string& name) {
-    for (size_t i = 0;; ++i) {
-        const std::u16string entry = TrimmedBlanks(CommaField(list, i));
-        if (entry.empty()) {
-            return false;
-        }
-        if (UpperCased(entry) == UpperCased(name)) {
-            return true;
-        }
-    }
-}
-
 // Cuts the option key (any letter case) with its value and the ";" after it out of text;
 // the value upper-cased, or none when text has no such option.
 std::optional<std::u16string> CutField(std::u16string& text, std::u16string_view key) {
@@ -680,8 +667,10 @@ HRESULT CMEPresenter::OpenOrCloseTables(IMapPresenter* mapPresenter, std::u16str
                     continue;
                 }
                 name.erase(suffix, kIndexSuffix.size());
-                if (anyLayerOption && !ListHolds(layers, name)) {
-                    continue; // a table the options do not name
+                // The option's value is one layer name when opening: a list of several
+                // names (which a close call takes one by one) names no table.
+                if (anyLayerOption && UpperCased(TrimmedBlanks(layers)) != name) {
+                    continue;
                 }
                 bool known = false;
                 for (const auto& model : m_models.Own()) {

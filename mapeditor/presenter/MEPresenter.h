@@ -16,6 +16,9 @@
 // plain file name, S_FALSE when a folder cannot be made, E_ABORT when the database cannot be
 // made; a server layer's settings file keeps its connection string without passwords.
 // DeleteMEModel: E_INVALIDARG for a name no model has, S_FALSE when a file or folder stays.
+// A server layer's settings file is looked for under the presenter path and then under the
+// root folder where CreateNewMEModel writes it, so that it does not stay behind when the two
+// folders differ.
 // Texts with a layer string reach the error info and the log with their passwords masked.
 //
 // Threads: registered for the single-threaded apartment; the methods run on the thread of
@@ -43,7 +46,10 @@ public:
     HRESULT Locate(IMapModel* mapModel) override;
     HRESULT Unlocate(IMapModel* mapModel) override;
 
-    // IMEPresenter
+    // IMEPresenter. put_ExtraPath opens (mode above 0) or closes a layer string's layers. A
+    // server layer string opens the table that its "LAYERS=" or "LAYERNAME=" option names, or
+    // every layer table without such an option; opening takes the option's value as one name,
+    // so a list of several names opens no table, while closing takes the list name by name.
     HRESULT put_ExtraPath(IMapPresenter* MapPresenter, BSTR bstrExtraPath, LONG lMode,
                           ILayerModel** pLayerModel) override;
     HRESULT get_RootDir(BSTR* bstrRootDir) override;

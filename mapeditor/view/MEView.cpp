@@ -1,6 +1,10 @@
 #include "mapeditor/view/MEView.h"
 
+#include "kernel/layers/LayerViewPage.h"
+#include "kernel/layers/PageList.h"
 #include "mapeditor/view/MEInteractor.h"
+#include "mapeditor/view/MEPropertyPage.h"
+#include "mapeditor/view/ViewFailure.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/EnumUnknown.h"
 
@@ -63,6 +67,8 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
         *ppv = static_cast<ITemporaryObject*>(this);
     } else if (riid == IID_ILayerBitmap) {
         *ppv = static_cast<ILayerBitmap*>(this);
+    } else if (riid == IID_ISpecifyPropertyPages) {
+        *ppv = static_cast<ISpecifyPropertyPages*>(this);
     } else if (riid == IID_IMEDispatch || riid == IID_IMEDispatch2_5_5_0_19 ||
                riid == IID_IMEDispatch2 || riid == IID_IDispatch) {
         *ppv = static_cast<IMEDispatch2*>(this);
@@ -73,6 +79,11 @@ HRESULT CMEView::QueryInterface(REFIID riid, void** ppv) {
     }
     AddRef();
     return S_OK;
+}
+
+HRESULT CMEView::GetPages(CAUUID* pPages) {
+    static constexpr CLSID kPages[] = {CLSID_LayerViewPropertyPage, CLSID_MEPropertyPage};
+    return ListPropertyPages(kPages, pPages);
 }
 
 HRESULT CMEView::InterfaceSupportsErrorInfo(REFIID riid) {
@@ -146,7 +157,7 @@ HRESULT CMEView::get_UseBitmapCache(VARIANT_BOOL* pVal) {
 }
 
 HRESULT CMEView::Refresh(RECT rUpdate, signed char /*bType*/) {
-    return com::Guarded(kViewErrors, [&] {
+    return meview::ViewGuardedAs(u"CMEView::Refresh: ", [&] {
         // The model may have switched its temporary data set since it was set: painting
         // follows the mode it is in now.
         m_useTemporaryDataSet = ModelUsesDataSet();
@@ -173,7 +184,7 @@ HRESULT CMEView::get_DefaultTextFont(LONG* lfHeight, LONG* lfWidth, LONG* lfEsca
         lfPitchAndFamily == nullptr || lfFaceName == nullptr) {
         return E_POINTER;
     }
-    return com::Guarded(kViewErrors, [&] {
+    return meview::ViewGuardedAs(u"CMEView::get_TextFont: ", [&] {
         const auto& font = m_defaultFont;
         const std::u16string face = com::ToUtf16(font.face);
         BSTR text = SysAllocStringLen(face.data(), static_cast<UINT>(face.size()));
@@ -203,7 +214,7 @@ HRESULT CMEView::put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapem
                                      BYTE lfUnderline, BYTE lfStrikeOut, BYTE lfCharSet,
                                      BYTE lfOutPrecision, BYTE lfClipPrecision, BYTE lfQuality,
                                      BYTE lfPitchAndFamily, BSTR lfFaceName) {
-    return com::Guarded(kViewErrors, [&] {
+    return meview::ViewGuardedAs(u"CMEView::put_TextFont: ", [&] {
         meview::TextFontRecord font;
         font.height = lfHeight;
         font.width = lfWidth;
@@ -229,7 +240,7 @@ HRESULT CMEView::put_DefaultTextFont(LONG lfHeight, LONG lfWidth, LONG lfEscapem
 }
 
 HRESULT CMEView::put_GraphicalFilter(VARIANT varFilter) {
-    return com::Guarded(kViewErrors, [&] {
+    return meview::ViewGuardedAs(u"CMEView::put_GraphicalFilter: ", [&] {
         if (varFilter.vt == VT_EMPTY || varFilter.vt == VT_NULL) {
             return E_INVALIDARG;
         }

@@ -29,6 +29,15 @@
 // selections (E_FAIL when one is attached); FinalizeMEInteractor removes it (E_FAIL when none
 // is). Detaching the map view detaches the interactor first.
 //
+// Failures: every method answers E_FAIL for what it catches. InitPaint, Refresh and the text
+// font and graphical filter properties report it with their own message ("CMEView::InitPaint: ",
+// "CMEView::Refresh: ", "CMEView::put_TextFont: ", "CMEView::get_TextFont: ",
+// "CMEView::put_GraphicalFilter: "), logged on "CVN.ME" and left as error info with IMEView
+// and the host program as source (ViewFailure.h).
+//
+// The property frame shows the common layer view page and then the map editor's page
+// (ISpecifyPropertyPages).
+//
 // Threads: apartment-threaded; no lock of its own.
 
 #include "interfaces/map/LayerViewExtras.h"
@@ -44,6 +53,7 @@
 #include "platform/com/ConnectionPoint.h"
 #include "platform/com/DualInterface.h"
 #include "platform/com/ErrorInfo.h"
+#include "platform/com/PropertyPage.h"
 
 #include <functional>
 #include <memory>
@@ -92,6 +102,7 @@ class CMEView : public CLayerView,
                 public DualInterface<ILayerGeoSearchDispatch>,
                 public ITemporaryObject,
                 public ILayerBitmap,
+                public ISpecifyPropertyPages,
                 public ISupportErrorInfo,
                 public DualInterface<IMEDispatch2> {
 public:
@@ -210,6 +221,8 @@ public:
     HRESULT Draw(LONG dc) override;
     // ILayerBitmap: the layer icon, owned by the caller.
     HRESULT get_Bitmap(ULONG* hBitmap) override;
+    // ISpecifyPropertyPages: the common layer view page, then the map editor's page.
+    HRESULT GetPages(CAUUID* pPages) override;
     // ISupportErrorInfo: the display properties (IMEView to IMEView7) and the object methods
     // (IMEObject) leave error info for their failures.
     HRESULT InterfaceSupportsErrorInfo(REFIID riid) override;

@@ -5,6 +5,7 @@
 #include "mapeditor/view/MEBoundQuery.h"
 #include "mapeditor/view/MEView.h"
 #include "mapeditor/view/MapEditSettings.h"
+#include "mapeditor/view/ViewFailure.h"
 #include "platform/ado/Ado.h"
 #include "platform/com/Bstr.h"
 #include "platform/com/ComPtr.h"
@@ -143,8 +144,6 @@ bool ReadObjectRow(SAFEARRAY* rows, LONG r, ObjectRow& row) {
 
 namespace {
 
-const com::ErrorSource kPaintErrors{IID_IMEView, u"Cartavion5.MapEditor.View", E_FAIL};
-
 HDC ContextOf(LONG handle) {
     return HandleFromLong<HDC>(handle);
 }
@@ -212,7 +211,7 @@ HRESULT CMEView::put_LayerModel(ILayerModel* model) {
 
 HRESULT CMEView::OnInitPaint(LONG /*dc*/, LONG /*dcInfo*/, RECT /*updateRect*/, ULONG* priorities,
                              LONG* numPriorities) {
-    try {
+    const HRESULT hr = meview::ViewGuardedAs(u"CMEView::InitPaint: ", [&] {
         m_pass.selectionExtent = meview::kEmptyExtent;
         *numPriorities = 0;
         // With fewer than three relative text priorities the entries present are announced.
@@ -246,10 +245,11 @@ HRESULT CMEView::OnInitPaint(LONG /*dc*/, LONG /*dcInfo*/, RECT /*updateRect*/, 
             navigate->get_Scale(&m_settings.mapScale);
         }
         return S_OK;
-    } catch (...) {
+    });
+    if (FAILED(hr)) {
         *numPriorities = 0;
-        return com::ReportError(kPaintErrors, E_FAIL, u"CMEView::InitPaint: ");
     }
+    return hr;
 }
 
 HRESULT CMEView::OnPaint(LONG dc, LONG /*dcInfo*/, RECT updateRect, ITransform* transform,

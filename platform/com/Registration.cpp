@@ -62,6 +62,9 @@ HRESULT RegisterComClass(const ClassRegistration& entry, const char* modulePath)
         bool ok = com::WriteRegistryString(root, classKey, nullptr, description) &&
                   com::WriteRegistryString(root, classKey + u"\\InprocServer32", nullptr,
                                            com::ToUtf16(modulePath));
+        if (ok && HasText(entry.appId)) {
+            ok = com::WriteRegistryString(root, classKey, u"AppID", entry.appId);
+        }
         if (ok && HasText(entry.threadingModel)) {
             ok = com::WriteRegistryString(root, classKey + u"\\InprocServer32", u"ThreadingModel",
                                           entry.threadingModel);

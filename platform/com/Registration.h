@@ -9,6 +9,7 @@
 //   CLSID\{clsid}                       = description
 //       ProgID                          = <ProgID>
 //       VersionIndependentProgID        = <VersionIndependentProgID>
+//       AppID                           = {appid}  (the application the class belongs to)
 //       InprocServer32                  = absolute path of the module
 //           ThreadingModel              = "Apartment", "Both", "Free" or "Neutral"
 //       TypeLib                         = {libid}  (the key only; there are no type libraries)
@@ -38,6 +39,8 @@ struct ClassRegistration {
     bool insertable = false;
     const char16_t* miscStatus = nullptr; // of the content aspect
     const char16_t* version = nullptr;
+    // The text of the AppID value, written as it stands (e.g. u"{C7EB8BFC-...}").
+    const char16_t* appId = nullptr;
 };
 
 // Writes the keys of one class served by the module at modulePath (UTF-8, absolute).

@@ -10,7 +10,9 @@
 namespace rasterviewer {
 namespace {
 
-const CATID kPresenterCategories[] = {maps::CATID_ILayerPresenterCategory};
+// The presenter implements the layer modules' presenter category; the Locator reaches it
+// through its built-in class list.
+const CATID kPresenterCategories[] = {maps::CATID_LayerModulePresenterCategory};
 
 const ClassEntry kClasses[] = {
     {&CLSID_RVModel, &CRVModel::Create,

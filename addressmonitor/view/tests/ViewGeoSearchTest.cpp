@@ -3,6 +3,7 @@
 
 #include "addressmonitor/view/tests/ViewFixture.h"
 #include "platform/com/SafeArray.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/FakeMapView.h"
 #include "testing/LinearTransform.h"
 #include "testing/ScaledDistanceTransform.h"
@@ -123,6 +124,14 @@ TEST_F(GeoSearch, AViewWithoutMapViewFailsAndReports) {
     EXPECT_EQ(m_view->NearestSearch(POINT{100, 100}, 2, &m_result), E_FAIL);
     ASSERT_FALSE(m_events->events.empty());
     EXPECT_EQ(m_events->events.back(), "AMView::NearestSearch|AMModel ADOError|view");
+    // The error info names the reporting place, the method and the module's text.
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_EQ(error.description.rfind(u"File: AMView.cpp, Line: ", 0), 0u);
+    const std::u16string tail = u" [NearestSearch]: internal error";
+    ASSERT_GE(error.description.size(), tail.size());
+    EXPECT_EQ(error.description.substr(error.description.size() - tail.size()), tail);
+    EXPECT_EQ(error.iid, IID_IAMView);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mapeditor/connection/DatabaseConnection.h"
 
+#include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
 #include "testing/RecordingDatabase.h"
 
@@ -200,6 +201,31 @@ TEST(ConnectionPoolThreads, TwoUsersReconnectingAtTheLimitBothFinish) {
         full.Keep(users[1]);
     }
     EXPECT_EQ(ConnectionPool::Size(), 0u);
+}
+
+// The last release of a connection whose abandoned open is ending at the same moment: the
+// worker and the releasing thread agree on who destroys it, and it goes exactly once.
+TEST(ConnectionPoolThreads, AReleaseRacingTheEndOfAnAbandonedOpenDestroysTheConnection) {
+    fixtures::RecordingDatabase db;
+    Watchdog watchdog(60000);
+    const int32_t timeout = DatabaseConnection::ConnectTimeout();
+    const int32_t before = ConnectionPool::OpenCount();
+    DatabaseConnection::SetConnectTimeout(20);
+    for (int round = 0; round < 20; ++round) {
+        auto* c = ConnectionPool::Instance()->Acquire(LayerString(u"racing"));
+        db.StallOpens();
+        std::u16string error;
+        EXPECT_FALSE(c->Connect(LayerString(u"racing"), u"", u"", error, false));
+        std::thread releaser([c] { ConnectionPool::Instance()->Release(c); });
+        db.ReleaseOpens();
+        releaser.join();
+        for (int i = 0; i < 500 && ConnectionPool::Size() != 0; ++i) {
+            Sleep(10);
+        }
+        ASSERT_EQ(ConnectionPool::Size(), 0u) << "round " << round;
+    }
+    DatabaseConnection::SetConnectTimeout(timeout);
+    EXPECT_EQ(ConnectionPool::OpenCount(), before);
 }
 
 } // namespace

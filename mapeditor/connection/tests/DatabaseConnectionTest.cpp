@@ -1,5 +1,6 @@
 #include "mapeditor/connection/DatabaseConnection.h"
 
+#include "platform/sync/Clock.h"
 #include "platform/sync/SyncObjects.h"
 #include "testing/RecordingDatabase.h"
 
@@ -177,6 +178,26 @@ TEST_F(DatabaseConnectionTest, ReadOnlyConnectionRefusesWritingWords) {
     EXPECT_EQ(CountStatements(db, "SELECT"), 1u);
 }
 
+// A failed statement's text begins with the module's prefix, as a failed open's does (the
+// map editor has none, the address monitor "ADO error: ").
+TEST_F(DatabaseConnectionTest, FailedStatementTextBeginsWithTheModulesPrefix) {
+    const std::u16string saved = DatabaseConnection::FailurePrefix();
+    for (const std::u16string prefix : {u"", u"ADO error: "}) {
+        SCOPED_TRACE(std::string(prefix.begin(), prefix.end()));
+        DatabaseConnection::SetFailurePrefix(prefix);
+        RecordingDatabase db;
+        DatabaseConnection c;
+        ASSERT_TRUE(Connect(c, u"Provider=Recording;Data Source=a"));
+        db.AnswerError("MML_X", E_FAIL, "no such table: MML_X");
+        ComPtr<_Recordset> rs;
+        std::u16string error;
+        EXPECT_FALSE(c.Execute(rs, u"SELECT * FROM MML_X", error));
+        EXPECT_EQ(error, prefix + u"no such table: MML_X");
+        EXPECT_EQ(c.GetLastError().description, u"no such table: MML_X");
+    }
+    DatabaseConnection::SetFailurePrefix(saved);
+}
+
 TEST_F(DatabaseConnectionTest, PoolSharesOneConnectionPerString) {
     RecordingDatabase db;
     auto* pool = ConnectionPool::Instance();
@@ -194,7 +215,9 @@ TEST_F(DatabaseConnectionTest, PoolSharesOneConnectionPerString) {
     EXPECT_EQ(ConnectionPool::Size(), 0u);
 }
 
-TEST_F(DatabaseConnectionTest, ReleaseDuringAnOpenLeavesTheEntry) {
+// The last release of an abandoned open is kept: the connection (and the pool with it) goes
+// when the open's worker ends, not at the end of the process.
+TEST_F(DatabaseConnectionTest, ReleaseDuringAnOpenDestroysTheConnectionWhenTheOpenEnds) {
     RecordingDatabase db;
     DatabaseConnection::SetConnectTimeout(50);
     auto* c = ConnectionPool::Instance()->Acquire(u"Provider=Recording;Data Source=a");
@@ -202,9 +225,30 @@ TEST_F(DatabaseConnectionTest, ReleaseDuringAnOpenLeavesTheEntry) {
     std::u16string error;
     EXPECT_FALSE(c->Connect(u"Provider=Recording;Data Source=a", u"", u"", error, false));
     ConnectionPool::Instance()->Release(c);
-    EXPECT_EQ(ConnectionPool::Size(), 1u);
+    EXPECT_EQ(ConnectionPool::Size(), 1u); // the worker still opens it
+    db.ReleaseOpens();
+    for (int i = 0; i < 500 && ConnectionPool::Size() != 0; ++i) {
+        Sleep(10);
+    }
+    EXPECT_EQ(ConnectionPool::Size(), 0u);
+    EXPECT_EQ(ConnectionPool::OpenCount(), m_openCount);
+}
+
+// A connection acquired again while its abandoned open still runs stays pooled.
+TEST_F(DatabaseConnectionTest, AConnectionAcquiredAgainDuringTheOpenStays) {
+    RecordingDatabase db;
+    DatabaseConnection::SetConnectTimeout(50);
+    auto* c = ConnectionPool::Instance()->Acquire(u"Provider=Recording;Data Source=a");
+    std::u16string error;
+    ASSERT_TRUE(c->Connect(u"Provider=Recording;Data Source=a", u"", u"", error, true));
+    db.StallOpens();
+    EXPECT_FALSE(c->Connect(u"Provider=Recording;Data Source=a", u"", u"", error, false));
+    ConnectionPool::Instance()->Release(c);
+    EXPECT_EQ(ConnectionPool::Instance()->Acquire(u"Provider=Recording;Data Source=a"), c);
     db.ReleaseOpens();
     c->Wait(INFINITE);
+    EXPECT_EQ(ConnectionPool::Size(), 1u);
+    EXPECT_EQ(c->GetUseCount(), 1);
     ConnectionPool::Instance()->Release(c);
     EXPECT_EQ(ConnectionPool::Size(), 0u);
 }

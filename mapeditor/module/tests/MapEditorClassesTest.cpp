@@ -44,7 +44,7 @@ TEST(MapEditorClasses, ServesThePresenterInTheLayerPresenterCategory) {
     for (const auto& entry : mapeditor::MapEditorClasses()) {
         if (*entry.clsid == CLSID_MEPresenter) {
             ASSERT_EQ(entry.registration.categories.size(), 1u);
-            EXPECT_EQ(entry.registration.categories[0], maps::CATID_ILayerPresenterCategory);
+            EXPECT_EQ(entry.registration.categories[0], maps::CATID_LayerModulePresenterCategory);
             listed = true;
         }
     }

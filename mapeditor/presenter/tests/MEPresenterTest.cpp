@@ -1,4 +1,5 @@
 #include "mapeditor/presenter/MEPresenter.h"
+#include "mapeditor/presenter/tests/MapFakes.h"
 
 #include "common/bstr/ExtBSTR.h"
 #include "kernel/layers/LayerModel.h"
@@ -21,6 +22,10 @@
 #include <vector>
 
 namespace {
+
+using presentertest::FakeMapModel;
+using presentertest::FakeMapPresenter;
+using presentertest::MapModel;
 
 std::string Show(BSTR text) {
     return text == nullptr ? "<null>" : com::ToUtf8(std::u16string_view(text, SysStringLen(text)));
@@ -57,57 +62,6 @@ public:
     CARTAVION_FAKE_NOT_USED(get_FilterProperties(BSTR, VARIANT*))
 };
 
-// A map model of a map path that records the layer models inserted and removed.
-class FakeMapModel : public ComObject<FakeMapModel, IMapModel> {
-public:
-    std::u16string path;
-    std::vector<ILayerModel*> inserted;
-    std::vector<ILayerModel*> removed;
-
-    HRESULT get_Path(BSTR* pVal) override {
-        *pVal = SysAllocStringLen(path.data(), static_cast<UINT>(path.size()));
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(put_Path(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_VisibleName(BSTR*))
-    CARTAVION_FAKE_NOT_USED(put_VisibleName(BSTR))
-    CARTAVION_FAKE_NOT_USED(get_Name(BSTR*))
-    CARTAVION_FAKE_NOT_USED(get_TotalRect(RECT*))
-    CARTAVION_FAKE_NOT_USED(get_ID(LONG*))
-    CARTAVION_FAKE_NOT_USED(get_Version(LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_ReleaseDate(LONG*, LONG*, LONG*))
-    CARTAVION_FAKE_NOT_USED(get_SubMaps(BSTR*))
-    HRESULT InsertLayerModel(ILayerModel* layerModel) override {
-        inserted.push_back(layerModel);
-        return S_OK;
-    }
-    HRESULT RemoveLayerModel(ILayerModel* layerModel) override {
-        removed.push_back(layerModel);
-        return S_OK;
-    }
-    CARTAVION_FAKE_NOT_USED(EnumLayerModels(GUID, BSTR, IEnumUnknown**))
-};
-
-// A map presenter with its map models.
-class FakeMapPresenter : public ComObject<FakeMapPresenter, IMapPresenter, IMapPresenterManager> {
-public:
-    std::vector<ComPtr<FakeMapModel>> mapModels;
-
-    CARTAVION_FAKE_NOT_USED(InsertLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(RemoveLayerPresenter(ILayerPresenter*))
-    CARTAVION_FAKE_NOT_USED(EnumLayerPresenters(IEnumUnknown**))
-    CARTAVION_FAKE_NOT_USED(InsertMapModel(IMapModel*))
-    CARTAVION_FAKE_NOT_USED(RemoveMapModel(IMapModel*))
-    HRESULT EnumMapModels(IEnumUnknown** ppenum) override {
-        auto items = std::make_shared<std::vector<ComPtr<IUnknown>>>();
-        for (const auto& m : mapModels) {
-            items->push_back(ComPtr<IUnknown>(static_cast<IMapModel*>(m.Get())));
-        }
-        return Enumerator<IEnumUnknown, InterfaceEnumPolicy<IUnknown>>::Create(std::move(items),
-                                                                               ppenum);
-    }
-};
-
 // Registers the fake model under the model class for the test's life.
 class ModelClass {
 public:
@@ -123,12 +77,6 @@ public:
 private:
     DWORD m_cookie = 0;
 };
-
-ComPtr<FakeMapModel> MapModel(const char16_t* path) {
-    auto mapModel = MakeComObject<FakeMapModel>();
-    mapModel->path = path;
-    return mapModel;
-}
 
 class Presenter : public ::testing::Test {
 protected:
@@ -242,6 +190,36 @@ TEST_F(Presenter, LocateSkipsModelsBoundToAMap) {
     EXPECT_TRUE(map2->removed.empty());
     EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), 0u);
     bound->Release();
+}
+
+// A layer bound to one map and then closed everywhere (mode 0) leaves its map binding behind;
+// the binding must not reach into the closed model, which is gone by the next Locate.
+TEST_F(Presenter, ABindingOfAClosedLayerDoesNotReachIntoTheGoneModel) {
+    auto europe = MapModel(u"/maps/Europe");
+    auto mapPresenter = MakeComObject<FakeMapPresenter>();
+    mapPresenter->mapModels = {europe};
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Bound.edt"), S_OK);
+    m_presenter->SetMapPath(ExtBSTR(u"/MAPS/EUROPE"));
+    m_presenter->AttachNewestModel(mapPresenter.Get(), nullptr, 2);
+    ASSERT_EQ(CMEPresenter::MapBindingCountForTesting(), 1u);
+    ASSERT_TRUE(m_presenter->DestroyLayerModel(mapPresenter.Get(), nullptr,
+                                               ExtBSTR(u"/maps/MapEdit/Bound.edt"), 0, false));
+    europe->inserted.clear(); // raw pointers of the map model's record; the model is gone
+    europe->removed.clear();
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Free.edt"), S_OK);
+    auto asia = MapModel(u"/maps/Asia");
+    ASSERT_EQ(m_presenter->Locate(asia.Get()), S_OK);
+    EXPECT_EQ(asia->inserted.size(), 1u); // the free layer
+}
+
+// Every entry of the located list reaches the map model: a layer located twice is inserted
+// twice, and the map model decides what that means.
+TEST_F(Presenter, ALayerLocatedTwiceIsInsertedTwice) {
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Twice.edt"), S_OK);
+    ASSERT_EQ(LocateModel(m_presenter.Get(), u"/maps/MapEdit/Twice.edt"), S_OK);
+    auto map = MapModel(u"/maps/Europe");
+    ASSERT_EQ(m_presenter->Locate(map.Get()), S_OK);
+    EXPECT_EQ(map->inserted.size(), 2u);
 }
 
 TEST_F(Presenter, CloseAnywhereFindsAnotherPresentersModel) {

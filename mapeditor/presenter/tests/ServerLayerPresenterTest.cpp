@@ -1,5 +1,6 @@
 // The presenter opening and closing the layers of a server database through real models.
 #include "mapeditor/presenter/MEPresenter.h"
+#include "mapeditor/presenter/tests/MapFakes.h"
 #include "mapeditor/presenter/tests/RootFolder.h"
 #include "mapeditor/store/MEModel.h"
 #include "platform/base/Environment.h"
@@ -42,10 +43,11 @@ protected:
             CoRevokeClassObject(m_cookie);
         }
     }
-    HRESULT Extra(const std::u16string& layerString, LONG mode, std::string* path = nullptr) {
+    HRESULT Extra(const std::u16string& layerString, LONG mode, std::string* path = nullptr,
+                  IMapPresenter* maps = nullptr) {
         BSTR text = SysAllocStringLen(layerString.data(), static_cast<UINT>(layerString.size()));
         ILayerModel* model = nullptr;
-        const HRESULT hr = m_presenter->put_ExtraPath(nullptr, text, mode, &model);
+        const HRESULT hr = m_presenter->put_ExtraPath(maps, text, mode, &model);
         SysFreeString(text);
         if (model != nullptr) {
             BSTR modelPath = nullptr;
@@ -81,14 +83,46 @@ TEST_F(ServerLayers, OpensTheNamedTableAndClosesIt) {
     EXPECT_TRUE(m_presenter->OwnModels().empty());
 }
 
-TEST_F(ServerLayers, EveryNameOfALayerListOpens) {
+// Opening takes "LAYERS=" as one name: a list of several names opens no table. Closing takes
+// the list name by name.
+TEST_F(ServerLayers, ALayerListOpensNoTableAndClosesEachName) {
     const std::u16string rivers = u"SQL:" + m_connection + u";LAYERNAME=Rivers";
     auto db = CreateGeoIndexDB(rivers);
     db->Initialize(rivers, u"", u"");
     ASSERT_TRUE(db->CreateTables());
-    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1), S_OK);
+    std::string path = "untouched";
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads, Rivers;", 1, &path), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+    EXPECT_EQ(path, "untouched"); // no model handed out
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=roads;", 1), S_OK);
+    ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=Rivers;", 1), S_OK);
     EXPECT_EQ(m_presenter->OwnModels().size(), 2u);
     ASSERT_EQ(Extra(u"SQL:" + m_connection + u";LAYERS=ROADS,RIVERS;", 0), S_OK);
+    EXPECT_TRUE(m_presenter->OwnModels().empty());
+}
+
+// A layer bound to one map is located again when an option names it for another map, and is
+// bound there too; closing it from each map ends each binding.
+TEST_F(ServerLayers, ALayerBoundToAnotherMapIsBoundHereTooWhenItsOptionNamesIt) {
+    auto north = presentertest::MapModel(u"/maps/ServerNorth");
+    auto south = presentertest::MapModel(u"/maps/ServerSouth");
+    auto maps = MakeComObject<presentertest::FakeMapPresenter>();
+    maps->mapModels = {north, south};
+    const size_t bindings = CMEPresenter::MapBindingCountForTesting();
+    const std::u16string roads = u"SQL:" + m_connection + u";LAYERS=roads;MAPPATH=";
+    ASSERT_EQ(Extra(roads + u"/maps/ServerNorth;", 2, nullptr, maps.Get()), S_OK);
+    ASSERT_EQ(north->inserted.size(), 1u);
+    EXPECT_TRUE(south->inserted.empty());
+    ASSERT_EQ(Extra(roads + u"/maps/ServerSouth;", 2, nullptr, maps.Get()), S_OK);
+    EXPECT_EQ(south->inserted.size(), 1u);
+    EXPECT_EQ(north->inserted.size(), 1u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings + 2);
+    ASSERT_EQ(Extra(roads + u"/maps/ServerSouth;", -1, nullptr, maps.Get()), S_OK);
+    EXPECT_EQ(south->removed.size(), 1u);
+    EXPECT_TRUE(north->removed.empty());
+    ASSERT_EQ(Extra(roads + u"/maps/ServerNorth;", -1, nullptr, maps.Get()), S_OK);
+    EXPECT_EQ(north->removed.size(), 1u);
+    EXPECT_EQ(CMEPresenter::MapBindingCountForTesting(), bindings);
     EXPECT_TRUE(m_presenter->OwnModels().empty());
 }
 

@@ -3,6 +3,7 @@
 #include "common/bstr/ExtBSTR.h"
 #include "mapeditor/store/MEModel.h"
 #include "mapeditor/view/ObjectAccess.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/FakeMapView.h"
 #include "testing/MapObjectArray.h"
 #include "testing/SelectionServerInProcess.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -231,6 +233,56 @@ TEST(MEViewDefaults, LoadingDefaultsSetsArialAndThePriorities) {
     ULONG entry = 0;
     ASSERT_EQ(view->get_Priority(0, &entry), S_OK);
     EXPECT_EQ((entry >> 16) & 0xFF, 255u);
+}
+
+} // namespace
+
+namespace {
+
+// A map view whose navigation fails with an exception.
+class FailingMapView : public testing_fakes::FakeMapView {
+public:
+    HRESULT get_Scale(double* /*out*/) override { throw std::runtime_error("navigation failed"); }
+    HRESULT put_LogicalRect(RECT /*rect*/, ENavigateFlags /*flags*/) override {
+        throw std::runtime_error("navigation failed");
+    }
+};
+
+// A failure inside these methods reads as the method's own message, with the view's interface
+// and the host program as source, whatever was caught.
+TEST(MEViewFailures, ReadAsTheMethodsMessage) {
+    auto map = MakeComObject<FailingMapView>();
+    auto view = MakeComObject<CMEView>();
+    ASSERT_EQ(view->put_MapView(map->GetUnknown()), S_OK);
+    struct Case {
+        const char16_t* message;
+        std::function<HRESULT()> call;
+    };
+    LONG count = 3;
+    const std::vector<Case> cases{
+        {u"CMEView::InitPaint: ",
+         [&] {
+             ULONG priorities[3] = {};
+             return view->InitPaint(0, 0, RECT{0, 100, 100, 0}, priorities, &count);
+         }},
+        {u"CMEView::Refresh: ",
+         [&] {
+             return view->Refresh(RECT{0, 100, 100, 0}, 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(
+            std::string(c.message, c.message + std::char_traits<char16_t>::length(c.message)));
+        (void)fixtures::TakeThreadError();
+        EXPECT_EQ(c.call(), E_FAIL);
+        const fixtures::ThreadError error = fixtures::TakeThreadError();
+        ASSERT_TRUE(error.present);
+        EXPECT_EQ(error.description, c.message);
+        EXPECT_EQ(error.iid, IID_IMEView);
+        EXPECT_EQ(error.source, u"meview_tests");
+    }
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(view->put_MapView(nullptr), S_OK);
 }
 
 } // namespace

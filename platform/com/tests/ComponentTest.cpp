@@ -105,6 +105,8 @@ TEST_F(ComponentTest, RegistersItsKeys) {
     const std::u16string classKey = u"CLSID\\" + com::GuidText(CLSID_TestWidget);
     ASSERT_TRUE(com::ReadRegistryString(HKEY_CLASSES_ROOT, classKey, nullptr, text));
     EXPECT_EQ(text, kTestWidgetDescription);
+    ASSERT_TRUE(com::ReadRegistryString(HKEY_CLASSES_ROOT, classKey, u"AppID", text));
+    EXPECT_EQ(text, kTestWidgetAppId);
     ASSERT_TRUE(
         com::ReadRegistryString(HKEY_CLASSES_ROOT, classKey + u"\\InprocServer32", nullptr, text));
     EXPECT_EQ(text.front(), u'/');

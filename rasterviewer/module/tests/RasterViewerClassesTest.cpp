@@ -28,7 +28,7 @@ TEST(RasterViewerClasses, ServesModelViewPresenterAndPagesWithTheirDescriptions)
         EXPECT_EQ(std::u16string(classes[i].registration.threadingModel), u"Apartment");
         ASSERT_EQ(classes[i].registration.categories.size(), expected[i].categories);
     }
-    EXPECT_EQ(classes[2].registration.categories[0], maps::CATID_ILayerPresenterCategory);
+    EXPECT_EQ(classes[2].registration.categories[0], maps::CATID_LayerModulePresenterCategory);
     EXPECT_EQ(maps::PresenterClassFromKeyword(ExtBSTR(u"RASTERVIEWER")), CLSID_RVPresenter);
 }
 

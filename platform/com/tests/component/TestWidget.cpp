@@ -111,8 +111,12 @@ constexpr CATID kCategories[] = {CATID_TestWidgets};
 
 const ClassEntry kClasses[] = {
     {&CLSID_TestWidget, &CreateComInstance<CTestWidget>,
-     ClassRegistration{nullptr, kTestWidgetDescription, kTestWidgetProgId,
-                       kTestWidgetIndependentProgId, u"Both", nullptr, kCategories}},
+     ClassRegistration{.description = kTestWidgetDescription,
+                       .progId = kTestWidgetProgId,
+                       .versionIndependentProgId = kTestWidgetIndependentProgId,
+                       .threadingModel = u"Both",
+                       .categories = kCategories,
+                       .appId = kTestWidgetAppId}},
 };
 
 } // namespace

@@ -12,6 +12,8 @@ inline constexpr IID DIID_ITestWidgetEvents = MakeGuid("6B1E2C42-5F7A-4C1D-9E3B-
 inline constexpr const char16_t* kTestWidgetProgId = u"Cartavion.TestWidget.1";
 inline constexpr const char16_t* kTestWidgetIndependentProgId = u"Cartavion.TestWidget";
 inline constexpr const char16_t* kTestWidgetDescription = u"Cartavion.Test.TestWidget";
+// Written as it stands: the letter case of the text is kept.
+inline constexpr const char16_t* kTestWidgetAppId = u"{5B7E02A4-1C3D-4e5f-8A9B-0C1D2E3F4A5B}";
 inline constexpr CATID CATID_TestWidgets = MakeGuid("6B1E2C43-5F7A-4C1D-9E3B-2A8F0D4C7E11");
 
 inline constexpr DISPID DISPID_TestWidgetValue = 1;
