@@ -220,7 +220,7 @@ TEST(LocatingRecordsetDescriptors, SearchesOverADataSetLeftOutForWantOfDescripto
     ASSERT_EQ(recordset->put_ActiveConnection(value), S_OK);
     VARIANT info;
     VariantInit(&info);
-    EXPECT_EQ(recordset->openAndFill(0, info, 50), E_FAIL);
+    EXPECT_EQ(recordset->openAndFill(0, info, connection.Get(), 50), E_FAIL);
     std::string text = ErrorText();
     EXPECT_EQ(text.rfind("IGeoRecordset::openAndFill: The database ", 0), 0U) << text;
     EXPECT_NE(text.find(" could not be opened: "), std::string::npos) << text;
