@@ -3,9 +3,11 @@
 
 #include "common/log/LogClient.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "platform/fs/NativePath.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <new>
 
 FileFrame_Impl::FileFrame_Impl(int32_t version, FileCache* cache)
@@ -829,10 +831,32 @@ int32_t FileFrame::CreateImpl(int32_t version, int32_t size) {
     return 0;
 }
 
+namespace {
+
+// A file on disk that holds no byte cannot be mapped and so does not open; it is an emptied
+// file, not a missing one.
+bool IsEmptyFileOnDisk(const WideString& path) {
+    std::error_code error;
+    const std::filesystem::path native(
+        platform::fs::NativePath(std::u16string_view(path.CStr(), path.Length())));
+    if (!std::filesystem::is_regular_file(native, error) || error) {
+        return false;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(native, error);
+    return !error && size == 0;
+}
+
+} // namespace
+
 int32_t FileFrame::Open(const WideString& path) {
     Close();
     m_path = path;
     const int32_t version = ReadVersion();
+    // An emptied file is cut before its first byte: refused as a truncated one, by its name
+    // (the data access manager logs it), where a missing file is passed over unseen.
+    if (version == -1 && IsEmptyFileOnDisk(path)) {
+        return geoerr::FileTruncated;
+    }
     // A file that opens but whose header names no version this library reads is damaged (or of
     // a version it does not read), not missing: callers that pass over missing files must not
     // pass over it unseen.

@@ -90,8 +90,11 @@ int32_t GeoAccessSource::Open(const WideString& basePath) {
 
 int32_t GeoAccessSource::Close() {
     Unaccess();
-    if (m_pManager != nullptr) {
+    // A closed source calls nothing of the manager: it may have gone since the source closed.
+    if (m_pManager != nullptr && m_pLv1 != nullptr) {
         m_pManager->ReleaseDataAccess(m_pLv1);
+    }
+    if (m_pManager != nullptr && m_pGcd != nullptr) {
         m_pManager->ReleaseGcdDataAccess(m_pGcd);
     }
     m_pLv1 = nullptr;

@@ -304,6 +304,10 @@ TEST_F(FileFrameTest, OffsetsFromTheFileAreCheckedBeforeUse) {
     }
     m_tree.File("cut.bin", v4.substr(0, 250));
     EXPECT_EQ(OpenResult("cut.bin"), geoerr::FileTruncated);
+    // An emptied file is cut before its first byte: truncated too, never a missing file.
+    m_tree.File("empty.bin", "");
+    EXPECT_EQ(OpenResult("empty.bin"), geoerr::FileTruncated);
+    EXPECT_EQ(m_cache->GetStatistic(FileCache::kStatFilesInUse), 0);
 }
 
 TEST_F(FileFrameTest, Version6FrameWithAShortHeaderIsReadButNotChanged) {

@@ -11,6 +11,7 @@
 #include "kernel/locating/reverse/ReverseLocator.h"
 #include "kernel/locating/search/LocatingEngine.h"
 #include "kernel/locating/search/ResultSet.h"
+#include "platform/base/Utf.h"
 #include "platform/com/Guid.h"
 #include "platform/com/OwnedVariant.h"
 #include "platform/com/QuietGuard.h"
@@ -32,6 +33,14 @@ constexpr const OLECHAR* kExaminingFault =
 HRESULT FailWith(const char16_t* text, REFIID iid) {
     kernel::ReportComError(ExtBSTR(text), iid);
     return E_FAIL;
+}
+
+// A search over data sets of which one could not be opened for want of descriptors answers
+// no partial result: it fails with the text that names the file.
+HRESULT FailWithOpenFailure(const char16_t* method, const AddressEngineHolder& holder) {
+    const std::string& reason = holder.OpenFailure();
+    const std::u16string text = std::u16string(method) + platform::base::Utf8ToUtf16(reason);
+    return FailWith(text.c_str(), IID_IGeoRecordset);
 }
 
 std::u16string Text(BSTR text) {
@@ -176,7 +185,9 @@ std::unique_ptr<layers::LocatingEngine> AddressEngineFactory::CreateEngine(const
     const char16_t* path = folder.Get() != nullptr ? folder.Get() : u"";
     list->OpenDatabases(WideString(path), CAddressDatabase::kPreloadOption, opened);
     group = static_cast<int32_t>(opened);
-    return std::make_unique<AddressEngineHolder>(std::move(engine));
+    auto holder = std::make_unique<AddressEngineHolder>(std::move(engine));
+    holder->SetOpenFailure(list->OpenFailure());
+    return holder;
 }
 
 ReverseLocatorHolder::ReverseLocatorHolder() : m_locator(std::make_unique<::ReverseLocator>()) {}
@@ -295,6 +306,9 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                 return FailWith(u"IGeoRecordset::openAndFill: Error accessing LocatingEngine",
                                 IID_IGeoRecordset);
             }
+            if (!holder->OpenFailure().empty()) {
+                return FailWithOpenFailure(u"IGeoRecordset::openAndFill: ", *holder);
+            }
             root = std::make_unique<geoquery::CLocatingEngineSearch>(
                 &holder->Engine(), engineLock, m_timeLimit, m_postcodeFiles, searchInfo,
                 baseProfile, maxResults);
@@ -325,6 +339,10 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
             return FailWith(u"CLocatingEngineGeoRecordset::openAndFillNative: Error accessing "
                             u"LocatingEngine",
                             IID_IGeoRecordset);
+        }
+        if (!holder->OpenFailure().empty()) {
+            return FailWithOpenFailure(u"CLocatingEngineGeoRecordset::openAndFillNative: ",
+                                       *holder);
         }
         const geoquery::NativeRequest request{Text(address.countryCode), Text(address.postCode),
                                               Text(address.town),        Text(address.townpart),

@@ -23,6 +23,7 @@
 #include "kernel/layers/builtin/TownModel.h"
 
 #include <memory>
+#include <string>
 
 class ILocatingEngine;
 class ReverseLocator;
@@ -39,6 +40,10 @@ public:
     ~AddressEngineHolder() override;
     void CloseDatabaseGroup(int32_t group) override;
     ILocatingEngine& Engine() const noexcept { return *m_engine; }
+    // Why a data set of the folder was left out for want of descriptors (the database list's
+    // OpenFailure); empty when none was. A search over the engine then fails with it.
+    const std::string& OpenFailure() const noexcept { return m_openFailure; }
+    void SetOpenFailure(std::string text) { m_openFailure = std::move(text); }
 
     LocatingParameterSet& Parameters() override;
     LocatingInputAddress& Input() override;
@@ -55,6 +60,7 @@ private:
     std::unique_ptr<ParameterAdapter> m_parameters;
     std::unique_ptr<InputAdapter> m_input;
     std::unique_ptr<ResultAdapter> m_results;
+    std::string m_openFailure;
 };
 
 // Makes engines with the address databases of the connection's folder opened.

@@ -11,6 +11,7 @@
 #include "kernel/geoaccess/DataLocator.h"
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessSource.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingError.h"
 #include "kernel/locating/index/LocatingFiles.h"
 #include "platform/fs/NativePath.h"
@@ -71,10 +72,16 @@ GeoObjectEntry EntryOf(const CombinedTransport& transport) {
 
 CAddressDatabaseList::CAddressDatabaseList() : CAddressDatabaseList(GetDataAccessManager()) {}
 
-CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager)
-    : m_pManager(manager) {}
+CAddressDatabaseList::CAddressDatabaseList(CDataAccessManager_Impl* manager) : m_pManager(manager) {
+    EnterDatabaseList(this);
+}
 
 CAddressDatabaseList::~CAddressDatabaseList() {
+    LeaveDatabaseList(this);
+    CloseDatabases();
+}
+
+void CAddressDatabaseList::CloseDatabases() {
     for (DatabaseEntry& entry : m_entries) {
         entry.database->Close();
     }
@@ -85,6 +92,7 @@ int32_t CAddressDatabaseList::OpenDatabases(const WideString& path, int32_t opti
     if (m_nNextGroup == 0) {
         return locerr::TooManyDatabases;
     }
+    m_openFailure.clear();
     std::string folder = platform::fs::NativePath(Utf8(path));
     while (folder.size() > 1 && folder.back() == '/') {
         folder.pop_back();
@@ -139,10 +147,19 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
         return locerr::NoError;
     }
     auto database = std::make_unique<CAddressDatabase>(m_pManager);
+    ResetLocFileLastOpenError();
     database->SetPath(directory, name);
     const int32_t code = database->Open(options);
     if (code != locerr::NoError) {
         handle = 0;
+        // A file that could not be opened for want of descriptors is no missing file: the
+        // searches over the list say which file it was.
+        const std::string reason = LocFileLastOpenError();
+        if (reason.find(kNoDescriptorsText) != std::string::npos) {
+            m_openFailure = "The database " + dir + stem + " could not be opened: " + reason;
+            LogFormat(kChannel, loglevel::Error, "%s", m_openFailure.c_str());
+            return locerr::DatabaseNotOpened;
+        }
         if (code == locerr::FileOpen) {
             LogFormat(kChannel, loglevel::Error, "The database %s%s does not exist", dir.c_str(),
                       stem.c_str());

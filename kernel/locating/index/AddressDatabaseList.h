@@ -36,6 +36,17 @@ public:
     CAddressDatabaseList(const CAddressDatabaseList&) = delete;
     CAddressDatabaseList& operator=(const CAddressDatabaseList&) = delete;
 
+    // The manager read through (borrowed).
+    CDataAccessManager_Impl* Manager() const noexcept { return m_pManager; }
+    // Why the last OpenDatabases or AddDatabase left a data set out when an index file could not
+    // be opened for want of descriptors ("The database <path> could not be opened: <file>:
+    // cannot be opened: too many open files", also logged); empty otherwise. OpenDatabases
+    // empties it first.
+    const std::string& OpenFailure() const noexcept { return m_openFailure; }
+    // Closes every database and keeps them listed: the data access manager is about to go
+    // (LocatingFiles.h); a search over them finds no data.
+    void CloseDatabases();
+
     // Adds the data sets of the folder as one group; the OR of the failing adds' codes. The
     // group is handed out whenever the folder holds a data set.
     int32_t OpenDatabases(const WideString& path, int32_t options, uint32_t& group);
@@ -101,6 +112,7 @@ private:
     std::vector<DatabaseEntry> m_entries;
     size_t m_nCursor = 0;
     CDataAccessManager_Impl* m_pManager; // borrowed
+    std::string m_openFailure;
     size_t m_nStreetDirectories = 0;
     CityAliasRules m_aliasRules;
     CCombinedTransportIndex m_combinedTransports;

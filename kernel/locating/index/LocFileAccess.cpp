@@ -1,11 +1,15 @@
 #include "kernel/locating/index/LocFileAccess.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <new>
 
+#include "common/log/LogClient.h"
 #include "common/text/WideString.h"
 #include "kernel/geoaccess/CachePointer.h"
 #include "kernel/geoaccess/FileCache.h"
@@ -70,8 +74,121 @@ size_t LastSeparator(const std::string& path) {
     return path.find_last_of("/\\");
 }
 
-platform::base::StdioFile OpenStream(const std::string& path, const char* mode) {
+thread_local std::string t_lastOpenError;
+
+bool OutOfDescriptors(int error) {
+    return error == EMFILE || error == ENFILE;
+}
+
+// Remembers why the file did not open; running out of descriptors is logged as well, since the
+// search that needed the file then fails.
+void NoteOpenError(const std::string& path, int error) {
+    t_lastOpenError =
+        path + ": " +
+        (OutOfDescriptors(error) ? std::string(kNoDescriptorsText)
+                                 : std::string("cannot be opened: ") + std::strerror(error));
+    if (OutOfDescriptors(error)) {
+        LogFormat("ZudoradaZev", loglevel::Error, "%s", t_lastOpenError.c_str());
+    }
+}
+
+// The seam's opens to go before they fail (0: none fails) and the error they fail with.
+std::atomic<int32_t> g_opensBeforeFailure{0};
+std::atomic<int> g_failureError{0};
+
+platform::base::StdioFile OpenNativeStream(const std::string& path, const char* mode) {
+    if (g_opensBeforeFailure.load(std::memory_order_relaxed) > 0 &&
+        g_opensBeforeFailure.fetch_sub(1) == 1) {
+        g_opensBeforeFailure.store(1);
+        errno = g_failureError.load();
+        return nullptr;
+    }
     return platform::base::OpenStdioFile(platform::fs::NativePath(path).c_str(), mode);
+}
+
+platform::base::StdioFile OpenStream(const std::string& path, const char* mode,
+                                     const LocFileHandle* keep = nullptr);
+
+} // namespace
+
+// The open read streams, most recently read first. Built in place and never destroyed:
+// handles may close after the static objects of the process have gone (and a module unloaded
+// with none open leaves nothing allocated behind).
+struct LocReadStreamPool {
+    std::mutex lock;
+    std::list<LocFileHandle*> open; // guarded by lock
+    size_t limit = 64;              // guarded by lock
+
+    static LocReadStreamPool& Instance() {
+        alignas(LocReadStreamPool) static unsigned char storage[sizeof(LocReadStreamPool)];
+        // NOLINTNEXTLINE(*-owning-memory): never destroyed
+        static LocReadStreamPool* const pool = ::new (storage) LocReadStreamPool();
+        return *pool;
+    }
+
+    // With lock held: closes the stream of the least recently read idle handle other than
+    // keep; false when none could be closed.
+    bool CloseOne(const LocFileHandle* keep) {
+        for (auto it = open.end(); it != open.begin();) {
+            --it;
+            LocFileHandle* victim = *it;
+            if (victim == keep || !victim->m_streamLock.try_lock()) {
+                continue;
+            }
+            victim->m_pStream.reset();
+            victim->m_nStreamPosition = -1;
+            victim->m_bInPool = false;
+            open.erase(it);
+            victim->m_streamLock.unlock();
+            return true;
+        }
+        return false;
+    }
+
+    // With lock held: enters the handle as the most recent, closing others past the limit.
+    void Enter(LocFileHandle* handle) {
+        if (handle->m_bInPool) {
+            open.splice(open.begin(), open, handle->m_poolPosition);
+        } else {
+            open.push_front(handle);
+            handle->m_poolPosition = open.begin();
+            handle->m_bInPool = true;
+        }
+        while (open.size() > limit && CloseOne(handle)) {
+        }
+    }
+
+    void Leave(LocFileHandle* handle) {
+        if (handle->m_bInPool) {
+            open.erase(handle->m_poolPosition);
+            handle->m_bInPool = false;
+        }
+    }
+};
+
+namespace {
+
+// An open that finds no descriptor left frees the pool's idle streams one by one and tries
+// again; keep is the handle that opens (its own stream is not one to close).
+platform::base::StdioFile OpenStream(const std::string& path, const char* mode,
+                                     const LocFileHandle* keep) {
+    for (;;) {
+        platform::base::StdioFile stream = OpenNativeStream(path, mode);
+        if (stream != nullptr) {
+            return stream;
+        }
+        const int error = errno;
+        if (OutOfDescriptors(error)) {
+            LocReadStreamPool& pool = LocReadStreamPool::Instance();
+            std::lock_guard<std::mutex> hold(pool.lock);
+            if (pool.CloseOne(keep)) {
+                continue;
+            }
+        }
+        NoteOpenError(path, error);
+        errno = error;
+        return nullptr;
+    }
 }
 
 std::unique_ptr<LocFileHandle> OpenIndexFile(const std::string& path, bool plain,
@@ -86,7 +203,13 @@ std::unique_ptr<LocFileHandle> OpenIndexFile(const std::string& path, bool plain
         }
     }
     platform::base::StdioFile stream = OpenStream(path, mode);
-    return stream == nullptr ? nullptr : std::make_unique<LocFileHandle>(std::move(stream));
+    if (stream == nullptr) {
+        return nullptr;
+    }
+    if (std::strcmp(mode, "rb") == 0) {
+        return std::make_unique<LocFileHandle>(std::move(stream), path);
+    }
+    return std::make_unique<LocFileHandle>(std::move(stream));
 }
 
 } // namespace
@@ -269,11 +392,49 @@ BlockContainerMember BlockContainer::OpenMember(const std::string& name) const {
     return {};
 }
 
+LocFileHandle::LocFileHandle(platform::base::StdioFile stream, std::string path)
+    : m_pStream(std::move(stream)), m_bPooled(true), m_path(std::move(path)) {
+    std::FILE* file = m_pStream.get();
+    if (std::fseek(file, 0, SEEK_END) == 0) {
+        const long size = std::ftell(file);
+        m_nSize = size < 0 || size > long{UINT32_MAX} ? 0 : static_cast<uint32_t>(size);
+    }
+    m_nStreamPosition = std::fseek(file, 0, SEEK_SET) == 0 ? 0 : -1;
+    LocReadStreamPool& pool = LocReadStreamPool::Instance();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.Enter(this);
+}
+
 LocFileHandle::~LocFileHandle() {
     Close();
 }
 
+bool LocFileHandle::EnsureStream() {
+    if (m_bClosed) {
+        return false;
+    }
+    LocReadStreamPool& pool = LocReadStreamPool::Instance();
+    if (m_pStream == nullptr) {
+        m_pStream = OpenStream(m_path, "rb", this);
+        if (m_pStream == nullptr) {
+            return false;
+        }
+        m_nStreamPosition = 0;
+    }
+    std::lock_guard<std::mutex> hold(pool.lock);
+    pool.Enter(this);
+    return true;
+}
+
+bool LocFileHandle::HoldsDescriptor() const {
+    std::lock_guard<std::mutex> hold(m_streamLock);
+    return m_pStream != nullptr;
+}
+
 uint32_t LocFileHandle::Size() const {
+    if (m_bPooled) {
+        return m_nSize;
+    }
     if (!IsMember()) {
         const long here = std::ftell(m_pStream.get());
         if (here < 0 || std::fseek(m_pStream.get(), 0, SEEK_END) != 0) {
@@ -287,6 +448,11 @@ uint32_t LocFileHandle::Size() const {
 }
 
 int32_t LocFileHandle::Seek(uint32_t offset) {
+    if (m_bPooled) {
+        // The stream moves at the next read, which may have to open it again.
+        m_nPosition = offset;
+        return m_bClosed ? EOF : 0;
+    }
     if (IsMember()) {
         return m_member.Seek(offset);
     }
@@ -294,6 +460,23 @@ int32_t LocFileHandle::Seek(uint32_t offset) {
 }
 
 uint32_t LocFileHandle::Read(void* destination, uint32_t length) {
+    if (m_bPooled) {
+        std::lock_guard<std::mutex> hold(m_streamLock);
+        if (!EnsureStream()) {
+            return 0;
+        }
+        if (m_nStreamPosition != static_cast<int64_t>(m_nPosition)) {
+            if (m_nPosition > uint64_t{LONG_MAX} ||
+                std::fseek(m_pStream.get(), static_cast<long>(m_nPosition), SEEK_SET) != 0) {
+                m_nStreamPosition = -1;
+                return 0;
+            }
+        }
+        const size_t read = std::fread(destination, 1, length, m_pStream.get());
+        m_nPosition += read;
+        m_nStreamPosition = read == length ? static_cast<int64_t>(m_nPosition) : -1;
+        return static_cast<uint32_t>(read);
+    }
     if (IsMember()) {
         return m_member.Read(nullptr, destination, length);
     }
@@ -301,22 +484,68 @@ uint32_t LocFileHandle::Read(void* destination, uint32_t length) {
 }
 
 uint32_t LocFileHandle::Write(const void* source, uint32_t length) {
-    if (IsMember()) {
+    if (IsMember() || m_bPooled) {
         return 0;
     }
     return static_cast<uint32_t>(std::fwrite(source, 1, length, m_pStream.get()));
 }
 
 int32_t LocFileHandle::Flush() {
-    return IsMember() ? 0 : std::fflush(m_pStream.get());
+    return IsMember() || m_bPooled ? 0 : std::fflush(m_pStream.get());
 }
 
 int32_t LocFileHandle::Close() {
+    if (m_bPooled) {
+        {
+            LocReadStreamPool& pool = LocReadStreamPool::Instance();
+            std::lock_guard<std::mutex> hold(pool.lock);
+            pool.Leave(this);
+        }
+        std::lock_guard<std::mutex> hold(m_streamLock);
+        m_bClosed = true;
+        m_pStream.reset();
+        return 0;
+    }
     if (m_pStream != nullptr) {
         return platform::base::CloseStdioFile(m_pStream) ? 0 : EOF;
     }
     m_member.CloseMember();
     return 0;
+}
+
+size_t SetLocFileReadStreamLimit(size_t limit) {
+    LocReadStreamPool& pool = LocReadStreamPool::Instance();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    const size_t former = pool.limit;
+    pool.limit = std::max<size_t>(limit, 1);
+    while (pool.open.size() > pool.limit && pool.CloseOne(nullptr)) {
+    }
+    return former;
+}
+
+size_t LocFileReadStreamLimit() {
+    LocReadStreamPool& pool = LocReadStreamPool::Instance();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return pool.limit;
+}
+
+size_t LocFileOpenReadStreams() {
+    LocReadStreamPool& pool = LocReadStreamPool::Instance();
+    std::lock_guard<std::mutex> hold(pool.lock);
+    return pool.open.size();
+}
+
+std::string LocFileLastOpenError() {
+    return t_lastOpenError;
+}
+
+void ResetLocFileLastOpenError() {
+    t_lastOpenError.clear();
+}
+
+void LocFileAccessSeam::FailOpensFrom(int32_t n, int error) {
+    g_failureError.store(error);
+    g_opensBeforeFailure.store(std::max(n, 0));
 }
 
 std::string ContainerPathOf(const std::string& path) {

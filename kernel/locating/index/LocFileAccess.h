@@ -12,12 +12,23 @@
 // Results: the open functions give null on failure; seeks 0 or nonzero; reads and writes the
 // bytes moved (a member is never written: 0). Threads: the container cache is guarded by one
 // lock; one handle belongs to one thread at a time.
+//
+// Open files: a map holds about 150 index files per data set, more than the process may keep
+// open for a map of a few data sets. A plain file opened for reading therefore holds its
+// descriptor only while the process-wide pool of read streams has room: past its limit
+// (LocFileReadStreamLimit) the least recently read stream of another file is closed, and a file
+// whose stream was closed opens it again at its next read, at the position it had. An open that
+// finds no descriptor left closes the pool's idle streams and tries again; when even that fails
+// the read fails, and LocFileLastOpenError names the file and the reason. Files opened for
+// update or created hold their stream until closed.
 
 #include "platform/base/StdioFile.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <list>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -113,16 +124,19 @@ private:
 // directory length 0 or not a multiple of 40, or the directory passes the bytes given.
 std::vector<BlockContainerEntry> DecodeContainerDirectory(const uint8_t* bytes, size_t size);
 
-// The handle of one open index file: a plain stream or a container member.
+// The handle of one open index file: a plain stream or a container member. A plain stream
+// opened for reading with its path is pooled (see the head of this file).
 class LocFileHandle {
 public:
     explicit LocFileHandle(platform::base::StdioFile stream) : m_pStream(std::move(stream)) {}
+    LocFileHandle(platform::base::StdioFile stream, std::string path);
     explicit LocFileHandle(BlockContainerMember member) : m_member(std::move(member)) {}
     ~LocFileHandle();
     LocFileHandle(const LocFileHandle&) = delete;
     LocFileHandle& operator=(const LocFileHandle&) = delete;
 
-    bool IsMember() const { return m_pStream == nullptr; }
+    // A pooled handle's stream is not looked at: the pool may be closing it on another thread.
+    bool IsMember() const { return !m_bPooled && m_pStream == nullptr; }
     const BlockContainerMember& Member() const { return m_member; }
     // The file's size in bytes (a member's length); 0 when unknown.
     uint32_t Size() const;
@@ -132,10 +146,45 @@ public:
     int32_t Flush();
     // Closes the stream (its result: a failed write-back is nonzero) or the member.
     int32_t Close();
+    // A pooled handle whose stream is open now (for the tests).
+    bool HoldsDescriptor() const;
 
 private:
+    friend struct LocReadStreamPool;
+    // With m_streamLock held: the pooled stream, opened again when the pool closed it.
+    bool EnsureStream();
+
     platform::base::StdioFile m_pStream;
     BlockContainerMember m_member;
+    // Pooled read streams only.
+    bool m_bPooled = false;
+    bool m_bClosed = false; // closed by its owner: never opened again
+    std::string m_path;
+    uint32_t m_nSize = 0;
+    uint64_t m_nPosition = 0;
+    int64_t m_nStreamPosition = -1;  // where the open stream stands; -1 unknown
+    mutable std::mutex m_streamLock; // the owner's reads against the pool's closing
+    bool m_bInPool = false;          // guarded by the pool's lock
+    std::list<LocFileHandle*>::iterator m_poolPosition; // guarded by the pool's lock
+};
+
+// The most read streams the pool keeps open at once (default 64, at least 1); a lower limit
+// closes the streams above it at their next turn. The former limit.
+size_t SetLocFileReadStreamLimit(size_t limit);
+size_t LocFileReadStreamLimit();
+// The pooled streams open now.
+size_t LocFileOpenReadStreams();
+// The reason LocFileLastOpenError gives for an open that found no descriptor left.
+inline constexpr const char* kNoDescriptorsText = "cannot be opened: too many open files";
+// The last failed open of an index file on this thread: "<path>: <reason>", empty when none;
+// the reset empties it.
+std::string LocFileLastOpenError();
+void ResetLocFileLastOpenError();
+
+// Test seam: from the nth open of an index file on (1 the next one), every open fails with the
+// error given, as when the process has no descriptor left; 0 ends that. No shipped caller.
+struct LocFileAccessSeam {
+    static void FailOpensFrom(int32_t n, int error);
 };
 
 // The container path of an index file path ("D/N.blk"), empty when the path has no folder.

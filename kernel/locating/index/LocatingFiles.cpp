@@ -2,17 +2,56 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <new>
+#include <set>
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/index/AddressDatabaseList.h"
 #include "kernel/locating/index/LocFileAccess.h"
 
 namespace {
 
 constexpr int kTenByteKeyLength = 10;
 
+// The live database lists. Built in place and never destroyed: lists may go after the static
+// objects of the library.
+struct ListRegistry {
+    std::mutex lock;
+    std::set<CAddressDatabaseList*> lists; // guarded by lock
+};
+
+ListRegistry& Lists() {
+    alignas(ListRegistry) static unsigned char storage[sizeof(ListRegistry)];
+    // NOLINTNEXTLINE(*-owning-memory): never destroyed
+    static ListRegistry* const registry = ::new (storage) ListRegistry();
+    return *registry;
+}
+
+// Closes the databases of every list that reads through the manager.
+void CloseListsOf(const CDataAccessManager_Impl* manager) {
+    ListRegistry& registry = Lists();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    for (CAddressDatabaseList* list : registry.lists) {
+        if (list->Manager() == manager) {
+            list->CloseDatabases();
+        }
+    }
+}
+
 struct ManagerBinding {
     CDataAccessManager_Impl* bound = nullptr;
     std::unique_ptr<CDataAccessManager_Impl> owned; // set when the library created the bound one
+
+    ManagerBinding() = default;
+    ManagerBinding(const ManagerBinding&) = delete;
+    ManagerBinding& operator=(const ManagerBinding&) = delete;
+    // At the end of the process the engines that hold lists may go after this object.
+    ~ManagerBinding() {
+        if (owned) {
+            CloseListsOf(owned.get());
+        }
+    }
 };
 
 ManagerBinding& Binding() {
@@ -60,9 +99,24 @@ int32_t PurgeContainerRegistry() {
 }
 
 void ShutdownLocatingFiles() {
+    if (Binding().owned) {
+        CloseListsOf(Binding().owned.get());
+    }
     ReleaseAllContainers();
     Bind(nullptr);
     Binding().owned.reset();
+}
+
+void EnterDatabaseList(CAddressDatabaseList* list) {
+    ListRegistry& registry = Lists();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.lists.insert(list);
+}
+
+void LeaveDatabaseList(CAddressDatabaseList* list) {
+    ListRegistry& registry = Lists();
+    std::lock_guard<std::mutex> hold(registry.lock);
+    registry.lists.erase(list);
 }
 
 bool IsFullTenByteKey(const uint8_t* key) {

@@ -7,9 +7,15 @@
 // every list and the call to ShutdownLocatingFiles) or created on first use (owned, deleted by
 // ShutdownLocatingFiles). Not locked: the kernel binds, opens and removes databases only under
 // its own lock over its open maps.
+//
+// The database lists that read through the manager the library made are entered here; before
+// that manager is deleted (ShutdownLocatingFiles, or the end of the process when the lists
+// outlive the library's static objects) their databases are closed, so a list that goes later
+// touches no data access object of the deleted manager.
 
 #include <cstdint>
 
+class CAddressDatabaseList;
 class CDataAccessManager_Impl;
 class FileCache;
 
@@ -26,5 +32,8 @@ int32_t PurgeContainerRegistry();
 // At unload: empties the container cache, deletes the manager when the library created it and
 // clears the binding in every case.
 void ShutdownLocatingFiles();
+// Every database list enters itself at construction and leaves at destruction.
+void EnterDatabaseList(CAddressDatabaseList* list);
+void LeaveDatabaseList(CAddressDatabaseList* list);
 // True when none of the ten bytes is 0.
 bool IsFullTenByteKey(const uint8_t* key);

@@ -32,6 +32,7 @@
 #include "testing/AddressIndexBuilder.h"
 #include "testing/BuildPaths.h"
 #include "testing/FixtureBytes.h"
+#include "testing/ManyDataSetMap.h"
 #include "testing/MapFixtureBuilder.h"
 #include "testing/MapSketch.h"
 #include "testing/MapViewHost.h"
@@ -59,6 +60,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -1938,6 +1940,81 @@ TEST_F(MapDemoSampleAddressTest, TheGeocoderFindsHauptstrasse12OnTheBuiltSampleM
     VariantClear(&result);
 }
 
+namespace {
+
+// Holds the process to a soft limit of open files for its lifetime (never above the former).
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(rlim_t limit) {
+        ::getrlimit(RLIMIT_NOFILE, &m_former);
+        rlimit lowered = m_former;
+        lowered.rlim_cur = std::min(lowered.rlim_cur, limit);
+        ::setrlimit(RLIMIT_NOFILE, &lowered);
+    }
+    ~DescriptorLimit() { ::setrlimit(RLIMIT_NOFILE, &m_former); }
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit m_former{};
+};
+
+} // namespace
+
+// A map of twenty country data sets (the sample map's German set copied under further names)
+// has about 150 address index files per set, far more than the usual limit of 1,024 open files.
+// mapdemo draws it under that limit as it draws the sample map, where the copies lie, and the
+// geocoder finds Hauptstraße 12 on it with the test's own process held to the limit.
+TEST_F(MapDemoSampleAddressTest, TwentyDataSetsDrawAndAnswerASearchUnderTheUsualDescriptorLimit) {
+    const std::string folder = m_out.Path() + "/twenty";
+    ASSERT_EQ(fixtures::WriteManyDataSetMap(kSampleMapFolder, folder, 20).size(), 18U);
+    Picture pictures[2];
+    const std::string maps[2] = {folder, kSampleMapFolder};
+    for (int i = 0; i < 2; ++i) {
+        const std::string png = m_out.Path() + "/many" + std::to_string(i) + ".png";
+        const ProgramRun run =
+            RunProgram(Registry(), "sh -c 'ulimit -n 1024 && exec " + kMapdemoProgram + " --map " +
+                                       maps[i] + " --size 512x384 --out " + png + "'");
+        ASSERT_EQ(run.exitCode, 0) << maps[i] << "\n" << run.output;
+        ASSERT_TRUE(pictures[i].Read(png)) << png;
+    }
+    EXPECT_EQ(pictures[0].width, 512);
+    EXPECT_TRUE(pictures[0].pixels == pictures[1].pixels);
+
+    const DescriptorLimit limit(1024);
+    CLSID clsid{};
+    ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+    ComPtr<IGeocoder> geocoder;
+    ASSERT_EQ(
+        CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder, geocoder.PutVoid()),
+        S_OK);
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(std::u16string(folder.begin(), folder.end()).c_str());
+    ASSERT_EQ(geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    BSTR none = SysAllocString(u"");
+    BSTR town = SysAllocString(u"Berlin");
+    BSTR street = SysAllocString(u"Hauptstraße 12");
+    VARIANT result;
+    VariantInit(&result);
+    EXPECT_EQ(geocoder->FindCoordinates(none, none, town, none, street, none, cfMERCATOR, &result),
+              S_OK);
+    SysFreeString(none);
+    SysFreeString(town);
+    SysFreeString(street);
+    ASSERT_EQ(result.vt, VT_ARRAY | VT_VARIANT);
+    const auto cell = [&](LONG column) { return fixtures::FirstRowText(result.parray, column); };
+    EXPECT_EQ(cell(erpLocation), "Berlin");
+    EXPECT_EQ(cell(erpStreet), "Hauptstra\u00dfe");
+    EXPECT_EQ(cell(erpHouseNo), "12");
+    const LONG x = std::atol(cell(erpXCoord).c_str());
+    EXPECT_GT(x, MapUnits('a').x);
+    EXPECT_LT(x, MapUnits('c').x);
+    VariantClear(&result);
+}
+
 // The end result a user sees: the routing module registered beside the kernel, the sample map
 // opened in the control with its routing layer, and a route from "Hauptstraße" onto
 // "Friedrichstraße" calculated through the layer's scripting facade, listed, saved and loaded
@@ -2399,6 +2476,29 @@ TEST_F(MapDemoRouteTest, TheTownNameStaysWithTheRouteDrawn) {
     ASSERT_GT(without, 300) << "no name Berlin on the map without a route";
     EXPECT_GE(with * 10, without * 9)
         << with << " dark pixels with the route, " << without << " without";
+}
+
+// A copy of the map whose map data file of Germany was cut short, or emptied: mapdemo names the
+// file and the damage, the emptied file as the cut one, never passing it over as missing.
+TEST_F(MapDemoRouteTest, CutAndEmptiedMapDataAreNamedAlike) {
+    const uintmax_t size = std::filesystem::file_size(kSampleMapFolder + "/deu.lv1");
+    for (const uintmax_t kept : {size / 2, uintmax_t{0}}) {
+        SCOPED_TRACE(kept);
+        const std::string map = m_out.Path() + "/cut" + std::to_string(kept);
+        std::filesystem::copy(kSampleMapFolder, map, std::filesystem::copy_options::recursive);
+        std::filesystem::resize_file(map + "/deu.lv1", kept);
+        char route[128];
+        std::snprintf(route, sizeof route, " --route \"%ld,%ld;%ld,%ld\"",
+                      static_cast<long>(kRouteStart.x), static_cast<long>(kRouteStart.y),
+                      static_cast<long>(kRouteDestination.x),
+                      static_cast<long>(kRouteDestination.y));
+        const ProgramRun run = RunProgram(Registry(), kMapdemoProgram + " --map " + map + route +
+                                                          " --out " + map + ".png");
+        EXPECT_NE(run.output.find(map + "/deu.lv1: cannot be read: " +
+                                  GeoAccessErrorText(geoerr::FileTruncated)),
+                  std::string::npos)
+            << run.output;
+    }
 }
 
 // A route on a copy of the map whose routing data was cut short: mapdemo fails with the map

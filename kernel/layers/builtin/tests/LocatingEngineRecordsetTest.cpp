@@ -1,15 +1,23 @@
 // The locating-engine recordset of the town layer: its connection checks, a fill on an open
 // recordset, the fields after a fill and a search without rows, over a town model whose engine
 // is the address search library's own (no address database on the fixture map, so every search
-// ends without results).
+// ends without results), and the searches over a data set that was left out for want of
+// descriptors.
 
 #include "kernel/layers/builtin/LocatingEngineRecordset.h"
 
+#include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "platform/com/Variant.h"
+#include "testing/AddressIndexBuilder.h"
 #include "testing/LayerMapFixture.h"
+#include "testing/SampleMap.h"
+#include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -179,6 +187,51 @@ TEST_F(LocatingRecordsetTest, TheTimeLimitIsTheConnectionsCommandTimeout) {
     ASSERT_EQ(m_connection->put_CommandTimeout(7), S_OK);
     ASSERT_EQ(Bind(), S_OK);
     EXPECT_EQ(m_recordset->TimeLimit(), 7);
+}
+
+// A town layer over the sample map with its address index, whose engine is made when the
+// connection opens; there the fifth index file finds no descriptor left (the test seam): the
+// data set is left out, and the address searches fail with the text that names the file
+// rather than answer no rows.
+TEST(LocatingRecordsetDescriptors, SearchesOverADataSetLeftOutForWantOfDescriptorsNameTheFile) {
+    EngineFactoryScope factories;
+    TempTree tree;
+    const std::string folder = tree / "map";
+    std::filesystem::create_directories(folder);
+    {
+        CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
+        mapfixture::BuildSampleMap(folder + "/", *manager.GetFileCache());
+        addressindex::BuildAddressIndex(folder, addressindex::kSampleMapDataSets, manager,
+                                        addressindex::RelationFilesOf(manager));
+    }
+    ComPtr<IGeoConnection> connection;
+    ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, connection.PutVoid()),
+              S_OK);
+    LocFileAccessSeam::FailOpensFrom(5, EMFILE);
+    const ExtBSTR path((folder + "/").c_str());
+    const HRESULT opened = connection->Open(path.Get(), nullptr, nullptr, 0);
+    LocFileAccessSeam::FailOpensFrom(0, 0);
+    ASSERT_EQ(opened, S_OK) << ErrorText();
+    ComPtr<CLocatingEngineGeoRecordset> recordset = MakeComObject<CLocatingEngineGeoRecordset>();
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_DISPATCH;
+    value.pdispVal = connection.Get();
+    ASSERT_EQ(recordset->put_ActiveConnection(value), S_OK);
+    VARIANT info;
+    VariantInit(&info);
+    EXPECT_EQ(recordset->openAndFill(0, info, connection.Get(), 50), E_FAIL);
+    std::string text = ErrorText();
+    EXPECT_EQ(text.rfind("IGeoRecordset::openAndFill: The database ", 0), 0U) << text;
+    EXPECT_NE(text.find(" could not be opened: "), std::string::npos) << text;
+    EXPECT_NE(text.find(": cannot be opened: too many open files"), std::string::npos) << text;
+    EXPECT_NE(text.find(folder), std::string::npos) << text;
+    EXPECT_EQ(recordset->openAndFillNative(NativeAddress{}, 10), E_FAIL);
+    text = ErrorText();
+    EXPECT_EQ(text.rfind("CLocatingEngineGeoRecordset::openAndFillNative: The database ", 0), 0U)
+        << text;
+    recordset = nullptr;
+    connection->Close();
 }
 
 } // namespace

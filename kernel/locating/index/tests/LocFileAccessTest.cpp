@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "kernel/geoaccess/FileCache.h"
 #include "kernel/geoaccess/GeoAccessError.h"
@@ -212,4 +218,135 @@ TEST(LocFileAccess, MembersMarkAndCollectTheirRangesOfTheContainer) {
     EXPECT_EQ(entry.Blocks()[1].offset, member.Offset());
     EXPECT_EQ(entry.Blocks()[1].length, 12u);
     ReleaseUnusedContainers();
+}
+
+namespace {
+
+// The descriptors the process holds now.
+size_t OpenDescriptors() {
+    size_t count = 0;
+    for ([[maybe_unused]] const auto& entry :
+         std::filesystem::directory_iterator("/proc/self/fd")) {
+        ++count;
+    }
+    return count;
+}
+
+// Record i of file f of the pool tests: four bytes of f and i.
+Bytes PoolRecord(uint32_t file, uint32_t record) {
+    return {static_cast<uint8_t>(file), static_cast<uint8_t>(record), 0xA5,
+            static_cast<uint8_t>(file ^ record)};
+}
+
+struct PoolLimit {
+    size_t former;
+    explicit PoolLimit(size_t limit) : former(SetLocFileReadStreamLimit(limit)) {}
+    ~PoolLimit() { SetLocFileReadStreamLimit(former); }
+    PoolLimit(const PoolLimit&) = delete;
+    PoolLimit& operator=(const PoolLimit&) = delete;
+};
+
+} // namespace
+
+// More plain index files open for reading than the pool may hold: the least recently read
+// streams are closed and open again at their next read, where they stood, so every file reads
+// its own records while the process holds no more descriptors than the limit.
+TEST(LocFileAccess, ReadFilesShareABoundedPoolOfDescriptors) {
+    constexpr uint32_t kFiles = 24;
+    constexpr uint32_t kRecords = 16;
+    constexpr size_t kLimit = 5;
+    TempTree tree;
+    for (uint32_t f = 0; f < kFiles; ++f) {
+        Bytes data;
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            const Bytes record = PoolRecord(f, i);
+            data.insert(data.end(), record.begin(), record.end());
+        }
+        WriteBytesTo(tree / ("idx/File" + std::to_string(f) + ".idx"), RecordFile(4, data));
+    }
+    const PoolLimit limit(kLimit);
+    const size_t before = OpenDescriptors();
+    std::vector<std::unique_ptr<BufferedLocFile>> files;
+    for (uint32_t f = 0; f < kFiles; ++f) {
+        files.push_back(std::make_unique<BufferedLocFile>());
+        // Buffers of one record: every record read reaches the file.
+        ASSERT_EQ(
+            files.back()->Open(tree / ("idx/File" + std::to_string(f) + ".idx"), 4, true, false, 0),
+            0)
+            << f;
+    }
+    EXPECT_LE(LocFileOpenReadStreams(), kLimit);
+    EXPECT_LE(OpenDescriptors(), before + kLimit);
+    for (uint32_t i = 0; i < kRecords; ++i) {
+        // Forwards and backwards in turn, so that every read finds its stream closed.
+        for (uint32_t n = 0; n < kFiles; ++n) {
+            const uint32_t f = i % 2 == 0 ? n : kFiles - 1 - n;
+            Bytes record(4, 0);
+            ASSERT_EQ(files[f]->ReadRecord(record.data(), i), 0) << f << " " << i;
+            EXPECT_EQ(record, PoolRecord(f, i)) << f << " " << i;
+        }
+    }
+    EXPECT_LE(OpenDescriptors(), before + kLimit);
+    files.clear();
+    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(LocFileOpenReadStreams(), 0U);
+}
+
+// No descriptor left: an open first closes the pool's idle streams and then succeeds; with
+// none of the pool's to close it fails, and the reason names the file. The descriptors are
+// used up by the test itself and given back before anything else runs.
+TEST(LocFileAccess, AnOpenWithoutDescriptorsFreesThePoolsOrNamesTheFile) {
+    TempTree tree;
+    WriteBytesTo(tree / "idx/A.idx", RecordFile(4, PoolRecord(1, 0)));
+    WriteBytesTo(tree / "idx/B.idx", RecordFile(4, PoolRecord(2, 0)));
+    const std::string missing = tree / "idx/Missing.idx";
+    const PoolLimit limit(64);
+    BufferedLocFile a;
+    BufferedLocFile b;
+    ASSERT_EQ(a.Open(tree / "idx/A.idx", 4, true, true, 0), 0);
+    // The same path once with descriptors to spare: what it checks on the way is checked now.
+    ASSERT_EQ(b.Open(missing, 4, true, true, 0), locerr::FileMissing);
+    EXPECT_NE(LocFileLastOpenError().find("Missing.idx: cannot be opened: "), std::string::npos)
+        << LocFileLastOpenError();
+    // A low soft limit keeps the using up short; the hard limit stays, so it is restored after.
+    rlimit limits{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limits), 0);
+    const rlimit former = limits;
+    limits.rlim_cur = std::min<rlim_t>(limits.rlim_cur, OpenDescriptors() + 32);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limits), 0);
+    std::vector<int> held;
+    auto exhaust = [&] {
+        for (int fd = ::open("/dev/null", O_RDONLY); fd >= 0; fd = ::open("/dev/null", O_RDONLY)) {
+            held.push_back(fd);
+        }
+    };
+    auto giveBack = [&] {
+        for (const int fd : held) {
+            ::close(fd);
+        }
+        held.clear();
+    };
+    exhaust();
+    const int32_t withPool = b.Open(tree / "idx/B.idx", 4, true, true, 0);
+    const bool aClosed = LocFileOpenReadStreams() == 1;
+    Bytes bRecord(4, 0);
+    const int32_t bRead = b.ReadRecord(bRecord.data(), 0);
+    // B's descriptor goes as well: the pool holds none now.
+    b.Close();
+    exhaust();
+    BufferedLocFile c;
+    const int32_t withoutPool = c.Open(tree / "idx/A.idx", 4, true, true, 0);
+    const std::string reason = LocFileLastOpenError();
+    giveBack();
+    ::setrlimit(RLIMIT_NOFILE, &former);
+    EXPECT_EQ(withPool, 0);
+    EXPECT_TRUE(aClosed) << "A's stream made room for B's";
+    EXPECT_EQ(bRead, 0);
+    EXPECT_EQ(bRecord, PoolRecord(2, 0));
+    EXPECT_EQ(withoutPool, locerr::FileMissing);
+    EXPECT_EQ(reason, (tree / "idx/A.idx") + ": cannot be opened: too many open files");
+    // A, its stream closed for B, reads again once descriptors are back.
+    Bytes record(4, 0);
+    ASSERT_EQ(a.ReadRecord(record.data(), 0), 0);
+    EXPECT_EQ(record, PoolRecord(1, 0));
 }

@@ -1,13 +1,20 @@
 // Two searches at once: each thread's fuzzy comparisons keep their own matrix and pair cache,
-// and the shared statistics count every update without a data race.
+// the shared statistics count every update without a data race, and the index files of
+// several threads share the pool of read descriptors, one thread's read closing another's
+// idle stream.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "kernel/locating/index/BufferedLocFile.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocatingStatistics.h"
 #include "kernel/locating/index/WordMatcher.h"
+#include "testing/AddressIndexWriter.h"
+#include "testing/TempTree.h"
 
 namespace {
 
@@ -97,4 +104,57 @@ TEST(LocatingThreads, StatisticsCountEveryUpdateFromEveryThread) {
     EXPECT_EQ(statistics.Get(lcTaskFuzzyLevelSearch), kThreads * kUpdates);
     EXPECT_EQ(statistics.TownClassificationCache().hits,
               static_cast<uint32_t>(kThreads * kUpdates));
+}
+
+TEST(LocatingThreads, IndexFilesOfFourThreadsShareThePoolOfReadDescriptors) {
+    constexpr int kThreads = 4;
+    constexpr uint32_t kFiles = 6;
+    constexpr uint32_t kRecords = 32;
+    TempTree tree;
+    auto path = [&](int thread, uint32_t file) {
+        return tree / ("idx/T" + std::to_string(thread) + "F" + std::to_string(file) + ".idx");
+    };
+    auto value = [](int thread, uint32_t file, uint32_t record) {
+        return addressindex::Bytes{static_cast<uint8_t>(thread), static_cast<uint8_t>(file),
+                                   static_cast<uint8_t>(record), 0x5A};
+    };
+    for (int t = 0; t < kThreads; ++t) {
+        for (uint32_t f = 0; f < kFiles; ++f) {
+            addressindex::LocFileLayout layout;
+            layout.recordLength = 4;
+            for (uint32_t r = 0; r < kRecords; ++r) {
+                const addressindex::Bytes record = value(t, f, r);
+                layout.data.insert(layout.data.end(), record.begin(), record.end());
+            }
+            addressindex::WriteBytesTo(path(t, f), addressindex::LocFileBytes(layout));
+        }
+    }
+    const size_t former = SetLocFileReadStreamLimit(3);
+    std::vector<int> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            std::vector<std::unique_ptr<BufferedLocFile>> files;
+            for (uint32_t f = 0; f < kFiles; ++f) {
+                files.push_back(std::make_unique<BufferedLocFile>());
+                if (files.back()->Open(path(t, f), 4, true, true, 0) != 0) {
+                    ++wrong[t];
+                }
+            }
+            for (uint32_t r = 0; r < kRecords; ++r) {
+                for (uint32_t f = 0; f < kFiles; ++f) {
+                    addressindex::Bytes record(4, 0);
+                    if (files[f]->ReadRecord(record.data(), r) != 0 || record != value(t, f, r)) {
+                        ++wrong[t];
+                    }
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    SetLocFileReadStreamLimit(former);
+    EXPECT_EQ(wrong, std::vector<int>(kThreads, 0));
+    EXPECT_EQ(LocFileOpenReadStreams(), 0U);
 }

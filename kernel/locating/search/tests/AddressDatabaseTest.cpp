@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -670,6 +671,41 @@ TEST(LocatingFiles, TheFirstManagerBoundStaysBound) {
     EXPECT_TRUE(SetDataAccessManager(nullptr));
     EXPECT_EQ(GetDataAccessManager(), own);
     ShutdownLocatingFiles();
+}
+
+// An engine whose list reads through the manager the library made and ends after it, as the
+// engines of a process do at exit when a map failed to open: the manager's end closes the
+// list's databases first, and the list's own end then reads nothing of the deleted manager.
+// The data sets of one folder open; in a second folder the tenth index file finds no
+// descriptor left, and the list says which file that was.
+TEST(LocatingFiles, AListThatOutlivesTheLibrarysManagerReadsNothingOfIt) {
+    IndexedMap map;
+    TempTree other;
+    const std::string second = other / "second";
+    std::filesystem::copy(map.tree.Root(), second, std::filesystem::copy_options::recursive);
+    ShutdownLocatingFiles();
+    auto list = std::make_unique<CAddressDatabaseList>();
+    ASSERT_EQ(list->Manager(), GetDataAccessManager());
+    uint32_t group = 0;
+    ASSERT_EQ(list->OpenDatabases(WideString::FromUtf8(map.tree.Root().c_str()), 0, group), 0);
+    EXPECT_EQ(list->OpenFailure(), "");
+    int16_t opened = 0;
+    list->GetDatabaseCount(opened);
+    ASSERT_GT(opened, 0);
+    LocFileAccessSeam::FailOpensFrom(10, EMFILE);
+    const int32_t failed = list->OpenDatabases(WideString::FromUtf8(second.c_str()), 0, group);
+    LocFileAccessSeam::FailOpensFrom(0, 0);
+    EXPECT_EQ(failed, locerr::DatabaseNotOpened);
+    const std::string& why = list->OpenFailure();
+    EXPECT_EQ(why.rfind("The database " + second + "/", 0), 0U) << why;
+    EXPECT_NE(why.find(" could not be opened: " + second + "/"), std::string::npos) << why;
+    EXPECT_NE(why.find(": cannot be opened: too many open files"), std::string::npos) << why;
+    int16_t count = 0;
+    list->GetDatabaseCount(count);
+    ASSERT_EQ(count, opened);
+    ASSERT_EQ(list->EntrySource(0).Access(), 0);
+    ShutdownLocatingFiles();
+    list.reset();
 }
 
 TEST(LocatingFiles, ATenByteKeyIsFullWithoutAZeroByte) {
