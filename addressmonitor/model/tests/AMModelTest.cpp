@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -245,6 +246,28 @@ TEST_F(SqliteModel, HostQueriesReadAndNeverWrite) {
         EXPECT_EQ(m_presenter->events[0].source, u"AMModel 'AdrMon Shops'::GetRecordSetByQuery");
     }
     EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA")[0][0], "20");
+}
+
+// A host's query that would run for ever ends at the layer's time limit with a text that says
+// so, and the connection answers the next query.
+TEST_F(SqliteModel, AnEndlessHostQueryEndsAtTheLimitAndTheConnectionStaysUsable) {
+    OpenShared(u";QUERYTIMEOUT=1");
+    const Bstr endless(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                       u"SELECT count(*) FROM c");
+    (void)fixtures::TakeThreadError();
+    ComPtr<IUnknown> none;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_model->GetRecordSetByQuery(endless.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(none);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"time limit of 1 seconds"),
+              std::u16string::npos);
+    const Bstr query(u"SELECT * FROM %IndexTab% WHERE X > 0");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(m_model->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    EXPECT_EQ(recordset->GetRecordCount(), 19);
 }
 
 TEST_F(SqliteModel, ReadOnlyGeoIndexRefusesWritesAndHostQueries) {
