@@ -306,6 +306,57 @@ TEST_F(SqliteModel, IdExistsBindsTheIdByTheColumnType) {
     }
 }
 
+// Two ids of 32 characters that share their first 30: an id column of 30 refuses both with a
+// text that says why, instead of storing one cut id for the two; a wider column keeps them
+// apart, and each is found and deleted by its own id.
+TEST_F(SqliteModel, AnIdLongerThanItsColumnIsRefusedAndNeverCut) {
+    const std::u16string first = std::u16string(30, u'K') + u"01";
+    const std::u16string second = std::u16string(30, u'K') + u"02";
+    const auto exists = [this](const std::u16string& text) {
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(text.c_str());
+        SHORT found = -1;
+        EXPECT_EQ(m_model->IDExists(id.v, &found), S_OK);
+        return found;
+    };
+    for (const int32_t width : {30, 40}) {
+        SCOPED_TRACE(width);
+        m_model.Reset();
+        std::filesystem::remove_all(m_folder / "Shops.adr");
+        GeoIndexDB::ClearSchemaCache();
+        auto description = fixtures::SharedGeoIndex();
+        description.userColumns[0].size = width;
+        Write(description);
+        OpenModel();
+        const bool fits = width >= 32;
+        for (const auto& id : {first, second}) {
+            Owned record;
+            Pairs(record, {{u"KDNR", id}, {u"NAME1", u"Lang"}});
+            (void)fixtures::TakeThreadError();
+            EXPECT_EQ(m_model->InsertGeoRecord(&record.v), fits ? S_OK : E_FAIL);
+            const auto error = fixtures::TakeThreadError().description;
+            if (!fits) {
+                EXPECT_NE(error.find(u"longer than its column KDNR (30 characters)"),
+                          std::u16string::npos)
+                    << com::ToUtf8(error);
+                // An update of an unknown id inserts it: refused the same way.
+                EXPECT_EQ(m_model->UpdateGeoRecord(&record.v), E_FAIL);
+            }
+        }
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA WHERE KDNR LIKE 'KKKK%'")[0][0],
+                  fits ? "2" : "0");
+        EXPECT_EQ(exists(first), fits ? 1 : 0);
+        EXPECT_EQ(exists(second), fits ? 1 : 0);
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(first.c_str());
+        EXPECT_EQ(m_model->DeleteGeoRecord(id.v), S_OK);
+        EXPECT_EQ(exists(first), 0);
+        EXPECT_EQ(exists(second), fits ? 1 : 0);
+    }
+}
+
 TEST_F(SqliteModel, NumericAndDateIdColumns) {
     Write(fixtures::SharedGeoIndex(true));
     OpenModel();
