@@ -166,7 +166,8 @@ bool GeoIndexDB::IdFitsItsColumn(const VARIANT& id) {
     if (text.size() <= static_cast<size_t>(length)) {
         return true;
     }
-    m_lastErrorText = u"The record ID '" + text + u"' is " + com::ToUtf16(std::to_string(text.size())) +
+    m_lastErrorText = u"The record ID '" + text + u"' is " +
+                      com::ToUtf16(std::to_string(text.size())) +
                       u" characters long, longer than its column " + column + u" (" +
                       com::ToUtf16(std::to_string(length)) + u" characters)";
     return false;
@@ -192,7 +193,8 @@ bool GeoIndexDB::InsertRecord(VARIANT* columns) {
     if (!SchemaReady(kLabel) || m_connection == nullptr) {
         return false;
     }
-    if (!IdFitsItsColumn(array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex))) {
+    if (!IdFitsItsColumn(
+            array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex))) {
         return false;
     }
     const std::lock_guard lock(m_connection->UseLock());

@@ -75,8 +75,8 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
                       ProfileIniKeys(ExtBSTR(file.c_str())));
     // A refused language table is named: its itineraries come in another language.
     for (const std::u16string& refused : texts.RefusedTables()) {
-        const std::u16string text = u"IRouteLister.put_Path: language table refused, " +
-                                    refused + u" (" + file + u")";
+        const std::u16string text =
+            u"IRouteLister.put_Path: language table refused, " + refused + u" (" + file + u")";
         kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
     }
     ItineraryState& state = ItineraryStateOf(lister);

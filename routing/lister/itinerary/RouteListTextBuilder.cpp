@@ -223,9 +223,9 @@ IniKeys ProfileIniKeys(const ExtBSTR& path) {
     return [file](const ExtBSTR& section) {
         std::vector<char16_t> buffer(32768);
         const Text s = U(section);
-        const DWORD length = GetPrivateProfileStringW(s.c_str(), nullptr, u"", buffer.data(),
-                                                      static_cast<DWORD>(buffer.size()),
-                                                      file.c_str());
+        const DWORD length =
+            GetPrivateProfileStringW(s.c_str(), nullptr, u"", buffer.data(),
+                                     static_cast<DWORD>(buffer.size()), file.c_str());
         std::vector<Text> names;
         for (size_t at = 0; at < length && buffer[at] != u'\0';) {
             const Text name(buffer.data() + at);

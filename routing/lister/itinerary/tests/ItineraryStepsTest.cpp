@@ -3,8 +3,8 @@
 
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
-#include "routing/lister/core/RouteLister.h"
 #include "platform/com/TextConvert.h"
+#include "routing/lister/core/RouteLister.h"
 #include "testing/ErrorInfoReader.h"
 #include "testing/RoutingFileDamage.h"
 #include "testing/ScratchFolder.h"
@@ -74,11 +74,10 @@ TEST_F(ItineraryStepsTest, LanguagesOfTheMapFolderAnswerTheListersLanguage) {
 // instead of giving itineraries that mix its texts with the built-in ones; the tables around
 // it stay.
 TEST_F(ItineraryStepsTest, ADamagedLanguageTableIsRefusedAndNamed) {
-    const char* ini =
-        "[NewDescription]\nleft=left\nright=right\n"
-        "[NewDescription1]\nLanguageID=7.1\nhalf=halb\nleft=links\nright=rechts\n"
-        "[NewDescription2]\nLanguageID=12\nhalf=demi\nleft=gauche\nright=droite\n"
-        "[ParseText]\nASnoname=Anschluss\n";
+    const char* ini = "[NewDescription]\nleft=left\nright=right\n"
+                      "[NewDescription1]\nLanguageID=7.1\nhalf=halb\nleft=links\nright=rechts\n"
+                      "[NewDescription2]\nLanguageID=12\nhalf=demi\nleft=gauche\nright=droite\n"
+                      "[ParseText]\nASnoname=Anschluss\n";
     struct Case {
         const char* damagedKey; // null: the file as written
         const char* refusedTable;
