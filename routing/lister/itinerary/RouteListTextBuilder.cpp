@@ -369,6 +369,12 @@ void RouteListTextBuilder::LoadFromIni(const IniReader& ini, const IniKeys& keys
             const ExtBSTR section = B(Section(u"NewDescription", n));
             LanguageTexts* language = &m_languages[0];
             if (refused(section, true)) {
+                if (n == 0) {
+                    // The first language keeps the built-in texts whole.
+                    const IniReader none = [](const ExtBSTR&, const ExtBSTR&,
+                                              const ExtBSTR& defaultValue) { return defaultValue; };
+                    ReadDescriptionSection(none, section, n, *language);
+                }
                 continue; // a refused table's language id is no more trusted than its texts
             }
             if (n > 0) {
