@@ -10,8 +10,10 @@
 // model's name + "'::" + the method. Without a presenter only the error info is set.
 //
 // Hosts' queries (GetRecordSetByQuery) run read-only: one statement that reads and nothing
-// else; a writing or second statement is refused before it runs. Record IDs are bound as
-// parameters of the ID column's type, never pasted into a statement.
+// else; a writing or second statement is refused before it runs, and one that runs longer than
+// the layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) ends with
+// E_FAIL and a text that says so. Record IDs are bound as parameters of the ID column's type,
+// never pasted into a statement; an ID longer than a text ID column is refused, never cut.
 //
 // The model can be aggregated; its creation fails (E_FAIL, error info) when the database
 // access version is below 2.1.
