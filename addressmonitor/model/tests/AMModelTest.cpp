@@ -1111,6 +1111,31 @@ protected:
                                             &testing_fakes::ScaledDistanceTransform::Create};
 };
 
+// The server's statement time-out ends a host's endless query at the layer's limit; the
+// connection answers the next query.
+TEST_F(PostgresSearches, AnEndlessHostQueryEndsAtTheLimit) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  Positions({{2, 2, 1}, {8, 8, 1}}), true);
+    m_model = NewModel();
+    const Bstr layer(m_database->ConnectionString() + u";QUERYTIMEOUT=1;LAYERNAME=Shops");
+    ASSERT_EQ(m_model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    const Bstr endless(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                       u"SELECT count(*) FROM c");
+    (void)fixtures::TakeThreadError();
+    ComPtr<IUnknown> none;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_model->GetRecordSetByQuery(endless.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"time limit of 1 seconds"),
+              std::u16string::npos);
+    const Bstr query(u"SELECT * FROM %IndexTab%");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(m_model->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    EXPECT_EQ(recordset->GetRecordCount(), 2);
+}
+
 TEST_F(PostgresSearches, ShapesCorridorsNearestAndLookups) {
     WriteAndOpen(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 3}, {50, 50, 1}}));
     POINT triangle[3] = {{0, 0}, {10, 0}, {0, 10}};
