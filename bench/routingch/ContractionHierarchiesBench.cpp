@@ -5,8 +5,8 @@
 // with edges); mode-6 routes end to end through the router and its query program, with the
 // path and with the totals only, against the exact one-to-one modes on the same pairs (a
 // failed search counted apart), each mode-6 route beside the query program's own query with
-// its path (the contracted graph's route in this process, without the link) on the groups the
-// router sent for the same pair; a 100 x 100 matrix through the query program and through the
+// its path (the contracted graph's route in this process, without the link; each pair's median
+// of five rounds) on the groups the router sent for the same pair; a 100 x 100 matrix through the query program and through the
 // one-to-many calculator, and the program's matrix computed in process, without the link, with the
 // time of one command through the link. The network, its ".chData" and the loaded program are made
 // once, outside the timed loops.
@@ -386,17 +386,29 @@ void RouteThroughRouter(benchmark::State& state) {
             times.push_back(ms);
         }
     }
-    // The program's own query with its path on the same groups, once each after the timed loop.
+    // The program's own query with its path on the same groups after the timed loop: each
+    // pair's median of five rounds.
+    constexpr int kRounds = 5;
     const chtools::ContractionHierarchy& h = Hierarchy();
     int64_t pathNodes = 0;
-    for (const RecordingQuery* r : recorded) {
-        if (r == nullptr) {
-            continue;
+    std::vector<std::vector<double>> rounds(recorded.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t k = 0; k < recorded.size(); ++k) {
+            if (recorded[k] == nullptr) {
+                continue;
+            }
+            const auto begin = std::chrono::steady_clock::now();
+            const chtools::RouteAnswer answer =
+                h.Route(recorded[k]->starts[0], recorded[k]->dests[0]);
+            rounds[k].push_back(Since(begin));
+            pathNodes += round == 0 ? static_cast<int64_t>(answer.path.size()) : 0;
         }
-        const auto begin = std::chrono::steady_clock::now();
-        const chtools::RouteAnswer answer = h.Route(r->starts[0], r->dests[0]);
-        inProgram.push_back(Since(begin));
-        pathNodes += static_cast<int64_t>(answer.path.size());
+    }
+    for (std::vector<double>& pair : rounds) {
+        if (!pair.empty()) {
+            std::sort(pair.begin(), pair.end());
+            inProgram.push_back(pair[pair.size() / 2]);
+        }
     }
     state.SetLabel("found " + std::to_string(routes - failed) + "/" + std::to_string(routes));
     state.counters["failed"] = static_cast<double>(failed);
