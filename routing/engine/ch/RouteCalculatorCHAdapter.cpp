@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
+#include "routing/engine/search/TileRecordPool.h"
 
 #include <algorithm>
 #include <exception>
@@ -76,6 +77,11 @@ void RouteCalculatorCHAdapter::ItemHook(const ChLinkItem& item, int32_t side) {
 int32_t RouteCalculatorCHAdapter::calcRoute(const rtg::C1To1RouteRequest& request,
                                             rtg::C1To1RouteResponse& response) {
     LogText(kChannel, kLogLevel, "--> kx::RouteCalculatorCHAdapter::calcRoute()");
+    // The waypoints' walks and the path's links read their tiles through the thread's record
+    // pool, as the searches do: a tile the map data set keeps decoded is taken from there
+    // without looking it up in the tile set again, and one read from the file is kept for the
+    // next.
+    const rtg::TileRecordPool::Scope tiles;
     try {
         if (const int32_t r = m_query.ResetResult(); r != 0) {
             return r;
