@@ -246,6 +246,24 @@ uint32_t ChEdgeLinks::IndexAt(uint32_t graphNode) const noexcept {
     return value;
 }
 
+void ChEdgeLinks::PrefetchIndex(uint32_t graphNode) const noexcept {
+    if (graphNode < m_nodes) {
+        __builtin_prefetch(m_bytes.data() + kHeaderSize + 4 * size_t{graphNode});
+    }
+}
+
+void ChEdgeLinks::PrefetchWalks(uint32_t graphNode) const noexcept {
+    if (graphNode >= m_nodes) {
+        return;
+    }
+    const uint32_t first = IndexAt(graphNode);
+    if ((first & kNotMade) == 0) {
+        const char* walks = m_bytes.data() + kHeaderSize + 4 * (size_t{m_nodes} + 1) + first;
+        __builtin_prefetch(walks);
+        __builtin_prefetch(walks + 64);
+    }
+}
+
 ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
                                       const ChKxNode& to, int32_t bound,
                                       std::vector<ChWalkStep>& steps) const {
