@@ -77,17 +77,6 @@ void RouteCalculatorCHAdapter::ItemHook(const ChLinkItem& item, int32_t side) {
 int32_t RouteCalculatorCHAdapter::calcRoute(const rtg::C1To1RouteRequest& request,
                                             rtg::C1To1RouteResponse& response) {
     LogText(kChannel, kLogLevel, "--> kx::RouteCalculatorCHAdapter::calcRoute()");
-    // The waypoints' walks and the path's links read their tiles through the thread's record
-    // pool, as the searches do: a tile the map data set keeps decoded is taken from there
-    // without looking it up in the tile set again, and one read from the file is kept for the
-    // next.
-    const rtg::TileRecordPool::Scope tiles;
-    // The network's cursors let go of the pool's records before the scope ends: a record a
-    // cursor still stands on is kept, with every record of its scope, until none is held.
-    struct LetTilesGo {
-        const ChRouteNetwork& network;
-        ~LetTilesGo() { network.ReleaseTiles(); }
-    } const letTilesGo{m_routeNetwork};
     try {
         if (const int32_t r = m_query.ResetResult(); r != 0) {
             return r;
@@ -151,6 +140,18 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     if (m_query.GetPathLength() <= 0) {
         return chcode::PathFailed;
     }
+    // The path's links read their tiles through the thread's record pool, as the searches do:
+    // a tile the map data set keeps decoded is taken from there without looking it up in the
+    // tile set again, and one read from the file is kept for the next. The few tiles of the
+    // waypoints' walks are read as before: a route with its totals alone took longer with the
+    // pool around them.
+    const rtg::TileRecordPool::Scope tiles;
+    // The network's cursors let go of the pool's records before the scope ends: a record a
+    // cursor still stands on is kept, with every record of its scope, until none is held.
+    struct LetTilesGo {
+        const ChRouteNetwork& network;
+        ~LetTilesGo() { network.ReleaseTiles(); }
+    } const letTilesGo{m_routeNetwork};
     std::vector<ChKxNode> nodes;
     std::vector<std::optional<ChWalkStep>> known;
     int32_t r = buildNodePath(nodes, &known);
