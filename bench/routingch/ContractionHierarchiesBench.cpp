@@ -6,10 +6,10 @@
 // path and with the totals only, against the exact one-to-one modes on the same pairs (a
 // failed search counted apart), each mode-6 route beside the query program's own query with
 // its path (the contracted graph's route in this process, without the link; each pair's median
-// of five rounds) on the groups the router sent for the same pair; a 100 x 100 matrix through the query program and through the
-// one-to-many calculator, and the program's matrix computed in process, without the link, with the
-// time of one command through the link. The network, its ".chData" and the loaded program are made
-// once, outside the timed loops.
+// of five rounds) on the groups the router sent for the same pair; a 100 x 100 matrix through the
+// query program and through the one-to-many calculator, and the program's matrix computed in
+// process, without the link, with the time of one command through the link. The network, its
+// ".chData" and the loaded program are made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "platform/fs/FileSystem.h"
@@ -424,7 +424,8 @@ void RouteThroughRouter(benchmark::State& state) {
         state.counters["in_program_pairs"] = static_cast<double>(inProgram.size());
         state.counters["in_program_path_nodes"] = static_cast<double>(pathNodes);
         state.counters["in_program_median_ms"] = median;
-        state.counters["median_over_in_program"] = median > 0 ? times[times.size() / 2] / median : 0;
+        state.counters["median_over_in_program"] =
+            median > 0 ? times[times.size() / 2] / median : 0;
     }
 }
 BENCHMARK(RouteThroughRouter)

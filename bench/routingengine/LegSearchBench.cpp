@@ -14,8 +14,8 @@
 // benchmark, after the engine's searches: its milliseconds per query and microseconds per
 // settled node, and the engine's figures divided by them (us_per_settled_over_plain,
 // ms_over_plain). In a program's first repetition a band's first mode meets its tiles for the
-// first time: run with --benchmark_repetitions=2 for the first search and the warm one. The fixed cost
-// of an empty search (start and destination at one node: agency reset, heaps, seeding) is
+// first time: run with --benchmark_repetitions=2 for the first search and the warm one. The fixed
+// cost of an empty search (start and destination at one node: agency reset, heaps, seeding) is
 // measured on its own. The network, its files and the reference's answers are made once,
 // outside the timed loops.
 

@@ -254,8 +254,7 @@ void BM_Matrix(benchmark::State& state) {
         state.counters["cells_with_cost_pct"] =
             100.0 * double(cells) / (double(answered) * kDestinations);
     }
-    state.counters["matrix_over_plain_rows"] =
-        failed == 0 && plainMs > 0 ? ms / plainMs : 0.0;
+    state.counters["matrix_over_plain_rows"] = failed == 0 && plainMs > 0 ? ms / plainMs : 0.0;
     state.SetItemsProcessed(answered + failed);
 }
 BENCHMARK(BM_Matrix)->Arg(100)->ArgNames({"rows"})->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -8,10 +8,10 @@
 
 #include "testing/ReferenceRouting.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <limits>
-#include <algorithm>
 #include <utility>
 #include <vector>
 
