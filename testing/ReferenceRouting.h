@@ -88,6 +88,9 @@ public:
         uint32_t edge;
         int32_t price;
     };
+    // The priced arcs the search runs on: node v's are Arcs()[First()[v]] .. [First()[v + 1]].
+    const std::vector<uint32_t>& First() const { return m_first; }
+    const std::vector<Arc>& Arcs() const { return m_arcs; }
 
 private:
     const GeneratedNetwork& m_network;

@@ -4,10 +4,12 @@
 // (median and 99th percentile for seeded pairs in three distance bands, drawn among the nodes
 // with edges); mode-6 routes end to end through the router and its query program, with the
 // path and with the totals only, against the exact one-to-one modes on the same pairs (a
-// failed search counted apart); a 100 x 100 matrix through the query program and through the
-// one-to-many calculator, and the program's matrix computed in process, without the link, with the
-// time of one command through the link. The network, its ".chData" and the loaded program are made
-// once, outside the timed loops.
+// failed search counted apart), each mode-6 route beside the query program's own query with
+// its path (the contracted graph's route in this process, without the link; each pair's median
+// of five rounds) on the groups the router sent for the same pair; a 100 x 100 matrix through the
+// query program and through the one-to-many calculator, and the program's matrix computed in
+// process, without the link, with the time of one command through the link. The network, its
+// ".chData" and the loaded program are made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
 #include "platform/fs/FileSystem.h"
@@ -15,6 +17,7 @@
 #include "routing/engine/ContractionHierarchiesTools/Contraction.h"
 #include "routing/engine/ch/ChArchive.h"
 #include "routing/engine/ch/ChData.h"
+#include "routing/engine/ch/ChQueryProcessClient.h"
 #include "routing/engine/ch/ChRouter.h"
 
 #include <benchmark/benchmark.h>
@@ -261,6 +264,63 @@ const std::vector<std::pair<uint32_t, uint32_t>>& RoutePairs() {
     return pairs;
 }
 
+// Passes every call on to the program's client and keeps the waypoint groups the router sends:
+// the starts' and the destinations' of the last query.
+class RecordingQuery final : public kx::ChQuery {
+public:
+    explicit RecordingQuery(kx::ChQuery& inner) : m_inner(inner) {}
+
+    std::vector<std::vector<chtools::GroupItem>> starts;
+    std::vector<std::vector<chtools::GroupItem>> dests;
+
+    int32_t WaitReady() override { return m_inner.WaitReady(); }
+    int32_t LoadSearchGraph(std::u16string_view path, int32_t locator1, int32_t locator2,
+                            kx::ProgressCallback* progress) override {
+        return m_inner.LoadSearchGraph(path, locator1, locator2, progress);
+    }
+    int32_t UnloadSearchGraph() override { return m_inner.UnloadSearchGraph(); }
+    void ClearGroup() override {
+        m_group.clear();
+        m_inner.ClearGroup();
+    }
+    int32_t AddItem(const kx::ChLinkItem& item) override {
+        m_group.push_back({static_cast<uint32_t>(item.node), item.cost, item.distance, item.time});
+        return m_inner.AddItem(item);
+    }
+    int32_t CommitGroup(bool start) override {
+        (start ? starts : dests).push_back(m_group);
+        return m_inner.CommitGroup(start);
+    }
+    int32_t ClearContainers() override {
+        starts.clear();
+        dests.clear();
+        return m_inner.ClearContainers();
+    }
+    int32_t ResetResult() override { return m_inner.ResetResult(); }
+    int32_t CheckQuery() override { return m_inner.CheckQuery(); }
+    int32_t CalcRoutePath() override { return m_inner.CalcRoutePath(); }
+    int32_t GetResult(kx::ChResultCell& triple, int32_t& status) override {
+        return m_inner.GetResult(triple, status);
+    }
+    int32_t GetPathNode(int32_t index) override { return m_inner.GetPathNode(index); }
+    int32_t GetPathLength() override { return m_inner.GetPathLength(); }
+    int32_t CalcMatrixQuery(int32_t rows) override { return m_inner.CalcMatrixQuery(rows); }
+    int32_t PrepareMatrix(int32_t unused) override { return m_inner.PrepareMatrix(unused); }
+    int32_t GetStartCount() override { return m_inner.GetStartCount(); }
+    int32_t GetDestCount() override { return m_inner.GetDestCount(); }
+    const kx::ChResultCell* GetMatrixElement(int32_t row, int32_t column) override {
+        return m_inner.GetMatrixElement(row, column);
+    }
+    int32_t FillMatrixSection(int32_t startOffset) override {
+        return m_inner.FillMatrixSection(startOffset);
+    }
+    int32_t EndMatrix() override { return m_inner.EndMatrix(); }
+
+private:
+    kx::ChQuery& m_inner;
+    std::vector<chtools::GroupItem> m_group;
+};
+
 // The second argument: 1 for the route with its path, 0 for the totals only (cost, distance
 // and time, which the contraction-hierarchies mode may answer without the path). A failed
 // route is counted apart and not timed with the others.
@@ -278,7 +338,32 @@ void RouteThroughRouter(benchmark::State& state) {
         return;
     }
     const fixtures::GeneratedNetwork& net = MillionNodes();
+    const bool contracted = mode == rtg::routingmode::ContractionHierarchies;
+    // The groups of each pair, recorded in a round before the timed one (its routes untimed).
+    std::vector<RecordingQuery*> recorded;
+    std::vector<std::unique_ptr<RecordingQuery>> recordings;
+    if (contracted) {
+        kx::ChQuery* program = s.router->Query();
+        for (const auto& [from, to] : RoutePairs()) {
+            recordings.push_back(std::make_unique<RecordingQuery>(*program));
+            s.router->SetQuery(recordings.back().get());
+            rtg::C1To1RouteRequest request;
+            request.m_nWaypointCount = 2;
+            request.m_pWaypoints = std::make_unique<CLinkDesc[]>(2);
+            request.m_pWaypoints[0] = NodeWaypoint(net.nodes[from]);
+            request.m_pWaypoints[1] = NodeWaypoint(net.nodes[to]);
+            request.m_pWaypoints[1].m_nWaypointType = 2;
+            rtg::C1To1RouteResponse response;
+            const bool found = s.router->CalcRoute(&request, &response, 0) == 0;
+            recorded.push_back(found && recordings.back()->starts.size() == 1 &&
+                                       recordings.back()->dests.size() == 1
+                                   ? recordings.back().get()
+                                   : nullptr);
+        }
+        s.router->SetQuery(nullptr);
+    }
     std::vector<double> times;
+    std::vector<double> inProgram;
     int64_t failed = 0;
     int64_t routes = 0;
     for (auto _ : state) {
@@ -301,6 +386,30 @@ void RouteThroughRouter(benchmark::State& state) {
             times.push_back(ms);
         }
     }
+    // The program's own query with its path on the same groups after the timed loop: each
+    // pair's median of five rounds.
+    constexpr int kRounds = 5;
+    const chtools::ContractionHierarchy& h = Hierarchy();
+    int64_t pathNodes = 0;
+    std::vector<std::vector<double>> rounds(recorded.size());
+    for (int round = 0; round < kRounds; ++round) {
+        for (size_t k = 0; k < recorded.size(); ++k) {
+            if (recorded[k] == nullptr) {
+                continue;
+            }
+            const auto begin = std::chrono::steady_clock::now();
+            const chtools::RouteAnswer answer =
+                h.Route(recorded[k]->starts[0], recorded[k]->dests[0]);
+            rounds[k].push_back(Since(begin));
+            pathNodes += round == 0 ? static_cast<int64_t>(answer.path.size()) : 0;
+        }
+    }
+    for (std::vector<double>& pair : rounds) {
+        if (!pair.empty()) {
+            std::sort(pair.begin(), pair.end());
+            inProgram.push_back(pair[pair.size() / 2]);
+        }
+    }
     state.SetLabel("found " + std::to_string(routes - failed) + "/" + std::to_string(routes));
     state.counters["failed"] = static_cast<double>(failed);
     if (times.empty()) {
@@ -309,6 +418,15 @@ void RouteThroughRouter(benchmark::State& state) {
     std::sort(times.begin(), times.end());
     state.counters["median_ms"] = times[times.size() / 2];
     state.counters["max_ms"] = times.back();
+    if (!inProgram.empty()) {
+        std::sort(inProgram.begin(), inProgram.end());
+        const double median = inProgram[inProgram.size() / 2];
+        state.counters["in_program_pairs"] = static_cast<double>(inProgram.size());
+        state.counters["in_program_path_nodes"] = static_cast<double>(pathNodes);
+        state.counters["in_program_median_ms"] = median;
+        state.counters["median_over_in_program"] =
+            median > 0 ? times[times.size() / 2] / median : 0;
+    }
 }
 BENCHMARK(RouteThroughRouter)
     ->Args({rtg::routingmode::ContractionHierarchies, 1})

@@ -8,12 +8,19 @@
 // settled nodes, heap pops, stale pops and the largest heap per query; the failed searches'
 // count and time apart; for the k-best kinds and the defaults the cost over the optimum (mean,
 // 99th percentile, maximum, in percent). The reference runs over an adjacency priced once,
-// outside every timed loop, and is timed in its own benchmark per band as well. The fixed cost
-// of an empty search (start and destination at one node: agency reset, heaps, seeding) is
+// outside every timed loop, and is timed in its own benchmark per band as well. Beside it a
+// plain Dijkstra over the same priced arcs (PlainDijkstra.h: the textbook search the reference's
+// extra bookkeeping would flatter the engine against) runs on the same pairs in the same
+// benchmark, after the engine's searches: its milliseconds per query and microseconds per
+// settled node, and the engine's figures divided by them (us_per_settled_over_plain,
+// ms_over_plain). In a program's first repetition a band's first mode meets its tiles for the
+// first time: run with --benchmark_repetitions=2 for the first search and the warm one. The fixed
+// cost of an empty search (start and destination at one node: agency reset, heaps, seeding) is
 // measured on its own. The network, its files and the reference's answers are made once,
 // outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
+#include "bench/routingengine/PlainDijkstra.h"
 #include "kernel/network/TileAdjacency.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
@@ -75,6 +82,11 @@ fixtures::ReferenceDijkstra& Reference() {
     static fixtures::ReferenceDijkstra reference(MillionNodes(), rtgtest::ReferenceOf(Exact(0)),
                                                  false);
     return reference;
+}
+
+benchnet::PlainDijkstra& Plain() {
+    static benchnet::PlainDijkstra plain(Reference());
+    return plain;
 }
 
 // The seeded pairs of each band with the reference's optimum (node-based, exact parameters).
@@ -149,8 +161,10 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
     double failedMs = 0;
     int64_t queries = 0;
     int64_t failed = 0;
+    std::vector<bool> answered(pairs.size(), false);
     for (auto _ : state) {
-        for (const Pair& pair : pairs) {
+        for (size_t k = 0; k < pairs.size(); ++k) {
+            const Pair& pair = pairs[k];
             const CLinkDesc start = NodeWaypoint(net.nodes[pair.from], 0);
             const CLinkDesc destination = NodeWaypoint(net.nodes[pair.to], 2);
             const rtg::Continuation none;
@@ -164,6 +178,7 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
                 failedMs += ms;
                 continue;
             }
+            answered[k] = true;
             engineMs += ms;
             referenceMs += pair.referenceMs;
             referenceSettled += double(pair.referenceSettled);
@@ -175,6 +190,24 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
             over.push_back(100.0 * double(RouteCost(leg) - pair.optimum) /
                            double(std::max<int64_t>(pair.optimum, 1)));
         }
+    }
+    // The plain Dijkstra on the pairs the engine answered, once each, after the engine's loop:
+    // per query and in total per settled node over those pairs.
+    double plainMs = 0;
+    double plainSettled = 0;
+    int64_t plainQueries = 0;
+    int64_t plainWrong = 0;
+    benchnet::PlainDijkstra& plain = Plain();
+    for (size_t k = 0; k < pairs.size(); ++k) {
+        if (!answered[k]) {
+            continue;
+        }
+        const auto begin = std::chrono::steady_clock::now();
+        const int64_t cost = plain.Search(pairs[k].from, pairs[k].to);
+        plainMs += Since(begin);
+        plainSettled += double(plain.Settled());
+        plainWrong += cost != pairs[k].optimum ? 1 : 0;
+        ++plainQueries;
     }
     const auto found = static_cast<int64_t>(over.size());
     state.SetLabel("found " + std::to_string(found) + "/" + std::to_string(queries));
@@ -190,6 +223,16 @@ void RunLegs(benchmark::State& state, const rtg::RouterParameter& parameters) {
         state.counters["us_per_settled"] = settled > 0 ? 1000.0 * engineMs / settled : 0.0;
         state.counters["reference_us_per_settled"] =
             referenceSettled > 0 ? 1000.0 * referenceMs / referenceSettled : 0.0;
+        const double enginePerSettled = settled > 0 ? 1000.0 * engineMs / settled : 0.0;
+        const double plainPerSettled = plainSettled > 0 ? 1000.0 * plainMs / plainSettled : 0.0;
+        const double plainQueryMs = plainMs / double(std::max<int64_t>(plainQueries, 1));
+        state.counters["plain_ms"] = plainQueryMs;
+        state.counters["plain_settled"] = plainSettled / double(std::max<int64_t>(plainQueries, 1));
+        state.counters["plain_us_per_settled"] = plainPerSettled;
+        state.counters["plain_wrong"] = double(plainWrong);
+        state.counters["us_per_settled_over_plain"] =
+            plainPerSettled > 0 ? enginePerSettled / plainPerSettled : 0.0;
+        state.counters["ms_over_plain"] = plainQueryMs > 0 ? (engineMs / n) / plainQueryMs : 0.0;
         state.counters["heap_pops"] = pops / n;
         state.counters["stale_pops"] = stale / n;
         state.counters["largest_heap"] = largest / n;
@@ -232,6 +275,51 @@ void BM_LegReference(benchmark::State& state) {
     state.SetItemsProcessed(queries);
 }
 BENCHMARK(BM_LegReference)
+    ->ArgsProduct({{0, 1, 2}})
+    ->ArgNames({"band"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
+// The plain Dijkstra on each band's pairs, each followed by the reference on the same pair:
+// the reference's time per settled node over the plain one's.
+void BM_LegPlain(benchmark::State& state) {
+    const std::vector<Pair>& pairs = Pairs(static_cast<int>(state.range(0)));
+    benchnet::PlainDijkstra& plain = Plain();
+    double ms = 0;
+    double settled = 0;
+    double referenceMs = 0;
+    double referenceSettled = 0;
+    int64_t queries = 0;
+    int64_t wrong = 0;
+    for (auto _ : state) {
+        for (const Pair& pair : pairs) {
+            const auto begin = std::chrono::steady_clock::now();
+            wrong += plain.Search(pair.from, pair.to) != pair.optimum ? 1 : 0;
+            ms += Since(begin);
+            settled += double(plain.Settled());
+            const auto referenceBegin = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(Reference().ShortestPath({{pair.from, 0}}, {{pair.to, 0}}));
+            referenceMs += Since(referenceBegin);
+            referenceSettled += double(Reference().Settled());
+            ++queries;
+        }
+    }
+    const double n = double(std::max<int64_t>(queries, 1));
+    state.SetLabel("found " + std::to_string(queries - wrong) + "/" + std::to_string(queries));
+    state.counters["wrong"] = double(wrong);
+    state.counters["ms_per_query"] = ms / n;
+    state.counters["settled"] = settled / n;
+    state.counters["us_per_settled"] = settled > 0 ? 1000.0 * ms / settled : 0.0;
+    state.counters["arcs"] = double(plain.ArcCount());
+    // The reference on the same pairs, each right after the plain search.
+    state.counters["reference_ms"] = referenceMs / n;
+    state.counters["reference_us_per_settled_over_plain"] =
+        settled > 0 && referenceSettled > 0 && ms > 0
+            ? (referenceMs / referenceSettled) / (ms / settled)
+            : 0.0;
+    state.SetItemsProcessed(queries);
+}
+BENCHMARK(BM_LegPlain)
     ->ArgsProduct({{0, 1, 2}})
     ->ArgNames({"band"})
     ->Unit(benchmark::kMillisecond)

@@ -3,16 +3,22 @@
 // parameter set, against the reference's single-source Dijkstra over the whole network (its
 // arcs priced once, before the timed loop). Per search: milliseconds,
 // settled (expanded) nodes, heap pops and the pops of outdated elements; for the defaults the
-// share of destinations whose cost is the exact one. The network and its files are made once,
-// outside the timed loops.
+// share of destinations whose cost is the exact one. A 100 x 100 matrix of mode 0 with exact
+// settings through the router's matrix call, as an application asks for one, beside 100 plain
+// one-to-all rows (PlainDijkstra.h, over the reference's priced arcs) from the same starts in
+// the same benchmark: the matrix's time over theirs (matrix_over_plain_rows). The network and
+// its files are made once, outside the timed loops.
 
 #include "bench/routingengine/MillionNodeNetwork.h"
+#include "bench/routingengine/PlainDijkstra.h"
+#include "routing/engine/MatrixRecords.h"
 #include "routing/engine/search/OneToManySearch.h"
 #include "testing/ReferenceParametersOf.h"
 #include "testing/ReferenceRouting.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -137,10 +143,20 @@ void BM_RowDefaults(benchmark::State& state) {
 }
 BENCHMARK(BM_RowDefaults)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// The reference's single-source Dijkstra over the whole network from each row's start.
-void BM_ReferenceWholeNetwork(benchmark::State& state) {
+fixtures::ReferenceDijkstra& Reference() {
     static fixtures::ReferenceDijkstra reference(MillionNodes(), rtgtest::ReferenceOf(Exact()),
                                                  false);
+    return reference;
+}
+
+benchnet::PlainDijkstra& Plain() {
+    static benchnet::PlainDijkstra plain(Reference());
+    return plain;
+}
+
+// The reference's single-source Dijkstra over the whole network from each row's start.
+void BM_ReferenceWholeNetwork(benchmark::State& state) {
+    fixtures::ReferenceDijkstra& reference = Reference();
     double ms = 0;
     int64_t searches = 0;
     for (auto _ : state) {
@@ -157,5 +173,90 @@ void BM_ReferenceWholeNetwork(benchmark::State& state) {
     state.SetItemsProcessed(searches);
 }
 BENCHMARK(BM_ReferenceWholeNetwork)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The matrix of 100 seeded starts against 100 seeded destinations, forward, mode 0 exact, in
+// one matrix call with its rows handed over one by one; then 100 plain one-to-all rows from the
+// same starts. A row's time runs from the end of the row before (or the call's start) to its
+// delivery; the rows after a failing one are not calculated and count as failed.
+void BM_Matrix(benchmark::State& state) {
+    Files();
+    rtg::CRouterImpl& router = Router();
+    if (router.SetParams(Exact()) != 0) {
+        state.SkipWithError("parameters refused");
+        return;
+    }
+    rtg::C1ToNRoutingParam forward;
+    router.Set1ToNParams(&forward);
+    const auto rows = uint32_t(state.range(0));
+    const fixtures::GeneratedNetwork& net = MillionNodes();
+    std::mt19937 random(158);
+    std::uniform_int_distribution<uint32_t> pick(0, kMillionNodes - 1);
+    std::vector<uint32_t> starts(rows);
+    std::vector<uint32_t> destinations(kDestinations);
+    for (uint32_t& s : starts) {
+        s = pick(random);
+    }
+    for (uint32_t& d : destinations) {
+        d = pick(random);
+    }
+    benchnet::PlainDijkstra& plain = Plain();
+    double ms = 0;
+    double settled = 0;
+    double plainMs = 0;
+    double plainSettled = 0;
+    int64_t answered = 0;
+    int64_t failed = 0;
+    int64_t cells = 0;
+    for (auto _ : state) {
+        rtg::CMatrixRequest request;
+        request.m_bWithCost = true;
+        for (const uint32_t s : starts) {
+            request.m_Starts.push_back(NodeWaypoint(net.nodes[s]));
+        }
+        for (const uint32_t d : destinations) {
+            CLinkDesc destination = NodeWaypoint(net.nodes[d]);
+            destination.m_nWaypointType = 2;
+            request.m_Destinations.push_back(std::move(destination));
+        }
+        int64_t delivered = 0;
+        auto last = std::chrono::steady_clock::now();
+        const rtg::CMatrixRowSink sink(true, [&](const rtg::CMatrixRow& row) {
+            ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - last)
+                      .count();
+            ++delivered;
+            settled += double(router.OneToMany().statistics.expandedNodes);
+            for (const int32_t cost : row.costs) {
+                cells += cost >= 0 ? 1 : 0;
+            }
+            last = std::chrono::steady_clock::now();
+        });
+        const int32_t result = router.CalcMatrix(&request, &sink, 0);
+        answered += delivered;
+        failed += result != 0 ? int64_t(rows) - delivered : 0;
+        for (const uint32_t s : starts) {
+            const auto begin = std::chrono::steady_clock::now();
+            plain.Search(s, benchnet::PlainDijkstra::kAll);
+            plainMs +=
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin)
+                    .count();
+            plainSettled += double(plain.Settled());
+        }
+    }
+    state.SetLabel("rows answered " + std::to_string(answered) + "/" +
+                   std::to_string(answered + failed));
+    state.counters["failed_rows"] = double(failed);
+    state.counters["matrix_s"] = ms / 1000.0;
+    state.counters["plain_rows_s"] = plainMs / 1000.0;
+    state.counters["plain_settled_per_row"] = plainSettled / double(std::max<uint32_t>(rows, 1));
+    if (answered > 0) {
+        state.counters["ms_per_row"] = ms / double(answered);
+        state.counters["settled_per_row"] = settled / double(answered);
+        state.counters["cells_with_cost_pct"] =
+            100.0 * double(cells) / (double(answered) * kDestinations);
+    }
+    state.counters["matrix_over_plain_rows"] = failed == 0 && plainMs > 0 ? ms / plainMs : 0.0;
+    state.SetItemsProcessed(answered + failed);
+}
+BENCHMARK(BM_Matrix)->Arg(100)->ArgNames({"rows"})->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -55,10 +55,13 @@ constexpr int32_t kNoRoute = -3211;
 constexpr size_t kPathLength = 32;
 constexpr size_t kPathText = 400;
 
-// The client's wait sleeps 1 ms before it first looks at the status, and sends the commands of
-// one query back to back (a matrix: calculate, a fill per 50 rows, end): an answer ready within
-// that millisecond ends its wait at the first look. So for a while after a command the program
-// looks for the next one often; idle longer, it looks once a millisecond.
+// The client looks at the status word without sleeping for the first 2 ms of its wait, and
+// sends the commands of one query back to back (a matrix: calculate, a fill per 50 rows, end)
+// and the next query's command after the little work its router does between them (a route's
+// path takes about half a millisecond). So for a short while after a command the program
+// looks for the next one without sleeping (a sleep of 50 us takes about twice that before the
+// program runs again), then for a while often, and idle longer once a millisecond.
+constexpr auto kSpinWindow = std::chrono::milliseconds(1);
 constexpr auto kBusyPoll = std::chrono::microseconds(50);
 constexpr auto kIdlePoll = std::chrono::milliseconds(1);
 constexpr auto kBusyWindow = std::chrono::milliseconds(200);
@@ -86,8 +89,10 @@ public:
             const SharedWord status = Word(m_communication, kStatus);
             const SharedWord command = Word(m_communication, kCommand);
             if (status.Load() != 0 || command.Load() == 0) {
-                const bool busy = std::chrono::steady_clock::now() - lastCommand < kBusyWindow;
-                if (busy) {
+                const auto idle = std::chrono::steady_clock::now() - lastCommand;
+                if (idle < kSpinWindow) {
+                    std::this_thread::yield();
+                } else if (idle < kBusyWindow) {
                     std::this_thread::sleep_for(kBusyPoll);
                 } else {
                     std::this_thread::sleep_for(kIdlePoll);

@@ -61,6 +61,10 @@ public:
 
     // The node's links in list order (a link's position is its place in the list).
     virtual void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const = 0;
+    // Lets go of the tile records the network keeps standing on between calls (nothing by
+    // default): a query that reads its tiles through the thread's record pool calls it before
+    // the pool's scope ends, so that the pool frees its records.
+    virtual void ReleaseTiles() const {}
     // The link driven along (true) or against its stored direction, from entry time 0.
     virtual ChLinkPrice Price(const ChNetLink& link, bool along) const = 0;
     // Whether the node carries turn restrictions (flag 0x10 without 0x20).

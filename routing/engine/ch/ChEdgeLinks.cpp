@@ -246,6 +246,24 @@ uint32_t ChEdgeLinks::IndexAt(uint32_t graphNode) const noexcept {
     return value;
 }
 
+void ChEdgeLinks::PrefetchIndex(uint32_t graphNode) const noexcept {
+    if (graphNode < m_nodes) {
+        __builtin_prefetch(m_bytes.data() + kHeaderSize + 4 * size_t{graphNode});
+    }
+}
+
+void ChEdgeLinks::PrefetchWalks(uint32_t graphNode) const noexcept {
+    if (graphNode >= m_nodes) {
+        return;
+    }
+    const uint32_t first = IndexAt(graphNode);
+    if ((first & kNotMade) == 0) {
+        const char* walks = m_bytes.data() + kHeaderSize + 4 * (size_t{m_nodes} + 1) + first;
+        __builtin_prefetch(walks);
+        __builtin_prefetch(walks + 64);
+    }
+}
+
 ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin,
                                       const ChKxNode& to, int32_t bound,
                                       std::vector<ChWalkStep>& steps) const {
@@ -259,7 +277,9 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
     }
     const size_t body = kHeaderSize + 4 * (size_t{m_nodes} + 1);
     Reader in(m_bytes, body + first, body + (IndexAt(graphNode + 1) & kOffsetMask));
-    std::vector<ChWalkStep> walk;
+    // Each candidate walk is read into the thread's scratch list, which keeps its room from
+    // call to call (a path looks up every one of its edges); the best one is copied out.
+    thread_local std::vector<ChWalkStep> walk;
     int64_t best = int64_t{bound} + 1;
     while (!in.AtEnd()) {
         uint64_t position = 0;
@@ -299,7 +319,7 @@ ChEdgeLinks::Lookup ChEdgeLinks::Find(uint32_t graphNode, const ChKxNode& origin
         const auto signedCost = static_cast<int32_t>(static_cast<uint32_t>(cost));
         if (left == to && signedCost < best) {
             best = signedCost;
-            steps.swap(walk);
+            steps.assign(walk.begin(), walk.end());
         }
     }
     return steps.empty() ? Lookup::NoneReaches : Lookup::Found;

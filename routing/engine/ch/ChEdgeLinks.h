@@ -82,6 +82,11 @@ public:
     // with both ends of every link.
     Lookup Find(uint32_t graphNode, const ChKxNode& origin, const ChKxNode& to, int32_t bound,
                 std::vector<ChWalkStep>& steps) const;
+    // Asks the processor ahead for what a Find of the node reads: its index entry, or (once
+    // that has been asked for earlier) the start of its walks. A path looks its edges up one
+    // after the other, each in another part of the member.
+    void PrefetchIndex(uint32_t graphNode) const noexcept;
+    void PrefetchWalks(uint32_t graphNode) const noexcept;
 
 private:
     ChEdgeLinks() = default;

@@ -2,6 +2,7 @@
 
 #include "common/log/LogClient.h"
 #include "routing/engine/RouterError.h"
+#include "routing/engine/search/TileRecordPool.h"
 
 #include <algorithm>
 #include <exception>
@@ -139,6 +140,18 @@ int32_t RouteCalculatorCHAdapter::buildPath(const rtg::C1To1RouteRequest& reques
     if (m_query.GetPathLength() <= 0) {
         return chcode::PathFailed;
     }
+    // The path's links read their tiles through the thread's record pool, as the searches do:
+    // a tile the map data set keeps decoded is taken from there without looking it up in the
+    // tile set again, and one read from the file is kept for the next. The few tiles of the
+    // waypoints' walks are read as before: a route with its totals alone took longer with the
+    // pool around them.
+    const rtg::TileRecordPool::Scope tiles;
+    // The network's cursors let go of the pool's records before the scope ends: a record a
+    // cursor still stands on is kept, with every record of its scope, until none is held.
+    struct LetTilesGo {
+        const ChRouteNetwork& network;
+        ~LetTilesGo() { network.ReleaseTiles(); }
+    } const letTilesGo{m_routeNetwork};
     std::vector<ChKxNode> nodes;
     std::vector<std::optional<ChWalkStep>> known;
     int32_t r = buildNodePath(nodes, &known);
@@ -200,7 +213,24 @@ int32_t RouteCalculatorCHAdapter::buildNodePath(std::vector<ChKxNode>& out,
     steps.resize(out.size());
     SetRecordDirect(false);
     std::vector<ChWalkStep> walk;
+    // The edges' walks are asked for a few edges ahead of their look-up, their index entries
+    // a few before that.
+    constexpr size_t kWalksAhead = 4;
+    constexpr size_t kIndexAhead = 2 * kWalksAhead;
+    if (m_edgeLinks != nullptr) {
+        for (size_t k = 0; k < std::min(kIndexAhead, graph.size()); ++k) {
+            m_edgeLinks->PrefetchIndex(graph[k]);
+        }
+    }
     for (size_t k = 0; k + 1 < network.size(); ++k) {
+        if (m_edgeLinks != nullptr) {
+            if (k + kIndexAhead < graph.size()) {
+                m_edgeLinks->PrefetchIndex(graph[k + kIndexAhead]);
+            }
+            if (k + kWalksAhead < graph.size()) {
+                m_edgeLinks->PrefetchWalks(graph[k + kWalksAhead]);
+            }
+        }
         out.push_back(network[k]);
         const ChEdgeLinks::Lookup lookup =
             m_edgeLinks != nullptr

@@ -100,6 +100,12 @@ void RouterChNetwork::ReadLinks(const ChKxNode& node, std::vector<ChNetLink>& ou
     }
 }
 
+void RouterChNetwork::ReleaseTiles() const {
+    for (TileLinks& entry : m_links) {
+        entry = TileLinks{};
+    }
+}
+
 ChLinkPrice RouterChNetwork::Price(const ChNetLink& link, bool along) const {
     return PriceLength(link, along, -1);
 }

@@ -33,6 +33,7 @@ public:
     explicit RouterChNetwork(rtg::CRouterImpl& router) : m_router(router) {}
 
     void Links(const ChKxNode& node, std::vector<ChNetLink>& out) const override;
+    void ReleaseTiles() const override;
     ChLinkPrice Price(const ChNetLink& link, bool along) const override;
     bool HasTurnRestrictions(const ChKxNode& node) const override;
     bool IsBannedTurn(const ChKxNode& node, uint8_t key) const override;

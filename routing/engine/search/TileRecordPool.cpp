@@ -32,6 +32,10 @@ void TileRecordPool::Hold() {
     ++t_nHolders;
 }
 
+uint64_t TileRecordPool::Holders() {
+    return t_nHolders;
+}
+
 void TileRecordPool::Release() {
     if (--t_nHolders == 0) {
         // Records first: their copies live in the copy chunks.

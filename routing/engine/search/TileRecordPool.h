@@ -121,6 +121,9 @@ public:
     // A cursor of the thread starts or stops standing on a record of the pool.
     static void Hold();
     static void Release();
+    // How many cursors of the thread stand on records of the pool: while any does, the records
+    // of ended scopes are kept.
+    static uint64_t Holders();
 
     static uint64_t Key(uint16_t countryIndex, uint32_t tile) {
         return uint64_t{countryIndex} << 32 | tile;

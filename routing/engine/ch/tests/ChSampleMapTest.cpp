@@ -2,10 +2,12 @@
 // router loads it into the query program, and every route between two nodes of the map costs
 // what the router's exact network search finds (ferries into the second country included),
 // with full routes joined segment by segment; the mode-6 matrix of all nodes equals the
-// one-to-many matrix cell by cell.
+// one-to-many matrix cell by cell. A full route reads its path's tiles through the thread's
+// record pool and leaves none of the pool's records held when it returns.
 
 #include "routing/engine/ContractionHierarchiesTools/ChDataBuilder.h"
 #include "routing/engine/ch/ChRouter.h"
+#include "routing/engine/search/TileRecordPool.h"
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
@@ -212,6 +214,25 @@ TEST_F(ChSampleMap, RouteLinksAreTheNetworkSearchs) {
         }
     }
     EXPECT_GT(compared, 5);
+}
+
+// A cursor the router keeps between routes that still stood on a pool record would keep every
+// record of every later route too.
+TEST_F(ChSampleMap, FullRoutesLeaveNoTileRecordOfThePoolHeld) {
+    ASSERT_EQ(rtg::TileRecordPool::Holders(), 0U);
+    int32_t routed = 0;
+    for (size_t from = 0; from < m_nodes.size(); from += 3) {
+        const size_t to = (from * 7 + 5) % m_nodes.size();
+        rtg::C1To1RouteResponse full;
+        if (from == to ||
+            Route(rtg::routingmode::ContractionHierarchies, false, from, to, full) != 0) {
+            continue;
+        }
+        ASSERT_GE(full.m_pRoute->NodeCount(), 2U);
+        EXPECT_EQ(rtg::TileRecordPool::Holders(), 0U) << from << " -> " << to;
+        ++routed;
+    }
+    EXPECT_GT(routed, 5);
 }
 
 TEST_F(ChSampleMap, TheMatrixAgreesWithTheRoutes) {
