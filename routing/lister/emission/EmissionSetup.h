@@ -6,7 +6,10 @@
 // Versions (EEmissionVersion) are bits: 0 HBEFA 2.1 alone; 1 HBEFA 3.1, 2 CEN 2011, 4 CEN 2011
 // from the HBEFA 3.1 results, 8 CEN 2012, 16 CEN 2012 from the HBEFA 3.1 results; higher bits
 // are ignored. The calculators come from a factory (EmissionCalculatorFactory), which tests
-// replace.
+// replace. The data and height folders are kept in the host's form with backslashes, as
+// get_EmissionDataPath answers them, and handed to the calculators with "/" separators: the
+// emission library opens its files by the platform's paths, and a backslashed folder would
+// leave every calculator unloaded.
 //
 // Locks: a lister's calculator slots and configuration are guarded by the lock of its
 // emission state, the module-wide last configuration by a module lock; both are held from the

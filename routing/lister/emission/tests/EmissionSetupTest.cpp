@@ -64,7 +64,9 @@ TEST_F(EmissionSetupTest, VersionNineFillsBothSetsAndKeepsHbefaOnACenFailure) {
     EXPECT_EQ(rtg::EmissionStep(*lister, route, 0, Response(2)).Length(), 0);
     EXPECT_EQ(route.Alternative(0).Emissions[0].Type(), 2);
     EXPECT_EQ(route.Alternative(0).Emissions[3].Type(), 4);
-    EXPECT_EQ(factory->made[0].emissionFolder, Stored("data"));
+    // Stored with backslashes, handed to the calculators with the platform's separators.
+    EXPECT_EQ(DataPath(), Stored("data"));
+    EXPECT_EQ(factory->made[0].emissionFolder, Folder("data"));
     EXPECT_EQ(factory->made[0].heightFolder, Folder("heights"));
     EXPECT_FALSE(lister->EmissionState().hbefa) << "the step clears the calculators";
 
