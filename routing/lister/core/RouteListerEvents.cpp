@@ -667,6 +667,16 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
         }
         ExtBSTR id(*entryId);
         const HRESULT hr = found->GetEntry(altRoute, *index, *level, id, levelDiffKm, entry);
+        if (SUCCEEDED(hr)) {
+            // The EntryID is [in, out]: an entry asked for by its number answers the id the
+            // host names it by in later calls (edits, deletions, asking by id).
+            BSTR answered = SysAllocStringLen(id.Get(), static_cast<UINT>(id.Length()));
+            if (answered == nullptr && id.Length() > 0) {
+                return E_OUTOFMEMORY;
+            }
+            SysFreeString(*entryId);
+            *entryId = answered;
+        }
         if (expandable != nullptr) {
             *expandable = 0;
         }

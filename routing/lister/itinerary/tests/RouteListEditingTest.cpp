@@ -197,6 +197,29 @@ TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
     VariantClear(&list);
 }
 
+// A host asks for an entry by its station number and gets back the EntryID it names the
+// entry by afterwards (the id is [in, out]), and asking by that id finds the entry again.
+TEST_F(RouteListEditingTest, EntryAskedByStationNumberAnswersItsEntryId) {
+    LONG index = 2;
+    LONG level = 1;
+    LONG expandable = -1;
+    BSTR id = SysAllocString(u"");
+    VARIANT byNumber;
+    VariantInit(&byNumber);
+    ASSERT_EQ(lister->GetEntry(host.Get(), 0, &index, &level, &id, &expandable, 1, &byNumber),
+              S_OK);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(std::u16string(id), u"2;0;0;0");
+    index = 0;
+    VARIANT byId;
+    VariantInit(&byId);
+    ASSERT_EQ(lister->GetEntry(host.Get(), 0, &index, &level, &id, &expandable, 1, &byId), S_OK);
+    EXPECT_EQ(std::u16string(id), u"2;0;0;0");
+    VariantClear(&byNumber);
+    VariantClear(&byId);
+    SysFreeString(id);
+}
+
 TEST_F(RouteListEditingTest, DeleteOnlyFromTheDescription) {
     fixtures::TakeThreadError();
     EXPECT_EQ(DeleteEntry(*lister, host.Get(), 0, ExtBSTR(u"1;0;0;0"), false, false), E_NOTIMPL);
