@@ -372,9 +372,13 @@ ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
     if (!wanted) {
         return ExtBSTR();
     }
-    for (const emissions::EmissionResultSet& set : route.Alternative(alternative).Emissions) {
+    // Filled sets: the step ran for this calculation already. A list built again (after an
+    // edit or a clear) answers that run's text, not an empty one: a set that a failed run left
+    // prepared would otherwise be answered as a result by the queries.
+    const AlternativeRouteData& results = route.Alternative(alternative);
+    for (const emissions::EmissionResultSet& set : results.Emissions) {
         if (set.Type() >= 1) {
-            return ExtBSTR();
+            return results.EmissionError;
         }
     }
     EmissionSession session(lister);
