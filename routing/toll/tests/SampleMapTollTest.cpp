@@ -22,6 +22,7 @@
 #include "testing/PathrelRouteHost.h"
 #include "testing/SampleMap.h"
 #include "testing/SampleMapToll.h"
+#include "testing/ScratchFolder.h"
 #include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -402,6 +403,26 @@ TEST_F(SampleMapToll, ACalculatedRouteHasTheTollRoadsPriceInItsCountryList) {
             EXPECT_NEAR(CountryCell(list, first, eclDistance), distance, 1.0);
             EXPECT_DOUBLE_EQ(CountryCell(list, first, eclStandardTollCosts), price);
             VariantClear(&list);
+            if (to != 'p' || listFirst) {
+                continue;
+            }
+            // Saved to a route file and loaded again, the route keeps its costed countries.
+            const ScratchFolder files("tollroute");
+            const ExtBSTR folder(files.Path().c_str());
+            const auto store = host.Query<IRouteLister3>(host.Lister());
+            BSTR name = nullptr;
+            ASSERT_EQ(store->SaveRoute(folder.Get(), 1, 1, 0x1F, host.Route(), &name), S_OK);
+            ASSERT_EQ(host.Lister()->DestroyRoute(host.Route(), TRUE, 0), S_OK);
+            ComPtr<IRoute> loaded;
+            ASSERT_EQ(
+                store->LoadRoute(folder.Get(), 1, 1, 0, name, loaded.ReleaseAndGetAddressOf()),
+                S_OK);
+            SysFreeString(name);
+            VARIANT again;
+            VariantInit(&again);
+            ASSERT_EQ(lister->GetCountryListSingle(loaded.Get(), 0, &again), S_OK);
+            EXPECT_DOUBLE_EQ(CountryCell(again, first, eclStandardTollCosts), price);
+            VariantClear(&again);
         }
     }
 }
