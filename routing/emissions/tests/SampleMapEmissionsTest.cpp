@@ -390,7 +390,11 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
     const ExtBSTR folder(m_tree.Root().c_str());
     ASSERT_EQ(calculation->put_EmissionDataPath(folder.Get()), S_OK);
     ASSERT_EQ(extras->put_HeightDataPath(folder.Get()), S_OK);
-    ASSERT_EQ(calculation->put_Version(8), S_OK);
+    ASSERT_EQ(calculation->put_Version(1 | 8), S_OK);
+    // The route's vehicle starts without a type, for which HBEFA 3.1 knows no vehicle: a car.
+    const auto toll = host.Query<ITollOptions>(host.Route());
+    ASSERT_TRUE(toll);
+    ASSERT_TRUE(SUCCEEDED(toll->put_VehicleType(vtCar)));
     ASSERT_TRUE(SUCCEEDED(driving->put_UseEmissionCalculation(VARIANT_TRUE)));
     ASSERT_TRUE(SUCCEEDED(driving->put_UseTollCostExtension(VARIANT_TRUE)));
     ASSERT_TRUE(SUCCEEDED(options->AddCountryInfo(VARIANT_TRUE)));
@@ -427,6 +431,13 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
         // The route's length in whole metres: the values within a metre's share.
         EXPECT_NEAR(value(*cen, keys[k]), perKm[k] * km, perKm[k] * 0.001 + 1e-9) << keys[k];
     }
+
+    ComPtr<IEmissionValues> hbefa;
+    ASSERT_EQ(
+        calculation->GetTotalEmissionsByVersion(host.Route(), 0, 1, hbefa.ReleaseAndGetAddressOf()),
+        S_OK)
+        << ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
+    EXPECT_GT(value(*hbefa, eemHC), 0.0);
 
     VARIANT list;
     VariantInit(&list);
