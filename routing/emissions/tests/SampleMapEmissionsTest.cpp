@@ -173,10 +173,11 @@ protected:
         const auto count = static_cast<int32_t>(out.segments.size());
         for (size_t i = 0; i < list.waypoints.size(); ++i) {
             const int32_t segment = list.waypoints[i].segmentIndex;
+            // The waypoint names the segment that starts at it.
             out.stationSegments.push_back(i == 0 ? 0
                                           : i + 1 == list.waypoints.size() || segment < 0
                                               ? count
-                                              : segment + 1);
+                                              : segment);
         }
         return out;
     }
@@ -432,6 +433,32 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
         EXPECT_NEAR(value(*cen, keys[k]), perKm[k] * km, perKm[k] * 0.001 + 1e-9) << keys[k];
     }
 
+    // Each section's values are those of its own length, and the sections' lengths add up to
+    // the route's: the stations lie where the engine's legs end.
+    const auto sections = host.Query<IRouteLister6>(host.Lister());
+    ASSERT_TRUE(sections);
+    LONG sectionMetres = 0;
+    for (int16_t section = 1; section <= 2; ++section) {
+        SCOPED_TRACE(section);
+        VARIANT info;
+        VariantInit(&info);
+        ASSERT_EQ(sections->GetSectionInfo(host.Route(), 0, section, &info), S_OK);
+        LONG at[2] = {0, 1};
+        VARIANT metres;
+        VariantInit(&metres);
+        ASSERT_EQ(SafeArrayGetElement(info.parray, at, &metres), S_OK);
+        VariantClear(&info);
+        ASSERT_EQ(metres.vt, VT_I4);
+        ComPtr<IEmissionValues> part;
+        ASSERT_EQ(calculation->GetSectionEmissionsByVersion(host.Route(), 0, section, 8,
+                                                            part.ReleaseAndGetAddressOf()),
+                  S_OK);
+        EXPECT_GT(metres.lVal, 0);
+        sectionMetres += metres.lVal;
+        EXPECT_NEAR(value(*part, eemEN_TTW), perKm[0] * metres.lVal / 1000.0,
+                    perKm[0] * 0.001 + 1e-9);
+    }
+    EXPECT_EQ(sectionMetres, distance) << "the sections add up to the route";
     ComPtr<IEmissionValues> hbefa;
     ASSERT_EQ(
         calculation->GetTotalEmissionsByVersion(host.Route(), 0, 1, hbefa.ReleaseAndGetAddressOf()),

@@ -71,11 +71,14 @@ routing::RouteListResponse EmissionForm(const lister::RouteListResponse& list) {
         time = segment.time;
         out.segments.push_back(s);
     }
+    // A waypoint names the segment that starts at it, the first one its station's values come
+    // before; the destination comes after the last segment.
     const auto count = static_cast<int32_t>(out.segments.size());
     for (size_t i = 0; i < list.waypoints.size(); ++i) {
         const int32_t segment = list.waypoints[i].segmentIndex;
         const bool last = i + 1 == list.waypoints.size();
-        out.stationSegments.push_back(i == 0 ? 0 : (last || segment < 0 ? count : segment + 1));
+        out.stationSegments.push_back(
+            i == 0 ? 0 : (last || segment < 0 ? count : std::min(segment, count)));
     }
     return out;
 }
