@@ -72,8 +72,9 @@ public:
     }
 
     // Calculates the route through the stations (map coordinates) and answers its distance
-    // (m), or -1 with the failure added to the test.
-    int32_t Calculate(const std::vector<std::pair<int32_t, int32_t>>& stations) {
+    // (m), or -1 with the failure added to the test; seconds, when given, gets its duration.
+    int32_t Calculate(const std::vector<std::pair<int32_t, int32_t>>& stations,
+                      int32_t* seconds = nullptr) {
         CStationVector list;
         for (const auto& [x, y] : stations) {
             tStation station;
@@ -95,6 +96,9 @@ public:
                  : E_NOINTERFACE;
         EXPECT_EQ(hr, S_OK) << (text != nullptr ? ExtBSTR(text).ToNarrow() : std::string());
         SysFreeString(text);
+        if (seconds != nullptr) {
+            *seconds = duration;
+        }
         return hr == S_OK ? distance : -1;
     }
 

@@ -399,7 +399,9 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
     ASSERT_TRUE(SUCCEEDED(driving->put_UseEmissionCalculation(VARIANT_TRUE)));
     ASSERT_TRUE(SUCCEEDED(driving->put_UseTollCostExtension(VARIANT_TRUE)));
     ASSERT_TRUE(SUCCEEDED(options->AddCountryInfo(VARIANT_TRUE)));
-    const int32_t distance = host.Calculate({MapPoint('a'), MapPoint('h'), MapPoint('k')});
+    int32_t seconds = 0;
+    const int32_t distance =
+        host.Calculate({MapPoint('a'), MapPoint('h'), MapPoint('k')}, &seconds);
     ASSERT_GT(distance, 0);
     // The emissions are worked out with the route list, which the host reads first.
     VARIANT entries;
@@ -438,6 +440,7 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
     const auto sections = host.Query<IRouteLister6>(host.Lister());
     ASSERT_TRUE(sections);
     LONG sectionMetres = 0;
+    LONG sectionSeconds = 0;
     for (int16_t section = 1; section <= 2; ++section) {
         SCOPED_TRACE(section);
         VARIANT info;
@@ -447,6 +450,12 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
         VARIANT metres;
         VariantInit(&metres);
         ASSERT_EQ(SafeArrayGetElement(info.parray, at, &metres), S_OK);
+        LONG durationAt[2] = {1, 1};
+        VARIANT duration;
+        VariantInit(&duration);
+        ASSERT_EQ(SafeArrayGetElement(info.parray, durationAt, &duration), S_OK);
+        ASSERT_EQ(duration.vt, VT_I4);
+        sectionSeconds += duration.lVal;
         VariantClear(&info);
         ASSERT_EQ(metres.vt, VT_I4);
         ComPtr<IEmissionValues> part;
@@ -459,6 +468,7 @@ TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
                     perKm[0] * 0.001 + 1e-9);
     }
     EXPECT_EQ(sectionMetres, distance) << "the sections add up to the route";
+    EXPECT_NEAR(sectionSeconds, seconds, 1.0);
     ComPtr<IEmissionValues> hbefa;
     ASSERT_EQ(
         calculation->GetTotalEmissionsByVersion(host.Route(), 0, 1, hbefa.ReleaseAndGetAddressOf()),
