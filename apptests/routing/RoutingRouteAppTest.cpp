@@ -336,7 +336,8 @@ TEST_F(RoutingRouteApp, ARouteBetweenTwoAddressesIsListedWithItsStreetsAndItsLen
 }
 
 // The sample map has no toll data: a route with country information still lists its country,
-// Germany over the whole route, with no toll costs, each country once and as passed.
+// Germany over the whole route, with no toll costs, each country once and as passed; and its
+// one section is the whole route.
 TEST_F(RoutingRouteApp, ARouteOnAMapWithoutTollDataListsItsCountryWithoutTollCosts) {
     const auto start = Address("Berlin", "Hauptstra\u00dfe 12");
     const auto destination = Address("Potsdam", "Berliner Allee");
@@ -364,6 +365,14 @@ TEST_F(RoutingRouteApp, ARouteOnAMapWithoutTollDataListsItsCountryWithoutTollCos
         EXPECT_EQ(CellNumber(list.parray, first, 9), 0.0);
         VariantClear(&list);
     }
+    // The route's one section runs from the start to the destination: its distance (row 0,
+    // column 1) is the route's length.
+    VARIANT section;
+    VariantInit(&section);
+    ASSERT_EQ(m_routing->GetSectionInfo(0, 1, &section), S_OK);
+    ASSERT_EQ(section.vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(CellNumber(section.parray, 0, 1), static_cast<double>(length));
+    VariantClear(&section);
 }
 
 // The searches keep the routing tiles they read with the opened map: a route calculated again,
