@@ -336,6 +336,46 @@ TEST_F(RoutingRouteApp, ARouteBetweenTwoAddressesIsListedWithItsStreetsAndItsLen
     VariantClear(&list);
 }
 
+// The sample map has no toll data: a route with country information still lists its country,
+// Germany over the whole route, with no toll costs, each country once and as passed; and its
+// one section is the whole route.
+TEST_F(RoutingRouteApp, ARouteOnAMapWithoutTollDataListsItsCountryWithoutTollCosts) {
+    const auto start = Address("Berlin", "Hauptstra\u00dfe 12");
+    const auto destination = Address("Potsdam", "Berliner Allee");
+    ASSERT_TRUE(start && destination) << "the geocoder finds the two addresses";
+    ASSERT_EQ(m_routing->put_AddCountryInfo(VARIANT_TRUE), S_OK);
+    const LONG length = RouteLength(*start, *destination);
+    ASSERT_GT(length, 0);
+    for (const bool summed : {false, true}) {
+        SCOPED_TRACE(summed ? "summed up" : "single");
+        VARIANT list;
+        VariantInit(&list);
+        apphost::ClearErrorInfo();
+        const HRESULT listed = summed ? m_routing->GetCountryListSummedUp(0, &list)
+                                      : m_routing->GetCountryListSingle(0, &list);
+        ASSERT_EQ(listed, S_OK) << apphost::TakeErrorInfo().description;
+        ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+        LONG first = 0;
+        LONG last = -1;
+        SafeArrayGetLBound(list.parray, 1, &first);
+        SafeArrayGetUBound(list.parray, 1, &last);
+        ASSERT_EQ(last, first) << "one country";
+        // Columns: 0 the country code, 7 the distance (m), 9 the standard toll costs.
+        EXPECT_EQ(CellNumber(list.parray, first, 0), 49.0);
+        EXPECT_NEAR(CellNumber(list.parray, first, 7), length, 1.0);
+        EXPECT_EQ(CellNumber(list.parray, first, 9), 0.0);
+        VariantClear(&list);
+    }
+    // The route's one section runs from the start to the destination: its distance (row 0,
+    // column 1) is the route's length.
+    VARIANT section;
+    VariantInit(&section);
+    ASSERT_EQ(m_routing->GetSectionInfo(0, 1, &section), S_OK);
+    ASSERT_EQ(section.vt, VT_ARRAY | VT_VARIANT);
+    EXPECT_EQ(CellNumber(section.parray, 0, 1), static_cast<double>(length));
+    VariantClear(&section);
+}
+
 // The searches keep the routing tiles they read with the opened map: a route calculated again,
 // on a copy of the map opened in its place, and on the first map opened once more is the first
 // route.

@@ -11,15 +11,19 @@
 #include "routing/emissions/CenCalculator.h"
 #include "routing/emissions/Hbefa31Calculator.h"
 
+#include "interfaces/routing/RouteListFields.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
+#include "platform/com/SafeArray.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
 #include "testing/CenFactorText.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/Hb31FileWriter.h"
 #include "testing/HeightsFileWriter.h"
+#include "testing/PathrelRouteHost.h"
 #include "testing/SampleMap.h"
 #include "testing/TempTree.h"
 
@@ -169,10 +173,11 @@ protected:
         const auto count = static_cast<int32_t>(out.segments.size());
         for (size_t i = 0; i < list.waypoints.size(); ++i) {
             const int32_t segment = list.waypoints[i].segmentIndex;
+            // The waypoint names the segment that starts at it.
             out.stationSegments.push_back(i == 0 ? 0
                                           : i + 1 == list.waypoints.size() || segment < 0
                                               ? count
-                                              : segment + 1);
+                                              : segment);
         }
         return out;
     }
@@ -360,6 +365,144 @@ TEST_F(SampleMapEmissions, RouteAcrossTheMapForACar) {
            << "\nCEN 2012 energy TTW MJ: " << energy.total << "\nCEN 2012 greenhouse gas WTW g: "
            << (*cenResult.GetTotalValues())[EmissionValuesCEN::GasWTW]
            << "\nCEN 2012 from HBEFA 3.1 energy TTW MJ: " << energyFromHbefa.total << "\n";
+}
+
+// The map position of a sketch node (its grid position in map units).
+std::pair<int32_t, int32_t> MapPoint(char id) {
+    const auto [x, y] = mapfixture::SampleMapNodePosition(id);
+    const routing::RouteListPoint mercator = routing::BriskUnitsToMercator({x, y});
+    return {mercator.x, mercator.y};
+}
+
+// A host's route a - h - k, calculated by a route lister made by its class id on the map with
+// the emission data, gets its emissions with its route list: the CEN 2012 values from the declared
+// consumption of the route's car are the factors times the route's length, and its HBEFA 3.1 values
+// are there. The map has no toll data: the country list still answers, Germany over the whole route
+// with no toll costs.
+TEST_F(SampleMapEmissions, ACalculatedRouteHasItsEmissionsAndItsCountryList) {
+    WriteEmissionData(Route("ahk"));
+    testing_host::PathrelRouteHost host(m_tree.Root() + "/");
+    ASSERT_NE(host.Route(), nullptr);
+    const auto calculation = host.Query<IEmissionCalculation>(host.Lister());
+    const auto extras = host.Query<IRouteLister15>(host.Lister());
+    const auto driving = host.Query<IDrivingOptions>(host.Route());
+    const auto options = host.Query<IRouteOptions>(host.Route());
+    ASSERT_TRUE(calculation && extras && driving && options);
+    const ExtBSTR folder(m_tree.Root().c_str());
+    ASSERT_EQ(calculation->put_EmissionDataPath(folder.Get()), S_OK);
+    ASSERT_EQ(extras->put_HeightDataPath(folder.Get()), S_OK);
+    ASSERT_EQ(calculation->put_Version(1 | 8), S_OK);
+    // The route's vehicle starts without a type, for which HBEFA 3.1 knows no vehicle: a car.
+    const auto toll = host.Query<ITollOptions>(host.Route());
+    ASSERT_TRUE(toll);
+    ASSERT_TRUE(SUCCEEDED(toll->put_VehicleType(vtCar)));
+    ASSERT_TRUE(SUCCEEDED(driving->put_UseEmissionCalculation(VARIANT_TRUE)));
+    ASSERT_TRUE(SUCCEEDED(driving->put_UseTollCostExtension(VARIANT_TRUE)));
+    ASSERT_TRUE(SUCCEEDED(options->AddCountryInfo(VARIANT_TRUE)));
+    int32_t seconds = 0;
+    const int32_t distance =
+        host.Calculate({MapPoint('a'), MapPoint('h'), MapPoint('k')}, &seconds);
+    ASSERT_GT(distance, 0);
+    // The emissions are worked out with the route list, which the host reads first.
+    VARIANT entries;
+    VariantInit(&entries);
+    ASSERT_EQ(host.Lister()->GetRoute(host.Route(), 0, 3, VARIANT_FALSE, &entries), S_OK);
+    VariantClear(&entries);
+
+    const std::vector<double> diesel = Diesel();
+    ASSERT_EQ(diesel.size(), 5u);
+    const double km = distance / 1000.0;
+    const double consumption = m_car.fuelConsumption;
+    const double perKm[] = {diesel[0] * consumption * 0.01, diesel[1] * consumption * 0.01,
+                            diesel[2] * consumption * 10.0, diesel[3] * consumption * 10.0};
+    const auto value = [](IEmissionValues& values, LONG index) {
+        VARIANT key;
+        VariantInit(&key);
+        key.vt = VT_I4;
+        key.lVal = index;
+        double number = -1.0;
+        EXPECT_EQ(values.get_Item(key, &number), S_OK) << index;
+        return number;
+    };
+    ComPtr<IEmissionValues> cen;
+    ASSERT_EQ(
+        calculation->GetTotalEmissionsByVersion(host.Route(), 0, 8, cen.ReleaseAndGetAddressOf()),
+        S_OK)
+        << ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
+    const LONG keys[] = {eemEN_TTW, eemEN_WTW, eemCO2_TTW, eemCO2_WTW};
+    for (size_t k = 0; k < std::size(keys); ++k) {
+        // The route's length in whole metres: the values within a metre's share.
+        EXPECT_NEAR(value(*cen, keys[k]), perKm[k] * km, perKm[k] * 0.001 + 1e-9) << keys[k];
+    }
+
+    // Each section's values are those of its own length, and the sections' lengths add up to
+    // the route's: the stations lie where the engine's legs end.
+    const auto sections = host.Query<IRouteLister6>(host.Lister());
+    ASSERT_TRUE(sections);
+    LONG sectionMetres = 0;
+    LONG sectionSeconds = 0;
+    for (int16_t section = 1; section <= 2; ++section) {
+        SCOPED_TRACE(section);
+        VARIANT info;
+        VariantInit(&info);
+        ASSERT_EQ(sections->GetSectionInfo(host.Route(), 0, section, &info), S_OK);
+        LONG at[2] = {0, 1};
+        VARIANT metres;
+        VariantInit(&metres);
+        ASSERT_EQ(SafeArrayGetElement(info.parray, at, &metres), S_OK);
+        LONG durationAt[2] = {1, 1};
+        VARIANT duration;
+        VariantInit(&duration);
+        ASSERT_EQ(SafeArrayGetElement(info.parray, durationAt, &duration), S_OK);
+        ASSERT_EQ(duration.vt, VT_I4);
+        sectionSeconds += duration.lVal;
+        VariantClear(&info);
+        ASSERT_EQ(metres.vt, VT_I4);
+        ComPtr<IEmissionValues> part;
+        ASSERT_EQ(calculation->GetSectionEmissionsByVersion(host.Route(), 0, section, 8,
+                                                            part.ReleaseAndGetAddressOf()),
+                  S_OK);
+        EXPECT_GT(metres.lVal, 0);
+        sectionMetres += metres.lVal;
+        EXPECT_NEAR(value(*part, eemEN_TTW), perKm[0] * metres.lVal / 1000.0,
+                    perKm[0] * 0.001 + 1e-9);
+    }
+    EXPECT_EQ(sectionMetres, distance) << "the sections add up to the route";
+    EXPECT_NEAR(sectionSeconds, seconds, 1.0);
+    ComPtr<IEmissionValues> hbefa;
+    ASSERT_EQ(
+        calculation->GetTotalEmissionsByVersion(host.Route(), 0, 1, hbefa.ReleaseAndGetAddressOf()),
+        S_OK)
+        << ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
+    EXPECT_GT(value(*hbefa, eemHC), 0.0);
+
+    VARIANT list;
+    VariantInit(&list);
+    const auto lister = host.Query<IRouteLister2>(host.Lister());
+    ASSERT_EQ(lister->GetCountryListSingle(host.Route(), 0, &list), S_OK)
+        << ExtBSTR(fixtures::TakeThreadError().description.c_str()).ToNarrow();
+    ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+    LONG first = 0;
+    LONG last = -1;
+    SafeArrayGetLBound(list.parray, 1, &first);
+    SafeArrayGetUBound(list.parray, 1, &last);
+    ASSERT_EQ(last, first) << "one country";
+    const auto cell = [&list, first](LONG column) {
+        LONG at[2] = {first, column};
+        VARIANT v;
+        VariantInit(&v);
+        double number = -1.0;
+        if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &v)) &&
+            SUCCEEDED(VariantChangeType(&v, &v, 0, VT_R8))) {
+            number = v.dblVal;
+        }
+        VariantClear(&v);
+        return number;
+    };
+    EXPECT_EQ(cell(eclCountryCode), 49.0);
+    EXPECT_NEAR(cell(eclDistance), distance, 1.0);
+    EXPECT_EQ(cell(eclStandardTollCosts), 0.0);
+    VariantClear(&list);
 }
 
 } // namespace

@@ -528,6 +528,8 @@ int32_t EngineFacade::CalcRoute(int32_t direction, bool takeLinked,
         m_routerParameters = *parameters;
     }
     m_routeRequest.m_bFirstFlag = direction == 0;
+    // The toll calculation of a listed route reads its nodes by their positions in the tiles.
+    m_routeRequest.m_bGeoNodeIDsWanted = true;
     if (takeLinked) {
         m_routeRequest.m_nWaypointCount = m_linkResponse.m_nLinkDescCount;
         m_routeRequest.m_pWaypoints = std::move(m_linkResponse.m_pLinkDescList);
@@ -629,6 +631,7 @@ RouteSummary EngineFacade::GetRoute() const {
 
 void EngineFacade::CalcRouteList(std::vector<LinkPoint>& out) {
     m_listerParameters.nodeIds = m_listerOption;
+    m_listerParameters.geoNodeIds = true;
     m_lister->SetParameters(m_listerParameters);
     RouteListRequest request;
     request.route = &m_routeResult;
@@ -666,7 +669,9 @@ uint16_t EngineFacade::BuildRouteList(BuiltRouteList& out, const CStationVector&
             return LookupSectionException(section, first, second);
         };
     }
-    return rtg::BuildRouteList(sources, stations, out);
+    const uint16_t stationCount = rtg::BuildRouteList(sources, stations, out);
+    out.engineList = std::make_shared<const lister::RouteListResponse>(m_routeListResponse);
+    return stationCount;
 }
 
 bool EngineFacade::CalcRouteThroughPoints(const std::vector<LinkPoint>& points, int32_t& length,

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 struct CLinkDesc;
@@ -75,6 +76,9 @@ struct BuiltRouteList {
     std::vector<RouteListEntry> entries;
     std::vector<POINT> stationPoints; // the stations' positions in map units, in route order
     std::vector<RouteSectionRecord> sections;
+    // The engine's route list the entries were built from (with the nodes' geo ids), which the
+    // route lister's toll and emission steps read; null when not listed.
+    std::shared_ptr<const lister::RouteListResponse> engineList;
 };
 
 // What the building reads; every pointer is borrowed and may be null.

@@ -13,6 +13,7 @@
 namespace rtg {
 
 class RouteResultBlock;
+struct ListedEngineRoute;
 
 struct ResultBlockDeleter {
     void operator()(RouteResultBlock* block) const noexcept;
@@ -25,7 +26,8 @@ ResultBlockPtr NewResultBlock();
 // What the engine listed for one alternative, in the route object's terms: its route-list
 // entries in driving order, the number of polyline points they give and the box around them,
 // its totals, and one leg per station reached (the station, then the time in seconds and the
-// distance in metres since the station before).
+// distance in metres since the station before), and the engine's route list in the forms the
+// toll and emission steps of a list build read.
 struct ListedAlternative {
     struct Leg {
         int32_t endStation = 0;
@@ -39,6 +41,7 @@ struct ListedAlternative {
     int32_t distance = 0; // metres
     int32_t duration = 0; // tenths of a second
     std::vector<Leg> legs;
+    std::shared_ptr<const ListedEngineRoute> engineRoute; // null when the engine gave none
 };
 
 // The listed results of alternative 0..4 of the block (a copy; the block is left unchanged).

@@ -422,6 +422,10 @@ private:
 
     // Call state (guarded by m_callLock) ------------------------------------------------------
     void BeginCall(CRoute* route);
+    // A call handed to the listing thread is that thread's until it ends it: a notification
+    // does not resume it, and a cancel meanwhile only sets the cancel request (S_OK), which the
+    // listing reads at its next step. Ending it from the host's thread would clear the current
+    // route's in-use mark and drop its reference while the listing thread still works on it.
     bool Resume(int32_t commandId, ComPtr<CRoute>& route);
     bool EndCall(int32_t commandId, bool takeLock);
     HRESULT CancelCall(CRoute* route);

@@ -109,7 +109,8 @@ void CRouteLister::TakeListedResults(CRoute& route, RouteResultBlock& block, int
                                      int32_t last) {
     // The engine lists into the route's result block; the route's own alternative data is
     // what segment evaluation, list building, drawing and route files read, so the listed
-    // entries and totals are copied over, replacing the results of an earlier calculation.
+    // entries and totals are copied over, replacing the results of an earlier calculation,
+    // and the engine's route list is kept for the list build's toll and emission steps.
     for (int32_t alt = std::max(first, 0); alt <= last && alt < kAlternatives; ++alt) {
         ListedAlternative listed = ListedResults(block, alt);
         if (!listed.listed) {
@@ -129,6 +130,7 @@ void CRouteLister::TakeListedResults(CRoute& route, RouteResultBlock& block, int
         for (const ListedAlternative::Leg& leg : listed.legs) {
             data.Legs.push_back({leg.endStation, leg.time, leg.distance});
         }
+        data.EngineRoute = std::move(listed.engineRoute);
         route.SetEvaluatedMask(route.EvaluatedMask() & ~(1 << alt));
         route.MergeRouteRect(data.RouteRect);
     }
@@ -665,6 +667,16 @@ HRESULT CRouteLister::GetEntry(IRoute* route, LONG altRoute, LONG* index, LONG* 
         }
         ExtBSTR id(*entryId);
         const HRESULT hr = found->GetEntry(altRoute, *index, *level, id, levelDiffKm, entry);
+        if (SUCCEEDED(hr)) {
+            // The EntryID is [in, out]: an entry asked for by its number answers the id the
+            // host names it by in later calls (edits, deletions, asking by id).
+            BSTR answered = SysAllocStringLen(id.Get(), static_cast<UINT>(id.Length()));
+            if (answered == nullptr && id.Length() > 0) {
+                return E_OUTOFMEMORY;
+            }
+            SysFreeString(*entryId);
+            *entryId = answered;
+        }
         if (expandable != nullptr) {
             *expandable = 0;
         }

@@ -188,11 +188,15 @@ std::vector<toll::TollBreak> BreaksOfStays(const CRoute& route, int32_t alternat
                                            const std::vector<StayRecord>& stays) {
     const std::vector<RouteListEntry>& records =
         const_cast<CRoute&>(route).Alternative(alternative).Entries;
-    // The engine segment of each record: its own, or for a station the one before it.
+    // The engine segment of each record: its own, or for a station the one before it. A
+    // station after the first that has a polygon of its own is the last segment of its leg,
+    // which the listing marks with the station it reaches: it stands for that segment too, or
+    // every break behind it would fall one segment early per station passed.
     std::vector<int32_t> segmentOfRecord(records.size(), -1);
     int32_t segment = -1;
     for (size_t i = 0; i < records.size(); ++i) {
-        if (records[i].m_Importance != kStationLevel) {
+        const RouteListEntry& record = records[i];
+        if (record.m_Importance != kStationLevel || (i > 0 && !record.m_Polygon.empty())) {
             ++segment;
         }
         segmentOfRecord[i] = segment;

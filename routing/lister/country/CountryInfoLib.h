@@ -76,7 +76,9 @@ struct StayRecord {
 // The toll library's breaks of the stays: each is taken after the last node of the engine
 // segment its record stands for. The segment records hold one record per engine segment and
 // one per station (level code 1); a station's stay is taken after the engine segment before
-// it (the first segment's first node at the start).
+// it (the first segment's first node at the start). The engine's listing marks the last
+// segment of each leg with the station it reaches (level code 1 with the segment's polygon):
+// such a record stands for its segment, and its stay is taken after it.
 std::vector<toll::TollBreak> BreaksOfStays(const CRoute& route, int32_t alternative,
                                            const EngineRouteList& engine,
                                            const std::vector<StayRecord>& stays);

@@ -329,16 +329,22 @@ HRESULT GetCountryInfoData(CRouteLister& lister, CRoute& route, int32_t alternat
         }
         // The extended list holds the toll costs, which the list build works out: a route
         // listed only as segments so far (no pauses, station buffers or corridor) is listed
-        // first, or its countries would be marked valid without them and never costed. An
-        // alternative without segment records (not calculated) has no list to build and
-        // answers as before: no countries.
+        // first, or its countries would be marked valid without them and never costed. The
+        // plain list needs at least the segment evaluation, which makes the countries: a
+        // route calculated without drawing holds only the engine's records until a reader
+        // lists it, and would answer "no list" though it passes countries. An alternative
+        // without segment records (not calculated) has no list to build and answers as
+        // before: no countries.
         bool listable = false;
+        bool evaluated = false;
         {
             CSyncLock data(route.DataLock());
             data.Lock(INFINITE);
-            listable = !route.Alternative(alternative).Entries.empty();
+            const AlternativeRouteData& results = route.Alternative(alternative);
+            listable = !results.Entries.empty();
+            evaluated = results.SegmentsEvaluated;
         }
-        if (settings.extendedList && listable &&
+        if ((settings.extendedList || !evaluated) && listable &&
             FAILED(lister.BuildRouteListOf(route, alternative))) {
             throw RtgException(E_FAIL, ExtBSTR());
         }

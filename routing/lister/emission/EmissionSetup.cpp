@@ -11,6 +11,7 @@
 #include "routing/lister/country/CountryInfoLib.h"
 #include "routing/lister/results/Route.h"
 
+#include <algorithm>
 #include <string>
 
 namespace rtg {
@@ -84,6 +85,15 @@ std::shared_ptr<EmissionCalculatorFactory>& FactorySlot() {
 
 std::string Narrow(ExtBSTR text) {
     return text.ToNarrow();
+}
+
+// A stored folder as the emission library opens it. The lister keeps its folders in the
+// host's form with backslashes (get_EmissionDataPath answers them so); the library joins file
+// names with "/" and opens them as they stand, so it gets the platform's separators.
+std::string LibraryFolder(const ExtBSTR& folder) {
+    std::string path = Narrow(folder);
+    std::replace(path.begin(), path.end(), '\\', '/');
+    return path;
 }
 
 bool SameText(const ExtBSTR& a, const ExtBSTR& b) {
@@ -237,8 +247,8 @@ bool EmissionSession::InitEmissionCalc() {
         state.ClearCalculators();
     }
     EmissionCalculatorFactory& factory = *CurrentEmissionCalculatorFactory();
-    const std::string emissionFolder = Narrow(state.dataPath);
-    const std::string heights = Narrow(heightFolder);
+    const std::string emissionFolder = LibraryFolder(state.dataPath);
+    const std::string heights = LibraryFolder(heightFolder);
     using Kind = EmissionCalculatorFactory::Kind;
     const auto make = [&](std::shared_ptr<emissions::EmissionCalculator>& slot, Kind kind) {
         if (slot) {
@@ -362,9 +372,13 @@ ExtBSTR EmissionStep(CRouteLister& lister, CRoute& route, int32_t alternative,
     if (!wanted) {
         return ExtBSTR();
     }
-    for (const emissions::EmissionResultSet& set : route.Alternative(alternative).Emissions) {
+    // Filled sets: the step ran for this calculation already. A list built again (after an
+    // edit or a clear) answers that run's text, not an empty one: a set that a failed run left
+    // prepared would otherwise be answered as a result by the queries.
+    const AlternativeRouteData& results = route.Alternative(alternative);
+    for (const emissions::EmissionResultSet& set : results.Emissions) {
         if (set.Type() >= 1) {
-            return ExtBSTR();
+            return results.EmissionError;
         }
     }
     EmissionSession session(lister);

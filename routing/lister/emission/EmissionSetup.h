@@ -6,7 +6,12 @@
 // Versions (EEmissionVersion) are bits: 0 HBEFA 2.1 alone; 1 HBEFA 3.1, 2 CEN 2011, 4 CEN 2011
 // from the HBEFA 3.1 results, 8 CEN 2012, 16 CEN 2012 from the HBEFA 3.1 results; higher bits
 // are ignored. The calculators come from a factory (EmissionCalculatorFactory), which tests
-// replace.
+// replace. The data and height folders are kept in the host's form with backslashes, as
+// get_EmissionDataPath answers them, and handed to the calculators with "/" separators: the
+// emission library opens its files by the platform's paths, and a backslashed folder would
+// leave every calculator unloaded. The step runs once per calculation of an alternative; a list
+// built again keeps the text of that run (an empty text would let the queries answer a set that
+// a failed run left prepared).
 //
 // Locks: a lister's calculator slots and configuration are guarded by the lock of its
 // emission state, the module-wide last configuration by a module lock; both are held from the
@@ -117,7 +122,8 @@ private:
 // The emission step of the route list: when the route wants emissions and the alternative
 // has none yet, prepares and runs the calculators, then clears them. The alternative's
 // emission error text becomes the result: empty on success, "Failed to prepare emission
-// calculation", the calculation's message or "Unknown Error".
+// calculation", the calculation's message or "Unknown Error". When the alternative has its
+// sets already, the result is the text it keeps from that run.
 //
 // The first form reads the route's emission switch and section vehicles under its options
 // lock: call it without the engine lock, or holding the options lock already (the options

@@ -2,8 +2,9 @@
 // ListedEngineRoute: the engine's route list of one alternative in the forms that the toll
 // step (the toll library's nodes, segments, waypoints and manoeuvres) and the emission step
 // (the emission library's station segments, segments and points) of a list build read. The
-// route keeps it with the alternative (AlternativeRouteData::EngineRoute) from the listing on;
-// an alternative without it (a route loaded from a file) leaves both steps out.
+// listing notification converts the engine's route list of each listed alternative into it
+// (ListedResults) and the route keeps it with the alternative (AlternativeRouteData::
+// EngineRoute); an alternative without it (a route loaded from a file) leaves both steps out.
 //
 // EngineRouteSteps gives the two steps over it; the lister's own route-list steps pass them to
 // every list build.

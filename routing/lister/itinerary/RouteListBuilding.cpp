@@ -1,5 +1,6 @@
 #include "routing/lister/itinerary/RouteListBuilding.h"
 
+#include "common/log/LogClient.h"
 #include "platform/com/ErrorInfo.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
@@ -253,6 +254,19 @@ int32_t BuildList(CRouteLister& lister, CRoute& route, int32_t alternative, bool
             error = failure.Message();
         } catch (...) {
             error = ExtBSTR(u"Unknown Error");
+        }
+        // A failure (on a map without toll data the toll library finds no currency) must not
+        // cost the host its country list: the countries keep their distances, times and
+        // vignettes, lose any toll result the calculation left half made, and are listed
+        // without toll costs. The text stays with the alternative and goes to the log.
+        if (error.Length() > 0) {
+            countries.ClearTollResults();
+            try {
+                LogText(kRoutingLogChannel, 50,
+                        (std::string("Toll step failed: ") + error.ToNarrow()).c_str());
+            } catch (...) {
+                // Logging never stops the list.
+            }
         }
         countries.Error = error;
     }

@@ -301,7 +301,11 @@ HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32
         for (int32_t alt = first; alt <= last; ++alt) {
             AlternativeRouteData& results = object.Alternative(alt);
             results.RouteEvaluated = false;
-            object.CountryInfo(alt).Clear();
+            // The countries stay (see the header); the next build costs them again.
+            CountryInfoList& countries = object.CountryInfo(alt);
+            countries.ClearTollResults();
+            countries.Error = ExtBSTR();
+            countries.Valid = false;
             results.CorridorObjects.clear();
             object.Tree(alt).Clear();
         }

@@ -51,9 +51,12 @@ HRESULT DeleteEntries(CRouteLister& lister, IRoute* route, int32_t alternative,
                       bool onlyFromDescription);
 
 // Throws away the lists of every alternative (complete) or of one (0..4, E_INVALIDARG
-// "CROUTELISTER: Value of alternative is invalid." otherwise): the evaluated mark, the country list
-// and the corridor objects go too; the segment records stay. S_FALSE when the route is not the
-// lister's.
+// "CROUTELISTER: Value of alternative is invalid." otherwise): the evaluated mark, the toll
+// results of the country list (its costs, leg tolls, error text and valid mark) and the
+// corridor objects go too; the segment records stay, and so do the countries themselves. The
+// countries come from the segment evaluation, which a cleared list does not run again: emptied
+// (as once done), the rebuilt list would answer no country list until the route is calculated
+// anew. S_FALSE when the route is not the lister's.
 HRESULT ClearRouteList(CRouteLister& lister, IRoute* route, bool complete, int32_t alternative);
 
 } // namespace rtg

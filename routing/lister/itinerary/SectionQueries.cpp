@@ -109,14 +109,22 @@ HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative,
         if (!SectionRecords(*found, alternative, section, previous, current)) {
             return E_FAIL;
         }
+        // A station after the first is reached at the end of the segment its record carries
+        // (the engine's listing marks the last segment of each leg with its station): the
+        // section runs from the end of the previous station's record to the end of this one's,
+        // so that the sections add up to the route and no segment is counted in the section
+        // after its own. A station record of its own (no distance, no time) reads the same.
         const std::vector<RouteListEntry>& records = found->Alternative(alternative).Entries;
-        int32_t distance = records[static_cast<size_t>(current)].m_Value1 -
-                           records[static_cast<size_t>(previous)].m_Value1;
+        const auto endOf = [&records](int32_t index) {
+            const RouteListEntry& record = records[static_cast<size_t>(index)];
+            return record.m_Value1 + (index > 0 ? record.m_Distance : 0);
+        };
+        int32_t distance = endOf(current) - endOf(previous);
         if (!metric) {
             distance = static_cast<int32_t>(distance * kYardsPerMetre);
         }
         int32_t duration = 0;
-        for (int32_t i = previous; i < current; ++i) {
+        for (int32_t i = previous + 1; i <= current; ++i) {
             duration += records[static_cast<size_t>(i)].m_Time;
         }
         const int32_t keys[] = {sectioninfo::Distance, sectioninfo::Duration, sectioninfo::Emission,

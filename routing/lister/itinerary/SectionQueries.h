@@ -17,7 +17,10 @@ class CRouteLister;
 
 // Section 1 .. stations - 1 of the alternative as a 5 x 2 array from 0 of (ESectionInfo,
 // value): distance (metres, or yards without the metric system), duration (seconds), the
-// section's emissions, toll distance and toll costs by country. The list is built first.
+// section's emissions, toll distance and toll costs by country. The list is built first. The
+// section runs from the end of the previous station's record to the end of this station's:
+// the engine's listing puts each station after the first on the last segment of its leg, so
+// taking the records' starts (as once done) left that segment to the next section.
 // E_FAIL for a route not the lister's; E_INVALIDARG "CROUTELISTER::GetSectionInfo - Value of
 // Section is invalid." for a section the route does not have.
 HRESULT GetSectionInfo(CRouteLister& lister, IRoute* route, int32_t alternative, int32_t section,

@@ -1,7 +1,7 @@
 #pragma once
 // The country information of an alternative as the route object keeps it: the countries the
 // alternative passes (CountryEntry), whether the toll amounts were distributed over them, the
-// error text of their calculation, and the toll costs of each leg (SectionTollRecord). The
+// error text of their toll calculation, and the toll costs of each leg (SectionTollRecord). The
 // route lister's toll evaluation fills them and the route file stores them; the records are
 // data here, their operations come with the toll evaluation.
 //
@@ -48,9 +48,23 @@ struct SectionTollRecord {
 
 struct CountryInfoList {
     std::vector<CountryEntry> Countries;
-    ExtBSTR Error;      // empty when the country information was calculated
+    // The toll calculation's failure, empty when it succeeded. A failed calculation leaves the
+    // countries without toll results (ClearTollResults); the country lists still answer them.
+    ExtBSTR Error;
     bool Valid = false; // the toll amounts were distributed over the countries
     std::vector<SectionTollRecord> SectionTolls;
+
+    // Every country back to no toll results (a new result record, no sections, positions or
+    // vehicle classes) and no leg tolls; distances, times, vignettes and descriptions stay.
+    void ClearTollResults() {
+        for (CountryEntry& entry : Countries) {
+            entry.CountryResult = toll::SCountry();
+            entry.TollSections.clear();
+            entry.SectionPositions.clear();
+            entry.VehicleClasses.clear();
+        }
+        SectionTolls.clear();
+    }
 
     void Clear() {
         Countries.clear();

@@ -1125,10 +1125,8 @@ HRESULT CRoute::BuildCountryList(int32_t alternative, const CountryListOptions& 
     if (!options.Wanted || list.Countries.empty() || !list.Valid) {
         return S_FALSE;
     }
-    if (list.Error.Length() > 0) {
-        error = list.Error;
-        return E_FAIL;
-    }
+    // A failed toll calculation left the countries without toll results; they are answered.
+    static_cast<void>(error);
     if (!writer) {
         return E_NOTIMPL;
     }

@@ -248,10 +248,13 @@ public:
     HRESULT GetSectionToll(int32_t alternative, int32_t section, VARIANT* result, int32_t* key);
     // The country lists of the alternative, each country once (SumedUp) or as passed
     // (Single). S_FALSE and an empty result when the route adds no country information, the
-    // list is empty or not valid; E_FAIL with the list's error text when its calculation
-    // failed. The list form itself is written by the country list writer that the toll work
-    // installs (E_NOTIMPL without one); countryInfo (borrowed, may be null) names each
-    // country's current toll scenario.
+    // list is empty or not valid. A failed toll calculation (on a map without toll data the
+    // toll library fails for want of a currency) does not refuse the list: the countries are
+    // answered with their distances, times and vignettes and without toll costs, since they do
+    // not depend on the toll library; the failure stays in the list's error text and the leg
+    // tolls (GetSectionToll) answer "No toll calculated". The list form itself is written by the
+    // country list writer that the toll work installs (E_NOTIMPL without one); countryInfo
+    // (borrowed, may be null) names each country's current toll scenario.
     HRESULT GetCountryListSingle(int32_t alternative, VARIANT* result,
                                  toll::CCountryInfo* countryInfo = nullptr) {
         return CountryList(alternative, result, false, countryInfo);
@@ -275,10 +278,10 @@ public:
     };
     CountryListOptions ReadCountryListOptions() const;
     // The country list of the alternative as the route builds it, for the route lister, which
-    // reports the failures itself: clears result; S_FALSE in the cases above; E_FAIL with the
-    // list's error text in error; else writer fills result and S_OK (E_NOTIMPL without a
-    // writer). The writer's failures pass through. Takes the data lock only, so a caller holding
-    // the engine lock may call it with the options read before. The alternative lies in 0..4.
+    // reports the failures itself: clears result; S_FALSE in the cases above; else writer
+    // fills result and S_OK (E_NOTIMPL without a writer); error stays empty. The writer's failures
+    // pass through. Takes the data lock only, so a caller holding the engine lock may call it with
+    // the options read before. The alternative lies in 0..4.
     HRESULT BuildCountryList(int32_t alternative, const CountryListOptions& options, bool summedUp,
                              toll::CCountryInfo* countryInfo, const CountryListWriter& writer,
                              VARIANT& result, ExtBSTR& error);

@@ -9,16 +9,20 @@
 
 #include "common/text/Utf8String.h"
 #include "common/text/WideString.h"
+#include "interfaces/routing/RouteListFields.h"
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/network/NetAccess.h"
 #include "kernel/network/NetworkError.h"
 #include "kernel/network/RtgMapData.h"
 #include "platform/base/Environment.h"
+#include "platform/com/SafeArray.h"
 #include "routing/engine/RouteRequest.h"
 #include "routing/engine/RouterImpl.h"
 #include "routing/engine/lister/RouteListerImpl.h"
+#include "testing/PathrelRouteHost.h"
 #include "testing/SampleMap.h"
 #include "testing/SampleMapToll.h"
+#include "testing/ScratchFolder.h"
 #include "testing/TempTree.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +32,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace toll {
@@ -335,6 +340,91 @@ TEST_F(SampleMapToll, RouteBesideTheTollRoadCostsNothing) {
     EXPECT_EQ(countries[0].countryCode, 49);
     EXPECT_EQ(countries[0].tollCosts, 0);
     EXPECT_EQ(countries[0].tollSectionCount, 0);
+}
+
+// The map position of a sketch node (its grid position in map units).
+std::pair<int32_t, int32_t> MapPoint(char id) {
+    const auto [x, y] = fixtures::SampleNodePosition(id);
+    return {static_cast<int32_t>(std::lround(x * 4.809543)) - 20015087,
+            static_cast<int32_t>(std::lround(y * 4.809543)) - 20015087};
+}
+
+// One cell of a country list (first index the country, second the column) as a number.
+double CountryCell(const VARIANT& list, LONG country, LONG column) {
+    LONG at[2] = {country, column};
+    VARIANT value;
+    VariantInit(&value);
+    double number = -1.0;
+    if (SUCCEEDED(SafeArrayGetElement(list.parray, at, &value)) &&
+        SUCCEEDED(VariantChangeType(&value, &value, 0, VT_R8))) {
+        number = value.dblVal;
+    }
+    VariantClear(&value);
+    return number;
+}
+
+// A host's route over the toll road, calculated by a route lister made by its class id on the
+// map with the toll data, has the road's car price in its extended country list, read first
+// or after the route list; a route beside the road costs nothing there.
+TEST_F(SampleMapToll, ACalculatedRouteHasTheTollRoadsPriceInItsCountryList) {
+    for (const bool listFirst : {false, true}) {
+        for (const auto& [to, price] : {std::pair<char, double>{'p', m_road.carPrice / 100.0},
+                                        std::pair<char, double>{'j', 0.0}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << "to " << to << (listFirst ? ", listed first" : ""));
+            testing_host::PathrelRouteHost host(m_tree.Root() + "/");
+            ASSERT_NE(host.Route(), nullptr);
+            const auto options = host.Query<IRouteOptions>(host.Route());
+            const auto driving = host.Query<IDrivingOptions>(host.Route());
+            ASSERT_TRUE(options && driving);
+            ASSERT_TRUE(SUCCEEDED(options->AddCountryInfo(VARIANT_TRUE)));
+            ASSERT_TRUE(SUCCEEDED(driving->put_UseTollCostExtension(VARIANT_TRUE)));
+            const int32_t distance =
+                host.Calculate({MapPoint(to == 'p' ? 'g' : 'a'), MapPoint(to)});
+            ASSERT_GT(distance, 0);
+            const auto lister = host.Query<IRouteLister2>(host.Lister());
+            if (listFirst) {
+                VARIANT entries;
+                VariantInit(&entries);
+                EXPECT_EQ(host.Lister()->GetRoute(host.Route(), 0, 3, VARIANT_FALSE, &entries),
+                          S_OK);
+                VariantClear(&entries);
+            }
+            VARIANT list;
+            VariantInit(&list);
+            ASSERT_EQ(lister->GetCountryListSingle(host.Route(), 0, &list), S_OK);
+            ASSERT_EQ(list.vt, VT_ARRAY | VT_VARIANT);
+            LONG first = 0;
+            LONG last = -1;
+            SafeArrayGetLBound(list.parray, 1, &first);
+            SafeArrayGetUBound(list.parray, 1, &last);
+            ASSERT_EQ(last, first) << "one country";
+            EXPECT_EQ(CountryCell(list, first, eclCountryCode), 49.0);
+            EXPECT_NEAR(CountryCell(list, first, eclDistance), distance, 1.0);
+            EXPECT_DOUBLE_EQ(CountryCell(list, first, eclStandardTollCosts), price);
+            VariantClear(&list);
+            if (to != 'p' || listFirst) {
+                continue;
+            }
+            // Saved to a route file and loaded again, the route keeps its costed countries.
+            const ScratchFolder files("tollroute");
+            const ExtBSTR folder(files.Path().c_str());
+            const auto store = host.Query<IRouteLister3>(host.Lister());
+            BSTR name = nullptr;
+            ASSERT_EQ(store->SaveRoute(folder.Get(), 1, 1, 0x1F, host.Route(), &name), S_OK);
+            ASSERT_EQ(host.Lister()->DestroyRoute(host.Route(), TRUE, 0), S_OK);
+            ComPtr<IRoute> loaded;
+            ASSERT_EQ(
+                store->LoadRoute(folder.Get(), 1, 1, 0, name, loaded.ReleaseAndGetAddressOf()),
+                S_OK);
+            SysFreeString(name);
+            VARIANT again;
+            VariantInit(&again);
+            ASSERT_EQ(lister->GetCountryListSingle(loaded.Get(), 0, &again), S_OK);
+            EXPECT_DOUBLE_EQ(CountryCell(again, first, eclStandardTollCosts), price);
+            VariantClear(&again);
+        }
+    }
 }
 
 } // namespace

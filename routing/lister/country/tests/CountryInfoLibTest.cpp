@@ -318,6 +318,31 @@ TEST_F(CountryInfoLibTest, StaysBecomeBreaksAfterTheLastNodeOfTheirEngineSegment
     EXPECT_EQ(toll.breaks[1].duration, 900);
 }
 
+// The engine's listing marks the last segment of each leg with its station: the records of a
+// route of three stations over segments 0, 1 | 2, 3 are the start, 0, 1 (station 1), 2 and 3
+// (the destination). A stay at station 1 is taken after segment 1, one at the destination
+// after segment 3, a pause on segment 2 after segment 2.
+TEST_F(CountryInfoLibTest, StaysAtStationsThatEndTheirLegsFollowTheirOwnSegment) {
+    m_route = NewRoute(3);
+    rtg::CRoute& route = RouteObject(m_route.Get());
+    auto& records = route.Alternative(0).Entries;
+    records.assign(5, rtg::RouteListEntry());
+    const int32_t levels[] = {1, 12, 1, 12, 1};
+    for (size_t i = 0; i < records.size(); ++i) {
+        records[i].m_Importance = levels[i];
+        if (i > 0) {
+            records[i].m_Polygon = {POINT{0, 0}, POINT{1, 1}};
+        }
+    }
+    const std::vector<rtg::StayRecord> stays = {{600, 2}, {300, 3}, {900, 4}, {60, 0}};
+    const std::vector<toll::TollBreak> breaks = rtg::BreaksOfStays(route, 0, Engine(4), stays);
+    ASSERT_EQ(breaks.size(), 4U);
+    EXPECT_EQ(breaks[0].nodeIndex, 5) << "station 1 after segment 1, nodes 3 to 5";
+    EXPECT_EQ(breaks[1].nodeIndex, 8) << "the pause after segment 2";
+    EXPECT_EQ(breaks[2].nodeIndex, 11) << "the destination after segment 3";
+    EXPECT_EQ(breaks[3].nodeIndex, 0) << "the start before any segment";
+}
+
 TEST_F(CountryInfoLibTest, ResultsFillTheirCountriesWithSectionsAndClasses) {
     rtg::CRoute& route = Route(2, 3, {4, 40, 276});
     route.CountryInfo(0).Countries[0].CountryResult.totalDistance = 77;

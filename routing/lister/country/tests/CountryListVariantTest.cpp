@@ -259,9 +259,11 @@ TEST_F(CountryListTest, TheListerAnswersBothListsOfARoute) {
     EXPECT_EQ(rtg::GetCountryList(*lister, stranger.Get(), 0, &none.v, true), 1);
 
     rtg::CRoute& failed = RouteObject(m_route.Get());
+    // A failed toll calculation keeps the list: the countries are answered all the same.
     failed.CountryInfo(0).Error = ExtBSTR(u"Failed to init CountryInfo");
-    List error;
-    EXPECT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &error.v, false), E_FAIL);
+    List despite;
+    ASSERT_EQ(rtg::GetCountryList(*lister, m_route.Get(), 0, &despite.v, false), S_OK);
+    EXPECT_EQ(despite.Cells().GetAt(1, 1).cyVal.int64, older.Cells().GetAt(1, 1).cyVal.int64);
 }
 
 } // namespace

@@ -64,7 +64,9 @@ TEST_F(EmissionSetupTest, VersionNineFillsBothSetsAndKeepsHbefaOnACenFailure) {
     EXPECT_EQ(rtg::EmissionStep(*lister, route, 0, Response(2)).Length(), 0);
     EXPECT_EQ(route.Alternative(0).Emissions[0].Type(), 2);
     EXPECT_EQ(route.Alternative(0).Emissions[3].Type(), 4);
-    EXPECT_EQ(factory->made[0].emissionFolder, Stored("data"));
+    // Stored with backslashes, handed to the calculators with the platform's separators.
+    EXPECT_EQ(DataPath(), Stored("data"));
+    EXPECT_EQ(factory->made[0].emissionFolder, Folder("data"));
     EXPECT_EQ(factory->made[0].heightFolder, Folder("heights"));
     EXPECT_FALSE(lister->EmissionState().hbefa) << "the step clears the calculators";
 
@@ -75,6 +77,11 @@ TEST_F(EmissionSetupTest, VersionNineFillsBothSetsAndKeepsHbefaOnACenFailure) {
     EXPECT_EQ(std::u16string(second.Alternative(0).EmissionError.Get()),
               u"Failed to calc emissions CEN 2012");
     EXPECT_EQ(second.Alternative(0).Emissions[0].Type(), 2) << "HBEFA stays";
+    // The list built again (after an edit or a clear) does not run the step again, since the
+    // sets are filled, and keeps the failure: the failed CEN set must not pass for a result.
+    factory->failCalc.clear();
+    EXPECT_EQ(std::u16string(rtg::EmissionStep(*lister, second, 0, Response(2)).Get()),
+              u"Failed to calc emissions CEN 2012");
 
     factory->failInit = {Kind::Hbefa31};
     rtg::CRoute& third = EmissionRoute();

@@ -285,12 +285,27 @@ TEST_F(RouteListBuildingTest, FailingTollStepLeavesACompleteListAndItsText) {
     }
     Records(0, {{1, 0}, {5, 0}, {1, 0}});
     ListBuildSteps steps;
-    steps.Toll = [](CRouteLister&, CRoute&, int32_t) -> ExtBSTR {
+    // The calculation fails after it costed the first country and a leg.
+    steps.Toll = [](CRouteLister&, CRoute& failing, int32_t) -> ExtBSTR {
+        CountryInfoList& countries = failing.CountryInfo(0);
+        countries.Countries.resize(1);
+        countries.Countries[0].CountryCode = 49;
+        countries.Countries[0].Distance = 3000;
+        countries.Countries[0].CountryResult.tollCosts = 1250;
+        countries.Countries[0].VehicleClasses = {3};
+        countries.SectionTolls.resize(1);
         throw RtgException(E_FAIL, ExtBSTR(u"toll library down"));
     };
     ASSERT_EQ(BuildRouteList(*lister, *route, 0, false, steps), 0);
     EXPECT_EQ(route->Tree(0).Counter(4), 3);
-    EXPECT_EQ(Text(route->CountryInfo(0).Error), u"toll library down");
+    const CountryInfoList& countries = route->CountryInfo(0);
+    EXPECT_EQ(Text(countries.Error), u"toll library down");
+    // The country stays with what the segments gave it, without the half-made toll results.
+    ASSERT_EQ(countries.Countries.size(), 1U);
+    EXPECT_EQ(countries.Countries[0].Distance, 3000);
+    EXPECT_EQ(countries.Countries[0].CountryResult.tollCosts, 0);
+    EXPECT_TRUE(countries.Countries[0].VehicleClasses.empty());
+    EXPECT_TRUE(countries.SectionTolls.empty());
 }
 
 TEST_F(RouteListBuildingTest, FailureLocationNamesBothCatches) {

@@ -1,6 +1,6 @@
 // Route-list editing: a stay or time edit moves the records, durations and the route's
 // DateTime; a negative stay changes nothing; the list is built again with the new stay;
-// deleting only from the description; clearing the list keeps the country list empty; an edit
+// deleting only from the description; a cleared list is built again with its countries; an edit
 // raises OnCalculated; the edits through the lister's interface.
 
 #include "routing/lister/itinerary/RouteListEditing.h"
@@ -197,6 +197,29 @@ TEST_F(RouteListEditingTest, NextListShowsTheNewStay) {
     VariantClear(&list);
 }
 
+// A host asks for an entry by its station number and gets back the EntryID it names the
+// entry by afterwards (the id is [in, out]), and asking by that id finds the entry again.
+TEST_F(RouteListEditingTest, EntryAskedByStationNumberAnswersItsEntryId) {
+    LONG index = 2;
+    LONG level = 1;
+    LONG expandable = -1;
+    BSTR id = SysAllocString(u"");
+    VARIANT byNumber;
+    VariantInit(&byNumber);
+    ASSERT_EQ(lister->GetEntry(host.Get(), 0, &index, &level, &id, &expandable, 1, &byNumber),
+              S_OK);
+    ASSERT_NE(id, nullptr);
+    EXPECT_EQ(std::u16string(id), u"2;0;0;0");
+    index = 0;
+    VARIANT byId;
+    VariantInit(&byId);
+    ASSERT_EQ(lister->GetEntry(host.Get(), 0, &index, &level, &id, &expandable, 1, &byId), S_OK);
+    EXPECT_EQ(std::u16string(id), u"2;0;0;0");
+    VariantClear(&byNumber);
+    VariantClear(&byId);
+    SysFreeString(id);
+}
+
 TEST_F(RouteListEditingTest, DeleteOnlyFromTheDescription) {
     fixtures::TakeThreadError();
     EXPECT_EQ(DeleteEntry(*lister, host.Get(), 0, ExtBSTR(u"1;0;0;0"), false, false), E_NOTIMPL);
@@ -205,7 +228,7 @@ TEST_F(RouteListEditingTest, DeleteOnlyFromTheDescription) {
               u"-2147467263)");
 }
 
-TEST_F(RouteListEditingTest, ClearedListKeepsTheCountryListEmpty) {
+TEST_F(RouteListEditingTest, ClearedListIsBuiltAgainWithItsCountries) {
     EXPECT_EQ(ClearRouteList(*lister, host.Get(), false, 7), E_INVALIDARG);
     EXPECT_EQ(fixtures::TakeThreadError().description,
               u"ROUTELISTER.ClearRouteList: CROUTELISTER: Value of alternative is invalid. "
@@ -217,12 +240,19 @@ TEST_F(RouteListEditingTest, ClearedListKeepsTheCountryListEmpty) {
         route->Alternative(0).Entries[1].m_CountryCode = 40;
     }
     ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
-    ASSERT_FALSE(route->CountryInfo(0).Countries.empty());
+    ASSERT_EQ(route->CountryInfo(0).Countries.size(), 1U);
+    route->CountryInfo(0).Valid = true;
+    route->CountryInfo(0).Countries[0].CountryResult.tollCosts = 1250;
     ASSERT_EQ(ClearRouteList(*lister, host.Get(), false, 0), S_OK);
     EXPECT_FALSE(route->Tree(0).Built());
+    // The countries stay for the list built again; their toll results are worked out anew.
+    EXPECT_FALSE(route->CountryInfo(0).Valid);
+    ASSERT_EQ(route->CountryInfo(0).Countries.size(), 1U);
+    EXPECT_EQ(route->CountryInfo(0).Countries[0].CountryResult.tollCosts, 0);
     ASSERT_EQ(BuildRouteList(*lister, *route, 0, false), 0);
     EXPECT_TRUE(route->Tree(0).Built());
-    EXPECT_TRUE(route->CountryInfo(0).Countries.empty());
+    ASSERT_EQ(route->CountryInfo(0).Countries.size(), 1U);
+    EXPECT_EQ(route->CountryInfo(0).Countries[0].CountryCode, 40);
 }
 
 TEST_F(RouteListEditingTest, EditsThroughTheListersInterface) {
