@@ -16,6 +16,7 @@
 #include "kernel/tools/KernelModule.h"
 #include "platform/com/ClassFactory.h"
 #include "platform/window/OleControl.h"
+#include "platform/window/Window.h"
 #include "testing/LayerFolderWriter.h"
 #include "testing/MapViewHost.h"
 #include "testing/RecordingControlSink.h"
@@ -144,6 +145,17 @@ void PaintFrames(benchmark::State& state, bool withSink) {
     }
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.counters["paint_entries"] = static_cast<double>(entries);
+    // A hash of the window's last picture (32 bits, exact in a counter).
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    if (platform::window::ReadWindowSurface(window, width, height, pixels)) {
+        uint32_t hash = 2166136261U;
+        for (const uint32_t pixel : pixels) {
+            hash = (hash ^ (pixel & 0xFFFFFFU)) * 16777619U;
+        }
+        state.counters["window_hash"] = double(hash);
+    }
     if (reference > 0) {
         state.counters["frame_and_copy"] =
             took.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) /

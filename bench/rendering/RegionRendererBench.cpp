@@ -13,7 +13,9 @@
 
 #include "kernel/geoaccess/DataAccessManager.h"
 #include "kernel/geoaccess/FileCache.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/RasterEngine.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
@@ -81,6 +83,21 @@ RegionFrame& Frame() {
     return frame;
 }
 
+// A hash of the last frame's pixels (32 bits, exact in a counter): frames that stay the same
+// keep it.
+double FrameHash(CMapRenderer& renderer) {
+    const RasterEngine* raster = renderer.GetGraphicEngineManager()->GetRasterEngine();
+    if (raster == nullptr || raster->Pixels() == nullptr) {
+        return 0;
+    }
+    uint32_t hash = 2166136261U;
+    const size_t count = static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
+    for (size_t i = 0; i < count; ++i) {
+        hash = (hash ^ (raster->Pixels()[i] & 0xFFFFFFU)) * 16777619U;
+    }
+    return double(hash);
+}
+
 // The sample map's frame of MapRendererBench, the yardstick of the region's frames.
 struct SampleFrame {
     ScratchFolder folder{"region-renderer-bench-sample"};
@@ -91,7 +108,8 @@ struct SampleFrame {
     SampleFrame() {
         constexpr int32_t originX =
             mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
-        constexpr int32_t originY = mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
+        constexpr int32_t originY =
+            mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
         cache = std::make_unique<FileCache>(WideString((folder.Path() + "/none.ini").c_str()));
         mapfixture::BuildSampleMap(folder.Path() + "/", *cache);
         renderer.GetRenderConfiguration()->SetTotalRect(
@@ -137,6 +155,7 @@ void BM_SampleFrameDrawnAnew(benchmark::State& state) {
         config.SetChanged(true);
         benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
     }
+    state.counters["frame_hash"] = FrameHash(frame.renderer);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_SampleFrameDrawnAnew)->Unit(benchmark::kMillisecond);
@@ -182,6 +201,7 @@ void BM_RegionFrameDrawnAnew(benchmark::State& state) {
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     state.counters["sample_frames"] =
         took.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / sample;
+    state.counters["frame_hash"] = FrameHash(frame.renderer);
     state.counters["grid_per_pixel"] = taken;
     state.counters["metres_per_pixel"] = taken * mapfixture::kRegionMapOptions.lengthScale;
     state.SetItemsProcessed(state.iterations());

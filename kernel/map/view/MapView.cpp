@@ -112,9 +112,8 @@ void CMapView::EraseBackground() {
     HWND window = OwnerWindow();
     RECT client{};
     GetClientRect(window, &client);
-    const bool deferred = m_paintMessage && !m_interruptable &&
-                          (m_state & msSTOPPAINTING) == 0 && !m_drawing.drawPending &&
-                          !m_drawing.foreignDraw &&
+    const bool deferred = m_paintMessage && !m_interruptable && (m_state & msSTOPPAINTING) == 0 &&
+                          !m_drawing.drawPending && !m_drawing.foreignDraw &&
                           (m_backgroundDC == nullptr || m_backgroundAlpha == 255);
     if (deferred) {
         m_eraseOwed = true;

@@ -73,10 +73,10 @@ TEST(RasterLines, RoundPenRowExtents) {
 TEST(RasterLines, RoundPenLineSpansTheFootprintsAlongItsPath) {
     constexpr int32_t kSize = 128;
     const std::pair<RasterPoint, RasterPoint> lines[] = {
-        {{20, 60}, {108, 60}}, {{20, 60}, {108, 67}}, {{108, 80}, {20, 61}},
+        {{20, 60}, {108, 60}},  {{20, 60}, {108, 67}},  {{108, 80}, {20, 61}},
         {{20, 20}, {100, 100}}, {{100, 20}, {20, 100}}, {{60, 20}, {67, 108}},
-        {{70, 108}, {61, 20}}, {{64, 20}, {64, 108}}, {{20, 30}, {23, 100}},
-        {{50, 70}, {53, 69}},  {{40, 40}, {41, 42}},  {{90, 30}, {30, 41}},
+        {{70, 108}, {61, 20}},  {{64, 20}, {64, 108}},  {{20, 30}, {23, 100}},
+        {{50, 70}, {53, 69}},   {{40, 40}, {41, 42}},   {{90, 30}, {30, 41}},
     };
     for (const uint16_t w : {0, 2, 3, 4, 5, 6, 7, 9, 12, 17, 24}) {
         Canvas dot(64, 64, w);
@@ -86,8 +86,8 @@ TEST(RasterLines, RoundPenLineSpansTheFootprintsAlongItsPath) {
             footprint.push_back({x - 32, y - 32});
         }
         for (const auto& [a, b] : lines) {
-            SCOPED_TRACE(testing::Message() << "width " << w << ": " << a.x << "," << a.y
-                                            << " -> " << b.x << "," << b.y);
+            SCOPED_TRACE(testing::Message() << "width " << w << ": " << a.x << "," << a.y << " -> "
+                                            << b.x << "," << b.y);
             Canvas path(kSize, kSize, 1);
             path.core->Line(a, b);
             std::vector<int32_t> lo(kSize, INT32_MAX);
