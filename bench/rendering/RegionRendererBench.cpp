@@ -91,7 +91,8 @@ double FrameHash(CMapRenderer& renderer) {
         return 0;
     }
     uint32_t hash = 2166136261U;
-    const size_t count = static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
+    const size_t count =
+        static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
     for (size_t i = 0; i < count; ++i) {
         hash = (hash ^ (raster->Pixels()[i] & 0xFFFFFFU)) * 16777619U;
     }
