@@ -6,20 +6,30 @@
 // per centimetre); and the same close frame served from the frame cache. The region is written
 // once per build folder (testing/RegionMapCache.h) and opened once, outside the timed loops; the
 // scale the renderer took is reported beside the one asked for, and the number of the capital's
-// streets found under a grid of pixels of the frame (none fails the benchmark).
+// streets found under a grid of pixels of the frame (none fails the benchmark). Beside them the
+// sample map's frame (testing/SampleMap.h, 1024 x 768 at one grid unit a pixel, as
+// MapRendererBench draws it) is drawn anew in the same run, and each region frame reports its
+// time as a multiple of the sample map's (sample_frames: the ratio).
 
 #include "kernel/geoaccess/DataAccessManager.h"
+#include "kernel/geoaccess/FileCache.h"
+#include "kernel/rendering/GraphicEngineManager.h"
 #include "kernel/rendering/MapRenderer.h"
+#include "kernel/rendering/RasterEngine.h"
 #include "kernel/rendering/RenderConfiguration.h"
 #include "testing/BuildPaths.h"
 #include "testing/RegionMapCache.h"
+#include "testing/SampleMap.h"
+#include "testing/ScratchFolder.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -73,6 +83,84 @@ RegionFrame& Frame() {
     return frame;
 }
 
+// A hash of the last frame's pixels (32 bits, exact in a counter): frames that stay the same
+// keep it.
+double FrameHash(CMapRenderer& renderer) {
+    const RasterEngine* raster = renderer.GetGraphicEngineManager()->GetRasterEngine();
+    if (raster == nullptr || raster->Pixels() == nullptr) {
+        return 0;
+    }
+    uint32_t hash = 2166136261U;
+    const size_t count =
+        static_cast<size_t>(raster->Width()) * static_cast<size_t>(raster->Height());
+    for (size_t i = 0; i < count; ++i) {
+        hash = (hash ^ (raster->Pixels()[i] & 0xFFFFFFU)) * 16777619U;
+    }
+    return double(hash);
+}
+
+// The sample map's frame of MapRendererBench, the yardstick of the region's frames.
+struct SampleFrame {
+    ScratchFolder folder{"region-renderer-bench-sample"};
+    std::unique_ptr<FileCache> cache;
+    CDataAccessManager_Impl manager;
+    CMapRenderer renderer;
+
+    SampleFrame() {
+        constexpr int32_t originX =
+            mapfixture::kSampleMapOptions.originColumn * mapfixture::kTileUnits;
+        constexpr int32_t originY =
+            mapfixture::kSampleMapOptions.originRow * mapfixture::kTileUnits;
+        cache = std::make_unique<FileCache>(WideString((folder.Path() + "/none.ini").c_str()));
+        mapfixture::BuildSampleMap(folder.Path() + "/", *cache);
+        renderer.GetRenderConfiguration()->SetTotalRect(
+            {originX - 25400, originY + 74600, originX + 74600, originY - 25400});
+        const std::string path = folder.Path();
+        if (renderer.Initialize(std::u16string(path.begin(), path.end()), &manager) != 0 ||
+            renderer.SetSection({0, 0, kWidth, kHeight}) != 0) {
+            throw std::runtime_error("the sample map does not open for rendering");
+        }
+        renderer.SetScaleFactor(1.0);
+        renderer.SetCenter(originX + (22 * 16), originY + (4 * 32));
+    }
+    ~SampleFrame() { renderer.Uninitialize(); }
+    SampleFrame(const SampleFrame&) = delete;
+    SampleFrame& operator=(const SampleFrame&) = delete;
+};
+
+// Seconds of one sample frame drawn anew: the best of a few rounds, measured when first asked.
+double SampleFrameSeconds() {
+    static const double seconds = [] {
+        SampleFrame frame;
+        CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
+        double best = 1e9;
+        for (int round = 0; round < 5; ++round) {
+            constexpr int kFrames = 200;
+            const auto start = std::chrono::steady_clock::now();
+            for (int i = 0; i < kFrames; ++i) {
+                config.SetChanged(true);
+                benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
+            }
+            const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+            best = std::min(best, took.count() / kFrames);
+        }
+        return best;
+    }();
+    return seconds;
+}
+
+void BM_SampleFrameDrawnAnew(benchmark::State& state) {
+    static SampleFrame frame;
+    CRenderConfiguration& config = *frame.renderer.GetRenderConfiguration();
+    for (auto _ : state) {
+        config.SetChanged(true);
+        benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
+    }
+    state.counters["frame_hash"] = FrameHash(frame.renderer);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_SampleFrameDrawnAnew)->Unit(benchmark::kMillisecond);
+
 // The capital's streets that the renderer finds under a grid of pixels of the last frame: a
 // frame that shows none of them measures the wrong place or an empty map.
 size_t CapitalStreetsSeen(RegionFrame& frame) {
@@ -105,10 +193,16 @@ void BM_RegionFrameDrawnAnew(benchmark::State& state) {
         return;
     }
     state.counters["capital_streets_seen"] = double(streets);
+    const double sample = SampleFrameSeconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         config.SetChanged(true);
         benchmark::DoNotOptimize(frame.renderer.RenderMap(false, true, true, 0, 50000));
     }
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    state.counters["sample_frames"] =
+        took.count() / double(std::max<benchmark::IterationCount>(state.iterations(), 1)) / sample;
+    state.counters["frame_hash"] = FrameHash(frame.renderer);
     state.counters["grid_per_pixel"] = taken;
     state.counters["metres_per_pixel"] = taken * mapfixture::kRegionMapOptions.lengthScale;
     state.SetItemsProcessed(state.iterations());

@@ -110,17 +110,32 @@ void CMapLevelRenderer::DrawStreets() {
     DrawRequestedSegments(false);
 }
 
+// A record's texts are read only for a line that is drawn wide enough to carry them: most lines
+// of a wide frame are hidden or thin, and decoding their names costs more than drawing them.
 void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int32_t tileY) {
     std::vector<LineRecord>& lines = *m_shared.lines;
     std::vector<POINT>& buffer = *m_shared.points;
     const int32_t language = m_config->GetLanguage();
+    const bool houseNumbersVisible = m_config->AreHouseNumbersVisible();
+    const bool showHidden = m_config->GetShowHiddenStreets();
     for (int32_t rc = reader.MoveFirst(); rc == 0 && !Cancelled();
          rc = reader.MoveNext(nullptr, nullptr)) {
+        const int32_t roadClass = reader.GetValueK();
+        const int32_t nameType = reader.GetValueL();
+        uint8_t flag = 0;
+        reader.GetFlag(kHiddenFlag, flag);
+        const bool hidden = flag != 0;
+        const int32_t width = m_config->GetCurrentStreetWidth(roadClass);
+        if ((hidden && !showHidden) ||
+            (!m_config->IsStreetVisible(nameType) && roadClass != kFerryRoadClass) || width == 0 ||
+            (roadClass == kFerryRoadClass && !m_ferryLines)) {
+            continue;
+        }
         LineRecord line;
         line.tileX = tileX;
         line.tileY = tileY;
-        line.widthType = reader.GetValueK();
-        line.nameType = reader.GetValueL();
+        line.widthType = roadClass;
+        line.nameType = nameType;
         line.attributeA = reader.GetStartMarker();
         line.attributeB = reader.GetEndMarker();
         line.houseNumbers = reader.HasHouseNumbers();
@@ -134,26 +149,9 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
             }
             buffer.insert(buffer.end(), line.points.begin(), line.points.end());
         }
-        const int32_t roadClass = line.widthType;
-        const int32_t nameType = line.nameType;
-        const bool nameVisible = m_config->IsStreetNameVisible(nameType);
-        std::string name;
-        if (nameVisible || (roadClass == kFerryRoadClass && m_ferryNames)) {
-            Utf8String text;
-            int32_t found = 0;
-            if (reader.GetName(language, text, found) == 0) {
-                name = Cut(TextOf(text), kMaxNameBytes);
-            }
-        }
-        std::string roadNumber;
-        if ((nameVisible && roadClass > kNumberedRoadClass) || m_config->IsSignVisible(roadClass)) {
-            // The road number is the record's text of the second pool.
-            roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
-        }
-        if (m_config->AreHouseNumbersVisible() && line.houseNumbers) {
+        if (houseNumbersVisible && line.houseNumbers) {
             reader.GetHouseNumbers(line.firstLeft, line.lastLeft, line.firstRight, line.lastRight);
         }
-        uint8_t flag = 0;
         reader.GetFlag(kBridgeFlag, flag);
         line.bridge = flag != 0;
         reader.GetFlag(kTunnelFlag, flag);
@@ -162,20 +160,26 @@ void CMapLevelRenderer::CollectTileLines(CLineReader& reader, int32_t tileX, int
         line.onewayForward = flag != 0;
         reader.GetFlag(kOnewayBackwardFlag, flag);
         line.onewayBackward = flag != 0;
-        reader.GetFlag(kHiddenFlag, flag);
-        const bool hidden = flag != 0;
 
-        const int32_t width = m_config->GetCurrentStreetWidth(roadClass);
-        if ((hidden && !m_config->GetShowHiddenStreets()) ||
-            (!m_config->IsStreetVisible(nameType) && roadClass != kFerryRoadClass) || width == 0 ||
-            (roadClass == kFerryRoadClass && !m_ferryLines)) {
-            buffer.resize(static_cast<size_t>(line.firstPoint));
-            continue;
-        }
         const VertexRange range = RealVertices(line.points);
         lines.push_back(std::move(line));
         const LineRecord& kept = lines.back();
         if (width > kLabelledWidth && range.count > 1 && m_labelCollector != nullptr) {
+            const bool nameVisible = m_config->IsStreetNameVisible(nameType);
+            std::string name;
+            if (nameVisible || (roadClass == kFerryRoadClass && m_ferryNames)) {
+                Utf8String text;
+                int32_t found = 0;
+                if (reader.GetName(language, text, found) == 0) {
+                    name = Cut(TextOf(text), kMaxNameBytes);
+                }
+            }
+            std::string roadNumber;
+            if ((nameVisible && roadClass > kNumberedRoadClass) ||
+                m_config->IsSignVisible(roadClass)) {
+                // The road number is the record's text of the second pool.
+                roadNumber = Cut(TextOf(reader.GetSecondPoolText()), kMaxRoadNumberBytes);
+            }
             PlaceRoadNumberSigns(kept, roadNumber, range);
             PlaceStreetName(kept, name, range);
         }

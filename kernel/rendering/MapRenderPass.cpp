@@ -166,7 +166,7 @@ bool CMapRendererImpl::RenderBody(bool fast, bool begin, bool finish, uint32_t f
     if (!finish) {
         return true;
     }
-    EndFrame(fast, inset);
+    EndFrame(fast, inset, begin);
     return true;
 }
 
@@ -357,11 +357,15 @@ void CMapRendererImpl::ApplySmoothing(bool fast) {
     m_config->SetSmoothActive(smooth);
 }
 
-void CMapRendererImpl::EndFrame(bool fast, bool inset) {
+// The frame cache keeps a copy of the surface only for a whole frame that is not fast: a fast
+// frame is never served again (the next whole frame is drawn anew), and a frame drawn in steps
+// holds what the caller drew on the surface between them (the map view's other layers), which
+// a later frame must not show as the renderer's picture. Neither is copied; an older copy goes.
+void CMapRendererImpl::EndFrame(bool fast, bool inset, bool whole) {
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     if (m_frameCache && !m_config->GetPrinting() && !m_config->GetFixedLevelOutput() &&
         !m_drawingOverview) {
-        ge->SaveSnapshot(true);
+        ge->SaveSnapshot(whole && !fast);
     }
     if (inset && m_overviewEngine && m_overviewEngine->Pixels() != nullptr) {
         m_overviewSaved.assign(m_overviewEngine->Pixels(),

@@ -191,7 +191,7 @@ private:
     void DrawBand(bool fast, uint32_t lower, uint32_t upper, bool inset);
     // Fast frames draw without smoothing; the others with the configured smoothing.
     void ApplySmoothing(bool fast);
-    void EndFrame(bool fast, bool inset);
+    void EndFrame(bool fast, bool inset, bool whole);
     void DrawOverview(bool fast);
     void TrimBuffers();
     // The index of the named bitmap in the configuration's bitmap collection; -1 for none.

@@ -349,6 +349,11 @@ private:
     std::vector<int32_t> m_buckets;    // rows + 1 list heads, -1 empty; the last one a sentinel
     std::vector<int32_t> m_penProfile; // half widths of the round pen's disc per row offset
     int32_t m_penProfileRadius = -1;
+    // The pen's reach per row offset d from the path pixel, rows [d0, d0 + size), for the width
+    // m_penReachWidth: a path pixel at (x, y) covers [x - reach, x + reach - (w even)] of y + d.
+    std::vector<int32_t> m_penReach;
+    int32_t m_penReachWidth = -1;
+    bool m_penReachPeaked = false; // rising to one plateau at offset 0, falling after it
 
     // Fixed polygon tables: the clipped path allocates nothing.
     std::array<RasterPoint, kPolygonTableSize> m_clipA;

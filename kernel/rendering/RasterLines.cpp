@@ -166,9 +166,47 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
     }
 
     // Round pen: the union of the pen's discs along the path, collected per row and written
-    // once per row.
+    // once per row. The path pixels come in runs of one minor coordinate; a run's discs widen a
+    // row by its ends' discs alone (a row's reach is the nearest path pixel's, the reach falling
+    // away from the path), so each run costs its rows once instead of once per pixel.
     BuildPenProfile(h);
     const bool odd = (w & 1) != 0;
+    if (m_penReachWidth != w) {
+        // Odd widths: the disc's rows -h..h. Even widths: the disc without its centre row and
+        // column, offsets >= 0 on rows y + t, offsets <= 0 on rows y + t + 1, each at least one
+        // pixel either side; a lone centre pixel thus becomes two.
+        const int32_t d0 = odd ? -h : 1 - h;
+        const int32_t d1 = h;
+        m_penReach.assign(static_cast<size_t>(d1 - d0 + 1), 0);
+        for (int32_t d = d0; d <= d1; ++d) {
+            int32_t reach = 0;
+            if (odd) {
+                reach = m_penProfile[static_cast<size_t>(std::abs(d))];
+            } else {
+                if (d >= 0) {
+                    reach = std::max(reach, std::max(m_penProfile[static_cast<size_t>(d)], 1));
+                }
+                if (d <= 1) {
+                    reach = std::max(reach, std::max(m_penProfile[static_cast<size_t>(1 - d)], 1));
+                }
+            }
+            m_penReach[static_cast<size_t>(d - d0)] = reach;
+        }
+        m_penReachPeaked = true;
+        for (int32_t d = d0; d < 0; ++d) {
+            m_penReachPeaked = m_penReachPeaked && m_penReach[static_cast<size_t>(d - d0)] <=
+                                                       m_penReach[static_cast<size_t>(d + 1 - d0)];
+        }
+        for (int32_t d = 0; d < d1; ++d) {
+            m_penReachPeaked = m_penReachPeaked && m_penReach[static_cast<size_t>(d - d0)] >=
+                                                       m_penReach[static_cast<size_t>(d + 1 - d0)];
+        }
+        m_penReachWidth = w;
+    }
+    const int64_t d0 = odd ? -h : 1 - h;
+    const int64_t d1 = h;
+    const int64_t right = odd ? 0 : 1;
+    const int32_t* reach = m_penReach.data() - d0;
     int64_t firstRow = INT64_MAX;
     int64_t lastRow = INT64_MIN;
     auto widen = [&](int64_t row, int64_t lo, int64_t hi) {
@@ -182,28 +220,48 @@ void RasterCore::StandardLine(int32_t ax, int32_t ay, int32_t bx, int32_t by) {
         firstRow = std::min(firstRow, row);
         lastRow = std::max(lastRow, row);
     };
-    walk.Run(0, walk.majorDelta - 1, [&](int64_t x, int64_t y, int64_t) {
-        // Offsets whose row lies on the surface only.
-        const int64_t fromOffset = std::max<int64_t>(-h, -y - 1);
-        const int64_t toOffset = std::min<int64_t>(h, int64_t{m_height} - y);
-        for (int64_t t = fromOffset; t <= toOffset; ++t) {
-            const int64_t a = m_penProfile[static_cast<size_t>(t < 0 ? -t : t)];
-            if (odd) {
-                widen(y + t, x - a, x + a);
-            } else {
-                // The disc without its centre row and column: offsets >= 0 go to y + t and
-                // x + a - 1, offsets <= 0 to y + t + 1 and x - a; a lone centre pixel thus
-                // becomes two.
-                const int64_t half = std::max<int64_t>(a, 1);
-                if (t >= 0) {
-                    widen(y + t, x - half, x + half - 1);
-                }
-                if (t <= 0) {
-                    widen(y + t + 1, x - half, x + half - 1);
+    // One run: path pixels from major a to major b (a <= b) at one minor coordinate.
+    auto run = [&](int64_t minor, int64_t a, int64_t b) {
+        if (walk.xMajor) {
+            for (int64_t d = d0; d <= d1; ++d) {
+                widen(minor + d, a - reach[d], b + reach[d] - right);
+            }
+        } else if (m_penReachPeaked) {
+            for (int64_t row = a + d0; row <= b + d1; ++row) {
+                // The run's pixel nearest to the row reaches it farthest.
+                const int64_t e = reach[std::clamp<int64_t>(0, row - b, row - a)];
+                widen(row, minor - e, minor + e - right);
+            }
+        } else {
+            for (int64_t y = a; y <= b; ++y) {
+                for (int64_t d = d0; d <= d1; ++d) {
+                    widen(y + d, minor - reach[d], minor + reach[d] - right);
                 }
             }
         }
+    };
+    bool open = false;
+    int64_t runMinor = 0;
+    int64_t runFirst = 0;
+    int64_t runLast = 0;
+    walk.Run(0, walk.majorDelta - 1, [&](int64_t x, int64_t y, int64_t) {
+        const int64_t major = walk.xMajor ? x : y;
+        const int64_t minor = walk.xMajor ? y : x;
+        if (open && minor == runMinor) {
+            runLast = major;
+            return;
+        }
+        if (open) {
+            run(runMinor, runFirst, runLast);
+        }
+        open = true;
+        runMinor = minor;
+        runFirst = major;
+        runLast = major;
     });
+    if (open) {
+        run(runMinor, runFirst, runLast);
+    }
     if (firstRow > lastRow) {
         return;
     }

@@ -500,16 +500,7 @@ LRESULT CMapControl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 LRESULT CMapControl::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = m_window;
     if (message == WM_PAINT) {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(window, &paint);
-        RECT bounds{};
-        GetClientRect(window, &bounds);
-        try {
-            OnDraw(dc, bounds);
-        } catch (...) {
-            // A failed draw leaves the window as it was.
-        }
-        EndPaint(window, &paint);
+        PaintWindow(window);
         return 0;
     }
     if (message == kMouseActivate) {

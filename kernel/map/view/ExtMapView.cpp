@@ -183,16 +183,7 @@ LRESULT CExtMapView::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
     HWND window = m_window;
     WNDPROC previous = m_previous;
     if (message == WM_PAINT) {
-        PAINTSTRUCT paint{};
-        HDC dc = BeginPaint(window, &paint);
-        RECT bounds{};
-        GetClientRect(window, &bounds);
-        try {
-            OnDraw(dc, bounds);
-        } catch (...) {
-            // A failed draw leaves the window as it was.
-        }
-        EndPaint(window, &paint);
+        PaintWindow(window);
         return 0;
     }
     if (message > WM_USER) {

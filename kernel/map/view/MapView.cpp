@@ -103,13 +103,31 @@ void CMapView::FinalRelease() {
     }
 }
 
+// The erase stretches the last composed picture over the window. Within the window's paint
+// message, when the paint runs there and then and shows an opaque picture over the window, the
+// erase of what that picture covers is left out (the band below the picture is erased as
+// before), and owed until the paint shows a covering picture: a paint that ends without one
+// pays it (PayOwedErase).
 void CMapView::EraseBackground() {
     HWND window = OwnerWindow();
     RECT client{};
     GetClientRect(window, &client);
+    const bool deferred = m_paintMessage && !m_interruptable && (m_state & msSTOPPAINTING) == 0 &&
+                          !m_drawing.drawPending && !m_drawing.foreignDraw &&
+                          (m_backgroundDC == nullptr || m_backgroundAlpha == 255);
+    if (deferred) {
+        m_eraseOwed = true;
+        if (!m_stripeTransparent) {
+            return;
+        }
+    }
     HDC windowDC = GetDC(window);
     if (windowDC == nullptr) {
         return;
+    }
+    if (deferred) {
+        IntersectClipRect(windowDC, client.left, client.bottom - kCopyrightBand, client.right,
+                          client.bottom);
     }
     const std::lock_guard pictureLock(m_pictureLock);
     if (m_composedBuffer.DC() != nullptr) {
@@ -118,6 +136,30 @@ void CMapView::EraseBackground() {
                    m_composedBuffer.GetBitmapHeight(), SRCCOPY);
     }
     ReleaseDC(window, windowDC);
+}
+
+void CMapView::PayOwedErase() {
+    if (m_eraseOwed) {
+        m_eraseOwed = false;
+        EraseBackground();
+    }
+}
+
+void CMapView::PaintWindow(HWND window) {
+    m_eraseOwed = false;
+    m_paintMessage = true;
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(window, &paint);
+    m_paintMessage = false;
+    RECT bounds{};
+    GetClientRect(window, &bounds);
+    try {
+        OnDraw(dc, bounds);
+    } catch (...) {
+        // A failed draw leaves the window as it was.
+    }
+    PayOwedErase();
+    EndPaint(window, &paint);
 }
 
 LRESULT CMapView::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, BOOL& handled) {

@@ -91,6 +91,8 @@ public:
     // Replaceable operations of the carrier.
     // Draws the view into dc (WM_PAINT of the window); here it asks the paint thread to paint.
     virtual HRESULT OnDraw(HDC dc, const RECT& bounds);
+    // The window's WM_PAINT: BeginPaint, OnDraw with the client rectangle, EndPaint.
+    void PaintWindow(HWND window);
     virtual HRESULT FireBeginPaint(LONG dc, LONG dcInfo);
     // 1 when the host skips this layer view, else 0.
     virtual HRESULT FireNextLayerPaint(ILayerView* layerView, ULONG priority, LONG dc, LONG dcInfo);
@@ -398,6 +400,11 @@ private:
     HRESULT OfferToInteractors(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT AfterInteractors(UINT message, LPARAM lParam, HRESULT interactorResult, BOOL& handled);
     void EraseBackground();
+    // The erase that a paint in the same message owes the window when it ends without
+    // covering it with a picture (see EraseBackground).
+    void PayOwedErase();
+    bool m_paintMessage = false;
+    bool m_eraseOwed = false;
 
     // MapViewEvents.cpp
     template <class Events> ComPtr<Events> EventTarget();

@@ -411,6 +411,7 @@ void CMapView::Paint() {
     } catch (...) {
         // The end event below reports the paint as aborted.
     }
+    PayOwedErase();
     if (beginRaised && !endRaised) {
         try {
             FireEndPaint(LongFromHandle(windowDC), LongFromHandle(windowDC), m_paintStage != 3);
@@ -466,6 +467,21 @@ void CMapView::ShowPicture() {
     }
     const BlendBackground background{m_backgroundDC, m_backgroundWidth, m_backgroundHeight};
     const bool blended = m_backgroundDC != nullptr && m_backgroundAlpha < 255;
+    if (m_eraseOwed) {
+        // A buffer that covers the painted rectangle hides the erase the paint owes; any other
+        // picture goes over the erase, as it would have.
+        const std::lock_guard pictureLock(m_pictureLock);
+        const GdiBitmap* shown = m_pictureSurface == 2   ? &m_backBuffer
+                                 : m_pictureSurface == 3 ? &m_composedBuffer
+                                                         : nullptr;
+        if (shown != nullptr && shown->DC() != nullptr && !blended &&
+            shown->GetBitmapWidth() >= m_lastPaintRect.right &&
+            shown->GetBitmapHeight() >= m_lastPaintRect.bottom && m_lastPaintRect.left >= 0 &&
+            m_lastPaintRect.top >= 0) {
+            m_eraseOwed = false;
+        }
+    }
+    PayOwedErase();
     {
         const std::lock_guard pictureLock(m_pictureLock);
         const int32_t surface = m_pictureSurface;

@@ -429,6 +429,38 @@ TEST_F(MapRendererTest, CachedFrameIsServedWithoutReadingAndNotAfterAFastOne) {
     renderer.Uninitialize();
 }
 
+// A fast frame keeps no copy of itself, nor does a frame drawn in steps, which holds what the
+// caller drew between them: the next whole frame after either is drawn anew.
+TEST_F(MapRendererTest, FramesDrawnFastOrInStepsAreNotKeptForTheCache) {
+    auto owned = std::make_unique<CountingImpl>();
+    CountingImpl* impl = owned.get();
+    CMapRenderer renderer(std::move(owned));
+    ASSERT_EQ(Init(renderer, m_tree / "map"), 0);
+    ASSERT_EQ(renderer.SetSection({0, 0, 200, 100}), 0);
+    CGraphicEngineManager& ge = *renderer.GetGraphicEngineManager();
+    ASSERT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
+    EXPECT_FALSE(ge.HasSnapshot());
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_TRUE(ge.HasSnapshot());
+    EXPECT_EQ(impl->bodies, 2);
+
+    RasterEngine* raster = ge.GetRasterEngine();
+    ASSERT_NE(raster, nullptr);
+    ASSERT_NE(raster->Pixels(), nullptr);
+    const size_t at = (static_cast<size_t>(raster->Width()) * 50) + 100;
+    const uint32_t drawn = raster->Pixels()[at];
+    ASSERT_TRUE(renderer.RenderMap(false, true, false, 0, 0));
+    raster->Pixels()[at] = drawn ^ 0x00FFFFFFu; // the caller's own layer between the steps
+    ASSERT_TRUE(renderer.RenderMap(false, false, true, 0, 50000));
+    EXPECT_FALSE(ge.HasSnapshot());
+    EXPECT_EQ(impl->bodies, 4);
+
+    ASSERT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
+    EXPECT_EQ(impl->bodies, 5);
+    EXPECT_EQ(raster->Pixels()[at], drawn);
+    renderer.Uninitialize();
+}
+
 TEST_F(MapRendererTest, LateRenderersDrawOnceInTheAreaBandWithoutAreas) {
     CMapRenderer renderer;
     ASSERT_EQ(Init(renderer, m_tree / "map"), 0);

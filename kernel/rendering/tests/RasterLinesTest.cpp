@@ -67,6 +67,51 @@ TEST(RasterLines, RoundPenRowExtents) {
     }
 }
 
+// A wide line is, row by row, the span of the pen's footprints at its width-1 path pixels: the
+// footprint is what the pen leaves for a one-pixel path. Lines of every slope and direction,
+// long runs of one row or column, short ones.
+TEST(RasterLines, RoundPenLineSpansTheFootprintsAlongItsPath) {
+    constexpr int32_t kSize = 128;
+    const std::pair<RasterPoint, RasterPoint> lines[] = {
+        {{20, 60}, {108, 60}},  {{20, 60}, {108, 67}},  {{108, 80}, {20, 61}},
+        {{20, 20}, {100, 100}}, {{100, 20}, {20, 100}}, {{60, 20}, {67, 108}},
+        {{70, 108}, {61, 20}},  {{64, 20}, {64, 108}},  {{20, 30}, {23, 100}},
+        {{50, 70}, {53, 69}},   {{40, 40}, {41, 42}},   {{90, 30}, {30, 41}},
+    };
+    for (const uint16_t w : {0, 2, 3, 4, 5, 6, 7, 9, 12, 17, 24}) {
+        Canvas dot(64, 64, w);
+        dot.core->Line({32, 32}, {33, 32});
+        std::vector<std::pair<int32_t, int32_t>> footprint; // (dx, dy)
+        for (const auto& [x, y] : dot.Drawn()) {
+            footprint.push_back({x - 32, y - 32});
+        }
+        for (const auto& [a, b] : lines) {
+            SCOPED_TRACE(testing::Message() << "width " << w << ": " << a.x << "," << a.y << " -> "
+                                            << b.x << "," << b.y);
+            Canvas path(kSize, kSize, 1);
+            path.core->Line(a, b);
+            std::vector<int32_t> lo(kSize, INT32_MAX);
+            std::vector<int32_t> hi(kSize, INT32_MIN);
+            for (const auto& [px, py] : path.Drawn()) {
+                for (const auto& [dx, dy] : footprint) {
+                    const auto row = static_cast<size_t>(py + dy);
+                    lo[row] = std::min(lo[row], px + dx);
+                    hi[row] = std::max(hi[row], px + dx);
+                }
+            }
+            Canvas wide(kSize, kSize, w);
+            wide.core->Line(a, b);
+            for (int32_t y = 0; y < kSize; ++y) {
+                std::vector<std::pair<int32_t, int32_t>> expected;
+                if (lo[static_cast<size_t>(y)] <= hi[static_cast<size_t>(y)]) {
+                    expected.push_back({lo[static_cast<size_t>(y)], hi[static_cast<size_t>(y)]});
+                }
+                ASSERT_EQ(wide.Runs(y), expected) << "row " << y;
+            }
+        }
+    }
+}
+
 TEST(RasterLines, RoundPenWritesEachPixelOnceInBlendAndInvert) {
     Canvas c(32, 32, 5);
     c.core->SetRasterOp(ropInvert);
