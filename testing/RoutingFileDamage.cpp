@@ -199,4 +199,30 @@ void RenumberSection(const std::string& path, int32_t from, int32_t to) {
     throw std::runtime_error("the routing file has no section " + std::to_string(from));
 }
 
+void DamageIniKey(const std::string& path, const std::string& key) {
+    std::string text;
+    {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            throw std::runtime_error("cannot read " + path);
+        }
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t at = text.rfind(key + "=", 0) == 0 ? 0 : std::string::npos;
+    if (at == std::string::npos) {
+        at = text.find("\n" + key + "=");
+        if (at == std::string::npos || key.empty()) {
+            throw std::runtime_error(path + " has no line of key " + key);
+        }
+        ++at;
+    }
+    char& last = text[at + key.size() - 1];
+    last = static_cast<char>(last ^ 0x01);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << text;
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
 } // namespace fixtures

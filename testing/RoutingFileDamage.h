@@ -38,4 +38,9 @@ void InvertSectionWord(const std::string& path, int32_t section, int32_t offset)
 // frame's section list does: the section is then missing under its own id.
 void RenumberSection(const std::string& path, int32_t from, int32_t to);
 
+// Changes the last letter of the key of the first "key=" line of a settings file ("Rtg.ini")
+// to its neighbour in the alphabet ("left=" becomes "lefu="), as one damaged byte of a copied
+// file does: the value is then read under a key nobody asks for.
+void DamageIniKey(const std::string& path, const std::string& key);
+
 } // namespace fixtures

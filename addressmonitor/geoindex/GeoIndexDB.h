@@ -378,6 +378,9 @@ protected:
     bool SchemaReady(const std::u16string& label);
     void PutColumnValue(_Recordset& recordset, const std::u16string& name, const VARIANT& value);
     bool FindIdColumn(VariantArray& array, int32_t& idIndex);
+    // Whether a record's ID fits the ID column as it stands: a longer text is refused (false,
+    // error convention) instead of being cut, which would store it under another record's ID.
+    bool IdFitsItsColumn(const VARIANT& id);
     struct WordTableNames {
         std::u16string words; // the word table
         std::u16string index; // the pairs of word number and record key

@@ -1,6 +1,9 @@
 // The writers of the geo index's address records. The record ID reaches a statement only as a
 // parameter of the ID column's type; the partial-word index files a record's words under its
-// AUTOINC key, read by ID under the connection's lock.
+// AUTOINC key, read by ID under the connection's lock. A text longer than its column is cut to
+// it, except the ID: a cut ID would store the record under another one's ID (or one that is
+// never found again) and report success, so an ID that does not fit is refused with a text
+// that says so.
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/geoindex/GeoIndexDB.h"
@@ -151,6 +154,25 @@ bool GeoIndexDB::FindIdColumn(VariantArray& array, int32_t& idIndex) {
     return false;
 }
 
+bool GeoIndexDB::IdFitsItsColumn(const VARIANT& id) {
+    int32_t length = 0;
+    int32_t type = 0;
+    const auto column = ReferenceColumn(msrefID, false);
+    if (GetColumnInfo(column, TableName(gtINDEX), length, type) != kCategoryText ||
+        NullOrEmpty(id) || length <= 0) {
+        return true;
+    }
+    const auto text = ToText(id, u"");
+    if (text.size() <= static_cast<size_t>(length)) {
+        return true;
+    }
+    m_lastErrorText = u"The record ID '" + text + u"' is " +
+                      com::ToUtf16(std::to_string(text.size())) +
+                      u" characters long, longer than its column " + column + u" (" +
+                      com::ToUtf16(std::to_string(length)) + u" characters)";
+    return false;
+}
+
 bool GeoIndexDB::InsertRecord(VARIANT* columns) {
     static const std::u16string kLabel = u"InsertRecord: ";
     if (columns == nullptr || NullOrEmpty(*columns)) {
@@ -169,6 +191,10 @@ bool GeoIndexDB::InsertRecord(VARIANT* columns) {
         return false;
     }
     if (!SchemaReady(kLabel) || m_connection == nullptr) {
+        return false;
+    }
+    if (!IdFitsItsColumn(
+            array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex))) {
         return false;
     }
     const std::lock_guard lock(m_connection->UseLock());
@@ -257,8 +283,12 @@ bool GeoIndexDB::UpdateRecord(VARIANT* columns) {
     if (!FindIdColumn(array, idIndex)) {
         return false;
     }
-    const auto id =
-        BindRecordId(array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex));
+    const VARIANT idValue =
+        array.GetAt(array.RowLowerBound() + 1, array.ColumnLowerBound() + idIndex);
+    if (!IdFitsItsColumn(idValue)) {
+        return false;
+    }
+    const auto id = BindRecordId(idValue);
     if (!id) {
         m_lastErrorText = ResourceText(kMsgUnknownIdType);
         return false;

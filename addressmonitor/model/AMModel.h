@@ -10,8 +10,10 @@
 // model's name + "'::" + the method. Without a presenter only the error info is set.
 //
 // Hosts' queries (GetRecordSetByQuery) run read-only: one statement that reads and nothing
-// else; a writing or second statement is refused before it runs. Record IDs are bound as
-// parameters of the ID column's type, never pasted into a statement.
+// else; a writing or second statement is refused before it runs, and one that runs longer than
+// the layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) ends with
+// E_FAIL and a text that says so. Record IDs are bound as parameters of the ID column's type,
+// never pasted into a statement; an ID longer than a text ID column is refused, never cut.
 //
 // AutoMove spreads geocoded records that share a position on a square spiral around it; the
 // first record of the table order keeps its place even when it stands at (0, 0) (counting

@@ -3,6 +3,7 @@
 
 #include "addressmonitor/geoindex/AmRoutines.h"
 #include "addressmonitor/model/AMModel.h"
+#include "mapeditor/connection/ConnectionText.h"
 #include "platform/com/OwnedBstr.h"
 #include "platform/com/QuietGuard.h"
 
@@ -141,7 +142,18 @@ HRESULT CAMModel::GetRecordSetByQuery(BSTR bstrQuery, IUnknown** ppiRecordset) {
             command->PutRefActiveConnection(connection.Get());
             command->PutCommandText(statement);
             command->PutReadOnly(true);
-            recordset->Open(command.Get(), adOpenForwardOnly, adLockReadOnly);
+            // However long the host's query, it ends within the layer's time limit, and the
+            // connection serves the next statement.
+            const int32_t limit = QueryTimeoutOf(m_db->GetConnectionString());
+            command->PutCommandTimeout(limit);
+            try {
+                recordset->Open(command.Get(), adOpenForwardOnly, adLockReadOnly);
+            } catch (const _com_error& e) {
+                if (e.Error() != DB_E_ABORTLIMITREACHED) {
+                    throw;
+                }
+                throw _com_error(e.Error(), QueryTimeLimitText(limit));
+            }
             recordset->PutRefActiveConnection(nullptr);
             *ppiRecordset = recordset.Detach();
             return S_OK;

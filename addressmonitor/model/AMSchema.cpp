@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace addressmonitor {
 
@@ -463,9 +464,11 @@ HRESULT CAMSchema::get_References(VARIANT* pvarReferences) {
 }
 
 HRESULT CAMSchema::CreateFailure() {
-    SCHEMA_REPORT(u"CreateGeoIndex", m_db->GetLastErrorText());
+    // Reported after the clean-up, whose own calls would clear the thread's error info.
+    const auto text = m_db->GetLastErrorText();
     m_db->Disconnect();
     (void)m_db->DeleteDatabase();
+    SCHEMA_REPORT(u"CreateGeoIndex", text);
     return E_ABORT;
 }
 
@@ -490,8 +493,32 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
         } else {
             folder = argument;
         }
+        // The folders this call makes (the default folder, the geo index's own) go again,
+        // the inner one first, unless something is in them: a failed create leaves no empty
+        // folder behind.
+        struct MadeFolders {
+            std::vector<std::filesystem::path> paths;
+            void Note(const std::filesystem::path& path) {
+                std::error_code error;
+                if (!std::filesystem::is_directory(path, error)) {
+                    paths.push_back(path);
+                }
+            }
+            MadeFolders() = default;
+            MadeFolders(const MadeFolders&) = delete;
+            MadeFolders& operator=(const MadeFolders&) = delete;
+            ~MadeFolders() {
+                for (auto it = paths.rbegin(); it != paths.rend(); ++it) {
+                    std::error_code error;
+                    if (std::filesystem::is_empty(*it, error)) {
+                        (void)std::filesystem::remove(*it, error);
+                    }
+                }
+            }
+        } made;
         if (folder.empty()) {
             folder = std::u16string(RootFolderPath().Get()) + u"\\Address";
+            made.Note(FsPath(folder));
             std::error_code error;
             std::filesystem::create_directories(FsPath(folder), error);
             if (!std::filesystem::is_directory(FsPath(folder))) {
@@ -500,6 +527,7 @@ HRESULT CAMSchema::CreateGeoIndex(BSTR* bstrRootPath) {
             }
         }
         const auto basePath = folder + u"\\" + m_internalName + u".adr";
+        made.Note(FsPath(basePath));
         if (fileDatabase) {
             connection = u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + basePath + u"\\" +
                          m_internalName + u".MDB";

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,6 +153,30 @@ TEST_F(MapEditorPushpinApp, APushPinIsDrawnWithTheModulesOwnPictureAtItsPoint) {
     const apphost::Picture after = m_map.Draw();
     EXPECT_GT(CountColour(after, pinPicture, kPinHead), headBefore + 40)
         << "no pin head drawn at the pin's point";
+}
+
+// A ";" in the name of a new layer stays part of its name: the layer is made under it and
+// nothing else appears beside it.
+TEST_F(MapEditorPushpinApp, ALayerNameWithASemicolonIsMadeUnderThatName) {
+    ASSERT_TRUE(m_map.Open(apphost::SampleMapFolder()));
+    const std::string layers = m_folder.Path() + "/MapEdit";
+    std::filesystem::create_directories(layers);
+    ComPtr<IExtraLayerManager2> extra;
+    ASSERT_EQ(m_map.Control()->QueryInterface(IID_IExtraLayerManager2, extra.PutVoid()), S_OK);
+    const OwnedBstr name("Notes;Data Source=x");
+    const OwnedBstr path(layers);
+    VARIANT_BOOL created = VARIANT_FALSE;
+    ASSERT_EQ(extra->CreateNewLayer(lkMapEditor, dbJET, name.Get(), name.Get(), path.Get(), nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, &created),
+              S_OK);
+    EXPECT_EQ(created, VARIANT_TRUE);
+    std::vector<std::string> made;
+    for (const auto& entry : std::filesystem::directory_iterator(layers)) {
+        made.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(made, (std::vector<std::string>{"Notes;Data Source=x.edt"}));
+    EXPECT_TRUE(std::filesystem::is_regular_file(
+        layers + "/Notes;Data Source=x.edt/Notes;Data Source=x.MDB"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "mapeditor/connection/ConnectionText.h"
 
+#include <algorithm>
 #include <array>
 #include <cwctype>
 
@@ -64,6 +65,36 @@ EProviderKind ProviderKindOf(std::u16string_view text) {
         return pkORACLE;
     }
     return pkJET;
+}
+
+int32_t QueryTimeoutOf(std::u16string_view connectionText) {
+    static constexpr std::u16string_view kKey = u"QUERYTIMEOUT=";
+    static constexpr size_t kMostDigits = 9;
+    const auto upper = UpperCased(connectionText);
+    for (size_t at = upper.find(kKey); at != std::u16string::npos; at = upper.find(kKey, at + 1)) {
+        const auto before = upper.find_last_not_of(u' ', at == 0 ? 0 : at - 1);
+        if (at != 0 && before != std::u16string::npos && upper[before] != u';') {
+            continue; // the end of another key's name or value
+        }
+        const size_t start = at + kKey.size();
+        const size_t end = std::min(upper.find(u';', start), upper.size());
+        const auto value = TrimmedBlanks(std::u16string_view(upper).substr(start, end - start));
+        if (value.empty() || value.size() > kMostDigits ||
+            value.find_first_not_of(u"0123456789") != std::u16string::npos) {
+            return kDefaultQueryTimeout;
+        }
+        int32_t seconds = 0;
+        for (const char16_t digit : value) {
+            seconds = seconds * 10 + (digit - u'0');
+        }
+        return seconds;
+    }
+    return kDefaultQueryTimeout;
+}
+
+std::u16string QueryTimeLimitText(int32_t seconds) {
+    return u"The query ran longer than its time limit of " + DecimalText(seconds) +
+           u" seconds and was ended (the layer's connection key QUERYTIMEOUT sets the limit)";
 }
 
 std::u16string DecimalText(int32_t value) {

@@ -42,6 +42,15 @@ std::u16string TrimmedBlanks(std::u16string_view text);
 // keywords of its own.
 std::u16string QuotedConnectionValue(std::u16string_view value);
 
+// The time limit of one statement of a host's query on a layer, in seconds: the value of the
+// layer's connection key "QUERYTIMEOUT=" (any letter case, at the start or after a ";"), 0 for
+// no limit. Without the key, or with a value that is not a whole number of seconds (at most
+// nine digits, blanks around it allowed), kDefaultQueryTimeout.
+inline constexpr int32_t kDefaultQueryTimeout = 60;
+int32_t QueryTimeoutOf(std::u16string_view connectionText);
+// The error text of a host's query ended at its time limit.
+std::u16string QueryTimeLimitText(int32_t seconds);
+
 // The number in decimal ("%d").
 std::u16string DecimalText(int32_t value);
 

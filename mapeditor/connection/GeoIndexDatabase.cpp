@@ -181,7 +181,9 @@ std::optional<ado::OwnedVariant> GeoIndexDatabase::FirstRowValue(_Connection& co
 
 void GeoIndexDatabase::CreateJetFile(const std::u16string& path) {
     auto catalog = CreateAdoObject<_Catalog>(CLSID_Catalog);
-    catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + path +
+    // The path goes in as a quoted value, so that no character of it (a ";" of a layer name)
+    // adds a keyword or ends it early.
+    catalog->Create(u"Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + QuotedConnectionValue(path) +
                     u";Jet OLEDB:Engine Type=5");
 }
 

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -769,13 +770,35 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
         std::unique_ptr<GeoIndexDB> database = CreateGeoIndexDB(layerString);
         const bool server = ProviderKindOf(layerString) != pkJET && !layerString.empty();
         if (server) {
+            // A server layer's name is a value of its layer string, ended by ";", and an item
+            // of a "LAYERS=" list, ended by ",": a name holding either is refused.
+            if (name.find_first_of(u";,") != std::u16string::npos) {
+                return E_INVALIDARG;
+            }
             folder.clear();
             layerString += std::u16string(kLayerNameKey) + name;
         }
+        // The folders this create makes go again, the innermost first, when it fails: a failed
+        // create leaves nothing behind. A folder that holds anything stays.
+        std::vector<std::u16string> made;
+        const auto removeMade = [&made] {
+            for (auto it = made.rbegin(); it != made.rend(); ++it) {
+                std::error_code error;
+                (void)std::filesystem::remove(Native(NormalizedPath(*it)), error);
+            }
+        };
+        const auto makeFolder = [&made](const std::u16string& path) {
+            std::error_code error;
+            if (!std::filesystem::is_directory(Native(NormalizedPath(path)), error)) {
+                made.push_back(path);
+            }
+            return MakeFolder(path);
+        };
         if (folder.empty()) {
             folder = TextOf(ExtPath::GetRootDirectory()) + u"\\" +
                      TextOf(LoadResourceText(kTextModuleName));
-            if (!MakeFolder(folder)) {
+            if (!makeFolder(folder)) {
+                removeMade();
                 return ReportCreateFolderFailure();
             }
         }
@@ -788,21 +811,30 @@ HRESULT CMEPresenter::CreateNewMEModel(IMapPresenter* MapPresenter, BSTR bstrNam
             layerString = JetConnectionString(folder + u"\\" + name + u".mdb");
             database = CreateGeoIndexDB(layerString);
         }
-        if (server && !MakeFolder(folder)) {
+        if (server && !makeFolder(folder)) {
+            removeMade();
             return ReportCreateFolderFailure();
+        }
+        if (!server) {
+            // The layer database makes the layer's folder itself.
+            std::error_code error;
+            if (!std::filesystem::is_directory(Native(NormalizedPath(folder)), error)) {
+                made.push_back(folder);
+            }
         }
         database->Initialize(layerString, u"", u"");
         const bool created = database->CreateDatabase();
         const bool ok = created && database->CreateTables() && database->StoreProperties(visible);
         if (!ok) {
-            kernel::ReportComError(
-                ExtBSTR(MaskConnectionPasswords(u"MEPresenter::CreateNewMEModel - " +
-                                                database->ErrorText())
-                            .c_str()),
-                IID_IMEPresenter, kLogChannel);
+            const std::u16string text = MaskConnectionPasswords(
+                u"MEPresenter::CreateNewMEModel - " + database->ErrorText());
             if (created) {
                 database->DeleteDatabase();
             }
+            database.reset();
+            removeMade();
+            // Reported after the clean-up, whose own calls would clear the thread's error info.
+            kernel::ReportComError(ExtBSTR(text.c_str()), IID_IMEPresenter, kLogChannel);
             return E_ABORT;
         }
         database.reset();

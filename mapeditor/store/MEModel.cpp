@@ -952,13 +952,18 @@ namespace {
 
 // Opens a client-side, static, read-only recordset of a statement with its values bound to
 // its "?" markers. A read-only command runs one query that writes nothing, or none at all.
+// A time limit (seconds, 0 for none) ends a statement that runs longer.
 ComPtr<_Recordset> OpenStatement(_Connection* connection, const std::u16string& sql,
-                                 const std::vector<Bound>& values, bool readOnly) {
+                                 const std::vector<Bound>& values, bool readOnly,
+                                 std::optional<int32_t> timeLimit = std::nullopt) {
     auto command = CreateAdoObject<_Command>(CLSID_Command);
     command->PutRefActiveConnection(connection);
     command->PutCommandText(sql);
     if (readOnly) {
         command->PutReadOnly(true);
+    }
+    if (timeLimit) {
+        command->PutCommandTimeout(*timeLimit);
     }
     auto parameters = command->GetParameters();
     for (const auto& value : values) {
@@ -1356,10 +1361,21 @@ HRESULT CMEModel::QueryDatabase(const std::u16string& sqlTemplate,
             return E_INVALIDARG;
         }
         std::lock_guard lock(m_layerDatabase->SharedConnection()->UseLock());
+        // However long a host's query, it ends within the layer's time limit, and the
+        // connection serves the next statement.
+        const std::optional<int32_t> limit =
+            hostText ? std::optional<int32_t>(QueryTimeoutOf(
+                           m_layerDatabase->SharedConnection()->GetConnectionString()))
+                     : std::nullopt;
         try {
             result = OpenStatement(connection.Get(), m_layerDatabase->PrepareSql(sqlTemplate),
-                                   values, hostText);
+                                   values, hostText, limit);
         } catch (const _com_error& e) {
+            if (hostText && e.Error() == DB_E_ABORTLIMITREACHED) {
+                kernel::ReportComError(ExtBSTR(QueryTimeLimitText(*limit).c_str()), IID_IMEModel,
+                                       kLogChannel);
+                return E_FAIL;
+            }
             if (!hostText || e.Error() != E_ACCESSDENIED) {
                 throw;
             }

@@ -18,7 +18,9 @@
 // layer name must be a plain name (no separator, not "." or ".."), else E_INVALIDARG.
 //
 // Readers: the model's own statements bind every value; a host's query (GetRecordSetByQuery)
-// runs read-only, and a text that would write is refused with E_INVALIDARG. In temporary mode
+// runs read-only, and a text that would write is refused with E_INVALIDARG; it ends at the
+// layer's time limit (the connection key "QUERYTIMEOUT=", 60 seconds by default) with E_FAIL
+// and a text that says so, the connection serving the next query. In temporary mode
 // a query is a filter criterion, or a statement beginning with SELECT whose condition behind
 // "WHERE" becomes the criterion.
 //

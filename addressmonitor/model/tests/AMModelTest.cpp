@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -247,6 +248,28 @@ TEST_F(SqliteModel, HostQueriesReadAndNeverWrite) {
     EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA")[0][0], "20");
 }
 
+// A host's query that would run for ever ends at the layer's time limit with a text that says
+// so, and the connection answers the next query.
+TEST_F(SqliteModel, AnEndlessHostQueryEndsAtTheLimitAndTheConnectionStaysUsable) {
+    OpenShared(u";QUERYTIMEOUT=1");
+    const Bstr endless(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                       u"SELECT count(*) FROM c");
+    (void)fixtures::TakeThreadError();
+    ComPtr<IUnknown> none;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_model->GetRecordSetByQuery(endless.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_FALSE(none);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"time limit of 1 seconds"),
+              std::u16string::npos);
+    const Bstr query(u"SELECT * FROM %IndexTab% WHERE X > 0");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(m_model->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    EXPECT_EQ(recordset->GetRecordCount(), 19);
+}
+
 TEST_F(SqliteModel, ReadOnlyGeoIndexRefusesWritesAndHostQueries) {
     OpenShared(u";FORCEREADONLY=TRUE");
     Owned record;
@@ -280,6 +303,57 @@ TEST_F(SqliteModel, IdExistsBindsTheIdByTheColumnType) {
         SHORT exists = -1;
         EXPECT_EQ(m_model->IDExists(id.v, &exists), S_OK);
         EXPECT_EQ(exists, c.expected);
+    }
+}
+
+// Two ids of 32 characters that share their first 30: an id column of 30 refuses both with a
+// text that says why, instead of storing one cut id for the two; a wider column keeps them
+// apart, and each is found and deleted by its own id.
+TEST_F(SqliteModel, AnIdLongerThanItsColumnIsRefusedAndNeverCut) {
+    const std::u16string first = std::u16string(30, u'K') + u"01";
+    const std::u16string second = std::u16string(30, u'K') + u"02";
+    const auto exists = [this](const std::u16string& text) {
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(text.c_str());
+        SHORT found = -1;
+        EXPECT_EQ(m_model->IDExists(id.v, &found), S_OK);
+        return found;
+    };
+    for (const int32_t width : {30, 40}) {
+        SCOPED_TRACE(width);
+        m_model.Reset();
+        std::filesystem::remove_all(m_folder / "Shops.adr");
+        GeoIndexDB::ClearSchemaCache();
+        auto description = fixtures::SharedGeoIndex();
+        description.userColumns[0].size = width;
+        Write(description);
+        OpenModel();
+        const bool fits = width >= 32;
+        for (const auto& id : {first, second}) {
+            Owned record;
+            Pairs(record, {{u"KDNR", id}, {u"NAME1", u"Lang"}});
+            (void)fixtures::TakeThreadError();
+            EXPECT_EQ(m_model->InsertGeoRecord(&record.v), fits ? S_OK : E_FAIL);
+            const auto error = fixtures::TakeThreadError().description;
+            if (!fits) {
+                EXPECT_NE(error.find(u"longer than its column KDNR (30 characters)"),
+                          std::u16string::npos)
+                    << com::ToUtf8(error);
+                // An update of an unknown id inserts it: refused the same way.
+                EXPECT_EQ(m_model->UpdateGeoRecord(&record.v), E_FAIL);
+            }
+        }
+        EXPECT_EQ(Query("SELECT COUNT(*) FROM _INDEXDATA WHERE KDNR LIKE 'KKKK%'")[0][0],
+                  fits ? "2" : "0");
+        EXPECT_EQ(exists(first), fits ? 1 : 0);
+        EXPECT_EQ(exists(second), fits ? 1 : 0);
+        Owned id;
+        id.v.vt = VT_BSTR;
+        id.v.bstrVal = SysAllocString(first.c_str());
+        EXPECT_EQ(m_model->DeleteGeoRecord(id.v), S_OK);
+        EXPECT_EQ(exists(first), 0);
+        EXPECT_EQ(exists(second), fits ? 1 : 0);
     }
 }
 
@@ -1036,6 +1110,31 @@ protected:
     mapfakes::ClassRegistration m_transform{CLSID_Transform,
                                             &testing_fakes::ScaledDistanceTransform::Create};
 };
+
+// The server's statement time-out ends a host's endless query at the layer's limit; the
+// connection answers the next query.
+TEST_F(PostgresSearches, AnEndlessHostQueryEndsAtTheLimit) {
+    fixtures::WriteGeoIndexServer(m_database->ConnectionString(), "Shops",
+                                  Positions({{2, 2, 1}, {8, 8, 1}}), true);
+    m_model = NewModel();
+    const Bstr layer(m_database->ConnectionString() + u";QUERYTIMEOUT=1;LAYERNAME=Shops");
+    ASSERT_EQ(m_model->Open(layer.b, nullptr, nullptr, 0), S_OK);
+    const Bstr endless(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                       u"SELECT count(*) FROM c");
+    (void)fixtures::TakeThreadError();
+    ComPtr<IUnknown> none;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(m_model->GetRecordSetByQuery(endless.b, none.ReleaseAndGetAddressOf()), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"time limit of 1 seconds"),
+              std::u16string::npos);
+    const Bstr query(u"SELECT * FROM %IndexTab%");
+    ComPtr<IUnknown> rows;
+    ASSERT_EQ(m_model->GetRecordSetByQuery(query.b, rows.ReleaseAndGetAddressOf()), S_OK);
+    ComPtr<_Recordset> recordset;
+    ASSERT_EQ(rows->QueryInterface(IID__Recordset, recordset.PutVoid()), S_OK);
+    EXPECT_EQ(recordset->GetRecordCount(), 2);
+}
 
 TEST_F(PostgresSearches, ShapesCorridorsNearestAndLookups) {
     WriteAndOpen(Positions({{2, 2, 1}, {8, 8, 1}, {1, 5, 3}, {50, 50, 1}}));

@@ -382,6 +382,30 @@ TEST_F(SchemaTest, EightCharacterNamesAndAFailureHalfWay) {
     EXPECT_FALSE(fs::exists(m_folder / "root/Address/BROKEN.adr/BROKEN.MDB"));
 }
 
+// A create that fails, on a server that is not there or half way in a file, leaves no empty
+// folder in the program's folder.
+TEST_F(SchemaTest, AFailedCreateLeavesNoFolderBehind) {
+    auto server = Named(u"SRVAM", u"Server");
+    BSTR path = SysAllocString((u"SQL:Provider=SQLOLEDB;Data Source=" +
+                                com::ToUtf16(m_folder / "no-server") +
+                                u";Initial Catalog=none;User ID=nobody")
+                                   .c_str());
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(server->CreateGeoIndex(&path), E_ABORT);
+    SysFreeString(path);
+    EXPECT_TRUE(fixtures::TakeThreadError().present);
+    EXPECT_FALSE(fs::exists(m_folder / "root/Address"));
+
+    auto broken = Named(u"BROKEN", u"Broken");
+    Owned columns;
+    Columns(columns, {{u"Bad]Name", msdText, 20, u""}}, 3);
+    ASSERT_EQ(broken->put_Columns(&columns.v), S_OK);
+    path = SysAllocString(u"");
+    EXPECT_EQ(broken->CreateGeoIndex(&path), E_ABORT);
+    SysFreeString(path);
+    EXPECT_FALSE(fs::exists(m_folder / "root/Address"));
+}
+
 TEST_F(SchemaTest, UpdateGeoIndexAddsWidensAndDrops) {
     CreateKunden();
     Owned change;

@@ -30,3 +30,26 @@ TEST(ConnectionText, TheLayerStringTakesTheConnectionStringThatOpened) {
         EXPECT_EQ(AlignedLayerString(c.layer, c.opened), c.aligned);
     }
 }
+
+TEST(ConnectionText, TheQueryTimeLimitIsTheLayersKeyOrTheDefault) {
+    const struct {
+        const char16_t* text;
+        int32_t seconds;
+    } cases[] = {
+        {u"Provider=A;Data Source=x", kDefaultQueryTimeout},
+        {u"Provider=A;QueryTimeout=120;Data Source=x", 120},
+        {u"QUERYTIMEOUT= 5 ", 5},
+        {u"Provider=A; QUERYTIMEOUT=0", 0}, // no limit
+        // Not a whole number of seconds, or part of another key: the default.
+        {u"Provider=A;QUERYTIMEOUT=-1", kDefaultQueryTimeout},
+        {u"Provider=A;QUERYTIMEOUT=1.5", kDefaultQueryTimeout},
+        {u"Provider=A;QUERYTIMEOUT=", kDefaultQueryTimeout},
+        {u"Provider=A;QUERYTIMEOUT=9999999999", kDefaultQueryTimeout},
+        {u"Provider=A;MYQUERYTIMEOUT=5", kDefaultQueryTimeout},
+        {u"Provider=A;Password=x QUERYTIMEOUT=5", kDefaultQueryTimeout},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(QueryTimeoutOf(c.text), c.seconds);
+    }
+}

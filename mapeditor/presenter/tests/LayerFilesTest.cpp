@@ -101,6 +101,44 @@ TEST_F(LayerFiles, LayerNamesMustBePlainFileNames) {
     EXPECT_FALSE(std::filesystem::exists(m_folder.Path() + "/x.edt"));
 }
 
+// A ";" in a layer name cannot add a key to the connection text: the layer is made under the
+// name as it stands, opened and deleted again, and nothing else is left in its folder.
+TEST_F(LayerFiles, ASemicolonInALayerNameStaysPartOfTheName) {
+    for (const char16_t* name : {u"Roads;x", u"Roads;Data Source=x", u"Roads;\"Quoted\" 'one'"}) {
+        const std::string text = com::ToUtf8(name);
+        SCOPED_TRACE(text);
+        ILayerModel* model = nullptr;
+        ASSERT_EQ(Create(name, m_mapEdit, TRUE, &model), S_OK)
+            << com::ToUtf8(fixtures::TakeThreadError().description);
+        ASSERT_NE(model, nullptr);
+        EXPECT_TRUE(Exists(text + ".edt/" + text + ".MDB"));
+        ASSERT_EQ(Delete(model), S_OK);
+        EXPECT_TRUE(std::filesystem::is_empty(m_folder.Path() + "/MapEdit"));
+        model->Release();
+    }
+}
+
+// A server layer whose database cannot be made leaves no folder in the program's folder.
+TEST_F(LayerFiles, AFailedServerCreateLeavesNoFolder) {
+    RootFolder root;
+    const std::u16string server = u"SQL:Provider=SQLOLEDB;Data Source=" +
+                                  com::ToUtf16(m_folder.Path()) +
+                                  u"/no-server;Initial Catalog=none;User ID=nobody";
+    ILayerModel* model = nullptr;
+    (void)fixtures::TakeThreadError();
+    EXPECT_EQ(Create(u"SRVME", server, TRUE, &model), E_ABORT);
+    EXPECT_EQ(model, nullptr);
+    EXPECT_TRUE(fixtures::TakeThreadError().present);
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit/SRVME.edt"));
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit"));
+    // A server layer's name ends at a ";" or "," of its layer string: such a name is refused.
+    for (const char16_t* name : {u"SRV;ME", u"SRV,ME"}) {
+        EXPECT_EQ(Create(name, server, TRUE, &model), E_INVALIDARG);
+        EXPECT_EQ(model, nullptr);
+    }
+    EXPECT_FALSE(std::filesystem::exists(root.Path() + "/MapEdit"));
+}
+
 TEST_F(LayerFiles, AFolderWithAnotherFileStays) {
     ILayerModel* model = nullptr;
     ASSERT_EQ(Create(u"Roads", m_mapEdit, TRUE, &model), S_OK);

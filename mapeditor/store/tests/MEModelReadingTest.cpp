@@ -2,6 +2,7 @@
 
 #include "platform/com/SafeArray.h"
 #include "platform/profile/ProfileStrings.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/LayerFixture.h"
 #include "testing/MapObjectArray.h"
 
@@ -9,6 +10,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include <string>
@@ -307,6 +309,39 @@ TEST(ReadOnlyLayer, HostQueryThatWritesIsRefused) {
     EXPECT_EQ(GetErrorInfo(0, info.ReleaseAndGetAddressOf()), S_OK);
     EXPECT_EQ(layer.Value(u"SELECT COUNT(*) FROM %IndexTab%"), "1");
 }
+
+// A host's query that would run for ever ends at the layer's time limit with a text that says
+// so, and the connection answers the next query.
+class HostQueryLimit : public ::testing::TestWithParam<Backend> {};
+
+TEST_P(HostQueryLimit, AnEndlessQueryEndsAtTheLimitAndTheConnectionStaysUsable) {
+    Layer layer(GetParam(), u"Roads", u"QUERYTIMEOUT=1;");
+    if (!layer.Ready()) {
+        GTEST_SKIP() << "no test server (CARTAVION_TEST_PG)";
+    }
+    layer.Execute(u"INSERT INTO %IndexTab% (ID, ObjectType, Left_X, Top_Y, Right_X, Bottom_Y, "
+                  u"NumberOfPoints) VALUES (1, 12, 0, 0, 0, 0, 0)");
+    auto model = MakeComObject<CMEModel>();
+    const ado::OwnedBstr text(layer.LayerString());
+    ASSERT_EQ(model->Open(text.Get(), nullptr, nullptr, 0), S_OK);
+    const ado::OwnedBstr endless(u"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x+1 FROM c) "
+                                 u"SELECT count(*) FROM c");
+    (void)fixtures::TakeThreadError();
+    IUnknown* rs = nullptr;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(model->GetRecordSetByQuery(endless.Get(), &rs), E_FAIL);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(rs, nullptr);
+    EXPECT_NE(fixtures::TakeThreadError().description.find(u"time limit of 1 seconds"),
+              std::u16string::npos);
+    const ado::OwnedBstr select(u"SELECT ID FROM %IndexTab%");
+    ASSERT_EQ(model->GetRecordSetByQuery(select.Get(), &rs), S_OK);
+    EXPECT_EQ(RecordCount(rs), 1);
+    rs->Release();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HostQueryLimit,
+                         ::testing::Values(Backend::kSqlite, Backend::kPostgres), BackendName);
 
 // A damaged layer database whose row claims 300,000,000 points for a point list of three
 // pairs: the object comes back at once with the three points, and its count says three.

@@ -41,7 +41,9 @@ public:
                                    int32_t mode);
     // The toll scenarios chosen before a calculation (only when the lister asks for it).
     virtual void AutoSelectScenarios(CRouteLister& lister, CRoute& route);
-    // The routing settings of the map folder path ("Rtg.ini").
+    // The routing settings of the map folder path ("Rtg.ini"). What the settings refuse is
+    // reported on the routing log channel and as the thread's error info, which the lister's
+    // put_Path keeps for its caller.
     virtual void ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath);
     // Whether the lister's vocabulary holds the language langId (the default steps know
     // only 9).

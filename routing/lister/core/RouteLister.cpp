@@ -531,11 +531,19 @@ HRESULT CRouteLister::put_Path(BSTR path) {
             return E_FAIL;
         }
         m_mapPath = ExtBSTR(path);
+        SetErrorInfo(0, nullptr);
         m_steps->ReadSettings(*this, m_mapPath);
+        // A refused part of the settings stays the call's error info, also when the map opens.
+        ComPtr<IErrorInfo> settingsReport;
+        (void)GetErrorInfo(0, settingsReport.ReleaseAndGetAddressOf());
         // A connection still open on the former path is closed first.
         CloseConnection();
         ExtBSTR none(u"");
-        return OpenConnection(m_mapPath.Get(), none.Get(), none.Get(), -1);
+        const HRESULT opened = OpenConnection(m_mapPath.Get(), none.Get(), none.Get(), -1);
+        if (SUCCEEDED(opened) && settingsReport) {
+            (void)SetErrorInfo(0, settingsReport.Get());
+        }
+        return opened;
     });
 }
 

@@ -1,5 +1,7 @@
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
+#include "kernel/layers/KernelError.h"
+#include "routing/base/RtgException.h"
 #include "routing/lister/core/RouteLister.h"
 #include "routing/lister/country/CountryInfoLib.h"
 #include "routing/lister/emission/EmissionSetup.h"
@@ -10,6 +12,7 @@
 #include "routing/lister/itinerary/SegmentEvaluation.h"
 
 #include <memory>
+#include <string>
 
 namespace rtg {
 
@@ -68,7 +71,14 @@ void ItinerarySteps::ReadSettings(CRouteLister& lister, const ExtBSTR& mapPath) 
     file += u"Rtg.ini";
     // Read into a fresh vocabulary first: a listing meanwhile keeps the previous one whole.
     RouteListTextBuilder texts;
-    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())));
+    texts.LoadFromIni(ProfileIniReader(ExtBSTR(file.c_str())),
+                      ProfileIniKeys(ExtBSTR(file.c_str())));
+    // A refused language table is named: its itineraries come in another language.
+    for (const std::u16string& refused : texts.RefusedTables()) {
+        const std::u16string text =
+            u"IRouteLister.put_Path: language table refused, " + refused + u" (" + file + u")";
+        kernel::ReportComError(ExtBSTR(text.c_str()), IID_IRouteLister, kRoutingLogChannel);
+    }
     ItineraryState& state = ItineraryStateOf(lister);
     const std::lock_guard lock(state.m_lock);
     state.m_texts = std::move(texts);

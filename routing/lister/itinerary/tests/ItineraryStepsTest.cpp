@@ -3,7 +3,10 @@
 
 #include "routing/lister/itinerary/ItinerarySteps.h"
 
+#include "platform/com/TextConvert.h"
 #include "routing/lister/core/RouteLister.h"
+#include "testing/ErrorInfoReader.h"
+#include "testing/RoutingFileDamage.h"
 #include "testing/ScratchFolder.h"
 #include "testing/ScriptedRouter.h"
 
@@ -64,6 +67,46 @@ TEST_F(ItineraryStepsTest, LanguagesOfTheMapFolderAnswerTheListersLanguage) {
         SetPath();
         EXPECT_EQ(lister->put_ActualLanguageID(c.language), c.expected);
         EXPECT_EQ(lister->LanguageId(), static_cast<int16_t>(c.language));
+    }
+}
+
+// A language table with a damaged key is refused whole and named in the lister's error info,
+// instead of giving itineraries that mix its texts with the built-in ones; the tables around
+// it stay.
+TEST_F(ItineraryStepsTest, ADamagedLanguageTableIsRefusedAndNamed) {
+    const char* ini = "[NewDescription]\nleft=left\nright=right\n"
+                      "[NewDescription1]\nLanguageID=7.1\nhalf=halb\nleft=links\nright=rechts\n"
+                      "[NewDescription2]\nLanguageID=12\nhalf=demi\nleft=gauche\nright=droite\n"
+                      "[ParseText]\nASnoname=Anschluss\n";
+    struct Case {
+        const char* damagedKey; // null: the file as written
+        const char* refusedTable;
+        bool german; // 0x0407 offered
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, true},
+        {"left", "[NewDescription]", true}, // the first "left=" line
+        {"LanguageID", "[NewDescription1]", false},
+        {"ASnoname", "[ParseText]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damagedKey != nullptr ? c.damagedKey : "undamaged");
+        WriteIni("Rtg.ini", ini);
+        if (c.damagedKey != nullptr) {
+            fixtures::DamageIniKey(folder.Path() + "/Rtg.ini", c.damagedKey);
+        }
+        SetErrorInfo(0, nullptr);
+        SetPath();
+        const auto error = fixtures::TakeThreadError();
+        EXPECT_EQ(error.present, c.refusedTable != nullptr) << com::ToUtf8(error.description);
+        if (c.refusedTable != nullptr) {
+            const std::string text = com::ToUtf8(error.description);
+            EXPECT_NE(text.find(std::string("Rtg.ini ") + c.refusedTable + ": unknown key"),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_EQ(lister->put_ActualLanguageID(0x0407), c.german ? S_OK : S_FALSE);
+        EXPECT_EQ(lister->put_ActualLanguageID(12), S_OK);
     }
 }
 

@@ -7,8 +7,10 @@
 #include "common/settings/PropertyStore.h"
 #include "platform/base/StdioFile.h"
 #include "platform/com/ComObject.h"
+#include "platform/com/TextConvert.h"
 #include "routing/base/RouteListEntry.h"
 #include "routing/base/RtgException.h"
+#include "testing/RoutingFileDamage.h"
 
 #include <gtest/gtest.h>
 
@@ -268,6 +270,35 @@ TEST(RouteListTexts, ReadsTheMapFolderFileInAnyLetterCase) {
     EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechtsherum abbiegen auf B 27 ");
     builder.SelectLanguage(0x0409);
     EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
+    std::filesystem::remove_all(folder);
+}
+
+// What the reader of an itinerary sees of a damaged key in the map folder's English table:
+// before, the one German word the damage let through ("rechts turn onto"); now the table is
+// refused and named, and the texts are the built-in ones throughout.
+TEST(RouteListTexts, ADamagedTableGivesNoMixedTexts) {
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("rtgdamage-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string file = (folder / "Rtg.ini").string();
+    {
+        platform::base::StdioFile out = platform::base::OpenStdioFile(file.c_str(), "wb");
+        ASSERT_TRUE(out);
+        const char content[] = "[NewDescription]\r\nturn=turn\r\nright=right\r\non=onto\r\n"
+                               "order=avdir,verb,destp,desto\r\n";
+        std::fwrite(content, 1, sizeof(content) - 1, out.get());
+    }
+    const ExtBSTR path(com::ToUtf16(file).c_str());
+    RouteListTextBuilder builder;
+    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
+    EXPECT_TRUE(builder.RefusedTables().empty());
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"right turn onto B 27 ");
+
+    fixtures::DamageIniKey(file, "right");
+    builder.LoadFromIni(ProfileIniReader(path), ProfileIniKeys(path));
+    ASSERT_EQ(builder.RefusedTables().size(), 1U);
+    EXPECT_EQ(builder.RefusedTables()[0], u"Rtg.ini [NewDescription]: unknown key 'righu'");
+    EXPECT_EQ(Describe(builder, Maneuver(2, 2, 0, u"B 27")), u"rechts abbiegen auf B 27 ");
     std::filesystem::remove_all(folder);
 }
 
