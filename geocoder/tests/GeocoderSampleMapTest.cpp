@@ -12,6 +12,7 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/IndexedMapSupport.h"
 
@@ -599,4 +600,86 @@ TEST_F(GeocoderOnTheSampleMap, FindsStreetsWithoutHouseNumbersWithTheirTownAndPo
         EXPECT_EQ(first[erpPostCode], c.postcode);
         EXPECT_NE(first[erpXCoord], u"0");
     }
+}
+
+// A town's point is not the address of a street: a search that names a street and finds only
+// its town's row (street "@") never accepts that row, even when the host accepts every unique
+// and ambiguous result; the row itself is still handed back.
+TEST_F(GeocoderOnTheSampleMap, ATownsPointIsNeverAcceptedForAStreet) {
+    const struct {
+        const char16_t* street;
+        bool townLevel;
+    } cases[] = {{u"Gibtsnichtweg", true}, {u"Hauptstraße", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.street));
+        Bstr country(u"");
+        Bstr postcode(u"");
+        Bstr town(u"Berlin");
+        Bstr district(u"");
+        Bstr street(c.street);
+        VARIANT empty;
+        VariantInit(&empty);
+        OwnedVariant found;
+        furtherResultProcessing decision = frpUSERREQUEST;
+        ASSERT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value,
+                                                &town.value, &district.value, &street.value, 0,
+                                                frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT,
+                                                frpACCEPT, cfMERCATOR, &found.Get(), &decision),
+                  S_OK);
+        VariantArray rows(found.Get());
+        ASSERT_GE(rows.Columns(), 1);
+        const VARIANT cell = rows.GetAt(rows.RowLowerBound() + colSTREET, rows.ColumnLowerBound());
+        ASSERT_EQ(cell.vt, VT_BSTR);
+        EXPECT_EQ(Text(cell.bstrVal) == u"@", c.townLevel) << Narrow(Text(cell.bstrVal));
+        if (rows.Columns() == 1) {
+            EXPECT_EQ(decision, c.townLevel ? frpSKIP : frpACCEPT);
+        } else {
+            EXPECT_NE(decision, frpACCEPT);
+        }
+    }
+}
+
+// A map folder that gives no reference table leaves SetMap with its answer, but the address
+// searches then fail and name the folder: "could not search" is not "not found".
+TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFolder) {
+    const ScratchFolder scratch("geocoder-no-map");
+    const std::string folder = scratch.Path() + "/missing.geo";
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(ExtBSTR(folder.c_str()).Get());
+    ASSERT_EQ(m_geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    (void)fixtures::TakeThreadError();
+
+    const Bstr none(u"");
+    const Bstr town(u"Berlin");
+    const Bstr street(u"Hauptstraße 12");
+    OwnedVariant found;
+    EXPECT_EQ(m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                          street.value, none.value, cfMERCATOR, &found.Get()),
+              E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_NE(error.description.find(Wide(folder)), std::u16string::npos)
+        << Narrow(error.description);
+
+    Bstr country(u"");
+    Bstr postcode(u"");
+    Bstr location(u"Berlin");
+    Bstr district(u"");
+    Bstr streetText(u"Hauptstraße");
+    VARIANT empty;
+    VariantInit(&empty);
+    OwnedVariant searched;
+    furtherResultProcessing decision = frpACCEPT;
+    EXPECT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value,
+                                            &location.value, &district.value, &streetText.value,
+                                            0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                                            cfMERCATOR, &searched.Get(), &decision),
+              E_FAIL);
+    const fixtures::ThreadError second = fixtures::TakeThreadError();
+    ASSERT_TRUE(second.present);
+    EXPECT_NE(second.description.find(Wide(folder)), std::u16string::npos)
+        << Narrow(second.description);
 }

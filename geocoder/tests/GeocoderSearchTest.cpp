@@ -303,7 +303,9 @@ TEST_F(AddressGeocoding, AKernelFailureIsReportedAndTheRunGoesOnWithNothingFound
     EXPECT_EQ(fixtures::TakeThreadError().description, u"Search:  Execute fails in Towns - Europe");
 }
 
-TEST(AddressGeocodingWithoutTables, NoTableGivesAnEmptyArrayAndTheEmptyDecision) {
+// Without any map that gives a table the search could not run: it fails and says where it
+// looked, rather than answering "not found".
+TEST(AddressGeocodingWithoutTables, NoTableFailsTheSearchAndNamesWhereItLooked) {
     const ModuleFolder module;
     geofakes::GeocoderKernel kernel;
     const ComPtr<CGeocoder> geocoder = CreateGeocoder();
@@ -317,17 +319,17 @@ TEST(AddressGeocodingWithoutTables, NoTableGivesAnEmptyArrayAndTheEmptyDecision)
     VariantInit(&empty);
     OwnedVariant result;
     furtherResultProcessing decision = frpACCEPT;
+    fixtures::TakeThreadError();
     EXPECT_EQ(geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &location.value,
                                           &district.value, &street.value, 0, frpUSERREQUEST,
                                           frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR,
                                           &result.Get(), &decision),
-              S_OK);
-    EXPECT_EQ(decision, frpUSERREQUEST);
-    ASSERT_EQ(result.Get().vt, VT_ARRAY | VT_VARIANT);
-    VariantArray rows(result.Get());
-    EXPECT_EQ(rows.Rows(), 29);
-    EXPECT_EQ(rows.Columns(), 0);
-    EXPECT_EQ(location.Str(), u"");
+              E_FAIL);
+    const std::u16string text = fixtures::TakeThreadError().description;
+    EXPECT_EQ(text.rfind(u"SearchCoordinates: No reference table could be loaded from the "
+                         u"default maps: no usable town layer",
+                         0),
+              0U);
 }
 
 TEST_F(AddressGeocoding, TwoRunsLeaveTheThreadAndProcessLocaleAsTheyWere) {
