@@ -52,7 +52,8 @@ bool UniqueStreetIsTownLevel(VARIANT* resultArray, const std::unique_ptr<ResultI
     const bool propertyLayout =
         settings != nullptr && (settings->m_nSearchFlags & kFlagPropertyLayout) != 0;
     VariantArray rows(*resultArray);
-    const VARIANT cell = rows.GetAt(rows.RowLowerBound() + (propertyLayout ? int32_t{erpStreet} : int32_t{colSTREET}),
+    const VARIANT cell = rows.GetAt(rows.RowLowerBound() +
+                                        (propertyLayout ? int32_t{erpStreet} : int32_t{colSTREET}),
                                     rows.ColumnLowerBound());
     return cell.vt == VT_BSTR && com::BstrView(cell.bstrVal) == u"@";
 }
@@ -149,7 +150,6 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
         *decision = frpSKIP;
     }
 }
-
 
 HRESULT CGeocoder::SearchCoordinatesIntern(CGeocoderSettings& settings, const VARIANT& selector,
                                            AddressTexts& texts, const Decisions& decisions,

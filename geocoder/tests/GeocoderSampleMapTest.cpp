@@ -621,10 +621,10 @@ TEST_F(GeocoderOnTheSampleMap, ATownsPointIsNeverAcceptedForAStreet) {
         VariantInit(&empty);
         OwnedVariant found;
         furtherResultProcessing decision = frpUSERREQUEST;
-        ASSERT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value,
-                                                &town.value, &district.value, &street.value, 0,
-                                                frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT,
-                                                frpACCEPT, cfMERCATOR, &found.Get(), &decision),
+        ASSERT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &town.value,
+                                                &district.value, &street.value, 0, frpSKIP,
+                                                frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                                                cfMERCATOR, &found.Get(), &decision),
                   S_OK);
         VariantArray rows(found.Get());
         ASSERT_GE(rows.Columns(), 1);
@@ -673,10 +673,10 @@ TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFo
     VariantInit(&empty);
     OwnedVariant searched;
     furtherResultProcessing decision = frpACCEPT;
-    EXPECT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value,
-                                            &location.value, &district.value, &streetText.value,
-                                            0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
-                                            cfMERCATOR, &searched.Get(), &decision),
+    EXPECT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &location.value,
+                                            &district.value, &streetText.value, 0, frpSKIP,
+                                            frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR,
+                                            &searched.Get(), &decision),
               E_FAIL);
     const fixtures::ThreadError second = fixtures::TakeThreadError();
     ASSERT_TRUE(second.present);
