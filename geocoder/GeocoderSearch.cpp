@@ -5,8 +5,10 @@
 // Two answers differ from the plain reading of the host's choices, both so that a failure is
 // not taken for a result: a search that finds no reference table at all (no map gave one)
 // fails with E_FAIL and error info naming the map folder, where it used to answer S_OK with
-// no row; and a unique town level row (street "@") for an address that names a street is
-// never accepted (frpSKIP in place of frpACCEPT), as a damaged street index would have it.
+// no row; a table whose search fails fails the search with the town layer's text, where it
+// used to leave error info and answer S_OK with no row; and a unique town level row (street "@")
+// for an address that names a street is never accepted (frpSKIP in place of frpACCEPT), as a
+// damaged street index would have it.
 
 #include "common/os/ScopedLocale.h"
 #include "common/variant/VariantArray.h"
@@ -110,13 +112,9 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
         *decision = decisions.emptyRes;
         return;
     }
-    try {
-        m_RefTables[static_cast<size_t>(index)]->Search(query, list);
-    } catch (const CGeocodeError& error) {
-        ReportGeocoderError(ExtBSTR(u"Search: ") + error.Text(), IID_IGeocoder);
-    } catch (...) {
-        ReportGeocoderError(ExtBSTR(u"Unknown error in Search"), IID_IGeocoder);
-    }
+    // A table whose search fails (a refused data set, a failing town layer) fails the search:
+    // its error info says why, and no empty result stands for it.
+    m_RefTables[static_cast<size_t>(index)]->Search(query, list);
     const int32_t count = list.Process(resultArray, uniqueClone);
     LogGeocoderText(kTraceLevel, ExtBSTR::Format(u"ResultCount = %d", count));
     if (count == 0) {

@@ -293,14 +293,16 @@ TEST_F(AddressGeocoding, AFailureInsideTheRunIsReportedWithTheQuerysLogLine) {
     EXPECT_NE(description.find(u"    Query:   PLZ: 10115;    town: Berlin;"), std::u16string::npos);
 }
 
-TEST_F(AddressGeocoding, AKernelFailureIsReportedAndTheRunGoesOnWithNothingFound) {
+// A town layer whose search fails fails the geocoder's search: "could not search" is no
+// "not found".
+TEST_F(AddressGeocoding, AKernelFailureFailsTheSearchAndNamesTheTable) {
     town->executeResult = E_FAIL;
     fixtures::TakeThreadError();
     const auto out = SearchAt({frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT});
-    EXPECT_EQ(out.hr, S_OK);
-    EXPECT_EQ(out.rows, 0);
-    EXPECT_EQ(out.decision, frpSKIP);
-    EXPECT_EQ(fixtures::TakeThreadError().description, u"Search:  Execute fails in Towns - Europe");
+    EXPECT_EQ(out.hr, E_ABORT);
+    EXPECT_EQ(fixtures::TakeThreadError().description.rfind(
+                  u"SearchCoordinates:  Execute fails in Towns - Europe", 0),
+              0U);
 }
 
 // Without any map that gives a table the search could not run: it fails and says where it
