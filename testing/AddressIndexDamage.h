@@ -18,19 +18,19 @@
 namespace fixtures {
 
 enum class IndexDamage {
-    DataLengthPastEnd,  // the data length states more bytes than the file holds
-    DataLengthShort,    // the data length loses its last byte
-    HeaderLength,       // a header length neither 0 nor 24
-    ExtensionLength,    // the header extension grows by 8 bytes into the data
-    RecordLength,       // the record length grows by one
-    FileCutInHalf,      // the file ends half-way
-    DataBytesInverted,  // 8 bytes of the data area inverted at a seeded place
-    DataBytesZeroed,    // 8 bytes of the data area zeroed at a seeded place
+    DataLengthPastEnd, // the data length states more bytes than the file holds
+    DataLengthShort,   // the data length loses its last byte
+    HeaderLength,      // a header length neither 0 nor 24
+    ExtensionLength,   // the header extension grows by 8 bytes into the data
+    RecordLength,      // the record length grows by one
+    FileCutInHalf,     // the file ends half-way
+    DataBytesInverted, // 8 bytes of the data area inverted at a seeded place
+    DataBytesZeroed,   // 8 bytes of the data area zeroed at a seeded place
 };
 
 inline constexpr IndexDamage kIndexDamages[] = {
-    IndexDamage::DataLengthPastEnd, IndexDamage::DataLengthShort,   IndexDamage::HeaderLength,
-    IndexDamage::ExtensionLength,   IndexDamage::RecordLength,      IndexDamage::FileCutInHalf,
+    IndexDamage::DataLengthPastEnd, IndexDamage::DataLengthShort, IndexDamage::HeaderLength,
+    IndexDamage::ExtensionLength,   IndexDamage::RecordLength,    IndexDamage::FileCutInHalf,
     IndexDamage::DataBytesInverted, IndexDamage::DataBytesZeroed,
 };
 

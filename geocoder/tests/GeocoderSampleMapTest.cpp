@@ -707,9 +707,11 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
         int reportedEmpty = 0;
     };
     std::map<std::string, Tally> byKind;
+    std::map<std::string, Tally> byDamage;
     Tally total;
     std::vector<std::string> silentRuns;
     std::vector<std::string> acceptedRuns;
+    std::vector<std::string> reportedRuns;
     uint32_t seed = 1;
     int run = 0;
     // Two damages of the table per file, turning through the table from file to file, so that
@@ -773,9 +775,19 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
                     townPoint = cell.vt == VT_BSTR && Text(cell.bstrVal) == u"@";
                 }
             }
+            Tally& ofDamage = byDamage[fixtures::IndexDamageName(damage)];
+            ++ofDamage.runs;
             if (FAILED(hr) || FAILED(attached)) {
                 ++tally.refused;
                 ++total.refused;
+                ++ofDamage.refused;
+                // A refused data set is named with the file that refused it.
+                EXPECT_NE(Narrow(error.description)
+                              .find(copy + relative +
+                                    ": damaged address "
+                                    "index file: "),
+                          std::string::npos)
+                    << what << ": " << Narrow(error.description);
             } else if (rows > 0 && townPoint && decision == frpACCEPT) {
                 ++tally.acceptedTownPoint;
                 ++total.acceptedTownPoint;
@@ -783,9 +795,11 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
             } else if (rows > 0) {
                 ++tally.answered;
                 ++total.answered;
+                ++ofDamage.answered;
             } else if (error.present) {
                 ++tally.reportedEmpty;
                 ++total.reportedEmpty;
+                reportedRuns.push_back(what + " (" + Narrow(error.description) + ")");
             } else {
                 ++tally.silent;
                 ++total.silent;
@@ -805,8 +819,14 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
         line(kind, tally);
     }
     line("all", total);
+    for (const auto& [damage, tally] : byDamage) {
+        line(damage, tally);
+    }
     for (const std::string& what : silentRuns) {
         artefact << "silent: " << what << "\n";
+    }
+    for (const std::string& what : reportedRuns) {
+        artefact << "empty with error info: " << what << "\n";
     }
     artefact.flush();
     std::ifstream summary(fixtures::TestArtefactFolder() + "/geocoder-damage-campaign.txt");
@@ -816,5 +836,8 @@ TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForA
     }
     std::cout << text;
     EXPECT_TRUE(acceptedRuns.empty()) << acceptedRuns.front();
-    EXPECT_GT(total.runs, 0);
+    // Every damage of the lengths and the record length is refused by name or leaves a file
+    // the search does not read; none answers "not found" in silence.
+    EXPECT_TRUE(silentRuns.empty()) << silentRuns.size() << " silent, first " << silentRuns.front();
+    EXPECT_GT(total.refused, 0);
 }

@@ -250,6 +250,7 @@ TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFi
         {"City.S.hdl", fixtures::IndexDamage::ExtensionLength},
         {"City.Street.SN.con", fixtures::IndexDamage::RecordLength},
     };
+    LocatingEngineRecordsetMaker maker;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.file) + ": " + fixtures::IndexDamageName(c.damage));
         EngineFactoryScope factories;
@@ -283,6 +284,15 @@ TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFi
         EXPECT_NE(text.find(folder + "/" + c.file + ": damaged address index file: "),
                   std::string::npos)
             << text;
+        // The layer's own search fails with that text too, rather than hand out no rows.
+        SetLocatingRecordsetMaker(&maker);
+        ComPtr<_ILocatingEngineProvider> engine;
+        ASSERT_EQ(connection->QueryInterface(IID__ILocatingEngineProvider, engine.PutVoid()), S_OK);
+        ComPtr<IGeoRecordset> rows;
+        EXPECT_EQ(engine->executeSearch(0, info, rows.ReleaseAndGetAddressOf()), E_FAIL);
+        EXPECT_FALSE(rows);
+        EXPECT_NE(ErrorText().find(": damaged address index file: "), std::string::npos);
+        SetLocatingRecordsetMaker(nullptr);
         recordset = nullptr;
         connection->Close();
     }
