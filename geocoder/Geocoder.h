@@ -18,6 +18,12 @@
 // CGeocodeError as "<method>: <its text>" with its code, any other failure as "Unknown error
 // in <method>" with E_FAIL.
 //
+// A map folder that gives no reference table (a folder that does not exist, or one without a
+// usable town layer) still leaves SetMap with S_OK and the Locator's default maps. An address
+// search that then finds no table at all fails with E_FAIL and error info naming the folder,
+// rather than answering S_OK with no row: a host must be able to tell "not found" from "could
+// not search".
+//
 // Threads: registered for the apartment model; the host calls on one thread. The suggestion
 // worker is the only other thread; it reads the tables, the settings, the profile path and the
 // transform. Its search and the host's calls that search or change the tables take the search
@@ -270,6 +276,9 @@ private:
     ComPtr<IMapPresenter> m_pMapPresenter;
     bool m_bRefTablesLoaded = false;
     std::vector<std::unique_ptr<CRefTableBase>> m_RefTables;
+    // The folder of the last SetMap by name, as the host gave it (empty for a map model or
+    // the default maps): named by a search that finds no reference table.
+    ExtBSTR m_strMapFolder;
     ExtBSTR m_strProfilePath;
     int32_t m_lCountryCodeType = cctCCPlate;
     OwnedVariant m_varReverseRefTables;

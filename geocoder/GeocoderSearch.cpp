@@ -1,6 +1,14 @@
 // Address geocoding of the geocoder object: an address given as fields into result rows
 // (FindCoordinates), the same with the host's rules for accepting a result and the found
 // address written back (SearchCoordinates), and the one-record search of table geocoding.
+//
+// Two answers differ from the plain reading of the host's choices, both so that a failure is
+// not taken for a result: a search that finds no reference table at all (no map gave one)
+// fails with E_FAIL and error info naming the map folder, where it used to answer S_OK with
+// no row; a table whose search fails fails the search with the town layer's text, where it
+// used to leave error info and answer S_OK with no row; and a unique town level row (street "@")
+// for an address that names a street is never accepted (frpSKIP in place of frpACCEPT), as a
+// damaged street index would have it.
 
 #include "common/os/ScopedLocale.h"
 #include "common/variant/VariantArray.h"
@@ -31,6 +39,25 @@ bool Replaces(furtherResultProcessing later, furtherResultProcessing current) {
         return current != frpUSERREQUEST;
     }
     return false;
+}
+
+// Whether the one row found (in the result array, or the clone of unique mode) is a town
+// level row, whose street is "@".
+bool UniqueStreetIsTownLevel(VARIANT* resultArray, const std::unique_ptr<ResultItem>* clone,
+                             const CGeocoderSettings* settings) {
+    if (clone != nullptr && *clone) {
+        return (*clone)->m_strStreet == kTownLevelStreet;
+    }
+    if (resultArray == nullptr) {
+        return false;
+    }
+    const bool propertyLayout =
+        settings != nullptr && (settings->m_nSearchFlags & kFlagPropertyLayout) != 0;
+    VariantArray rows(*resultArray);
+    const VARIANT cell = rows.GetAt(rows.RowLowerBound() +
+                                        (propertyLayout ? int32_t{erpStreet} : int32_t{colSTREET}),
+                                    rows.ColumnLowerBound());
+    return cell.vt == VT_BSTR && com::BstrView(cell.bstrVal) == u"@";
 }
 
 ExtBSTR TextOf(BSTR text) {
@@ -68,22 +95,26 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
                        std::unique_ptr<ResultItem>* uniqueClone,
                        furtherResultProcessing* decision) {
     const int32_t index = SelectReferenceTable(selector);
+    if (index < 0 && m_RefTables.empty()) {
+        // No map gave a table: that is a search that could not run, not an address not found.
+        const ExtBSTR where = m_strMapFolder.Length() > 0
+                                  ? ExtBSTR(u"the map folder ") + m_strMapFolder
+                                  : ExtBSTR(u"the default maps");
+        throw CGeocodeError(E_FAIL, ExtBSTR(u"No reference table could be loaded from ") + where +
+                                        ExtBSTR(u": no usable town layer"));
+    }
     if (index < 0) {
-        // Nothing to search: the caller still gets an empty result in its layout and the
-        // decision for an empty result.
+        // The selector names no table of the loaded ones: the caller still gets an empty
+        // result in its layout and the decision for an empty result.
         if (resultArray != nullptr) {
             list.WriteResultArray(resultArray);
         }
         *decision = decisions.emptyRes;
         return;
     }
-    try {
-        m_RefTables[static_cast<size_t>(index)]->Search(query, list);
-    } catch (const CGeocodeError& error) {
-        ReportGeocoderError(ExtBSTR(u"Search: ") + error.Text(), IID_IGeocoder);
-    } catch (...) {
-        ReportGeocoderError(ExtBSTR(u"Unknown error in Search"), IID_IGeocoder);
-    }
+    // A table whose search fails (a refused data set, a failing town layer) fails the search:
+    // its error info says why, and no empty result stands for it.
+    m_RefTables[static_cast<size_t>(index)]->Search(query, list);
     const int32_t count = list.Process(resultArray, uniqueClone);
     LogGeocoderText(kTraceLevel, ExtBSTR::Format(u"ResultCount = %d", count));
     if (count == 0) {
@@ -108,6 +139,13 @@ void CGeocoder::Search(const VARIANT& selector, CSearchQuery& query, CResultList
         *decision = result;
     } else {
         *decision = decisions.ambiguousRes;
+    }
+    // A town's point for an address that names a street (a town level row, street "@") is
+    // never accepted as the address found, whatever the host's choices: a damaged street
+    // index answers so, and a sound one does too for a street the town lacks.
+    if (count == 1 && *decision == frpACCEPT && query.m_strNormStreet.Length() > 0 &&
+        UniqueStreetIsTownLevel(resultArray, uniqueClone, list.Settings())) {
+        *decision = frpSKIP;
     }
 }
 

@@ -266,6 +266,7 @@ HRESULT CGeocoder::SetMap(VARIANT varMap) {
             if (!ResetMaps()) {
                 return E_FAIL;
             }
+            m_strMapFolder = ToExt(com::BstrView(varMap.bstrVal));
             LoadMapTownTable(MapFolderOf(varMap.bstrVal));
         } else if (varMap.vt == VT_UNKNOWN || varMap.vt == VT_DISPATCH) {
             IUnknown* object = varMap.vt == VT_UNKNOWN ? varMap.punkVal : varMap.pdispVal;
@@ -277,6 +278,7 @@ HRESULT CGeocoder::SetMap(VARIANT varMap) {
             if (!ResetMaps()) {
                 return E_FAIL;
             }
+            m_strMapFolder = ExtBSTR();
             // The map model becomes the only table: the default tables are not loaded first,
             // so a search without a selector uses this map.
             GeocoderReported(u"AddReferenceTable: ", u"Unknown error in AddReferenceTable",

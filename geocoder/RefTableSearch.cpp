@@ -423,6 +423,27 @@ bool CRefTable::IsAddressCorrected(const CSearchQuery& query, const CAddressReco
     return Upper(ToU16(candidate.m_strStreet)).find(Upper(ToU16(streetPart))) == Text::npos;
 }
 
+namespace {
+
+// The failure of a search call into the town layer, with the text the layer left as error
+// info (a refused data set names its file there); the failure as it is without one.
+CGeocodeError EngineFailure(const CGeocodeError& failure) {
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) != S_OK || info == nullptr) {
+        return failure;
+    }
+    BSTR description = nullptr;
+    info->GetDescription(&description);
+    info->Release();
+    const OwnedBstr text = OwnedBstr::Adopt(description);
+    if (text.View().empty()) {
+        return failure;
+    }
+    return CGeocodeError(failure.Result(), failure.Text() + ExtBSTR(u": ") + ToExt(text.View()));
+}
+
+} // namespace
+
 void CRefTable::Search(CSearchQuery& query, CResultList& results) {
     const CGeocodeError failure(E_ABORT, ExtBSTR(u" Execute fails in ") + m_strName);
     try {
@@ -454,7 +475,7 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
                                          district.Get(), street.Get(), houseNo.Get(),
                                          profilePath.Get(), codeType,
                                          recordset.ReleaseAndGetAddressOf()))) {
-                throw failure;
+                throw EngineFailure(failure);
             }
         } else {
             const CGeocoderSettings* settings = results.Settings();
@@ -488,7 +509,7 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
                             ExtBSTR(u"CountryCode vor executeSearch: ") + query.m_strNormCountry);
             if (FAILED(m_pEngine->executeSearch(kLocatingProfileAddress, request.Get(),
                                                 recordset.ReleaseAndGetAddressOf()))) {
-                throw failure;
+                throw EngineFailure(failure);
             }
         }
         if (!recordset) {
@@ -549,7 +570,7 @@ void CRefTable::Search(CSearchQuery& query, CResultList& results) {
                               results.Add(std::make_unique<ResultItem>(v), true);
                           });
     } catch (const CGeocodeError&) {
-        throw failure;
+        throw;
     } catch (...) {
         throw failure;
     }

@@ -12,6 +12,8 @@
 #include "platform/com/ClassRegistry.h"
 #include "platform/com/ServerModule.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/AddressIndexDamage.h"
+#include "testing/ErrorInfoReader.h"
 #include "testing/GeocoderTestSupport.h"
 #include "testing/IndexedMapSupport.h"
 
@@ -27,6 +29,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iostream>
+#include <map>
 
 namespace {
 
@@ -599,4 +603,241 @@ TEST_F(GeocoderOnTheSampleMap, FindsStreetsWithoutHouseNumbersWithTheirTownAndPo
         EXPECT_EQ(first[erpPostCode], c.postcode);
         EXPECT_NE(first[erpXCoord], u"0");
     }
+}
+
+// A town's point is not the address of a street: a search that names a street and finds only
+// its town's row (street "@") never accepts that row, even when the host accepts every unique
+// and ambiguous result; the row itself is still handed back.
+TEST_F(GeocoderOnTheSampleMap, ATownsPointIsNeverAcceptedForAStreet) {
+    const struct {
+        const char16_t* street;
+        bool townLevel;
+    } cases[] = {{u"Gibtsnichtweg", true}, {u"Hauptstraße", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.street));
+        Bstr country(u"");
+        Bstr postcode(u"");
+        Bstr town(u"Berlin");
+        Bstr district(u"");
+        Bstr street(c.street);
+        VARIANT empty;
+        VariantInit(&empty);
+        OwnedVariant found;
+        furtherResultProcessing decision = frpUSERREQUEST;
+        ASSERT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &town.value,
+                                                &district.value, &street.value, 0, frpSKIP,
+                                                frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT,
+                                                cfMERCATOR, &found.Get(), &decision),
+                  S_OK);
+        VariantArray rows(found.Get());
+        ASSERT_GE(rows.Columns(), 1);
+        const VARIANT cell = rows.GetAt(rows.RowLowerBound() + colSTREET, rows.ColumnLowerBound());
+        ASSERT_EQ(cell.vt, VT_BSTR);
+        EXPECT_EQ(Text(cell.bstrVal) == u"@", c.townLevel) << Narrow(Text(cell.bstrVal));
+        if (rows.Columns() == 1) {
+            EXPECT_EQ(decision, c.townLevel ? frpSKIP : frpACCEPT);
+        } else {
+            EXPECT_NE(decision, frpACCEPT);
+        }
+    }
+}
+
+// A map folder that gives no reference table leaves SetMap with its answer, but the address
+// searches then fail and name the folder: "could not search" is not "not found".
+TEST_F(GeocoderOnTheSampleMap, SearchesWithoutAReferenceTableFailAndNameTheMapFolder) {
+    const ScratchFolder scratch("geocoder-no-map");
+    const std::string folder = scratch.Path() + "/missing.geo";
+    VARIANT map;
+    VariantInit(&map);
+    map.vt = VT_BSTR;
+    map.bstrVal = SysAllocString(ExtBSTR(folder.c_str()).Get());
+    ASSERT_EQ(m_geocoder->SetMap(map), S_OK);
+    VariantClear(&map);
+    (void)fixtures::TakeThreadError();
+
+    const Bstr none(u"");
+    const Bstr town(u"Berlin");
+    const Bstr street(u"Hauptstraße 12");
+    OwnedVariant found;
+    EXPECT_EQ(m_geocoder->FindCoordinates(none.value, none.value, town.value, none.value,
+                                          street.value, none.value, cfMERCATOR, &found.Get()),
+              E_FAIL);
+    const fixtures::ThreadError error = fixtures::TakeThreadError();
+    ASSERT_TRUE(error.present);
+    EXPECT_NE(error.description.find(Wide(folder)), std::u16string::npos)
+        << Narrow(error.description);
+
+    Bstr country(u"");
+    Bstr postcode(u"");
+    Bstr location(u"Berlin");
+    Bstr district(u"");
+    Bstr streetText(u"Hauptstraße");
+    VARIANT empty;
+    VariantInit(&empty);
+    OwnedVariant searched;
+    furtherResultProcessing decision = frpACCEPT;
+    EXPECT_EQ(m_geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &location.value,
+                                            &district.value, &streetText.value, 0, frpSKIP,
+                                            frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR,
+                                            &searched.Get(), &decision),
+              E_FAIL);
+    const fixtures::ThreadError second = fixtures::TakeThreadError();
+    ASSERT_TRUE(second.present);
+    EXPECT_NE(second.description.find(Wide(folder)), std::u16string::npos)
+        << Narrow(second.description);
+}
+
+// The damage campaign: every index file of the sample map's town layer, damages of the
+// writer's table one at a time, on a copy of the map; the geocoder attached to the copy searches
+// "Hauptstraße 12, Berlin" with a host that accepts every result. No run may accept a town's
+// point for the street; the runs that answer S_OK with no row and no error (a failure that
+// looks like "not found") are counted by file kind and written to
+// "geocoder-damage-campaign.txt" in the test artefact folder.
+TEST_F(GeocoderOnTheSampleMap, DamagedIndexFilesNeverGiveAnAcceptedTownPointForAStreet) {
+    const ScratchFolder scratch("geocoder-damage-campaign");
+    const std::string sound = Sample().folder;
+    const std::vector<std::string> files = fixtures::AddressIndexFiles(Sample().townLayer);
+    ASSERT_FALSE(files.empty());
+    struct Tally {
+        int runs = 0;
+        int refused = 0;
+        int answered = 0;
+        int acceptedTownPoint = 0;
+        int silent = 0;
+        int reportedEmpty = 0;
+    };
+    std::map<std::string, Tally> byKind;
+    std::map<std::string, Tally> byDamage;
+    Tally total;
+    std::vector<std::string> silentRuns;
+    std::vector<std::string> acceptedRuns;
+    std::vector<std::string> reportedRuns;
+    uint32_t seed = 1;
+    int run = 0;
+    // Two damages of the table per file, turning through the table from file to file, so that
+    // every damage meets every kind of file and the campaign stays within minutes.
+    constexpr size_t kDamagesPerFile = 2;
+    const size_t damages = std::size(fixtures::kIndexDamages);
+    for (size_t f = 0; f < files.size(); ++f) {
+        const std::string& file = files[f];
+        const std::string relative = file.substr(sound.size());
+        const std::string kind = std::filesystem::path(file).extension().string();
+        for (size_t d = 0; d < kDamagesPerFile; ++d) {
+            const fixtures::IndexDamage damage =
+                fixtures::kIndexDamages[(f * kDamagesPerFile + d + f / damages) % damages];
+            const std::string copy = scratch.Path() + "/run" + std::to_string(run++) + ".geo";
+            std::filesystem::copy(sound, copy, std::filesystem::copy_options::recursive);
+            if (!fixtures::DamageIndexFile(copy + relative, damage, seed++)) {
+                std::filesystem::remove_all(copy);
+                continue;
+            }
+            // A geocoder of its own for each damaged copy, as a host that starts on that map.
+            CLSID clsid{};
+            ASSERT_EQ(CLSIDFromProgID(u"Cartavion5.Geocoder", &clsid), S_OK);
+            ComPtr<IGeocoder> geocoder;
+            ASSERT_EQ(CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IGeocoder,
+                                       geocoder.PutVoid()),
+                      S_OK);
+            VARIANT map;
+            VariantInit(&map);
+            map.vt = VT_BSTR;
+            map.bstrVal = SysAllocString(ExtBSTR(copy.c_str()).Get());
+            const HRESULT attached = geocoder->SetMap(map);
+            VariantClear(&map);
+            (void)fixtures::TakeThreadError();
+            Bstr country(u"");
+            Bstr postcode(u"");
+            Bstr town(u"Berlin");
+            Bstr district(u"");
+            Bstr street(u"Hauptstraße 12");
+            VARIANT empty;
+            VariantInit(&empty);
+            OwnedVariant found;
+            furtherResultProcessing decision = frpUSERREQUEST;
+            const HRESULT hr = geocoder->SearchCoordinates(
+                empty, &country.value, &postcode.value, &town.value, &district.value, &street.value,
+                0, frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR, &found.Get(),
+                &decision);
+            const fixtures::ThreadError error = fixtures::TakeThreadError();
+            geocoder.Reset();
+            const std::string what = relative + ": " + fixtures::IndexDamageName(damage);
+            Tally& tally = byKind[kind];
+            ++tally.runs;
+            ++total.runs;
+            int rows = 0;
+            bool townPoint = false;
+            if (SUCCEEDED(hr) && found.Get().vt == (VT_ARRAY | VT_VARIANT)) {
+                VariantArray cells(found.Get());
+                rows = std::max(cells.Columns(), 0);
+                if (rows > 0) {
+                    const VARIANT cell =
+                        cells.GetAt(cells.RowLowerBound() + colSTREET, cells.ColumnLowerBound());
+                    townPoint = cell.vt == VT_BSTR && Text(cell.bstrVal) == u"@";
+                }
+            }
+            Tally& ofDamage = byDamage[fixtures::IndexDamageName(damage)];
+            ++ofDamage.runs;
+            if (FAILED(hr) || FAILED(attached)) {
+                ++tally.refused;
+                ++total.refused;
+                ++ofDamage.refused;
+                // A refused data set is named with the file that refused it.
+                EXPECT_NE(Narrow(error.description)
+                              .find(copy + relative +
+                                    ": damaged address "
+                                    "index file: "),
+                          std::string::npos)
+                    << what << ": " << Narrow(error.description);
+            } else if (rows > 0 && townPoint && decision == frpACCEPT) {
+                ++tally.acceptedTownPoint;
+                ++total.acceptedTownPoint;
+                acceptedRuns.push_back(what);
+            } else if (rows > 0) {
+                ++tally.answered;
+                ++total.answered;
+                ++ofDamage.answered;
+            } else if (error.present) {
+                ++tally.reportedEmpty;
+                ++total.reportedEmpty;
+                reportedRuns.push_back(what + " (" + Narrow(error.description) + ")");
+            } else {
+                ++tally.silent;
+                ++total.silent;
+                silentRuns.push_back(what);
+            }
+            std::filesystem::remove_all(copy);
+        }
+    }
+    std::ofstream artefact(fixtures::TestArtefactFolder() + "/geocoder-damage-campaign.txt");
+    auto line = [&](const std::string& name, const Tally& t) {
+        artefact << name << ": runs " << t.runs << ", refused " << t.refused << ", answered "
+                 << t.answered << ", accepted town point " << t.acceptedTownPoint
+                 << ", empty with error info " << t.reportedEmpty << ", silent empty " << t.silent
+                 << "\n";
+    };
+    for (const auto& [kind, tally] : byKind) {
+        line(kind, tally);
+    }
+    line("all", total);
+    for (const auto& [damage, tally] : byDamage) {
+        line(damage, tally);
+    }
+    for (const std::string& what : silentRuns) {
+        artefact << "silent: " << what << "\n";
+    }
+    for (const std::string& what : reportedRuns) {
+        artefact << "empty with error info: " << what << "\n";
+    }
+    artefact.flush();
+    std::ifstream summary(fixtures::TestArtefactFolder() + "/geocoder-damage-campaign.txt");
+    std::string text;
+    for (std::string l; std::getline(summary, l) && l.rfind("silent: ", 0) != 0;) {
+        text += l + "\n";
+    }
+    std::cout << text;
+    EXPECT_TRUE(acceptedRuns.empty()) << acceptedRuns.front();
+    // Every damage of the lengths and the record length is refused by name or leaves a file
+    // the search does not read; none answers "not found" in silence.
+    EXPECT_TRUE(silentRuns.empty()) << silentRuns.size() << " silent, first " << silentRuns.front();
+    EXPECT_GT(total.refused, 0);
 }

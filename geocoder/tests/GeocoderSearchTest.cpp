@@ -293,17 +293,21 @@ TEST_F(AddressGeocoding, AFailureInsideTheRunIsReportedWithTheQuerysLogLine) {
     EXPECT_NE(description.find(u"    Query:   PLZ: 10115;    town: Berlin;"), std::u16string::npos);
 }
 
-TEST_F(AddressGeocoding, AKernelFailureIsReportedAndTheRunGoesOnWithNothingFound) {
+// A town layer whose search fails fails the geocoder's search: "could not search" is no
+// "not found".
+TEST_F(AddressGeocoding, AKernelFailureFailsTheSearchAndNamesTheTable) {
     town->executeResult = E_FAIL;
     fixtures::TakeThreadError();
     const auto out = SearchAt({frpSKIP, frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT});
-    EXPECT_EQ(out.hr, S_OK);
-    EXPECT_EQ(out.rows, 0);
-    EXPECT_EQ(out.decision, frpSKIP);
-    EXPECT_EQ(fixtures::TakeThreadError().description, u"Search:  Execute fails in Towns - Europe");
+    EXPECT_EQ(out.hr, E_ABORT);
+    EXPECT_EQ(fixtures::TakeThreadError().description.rfind(
+                  u"SearchCoordinates:  Execute fails in Towns - Europe", 0),
+              0U);
 }
 
-TEST(AddressGeocodingWithoutTables, NoTableGivesAnEmptyArrayAndTheEmptyDecision) {
+// Without any map that gives a table the search could not run: it fails and says where it
+// looked, rather than answering "not found".
+TEST(AddressGeocodingWithoutTables, NoTableFailsTheSearchAndNamesWhereItLooked) {
     const ModuleFolder module;
     geofakes::GeocoderKernel kernel;
     const ComPtr<CGeocoder> geocoder = CreateGeocoder();
@@ -317,17 +321,17 @@ TEST(AddressGeocodingWithoutTables, NoTableGivesAnEmptyArrayAndTheEmptyDecision)
     VariantInit(&empty);
     OwnedVariant result;
     furtherResultProcessing decision = frpACCEPT;
+    fixtures::TakeThreadError();
     EXPECT_EQ(geocoder->SearchCoordinates(empty, &country.value, &postcode.value, &location.value,
                                           &district.value, &street.value, 0, frpUSERREQUEST,
                                           frpACCEPT, frpACCEPT, frpACCEPT, frpACCEPT, cfMERCATOR,
                                           &result.Get(), &decision),
-              S_OK);
-    EXPECT_EQ(decision, frpUSERREQUEST);
-    ASSERT_EQ(result.Get().vt, VT_ARRAY | VT_VARIANT);
-    VariantArray rows(result.Get());
-    EXPECT_EQ(rows.Rows(), 29);
-    EXPECT_EQ(rows.Columns(), 0);
-    EXPECT_EQ(location.Str(), u"");
+              E_FAIL);
+    const std::u16string text = fixtures::TakeThreadError().description;
+    EXPECT_EQ(text.rfind(u"SearchCoordinates: No reference table could be loaded from the "
+                         u"default maps: no usable town layer",
+                         0),
+              0U);
 }
 
 TEST_F(AddressGeocoding, TwoRunsLeaveTheThreadAndProcessLocaleAsTheyWere) {

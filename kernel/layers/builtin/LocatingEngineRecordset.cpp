@@ -251,6 +251,7 @@ HRESULT CLocatingEngineGeoRecordset::OnActiveConnection() {
 }
 
 HRESULT CLocatingEngineGeoRecordset::BeginFill(const FillTexts& texts) {
+    m_bRefusedDataSet = false;
     IGeoConnection* connection = Connection();
     if (connection == nullptr) {
         return FailWith(texts.invalid, GUID_NULL);
@@ -307,6 +308,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFill(LONG baseProfile, VARIANT& sear
                                 IID_IGeoRecordset);
             }
             if (!holder->OpenFailure().empty()) {
+                m_bRefusedDataSet = true;
                 return FailWithOpenFailure(u"IGeoRecordset::openAndFill: ", *holder);
             }
             root = std::make_unique<geoquery::CLocatingEngineSearch>(
@@ -341,6 +343,7 @@ HRESULT CLocatingEngineGeoRecordset::openAndFillNative(const NativeAddress& addr
                             IID_IGeoRecordset);
         }
         if (!holder->OpenFailure().empty()) {
+            m_bRefusedDataSet = true;
             return FailWithOpenFailure(u"CLocatingEngineGeoRecordset::openAndFillNative: ",
                                        *holder);
         }
@@ -367,6 +370,14 @@ ComPtr<CLocatingEngineGeoRecordset> BoundRecordset(IGeoConnection& connection) {
     return recordset;
 }
 
+// A search over a connection whose data set was refused at open fails (the fill left the
+// text that names the file as error info) rather than hand out an empty recordset.
+void ThrowIfRefused(const CLocatingEngineGeoRecordset& recordset) {
+    if (recordset.RefusedDataSet()) {
+        throw com::SystemError(E_FAIL, "a data set of the town layer was refused at open");
+    }
+}
+
 } // namespace
 
 ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection& connection,
@@ -381,6 +392,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::ExecuteSearch(IGeoConnection
     OwnedVariant info;
     VariantCopy(&info.Get(), &searchInfo);
     recordset->openAndFill(baseProfile, info.Get(), &model, resultLimit);
+    ThrowIfRefused(*recordset);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 
@@ -393,6 +405,7 @@ ComPtr<IGeoRecordset> LocatingEngineRecordsetMaker::Geocode(IGeoConnection& conn
         return {};
     }
     recordset->openAndFillNative(address, resultLimit);
+    ThrowIfRefused(*recordset);
     return ComPtr<IGeoRecordset>(static_cast<IGeoRecordset*>(recordset.Get()));
 }
 

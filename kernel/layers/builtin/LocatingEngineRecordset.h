@@ -102,6 +102,9 @@ public:
     HRESULT OnActiveConnection() override;
 
     int32_t TimeLimit() const noexcept { return m_timeLimit; }
+    // Whether the last fill failed because a data set of the connection was refused at open
+    // (named in that fill's error info).
+    bool RefusedDataSet() const noexcept { return m_bRefusedDataSet; }
 
 protected:
     // For the town layer's query recordset: its predicates read the layer's files through the
@@ -125,6 +128,7 @@ private:
 
     layers::CLocatingEngineConnection* m_townConnection = nullptr; // borrowed
     int32_t m_timeLimit = 0;
+    bool m_bRefusedDataSet = false;
     const std::vector<ExtBSTR>* m_postcodeFiles = nullptr; // borrowed from the connection
 };
 

@@ -148,23 +148,46 @@ int32_t CAddressDatabaseList::AddDatabase(const WideString& directory, const Wid
     }
     auto database = std::make_unique<CAddressDatabase>(m_pManager);
     ResetLocFileLastOpenError();
+    ResetLocFileDamage();
     database->SetPath(directory, name);
     const int32_t code = database->Open(options);
+    // A file that is there but whose own structure shows damage refuses the whole data set,
+    // even where the file belongs to an optional index: its searches would answer from a
+    // part of the data as if it were all of it. The searches over the list name the file.
+    const std::string damage = LocFileFirstDamage();
+    ResetLocFileDamage();
+    auto refuse = [&](const std::string& reason) {
+        const std::string text = "The database " + dir + stem + " could not be opened" +
+                                 (reason.empty() ? std::string() : ": " + reason);
+        if (m_openFailure.empty()) {
+            m_openFailure = text;
+        }
+        LogFormat(kChannel, loglevel::Error, "%s", text.c_str());
+        return locerr::DatabaseNotOpened;
+    };
+    if (code == locerr::NoError && !damage.empty()) {
+        handle = 0;
+        database->Close();
+        return refuse(damage);
+    }
     if (code != locerr::NoError) {
         handle = 0;
         // A file that could not be opened for want of descriptors is no missing file: the
         // searches over the list say which file it was.
         const std::string reason = LocFileLastOpenError();
         if (reason.find(kNoDescriptorsText) != std::string::npos) {
-            m_openFailure = "The database " + dir + stem + " could not be opened: " + reason;
-            LogFormat(kChannel, loglevel::Error, "%s", m_openFailure.c_str());
-            return locerr::DatabaseNotOpened;
+            return refuse(reason);
+        }
+        if (!damage.empty()) {
+            return refuse(damage);
         }
         if (code == locerr::FileOpen) {
             LogFormat(kChannel, loglevel::Error, "The database %s%s does not exist", dir.c_str(),
                       stem.c_str());
             return locerr::DatabaseMissing;
         }
+        // A data set without its index files (a map without address data) stays a quiet gap,
+        // as before: only the log says so.
         LogFormat(kChannel, loglevel::Error, "The database %s%s could not be opened.", dir.c_str(),
                   stem.c_str());
         return locerr::DatabaseNotOpened;

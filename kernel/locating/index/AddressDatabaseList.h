@@ -40,7 +40,9 @@ public:
     CDataAccessManager_Impl* Manager() const noexcept { return m_pManager; }
     // Why the last OpenDatabases or AddDatabase left a data set out when an index file could not
     // be opened for want of descriptors ("The database <path> could not be opened: <file>:
-    // cannot be opened: too many open files", also logged); empty otherwise. OpenDatabases
+    // cannot be opened: too many open files"), or that was refused for a damaged index file
+    // ("The database <path> could not be opened: <file>: damaged address index file: <what>"),
+    // also logged; empty otherwise (a data set without index files is only logged). OpenDatabases
     // empties it first.
     const std::string& OpenFailure() const noexcept { return m_openFailure; }
     // Closes every database and keeps them listed: the data access manager is about to go

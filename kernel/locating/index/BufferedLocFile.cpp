@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "kernel/geoaccess/CachePointer.h"
+#include "kernel/locating/index/LocFileAccess.h"
 #include "kernel/locating/index/LocFileFormat.h"
 #include "kernel/locating/index/LocatingError.h"
 
@@ -152,11 +154,39 @@ int32_t BufferedLocFile::ReadFileHeader() {
     m_marker[1] = U32(head + locfile::kOffsetMarkerHigh);
     m_reserved[0] = U32(head + locfile::kOffsetReserved1);
     m_reserved[1] = U32(head + locfile::kOffsetReserved2);
-    // The stated areas must lie inside the file before any buffer is planned.
+    // The stated areas must lie inside the file before any buffer is planned, and a file read
+    // as it was written holds exactly its stated areas.
     const uint64_t stated =
         uint64_t{locfile::kFileHeaderSize} + m_nHeaderLength + m_nExtensionLength + m_nDataLength;
-    if (stated > m_pHandle->Size()) {
+    const uint64_t size = m_pHandle->Size();
+    if (stated > size) {
+        m_damage = "its header states " + std::to_string(stated) + " bytes, the file holds " +
+                   std::to_string(size);
         return locerr::FileRead;
+    }
+    if (m_bReadOnly && stated != size) {
+        m_damage = "its header states " + std::to_string(stated) + " bytes, the file holds " +
+                   std::to_string(size);
+        return locerr::FileSizes;
+    }
+    if (m_nHeaderLength != 0 && m_nHeaderLength != locfile::kHeaderSize) {
+        m_damage = "header length " + std::to_string(m_nHeaderLength) + " (0 or " +
+                   std::to_string(locfile::kHeaderSize) + ")";
+        return locerr::HeaderSize;
+    }
+    const bool kindFits = m_nKind == locfile::kKindMixed     ? m_nRecordLength == 0
+                          : m_nKind == locfile::kKindStrings ? m_nRecordLength == 1
+                          : m_nKind == locfile::kKindRecords ? m_nRecordLength > 1
+                                                             : false;
+    if (!kindFits) {
+        m_damage = "record length " + std::to_string(m_nRecordLength) +
+                   " does not fit the file kind " + std::to_string(m_nKind);
+        return locerr::RecordSize;
+    }
+    if (m_nRecordLength > 1 && m_nDataLength % m_nRecordLength != 0) {
+        m_damage = "data length " + std::to_string(m_nDataLength) +
+                   " is no multiple of the record length " + std::to_string(m_nRecordLength);
+        return locerr::RecordSize;
     }
     RecomputeOffsets();
     return locerr::NoError;
@@ -191,7 +221,14 @@ int32_t BufferedLocFile::Open(const std::string& path, uint32_t bufferSize, bool
         Reset();
         return locerr::FileOpen;
     }
+    m_damage.clear();
     if (const int32_t result = ReadFileHeader(); result != locerr::NoError) {
+        // The file is there but its own header does not hold together: it is refused by name,
+        // and the database that opens it with it.
+        NoteLocFileDamage(
+            path,
+            "damaged address index file: " +
+                (m_damage.empty() ? std::string(LocatingErrorText(result).CStr()) : m_damage));
         Reset();
         return result;
     }

@@ -165,6 +165,8 @@ private:
     bool m_bReadOnly = true;
     bool m_bPlain = false;
     uint8_t m_nKind = 0;
+    // Why ReadFileHeader refused the file, for the damage note.
+    std::string m_damage;
     uint32_t m_marker[2] = {0, 0};
     uint32_t m_reserved[2] = {0, 0};
     std::unique_ptr<LocBufferTransform> m_pTransform;

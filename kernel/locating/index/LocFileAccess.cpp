@@ -75,6 +75,7 @@ size_t LastSeparator(const std::string& path) {
 }
 
 thread_local std::string t_lastOpenError;
+thread_local std::string t_firstDamage;
 
 bool OutOfDescriptors(int error) {
     return error == EMFILE || error == ENFILE;
@@ -541,6 +542,21 @@ std::string LocFileLastOpenError() {
 
 void ResetLocFileLastOpenError() {
     t_lastOpenError.clear();
+}
+
+void NoteLocFileDamage(const std::string& path, const std::string& reason) {
+    if (t_firstDamage.empty()) {
+        t_firstDamage = path + ": " + reason;
+        LogFormat("ZudoradaZev", loglevel::Error, "%s", t_firstDamage.c_str());
+    }
+}
+
+std::string LocFileFirstDamage() {
+    return t_firstDamage;
+}
+
+void ResetLocFileDamage() {
+    t_firstDamage.clear();
 }
 
 void LocFileAccessSeam::FailOpensFrom(int32_t n, int error) {

@@ -180,6 +180,12 @@ inline constexpr const char* kNoDescriptorsText = "cannot be opened: too many op
 // the reset empties it.
 std::string LocFileLastOpenError();
 void ResetLocFileLastOpenError();
+// The first index file on this thread since the reset that was opened and refused because its
+// own structure (its lengths, its record length) shows damage: "<path>: <reason>", empty when
+// none was. A database open resets it first and is refused by that text when it is set.
+void NoteLocFileDamage(const std::string& path, const std::string& reason);
+std::string LocFileFirstDamage();
+void ResetLocFileDamage();
 
 // Test seam: from the nth open of an index file on (1 the next one), every open fails with the
 // error given, as when the process has no descriptor left; 0 ends that. No shipped caller.

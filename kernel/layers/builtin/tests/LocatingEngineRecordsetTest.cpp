@@ -10,6 +10,7 @@
 #include "kernel/locating/index/LocFileAccess.h"
 #include "platform/com/Variant.h"
 #include "testing/AddressIndexBuilder.h"
+#include "testing/AddressIndexDamage.h"
 #include "testing/LayerMapFixture.h"
 #include "testing/SampleMap.h"
 #include "testing/TempTree.h"
@@ -232,6 +233,69 @@ TEST(LocatingRecordsetDescriptors, SearchesOverADataSetLeftOutForWantOfDescripto
         << text;
     recordset = nullptr;
     connection->Close();
+}
+
+// An index file whose own header does not hold together (its lengths, its record length) is
+// refused by name, and with it its data set: the town layer's address searches fail with the
+// text that names the file rather than answer from what is left as if it were all.
+TEST(LocatingRecordsetDamage, SearchesOverADataSetWithADamagedIndexFileNameTheFile) {
+    const struct {
+        const char* file;
+        fixtures::IndexDamage damage;
+    } cases[] = {
+        {"City.Street.SN.idx", fixtures::IndexDamage::DataLengthPastEnd},
+        {"City.N.nam", fixtures::IndexDamage::HeaderLength},
+        {"City.Street.SN.lst", fixtures::IndexDamage::DataLengthShort},
+        {"City.City2.MN.mwe", fixtures::IndexDamage::FileCutInHalf},
+        {"City.S.hdl", fixtures::IndexDamage::ExtensionLength},
+        {"City.Street.SN.con", fixtures::IndexDamage::RecordLength},
+    };
+    LocatingEngineRecordsetMaker maker;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + ": " + fixtures::IndexDamageName(c.damage));
+        EngineFactoryScope factories;
+        TempTree tree;
+        const std::string folder = tree / "map";
+        std::filesystem::create_directories(folder);
+        {
+            CDataAccessManager_Impl manager{WideString::FromUtf8((folder + "/none.ini").c_str())};
+            mapfixture::BuildSampleMap(folder + "/", *manager.GetFileCache());
+            addressindex::BuildAddressIndex(folder, addressindex::kSampleMapDataSets, manager,
+                                            addressindex::RelationFilesOf(manager));
+        }
+        ASSERT_TRUE(fixtures::DamageIndexFile(folder + "/" + c.file, c.damage, 1));
+        ComPtr<IGeoConnection> connection;
+        ASSERT_EQ(CreateComInstance<CTownModel>(nullptr, IID_IGeoConnection, connection.PutVoid()),
+                  S_OK);
+        const ExtBSTR path((folder + "/").c_str());
+        ASSERT_EQ(connection->Open(path.Get(), nullptr, nullptr, 0), S_OK) << ErrorText();
+        ComPtr<CLocatingEngineGeoRecordset> recordset =
+            MakeComObject<CLocatingEngineGeoRecordset>();
+        VARIANT value;
+        VariantInit(&value);
+        value.vt = VT_DISPATCH;
+        value.pdispVal = connection.Get();
+        ASSERT_EQ(recordset->put_ActiveConnection(value), S_OK);
+        VARIANT info;
+        VariantInit(&info);
+        EXPECT_EQ(recordset->openAndFill(0, info, connection.Get(), 50), E_FAIL);
+        const std::string text = ErrorText();
+        EXPECT_EQ(text.rfind("IGeoRecordset::openAndFill: The database ", 0), 0U) << text;
+        EXPECT_NE(text.find(folder + "/" + c.file + ": damaged address index file: "),
+                  std::string::npos)
+            << text;
+        // The layer's own search fails with that text too, rather than hand out no rows.
+        SetLocatingRecordsetMaker(&maker);
+        ComPtr<_ILocatingEngineProvider> engine;
+        ASSERT_EQ(connection->QueryInterface(IID__ILocatingEngineProvider, engine.PutVoid()), S_OK);
+        ComPtr<IGeoRecordset> rows;
+        EXPECT_EQ(engine->executeSearch(0, info, rows.ReleaseAndGetAddressOf()), E_FAIL);
+        EXPECT_FALSE(rows);
+        EXPECT_NE(ErrorText().find(": damaged address index file: "), std::string::npos);
+        SetLocatingRecordsetMaker(nullptr);
+        recordset = nullptr;
+        connection->Close();
+    }
 }
 
 } // namespace
