@@ -364,8 +364,16 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     CMapRendererImpl& impl = ImplOf(renderer);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 0);
+    // A reused frame hands the labeler the drawing and the section again, whatever took it
+    // in between.
+    CGraphicEngineManager* ge = renderer.GetRenderConfiguration()->GetGraphicEngineManager();
+    ASSERT_NE(ge->GetLabeler(), nullptr);
+    ge->GetLabeler()->SetDC(nullptr, 0, 0, 1, 1);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 1);
+    EXPECT_EQ(ge->GetLabeler()->GetDC(), ge->GetHDC());
+    EXPECT_EQ(ge->GetLabeler()->GetClipRect().right, 200);
+    EXPECT_EQ(ge->GetLabeler()->GetClipRect().bottom, 100);
     EXPECT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 1);
