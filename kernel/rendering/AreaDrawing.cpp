@@ -24,6 +24,9 @@ constexpr std::array<uint32_t, 2> kRailDash = {13, 7};
 constexpr int32_t kLineStyleSolid = 0;
 constexpr int32_t kLineStyleDashed = 1;
 
+// The coarsest map level.
+constexpr int32_t kCoarsestLevel = 7;
+
 RasterPoint ToRaster(POINT p) {
     return RasterPoint{p.x, p.y};
 }
@@ -44,7 +47,11 @@ std::vector<RasterPoint> CAreaPolygonStore::PixelPoints(const CAreaRecord& recor
         }
         return out;
     }
-    // A record without points covers its whole tile.
+    // A record without points covers its whole tile, except on the coarsest level, where a
+    // tile spans a large part of a country: there it has no outline to draw.
+    if (record.level == kCoarsestLevel) {
+        return out;
+    }
     const std::array<POINT, 4> square = {
         POINT{TileToMap(record.tileX, 0, record.shift), TileToMap(record.tileY, 0, record.shift)},
         POINT{TileToMap(record.tileX, 0, record.shift),

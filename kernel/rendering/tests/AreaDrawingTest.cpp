@@ -80,6 +80,23 @@ TEST_F(AreaDrawingTest, FilledAreaTakesItsTypeColour) {
     EXPECT_EQ(Pixel(460, 300), kWhite);
 }
 
+TEST_F(AreaDrawingTest, AnAreaWithoutPointsFillsItsTileExceptOnTheCoarsestLevel) {
+    struct Case {
+        int32_t level;
+        uint32_t centre;
+    };
+    for (const Case c : {Case{1, kFill}, Case{3, kFill}, Case{7, kWhite}}) {
+        SCOPED_TRACE(c.level);
+        MakeView(1.0, 100.0, 3);
+        Area().SetColor(kFill, 5);
+        Area().SetVisible(true, 5);
+        m_config->SelectAreaConfiguration(false, 1, 0);
+        // Tile (0, 0) of the level holds the view's centre, map (100, 100).
+        m_store.DrawArea(Record(5, 1, c.level, {}));
+        EXPECT_EQ(Pixel(400, 300), c.centre);
+    }
+}
+
 TEST_F(AreaDrawingTest, HiddenTypeDrawsNothing) {
     MakeView(1.0, 100.0, 3);
     Area().SetColor(kFill, 5);
