@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/CrossingCursor.h"
 #include "kernel/geoaccess/GcxCrossingReader.h"
+#include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
 #include "kernel/locating/index/AddressLevels.h"
