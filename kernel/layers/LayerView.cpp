@@ -7,6 +7,7 @@
 #include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
+#include <cmath>
 #include <climits>
 
 namespace layers {
@@ -258,6 +259,11 @@ HRESULT CLayerView::get_DimmFactor(double* out) {
 }
 
 HRESULT CLayerView::put_DimmFactor(double value) {
+    // A factor that is not a number has no place between -1 and 1; every colour the canvas
+    // mapped with it would be undefined.
+    if (std::isnan(value)) {
+        return E_INVALIDARG;
+    }
     if (m_canvas.SetBrightness(value)) {
         return S_FALSE;
     }
