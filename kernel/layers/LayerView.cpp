@@ -7,8 +7,8 @@
 #include "platform/com/OwnedBstr.h"
 
 #include <algorithm>
-#include <cmath>
 #include <climits>
+#include <cmath>
 
 namespace layers {
 namespace {
