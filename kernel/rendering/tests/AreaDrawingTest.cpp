@@ -97,6 +97,26 @@ TEST_F(AreaDrawingTest, AnAreaWithoutPointsFillsItsTileExceptOnTheCoarsestLevel)
     }
 }
 
+TEST_F(AreaDrawingTest, AHeightAreaTakesTheHeightsColourAndSwitch) {
+    constexpr uint32_t kHeight = 0x447744; // the same read as RGB or BGR
+    MakeView(1.0, 100.0, 3);
+    Area().SetColor(kFill, 5);
+    Area().SetVisible(true, 5);
+    PolygonConfigurationImpl& heights = m_config->Heights().Impl();
+    heights.SetColor(kHeight, 5);
+    heights.SetVisible(true, 5);
+    // The view takes the heights' colours and switches when it is derived.
+    m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    const std::vector<uint8_t> square = {50, 50, 150, 50, 150, 150, 50, 150};
+    m_config->SelectAreaConfiguration(true, 1, 0);
+    m_store.DrawArea(Record(5, 1, 1, square));
+    EXPECT_EQ(Pixel(400, 300), kHeight);
+    // The same type of a background level keeps the background's colour.
+    m_config->SelectAreaConfiguration(false, 1, 0);
+    m_store.DrawArea(Record(5, 1, 1, {60, 60, 140, 60, 140, 140, 60, 140}));
+    EXPECT_EQ(Pixel(400, 300), kFill);
+}
+
 TEST_F(AreaDrawingTest, HiddenTypeDrawsNothing) {
     MakeView(1.0, 100.0, 3);
     Area().SetColor(kFill, 5);
