@@ -6,6 +6,7 @@
 #include "platform/com/Memory.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -159,7 +160,10 @@ HRESULT CDetail::get_ZoomProperty(LONG property, LONG** values, LONG* count) {
 }
 
 HRESULT CDetail::put_ZoomProperty(LONG property, LONG* values, LONG count) {
-    if (property < 0 || count < 0 || (count > 0 && values == nullptr)) {
+    // A property number beyond the slots the settings keep would be lost at the next load
+    // (and a number near 2^31 would ask for billions of slots).
+    if (property < 0 || property >= kMaxDetailZoomProperties || count < 0 ||
+        (count > 0 && values == nullptr)) {
         return E_INVALIDARG;
     }
     return com::Guarded(kSource, [&] {
@@ -222,7 +226,10 @@ HRESULT CDetail::get_ZoomPropertyByRange(LONG property, double scale, LONG* out)
         ++interval;
     }
     const LONG index = std::clamp<LONG>(interval + m_level, 0, static_cast<LONG>(m_ranges.size()));
-    *out = static_cast<LONG>(std::lround((*row)[static_cast<size_t>(index)] * m_factor));
+    // A large factor can carry a value beyond 32 bits: it stays at the end of the range.
+    const double value = std::round((*row)[static_cast<size_t>(index)] * m_factor);
+    *out = static_cast<LONG>(
+        std::clamp(value, static_cast<double>(INT32_MIN), static_cast<double>(INT32_MAX)));
     return S_OK;
 }
 
@@ -253,7 +260,8 @@ HRESULT CDetail::get_Factor(double* out) {
 }
 
 HRESULT CDetail::put_Factor(double factor) {
-    if (!(factor > 0)) {
+    // Not a number and infinity are no factor: every value would be undefined.
+    if (!(factor > 0) || !std::isfinite(factor)) {
         return E_INVALIDARG;
     }
     if (factor == m_factor) {

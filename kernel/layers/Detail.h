@@ -16,7 +16,10 @@
 // present row, absent rows from the current values (zeros for rows that did not exist).
 // A stored "NumRanges" above kMaxDetailRanges or "NumZoomProperties" above
 // kMaxDetailZoomProperties is a damaged store: the ranges (or the rows) stay as they are, and
-// a warning line names the key on "CVN.KE".
+// a warning line names the key on "CVN.KE". For the same reason put_ZoomProperty refuses a
+// property number of kMaxDetailZoomProperties or more (E_INVALIDARG): such a row would be lost
+// at the next load. A factor must be a finite number above 0; a value that the factor carries
+// beyond 32 bits is held at the end of the range.
 //
 // Threads: one thread at a time.
 

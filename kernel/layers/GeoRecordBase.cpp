@@ -1,6 +1,7 @@
 #include "kernel/layers/GeoRecordBase.h"
 
 #include <cmath>
+#include <limits>
 
 namespace layers {
 
@@ -9,9 +10,13 @@ int32_t GeoRecordBase::DistanceTo(const POINT& point) const {
     GetReferencePoint(reference);
     const double dx = static_cast<double>(reference.x) - static_cast<double>(point.x);
     const double dy = static_cast<double>(reference.y) - static_cast<double>(point.y);
-    // std::round rounds half away from zero; a distance fits 32 bits for 32-bit points
-    // within the map's range.
-    return static_cast<int32_t>(std::round(std::sqrt(dx * dx + dy * dy)));
+    // std::round rounds half away from zero. Two 32-bit points can lie further apart than a
+    // 32-bit distance reaches (a point far outside the map): such a distance is the largest.
+    const double distance = std::round(std::sqrt(dx * dx + dy * dy));
+    if (distance >= static_cast<double>(std::numeric_limits<int32_t>::max())) {
+        return std::numeric_limits<int32_t>::max();
+    }
+    return static_cast<int32_t>(distance);
 }
 
 bool GeoRecordBase::GetColumns(int32_t& /*count*/, const GeoFieldDescriptor*& /*columns*/) const {

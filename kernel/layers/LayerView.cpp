@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 
 namespace layers {
 namespace {
@@ -258,6 +259,11 @@ HRESULT CLayerView::get_DimmFactor(double* out) {
 }
 
 HRESULT CLayerView::put_DimmFactor(double value) {
+    // A factor that is not a number has no place between -1 and 1; every colour the canvas
+    // mapped with it would be undefined.
+    if (std::isnan(value)) {
+        return E_INVALIDARG;
+    }
     if (m_canvas.SetBrightness(value)) {
         return S_FALSE;
     }

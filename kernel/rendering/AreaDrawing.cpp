@@ -24,6 +24,11 @@ constexpr std::array<uint32_t, 2> kRailDash = {13, 7};
 constexpr int32_t kLineStyleSolid = 0;
 constexpr int32_t kLineStyleDashed = 1;
 
+// The coarsest map level.
+constexpr int32_t kCoarsestLevel = 7;
+// The area source of a selection for a height level.
+constexpr int32_t kHeightSource = 2;
+
 RasterPoint ToRaster(POINT p) {
     return RasterPoint{p.x, p.y};
 }
@@ -44,7 +49,11 @@ std::vector<RasterPoint> CAreaPolygonStore::PixelPoints(const CAreaRecord& recor
         }
         return out;
     }
-    // A record without points covers its whole tile.
+    // A record without points covers its whole tile, except on the coarsest level, where a
+    // tile spans a large part of a country: there it has no outline to draw.
+    if (record.level == kCoarsestLevel) {
+        return out;
+    }
     const std::array<POINT, 4> square = {
         POINT{TileToMap(record.tileX, 0, record.shift), TileToMap(record.tileY, 0, record.shift)},
         POINT{TileToMap(record.tileX, 0, record.shift),
@@ -61,11 +70,36 @@ std::vector<RasterPoint> CAreaPolygonStore::PixelPoints(const CAreaRecord& recor
     return out;
 }
 
+// The lists the configuration selected for drawing: those of the heights after a selection
+// for a height level, else those of the current background configuration.
+const PolygonConfigurationImpl& CAreaPolygonStore::Lists() const {
+    return m_config->GetAreaSource() == kHeightSource ? m_config->Heights().Impl()
+                                                      : m_config->GetCurrentArea()->Impl();
+}
+
+// The fill colour of a type from the colour list the selection made for drawing (the heights'
+// colours of the view for height levels and the coarsest levels); a type past that list takes
+// the colour of the selected lists.
+uint32_t CAreaPolygonStore::FillColour(int type) const {
+    const std::vector<uint32_t>& colours = m_config->GetAreaColors();
+    if (type >= 0 && static_cast<size_t>(type) < colours.size()) {
+        return colours[static_cast<size_t>(type)];
+    }
+    return Lists().GetColor(type);
+}
+
 void CAreaPolygonStore::DrawArea(const CAreaRecord& record) {
     if (m_config == nullptr || m_config->GetCurrentArea() == nullptr) {
         return;
     }
-    if (!m_config->GetCurrentArea()->Impl().IsVisible(record.areaType)) {
+    // A height type is shown by the view's height switches, any other by its list.
+    if (m_config->GetAreaSource() == kHeightSource) {
+        const std::vector<uint8_t>& switches = m_config->GetHeightSwitches();
+        const auto type = static_cast<size_t>(record.areaType);
+        if (type < switches.size() ? switches[type] == 0 : !Lists().IsVisible(record.areaType)) {
+            return;
+        }
+    } else if (!Lists().IsVisible(record.areaType)) {
         return;
     }
     if (record.kind == 1) {
@@ -76,10 +110,10 @@ void CAreaPolygonStore::DrawArea(const CAreaRecord& record) {
 }
 
 void CAreaPolygonStore::FillArea(const CAreaRecord& record) {
-    const PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    const PolygonConfigurationImpl& list = Lists();
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     const int type = record.areaType;
-    const uint32_t colour = list.GetColor(type);
+    const uint32_t colour = FillColour(type);
     const FillPattern* texture = list.HasPatterns() ? list.GetPatternInfo(type) : nullptr;
     const HatchPattern* hatch = list.GetHatchBrush(type);
     if (hatch != nullptr && list.GetHatchStyle(type) != 0) {
@@ -111,7 +145,7 @@ void CAreaPolygonStore::FillArea(const CAreaRecord& record) {
 }
 
 void CAreaPolygonStore::DrawLinearArea(const CAreaRecord& record) {
-    const PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    const PolygonConfigurationImpl& list = Lists();
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     ge->SetRasterOp(kOpaque);
     const std::vector<RasterPoint> points = PixelPoints(record);
@@ -187,7 +221,7 @@ void CAreaPolygonStore::DrawDashedRail(int32_t r) {
     if (m_outlines.empty()) {
         return;
     }
-    const PolygonConfigurationImpl& list = m_config->GetCurrentArea()->Impl();
+    const PolygonConfigurationImpl& list = Lists();
     CGraphicEngineManager* ge = m_config->GetGraphicEngineManager();
     int32_t x = r + ((r % 2 == 0) ? 1 : 0);
     bool wasThree = false;

@@ -85,7 +85,9 @@ uint32_t BaseConfiguration::DimColor(uint32_t colour, double factor) const {
     if (factor == 0) {
         return colour;
     }
-    if (factor < -1 || factor > 1) {
+    // Outside -1 ... 1 the colour is black; a factor that is not a number is no factor inside
+    // that range either, and would make every channel undefined.
+    if (!(factor >= -1 && factor <= 1)) {
         return 0;
     }
     if (m_dimMode != kDimModeBlend) {

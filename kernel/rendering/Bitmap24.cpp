@@ -189,7 +189,8 @@ uint32_t Bitmap24::AdjustColour(uint32_t colour, double brightness) {
 }
 
 void Bitmap24::SetBrightness(double brightness) {
-    if (brightness < -1 || brightness > 1 || brightness == m_brightness) {
+    // A value that is not a number lies in no range and is ignored like one outside it.
+    if (!(brightness >= -1 && brightness <= 1) || brightness == m_brightness) {
         return;
     }
     m_brightness = brightness;

@@ -16,11 +16,6 @@ bool IsCutEdge(const BdgPoint& a, const BdgPoint& b) {
 
 } // namespace
 
-bool BuildingBandDraws(int32_t from, int32_t to) {
-    // Bands are half-open, [from, to): the buildings draw in the one that holds priority 80.
-    return to <= kLastDrawnPriority && from <= kBuildingPriority && kBuildingPriority < to;
-}
-
 std::vector<std::vector<BdgPoint>> BuildingOutlineRuns(std::vector<BdgPoint> points, bool tileCut) {
     std::vector<std::vector<BdgPoint>> runs;
     if (points.size() < 3) {

@@ -1,8 +1,7 @@
 #pragma once
-// The geometry rules of building drawing: which priority bands draw buildings, and which edges
-// of a building outline are drawn. Building points are tile-local in 1/256 map units: a tile
-// spans 0 to kBuildingTileSpan on each axis (the far border reads as -512 when taken as a
-// signed 16-bit value).
+// The geometry rules of building drawing: which edges of a building outline are drawn.
+// Building points are tile-local in 1/256 map units: a tile spans 0 to kBuildingTileSpan on
+// each axis (the far border reads as -512 when taken as a signed 16-bit value).
 //
 // Threads: plain functions.
 
@@ -14,12 +13,6 @@
 constexpr int32_t kBuildingTileSpan = 254 * 256;
 // The area priority whose band draws the buildings.
 constexpr int32_t kBuildingPriority = 80;
-// Bands ending above this draw no map objects.
-constexpr int32_t kLastDrawnPriority = 50000;
-
-// Whether the priority band [from, to) draws buildings: it holds priority 80 and ends at 50000
-// at the latest.
-bool BuildingBandDraws(int32_t from, int32_t to);
 
 // The polylines that draw a building's outline. Fewer than three points draw nothing. A
 // building cut at a tile border is closed into a ring and loses the edges that lie on the tile

@@ -138,6 +138,7 @@ struct CDashState {
 };
 
 class CRenderConfiguration;
+class PolygonConfigurationImpl;
 
 class CAreaPolygonStore : public CCollector<CAreaRecord> {
 public:
@@ -191,6 +192,9 @@ private:
     std::vector<POINT> m_pixelBuffer;
     std::vector<COutlineNode> m_outlines;
     CDashState m_dash;
+    const PolygonConfigurationImpl& Lists() const;
+    uint32_t FillColour(int type) const;
+
     CRenderConfiguration* m_config = nullptr; // borrowed
 
     // The record's pixel points (the tile square for a record without points).

@@ -66,7 +66,9 @@ public:
     // no quick pass, the file is open, the draw-now flag is set and the selected area list shows
     // buildings or their names.
     void Draw(int32_t lower, int32_t upper) override;
-    // Whether a band draws buildings: lower <= 80 <= upper <= 50000.
+    // Whether a band draws buildings: lower <= 80 <= upper <= 50000. The band the render pass
+    // gives its late drawers ends at 80 (lower < 80 <= upper), and a band from 80 holds 80 too,
+    // so both ends count: a band from 81 draws none.
     static bool BandDrawsBuildings(int32_t lower, int32_t upper);
 
     // Draws the buildings of one tile's data with the area lists the configuration selected:

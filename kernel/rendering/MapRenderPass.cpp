@@ -91,6 +91,12 @@ bool CMapRendererImpl::TryReuseFrame() {
         return false;
     }
     ge->RestoreSnapshot();
+    // The labeler draws on the restored drawing again, clipped to the section, as after the
+    // preparation of a frame drawn anew (a print or export in between may have taken it).
+    if (CLabeler* labeler = ge->GetLabeler()) {
+        labeler->SetDC(ge->GetHDC(), m_section.left, m_section.top, m_section.right,
+                       m_section.bottom);
+    }
     if (m_overview && m_overviewEngine && m_overviewEngine->Pixels() != nullptr &&
         m_overviewSaved.size() == static_cast<size_t>(m_overviewEngine->Width()) *
                                       static_cast<size_t>(m_overviewEngine->Height())) {

@@ -151,11 +151,16 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
                            0);
         }
     };
+    // The last end repeats no number the first end shows. When the first end shows nothing
+    // (its point lies on a tile border), the last end shows the side's first number where
+    // the last one is the same or missing, so the segment keeps its numbers.
+    const std::string& endLeft = firstUsable || !lastLeft.empty() ? lastLeft : firstLeft;
+    const std::string& endRight = firstUsable || !lastRight.empty() ? lastRight : firstRight;
     if (shortSegment) {
         if (firstUsable) {
             placeEnd(p0, p1, firstLeft, firstRight);
         } else if (lastUsable) {
-            placeEnd(q0, q1, lastRight, lastLeft);
+            placeEnd(q0, q1, endRight, endLeft);
         }
         return;
     }
@@ -164,7 +169,7 @@ void CPixelLabelCollector::AddHouseNumbers(const LineRecord& segment, int32_t fi
     }
     if (lastUsable) {
         // Seen from the last end the sides swap.
-        placeEnd(q0, q1, lastRight, lastLeft);
+        placeEnd(q0, q1, endRight, endLeft);
     }
 }
 

@@ -20,6 +20,10 @@ public:
     void BeginFrame() override;
     void AddSymbolLabel(std::string_view text, POINT position, int32_t font, uint32_t colour,
                         int32_t priority, int32_t style) override;
+    // The numbers of a street segment beside its ends (only the first end on a short
+    // segment). The last end shows only numbers the first end does not; when the first end
+    // shows nothing (its point lies on a tile border), the last end shows the first numbers
+    // where its own are the same or missing, so no segment loses its numbers.
     void AddHouseNumbers(const LineRecord& segment, int32_t first, int32_t last,
                          int32_t shift) override;
     bool PlaceLabel(LabelRecord& record, int32_t size, int32_t kind, int32_t margin,

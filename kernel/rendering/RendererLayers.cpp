@@ -349,9 +349,14 @@ void CAreaLevelLayer::Draw(GeoResultList& /*handles*/, int32_t /*lower*/, int32_
         return;
     }
     for (CMapLevelRenderer* renderer : m_renderers) {
-        m_config->SelectAreaConfiguration(renderer->IsHeightLevel() != 0, renderer->Level(), 0);
+        // The lists of the renderer's own data set, and for a height level the heights': they
+        // decide whether anything of it is drawn.
+        const bool heights = renderer->IsHeightLevel() != 0;
+        m_config->SelectAreaConfiguration(heights, renderer->Level(), renderer->m_category);
         const BackgroundConfiguration* area = m_config->GetCurrentArea();
-        if (area == nullptr || (!area->Impl().IsAnyVisible() && !area->Impl().IsAnyNameVisible())) {
+        const PolygonConfigurationImpl* lists =
+            heights ? &m_config->Heights().Impl() : (area != nullptr ? &area->Impl() : nullptr);
+        if (lists == nullptr || (!lists->IsAnyVisible() && !lists->IsAnyNameVisible())) {
             continue;
         }
         renderer->DrawAreas(renderer->VisibleTiles());

@@ -17,7 +17,10 @@ double Height(const RECT& r) {
 }
 
 // A side is judged at its nearest whole unit (halves away from zero), so a view edge on the
-// boundary, or less than half a unit past it, is inside.
+// boundary, or less than half a unit past it, is inside. Compared without the rounding, a
+// view exactly filling the total rectangle would count as outside at its right and top (x +
+// 0.5 lies past the boundary) and be "corrected" by nothing on every frame; rounded, it is
+// valid, and the four sides are judged alike.
 double Outward(double x) {
     return std::trunc(x > 0 ? x + 0.5 : x - 0.5);
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace {
 
 using kernel::CClip;
@@ -113,6 +115,22 @@ TEST_F(ClipTest, TextCheckAndInsertWithoutArranging) {
     RECT text{10, 10, 20, 20};
     EXPECT_EQ(clip->text(&symbol, Flags(clpCHECK | clpINSERT), &text), S_OK);
     EXPECT_EQ(clip->text(&symbol, kCheck, &text), S_FALSE);
+}
+
+TEST_F(ClipTest, ShapesAndMarginsAtTheEndsOfTheRangeStayThere) {
+    // Margins and shapes as a caller may give them: the sums stay at the ends of the range.
+    ASSERT_EQ(clip->put_CheckSpace(INT32_MAX), S_OK);
+    ASSERT_EQ(clip->put_AdditionalSpace(INT32_MAX), S_OK);
+    EXPECT_EQ(Check({0, 0, 10, 10}), S_OK);
+    ASSERT_EQ(Insert({0, 0, 10, 10}), S_OK);
+    clip->put_CheckSpace(0);
+    EXPECT_EQ(Check({1000000, 1000000, 1000010, 1000010}), S_FALSE); // the grown shape covers it
+    clip->Clear();
+    clip->put_AdditionalSpace(0);
+    const RECT symbol{INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MAX};
+    RECT text{INT32_MIN, 0, INT32_MAX, 10};
+    EXPECT_EQ(clip->text(&symbol, Flags(clpARRANGE | clpINSERT), &text), S_OK);
+    EXPECT_EQ(text.right, INT32_MAX / 2); // held far outside every view
 }
 
 TEST_F(ClipTest, CoverageArguments) {

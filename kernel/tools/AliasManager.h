@@ -3,9 +3,12 @@
 // pairs "pattern=replacement" rewrite free texts before they are searched.
 //
 // Alias file: narrow text (UTF-8 when valid, else code page 1252), lines ending in LF or
-// CR LF, of any length. Each line is trimmed of spaces; empty lines, lines starting with ";"
-// and lines without "=" are skipped. The pattern is the text before the first "=", the
-// replacement the text up to a second "=" (both trimmed; an empty replacement deletes).
+// CR LF, of any length. A long line is taken whole and the lines after it are read too: a
+// reader that cut it at a line buffer's 511 characters and stopped there would lose the
+// pattern's end and every later alias of the file. Each line is trimmed of spaces; empty lines,
+// lines starting with ";" and lines without "=" are skipped. The pattern is the text before the
+// first "=", the replacement the text up to a second "=" (both trimmed; an empty replacement
+// deletes).
 //
 // Pattern marks: a leading "<" anchors at the text's start, then a trailing ">" at its end,
 // then a leading "*" frees the start and a trailing "*" the end from the word-boundary test.

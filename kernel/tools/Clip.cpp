@@ -5,6 +5,9 @@
 #include "kernel/rendering/CoverGrid.h"
 #include "kernel/rendering/MapRenderer.h"
 
+#include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <mutex>
 #include <stdexcept>
 
@@ -31,8 +34,16 @@ private:
     HRGN m_region;
 };
 
+// Shapes and margins come from the caller as they are: sums are reckoned in 64 bits and held
+// to half the 32-bit range (far outside every view), so that neither they nor the width and
+// height of a shape between two such ends wrap round.
+LONG Saturated(int64_t value) {
+    return static_cast<LONG>(std::clamp<int64_t>(value, INT32_MIN / 2, INT32_MAX / 2));
+}
+
 RECT Grown(const RECT& r, int32_t by) {
-    return {r.left - by, r.top - by, r.right + by, r.bottom + by};
+    return {Saturated(int64_t{r.left} - by), Saturated(int64_t{r.top} - by),
+            Saturated(int64_t{r.right} + by), Saturated(int64_t{r.bottom} + by)};
 }
 
 } // namespace
@@ -54,8 +65,8 @@ bool CClip::UsesGrid() const {
 }
 
 RECT CClip::Mirrored(const RECT& r) const {
-    const LONG b = m_area.bottom;
-    return {r.left, b - r.top, r.right, b - r.bottom};
+    const int64_t b = m_area.bottom;
+    return {r.left, Saturated(b - r.top), r.right, Saturated(b - r.bottom)};
 }
 
 bool CClip::GridOccupy(const RECT& r, int32_t margin, int32_t extraMargin, bool testOnly,
@@ -127,25 +138,29 @@ HRESULT CClip::RectangleRequest(const RECT& rect, int32_t flags) {
 }
 
 HRESULT CClip::ArrangeText(const RECT& symbol, RECT& textRect) {
-    const LONG a = symbol.left;
-    const LONG b = symbol.top;
-    const LONG c = symbol.right;
-    const LONG d = symbol.bottom;
-    const LONG w = textRect.right - textRect.left;
-    const LONG h = textRect.bottom - textRect.top;
-    const LONG cx = (a + c) / 2;
-    const LONG cy = (b + d) / 2;
-    const LONG y0 = cy + (-h - 1) / 2;
-    const LONG y1 = y0 + h;
+    // Reckoned in 64 bits: the symbol and the text may lie anywhere in the 32-bit plane.
+    const int64_t a = symbol.left;
+    const int64_t b = symbol.top;
+    const int64_t c = symbol.right;
+    const int64_t d = symbol.bottom;
+    const int64_t w = int64_t{textRect.right} - textRect.left;
+    const int64_t h = int64_t{textRect.bottom} - textRect.top;
+    const int64_t cx = (a + c) / 2;
+    const int64_t cy = (b + d) / 2;
+    const int64_t y0 = cy + (-h - 1) / 2;
+    const int64_t y1 = y0 + h;
+    const auto rect = [](int64_t left, int64_t top, int64_t right, int64_t bottom) {
+        return RECT{Saturated(left), Saturated(top), Saturated(right), Saturated(bottom)};
+    };
     const RECT candidates[] = {
-        {c + 2, y0, c + w + 2, y1},           // right, centred vertically
-        {c - 1, b - h + 1, c + w - 1, b + 1}, // upper right
-        {c - 1, d - 1, c + w - 1, d + h - 1}, // lower right
-        {cx - w / 2, b - h, cx + w / 2, b},   // above, centred
-        {cx - w / 2, d, cx + w / 2, d + h},   // below, centred
-        {a - w, y0, a, y1},                   // left, centred vertically
-        {a - w + 1, b - h + 1, a + 1, b + 1}, // upper left
-        {a - w + 1, d - 1, a + 1, d + h - 1}, // lower left
+        rect(c + 2, y0, c + w + 2, y1),           // right, centred vertically
+        rect(c - 1, b - h + 1, c + w - 1, b + 1), // upper right
+        rect(c - 1, d - 1, c + w - 1, d + h - 1), // lower right
+        rect(cx - w / 2, b - h, cx + w / 2, b),   // above, centred
+        rect(cx - w / 2, d, cx + w / 2, d + h),   // below, centred
+        rect(a - w, y0, a, y1),                   // left, centred vertically
+        rect(a - w + 1, b - h + 1, a + 1, b + 1), // upper left
+        rect(a - w + 1, d - 1, a + 1, d + h - 1), // lower left
     };
     for (const RECT& candidate : candidates) {
         if (RectangleRequest(candidate, clpCHECK) == S_OK) {

@@ -11,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <climits>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -87,6 +89,14 @@ TEST_F(DetailTest, FactorRoundsHalfAwayFromZero) {
     EXPECT_EQ(m_detail->put_Factor(1.5), S_FALSE);
     EXPECT_EQ(ByScale(500), 5);
     EXPECT_EQ(ByScale(50), -5);
+    // No number and no end: refused, the factor stays. A factor that carries a value beyond
+    // 32 bits gives the end of the range.
+    EXPECT_EQ(m_detail->put_Factor(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
+    EXPECT_EQ(m_detail->put_Factor(std::numeric_limits<double>::infinity()), E_INVALIDARG);
+    EXPECT_EQ(ByScale(500), 5);
+    EXPECT_EQ(m_detail->put_Factor(1e12), S_OK);
+    EXPECT_EQ(ByScale(500), INT32_MAX);
+    EXPECT_EQ(ByScale(50), INT32_MIN);
 }
 
 TEST_F(DetailTest, RowsFollowTheRanges) {
@@ -109,6 +119,12 @@ TEST_F(DetailTest, RowsFollowTheRanges) {
     EXPECT_EQ(count, 0);
     std::vector<double> same{1000, 100, 10};
     EXPECT_EQ(m_detail->put_Ranges(same.data(), 3), S_FALSE);
+
+    // A property number beyond the slots the settings keep is refused and adds no slot.
+    EXPECT_EQ(Row(kMaxDetailZoomProperties - 1, {5}), S_OK);
+    EXPECT_EQ(Row(kMaxDetailZoomProperties, {5}), E_INVALIDARG);
+    EXPECT_EQ(Row(2000000000, {5}), E_INVALIDARG);
+    EXPECT_EQ(RowOf(kMaxDetailZoomProperties - 1), (std::vector<LONG>{5, 5, 5, 5}));
 }
 
 TEST_F(DetailTest, SettingsHoldPresentRowsAndRecreateTheOthers) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -486,7 +487,12 @@ TEST(GeoRecordBase, MeasuresFromTheReferencePointAndHasNoColumns) {
         POINT to;
         int32_t distance;
     };
-    const std::array<Case, 4> cases{{{{13, 14}, 5}, {{10, 11}, 1}, {{11, 11}, 1}, {{10, 10}, 0}}};
+    // A point further away than 32 bits reach is at the largest distance.
+    const std::array<Case, 5> cases{{{{13, 14}, 5},
+                                     {{10, 11}, 1},
+                                     {{11, 11}, 1},
+                                     {{10, 10}, 0},
+                                     {{INT32_MIN, INT32_MIN}, INT32_MAX}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.to.x);
         EXPECT_EQ(record.DistanceTo(c.to), c.distance);

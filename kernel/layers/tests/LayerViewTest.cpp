@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <limits>
 #include <map>
 #include <stdexcept>
 #include <vector>
@@ -138,6 +139,12 @@ TEST_F(LayerViewTest, DimmFactorIsClampedAndRepaintsOnlyOnChange) {
     EXPECT_EQ(m_view->put_DimmFactor(-7), S_OK);
     EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
     EXPECT_DOUBLE_EQ(dimm, -1.0);
+    // Not a number is refused and keeps the factor.
+    const int refreshes = m_map->refreshes;
+    EXPECT_EQ(m_view->put_DimmFactor(std::numeric_limits<double>::quiet_NaN()), E_INVALIDARG);
+    EXPECT_EQ(m_view->get_DimmFactor(&dimm), S_OK);
+    EXPECT_DOUBLE_EQ(dimm, -1.0);
+    EXPECT_EQ(m_map->refreshes, refreshes);
 }
 
 TEST_F(LayerViewTest, RefreshOnlyWhereTheMapIsVisible) {

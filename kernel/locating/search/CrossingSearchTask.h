@@ -1,8 +1,11 @@
 #pragma once
 // The crossing search: where the street a street search found (street A) meets one of the
-// streets a crossing street search found. Every place where a line record of street A and one
-// of a candidate street share an end point is one crossing; its key holds the place (x in
-// First, y in Second) and the two line records, so that the result can name both streets.
+// streets a crossing street search found, by the crossing records of the map's crossing file:
+// the line records of street A and those of each candidate street are handed to a crossing
+// cursor, and every crossing it walks (one line of each set) is one key: the crossing's
+// record reference (tile in First, index in Second), which the result reports as its crossing
+// handle and through which the result reads the two streets. A map without a crossing file
+// gives no crossings.
 // Database borrowed; one search thread.
 
 #include <cstdint>
@@ -10,20 +13,6 @@
 
 #include "kernel/locating/search/HitContainers.h"
 #include "kernel/locating/search/SearchTask.h"
-
-// One line record of a street with its end points.
-struct StreetSegment {
-    uint64_t line = 0;
-    int32_t x1 = 0;
-    int32_t y1 = 0;
-    int32_t x2 = 0;
-    int32_t y2 = 0;
-};
-
-// Inserts one key per place where a segment of a meets one of b (a place found twice is kept
-// once).
-void InsertCrossings(const std::vector<StreetSegment>& a, const std::vector<StreetSegment>& b,
-                     CrossingHitContainer& crossings);
 
 class CrossingSearchTask : public CSearchTask {
 public:
@@ -45,7 +34,8 @@ public:
     const CrossingHitContainer& Crossings() const noexcept { return m_crossings; }
 
 private:
-    std::vector<StreetSegment> SegmentsOf(const IndexHit& street);
+    // The line records of the street of a street-level hit (none when it cannot be read).
+    std::vector<uint64_t> LinesOf(const IndexHit& street);
 
     CrossingHitContainer m_crossings;
 };

@@ -6,6 +6,8 @@
 #include <string>
 #include <utility>
 
+#include "kernel/geoaccess/CrossingCursor.h"
+#include "kernel/geoaccess/GcxCrossingReader.h"
 #include "kernel/geoaccess/GeoRecordCursors.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressDatabase.h"
@@ -656,7 +658,14 @@ void GetDataTask::FillFromCrossing(ResultAddress& address) {
     StatisticsTimer timer(lcTimeFillResultFromCrossing);
     address.DetailLevel = dlIntersection;
     const CrossingKey& crossing = *Result().Crossing;
-    // The crossing key names the line records of its two streets, A and B.
+    // The crossing record names the line records of its two streets, A and B.
+    CrossingCursor crossings(&GetDatabase()->Source());
+    uint64_t lineA = 0;
+    uint64_t lineB = 0;
+    if (crossings.MoveToRecord(static_cast<uint32_t>(crossing.First), crossing.Second) != 0 ||
+        crossings.GetLine1(lineA) != 0 || crossings.GetLine2(lineB) != 0) {
+        return;
+    }
     LineRecordCursor line(&GetDatabase()->Source());
     const uint16_t streetLanguage =
         Result().Street != nullptr ? Result().Street->Language : uint16_t{kNoNameLanguage};
@@ -666,11 +675,11 @@ void GetDataTask::FillFromCrossing(ResultAddress& address) {
     };
     Utf8String nameA;
     Utf8String matchedA;
-    if (moveTo(crossing.LineA) == 0) {
+    if (moveTo(lineA) == 0) {
         nameA = NameOf(line, ResultLanguage()).first;
         matchedA = NameOf(line, streetLanguage).first;
     }
-    if (moveTo(crossing.LineB) != 0) {
+    if (moveTo(lineB) != 0) {
         return;
     }
     std::tie(StreetName(address), StreetNameLanguage(address)) = NameOf(line, ResultLanguage());

@@ -15,13 +15,11 @@
 #include "common/text/Utf8String.h"
 #include "kernel/locating/index/IndexHit.h"
 
-// One crossing of the crossing search's result: First and Second locate it; the two line
-// records that meet there (0 when not known) name its streets.
+// One crossing of the crossing search's result: the record reference of a crossing of the
+// map's crossing file, its tile in First and its index in the tile in Second.
 struct CrossingKey {
     int32_t First = 0;
     int32_t Second = 0;
-    uint64_t LineA = 0;
-    uint64_t LineB = 0;
 };
 
 // One town-level entry behind the chain's town: its postcode and names texts, language and the

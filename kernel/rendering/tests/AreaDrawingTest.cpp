@@ -80,6 +80,43 @@ TEST_F(AreaDrawingTest, FilledAreaTakesItsTypeColour) {
     EXPECT_EQ(Pixel(460, 300), kWhite);
 }
 
+TEST_F(AreaDrawingTest, AnAreaWithoutPointsFillsItsTileExceptOnTheCoarsestLevel) {
+    struct Case {
+        int32_t level;
+        uint32_t centre;
+    };
+    for (const Case c : {Case{1, kFill}, Case{3, kFill}, Case{7, kWhite}}) {
+        SCOPED_TRACE(c.level);
+        MakeView(1.0, 100.0, 3);
+        Area().SetColor(kFill, 5);
+        Area().SetVisible(true, 5);
+        m_config->SelectAreaConfiguration(false, 1, 0);
+        // Tile (0, 0) of the level holds the view's centre, map (100, 100).
+        m_store.DrawArea(Record(5, 1, c.level, {}));
+        EXPECT_EQ(Pixel(400, 300), c.centre);
+    }
+}
+
+TEST_F(AreaDrawingTest, AHeightAreaTakesTheHeightsColourAndSwitch) {
+    constexpr uint32_t kHeight = 0x447744; // the same read as RGB or BGR
+    MakeView(1.0, 100.0, 3);
+    Area().SetColor(kFill, 5);
+    Area().SetVisible(true, 5);
+    PolygonConfigurationImpl& heights = m_config->Heights().Impl();
+    heights.SetColor(kHeight, 5);
+    heights.SetVisible(true, 5);
+    // The view takes the heights' colours and switches when it is derived.
+    m_config->SetViewport(false, {0, 0, 800, 600}, 1.0);
+    const std::vector<uint8_t> square = {50, 50, 150, 50, 150, 150, 50, 150};
+    m_config->SelectAreaConfiguration(true, 1, 0);
+    m_store.DrawArea(Record(5, 1, 1, square));
+    EXPECT_EQ(Pixel(400, 300), kHeight);
+    // The same type of a background level keeps the background's colour.
+    m_config->SelectAreaConfiguration(false, 1, 0);
+    m_store.DrawArea(Record(5, 1, 1, {60, 60, 140, 60, 140, 140, 60, 140}));
+    EXPECT_EQ(Pixel(400, 300), kFill);
+}
+
 TEST_F(AreaDrawingTest, HiddenTypeDrawsNothing) {
     MakeView(1.0, 100.0, 3);
     Area().SetColor(kFill, 5);

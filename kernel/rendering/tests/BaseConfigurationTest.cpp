@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 
 namespace {
@@ -130,6 +132,10 @@ TEST(BaseConfiguration, DimColor) {
         {"lighten", 0, 0, 0x000064, 0.5, 0x8080B2},
         {"darken", 0, 0, 0x0000C8, -0.5, 0x000064},
         {"any mode but 1 lightens or darkens", 7, 0xFFFFFF, 0x0000C8, -0.5, 0x000064},
+        {"not a number is black when blending", 1, 0xFFFFFF, 0x123456,
+         std::numeric_limits<double>::quiet_NaN(), 0},
+        {"not a number is black otherwise", 0, 0, 0x123456,
+         std::numeric_limits<double>::quiet_NaN(), 0},
     };
     for (const DimCase& c : cases) {
         SCOPED_TRACE(c.what);

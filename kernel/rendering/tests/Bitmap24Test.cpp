@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 
@@ -138,6 +140,9 @@ TEST(Bitmap24, BrightnessMovesTowardsWhiteOrBlackFromTheUnadjustedPixels) {
     bitmap.SetBrightness(0.5);
     EXPECT_EQ(bitmap.GetPixels()[1], 0x123456u);
     bitmap.SetBrightness(2);
+    EXPECT_EQ(bitmap.GetBrightness(), 0.5);
+    EXPECT_EQ(bitmap.GetPixels()[1], 0x123456u);
+    bitmap.SetBrightness(std::numeric_limits<double>::quiet_NaN());
     EXPECT_EQ(bitmap.GetBrightness(), 0.5);
     EXPECT_EQ(bitmap.GetPixels()[1], 0x123456u);
     bitmap.SetBrightness(-0.5); // truncate(c * 0.5) from the unadjusted pixels

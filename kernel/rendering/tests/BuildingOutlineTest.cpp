@@ -8,19 +8,6 @@ namespace {
 
 using Outline = std::vector<BdgPoint>;
 
-TEST(BuildingOutline, BandOfTheAreaPriority) {
-    struct Case {
-        int32_t from;
-        int32_t to;
-        bool draws;
-    };
-    for (Case c : {Case{80, 150, true}, Case{81, 150, false}, Case{79, 150, true},
-                   Case{10, 80, false}, Case{0, 50000, true}, Case{0, 50001, false}}) {
-        SCOPED_TRACE(testing::Message() << c.from << ".." << c.to);
-        EXPECT_EQ(BuildingBandDraws(c.from, c.to), c.draws);
-    }
-}
-
 TEST(BuildingOutline, CutBuildingLosesOnlyItsCutEdges) {
     constexpr int32_t kFar = kBuildingTileSpan;
     // The western half of a building cut at the tile's east border: its east edge lies on the

@@ -181,6 +181,36 @@ TEST_F(Collector, HouseNumbers) {
     EXPECT_LT(collector->Labels().At(0).position.y, startPixel.y);
     EXPECT_LT(y2, 0);
 
+    // A first end on a tile border shows nothing; the last end then shows the numbers the
+    // first end would have, where its own are the same or missing, on long and short
+    // segments alike.
+    struct BorderCase {
+        std::vector<POINT> points;
+        int32_t lastLeft;
+        int32_t lastRight;
+        std::vector<std::u16string> texts;
+    };
+    const BorderCase borderCases[] = {
+        {{{0, 40}, {200, 40}}, 1, 2, {u"2", u"1"}},  // long, last numbers as the first
+        {{{0, 40}, {200, 40}}, 9, 0, {u"2", u"9"}},  // long, the last right number missing
+        {{{0, 40}, {60, 40}}, 1, 2, {u"2", u"1"}},   // short, last numbers as the first
+        {{{0, 40}, {60, 40}}, 9, 10, {u"10", u"9"}}, // short, numbers of their own
+    };
+    for (const BorderCase& c : borderCases) {
+        collector->Flush();
+        segment.points = c.points;
+        segment.firstLeft = 1;
+        segment.firstRight = 2;
+        segment.lastLeft = c.lastLeft;
+        segment.lastRight = c.lastRight;
+        collector->AddHouseNumbers(segment, 0, 1, 0);
+        std::vector<std::u16string> shown;
+        for (int32_t i = 0; i < collector->Labels().Count(); ++i) {
+            shown.push_back(collector->Labels().At(i).text);
+        }
+        EXPECT_EQ(shown, c.texts) << c.points[1].x << " " << c.lastLeft << " " << c.lastRight;
+    }
+
     // An end whose neighbour lies on the same pixel places nothing there.
     collector->Flush();
     segment.points = {{10, 40}, {10, 40}};

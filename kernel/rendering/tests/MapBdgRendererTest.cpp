@@ -247,8 +247,11 @@ TEST_F(BuildingHelperTest, DrawWalksTheVisibleTilesInTheAreaBand) {
         uint8_t drawNow;
         bool draws;
     };
-    for (const Case& c : {Case{80, 150, 1, true}, Case{81, 150, 1, false}, Case{0, 79, 1, false},
-                          Case{0, 50001, 1, false}, Case{80, 150, 0, false}}) {
+    // The render pass hands the late drawers the band whose upper end is 80 (10 .. 80 when a
+    // layer registered priority 10): it draws there as well.
+    for (const Case& c :
+         {Case{80, 150, 1, true}, Case{81, 150, 1, false}, Case{0, 79, 1, false},
+          Case{10, 80, 1, true}, Case{0, 50001, 1, false}, Case{80, 150, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.lower << ".." << c.upper << " " << int{c.drawNow});
         clear();
         renderer->m_drawNow = c.drawNow;

@@ -364,8 +364,16 @@ TEST_F(MapRendererTest, RenderProtocolAndFrameCache) {
     CMapRendererImpl& impl = ImplOf(renderer);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 0);
+    // A reused frame hands the labeler the drawing and the section again, whatever took it
+    // in between.
+    CGraphicEngineManager* ge = renderer.GetRenderConfiguration()->GetGraphicEngineManager();
+    ASSERT_NE(ge->GetLabeler(), nullptr);
+    ge->GetLabeler()->SetDC(nullptr, 0, 0, 1, 1);
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 1);
+    EXPECT_EQ(ge->GetLabeler()->GetDC(), ge->GetHDC());
+    EXPECT_EQ(ge->GetLabeler()->GetClipRect().right, 200);
+    EXPECT_EQ(ge->GetLabeler()->GetClipRect().bottom, 100);
     EXPECT_TRUE(renderer.RenderMap(true, true, true, 0, 50000));
     EXPECT_TRUE(renderer.RenderMap(false, true, true, 0, 50000));
     EXPECT_EQ(impl.ReusedFrames(), 1);
@@ -845,6 +853,22 @@ TEST_F(MapRendererTest, SeaLayerStopsAtLevelSixHeightLayerGoesOn) {
         EXPECT_EQ(impl.GetSeaLayer()->AreaPasses() - seaBefore, level < 6 ? 1 : 0);
         EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - heightBefore, 1);
     }
+    // Whether a height level draws is the heights' question, not the backgrounds': with every
+    // background area and name hidden the height layer still draws, with every height hidden
+    // it does not.
+    for (const int32_t code : {0, height->m_category, sea->m_category}) {
+        PolygonConfigurationImpl& background = config.GetBackgroundConfiguration(code)->Impl();
+        background.SetVisible(false, -1);
+        background.SetNameVisible(false, -1);
+    }
+    int32_t before = impl.GetHeightLayer()->AreaPasses();
+    impl.GetHeightLayer()->Draw(none, 0, 20, false);
+    EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - before, 1);
+    config.Heights().Impl().SetVisible(false, -1);
+    config.Heights().Impl().SetNameVisible(false, -1);
+    before = impl.GetHeightLayer()->AreaPasses();
+    impl.GetHeightLayer()->Draw(none, 0, 20, false);
+    EXPECT_EQ(impl.GetHeightLayer()->AreaPasses() - before, 0);
     renderer.Uninitialize();
 }
 

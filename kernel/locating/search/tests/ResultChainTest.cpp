@@ -6,6 +6,8 @@
 #include <utility>
 
 #include "common/coord/GeoLib.h"
+#include "kernel/geoaccess/CrossingCursor.h"
+#include "kernel/geoaccess/GcxCrossingReader.h"
 #include "kernel/geoaccess/LineRecordCursor.h"
 #include "kernel/locating/index/AddressResultDatabase.h"
 #include "kernel/locating/search/AddressInputObject.h"
@@ -159,52 +161,78 @@ TEST(ResultChain, BerlinHauptstrasseTwelveEndsAsOneResultOnTheStreet) {
     EXPECT_NEAR(result->CoordX, x, 1);
 }
 
-TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsNamedBFirst) {
+TEST(ResultChain, ACrossingOfTwoStreetsOfTheSampleMapIsACrossingRecordNamedBFirst) {
     SampleIndex& sample = SharedSampleIndex();
-    // A line of Hauptstraße (A) and one of Unter den Linden (B), walked over every tile of the
-    // map (the lines without house numbers carry no name in the map data).
-    std::vector<StreetSegment> a;
-    std::vector<StreetSegment> b;
-    LineRecordCursor line(&sample.database->Source());
-    ASSERT_EQ(line.SelectTileRange(0, 0xFFFF, 0xFFFF, 0), 0);
-    for (int32_t code = line.MoveNext(); code == 0 && !line.IsAtEnd(); code = line.MoveNext()) {
-        Utf8String name;
-        int32_t count = 0;
-        if (line.GetName(0, name, nullptr) != 0 || line.GetPointCount(count) != 0 || count < 2) {
-            continue;
-        }
-        std::vector<int32_t> points(2 * static_cast<size_t>(count));
-        line.GetPoints(points.data());
-        const StreetSegment segment{line.GetHandle(), points[0], points[1],
-                                    points[points.size() - 2], points.back()};
-        if (name == U("Hauptstraße")) {
-            a.push_back(segment);
-        } else if (name == U("Unter den Linden")) {
-            b.push_back(segment);
-        }
-    }
-    ASSERT_FALSE(a.empty());
-    ASSERT_FALSE(b.empty());
-    // The crossing key as the crossing search makes it: the place and both lines.
-    CrossingKey crossing{a.front().x2, a.front().y2, a.front().line, b.front().line};
     CSearchSettings settings;
     settings.ResultLanguage = 0;
     IndexHit street = HitOf(sample.Find("City.Street.SN", "Hauptstraße"), 32);
     street.Language = 0;
-    GetDataTask task(false);
-    task.SetDatabase(sample.database.get());
-    task.SetSettings(&settings);
-    task.Result().Street = &street;
-    task.Result().Crossing = &crossing;
-    ASSERT_EQ(task.Execute(), 0);
-    const ResultAddress& address = *task.Address();
-    EXPECT_EQ(address.DetailLevel, dlIntersection);
-    EXPECT_EQ(address.Names[niStreet], U("Unter den Linden / Hauptstraße"));
-    EXPECT_EQ(address.MatchedNames[niStreet], U("Unter den Linden / Hauptstraße"));
-    EXPECT_EQ(address.FoundByStreet, 512);
-    EXPECT_EQ(address.CrossingHandle.low, crossing.First);
-    EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
-    EXPECT_EQ(address.Names[niCity], U("Berlin"));
+    IndexHitSet candidates;
+    candidates.Insert(HitOf(sample.Find("City.Street.SN", "Friedrichstraße"), 32));
+    CrossingSearchTask search;
+    search.SetDatabase(sample.database.get());
+    search.SetSettings(&settings);
+    search.Result().Street = &street;
+    search.Result().CrossingStreetSet = &candidates;
+    ASSERT_EQ(search.Execute(), 0);
+    ASSERT_GT(search.Crossings().GetCount(), 0);
+
+    const auto nameOf = [&sample](uint64_t handle) {
+        LineRecordCursor line(&sample.database->Source());
+        Utf8String name;
+        if (line.MoveToRecord(static_cast<uint32_t>(handle), static_cast<uint32_t>(handle >> 32)) !=
+                0 ||
+            line.GetName(0, name, nullptr) != 0) {
+            return Utf8String();
+        }
+        return name;
+    };
+    for (CrossingKey crossing : search.Crossings().Crossings()) {
+        SCOPED_TRACE(testing::Message() << crossing.First << "/" << crossing.Second);
+        // Every key is a crossing record of the map's crossing file where the two streets meet.
+        CrossingCursor cursor(&sample.database->Source());
+        ASSERT_EQ(cursor.MoveToRecord(static_cast<uint32_t>(crossing.First), crossing.Second), 0);
+        uint64_t first = 0;
+        uint64_t second = 0;
+        ASSERT_EQ(cursor.GetLine1(first), 0);
+        ASSERT_EQ(cursor.GetLine2(second), 0);
+        const std::set<Utf8String> streets{nameOf(first), nameOf(second)};
+        EXPECT_EQ(streets, (std::set<Utf8String>{U("Hauptstraße"), U("Friedrichstraße")}));
+
+        // The result names the crossing record's second street first and reports the record.
+        GetDataTask task(false);
+        task.SetDatabase(sample.database.get());
+        task.SetSettings(&settings);
+        task.Result().Street = &street;
+        task.Result().Crossing = &crossing;
+        ASSERT_EQ(task.Execute(), 0);
+        const ResultAddress& address = *task.Address();
+        const Utf8String name = nameOf(second) + " / " + nameOf(first);
+        EXPECT_EQ(address.DetailLevel, dlIntersection);
+        EXPECT_EQ(address.Names[niStreet], name);
+        EXPECT_EQ(address.MatchedNames[niStreet], name);
+        EXPECT_EQ(address.FoundByStreet, 512);
+        EXPECT_EQ(address.CrossingHandle.low, crossing.First);
+        EXPECT_EQ(address.CrossingHandle.high, crossing.Second);
+        EXPECT_EQ(address.Names[niCity], U("Berlin"));
+    }
+
+    // No candidate street, or a street without line records: no crossing.
+    IndexHitSet none;
+    CrossingSearchTask empty;
+    empty.SetDatabase(sample.database.get());
+    empty.Result().Street = &street;
+    empty.Result().CrossingStreetSet = &none;
+    EXPECT_EQ(empty.Execute(), 0);
+    EXPECT_EQ(empty.Crossings().GetCount(), 0);
+    IndexHit nowhere = street;
+    nowhere.HandleId = 0x7FFFFFF0;
+    CrossingSearchTask lost;
+    lost.SetDatabase(sample.database.get());
+    lost.Result().Street = &nowhere;
+    lost.Result().CrossingStreetSet = &candidates;
+    EXPECT_EQ(lost.Execute(), 0);
+    EXPECT_EQ(lost.Crossings().GetCount(), 0);
 }
 
 namespace {

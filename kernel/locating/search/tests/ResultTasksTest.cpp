@@ -470,26 +470,6 @@ TEST(BestFieldCompare, KeepsTheFuzzyResultUnlessAnotherScoresHigher) {
     }
 }
 
-TEST(CrossingSearch, StreetsThatTouchTwiceGiveTwoKeys) {
-    const std::vector<StreetSegment> a{{11, 0, 0, 10, 0}, {12, 10, 0, 20, 0}};
-    const std::vector<StreetSegment> b{{21, 10, 0, 10, 10}, {22, 10, 10, 20, 0}};
-    CrossingHitContainer crossings;
-    InsertCrossings(a, b, crossings);
-    ASSERT_EQ(crossings.GetCount(), 2);
-    std::vector<std::pair<int32_t, int32_t>> places;
-    for (const CrossingKey& key : crossings.Crossings()) {
-        places.emplace_back(key.First, key.Second);
-        EXPECT_NE(key.LineA, 0U);
-        EXPECT_NE(key.LineB, 0U);
-    }
-    EXPECT_EQ(places, (std::vector<std::pair<int32_t, int32_t>>{{10, 0}, {20, 0}}));
-
-    CrossingHitContainer none;
-    InsertCrossings(a, {}, none);
-    InsertCrossings({}, b, none);
-    EXPECT_EQ(none.GetCount(), 0);
-}
-
 TEST(CrossingSearch, WithoutStreetOrDatabaseNothingIsFound) {
     CrossingSearchTask task;
     EXPECT_EQ(task.Execute(), 0);
