@@ -131,10 +131,17 @@ void CRouteObjectBase::NotifyRouteChanged(int32_t alternatives) {
         const std::lock_guard<std::mutex> guard(m_ListenerLock);
         listeners = m_Listeners;
     }
-    // The lock is not held while listeners run: a listener may register or unregister.
+    // The lock is not held while listeners run: a listener may register or unregister. One
+    // that an earlier listener unregistered (and may have freed) is no longer called.
     try {
         for (RouteListener* listener : listeners) {
-            if (listener != nullptr) {
+            bool registered = false;
+            {
+                const std::lock_guard<std::mutex> guard(m_ListenerLock);
+                registered = std::find(m_Listeners.begin(), m_Listeners.end(), listener) !=
+                             m_Listeners.end();
+            }
+            if (listener != nullptr && registered) {
                 listener->OnRouteChanged(m_SerialNumber, alternatives);
             }
         }

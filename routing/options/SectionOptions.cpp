@@ -78,6 +78,10 @@ void CSectionOptions::Reset() {
         NCFactors[i].Set(kDefaultNCFactors[i]);
     }
     DynamicSpeedProfile.fill(kDefaultDynamicSpeed);
+    // The default vehicle is the record's passenger car without a vehicle kind: no kind means
+    // the closings are not checked against the vehicle and the engine gets no vehicle kind. The
+    // emission calculators need a kind, so a host that wants emissions sets the vehicle type;
+    // with none, the emission step fails and the route lists with its emission error text.
     Vehicle = TollVehicleParameter();
     Vehicle.m_VehicleType = 0;
     DeriveSpeedProfile();

@@ -534,6 +534,8 @@ bool CLayerManagement::SetSegmentAttributeState(int32_t code, int16_t malus1, in
     const bool maluses = code == 7 || code == 8 || (code >= 50 && code <= 54) ||
                          (code >= 60 && code <= 65) || (code >= 70 && code <= 79) ||
                          (code >= 100 && code <= 119) || code == 150;
+    // The directional length limit 43 keeps its levels like 40, 41, 42 and 44: the road
+    // editor's length option sets it with the other directional limits.
     const bool levels =
         (code >= 20 && code <= 24) || (code >= 40 && code <= 44) || (code >= 70 && code <= 79);
     if (maluses) {

@@ -1,5 +1,7 @@
 #include "routing/engine/manager/CommandQueue.h"
 
+#include "platform/com/Apartment.h"
+#include "platform/com/ClassRegistry.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/sync/SyncObjects.h"
 #include "platform/sync/Threads.h"
@@ -44,9 +46,15 @@ void CommandQueue::Start() {
         m_finished = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     }
     m_thread = std::thread([this] {
+        // The worker lives in the multi-threaded apartment: the clients, sinks and host objects
+        // it calls see a thread of the component model, and it leaves it (and frees what the
+        // commands no longer need) once the worker end action has run.
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
         // The engine's work goes first where the system allows it; a refusal changes nothing.
         SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_HIGHEST);
         Run();
+        CoUninitialize();
+        CoFreeUnusedLibraries();
         SetEvent(m_finished);
     });
 }

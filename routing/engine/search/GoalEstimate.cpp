@@ -1,4 +1,9 @@
 // The lower-bound factor of the goal-directed modes and the potentials built from it.
+//
+// A class malus and a general malus sum that both reach -99 leave a negative weight for the
+// smallest time per kilometre; taken as unsigned it would become a huge time and the factor
+// far too large for a lower bound (the search would then miss the best route), so such a
+// weighted time counts as 0.
 
 #include "routing/engine/search/GoalEstimate.h"
 

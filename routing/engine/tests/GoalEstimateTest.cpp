@@ -52,6 +52,24 @@ TEST(GoalEstimate, FactorFromTheFastestUsableClassAndSpeed) {
     EXPECT_DOUBLE_EQ(estimate.Factor(), (100.0 * 20 + 80.0 * 43) * 0.001);
 }
 
+TEST(GoalEstimate, ANegativeTimeWeightCountsAsNoTime) {
+    // Class malus -99 and a general sum of -99 weight every time by (-99 - 99 + 100) / 100:
+    // the smallest time is 0, never a wrapped unsigned value that would overestimate.
+    RouterParameter parameters;
+    for (int16_t& malus : parameters.NetworkClassMalus) {
+        malus = -99;
+    }
+    parameters.FerryMalus = -99;
+    const PrecomputedRouterParameter p(parameters);
+    GoalEstimate estimate;
+    const Leg leg;
+    estimate.Prepare(p, {}, leg.start, leg.destination);
+    EXPECT_EQ(estimate.GeneralMalusSum(), -99);
+    EXPECT_EQ(estimate.SmallestTimePerKm(), 0U);
+    EXPECT_EQ(estimate.SmallestClassMalus(), -99);
+    EXPECT_GE(estimate.Factor(), 0.0);
+}
+
 TEST(GoalEstimate, FactorBounds) {
     RouterParameter blocked;
     for (int16_t& malus : blocked.NetworkClassMalus) {

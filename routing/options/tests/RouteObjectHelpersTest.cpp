@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 using namespace optionstest;
@@ -112,6 +114,26 @@ TEST(RouteObjectHelpers, Listeners) {
     calls.clear();
     route->NotifyRouteChanged(2);
     EXPECT_EQ(calls, (std::vector<std::pair<int, int32_t>>{{2, 2}}));
+}
+
+// A listener whose callback unregisters a later listener (a view closing another): the later
+// one, which its owner may free right after, is not called any more in that notification.
+TEST(RouteObjectHelpers, AListenerUnregisteredDuringANotificationIsNotCalled) {
+    ComPtr<TestRoute> route = TestRoute::Create();
+    ComPtr<rtg::_IRouteListeners> listeners;
+    ASSERT_EQ(route->QueryInterface(rtg::IID__IRouteListeners, listeners.PutVoid()), S_OK);
+    std::vector<std::pair<int, int32_t>> calls;
+    RecordingListener second(calls, 2);
+    struct Closer : rtg::RouteListener {
+        std::function<void()> close;
+        void OnRouteChanged(int32_t, int32_t) override { close(); }
+    } first;
+    first.close = [&] { listeners->RemoveListener(AddressOf(second)); };
+    LONG serial = 0;
+    ASSERT_EQ(listeners->AddListener(AddressOf(first), &serial), S_OK);
+    ASSERT_EQ(listeners->AddListener(AddressOf(second), &serial), S_OK);
+    route->NotifyRouteChanged(1);
+    EXPECT_TRUE(calls.empty());
 }
 
 TEST(RouteObjectHelpers, RouteLineListHoldsFive) {

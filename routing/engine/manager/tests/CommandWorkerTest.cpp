@@ -1,3 +1,4 @@
+#include "platform/com/Apartment.h"
 #include "platform/sync/MessageQueue.h"
 #include "platform/sync/Threads.h"
 #include "routing/engine/manager/ClientRegistry.h"
@@ -187,6 +188,22 @@ TEST_F(CommandWorkerTest, ManyPostsWakeTheWorkerOncePerCommand) {
     queue.StopAndWait();
     const auto lines = log.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "finish n"), 1500);
+}
+
+TEST_F(CommandWorkerTest, CommandsRunInTheMultiThreadedApartmentUntilTheWorkerEnds) {
+    HRESULT singleThreaded = S_OK;
+    ULONG entries = 0;
+    ULONG entriesAtTheEnd = 0;
+    queue.SetWorkerEndAction([&] { entriesAtTheEnd = com::ThreadInitCount(); });
+    queue.Start();
+    queue.Post(std::make_unique<ScriptedCommand>(log, "a", [&](WorkerContext&) {
+        entries = com::ThreadInitCount();
+        singleThreaded = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    }));
+    queue.StopAndWait();
+    EXPECT_EQ(entries, 1u);
+    EXPECT_EQ(singleThreaded, RPC_E_CHANGED_MODE);
+    EXPECT_EQ(entriesAtTheEnd, 1u); // the end action still runs inside the apartment
 }
 
 TEST_F(CommandWorkerTest, TheWorkerEndActionRunsOnceAfterTheLastCommand) {
